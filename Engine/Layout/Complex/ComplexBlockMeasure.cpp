@@ -201,7 +201,10 @@ void CComplexBlockProcessor::MakeFontMark()
 
 double CComplexBlockProcessor::CharAdvance(int c)
 {
-    if (m_mark == nullptr || m_mark->mark == FontMark::Plain) {
+    // ASCII holds no ideograph: only a font whose marks differ measures it
+    // otherwise than by its advance.
+    if (m_mark == nullptr || m_mark->mark == FontMark::Plain ||
+        (c >= 0 && c < 0x80 && m_mark->mark != FontMark::UndecidedDiffering)) {
         return EngineAdvance(c);
     }
     const bool ideograph = charclass::IsIdeograph(c);
