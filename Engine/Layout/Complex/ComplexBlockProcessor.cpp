@@ -730,8 +730,18 @@ int CComplexBlockProcessor::FillLine()
     const double width = m_work.X1;
     while (m_index < m_paraEnd) {
         const int c = m_text[static_cast<size_t>(m_index)];
-        const int item = ItemAt(m_index);
-        if (item < 0 || !SelectItemFont(item)) {
+        // Most characters belong to the item and font of the one before.
+        int item = m_cachedItem;
+        if (item < 0 || m_index < m_ranges[static_cast<size_t>(item)].first ||
+            m_index >= m_ranges[static_cast<size_t>(item)].second) {
+            item = ItemAt(m_index);
+        }
+        if (item < 0) {
+            return kComplexLayoutNoFont;
+        }
+        if (item == m_fontItem) {
+            m_fontChanged = false;
+        } else if (!SelectItemFont(item)) {
             return kComplexLayoutNoFont;
         }
         ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
