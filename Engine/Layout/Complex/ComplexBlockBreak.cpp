@@ -12,8 +12,9 @@
 
 #include "Engine/Layout/Text/CharClass.h"
 
-int CComplexBlockProcessor::BreakActionBefore(int index) const
+int CComplexBlockProcessor::BreakActionBefore(int index)
 {
+    EnsureBreaks();
     const int slot = index - 1 - m_paraStart;
     if (slot < 0 || slot >= static_cast<int>(m_breaks.size())) {
         return LINEBREAK_NOBREAK;
@@ -25,6 +26,7 @@ int CComplexBlockProcessor::FindBreakPosition(int c)
 {
     // An overflowing space hangs at the end of its line rather than pushing
     // the word before it down: its own break opportunity counts.
+    EnsureBreaks();
     int q = charclass::IsSpace(c) ? std::min(m_index + 1, m_paraEnd) : m_index;
     int found = -1;
     for (; q > m_lineStart; --q) {
@@ -380,6 +382,8 @@ bool CComplexBlockProcessor::Hyphenate(int breakPos, int overflowIndex)
 int CComplexBlockProcessor::CutAndAlign(int breakPos, int overflowIndex)
 {
     bool hyphenated = false;
+    // The guess of the paragraph's language picks the hyphenation patterns.
+    Language();
     if (m_hyphenationReady && overflowIndex >= breakPos + 3) {
         hyphenated = Hyphenate(breakPos, overflowIndex);
     }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "Engine/Layout/Text/CharClass.h"
@@ -29,6 +31,7 @@ void CComplexBlockProcessor::TakeFont(int item, const FontChoice& choice)
     m_lineAscent = m_engine->GetAscent();
     m_lineDescent = m_engine->GetDescent();
     m_lineHeightOfFont = m_fontLineHeight;
+    SelectMemo();
     MakeFontMark();
     m_spaceAdvance = CharAdvance(' ');
     m_fontChanged = true;
@@ -80,6 +83,7 @@ bool CComplexBlockProcessor::SelectFallbackFont(int item)
     m_lineAscent = m_lineDescent = m_lineHeightOfFont = 0;
     m_spaceAdvance = 0;
     m_mark = nullptr;
+    m_memo = nullptr;
     m_fontChanged = false;
     return true;
 }
@@ -92,7 +96,8 @@ bool CComplexBlockProcessor::SelectItemFont(int item)
     }
     const ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];
     const auto [from, to] = m_ranges[static_cast<size_t>(item)];
-    m_engine->SetScriptHint(it.nKind == kItemText ? charclass::ScriptHintOf(m_text.data() + from, to - from) : 2);
+    m_scriptHint = it.nKind == kItemText ? charclass::ScriptHintOf(m_text.data() + from, to - from) : 2;
+    m_engine->SetScriptHint(m_scriptHint);
     const FontChoice own{it.nFontRefKind, it.pFont, it.nFontHandle, it.dFontSize, it.nWeight, it.nStyle};
     if (SelectChoice(own)) {
         TakeFont(item, own);
@@ -102,6 +107,68 @@ bool CComplexBlockProcessor::SelectItemFont(int item)
         return false;
     }
     return SelectFallbackFont(item);
+}
+
+void CComplexBlockProcessor::SelectMemo()
+{
+    m_memo = nullptr;
+    // Vertical writing turns advances with the character; only horizontal
+    // text reads the memo.
+    const int key = m_engine->GetFontKey();
+    if (key == 0 || m_writingMode != 0 || m_engine->IsVertical()) {
+        return;
+    }
+    std::unique_ptr<MeasureMemo>& memo = m_memos[MemoKey{key, m_fontSize, m_scriptHint}];
+    if (!memo) {
+        memo = std::make_unique<MeasureMemo>();
+        std::fill(std::begin(memo->advance), std::end(memo->advance), std::numeric_limits<double>::quiet_NaN());
+        std::fill(std::begin(memo->kerningState), std::end(memo->kerningState), MeasureMemo::kUnknown);
+    }
+    m_memo = memo.get();
+}
+
+double CComplexBlockProcessor::EngineAdvance(int c)
+{
+    if (m_memo == nullptr || c < 0 || c >= MeasureMemo::kAdvanceCodes) {
+        return m_engine->GetCharAdvance(c);
+    }
+    double& advance = m_memo->advance[c];
+    if (std::isnan(advance)) {
+        advance = m_engine->GetCharAdvance(c);
+    }
+    return advance;
+}
+
+int CComplexBlockProcessor::EngineKerning(int first, int second, double* x, double* y)
+{
+    const int a = first - MeasureMemo::kKernFirst;
+    const int b = second - MeasureMemo::kKernFirst;
+    if (m_memo == nullptr || a < 0 || b < 0 || a >= MeasureMemo::kKernCodes || b >= MeasureMemo::kKernCodes) {
+        return m_engine->GetKerning(first, second, x, y);
+    }
+    const size_t slot = static_cast<size_t>(a * MeasureMemo::kKernCodes + b);
+    uint8_t& state = m_memo->kerningState[slot];
+    if (state == MeasureMemo::kUnknown) {
+        double kx = 0;
+        double ky = 0;
+        if (m_engine->GetKerning(first, second, &kx, &ky) == 0) {
+            state = MeasureMemo::kNoKerning;
+        } else if (ky == 0) {
+            // A pair that moves across the line is asked each time.
+            state = MeasureMemo::kKerned;
+            m_memo->kerning[slot] = kx;
+        } else {
+            *x = kx;
+            *y = ky;
+            return 1;
+        }
+    }
+    if (state == MeasureMemo::kNoKerning) {
+        return 0;
+    }
+    *x = m_memo->kerning[slot];
+    *y = 0;
+    return 1;
 }
 
 void CComplexBlockProcessor::MakeFontMark()
@@ -134,15 +201,18 @@ void CComplexBlockProcessor::MakeFontMark()
 
 double CComplexBlockProcessor::CharAdvance(int c)
 {
-    if (m_mark == nullptr || m_mark->mark == FontMark::Plain) {
-        return m_engine->GetCharAdvance(c);
+    // ASCII holds no ideograph: only a font whose marks differ measures it
+    // otherwise than by its advance.
+    if (m_mark == nullptr || m_mark->mark == FontMark::Plain ||
+        (c >= 0 && c < 0x80 && m_mark->mark != FontMark::UndecidedDiffering)) {
+        return EngineAdvance(c);
     }
     const bool ideograph = charclass::IsIdeograph(c);
     switch (m_mark->mark) {
     case FontMark::Ratio:
-        return ideograph ? m_mark->ratio * m_fontSize : m_engine->GetCharAdvance(c);
+        return ideograph ? m_mark->ratio * m_fontSize : EngineAdvance(c);
     case FontMark::UndecidedPlain: {
-        const double advance = m_engine->GetCharAdvance(c);
+        const double advance = EngineAdvance(c);
         if (!ideograph) {
             return advance;
         }
@@ -167,7 +237,7 @@ double CComplexBlockProcessor::CharAdvance(int c)
         return metrics.horiAdvance;
     }
     default:
-        return m_engine->GetCharAdvance(c);
+        return EngineAdvance(c);
     }
 }
 
@@ -258,7 +328,7 @@ int CComplexBlockProcessor::LayOutGroup(int item, double room)
         m_groupRect[3] = width;
     } else if (it.nKind == kItemEmbedded) {
         result =
-            m_blockLayout.LayoutBlock(&it, it.nProgress, m_groupRect, m_paraAlignment, m_language, room, m_measureOnly);
+            m_blockLayout.LayoutBlock(&it, it.nProgress, m_groupRect, m_paraAlignment, Language(), room, m_measureOnly);
     }
     // The line layouts select fonts of their own.
     m_fontItem = -1;
@@ -326,7 +396,7 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     if (!first && prev != nullptr && m_hasKerning && !m_hasVerticalMetrics && !m_fontChanged) {
         double kx = 0;
         double ky = 0;
-        if (m_engine->GetKerning(p, c, &kx, &ky) != 0) {
+        if (EngineKerning(p, c, &kx, &ky) != 0) {
             pen0 += kx;
             g.dCross = ky;
         }
@@ -360,7 +430,8 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
     }
 
     const int classFlag = m_engine->IsWideChar(c) ? 1 : 0;
-    const bool needsInk = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c));
+    const bool squeezeSet = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c));
+    const bool needsInk = squeezeSet;
     if (!vertical) {
         // Glyph metrics matter only where a glyph may be squeezed: for its
         // ink and for moving a squeezed glyph back.
@@ -375,14 +446,12 @@ CComplexBlockProcessor::Measured CComplexBlockProcessor::MeasureChar(int item, i
         }
         m_engine->GetGlyphMetrics(glyph, &g.metrics);
     }
-    const bool squeezable = m_options[2] && m_environment.IsSqueezable(static_cast<wchar_t>(c)) &&
-                            !(vertical && charclass::IsBangOrQuestion(c));
+    const bool squeezable = squeezeSet && !(vertical && charclass::IsBangOrQuestion(c));
     const double ink = !needsInk ? 0 : (vertical ? InkExtentOf(m_engine.get(), c, true) : g.metrics.width);
 
     double target = 0;
     double full = 0;
-    if (m_options[2] && prev != nullptr && m_environment.IsSqueezable(static_cast<wchar_t>(p)) &&
-        m_environment.IsSqueezable(static_cast<wchar_t>(c))) {
+    if (squeezeSet && prev != nullptr && m_environment.IsSqueezable(static_cast<wchar_t>(p))) {
         if (charclass::IsOpeningMark(p) && charclass::IsOpeningMark(c)) {
             full = advance;
             advance = std::max(advance / 2, ink);

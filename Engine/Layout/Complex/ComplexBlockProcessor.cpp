@@ -156,6 +156,8 @@ void CComplexBlockProcessor::ReleaseFontEngine()
     }
     m_fontMarks.clear();
     m_mark = nullptr;
+    m_memos.clear();
+    m_memo = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +455,7 @@ void CComplexBlockProcessor::ResetRunState()
     m_fontItem = -1;
     m_anyFont = false;
     m_mark = nullptr;
+    m_memo = nullptr;
     m_fontSize = 0;
     m_hasKerning = false;
     m_hasVerticalMetrics = false;
@@ -466,6 +469,9 @@ void CComplexBlockProcessor::ResetRunState()
     m_lastFont = FontChoice{};
     m_language = "zh";
     m_languageEnd = 0;
+    m_languagePending = false;
+    m_languageFrom = 0;
+    m_breaksReady = false;
     m_lastBaseline = 0;
     m_lastDescent = 0;
     m_lastAscent = 0;
@@ -593,16 +599,41 @@ int CComplexBlockProcessor::BeginParagraph(bool freshStart)
         if (from + 20 < m_text.size()) {
             end = static_cast<size_t>(FindParagraphEnd(static_cast<int>(from) + 20));
         }
-        m_language = GuessLanguage(m_text.data() + from, static_cast<int>(end - from));
+        m_languageFrom = static_cast<int>(from);
+        m_languageEnd = static_cast<int>(end);
+        m_languagePending = true;
+    }
+    return kComplexLayoutDone;
+}
+
+const char* CComplexBlockProcessor::Language()
+{
+    if (m_languagePending) {
+        m_languagePending = false;
+        // The guessed text was loaded whole before the guess was put off,
+        // and loaded text never changes.
+        m_language = GuessLanguage(m_text.data() + m_languageFrom, m_languageEnd - m_languageFrom);
         if (m_language == nullptr) {
             m_language = "zh";
         }
-        m_languageEnd = static_cast<int>(end);
         if (m_hyphenationLanguage == kHyphenDetect) {
             m_hyphenationReady = m_hyphenator.SelectLanguageByName(m_language);
         }
     }
-    return kComplexLayoutDone;
+    return m_language;
+}
+
+void CComplexBlockProcessor::EnsureBreaks()
+{
+    if (m_breaksReady) {
+        return;
+    }
+    m_breaksReady = true;
+    const char* language = Language();
+    const size_t length = static_cast<size_t>(m_paraEnd - m_paraStart);
+    m_breaks.assign(length, 0xFF);
+    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(m_text.data() + m_paraStart), length, language,
+                         reinterpret_cast<char*>(m_breaks.data()));
 }
 
 int CComplexBlockProcessor::LayoutParagraph()
@@ -611,11 +642,7 @@ int CComplexBlockProcessor::LayoutParagraph()
     m_ruby.clear();
     m_upright.clear();
     m_embedded.clear();
-    const int length = m_paraEnd - m_paraStart;
-    m_paragraph.assign(m_text, static_cast<size_t>(m_paraStart), static_cast<size_t>(length));
-    m_breaks.assign(static_cast<size_t>(length), 0xFF);
-    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(m_paragraph.data()), static_cast<size_t>(length), m_language,
-                         reinterpret_cast<char*>(m_breaks.data()));
+    m_breaksReady = false;
     const double height = m_work.Y1;
     for (;;) {
         if (m_allowOverflow && m_lineBottom >= height) {
@@ -703,8 +730,18 @@ int CComplexBlockProcessor::FillLine()
     const double width = m_work.X1;
     while (m_index < m_paraEnd) {
         const int c = m_text[static_cast<size_t>(m_index)];
-        const int item = ItemAt(m_index);
-        if (item < 0 || !SelectItemFont(item)) {
+        // Most characters belong to the item and font of the one before.
+        int item = m_cachedItem;
+        if (item < 0 || m_index < m_ranges[static_cast<size_t>(item)].first ||
+            m_index >= m_ranges[static_cast<size_t>(item)].second) {
+            item = ItemAt(m_index);
+        }
+        if (item < 0) {
+            return kComplexLayoutNoFont;
+        }
+        if (item == m_fontItem) {
+            m_fontChanged = false;
+        } else if (!SelectItemFont(item)) {
             return kComplexLayoutNoFont;
         }
         ComplexLayoutItem& it = m_items[static_cast<size_t>(item)];

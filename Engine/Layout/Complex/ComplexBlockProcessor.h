@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -173,7 +174,12 @@ private:
     void MoveRecord(LayoutGlyph& g, double shift) const;
     double LastVisibleEnd(size_t count) const;
     int EndContinuingLine();
-    int BreakActionBefore(int index) const;
+    int BreakActionBefore(int index);
+    // The paragraph's break opportunities and the language of the text they
+    // are found in are worked out when a line first needs them: most
+    // paragraphs fit on their line and never ask.
+    void EnsureBreaks();
+    const char* Language();
 
     // Line placement and emission.
     void PlaceLine();
@@ -226,8 +232,8 @@ private:
     int m_groupCount = 0;
     int m_groupAtLineStart = -1;
     double m_groupRect[4] = {0, 0, 0, 0};
-    std::wstring m_paragraph;
     std::vector<uint8_t> m_breaks;
+    bool m_breaksReady = false;
 
     // The line being built.
     std::vector<LayoutGlyph> m_main;
@@ -254,6 +260,27 @@ private:
     MarkEntry* m_mark = nullptr;
     std::map<int, MarkEntry> m_fontMarks;
 
+    // What the engine answered for the Latin letters of one font at one size
+    // under one script hint: their advances and the kerning of their pairs,
+    // which horizontal text asks for at every character. Kept as long as the
+    // font marks are, since both go by the engine's font key.
+    struct MeasureMemo {
+        static constexpr int kAdvanceCodes = 256;
+        static constexpr int kKernFirst = 0x20;
+        static constexpr int kKernCodes = 0x60;
+        enum : uint8_t { kUnknown = 0, kKerned = 1, kNoKerning = 2 };
+        double advance[kAdvanceCodes];
+        double kerning[kKernCodes * kKernCodes];
+        uint8_t kerningState[kKernCodes * kKernCodes];
+    };
+    using MemoKey = std::tuple<int, double, int>;
+    std::map<MemoKey, std::unique_ptr<MeasureMemo>> m_memos;
+    MeasureMemo* m_memo = nullptr;
+    int m_scriptHint = 0;
+    void SelectMemo();
+    double EngineAdvance(int c);
+    int EngineKerning(int first, int second, double* x, double* y);
+
     // Settings.
     CMercEnviroment m_environment;
     bool m_trimLineStart = true;
@@ -264,6 +291,9 @@ private:
     double m_justificationLimit = 0.9;
     const char* m_language = "zh";
     int m_languageEnd = 0;
+    // The text the next guess reads, while it has not been made.
+    bool m_languagePending = false;
+    int m_languageFrom = 0;
     int m_writingMode = 0;
     CRunLayout m_runLayout;
     CEmbeddedBlockLayout m_blockLayout;

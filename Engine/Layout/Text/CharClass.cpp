@@ -100,7 +100,21 @@ const std::array<uint16_t, 0x10000>& BmpClasses()
     return table;
 }
 
-uint16_t ClassesOf(int c)
+// Beyond the BMP: the tables searched one by one.
+uint16_t AstralClassesOf(uint32_t u)
+{
+    uint16_t bits = 0;
+    for (const ClassTable& table : kClassTables) {
+        if (InTable(table, u)) {
+            bits = static_cast<uint16_t>(bits | table.bit);
+        }
+    }
+    return bits;
+}
+
+// Small enough to be folded into every test below: most of a page's
+// characters are asked about several times each.
+inline uint16_t ClassesOf(int c)
 {
     if (c < 0) {
         return 0;
@@ -109,13 +123,7 @@ uint16_t ClassesOf(int c)
     if (u < 0x10000) {
         return BmpClasses()[u];
     }
-    uint16_t bits = 0;
-    for (const ClassTable& table : kClassTables) {
-        if (InTable(table, u)) {
-            bits = static_cast<uint16_t>(bits | table.bit);
-        }
-    }
-    return bits;
+    return AstralClassesOf(u);
 }
 
 bool Has(int c, Class bit) { return (ClassesOf(c) & bit) != 0; }

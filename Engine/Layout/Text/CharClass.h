@@ -62,8 +62,14 @@ VerticalMarkPlace VerticalMarkPlacement(int c, int punctuationMode);
 // How a character pair takes the CJK-Latin gap: the ideograph's side, or
 // none.
 enum class CjkLatinGap { kNone, kAfterIdeograph, kBeforeIdeograph };
+// No ideograph comes before this code point: a pair below it takes no gap
+// without asking the tables (Latin text asks at every character).
+constexpr int kFirstIdeograph = 0x3400;
 inline CjkLatinGap GapBetween(int previous, int c)
 {
+    if (previous < kFirstIdeograph && c < kFirstIdeograph) {
+        return CjkLatinGap::kNone;
+    }
     if (IsIdeograph(previous) && IsLatinAlnum(c)) {
         return CjkLatinGap::kAfterIdeograph;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Layout/Text/LayoutResource.h"
 
 namespace {
@@ -148,7 +149,10 @@ bool CHyphenator::LoadPatterns(const wchar_t* relativePath, PatternList& list)
 
 bool CHyphenator::SelectLanguage(int code)
 {
-    if (LayoutResourcePath(L"").empty() || code == kHyphenNone) {
+    // Layout selects its language for every paragraph: the root is only
+    // tested here, no path is made of it.
+    const wchar_t* root = GetLayoutResourceRoot();
+    if (root == nullptr || *root == 0 || code == kHyphenNone) {
         return false;
     }
     if (code == m_language && m_current != nullptr) {

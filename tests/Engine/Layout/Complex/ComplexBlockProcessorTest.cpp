@@ -831,6 +831,45 @@ TEST_F(ComplexTest, ObjectsAndGroupsWithoutAFontOfTheirOwn)
     EXPECT_DOUBLE_EQ(Enum().Lines()[0].dAscent, 16);
 }
 
+// One processor measures the same letters in several fonts and sizes, one
+// after the other and back again: what it kept of one font and size never
+// answers for another.
+TEST(ComplexMeasuring, AdvancesAndKerningFollowTheFontAndSize)
+{
+    TestFont kerned;
+    kerned.name = L"Kerned";
+    kerned.kerning = true;
+    TestFont plain;
+    plain.name = L"Plain";
+    CTestLayoutFontEngine engine({kerned, plain});
+    __MP_BOX zero{};
+    CComplexBlockProcessor processor(&zero);
+    processor.PrepareLineBreaking();
+    processor.AttachFontEngine(&engine);
+    const __MP_BOX rect{0, 0, 500, 500};
+    processor.SetLayoutRect(&rect);
+    const struct {
+        const wchar_t* font;
+        double size;
+        double kerning; // of 'A' 'V', in em
+    } cases[] = {
+        {L"Kerned", 10, -0.1}, {L"Kerned", 20, -0.1}, {L"Plain", 10, 0},
+        {L"Kerned", 10, -0.1}, {L"Plain", 20, 0},     {L"Kerned", 20, -0.1},
+    };
+    for (const auto& c : cases) {
+        const ComplexLayoutItem item = Text(L"AVA V", c.size, c.font);
+        ASSERT_EQ(processor.LayoutItems(&item, 1, false, false), 1) << c.size;
+        const auto& records = static_cast<CComplexBlockLayoutEnumerator*>(processor.GetLayoutEnumerator())->Records();
+        ASSERT_EQ(records.size(), 5u);
+        const double a = 0.5 * c.size;
+        const double v = a + c.kerning * c.size;
+        EXPECT_DOUBLE_EQ(records[1].x, v) << c.font << " " << c.size;
+        EXPECT_DOUBLE_EQ(records[2].x, v + 0.5 * c.size) << c.font << " " << c.size;
+        // After the space: 'V' follows a blank, no pair kerns.
+        EXPECT_DOUBLE_EQ(records[4].x, v + 1.25 * c.size) << c.font << " " << c.size;
+    }
+}
+
 TEST_F(ComplexTest, CallersEngineIsLeftAlone)
 {
     {

@@ -91,6 +91,10 @@ TEST(CharClass, IdeographBoundaries)
     for (const Case& c : cases) {
         EXPECT_EQ(IsIdeograph(c.ch), c.ideograph) << std::hex << c.ch;
     }
+    // The gap test answers below kFirstIdeograph without the tables.
+    for (int ch = 0; ch < kFirstIdeograph; ++ch) {
+        ASSERT_FALSE(IsIdeograph(ch)) << std::hex << ch;
+    }
 }
 
 // The character sets of the layout rules hold exactly their members: every
