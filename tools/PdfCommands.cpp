@@ -37,17 +37,24 @@ constexpr char kDefaultGbkFace[] = "WenQuanYi Zen Hei";
 // The charsets the kit gives the GB default font, after ANSI's 0.
 constexpr int kGbkCharsets[] = {kCharsetGb2312, kCharsetShiftJis, kCharsetHangul, kCharsetBig5};
 
+// The two default fonts and every font the system lists, registered with the
+// engine; fontconfig takes tens of milliseconds to start, so the engine runs
+// this only when a book first asks for a font it does not embed.
+void RegisterFontsOfSystem()
+{
+    DPKSetSetting(kDefaultAnsiName, FindSystemFontFile(kDefaultAnsiFace).GetString());
+    DPKSetSetting(kDefaultGbkName, FindSystemFontFile(kDefaultGbkFace).GetString());
+    RegisterSystemFonts(&DPKSetSetting);
+}
+
 // The engine started as the kit starts it, stopped when the command ends.
 class EngineStart {
 public:
     explicit EngineStart(const std::wstring& resources)
         : m_status(DPKInit(resources.empty() ? nullptr : resources.c_str(), nullptr, nullptr))
     {
-        if (m_status != kDPKOk)
-            return;
-        DPKSetSetting(kDefaultAnsiName, FindSystemFontFile(kDefaultAnsiFace).GetString());
-        DPKSetSetting(kDefaultGbkName, FindSystemFontFile(kDefaultGbkFace).GetString());
-        RegisterSystemFonts(&DPKSetSetting);
+        if (m_status == kDPKOk)
+            DPKSetFontSource(&RegisterFontsOfSystem);
     }
     ~EngineStart() { DPKDestroy(); }
     EngineStart(const EngineStart&) = delete;
