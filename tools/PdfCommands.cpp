@@ -526,8 +526,11 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
     request.top = placement.box.top;
     request.xScale = request.yScale = placement.requestScale;
     // The engine clears the page as it sets it up: one pass over the pixels
-    // instead of a clear here and its opaque pass there.
-    request.whiteTarget = 1;
+    // instead of a clear here and its opaque pass there. Pixels the last
+    // page's writer left white need no clear, only the engine's read-only
+    // check that they are opaque.
+    request.whiteTarget = pixels.IsWhite(bytes) ? 0 : 1;
+    pixels.SetWhite(0);
     if (document.RenderPage(&request, nullptr) != -1) {
         why = "could not be drawn";
         return false;
@@ -554,8 +557,11 @@ int Render(const CommandRun& run, CDPKDoc& document)
         }
         const std::string name = PageFileName(args.output, n);
         std::string error;
-        if (!WritePageImage(buffer, name, &error))
+        bool whitened = false;
+        if (!WritePageImage(buffer, name, &error, &whitened))
             return run.Fail(error);
+        if (whitened)
+            pixels.SetWhite(static_cast<size_t>(buffer.nStride) * static_cast<size_t>(buffer.nHeight));
         std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), buffer.nWidth, buffer.nHeight);
     }
     if (args.lastPage > pages)
