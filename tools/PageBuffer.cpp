@@ -17,6 +17,7 @@ unsigned char* CPageBuffer::Reserve(size_t bytes)
     if (bytes > m_capacity) {
         std::free(m_data);
         m_capacity = 0;
+        m_whiteBytes = 0;
         // Whole huge pages, so that the advice covers the block.
         const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         m_data = rounded >= bytes ? static_cast<unsigned char*>(std::aligned_alloc(kHugePage, rounded)) : nullptr;

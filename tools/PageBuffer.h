@@ -18,7 +18,14 @@ public:
     // nullptr when there is no memory for them.
     unsigned char* Reserve(size_t bytes);
 
+    // Whether the first `bytes` bytes are all 0xFF (opaque white pixels): a
+    // page's writer whitened them, and the next page can be drawn without a
+    // clear. Drawing into the block must forget it (SetWhite(0)) first.
+    bool IsWhite(size_t bytes) const { return m_data != nullptr && bytes <= m_whiteBytes; }
+    void SetWhite(size_t bytes) { m_whiteBytes = bytes; }
+
 private:
     unsigned char* m_data = nullptr;
     size_t m_capacity = 0;
+    size_t m_whiteBytes = 0;
 };

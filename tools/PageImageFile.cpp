@@ -30,9 +30,9 @@ uint8_t Luma(const uint8_t* pixel)
     return static_cast<uint8_t>((pixel[2] * 19595u + pixel[1] * 38470u + pixel[0] * 7471u + 32768u) >> 16);
 }
 
-} // namespace
-
-void GreyRow(const uint8_t* pixels, int width, uint8_t* out)
+// GreyRow; whiten: also turn every pixel of the row opaque white once its
+// grey is taken, writing only the groups that were not white.
+template <bool whiten> void GreyRowOf(uint8_t* pixels, int width, uint8_t* out)
 {
     int x = 0;
 #if defined(__SSE2__)
@@ -40,43 +40,64 @@ void GreyRow(const uint8_t* pixels, int width, uint8_t* out)
     // whose three colours agree are their blue byte. White, the most common
     // group by far, is found with a few instructions and written as it is.
     // Any other group goes pixel by pixel.
+    // The group's four vectors stay in registers: kept in an array, they went
+    // through the stack, and the white test cost twice its loads.
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
     const __m128i low8 = _mm_set1_epi32(0xFF);
     const __m128i ones = _mm_set1_epi32(-1);
+    // Blue against green and green against red, both at once.
+    const auto disagree = [low16](__m128i p) { return _mm_and_si128(_mm_xor_si128(p, _mm_srli_epi32(p, 8)), low16); };
     for (; x + 16 <= width; x += 16) {
-        const uint8_t* at = pixels + static_cast<size_t>(x) * 4;
-        __m128i p[4];
-        for (int i = 0; i < 4; ++i)
-            p[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-        const __m128i all = _mm_and_si128(_mm_and_si128(p[0], p[1]), _mm_and_si128(p[2], p[3]));
+        uint8_t* at = pixels + static_cast<size_t>(x) * 4;
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+        const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48));
+        const __m128i all = _mm_and_si128(_mm_and_si128(p0, p1), _mm_and_si128(p2, p3));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, ones)) == 0xFFFF) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), ones);
             continue;
         }
-        __m128i differ = _mm_setzero_si128();
-        for (int i = 0; i < 4; ++i) {
-            // Blue against green and green against red, both at once.
-            differ = _mm_or_si128(differ, _mm_and_si128(_mm_xor_si128(p[i], _mm_srli_epi32(p[i], 8)), low16));
-        }
+        const __m128i differ =
+            _mm_or_si128(_mm_or_si128(disagree(p0), disagree(p1)), _mm_or_si128(disagree(p2), disagree(p3)));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF) {
-            const __m128i lo = _mm_packs_epi32(_mm_and_si128(p[0], low8), _mm_and_si128(p[1], low8));
-            const __m128i hi = _mm_packs_epi32(_mm_and_si128(p[2], low8), _mm_and_si128(p[3], low8));
+            const __m128i lo = _mm_packs_epi32(_mm_and_si128(p0, low8), _mm_and_si128(p1, low8));
+            const __m128i hi = _mm_packs_epi32(_mm_and_si128(p2, low8), _mm_and_si128(p3, low8));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
         } else {
             for (int i = 0; i < 16; ++i)
                 out[x + i] = Luma(at + 4 * i);
         }
+        if constexpr (whiten) {
+            for (int i = 0; i < 4; ++i)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16 * i), ones);
+        }
     }
 #endif
-    for (; x < width; ++x)
-        out[x] = Luma(pixels + static_cast<size_t>(x) * 4);
+    for (; x < width; ++x) {
+        uint8_t* at = pixels + static_cast<size_t>(x) * 4;
+        out[x] = Luma(at);
+        if constexpr (whiten)
+            std::memset(at, 0xFF, 4);
+    }
 }
+
+} // namespace
+
+void GreyRow(const uint8_t* pixels, int width, uint8_t* out)
+{
+    // Only the whitening form writes to the pixels.
+    GreyRowOf<false>(const_cast<uint8_t*>(pixels), width, out);
+}
+
+void GreyRowWhitening(uint8_t* pixels, int width, uint8_t* out) { GreyRowOf<true>(pixels, width, out); }
 
 namespace {
 
 // The pixels are opaque, blue, green, red, alpha in memory; grey is the
-// luma of the three.
-bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool grey, std::string* error)
+// luma of the three. whiten: a grey file leaves the pixels opaque white.
+bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool grey, bool whiten,
+              std::string* error)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
@@ -97,9 +118,11 @@ bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool
     size_t filled = 0;
     // A page without columns has nothing past its header.
     for (int y = 0; rowBytes != 0 && y < buffer.nHeight && ok; ++y) {
-        const uint8_t* pixels = buffer.pData + static_cast<size_t>(y) * static_cast<size_t>(buffer.nStride);
+        uint8_t* pixels = buffer.pData + static_cast<size_t>(y) * static_cast<size_t>(buffer.nStride);
         uint8_t* __restrict out = block.data() + filled * rowBytes;
-        if (grey) {
+        if (grey && whiten) {
+            GreyRowWhitening(pixels, buffer.nWidth, out);
+        } else if (grey) {
             GreyRow(pixels, buffer.nWidth, out);
         } else {
             const auto* __restrict in = reinterpret_cast<const uint32_t*>(pixels);
@@ -126,11 +149,19 @@ bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool
 
 } // namespace
 
-bool WritePageImage(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, std::string* error)
+bool WritePageImage(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, std::string* error, bool* whitened)
 {
+    if (whitened != nullptr)
+        *whitened = false;
     if (EndsWith(path, ".ppm"))
-        return WritePnm(buffer, path, false, error);
-    if (EndsWith(path, ".pgm"))
-        return WritePnm(buffer, path, true, error);
+        return WritePnm(buffer, path, false, false, error);
+    if (EndsWith(path, ".pgm")) {
+        // Rows whitened before a failed write leave a page half white: it is
+        // not reported white either way.
+        const bool ok = WritePnm(buffer, path, true, whitened != nullptr, error);
+        if (whitened != nullptr)
+            *whitened = ok && buffer.nStride == buffer.nWidth * 4;
+        return ok;
+    }
     return WritePngFile(buffer, path, error);
 }

@@ -37,17 +37,24 @@ constexpr char kDefaultGbkFace[] = "WenQuanYi Zen Hei";
 // The charsets the kit gives the GB default font, after ANSI's 0.
 constexpr int kGbkCharsets[] = {kCharsetGb2312, kCharsetShiftJis, kCharsetHangul, kCharsetBig5};
 
+// The two default fonts and every font the system lists, registered with the
+// engine; fontconfig takes tens of milliseconds to start, so the engine runs
+// this only when a book first asks for a font it does not embed.
+void RegisterFontsOfSystem()
+{
+    DPKSetSetting(kDefaultAnsiName, FindSystemFontFile(kDefaultAnsiFace).GetString());
+    DPKSetSetting(kDefaultGbkName, FindSystemFontFile(kDefaultGbkFace).GetString());
+    RegisterSystemFonts(&DPKSetSetting);
+}
+
 // The engine started as the kit starts it, stopped when the command ends.
 class EngineStart {
 public:
     explicit EngineStart(const std::wstring& resources)
         : m_status(DPKInit(resources.empty() ? nullptr : resources.c_str(), nullptr, nullptr))
     {
-        if (m_status != kDPKOk)
-            return;
-        DPKSetSetting(kDefaultAnsiName, FindSystemFontFile(kDefaultAnsiFace).GetString());
-        DPKSetSetting(kDefaultGbkName, FindSystemFontFile(kDefaultGbkFace).GetString());
-        RegisterSystemFonts(&DPKSetSetting);
+        if (m_status == kDPKOk)
+            DPKSetFontSource(&RegisterFontsOfSystem);
     }
     ~EngineStart() { DPKDestroy(); }
     EngineStart(const EngineStart&) = delete;
@@ -519,8 +526,11 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
     request.top = placement.box.top;
     request.xScale = request.yScale = placement.requestScale;
     // The engine clears the page as it sets it up: one pass over the pixels
-    // instead of a clear here and its opaque pass there.
-    request.whiteTarget = 1;
+    // instead of a clear here and its opaque pass there. Pixels the last
+    // page's writer left white need no clear, only the engine's read-only
+    // check that they are opaque.
+    request.whiteTarget = pixels.IsWhite(bytes) ? 0 : 1;
+    pixels.SetWhite(0);
     if (document.RenderPage(&request, nullptr) != -1) {
         why = "could not be drawn";
         return false;
@@ -547,8 +557,11 @@ int Render(const CommandRun& run, CDPKDoc& document)
         }
         const std::string name = PageFileName(args.output, n);
         std::string error;
-        if (!WritePageImage(buffer, name, &error))
+        bool whitened = false;
+        if (!WritePageImage(buffer, name, &error, &whitened))
             return run.Fail(error);
+        if (whitened)
+            pixels.SetWhite(static_cast<size_t>(buffer.nStride) * static_cast<size_t>(buffer.nHeight));
         std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), buffer.nWidth, buffer.nHeight);
     }
     if (args.lastPage > pages)

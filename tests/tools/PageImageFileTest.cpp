@@ -26,7 +26,11 @@ TEST(PageImageFileTest, GreyRowIsTheLumaOfEachPixel)
     const struct {
         const char* what;
         int colouredEvery; // 0: all grey
-    } mixes[] = {{"grey", 0}, {"one coloured pixel in 37", 37}, {"all coloured", 1}};
+        int inkEvery;      // 0: no white; else white with grey ink this often
+    } mixes[] = {{"grey", 0, 0},
+                 {"one coloured pixel in 37", 37, 0},
+                 {"all coloured", 1, 0},
+                 {"white, grey ink in 23, colour in 41", 41, 23}};
     for (const auto& mix : mixes) {
         for (int width : {1, 15, 16, 17, 31, 32, 33, 64, 100}) {
             std::vector<uint8_t> pixels(size_t(width) * 4 + 1);
@@ -36,6 +40,8 @@ TEST(PageImageFileTest, GreyRowIsTheLumaOfEachPixel)
                 uint8_t* p = row + 4 * x;
                 p[0] = p[1] = p[2] = v;
                 p[3] = uint8_t(random());
+                if (mix.inkEvery != 0 && x % mix.inkEvery != 0)
+                    p[0] = p[1] = p[2] = p[3] = 0xFF;
                 if (mix.colouredEvery != 0 && x % mix.colouredEvery == 0) {
                     p[0] = uint8_t(random());
                     p[1] = uint8_t(random());
@@ -52,6 +58,17 @@ TEST(PageImageFileTest, GreyRowIsTheLumaOfEachPixel)
             for (int x = 0; x < width; ++x)
                 EXPECT_EQ(out[x], Expected(row + 4 * x)) << mix.what << " width " << width << " x " << x;
             EXPECT_EQ(out[width], 0xA5) << "written past the row";
+            // The whitening form gives the same greys and leaves the row, and
+            // only the row, opaque white.
+            std::vector<uint8_t> copy(pixels.size() + 1, 0x5A);
+            std::copy(pixels.begin(), pixels.end(), copy.begin());
+            std::vector<uint8_t> whitened(size_t(width) + 1, 0xA5);
+            GreyRowWhitening(copy.data() + 1, width, whitened.data());
+            EXPECT_EQ(whitened, out) << mix.what << " width " << width;
+            EXPECT_EQ(copy[0], pixels[0]);
+            EXPECT_EQ(std::count(copy.begin() + 1, copy.end() - 1, uint8_t(0xFF)), 4 * width)
+                << mix.what << " width " << width;
+            EXPECT_EQ(copy.back(), 0x5A) << "whitened past the row";
         }
     }
 }
@@ -93,6 +110,27 @@ TEST(PageImageFileTest, PnmFilesCarryEveryRow)
             const auto differ = std::mismatch(expected.begin(), expected.end(), written.begin()).first;
             EXPECT_EQ(size_t(differ - expected.begin()), expected.size());
         }
+
+        // Asked to whiten, a colour file leaves the pixels alone; a grey file
+        // is the same file and leaves every pixel of the rows opaque white,
+        // reported only when no stride padding stays as it was.
+        const std::vector<uint8_t> before = pixels;
+        bool whitened = true;
+        ASSERT_TRUE(WritePageImage(buffer, folder.Join("w.ppm"), &error, &whitened)) << error;
+        EXPECT_FALSE(whitened);
+        EXPECT_EQ(pixels, before);
+        ASSERT_TRUE(WritePageImage(buffer, folder.Join("w.pgm"), &error, &whitened)) << error;
+        EXPECT_EQ(ScratchFolder::ReadFile(folder.Join("w.pgm")), grey);
+        EXPECT_EQ(whitened, page.padding == 0);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = pixels.data() + size_t(y) * stride;
+            EXPECT_EQ(std::count(row, row + 4 * width, uint8_t(0xFF)), 4 * width) << "row " << y;
+        }
+        EXPECT_EQ(pixels.back(), before.back());
+        // A file that cannot be written reports nothing white.
+        whitened = true;
+        EXPECT_FALSE(WritePageImage(buffer, folder.Join("missing/w.pgm"), &error, &whitened));
+        EXPECT_FALSE(whitened);
     }
 }
 

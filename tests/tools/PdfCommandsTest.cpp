@@ -8,6 +8,7 @@
 
 #include "FrontEndFixture.h" // beside the tests
 #include "support/PdfMemoryDocument.h"
+#include "support/PdfPagesFile.h"
 #include "support/PdfSampleFile.h"
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
@@ -250,6 +251,36 @@ TEST_F(PdfCommandRun, RenderWritesEachPageInTheNamedFormat)
             const size_t pixels = c.pattern.back() == 'm' && c.first[1] == '6' ? 250 * 350 * 3 : 250 * 350;
             EXPECT_EQ(first.size(), c.first.size() + pixels);
             EXPECT_EQ(first.find_first_not_of('\xFF', c.first.size()), std::string::npos);
+        }
+    }
+}
+
+// Pages drawn one after the other into the same pixels: nothing of a page
+// shows on the next, whatever the files' formats, and a page comes out as it
+// does alone. The pages shrink and grow so that a page reuses pixels an
+// earlier, differently shaped page drew on.
+TEST_F(PdfCommandRun, RenderedPagesKeepNothingOfThePageBefore)
+{
+    std::vector<PdfTestPage> pages = {"0.2 g 0 0 200 100 re f", "", "0 0 1 rg 20 20 60 30 re f", "", ""};
+    pages[1].mediaBox = "0 0 100 50";
+    pages[3].mediaBox = "0 0 300 120";
+    const std::string book = folder.WriteFile("book.pdf", PdfPagesFile(pages));
+    for (const char* pattern : {"s%d.pgm", "s%d.ppm"}) {
+        SCOPED_TRACE(pattern);
+        const std::string all = folder.Join(std::string("all-") + pattern);
+        ASSERT_EQ(Run(OrviaCommand::kRender, {book, "--dpi", "72", "--pages", "1-5", "-o", all}).status, 0);
+        for (int n = 1; n <= 5; ++n) {
+            const std::string alone = folder.Join(std::string("alone-") + pattern);
+            const std::string page = std::to_string(n);
+            ASSERT_EQ(Run(OrviaCommand::kRender, {book, "--dpi", "72", "--pages", page + "-" + page, "-o", alone})
+                          .status,
+                      0);
+            const std::string drawn = ScratchFolder::ReadFile(PageFileName(all, n));
+            EXPECT_EQ(drawn, ScratchFolder::ReadFile(PageFileName(alone, n))) << "page " << n;
+            if (pages[n - 1].content.empty()) {
+                const size_t header = drawn.find("255\n") + 4;
+                EXPECT_EQ(drawn.find_first_not_of('\xFF', header), std::string::npos) << "page " << n;
+            }
         }
     }
 }

@@ -111,4 +111,13 @@ int DPKSetSetting(const wchar_t* fontName, const wchar_t* fontPath)
     return kDPKOk;
 }
 
+int DPKSetFontSource(void (*source)())
+{
+    CFontRegistry* registry = DPKGetFontRegistry();
+    if (registry == nullptr)
+        return kDPKNotStarted;
+    registry->SetFontSource(source != nullptr ? std::function<void()>(source) : std::function<void()>());
+    return kDPKOk;
+}
+
 void DPKShutdownGlobals() { DPKShutdownSharedInstances(); }

@@ -34,6 +34,11 @@ int DPKDestroy();
 // Registers one font (name to font file) with the engine's font registry;
 // 0 whatever the registry answers. Needs a started engine.
 int DPKSetSetting(const wchar_t* fontName, const wchar_t* fontPath);
+// Hands the font registry a function that registers fonts (with
+// DPKSetSetting), run once by the first lookup that needs them instead of now:
+// a book whose fonts are all embedded never pays for listing the system's.
+// 0; 10 before start-up.
+int DPKSetFontSource(void (*source)());
 // A new document in *document: 0; 10 before start-up (*document untouched);
 // 8 when it cannot be allocated (*document null).
 int DPKNewDocument(IDPKDoc** document);

@@ -292,6 +292,17 @@ void MakeOpaque(const __EK_BITMAPBUFFER_DEV& target)
         size_t x = 0;
 #if defined(__SSE2__)
         __m128i wide = _mm_set1_epi32(-1);
+        // Sixteen pixels a step, in two chains: a page drawn on pixels already
+        // white is checked here in full.
+        __m128i other = wide;
+        for (; x + 16 <= width; x += 16) {
+            const uint8_t* at = row + 4 * x;
+            wide = _mm_and_si128(wide, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))));
+            other = _mm_and_si128(other, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32)),
+                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48))));
+        }
+        wide = _mm_and_si128(wide, other);
         for (; x + 4 <= width; x += 4)
             wide = _mm_and_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x)));
         alignas(16) uint32_t lanes[4];

@@ -121,6 +121,12 @@ FT_Error CFontCache::RequestFace(FTC_FaceID faceId, FT_Library library, FT_Point
     if (entry->IsFile()) {
         return OpenFileFace(library, entry->path, entry->faceIndex, face);
     }
+    if (entry->describedFace != nullptr) {
+        // The manager owns it from now on and closes it when it evicts it.
+        *face = entry->describedFace;
+        entry->describedFace = nullptr;
+        return 0;
+    }
     return FT_New_Memory_Face(library, entry->data.get(), static_cast<FT_Long>(entry->dataSize), entry->faceIndex,
                               face);
 }
@@ -212,6 +218,9 @@ void CFontCache::ReleaseFaceEntry(FontFaceEntry* entry)
     m_memo.Clear();
     if (m_entry == entry || m_faceId == entry) {
         ResetSelection();
+    }
+    if (entry->describedFace != nullptr) {
+        FT_Done_Face(entry->describedFace);
     }
     delete entry;
 }
@@ -457,9 +466,11 @@ int CFontCache::AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t s
         std::memcpy(attached->tag, shortTag, sizeof shortTag);
         attached->callerWord = callerWord;
         attached->patentedHinting = FT_Face_CheckTrueTypePatents(face) != 0;
-    }
-    FT_Done_Face(face);
-    if (attached == nullptr) {
+        // The face reads the private copy, which the entry keeps at the same
+        // address.
+        attached->describedFace = face;
+    } else {
+        FT_Done_Face(face);
         return 0;
     }
     attached->data = std::move(copy);
@@ -475,15 +486,31 @@ int CFontCache::SetDefaultFontForCharset(const wchar_t* name, int charset)
         return 0;
     }
     const int reservedId = ReservedIdOfCharset(charset);
-    const wchar_t* defaultFile = m_pRegistry->GetDefaultFontFile(charset);
-    FontFaceEntry* open = FindOpenFile(CWideString(defaultFile));
-    if (open != nullptr) {
-        ShareFace(open, reservedId);
+    if (m_pRegistry->IsSourcePending()) {
+        // The default's file is known once the system's fonts are listed,
+        // which waits for the first glyph that falls back to it
+        // (SelectDefaultFace); a face of the default set before goes now.
+        auto it = m_faces.find(reservedId);
+        if (it != m_faces.end()) {
+            FontFaceEntry* old = it->second;
+            m_faces.erase(it);
+            ReleaseFaceEntry(old);
+        }
     } else {
-        LoadFace(name, defaultFile, reservedId);
+        AttachDefaultFace(name, m_pRegistry->GetDefaultFontFile(charset), reservedId);
     }
     ResetSelection();
     return 1;
+}
+
+void CFontCache::AttachDefaultFace(const wchar_t* name, const wchar_t* file, int reservedId)
+{
+    FontFaceEntry* open = file != nullptr ? FindOpenFile(CWideString(file)) : nullptr;
+    if (open != nullptr) {
+        ShareFace(open, reservedId);
+    } else {
+        LoadFace(name, file, reservedId);
+    }
 }
 
 void CFontCache::MakeCurrent(FontFaceEntry* entry)
@@ -500,7 +527,7 @@ int CFontCache::SelectDefaultFace(int charset)
     const int reservedId = ReservedIdOfCharset(charset);
     if (m_faces.count(reservedId) == 0 && m_pRegistry != nullptr) {
         const wchar_t* defaultName = m_pRegistry->GetDefaultFontName(charset);
-        LoadFace(defaultName, m_pRegistry->GetDefaultFontFile(charset), reservedId);
+        AttachDefaultFace(defaultName, m_pRegistry->GetDefaultFontFile(charset), reservedId);
         if (defaultName != nullptr) {
             if (m_nameCharsets.emplace(CWideString(defaultName), charset).second) {
                 m_requestCharset = -1;

@@ -178,6 +178,9 @@ private:
     FontFaceEntry* MakeFileEntry(FT_Face face, const wchar_t* path, int faceIndex, bool collection);
     void AttachFace(FontFaceEntry* entry, int fontId);
     void ShareFace(FontFaceEntry* entry, int fontId);
+    // A charset's default under its reserved id: the face of a file already
+    // open is shared, another file is loaded (a failure keeps what was there).
+    void AttachDefaultFace(const wchar_t* name, const wchar_t* file, int reservedId);
     void ReleaseFaceEntry(FontFaceEntry* entry);
     FontFaceEntry* FindOpenFile(const CWideString& path) const;
     bool IsFailedName(const wchar_t* name) const;

@@ -12,6 +12,8 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/Render/Font/GsubTable.h"
 
+struct FT_FaceRec_;
+
 struct FontFaceEntry {
     static constexpr int kFontFile = 1;
     // Programs in memory are kind kMemoryProgram + program type (0-3).
@@ -30,6 +32,10 @@ struct FontFaceEntry {
     int callerWord = 0;   // programs of type 1: the charmap encoding
     int fontId = 0;       // the id it was first attached under
     bool patentedHinting = false;
+    // Programs in memory: the face opened to describe the program, handed to
+    // the cache manager on its first request instead of parsing the program
+    // a second time; closed with the entry when it was never asked for.
+    mutable FT_FaceRec_* describedFace = nullptr;
     int shareCount = 0; // further ids pointing to this entry
     // Vertical forms, read on the first vertical request (font files).
     std::unique_ptr<CGsubTable> vertical;

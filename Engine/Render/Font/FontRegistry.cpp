@@ -130,6 +130,7 @@ int CFontRegistry::ResolveFamilyName(const wchar_t* name, CWideString& family)
 
 int CFontRegistry::ResolveFamilyStyle(const wchar_t* name, int* style, CWideString& outName)
 {
+    RunPendingSource();
     CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     const CWideString* family = MatchFamily(name);
     if (family == nullptr) {
@@ -175,6 +176,7 @@ int CFontRegistry::FindFamilyInText(const wchar_t* text, CWideString& family)
     if (text == nullptr) {
         return 0;
     }
+    RunPendingSource();
     CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     for (const auto& entry : m_families) {
         bool found = !entry.first.IsEmpty() && Contains(text, entry.first.GetString());
@@ -191,6 +193,7 @@ int CFontRegistry::FindFamilyInText(const wchar_t* text, CWideString& family)
 
 int CFontRegistry::GetFontCharset(const wchar_t* name)
 {
+    RunPendingSource();
     {
         CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
         if (MatchFamily(name) != nullptr) {
@@ -210,6 +213,8 @@ void CFontRegistry::LoadResourceFonts(const wchar_t* directory, int standardName
     if (directory == nullptr) {
         return;
     }
+    // The source's fonts keep their names, as if it had run when it was set.
+    RunPendingSource();
     const CWideString folder = CWideString(directory) + kResourceFontFolder;
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     for (size_t i = 0; i < kResourceFontRowCount; ++i) {
@@ -230,6 +235,7 @@ int CFontRegistry::FindFontFile(const wchar_t* name, CWideString& path, const wc
 
 int CFontRegistry::FindFontFileStyled(const wchar_t* name, int* style, CWideString& path, const wchar_t** family)
 {
+    RunPendingSource();
     CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     return FindFontFileLocked(name, style, path, family);
 }
@@ -297,6 +303,8 @@ int CFontRegistry::RegisterFont(const FontRegistration* registration)
     if (registration == nullptr || IsEmpty(registration->name) || IsEmpty(registration->path)) {
         return 0;
     }
+    // A later registration replaces the source's font of the same name.
+    RunPendingSource();
     const CWideString name(registration->name);
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     m_files.insert_or_assign(name, CWideString(registration->path));
@@ -335,6 +343,25 @@ int CFontRegistry::SetDefaultFont(const wchar_t* name, int charset)
     if (name == nullptr) {
         return 0;
     }
+    if (m_sourcePending.load(std::memory_order_acquire)) {
+        std::lock_guard<std::recursive_mutex> source(m_sourceLock);
+        if (m_sourcePending.load(std::memory_order_relaxed) && !m_sourceRunning) {
+            // Checking the name would list the system's fonts now; it is
+            // checked when the default is first read, and a name that finds
+            // no file then leaves the default as it was, as it does here.
+            CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+            if (FindDefault(charset) == nullptr) {
+                return 0;
+            }
+            m_pendingDefaults.emplace_back(CWideString(name), charset);
+            return 1;
+        }
+    }
+    return SetDefaultFontNow(name, charset);
+}
+
+int CFontRegistry::SetDefaultFontNow(const wchar_t* name, int charset)
+{
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     CharsetDefault* slot = FindDefault(charset);
     if (slot == nullptr) {
@@ -354,6 +381,7 @@ int CFontRegistry::SetDefaultFont(const wchar_t* name, int charset)
 
 const wchar_t* CFontRegistry::GetDefaultFontName(int charset)
 {
+    RunPendingSource();
     CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     const CharsetDefault* d = FindDefault(charset);
     return d != nullptr ? d->name : nullptr;
@@ -361,7 +389,42 @@ const wchar_t* CFontRegistry::GetDefaultFontName(int charset)
 
 const wchar_t* CFontRegistry::GetDefaultFontFile(int charset)
 {
+    RunPendingSource();
     CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     const CharsetDefault* d = FindDefault(charset);
     return d != nullptr ? d->file : nullptr;
+}
+
+int CFontRegistry::IsSourcePending() { return m_sourcePending.load(std::memory_order_acquire) ? 1 : 0; }
+
+void CFontRegistry::SetFontSource(std::function<void()> source)
+{
+    RunPendingSource();
+    std::lock_guard<std::recursive_mutex> guard(m_sourceLock);
+    m_source = std::move(source);
+    m_sourcePending.store(static_cast<bool>(m_source), std::memory_order_release);
+}
+
+void CFontRegistry::RunPendingSource()
+{
+    if (!m_sourcePending.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_sourceLock);
+    // The source's own registrations come back here on its thread and go
+    // straight on; another thread waits above until the source is done.
+    if (m_sourceRunning || !m_sourcePending.load(std::memory_order_relaxed)) {
+        return;
+    }
+    m_sourceRunning = true;
+    std::function<void()> source = std::move(m_source);
+    m_source = nullptr;
+    source();
+    std::vector<std::pair<CWideString, int>> defaults;
+    defaults.swap(m_pendingDefaults);
+    for (const auto& [name, charset] : defaults) {
+        SetDefaultFontNow(name.GetString(), charset);
+    }
+    m_sourceRunning = false;
+    m_sourcePending.store(false, std::memory_order_release);
 }

@@ -5,10 +5,17 @@
 //
 // Lookups share a reader-writer lock; changes take it exclusively, so pages
 // keep rendering on their threads while fonts are being registered.
+//
+// The system's fonts may come from a source run on the first lookup instead
+// of at start-up: listing them costs a process more than a book of embedded
+// fonts takes to draw a page, and such a book never looks one up.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -40,6 +47,14 @@ public:
     int SetDefaultFont(const wchar_t* name, int charset) override;
     const wchar_t* GetDefaultFontName(int charset) override;
     const wchar_t* GetDefaultFontFile(int charset) override;
+    int IsSourcePending() override;
+
+    // A function that registers fonts with this registry (directly or through
+    // the engine's DPKSetSetting), run once on the thread of the first lookup
+    // or registration after it is set, before that call goes on; lookups on
+    // other threads wait for it to finish. A source still pending when
+    // another is set (or an empty one) runs first.
+    void SetFontSource(std::function<void()> source);
 
     static constexpr size_t kMaxSubstitutions = 64;
 
@@ -65,6 +80,9 @@ private:
     CharsetDefault* FindDefault(int charset);
     // A copy kept for the registry's life.
     const wchar_t* Keep(const CWideString& text);
+    // Runs the pending font source, then the defaults set while it waited.
+    void RunPendingSource();
+    int SetDefaultFontNow(const wchar_t* name, int charset);
 
     CRWLock m_lock;
     std::map<CWideString, CWideString, NoCaseLess> m_files;
@@ -75,6 +93,15 @@ private:
     std::vector<CharsetDefault> m_defaults;
     // Default names and files ever set; pointers into it stay valid.
     std::deque<CWideString> m_kept;
+
+    // The font source and the defaults noted while it waits. Recursive,
+    // because the source registers its fonts through this registry on the
+    // thread that runs it.
+    std::recursive_mutex m_sourceLock;
+    std::atomic<bool> m_sourcePending{false};
+    bool m_sourceRunning = false;
+    std::function<void()> m_source;
+    std::vector<std::pair<CWideString, int>> m_pendingDefaults;
 };
 
 // A new, empty font registry that the caller owns; null when out of memory

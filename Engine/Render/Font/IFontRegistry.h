@@ -67,4 +67,8 @@ public:
     // Null for a charset without a default.
     virtual const wchar_t* GetDefaultFontName(int charset) = 0;
     virtual const wchar_t* GetDefaultFontFile(int charset) = 0;
+    // Found while a font source (CFontRegistry::SetFontSource) waits for the
+    // first lookup that needs its fonts; a default set meanwhile is only
+    // noted, and checked when it is first read.
+    virtual int IsSourcePending() = 0;
 };

@@ -93,6 +93,30 @@ TEST(EngineGlobalsTest, FontRegistryAndSettings)
     EXPECT_EQ(DPKSetSetting(L"Reader Sans", L"/fonts/reader-sans.ttf"), 0);
 }
 
+// A font source registers through DPKSetSetting when the registry is first
+// asked, not when it is handed over; a stopped engine takes none.
+TEST(EngineGlobalsTest, FontSourceRunsOnTheFirstLookup)
+{
+    static int sourceRuns;
+    sourceRuns = 0;
+    void (*source)() = [] {
+        DPKSetSetting(L"Reader Serif", L"/fonts/reader-serif.ttf");
+        ++sourceRuns;
+    };
+    EXPECT_EQ(DPKSetFontSource(source), kDPKNotStarted);
+    ASSERT_EQ(DPKInit(nullptr), 0);
+    EXPECT_EQ(DPKSetFontSource(source), 0);
+    EXPECT_EQ(sourceRuns, 0);
+    CWideString path;
+    EXPECT_EQ(DPKGetFontRegistry()->FindFontFile(L"Reader Serif", path, nullptr), 1);
+    EXPECT_EQ(std::wstring(path.GetString()), L"/fonts/reader-serif.ttf");
+    EXPECT_EQ(sourceRuns, 1);
+    // A source that never ran goes with the engine.
+    EXPECT_EQ(DPKSetFontSource(source), 0);
+    EXPECT_EQ(DPKDestroy(), 0);
+    EXPECT_EQ(sourceRuns, 1);
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID

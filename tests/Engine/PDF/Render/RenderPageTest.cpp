@@ -316,6 +316,8 @@ TEST_F(RenderPageTest, WhiteTargetStartsFromAWhitePage)
         {"transparent", 0x00000000, 200, 1, true},
         {"area of one unit", 0xFF808080, 1, 1, true},
         {"drawn over the buffer", 0xFF808080, 200, 0, false},
+        // How orvia draws a page into pixels the last page's writer left white.
+        {"drawn over a white buffer", 0xFFFFFFFF, 200, 0, true},
     };
     for (const auto& c : cases) {
         PixelTarget target(200, 100, c.held, kBitmapFormatOpaque, 72);

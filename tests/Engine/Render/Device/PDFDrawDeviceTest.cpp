@@ -71,6 +71,28 @@ struct Dib {
 
 } // namespace
 
+// Rows long enough for the check's wide steps: one pixel short of opaque
+// anywhere in a row (first step, either half of a later one, the narrow
+// steps, the last pixels) is found and the row made opaque; opaque rows stay
+// as they were.
+TEST(PDFDrawDeviceTest, TargetCanvasFindsTheOnePixelThatIsNotOpaque)
+{
+    const int width = 39;
+    for (int at : {0, 5, 20, 24, 33, 36, 38}) {
+        PixelTarget target(width, 2, 0xFFFFFFFF);
+        target.pixels[width + at] = 0x7E010203;
+        CPDFDrawDevice device;
+        double x = 0, y = 0;
+        CDrawCanvas* canvas = device.CreateTargetCanvas(1, &target.buffer, &x, &y);
+        ASSERT_NE(canvas, nullptr);
+        for (int i = 0; i < width; ++i) {
+            EXPECT_EQ(target.At(i, 0), 0xFFFFFFFFu) << at;
+            EXPECT_EQ(target.At(i, 1), i == at ? 0xFF010203u : 0xFFFFFFFFu) << at << " " << i;
+        }
+        device.ReleaseCanvas(canvas);
+    }
+}
+
 TEST(PDFDrawDeviceTest, TargetCanvasMakesThePageOpaque)
 {
     PixelTarget target(3, 2, 0x00000000);

@@ -166,6 +166,36 @@ TEST_F(FontCacheGlyphTest, SymbolicProgramsUseTheSymbolCharmap)
     EXPECT_EQ(found, 1);
 }
 
+// More programs than the cache manager keeps open, drawn round after round:
+// each is opened when added, then closed and opened again as the manager
+// evicts it, and serves the same glyph every time; programs never drawn are
+// closed with the cache.
+TEST_F(FontCacheGlyphTest, ProgramsServeTheSameGlyphsAcrossEvictions)
+{
+    constexpr int kPrograms = CFontCache::kMaxFaces + 3;
+    std::vector<std::vector<uint8_t>> programs;
+    for (int i = 0; i < kPrograms + 2; ++i) {
+        programs.push_back(LatinFont("Program" + std::to_string(i)));
+        const std::wstring name = L"P" + std::to_wstring(i);
+        ASSERT_EQ(m_cache->AddMemoryFont(name.c_str(), programs.back().data(), programs.back().size(), 2, "", i + 1,
+                                         0),
+                  1);
+    }
+    std::vector<Bitmap> first;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kPrograms; ++i) {
+            const std::wstring name = L"P" + std::to_wstring(i);
+            const Bitmap a = Draw(Font(name.c_str(), i + 1, 20 + i, true), Char('A'));
+            ASSERT_FALSE(a.Empty()) << round << " " << i;
+            if (round == 0) {
+                first.push_back(a);
+            } else {
+                EXPECT_TRUE(a == first[i]) << round << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(FontCacheGlyphTest, WhichCacheServesABitmap)
 {
     RegisterFont(L"Latin", "latin.ttf", LatinFont("Latin"));
@@ -348,6 +378,37 @@ TEST_F(FontCacheGlyphTest, MissingGlyphFallsBackToTheCharsetDefault)
     const GlyphFontRequest ansi = Font(L"Western", 2, 20);
     EXPECT_TRUE(SameBox(Box(ansi, Char(0x20AC)), testfonts::kEuroSign));
     EXPECT_TRUE(SameBox(Box(latin, Char(0x4E2D)), testfonts::kIdeograph));
+}
+
+// A default set while the system's fonts wait to be listed is taken on trust
+// and opened by the first glyph that falls back to it; a face of the default
+// set before does not stay in its place.
+TEST_F(FontCacheGlyphTest, DefaultOfAFontSourceOpensOnTheFirstFallback)
+{
+    RegisterFont(L"Wide", "wide.ttf", [] {
+        TrueTypeFontBuilder b = testfonts::PlainFont();
+        b.AddBox(0x4E2D, 1000, 0, 0, 1000, 700);
+        return b.Build();
+    }());
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Wide", 134), 1);
+    const std::wstring song = WriteFont("song.ttf", CjkFont(false));
+    int runs = 0;
+    m_registry.SetFontSource([&] {
+        ++runs;
+        m_registry.RegisterFontFile(L"Song", song.c_str());
+    });
+
+    ASSERT_EQ(m_cache->SetDefaultFontForCharset(L"Song", 134), 1);
+    const std::vector<uint8_t> program = testfonts::NotdefFont();
+    ASSERT_EQ(m_cache->AddMemoryFont(L"Embedded", program.data(), program.size(), 1, "", 1, 3), 1);
+    EXPECT_EQ(runs, 0);
+    int found = 0;
+    EXPECT_TRUE(SameBox(Box(Font(L"Embedded", 1, 20, true), Char(0x4E2D), &found), testfonts::kIdeograph));
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Draw(Font(L"Embedded", 1, 20, true), Char(0x4E2D)).width, 16);
+    EXPECT_TRUE(SameBox(Box(Font(L"Embedded", 1, 20, true), Char(0x3001)), testfonts::kIdeographComma));
+    EXPECT_STREQ(m_registry.GetDefaultFontName(134), L"Song");
 }
 
 TEST_F(FontCacheGlyphTest, BitmapPlacementAndCoverage)

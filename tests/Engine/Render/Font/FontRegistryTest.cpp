@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -343,6 +345,145 @@ TEST(FontRegistryTest, ResourceFontsFillOnlyUnknownNames)
     CWideString family;
     EXPECT_EQ(reg.ResolveFamilyName(L"Courier", family), 0);
     EXPECT_EQ(reg.FindFontFile(L"courier", path, nullptr), 1);
+}
+
+// The system's fonts come from a source run by the first call that needs
+// them: every lookup and registration, not the substitution list.
+TEST(FontRegistryTest, FontSourceRunsOnceOnTheFirstLookup)
+{
+    using Call = std::function<void(CFontRegistry&)>;
+    const std::pair<const char*, Call> cases[] = {
+        {"FindFontFile",
+         [](CFontRegistry& reg) {
+             CWideString path;
+             EXPECT_EQ(reg.FindFontFile(L"Listed", path, nullptr), 1);
+             EXPECT_EQ(Str(path), L"/sys/listed.ttf");
+         }},
+        {"ResolveFamilyStyle",
+         [](CFontRegistry& reg) {
+             CWideString family;
+             int style = kFontStyleBold;
+             EXPECT_EQ(reg.ResolveFamilyStyle(L"listed", &style, family), 1);
+             EXPECT_EQ(Str(family), L"Listed");
+         }},
+        {"FindFamilyInText",
+         [](CFontRegistry& reg) {
+             CWideString family;
+             EXPECT_EQ(reg.FindFamilyInText(L"ABCDEF+Listed-Bold", family), 1);
+         }},
+        {"GetFontCharset", [](CFontRegistry& reg) { EXPECT_EQ(reg.GetFontCharset(L"Listed"), kCharsetAnsi); }},
+        {"GetDefaultFontName", [](CFontRegistry& reg) { EXPECT_STREQ(reg.GetDefaultFontName(0), L"Arial"); }},
+        {"GetDefaultFontFile", [](CFontRegistry& reg) { EXPECT_STREQ(reg.GetDefaultFontFile(0), L"ARIAL.TTF"); }},
+        {"RegisterFontFile", [](CFontRegistry& reg) { EXPECT_EQ(reg.RegisterFontFile(L"Mine", L"/m.ttf"), 1); }},
+        {"LoadResourceFonts", [](CFontRegistry& reg) { reg.LoadResourceFonts(L"/res/", 1); }},
+    };
+    for (const auto& [what, call] : cases) {
+        SCOPED_TRACE(what);
+        CFontRegistry reg;
+        int runs = 0;
+        reg.SetFontSource([&] {
+            ++runs;
+            reg.RegisterFontFile(L"Listed", L"/sys/listed.ttf");
+        });
+        EXPECT_EQ(reg.IsSourcePending(), 1);
+        reg.AddSubstitution(L"A", L"B");
+        CWideString value;
+        EXPECT_EQ(reg.FindSubstitution(L"A", value), 1);
+        EXPECT_EQ(runs, 0);
+        call(reg);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(reg.IsSourcePending(), 0);
+        call(reg);
+        CWideString path;
+        EXPECT_EQ(reg.FindFontFile(L"Listed", path, nullptr), 1);
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+// What is registered after the source was set wins over it, as it did when
+// the source ran at once; resource fonts fill only names the source left.
+TEST(FontRegistryTest, RegistrationsAfterAFontSourceKeepTheirPrecedence)
+{
+    CFontRegistry reg;
+    reg.SetFontSource([&] {
+        reg.RegisterFontFile(L"Shared", L"/sys/shared.ttf");
+        reg.RegisterFontFile(L"Symbol", L"/sys/symbol.ttf");
+    });
+    ASSERT_EQ(reg.RegisterFontFile(L"Shared", L"/mine/shared.ttf"), 1);
+    reg.LoadResourceFonts(L"/res/", 1);
+    CWideString path;
+    ASSERT_EQ(reg.FindFontFile(L"Shared", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/mine/shared.ttf");
+    ASSERT_EQ(reg.FindFontFile(L"Symbol", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/sys/symbol.ttf");
+
+    // A second source runs the first one before it waits in its place.
+    int firstRuns = 0;
+    reg.SetFontSource([&] { ++firstRuns; });
+    reg.SetFontSource([&] { reg.RegisterFontFile(L"Later", L"/sys/later.ttf"); });
+    EXPECT_EQ(firstRuns, 1);
+    EXPECT_EQ(reg.FindFontFile(L"Later", path, nullptr), 1);
+}
+
+// Defaults set while the source waits are noted in order and checked when one
+// is first read: a name without a file leaves the default as it was.
+TEST(FontRegistryTest, DefaultsSetBeforeAFontSourceRunsAreCheckedWhenRead)
+{
+    CFontRegistry reg;
+    int runs = 0;
+    reg.SetFontSource([&] {
+        ++runs;
+        reg.RegisterFontFile(L"Hei", L"/sys/hei.ttf");
+        reg.RegisterFontFile(L"Kai", L"/sys/kai.ttf");
+    });
+    EXPECT_EQ(reg.SetDefaultFont(L"Kai", kCharsetGb2312), 1);
+    EXPECT_EQ(reg.SetDefaultFont(L"hei", kCharsetGb2312), 1);
+    EXPECT_EQ(reg.SetDefaultFont(L"Nothing", kCharsetAnsi), 1);
+    EXPECT_EQ(reg.SetDefaultFont(L"Hei", 129), 0);
+    EXPECT_EQ(reg.SetDefaultFont(nullptr, kCharsetAnsi), 0);
+    EXPECT_EQ(runs, 0);
+    EXPECT_STREQ(reg.GetDefaultFontName(kCharsetGb2312), L"Hei");
+    EXPECT_EQ(runs, 1);
+    EXPECT_STREQ(reg.GetDefaultFontFile(kCharsetGb2312), L"/sys/hei.ttf");
+    EXPECT_STREQ(reg.GetDefaultFontName(kCharsetAnsi), L"Arial");
+    // Once the source has run, a default is checked at once again.
+    EXPECT_EQ(reg.SetDefaultFont(L"Nothing", kCharsetAnsi), 0);
+    EXPECT_EQ(reg.SetDefaultFont(L"Kai", kCharsetGb2312), 1);
+    EXPECT_STREQ(reg.GetDefaultFontFile(kCharsetGb2312), L"/sys/kai.ttf");
+}
+
+// Threads asking at once: one runs the source, the others wait for it and all
+// find its fonts.
+TEST(FontRegistryTest, ConcurrentFirstLookupsWaitForTheFontSource)
+{
+    CFontRegistry reg;
+    std::atomic<int> runs{0};
+    constexpr int kFonts = 200;
+    reg.SetFontSource([&] {
+        ++runs;
+        for (int i = 0; i < kFonts; ++i) {
+            const std::wstring name = L"Font" + std::to_wstring(i) + L"x";
+            reg.RegisterFontFile(name.c_str(), (L"/sys/" + name + L".ttf").c_str());
+        }
+    });
+    std::atomic<int> missed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            CWideString path;
+            if (reg.FindFontFile(L"Font199x", path, nullptr) != 1 || Str(path) != L"/sys/Font199x.ttf") {
+                ++missed;
+            }
+            if (reg.GetDefaultFontFile(kCharsetAnsi) == nullptr) {
+                ++missed;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(missed.load(), 0);
+    EXPECT_EQ(runs.load(), 1);
 }
 
 // Writers and readers on several threads: every lookup sees either nothing or
