@@ -66,6 +66,11 @@ struct XEKFaceEntry {
     // once when first asked for: measuring a page asks the same few glyphs
     // again and again.
     std::vector<int32_t> advances;
+    // Glyph indexes by code in the face's character map, kept in a
+    // direct-mapped table as they are first looked up (code in the high
+    // half, glyph in the low): the cache manager's lookup of the same few
+    // characters costs far more than a read here.
+    std::vector<uint64_t> glyphMemo;
 };
 
 // A rendered glyph: 8-bit coverage (LCD mode 0) or LCD subpixels.

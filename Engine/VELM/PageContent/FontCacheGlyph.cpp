@@ -148,6 +148,35 @@ bool UnscaledAdvance(XEKFaceEntry* entry, FT_Face face, uint32_t glyph, FT_Fixed
     return true;
 }
 
+constexpr size_t kGlyphMemoSlots = 4096;
+constexpr uint64_t kGlyphMemoEmpty = ~uint64_t(0);
+
+// The glyph of the code in the entry's character map: from the entry's memo
+// when the code was found before, else from the cache manager.
+uint32_t MappedGlyph(FTC_CMapCache cache, XEKFaceEntry* entry, uint32_t code)
+{
+    // The empty slot's pattern is the one pair the memo cannot hold.
+    if (code == ~uint32_t(0))
+        return FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+    if (entry->glyphMemo.size() != kGlyphMemoSlots) {
+        try {
+            entry->glyphMemo.assign(kGlyphMemoSlots, kGlyphMemoEmpty);
+        } catch (const std::bad_alloc&) {
+            entry->glyphMemo.clear();
+            return FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+        }
+    }
+    uint64_t& slot = entry->glyphMemo[code % kGlyphMemoSlots];
+    if (slot != kGlyphMemoEmpty && uint32_t(slot >> 32) == code)
+        return uint32_t(slot);
+    const uint32_t glyph = FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+    // 0 is also what a face that failed to load answers: not kept, so that
+    // a later lookup asks again.
+    if (glyph != 0)
+        slot = (uint64_t(code) << 32) | glyph;
+    return glyph;
+}
+
 } // namespace
 
 // The scales, rotation and translation of a rendering transform, and what
@@ -173,7 +202,7 @@ uint32_t CXEKFontCache::LookupGlyph(int character, bool vertical, bool* substitu
     // Symbol fonts place their glyphs at U+F020..U+F0FF.
     if (entry->symbolCharmap && code >= 0x20 && code <= 0xFF)
         code += 0xF000;
-    uint32_t glyph = FTC_CMapCache_Lookup(m_cmapCache, entry, entry->charmapIndex, code);
+    uint32_t glyph = MappedGlyph(m_cmapCache, entry, code);
     if (glyph == 0 || !vertical)
         return glyph;
     if (!entry->verticalForms && !entry->verticalTried && m_currentFace != nullptr) {

@@ -236,9 +236,14 @@ int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CX
             // fuller lines): what a page fits and half as much again is
             // collected, so that a page is seldom laid out twice for want of
             // text. The layout stops where the page is full, so the text
-            // collected past it changes no break.
-            const int64_t fitted = std::max<int64_t>(int64_t(end) - position.nElemIndex, 1);
-            budget = fitted + fitted / 2;
+            // collected past it changes no break. Only a full page tells
+            // what a page holds: the short last page of a chapter would
+            // leave the next chapter's first page to be laid out again and
+            // again while the budget grows back.
+            if (full) {
+                const int64_t fitted = std::max<int64_t>(int64_t(end) - position.nElemIndex, 1);
+                budget = fitted + fitted / 2;
+            }
             position = next;
             if (m_listener != nullptr)
                 m_listener->OnPage(index, static_cast<int>(chapter.pages.size()));

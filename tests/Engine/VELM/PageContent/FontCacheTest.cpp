@@ -231,6 +231,26 @@ TEST_F(VelmFontCacheTest, SymbolCharmapOffset)
     EXPECT_EQ(cache->LookupGlyph(0x100, false, nullptr), 0u);
 }
 
+// Codes 4096 apart share a slot of the face's glyph memo: each still finds
+// its own glyph, and a code the face lacks finds none, in any order and
+// again.
+TEST_F(VelmFontCacheTest, CodesSharingAMemoSlotKeepTheirGlyphs)
+{
+    TrueTypeFontBuilder builder;
+    const uint16_t a = builder.AddBox(0x41, 500);
+    const uint16_t b = builder.AddBox(0x1041, 600);
+    const std::vector<uint8_t> bytes = builder.Build();
+    ASSERT_EQ(cache->OpenMemoryFace(11, L"Shared Slots", bytes.data(), int(bytes.size()), nullptr), 0);
+    ASSERT_EQ(cache->SelectFace(11), 1);
+    ASSERT_NE(a, b);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(cache->LookupGlyph(0x41, false, nullptr), a);
+        EXPECT_EQ(cache->LookupGlyph(0x1041, false, nullptr), b);
+        EXPECT_EQ(cache->LookupGlyph(0x2041, false, nullptr), 0u);
+        EXPECT_EQ(cache->LookupGlyph(0x41, false, nullptr), a);
+    }
+}
+
 TEST_F(VelmFontCacheTest, VerticalForms)
 {
     const std::vector<uint8_t> plain = CjkFont(false);
