@@ -152,6 +152,8 @@ void CDPKContentInterpreter::ResetState()
 {
     delete m_state;
     m_state = nullptr;
+    ForgetColorBytes(m_fillBytes);
+    ForgetColorBytes(m_strokeBytes);
     if (m_recorder != nullptr)
         m_recorder->Release();
     m_recorder = nullptr;

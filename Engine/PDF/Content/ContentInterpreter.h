@@ -20,6 +20,7 @@
 #include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKColorSpace;
 class CDPKDisplayList;
 class CDPKGraphicsList;
 class CDPKImage;
@@ -444,6 +445,27 @@ private:
         CWideString service;
     };
     const FontNames& NamesOf(const CDPKFont& font);
+    // A colour as the text runs keep it (0 to 255 per component), kept for
+    // the space and components it was converted from: running text shows
+    // string after string in one colour. The space is held while kept.
+    struct ColorBytesMemo {
+        // As many as a graphics state keeps per side.
+        static constexpr int kComponents = 8;
+        CDPKColorSpace* space = nullptr;
+        double components[kComponents] = {};
+        int32_t rgb[3] = {};
+        bool kept = false;
+    };
+    void RunColorBytes(ColorBytesMemo& memo, CDPKColorSpace* space, const double* components, int32_t& red,
+                       int32_t& green, int32_t& blue);
+    static void ForgetColorBytes(ColorBytesMemo& memo);
+    // The decomposition of the last text rendering matrix a run was built
+    // under, which stays the same over a line of text.
+    struct MatrixPartsMemo {
+        double linear[4] = {};
+        double parts[4] = {};
+        bool kept = false;
+    };
     // Marked content: the sequence that opens takes its properties' MCID,
     // or the enclosing number when it has none.
     void OpenMarkedContent(const CDPKValue* properties);
@@ -541,6 +563,11 @@ private:
     std::vector<int32_t> m_markedNumbers;
     // The fonts of the run so far, most recent last.
     std::vector<FontNames> m_fontNames;
+    ColorBytesMemo m_fillBytes;
+    ColorBytesMemo m_strokeBytes;
+    MatrixPartsMemo m_runMatrixParts;
+    // The code points of the string being made a run, kept for the next.
+    std::vector<uint32_t> m_runCodes;
     CDPKValue m_operands[kMaxOperands];
     int m_operandCount = 0;
 };

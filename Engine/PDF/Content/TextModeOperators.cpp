@@ -5,6 +5,7 @@
 // same mode; images are never decoded.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -423,7 +424,44 @@ void ColorBytes(const CDPKColorSpace* space, const double* components, int32_t& 
     blue = static_cast<int32_t>(DPKClampUnit(rgb[2]) * 255);
 }
 
+// The corner of a glyph box under the glyph's matrix, written out as the
+// matrix code writes it so that the boxes come out to the same bits.
+inline void BoxCorner(double x, double y, const DPKMatrix& m, double& outX, double& outY)
+{
+    outX = m.a * x + m.c * y + m.e;
+    outY = m.b * x + m.d * y + m.f;
+}
+
 } // namespace
+
+void CDPKContentInterpreter::RunColorBytes(ColorBytesMemo& memo, CDPKColorSpace* space, const double* components,
+                                           int32_t& red, int32_t& green, int32_t& blue)
+{
+    static_assert(ColorBytesMemo::kComponents == CDPKGState::kMaxColorComponents);
+    // The same space with the same component bits converts the same way;
+    // the space is held, so its address cannot pass to another one.
+    const size_t bytes = sizeof(memo.components);
+    if (!memo.kept || memo.space != space || std::memcmp(memo.components, components, bytes) != 0) {
+        ColorBytes(space, components, memo.rgb[0], memo.rgb[1], memo.rgb[2]);
+        if (space != nullptr)
+            space->AddRef();
+        ForgetColorBytes(memo);
+        memo.space = space;
+        std::memcpy(memo.components, components, bytes);
+        memo.kept = true;
+    }
+    red = memo.rgb[0];
+    green = memo.rgb[1];
+    blue = memo.rgb[2];
+}
+
+void CDPKContentInterpreter::ForgetColorBytes(ColorBytesMemo& memo)
+{
+    if (memo.space != nullptr)
+        memo.space->Release();
+    memo.space = nullptr;
+    memo.kept = false;
+}
 
 void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const CDPKString& string)
 {
@@ -441,8 +479,19 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
     DPKTextRun run;
     double a = 1, b = 0, c = 0, d = 1;
     text.GetRenderMatrix(&a, &b, &c, &d, m_state);
-    double sx = 0, rotation = 0, skew = 0, sy = 0, e = 0, f = 0;
-    DPKDecomposeMatrix(DPKMatrix{a, b, c, d, 0, 0}, sx, rotation, skew, sy, e, f);
+    MatrixPartsMemo& parts = m_runMatrixParts;
+    if (!parts.kept || parts.linear[0] != a || parts.linear[1] != b || parts.linear[2] != c ||
+        parts.linear[3] != d) {
+        double e = 0, f = 0;
+        DPKDecomposeMatrix(DPKMatrix{a, b, c, d, 0, 0}, parts.parts[0], parts.parts[1], parts.parts[2],
+                           parts.parts[3], e, f);
+        parts.linear[0] = a;
+        parts.linear[1] = b;
+        parts.linear[2] = c;
+        parts.linear[3] = d;
+        parts.kept = true;
+    }
+    const double sx = parts.parts[0], rotation = parts.parts[1], skew = parts.parts[2], sy = parts.parts[3];
     const double fs = text.fontSize;
     const double hs = text.horizontalScaling;
     const bool vertical = font->IsVertical() != 0;
@@ -452,8 +501,10 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
     run.wordSpacing = text.wordSpacing * (vertical ? sy : sx);
     run.renderMode = text.renderMode;
     run.vertical = vertical ? 1 : 0;
-    ColorBytes(m_state->fillColorSpace, m_state->fillColor, run.fillRed, run.fillGreen, run.fillBlue);
-    ColorBytes(m_state->strokeColorSpace, m_state->strokeColor, run.strokeRed, run.strokeGreen, run.strokeBlue);
+    RunColorBytes(m_fillBytes, m_state->fillColorSpace, m_state->fillColor, run.fillRed, run.fillGreen,
+                  run.fillBlue);
+    RunColorBytes(m_strokeBytes, m_state->strokeColorSpace, m_state->strokeColor, run.strokeRed, run.strokeGreen,
+                  run.strokeBlue);
     run.fillColor = static_cast<uint32_t>(run.fillRed) | static_cast<uint32_t>(run.fillGreen) << 8 |
                     static_cast<uint32_t>(run.fillBlue) << 16;
     run.hasProgram = font->IsEmbedded() ? 1 : 0;
@@ -485,10 +536,16 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
     request.fontId = font->GetFontId();
     request.vertical = font->IsVertical();
     request.sizeX = request.sizeY = kBoxRequestSize;
+    // The glyph's matrix is the font size and scaling, the text matrix and
+    // the CTM, placed at the glyph's origin: one linear part for the whole
+    // string, and the origin in device space is the glyph's own.
     const DPKMatrix& tm = text.textMatrix;
-    std::vector<uint32_t> codes;
+    const DPKMatrix toText{fs * hs * tm.a, fs * hs * tm.b, fs * tm.c, fs * tm.d, 0, 0};
+    DPKMatrix toDevice;
+    DPKMultiplyMatrix(toText, m_state->ctm, toDevice);
+    m_runCodes.clear();
     try {
-        codes.reserve(static_cast<size_t>(string.GetLength()));
+        m_runCodes.reserve(static_cast<size_t>(string.GetLength()));
     } catch (const std::bad_alloc&) {
     }
     WalkShownGlyphs(text, string, true, [&](const ShownGlyph& g) {
@@ -496,10 +553,13 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
         if (glyph == nullptr)
             return;
         glyph->code = g.code;
-        for (int i = 0; i < g.count && i < 8; ++i)
+        const int count = std::clamp(g.count, 0, 8);
+        for (int i = 0; i < count; ++i)
             glyph->unicode[i] = g.unicode[i];
         glyph->glyphIndex = g.glyphIndex;
-        DPKWidenNameInto(g.glyphName, glyph->glyphName);
+        // A new glyph's name is empty, as most fonts leave it.
+        if (!g.glyphName.empty())
+            DPKWidenNameInto(g.glyphName, glyph->glyphName);
         glyph->originX = g.x;
         glyph->originY = g.y;
         glyph->advance = DPKTruncateToInt32(g.w0 * 1000);
@@ -507,27 +567,23 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
         glyph->verticalOriginX = DPKTruncateToInt32(g.vx * 1000);
         glyph->verticalOriginY = DPKTruncateToInt32(g.vy * 1000);
         const DPKRect em = GlyphEmBox(*font, cache, request, g.w0, g.code, g.unicode[0], g.glyphIndex, g.glyphName);
-        const DPKMatrix toUser{fs * hs * tm.a, fs * hs * tm.b, fs * tm.c, fs * tm.d, g.userX, g.userY};
-        DPKMatrix toDevice;
-        DPKMultiplyMatrix(toUser, m_state->ctm, toDevice);
-        const double corners[4][2] = {
-            {em.left, em.bottom}, {em.right, em.bottom}, {em.left, em.top}, {em.right, em.top}};
-        for (int i = 0; i < 4; ++i) {
-            double x = 0, y = 0;
-            DPKTransformPoint(corners[i][0], corners[i][1], x, y, toDevice);
-            if (i == 0) {
-                glyph->left = glyph->right = x;
-                glyph->top = glyph->bottom = y;
-            } else {
-                glyph->left = std::min(glyph->left, x);
-                glyph->right = std::max(glyph->right, x);
-                glyph->top = std::max(glyph->top, y);
-                glyph->bottom = std::min(glyph->bottom, y);
-            }
+        toDevice.e = g.x;
+        toDevice.f = g.y;
+        double x = 0, y = 0;
+        BoxCorner(em.left, em.bottom, toDevice, x, y);
+        glyph->left = glyph->right = x;
+        glyph->top = glyph->bottom = y;
+        const double corners[3][2] = {{em.right, em.bottom}, {em.left, em.top}, {em.right, em.top}};
+        for (const auto& corner : corners) {
+            BoxCorner(corner[0], corner[1], toDevice, x, y);
+            glyph->left = std::min(glyph->left, x);
+            glyph->right = std::max(glyph->right, x);
+            glyph->top = std::max(glyph->top, y);
+            glyph->bottom = std::min(glyph->bottom, y);
         }
         run.AddGlyph(glyph);
         try {
-            codes.insert(codes.end(), glyph->unicode, glyph->unicode + std::min(g.count, 8));
+            m_runCodes.insert(m_runCodes.end(), glyph->unicode, glyph->unicode + count);
         } catch (const std::bad_alloc&) {
         }
     });
@@ -536,13 +592,12 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
 
     // Code points that make no characters: the run's text is the first
     // glyph's code.
-    std::wstring joined;
-    if (!DPKAppendCodePoints(codes.data(), static_cast<int>(codes.size()), joined)) {
+    if (!DPKAssignCodePoints(m_runCodes.data(), static_cast<int>(m_runCodes.size()), run.text)) {
         run.glyphs->unicode[0] = run.glyphs->code;
         run.glyphs->unicode[1] = 0;
-        joined.assign(1, static_cast<wchar_t>(run.glyphs->code));
+        const wchar_t first[2] = {static_cast<wchar_t>(run.glyphs->code), L'\0'};
+        run.text = first;
     }
-    run.text = joined.c_str();
 
     const int32_t marked = GetMarkedContentNumber();
     if (m_textList != nullptr) {

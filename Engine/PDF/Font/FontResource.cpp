@@ -108,14 +108,14 @@ void CDPKFontResource::ShowString(const uint8_t* bytes, int length, CDPKGState* 
 void CDPKFontResource::QueueString(const uint8_t* bytes, int length, CDPKGState* state, double adjustment,
                                    CDPKDisplayList* displayList)
 {
-    auto shown = std::make_unique<DPKShownString>();
+    DPKShownString shown;
     if (bytes != nullptr && length > 0)
-        shown->bytes.assign(reinterpret_cast<const char*>(bytes), size_t(length));
-    shown->adjustment = adjustmentPending != 0 ? pendingAdjustment : adjustment;
+        shown.bytes.assign(reinterpret_cast<const char*>(bytes), size_t(length));
+    shown.adjustment = adjustmentPending != 0 ? pendingAdjustment : adjustment;
     adjustmentPending = 0;
     pendingAdjustment = 0;
     if (type3 != 0) {
-        Show(state, *shown, displayList);
+        Show(state, shown, displayList);
         return;
     }
     m_strings.push_back(std::move(shown));
@@ -223,7 +223,7 @@ void CDPKFontResource::GetBBox(DPKRect* rect, CDPKGState* state)
         StartPosition(&px, &py);
         bool first = true;
         for (const auto& shown : m_strings) {
-            const double v = shown->adjustment * -0.001 * s;
+            const double v = shown.adjustment * -0.001 * s;
             if (vertical != 0) {
                 px += m.c * v;
                 py += m.d * v;
@@ -231,8 +231,8 @@ void CDPKFontResource::GetBBox(DPKRect* rect, CDPKGState* state)
                 px += m.a * v;
                 py += m.b * v;
             }
-            const auto* bytes = reinterpret_cast<const uint8_t*>(shown->bytes.data());
-            int left = int(shown->bytes.size());
+            const auto* bytes = reinterpret_cast<const uint8_t*>(shown.bytes.data());
+            int left = int(shown.bytes.size());
             while (left > 0) {
                 uint32_t code = 0;
                 double w = 0, w1y = 0, vx = 0, vy = 0;

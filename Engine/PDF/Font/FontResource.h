@@ -160,7 +160,7 @@ public:
 
     uint8_t IsTextEnded() const { return m_textEnded; }
     CDPKFontResource* GetPrevious() const { return m_previous; }
-    const std::vector<std::unique_ptr<DPKShownString>>& GetStrings() const { return m_strings; }
+    const std::vector<DPKShownString>& GetStrings() const { return m_strings; }
 
     // The glyph outlines collected for the text clip so far (shared along
     // the text objects of one BT ... ET); null when none.
@@ -189,7 +189,8 @@ private:
     CDPKFontResource* m_previous = nullptr; // not owned
     DPKRect m_box;
     uint8_t m_boxCached = 0;
-    std::vector<std::unique_ptr<DPKShownString>> m_strings;
+    // Held by value: a page queues its strings by the hundred thousand.
+    std::vector<DPKShownString> m_strings;
     std::shared_ptr<CDrawPath> m_textClip;
     struct UseListRelease {
         void operator()(CDPKResourceUseList* list) const;

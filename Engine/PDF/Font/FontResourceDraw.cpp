@@ -151,7 +151,7 @@ int CDPKFontResource::DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, c
     m_textClip = m_previous != nullptr ? m_previous->m_textClip : nullptr;
     bool shows = false;
     for (const auto& shown : m_strings)
-        shows = shows || !shown->bytes.empty();
+        shows = shows || !shown.bytes.empty();
     const bool clipMode = renderMode >= 4 && renderMode <= 7;
     if (clipMode && shows && m_textClip == nullptr) {
         CDrawPath* path = device->CreatePath(nullptr);
@@ -230,12 +230,12 @@ int CDPKFontResource::DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, c
         for (const auto& shown : m_strings) {
             // The adjustment moves against the writing direction; only a
             // horizontal advance is scaled horizontally.
-            double v = shown->adjustment * -0.001 * s;
+            double v = shown.adjustment * -0.001 * s;
             if (vertical == 0)
                 v *= horizontalScaling;
             AdvanceByAmount(v, vertical);
-            const auto* bytes = reinterpret_cast<const uint8_t*>(shown->bytes.data());
-            int left = static_cast<int>(shown->bytes.size());
+            const auto* bytes = reinterpret_cast<const uint8_t*>(shown.bytes.data());
+            int left = static_cast<int>(shown.bytes.size());
             while (left > 0) {
                 DPKGlyphRecord record;
                 // Placed in user space; the CTM and the object matrix follow.

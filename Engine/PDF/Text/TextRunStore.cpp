@@ -179,6 +179,23 @@ bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
     return true;
 }
 
+bool DPKAssignCodePoints(const uint32_t* codes, int count, CWideString& out)
+{
+    if (codes == nullptr || count <= 0) {
+        out.Clear();
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!IsCharacter(codes[i]))
+            return false;
+    }
+    wchar_t* text = out.Allocate(static_cast<uint32_t>(count));
+    if (text == nullptr)
+        return false;
+    std::copy(codes, codes + count, text);
+    return true;
+}
+
 void CDPKTextRunStore::Clear()
 {
     m_current.reset();

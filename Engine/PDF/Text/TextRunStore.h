@@ -168,3 +168,6 @@ private:
 // code point); false, appending nothing, when one of them is no character
 // (a surrogate, 0 or beyond U+10FFFF).
 bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out);
+// The same as the whole of a wide string, which is left as it was when
+// they do not all make characters or memory runs out.
+bool DPKAssignCodePoints(const uint32_t* codes, int count, CWideString& out);

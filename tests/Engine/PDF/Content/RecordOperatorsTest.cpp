@@ -66,7 +66,10 @@ protected:
                                                                                           "(aa) Tj ET 0 0 500 "
                                                                                           "500 re f"))}})}});
         resources = doc.Dict({{"ColorSpace", doc.Dict({{"P0", doc.NameValue("Pattern")}})},
-                              {"Font", doc.Dict({{"T3", selfShowing}})},
+                              {"Font", doc.Dict({{"T3", selfShowing},
+                                                 {"F1", doc.Dict({{"Type", doc.NameValue("Font")},
+                                                                  {"Subtype", doc.NameValue("Type1")},
+                                                                  {"BaseFont", doc.NameValue("Helvetica")}})}})},
                               {"XObject", doc.Dict({{"Fm0", square}, {"Im0", image}})},
                               {"Pattern", doc.Dict({{"T0", cell}})}});
         parent.Init(&doc, &resources, nullptr, &cache, false);
@@ -288,6 +291,34 @@ TEST_F(RecordFixture, FormsPatternsAndImagesInTheDisplayList)
     // fill ends the pattern colour.
     EXPECT_EQ(display.ItemAt(1)->fillPattern, pattern);
     EXPECT_EQ(display.ItemAt(2)->fillPattern, nullptr);
+}
+
+// Each string's run takes the colour and the text rendering matrix in force
+// when it is shown, also where both change back to earlier values.
+TEST_F(RecordFixture, TextRunsTakeTheColourAndMatrixOfTheirString)
+{
+    Run("BT /F1 10 Tf 1 0 0 rg (ab) Tj 0 1 0 rg (c) Tj 0.5 g (d) Tj 1 0 0 rg (e) Tj 2 0 0 2 0 0 Tm (f) Tj "
+        "1 0 0 1 0 0 Tm (g) Tj ET",
+        DPK_MODE_RECORD);
+    struct Expected {
+        const wchar_t* text;
+        int32_t red, green, blue;
+        double sizeX;
+    };
+    const Expected expected[] = {{L"ab", 255, 0, 0, 10}, {L"c", 0, 255, 0, 10}, {L"d", 127, 127, 127, 10},
+                                 {L"e", 255, 0, 0, 10},  {L"f", 255, 0, 0, 20}, {L"g", 255, 0, 0, 10}};
+    ASSERT_EQ(display.ItemCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const auto* run = static_cast<const DPKTextRunItem*>(display.ItemAt(i));
+        ASSERT_EQ(run->kind, kDPKItemTextRun) << i;
+        EXPECT_TRUE(run->text == expected[i].text) << i;
+        ASSERT_NE(run->style, nullptr) << i;
+        EXPECT_EQ(run->style->fillRed, expected[i].red) << i;
+        EXPECT_EQ(run->style->fillGreen, expected[i].green) << i;
+        EXPECT_EQ(run->style->fillBlue, expected[i].blue) << i;
+        EXPECT_DOUBLE_EQ(run->fontSizeX, expected[i].sizeX) << i;
+        EXPECT_DOUBLE_EQ(run->placement[0], expected[i].sizeX / 10) << i;
+    }
 }
 
 // A glyph procedure that shows its own font: the inner showing draws

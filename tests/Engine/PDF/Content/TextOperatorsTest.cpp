@@ -67,9 +67,9 @@ protected:
             }
             const int vertical = text->font != nullptr ? text->font->IsVertical() : 0;
             for (const auto& shown : text->GetStrings()) {
-                text->AdvanceByAmount(shown->adjustment * -0.001 * text->fontSize * text->horizontalScaling, vertical);
-                const auto* bytes = reinterpret_cast<const uint8_t*>(shown->bytes.data());
-                int left = static_cast<int>(shown->bytes.size());
+                text->AdvanceByAmount(shown.adjustment * -0.001 * text->fontSize * text->horizontalScaling, vertical);
+                const auto* bytes = reinterpret_cast<const uint8_t*>(shown.bytes.data());
+                int left = static_cast<int>(shown.bytes.size());
                 while (left > 0) {
                     DPKGlyphRecord record;
                     const int n = text->NextGlyph(nullptr, bytes, left, vertical, &record, nullptr);

@@ -148,10 +148,10 @@ TEST_F(FontResourceTest, ShownStringsCopiesAndBox)
     const uint8_t ab[] = {'A', 'B'};
     first.ShowString(ab, 2, nullptr, 0);
     ASSERT_EQ(first.GetStrings().size(), 1u);
-    EXPECT_EQ(first.GetStrings()[0]->adjustment, -250); // the pending one
+    EXPECT_EQ(first.GetStrings()[0].adjustment, -250); // the pending one
     EXPECT_EQ(first.adjustmentPending, 0);
     first.ShowStringRecorded(ab, 1, nullptr, -500);
-    EXPECT_EQ(first.GetStrings()[1]->adjustment, -500);
+    EXPECT_EQ(first.GetStrings()[1].adjustment, -500);
 
     // "AB" from x = 10 + 2.5 (the adjustment -250 moves 0.25 * size along),
     // then "A" after a further 5: A 6.67, B 6.67.
