@@ -137,6 +137,9 @@ CXEKDoc::~CXEKDoc()
             context->SetStructureDoc(nullptr);
         delete structure;
     }
+    for (CXEKStructureDoc* replaced : m_replacedStructureDocs)
+        delete replaced;
+    m_replacedStructureDocs.clear();
     delete m_forms;
     delete commonData;
     delete pages;

@@ -524,6 +524,10 @@ private:
     CTemplateSource m_templateSource{*this};
     // Read without the lock once made.
     std::atomic<CXEKStructureDoc*> m_structureDoc{nullptr};
+    // Structure documents derived from the pages that a story replaced:
+    // callers (and readers on other threads) may still hold them, so they
+    // stay until the document goes.
+    std::vector<CXEKStructureDoc*> m_replacedStructureDocs;
     // The updater (interface 159), made on first request and kept.
     std::unique_ptr<CXEKDocUpdater> m_updater;
     std::once_flag m_updaterOnce;

@@ -322,11 +322,18 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
         return kInsertBadIndex;
     if (doc.pages == nullptr && (doc.pages = new (std::nothrow) XEKPageMap()) == nullptr)
         return EngineResult::kOutOfMemory;
+    // Pages copied within this document move on as copies go in before
+    // them: source page p stands at p + n once n copies went in at or before
+    // it. Each copy goes in at at + i, so the i copies made before source
+    // page first + i are all at or before it exactly when it is at or after
+    // at; an insertion point inside the copied range thus leaves the pages
+    // before it in place and moves the rest.
+    const auto sourceIndex = [&](uint32_t original, uint32_t inserted) {
+        return source == &doc && original >= at ? original + inserted : original;
+    };
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t t = at + i;
-        // Pages inserted before the source pages of this same document move
-        // them on.
-        const uint32_t s = first + i + (source == &doc && at <= first ? i : 0);
+        const uint32_t s = sourceIndex(first + i, i);
         CXEKPage* from = source != nullptr ? source->AcquirePage(s, 0) : nullptr;
         if (source != nullptr && from == nullptr)
             return kInsertLoadSource;
@@ -408,10 +415,13 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
             CXEKStructureDocElement* element = ours != nullptr ? ours->EnsureElement() : nullptr;
             if (element == nullptr)
                 return EngineResult::kOutOfMemory;
-            // Pages of this same document inserted before them moved on.
-            const uint32_t from = source == &doc && at <= first ? first + count : first;
+            // The source pages of this same document stand where the copies
+            // moved them. A range the copies went into spans the copies as
+            // well, which the story does not name yet.
+            const uint32_t from = sourceIndex(first, count);
+            const uint32_t end = sourceIndex(first + count - 1, count) + 1;
             if (const int result = element->UpdateSections(theirs, static_cast<int32_t>(at), static_cast<int32_t>(from),
-                                                           static_cast<int32_t>(from + count));
+                                                           static_cast<int32_t>(end));
                 result != EngineResult::kOk)
                 return Propagate(result, kInsertStory);
         }

@@ -101,13 +101,20 @@ CXEKStructureDoc* CXEKDocElement::EnsureStoryDoc()
     CXEKDoc& doc = Doc();
     CXEKDocContext* context = doc.GetContext();
     // The document keeps one structure document: one derived from the
-    // pages gives way to the story.
-    if (CXEKStructureDoc* cached = doc.m_structureDoc.load(); cached != nullptr && cached->GetMode() != 0) {
+    // pages gives way to the story. Whoever obtained it may hold it still,
+    // so it is put aside, not destroyed, until the document goes.
+    if (CXEKStructureDoc* seen = doc.m_structureDoc.load(); seen != nullptr && seen->GetMode() != 0) {
         const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
-        doc.m_structureDoc.store(nullptr);
-        if (context != nullptr && context->GetStructureDoc() == cached)
-            context->SetStructureDoc(nullptr);
-        delete cached;
+        if (CXEKStructureDoc* cached = doc.m_structureDoc.load(); cached != nullptr && cached->GetMode() != 0) {
+            try {
+                doc.m_replacedStructureDocs.push_back(cached);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            doc.m_structureDoc.store(nullptr);
+            if (context != nullptr && context->GetStructureDoc() == cached)
+                context->SetStructureDoc(nullptr);
+        }
     }
     if (CXEKStructureDoc* story = StoryDocOf(doc))
         return story;

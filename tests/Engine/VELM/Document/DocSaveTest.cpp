@@ -1329,6 +1329,62 @@ TEST_F(DocStoryTest, PagesCopiedWithinTheBookAndStoryLeftAlone)
     EXPECT_EQ(StoryOnPages(m_doc), (std::vector<std::string>{"a1:Page 2 more words", "a0:<dangling>", "a1:"}));
 }
 
+// Pages copied into the middle of their own range: the pages before the
+// insertion point stay, the rest move on behind the copies, and each copy
+// takes the content and the story of the page it copies (the source pages
+// keep their places in the story, emptied). So after a save in place too.
+TEST_F(DocStoryTest, PageRangeCopiedIntoItself)
+{
+    VelmBookSpec spec;
+    spec.documents = {StoryDoc(5, 0, "a")};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    ASSERT_EQ(editor->InsertPages(3, m_doc, 2, 3, 0, nullptr, nullptr), 0);
+    const std::vector<std::wstring> pages{L"Page 1 more words", L"", L"Page 2 more words", L"Page 3 more words",
+                                          L"Page 4 more words", L"", L"", L"Page 5 more words"};
+    const std::vector<std::string> story{"a0:Page 1 more words", "a1:", "a1:Page 2 more words",
+                                         "a2:Page 3 more words", "a3:Page 4 more words", "a2:",
+                                         "a3:", "a4:Page 5 more words"};
+    EXPECT_EQ(Look(m_doc).pages, pages);
+    EXPECT_EQ(StoryOnPages(m_doc), story);
+    // Every page has an ID of its own.
+    std::vector<int32_t> ids;
+    for (uint32_t p = 1; p <= m_doc->GetPageCountValue(); ++p)
+        ids.push_back(m_doc->GetPageId(p));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+
+    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+    Close();
+    ASSERT_NE(Open(path), nullptr);
+    EXPECT_EQ(Look(m_doc).pages, pages);
+    EXPECT_EQ(StoryOnPages(m_doc), story);
+}
+
+// A caller holding the structure document derived from the pages can go on
+// using it after a story takes its place in the document.
+TEST_F(DocStoryTest, DerivedStructureDocOutlivesItsReplacement)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(2)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    CXEKStructureDoc* derived = m_doc->GetBuiltStructureDoc();
+    ASSERT_NE(derived, nullptr);
+    const uint32_t paragraphs = derived->GetParagraphCount();
+    EXPECT_GT(paragraphs, 0u);
+    const int sections = derived->GetSectionCount();
+    IXEKStructureDoc* story = m_doc->EnsureElement()->GetOrCreateStructureDoc();
+    ASSERT_NE(story, nullptr);
+    ASSERT_NE(static_cast<IXEKStructureDoc*>(derived), story);
+    EXPECT_EQ(m_doc->GetStructureDoc(), story);
+    EXPECT_EQ(derived->GetMode(), 1);
+    EXPECT_EQ(derived->GetSectionCount(), sections);
+    EXPECT_EQ(derived->GetParagraphCount(), paragraphs);
+    EXPECT_EQ(derived->IsEmpty(), 0);
+    Close();
+}
+
 // A document without a story is given an empty one, which a save writes
 // as a part of its own and a reopened book finds; removed, it leaves the
 // document and the package at the next save. Format 1.0 carries none.
