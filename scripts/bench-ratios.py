@@ -4,8 +4,10 @@
 or <Name> missing when a side did not run or reported an error (a skipped
 run carries no time worth dividing).
 A pair may carry arguments after the side (<Name>/ours/1024); the side is the
-path component that reads "ours" or "ref"."""
+path component that reads "ours" or "ref". With --benchmark_repetitions each
+side's time is the median of its repetitions."""
 import json
+import statistics
 import sys
 
 
@@ -35,10 +37,11 @@ def main(path):
         sides = pairs.setdefault(key, {})
         if b.get("error_occurred"):
             sides[side] = None
-        elif sides.get(side, 0) is not None:
-            sides[side] = float(b[clock])
+        elif sides.get(side, []) is not None:
+            sides.setdefault(side, []).append(float(b[clock]))
     for key in sorted(pairs):
-        ours, ref = pairs[key].get("ours"), pairs[key].get("ref")
+        ours, ref = (statistics.median(t) if t else None
+                     for t in (pairs[key].get("ours"), pairs[key].get("ref")))
         if not ours or not ref:
             print(f"{key} missing")
         else:
