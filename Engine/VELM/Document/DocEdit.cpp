@@ -368,6 +368,18 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
         if (from != nullptr) {
             if ((result = from->EnsureLevel(2)) != EngineResult::kOk)
                 return Propagate(result, kInsertLoadSource);
+            // The merge takes the layers and resource parts of the page it
+            // merges. A page of this same document stays where it is, so its
+            // copy is made from a fresh reading of its stored part; a page
+            // changed since it was read has nothing newer stored, and gives
+            // its content over as a page of another document does.
+            std::unique_ptr<CXEKPage> fresh;
+            if (source == &doc && !from->IsModified()) {
+                fresh.reset(doc.LoadDetachedPage(s, &result));
+                if (fresh == nullptr)
+                    return Propagate(result, kInsertLoadSource);
+            }
+            CXEKPage* content = fresh != nullptr ? fresh.get() : from;
             CFloatMatrix matrix;
             if ((result = ComputePlacement(page.get(), from, placement, matrix)) != EngineResult::kOk)
                 return Propagate(result, kInsertPlacement);
@@ -386,8 +398,8 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
                 // into its own resources.
                 shared = source->GetResources();
             }
-            if ((result = element->MergePage(from, matrix, 0, shared, source != &doc ? m_formRename.get() : nullptr)) !=
-                EngineResult::kOk)
+            if ((result = element->MergePage(content, matrix, 0, shared,
+                                             source != &doc ? m_formRename.get() : nullptr)) != EngineResult::kOk)
                 return Propagate(result, kInsertMerge);
             const int32_t sourceID = source->GetPageId(s);
             id = sourceID != 0 && ids != nullptr ? ids->Translate(sourceID) : context->NextUnitID();

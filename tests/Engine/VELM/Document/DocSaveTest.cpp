@@ -1322,44 +1322,63 @@ TEST_F(DocStoryTest, PagesCopiedWithinTheBookAndStoryLeftAlone)
     ASSERT_NE(Open(Book(spec)), nullptr);
     CXEKDocElement* editor = m_doc->EnsureElement();
     ASSERT_EQ(editor->InsertPages(1, m_doc, 2, 1, 0, nullptr, nullptr), 0);
-    // The page's content moved to the copy, which its story names now.
-    EXPECT_EQ(StoryOnPages(m_doc), (std::vector<std::string>{"a1:Page 2 more words", "a0:Page 1 more words", "a1:"}));
+    // The copy carries the page's content and a story of its own; the
+    // source page keeps both.
+    EXPECT_EQ(StoryOnPages(m_doc),
+              (std::vector<std::string>{"a1:Page 2 more words", "a0:Page 1 more words", "a1:Page 2 more words"}));
     editor->SetEditOptions(1, 0, 1);
     ASSERT_EQ(editor->DeletePage(2), 0);
-    EXPECT_EQ(StoryOnPages(m_doc), (std::vector<std::string>{"a1:Page 2 more words", "a0:<dangling>", "a1:"}));
+    EXPECT_EQ(StoryOnPages(m_doc),
+              (std::vector<std::string>{"a1:Page 2 more words", "a0:<dangling>", "a1:Page 2 more words"}));
 }
 
-// Pages copied into the middle of their own range: the pages before the
-// insertion point stay, the rest move on behind the copies, and each copy
-// takes the content and the story of the page it copies (the source pages
-// keep their places in the story, emptied). So after a save in place too.
+// Pages copied within their own book, into the middle of the copied range
+// or after it: the pages before the insertion point stay, the rest move on
+// behind the copies, and each copy carries the content and the story of
+// the page it copies while the source page keeps its own. So after a save
+// in place too.
 TEST_F(DocStoryTest, PageRangeCopiedIntoItself)
 {
-    VelmBookSpec spec;
-    spec.documents = {StoryDoc(5, 0, "a")};
-    const std::string path = Book(spec);
-    ASSERT_NE(Open(path), nullptr);
-    CXEKDocElement* editor = m_doc->EnsureElement();
-    ASSERT_EQ(editor->InsertPages(3, m_doc, 2, 3, 0, nullptr, nullptr), 0);
-    const std::vector<std::wstring> pages{L"Page 1 more words", L"", L"Page 2 more words", L"Page 3 more words",
-                                          L"Page 4 more words", L"", L"", L"Page 5 more words"};
-    const std::vector<std::string> story{"a0:Page 1 more words", "a1:", "a1:Page 2 more words",
-                                         "a2:Page 3 more words", "a3:Page 4 more words", "a2:",
-                                         "a3:", "a4:Page 5 more words"};
-    EXPECT_EQ(Look(m_doc).pages, pages);
-    EXPECT_EQ(StoryOnPages(m_doc), story);
-    // Every page has an ID of its own.
-    std::vector<int32_t> ids;
-    for (uint32_t p = 1; p <= m_doc->GetPageCountValue(); ++p)
-        ids.push_back(m_doc->GetPageId(p));
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    struct Case {
+        int pages;
+        uint32_t at, first, count;
+        std::vector<int> expected; // the page each page's text comes from
+    };
+    const Case cases[] = {
+        {5, 3, 2, 3, {1, 2, 2, 3, 4, 3, 4, 5}},
+        {1, 2, 1, 1, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        VelmBookSpec spec;
+        spec.documents = {StoryDoc(c.pages, 0, "a")};
+        const std::string path = Book(spec, "book-" + std::to_string(c.pages) + ".velm");
+        ASSERT_NE(Open(path), nullptr);
+        CXEKDocElement* editor = m_doc->EnsureElement();
+        ASSERT_EQ(editor->InsertPages(c.at, m_doc, c.first, c.count, 0, nullptr, nullptr), 0);
+        std::vector<std::wstring> pages;
+        std::vector<std::string> story;
+        for (const int p : c.expected) {
+            const std::string text = "Page " + std::to_string(p) + " more words";
+            pages.push_back(Wide(text));
+            story.push_back("a" + std::to_string(p - 1) + ":" + text);
+        }
+        EXPECT_EQ(Look(m_doc).pages, pages);
+        EXPECT_EQ(StoryOnPages(m_doc), story);
+        // Every page has an ID of its own.
+        std::vector<int32_t> ids;
+        for (uint32_t p = 1; p <= m_doc->GetPageCountValue(); ++p)
+            ids.push_back(m_doc->GetPageId(p));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 
-    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
-    Close();
-    ASSERT_NE(Open(path), nullptr);
-    EXPECT_EQ(Look(m_doc).pages, pages);
-    EXPECT_EQ(StoryOnPages(m_doc), story);
+        ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+        Close();
+        ASSERT_NE(Open(path), nullptr);
+        EXPECT_EQ(Look(m_doc).pages, pages);
+        EXPECT_EQ(StoryOnPages(m_doc), story);
+        Close();
+    }
 }
 
 // A caller holding the structure document derived from the pages can go on
