@@ -33,7 +33,8 @@ int Provider(DPKPasswordRequest* request, void*)
         return 0;
     const size_t n =
         g_password.size() < sizeof request->password - 1 ? g_password.size() : sizeof request->password - 1;
-    std::memcpy(request->password, g_password.data(), n);
+    if (n > 0) // an empty vector's data() may be null, which memcpy must not get
+        std::memcpy(request->password, g_password.data(), n);
     request->password[n] = 0;
     return 1;
 }
