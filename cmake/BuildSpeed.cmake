@@ -20,3 +20,18 @@ function(orvia_driver_code target)
     target_compile_options(${target} PRIVATE -O1 -g1)
   endif()
 endfunction()
+
+# Engine files per unity batch. Most of an engine file's compile time is the
+# standard and engine headers it includes, so several files compiled as one
+# translation unit parse them once. Each file still keeps its own scope for
+# what it defines for itself: CMake defines ORVIA_UNITY_ID to a name unique
+# to the file. 0 or 1 compiles every file alone.
+set(ORVIA_UNITY_BATCH 8 CACHE STRING "Engine files compiled together in one translation unit")
+
+# orvia_unity(<target>...): compile the targets' sources in unity batches.
+function(orvia_unity)
+  if(ORVIA_UNITY_BATCH GREATER 1)
+    set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${ORVIA_UNITY_BATCH} UNITY_BUILD_UNIQUE_ID ORVIA_UNITY_ID)
+  endif()
+endfunction()
