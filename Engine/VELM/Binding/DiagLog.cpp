@@ -144,7 +144,7 @@ std::wstring Expand(const MessageRow& row, const CWideString& text, int integer)
     return out;
 }
 
-wchar_t* CopyOut(const CWideString& s)
+wchar_t* CopyDiagLogOut(const CWideString& s)
 {
     const size_t n = static_cast<size_t>(s.GetLength());
     auto* copy = new (std::nothrow) wchar_t[n + 1];
@@ -235,8 +235,8 @@ bool CXEKDiagLog::GetEntry(int index, XEKDiagRecord* out)
         return false;
     out->level = entry->level;
     out->code = entry->code;
-    out->partPath = CopyOut(entry->partPath);
-    out->message = CopyOut(entry->message);
+    out->partPath = CopyDiagLogOut(entry->partPath);
+    out->message = CopyDiagLogOut(entry->message);
     if (out->partPath == nullptr || out->message == nullptr) {
         delete[] out->partPath;
         delete[] out->message;

@@ -18,12 +18,12 @@ using EngineResult::Location;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKDocContext;
-constexpr int kFontCacheOpenFailed = Location(kFile, 10);
+constexpr int kDocContextFile = EngineResult::LocationFile::kXEKDocContext;
+constexpr int kFontCacheOpenFailed = Location(kDocContextFile, 10);
 
 // Millimetres per typographic point.
 constexpr double kPointMillimetres = 0.35277777777777775;
-constexpr double kDefaultUnit = 0.1;
+constexpr double kDocContextDefaultUnit = 0.1;
 
 } // namespace
 
@@ -79,7 +79,7 @@ CVPKPackage* CXEKDocContext::GetTargetPackage() const
 void CXEKDocContext::SetUnit(double millimetres)
 {
     if (!(std::fabs(millimetres) >= 0.0001) || millimetres < 0)
-        millimetres = kDefaultUnit;
+        millimetres = kDocContextDefaultUnit;
     m_unit = millimetres;
     m_pointsFactor = kPointMillimetres / millimetres;
 }

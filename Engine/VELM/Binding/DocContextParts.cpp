@@ -23,23 +23,23 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKDocContext;
-constexpr int kParseOpenFailed = Location(kFile, 100);
-constexpr int kParseNoStream = Location(kFile, 101);
-constexpr int kParseStreamOpenFailed = Location(kFile, 102);
-constexpr int kParseFailed = Location(kFile, 103);
-constexpr int kParseSchemaNoStream = Location(kFile, 105);
-constexpr int kParseSchemaOpenFailed = Location(kFile, 106);
+constexpr int kDocContextPartsFile = EngineResult::LocationFile::kXEKDocContext;
+constexpr int kParseOpenFailed = Location(kDocContextPartsFile, 100);
+constexpr int kParseNoStream = Location(kDocContextPartsFile, 101);
+constexpr int kParseStreamOpenFailed = Location(kDocContextPartsFile, 102);
+constexpr int kParseFailed = Location(kDocContextPartsFile, 103);
+constexpr int kParseSchemaNoStream = Location(kDocContextPartsFile, 105);
+constexpr int kParseSchemaOpenFailed = Location(kDocContextPartsFile, 106);
 
 // The identifier of a binary schema.
 constexpr size_t kXEKSchemaRecordSize = 16;
-constexpr int kReadNoPackage = Location(kFile, 110);
-constexpr int kReadOpenFailed = Location(kFile, 111);
-constexpr int kReadStreamOpenFailed = Location(kFile, 112);
-constexpr int kReadFailed = Location(kFile, 113);
-constexpr int kReadTooLarge = Location(kFile, 114);
-constexpr int kReadSizeFailed = Location(kFile, 115);
-constexpr int kReadStoredFailed = Location(kFile, 116);
+constexpr int kReadNoPackage = Location(kDocContextPartsFile, 110);
+constexpr int kReadOpenFailed = Location(kDocContextPartsFile, 111);
+constexpr int kReadStreamOpenFailed = Location(kDocContextPartsFile, 112);
+constexpr int kDocContextPartsReadFailed = Location(kDocContextPartsFile, 113);
+constexpr int kReadTooLarge = Location(kDocContextPartsFile, 114);
+constexpr int kReadSizeFailed = Location(kDocContextPartsFile, 115);
+constexpr int kReadStoredFailed = Location(kDocContextPartsFile, 116);
 
 constexpr int kReadPiece = 65536;
 // The largest part after which the XML parser is kept for the next one.
@@ -291,7 +291,7 @@ int CXEKDocContext::ReadPartData(const wchar_t* partPath, const CXEKPartKey& key
             const int64_t want = capacity - filled;
             result = stream->Read(data.get() + filled, want, &got);
             if (result != EngineResult::kOk || got < 0 || got > want) {
-                result = Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kReadFailed);
+                result = Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kDocContextPartsReadFailed);
                 break;
             }
             filled += got;

@@ -9,11 +9,11 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKSaxHandler;
-constexpr int kBindNoConverter = Location(kFile, 10);
-constexpr int kBindConvertFailed = Location(kFile, 11);
-constexpr int kBindSetFailed = Location(kFile, 12);
-constexpr int kAttachSetFailed = Location(kFile, 13);
+constexpr int kElementDescFile = EngineResult::LocationFile::kXEKSaxHandler;
+constexpr int kBindNoConverter = Location(kElementDescFile, 10);
+constexpr int kBindConvertFailed = Location(kElementDescFile, 11);
+constexpr int kBindSetFailed = Location(kElementDescFile, 12);
+constexpr int kAttachSetFailed = Location(kElementDescFile, 13);
 
 bool IsReal(const CXEKBindDesc* desc) { return desc != nullptr && !desc->IsNull(); }
 

@@ -15,11 +15,11 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKExpatParser;
-constexpr int kStreamReadFailed = Location(kFile, 10);
-constexpr int kBufferCreateFailed = Location(kFile, 20);
-constexpr int kBufferOpenFailed = Location(kFile, 21);
-constexpr int kBufferParseFailed = Location(kFile, 22);
+constexpr int kExpatPartParserFile = EngineResult::LocationFile::kXEKExpatParser;
+constexpr int kStreamReadFailed = Location(kExpatPartParserFile, 10);
+constexpr int kBufferCreateFailed = Location(kExpatPartParserFile, 20);
+constexpr int kBufferOpenFailed = Location(kExpatPartParserFile, 21);
+constexpr int kBufferParseFailed = Location(kExpatPartParserFile, 22);
 
 } // namespace
 

@@ -14,16 +14,16 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKSaxHandler;
-constexpr int kStartNoFrames = Location(kFile, 100);
-constexpr int kStartRootHookFailed = Location(kFile, 101);
-constexpr int kStartNoMatch = Location(kFile, 102);
-constexpr int kStartHookFailed = Location(kFile, 103);
-constexpr int kStartTooDeep = Location(kFile, 104);
-constexpr int kAttributeBindFailed = Location(kFile, 110);
-constexpr int kTextBindFailed = Location(kFile, 120);
-constexpr int kEndFailed = Location(kFile, 130);
-constexpr int kEndAttachFailed = Location(kFile, 131);
+constexpr int kSaxHandlerFile = EngineResult::LocationFile::kXEKSaxHandler;
+constexpr int kStartNoFrames = Location(kSaxHandlerFile, 100);
+constexpr int kStartRootHookFailed = Location(kSaxHandlerFile, 101);
+constexpr int kStartNoMatch = Location(kSaxHandlerFile, 102);
+constexpr int kStartHookFailed = Location(kSaxHandlerFile, 103);
+constexpr int kStartTooDeep = Location(kSaxHandlerFile, 104);
+constexpr int kAttributeBindFailed = Location(kSaxHandlerFile, 110);
+constexpr int kTextBindFailed = Location(kSaxHandlerFile, 120);
+constexpr int kEndFailed = Location(kSaxHandlerFile, 130);
+constexpr int kEndAttachFailed = Location(kSaxHandlerFile, 131);
 
 constexpr int kInitialFrames = 32;
 

@@ -13,10 +13,10 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKBinaryPartParser;
-constexpr int kBufferCreateFailed = Location(kFile, 176);
-constexpr int kBufferOpenFailed = Location(kFile, 178);
-constexpr int kBufferParseFailed = Location(kFile, 179);
+constexpr int kBinaryPartParserFile = EngineResult::LocationFile::kXEKBinaryPartParser;
+constexpr int kBinaryPartParserBufferCreateFailed = Location(kBinaryPartParserFile, 176);
+constexpr int kBinaryPartParserBufferOpenFailed = Location(kBinaryPartParserFile, 178);
+constexpr int kBinaryPartParserBufferParseFailed = Location(kBinaryPartParserFile, 179);
 
 bool HasSchema(const CSXCCodec* codec)
 {
@@ -125,5 +125,5 @@ int CXEKBinaryPartParser::ParseStream(IEosStream* stream)
 
 int CXEKBinaryPartParser::ParseBuffer(const void* data, int64_t size)
 {
-    return ParseBufferAsStream(*this, data, size, {kBufferCreateFailed, kBufferOpenFailed, kBufferParseFailed});
+    return ParseBufferAsStream(*this, data, size, {kBinaryPartParserBufferCreateFailed, kBinaryPartParserBufferOpenFailed, kBinaryPartParserBufferParseFailed});
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-int32_t SumLengths(const XEKHtmlItemList* items)
+int32_t SumDerivedParagraphLengths(const XEKHtmlItemList* items)
 {
     int64_t total = 0;
     if (items != nullptr) {
@@ -43,7 +43,7 @@ void CXEKDerivedParagraph::Finish()
 {
     if (m_items != nullptr && !m_items->empty())
         m_items->back()->AppendNewline();
-    m_totalLength = SumLengths(m_items);
+    m_totalLength = SumDerivedParagraphLengths(m_items);
 }
 
 void CXEKDerivedParagraph::CollectIds(std::set<int32_t>& ids) const

@@ -35,55 +35,55 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKDoc;
-constexpr int kLoadNoContext = Location(kFile, 311);
-constexpr int kLoadNoRootPath = Location(kFile, 312);
-constexpr int kLoadNoPackage = Location(kFile, 314);
-constexpr int kLoadXmlHelper = Location(kFile, 315);
-constexpr int kLoadNoXmlHelper = Location(kFile, 316);
-constexpr int kLoadFontManager = Location(kFile, 319);
-constexpr int kLoadParse = Location(kFile, 328);
-constexpr int kLoadNoCommonData = Location(kFile, 329);
-constexpr int kLoadNoPartNamer = Location(kFile, 338);
-constexpr int kReadNoContext = Location(kFile, 671);
-constexpr int kReadPagePaths = Location(kFile, 700);
-constexpr int kReadPageTable = Location(kFile, 702);
-constexpr int kPageNullSlot = Location(kFile, 1095);
-constexpr int kPageNoPath = Location(kFile, 1100);
-constexpr int kPageLoad = Location(kFile, 1109);
-constexpr int kRenderBadIndex = Location(kFile, 1139);
-constexpr int kRenderNoTarget = Location(kFile, 1140);
-constexpr int kRenderBadScale = Location(kFile, 1141);
-constexpr int kRenderDevice = Location(kFile, 1143);
-constexpr int kRenderDraw = Location(kFile, 1148);
-constexpr int kTargetBadIndex = Location(kFile, 1174);
-constexpr int kTargetNoTarget = Location(kFile, 1175);
-constexpr int kTargetBadScale = Location(kFile, 1176);
-constexpr int kTargetDevice = Location(kFile, 1178);
-constexpr int kTargetDraw = Location(kFile, 1187);
-constexpr int kDrawNoTable = Location(kFile, 1218);
-constexpr int kDrawNoPage = Location(kFile, 1221);
-constexpr int kDrawBox = Location(kFile, 1223);
-constexpr int kDrawAttach = Location(kFile, 1229);
-constexpr int kAreaNoCommonData = Location(kFile, 1310);
-constexpr int kAreaNoPhysical = Location(kFile, 1321);
-constexpr int kAreaNoApplication = Location(kFile, 1332);
-constexpr int kAreaNoContent = Location(kFile, 1343);
-constexpr int kAreaNoBleed = Location(kFile, 1354);
-constexpr int kAreaBadType = Location(kFile, 1358);
-constexpr int kNoSection = Location(kFile, 1617);
-constexpr int kBadSection = Location(kFile, 1620);
-constexpr int kFontList = Location(kFile, 1731);
-constexpr int kNoExtension = Location(kFile, 1756);
-constexpr int kExtensionRead = Location(kFile, 1759);
-constexpr int kNoExtensionID = Location(kFile, 1769);
-constexpr int kExtensionIDRead = Location(kFile, 1772);
+constexpr int kDocFile = EngineResult::LocationFile::kXEKDoc;
+constexpr int kDocLoadNoContext = Location(kDocFile, 311);
+constexpr int kLoadNoRootPath = Location(kDocFile, 312);
+constexpr int kLoadNoPackage = Location(kDocFile, 314);
+constexpr int kLoadXmlHelper = Location(kDocFile, 315);
+constexpr int kLoadNoXmlHelper = Location(kDocFile, 316);
+constexpr int kLoadFontManager = Location(kDocFile, 319);
+constexpr int kLoadParse = Location(kDocFile, 328);
+constexpr int kLoadNoCommonData = Location(kDocFile, 329);
+constexpr int kLoadNoPartNamer = Location(kDocFile, 338);
+constexpr int kReadNoContext = Location(kDocFile, 671);
+constexpr int kReadPagePaths = Location(kDocFile, 700);
+constexpr int kReadPageTable = Location(kDocFile, 702);
+constexpr int kPageNullSlot = Location(kDocFile, 1095);
+constexpr int kPageNoPath = Location(kDocFile, 1100);
+constexpr int kPageLoad = Location(kDocFile, 1109);
+constexpr int kRenderBadIndex = Location(kDocFile, 1139);
+constexpr int kDocRenderNoTarget = Location(kDocFile, 1140);
+constexpr int kRenderBadScale = Location(kDocFile, 1141);
+constexpr int kRenderDevice = Location(kDocFile, 1143);
+constexpr int kRenderDraw = Location(kDocFile, 1148);
+constexpr int kTargetBadIndex = Location(kDocFile, 1174);
+constexpr int kTargetNoTarget = Location(kDocFile, 1175);
+constexpr int kTargetBadScale = Location(kDocFile, 1176);
+constexpr int kTargetDevice = Location(kDocFile, 1178);
+constexpr int kTargetDraw = Location(kDocFile, 1187);
+constexpr int kDrawNoTable = Location(kDocFile, 1218);
+constexpr int kDrawNoPage = Location(kDocFile, 1221);
+constexpr int kDrawBox = Location(kDocFile, 1223);
+constexpr int kDrawAttach = Location(kDocFile, 1229);
+constexpr int kAreaNoCommonData = Location(kDocFile, 1310);
+constexpr int kAreaNoPhysical = Location(kDocFile, 1321);
+constexpr int kAreaNoApplication = Location(kDocFile, 1332);
+constexpr int kAreaNoContent = Location(kDocFile, 1343);
+constexpr int kAreaNoBleed = Location(kDocFile, 1354);
+constexpr int kAreaBadType = Location(kDocFile, 1358);
+constexpr int kNoSection = Location(kDocFile, 1617);
+constexpr int kBadSection = Location(kDocFile, 1620);
+constexpr int kFontList = Location(kDocFile, 1731);
+constexpr int kNoExtension = Location(kDocFile, 1756);
+constexpr int kExtensionRead = Location(kDocFile, 1759);
+constexpr int kNoExtensionID = Location(kDocFile, 1769);
+constexpr int kExtensionIDRead = Location(kDocFile, 1772);
 
-constexpr int kSignatureValue = 1;
-constexpr int kSignatureOtherType = 2;
+constexpr int kDocSignatureValue = 1;
+constexpr int kDocSignatureOtherType = 2;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMillimetresPerInch = 25.4;
+constexpr double kDocPi = 3.14159265358979323846;
+constexpr double kDocMillimetresPerInch = 25.4;
 constexpr double kDefaultDpi = 96;
 
 // The page part's own loader: the page read to its first level.
@@ -177,7 +177,7 @@ int CXEKDoc::Load()
         return EngineResult::kOk;
     CXEKDocContext* context = GetContext();
     if (context == nullptr)
-        return kLoadNoContext;
+        return kDocLoadNoContext;
     if (m_rootPath.IsEmpty())
         return kLoadNoRootPath;
     if (context->GetSourcePackage() == nullptr)
@@ -440,9 +440,9 @@ int CXEKDoc::ReleaseBuffer(int type, XEKSignatureValue* value)
 {
     if (value == nullptr)
         return EngineResult::kOk;
-    if (type == kSignatureOtherType)
+    if (type == kDocSignatureOtherType)
         return EngineResult::kNotSupported;
-    if (type != kSignatureValue)
+    if (type != kDocSignatureValue)
         return EngineResult::kInvalidArgument;
     delete[] value->data;
     delete value;
@@ -817,9 +817,9 @@ void CXEKDoc::BuildRenderMatrix(const __EK_RENDEROPTION& option, double unit, do
     CFloatMatrix::Compose(option.dScaleX, option.dScaleY, 0, 0, -option.rcView.left * option.dScaleX,
                           -option.rcView.top * option.dScaleY, zoom);
     CFloatMatrix turn;
-    CFloatMatrix::Compose(1, 1, 0, -option.dRotate * kPi / 180, option.dOffsetX, option.dOffsetY, turn);
+    CFloatMatrix::Compose(1, 1, 0, -option.dRotate * kDocPi / 180, option.dOffsetX, option.dOffsetY, turn);
     CFloatMatrix device;
-    CFloatMatrix::Compose(unit * dpiX / kMillimetresPerInch, unit * dpiY / kMillimetresPerInch, 0, 0, 0, 0, device);
+    CFloatMatrix::Compose(unit * dpiX / kDocMillimetresPerInch, unit * dpiY / kDocMillimetresPerInch, 0, 0, 0, 0, device);
     CFloatMatrix::Concat(zoom, turn, out);
     CFloatMatrix::Concat(out, device, out);
 }
@@ -924,7 +924,7 @@ int CXEKDoc::RenderWith(const __EK_RENDEROPTION* option, void* extra, IXEKDrawCa
 
 int CXEKDoc::RenderPage(const __EK_RENDEROPTION* option, IXEKDrawCancel* cancel)
 {
-    return RenderWith(option, nullptr, cancel, kRenderBadIndex, kRenderNoTarget, kRenderBadScale, kRenderDevice,
+    return RenderWith(option, nullptr, cancel, kRenderBadIndex, kDocRenderNoTarget, kRenderBadScale, kRenderDevice,
                       kRenderDraw);
 }
 

@@ -21,32 +21,32 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKDocWrite;
-constexpr int kExtensionNoName = Location(kFile, 87);
-constexpr int kExtensionWrite = Location(kFile, 89);
-constexpr int kSetSectionNone = Location(kFile, 1409);
-constexpr int kSetSectionMissing = Location(kFile, 1412);
-constexpr int kRemoveAllSectionsNoMap = Location(kFile, 1432);
-constexpr int kInsertSectionNoMap = Location(kFile, 1446);
-constexpr int kInsertSection = Location(kFile, 1465);
-constexpr int kRemoveSectionNoMap = Location(kFile, 1481);
-constexpr int kRemoveSection = Location(kFile, 1484);
-constexpr int kMoveSectionNoMap = Location(kFile, 1494);
-constexpr int kMoveSection = Location(kFile, 1497);
-constexpr int kSetExtensionData = Location(kFile, 1787);
+constexpr int kDocEditorFile = EngineResult::LocationFile::kXEKDocWrite;
+constexpr int kExtensionNoName = Location(kDocEditorFile, 87);
+constexpr int kExtensionWrite = Location(kDocEditorFile, 89);
+constexpr int kSetSectionNone = Location(kDocEditorFile, 1409);
+constexpr int kSetSectionMissing = Location(kDocEditorFile, 1412);
+constexpr int kRemoveAllSectionsNoMap = Location(kDocEditorFile, 1432);
+constexpr int kInsertSectionNoMap = Location(kDocEditorFile, 1446);
+constexpr int kInsertSection = Location(kDocEditorFile, 1465);
+constexpr int kRemoveSectionNoMap = Location(kDocEditorFile, 1481);
+constexpr int kRemoveSection = Location(kDocEditorFile, 1484);
+constexpr int kMoveSectionNoMap = Location(kDocEditorFile, 1494);
+constexpr int kMoveSection = Location(kDocEditorFile, 1497);
+constexpr int kSetExtensionData = Location(kDocEditorFile, 1787);
 
-const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
+const wchar_t* DocEditorOrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
 XEKPageSectionRecord ToRecord(const __EK_PAGESECTION& section)
 {
     XEKPageSectionRecord record;
-    record.title = OrEmpty(section.Title);
+    record.title = DocEditorOrEmpty(section.Title);
     record.pageSeqBegin = section.PageSeqBegin;
     record.pageSeqEnd = section.PageSeqEnd;
     record.pageNumBegin = section.PageNumBegin;
     record.numberStyle = section.NumberStyle;
-    record.prefix = OrEmpty(section.Prefix);
-    record.suffix = OrEmpty(section.Suffix);
+    record.prefix = DocEditorOrEmpty(section.Prefix);
+    record.suffix = DocEditorOrEmpty(section.Suffix);
     return record;
 }
 
@@ -319,10 +319,10 @@ int CXEKDocElement::SetExtension(const __EK_EXTENSIONDATA* data)
         entry->SetParent(doc.extension);
     }
     entry->partID = data->PartID;
-    entry->name = OrEmpty(data->Name);
-    entry->version = OrEmpty(data->Version);
-    entry->author = OrEmpty(data->Author);
-    entry->company = OrEmpty(data->Company);
+    entry->name = DocEditorOrEmpty(data->Name);
+    entry->version = DocEditorOrEmpty(data->Version);
+    entry->author = DocEditorOrEmpty(data->Author);
+    entry->company = DocEditorOrEmpty(data->Company);
     SetModified();
     const CWideString& path = entry->data.GetPath();
     if (path.IsEmpty())

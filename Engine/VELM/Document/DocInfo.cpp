@@ -14,14 +14,14 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKDocInfo;
-constexpr int kEmptyDocID = Location(kFile, 99);
-constexpr int kNoCover = Location(kFile, 132);
-constexpr int kCoverRead = Location(kFile, 136);
+constexpr int kDocInfoFile = EngineResult::LocationFile::kXEKDocInfo;
+constexpr int kEmptyDocID = Location(kDocInfoFile, 99);
+constexpr int kNoCover = Location(kDocInfoFile, 132);
+constexpr int kCoverRead = Location(kDocInfoFile, 136);
 
 const wchar_t* OrNull(const CWideString& text) { return text.IsEmpty() ? nullptr : text.GetString(); }
 
-void Fill(XEKStringRecord4* out, const CWideString* const fields[4])
+void DocInfoFill(XEKStringRecord4* out, const CWideString* const fields[4])
 {
     for (int i = 0; i < 4; ++i)
         out->text[i] = OrNull(*fields[i]);
@@ -94,7 +94,7 @@ int CXEKDocInfo::GetCreatorInfo(XEKStringRecord4* out)
         return EngineResult::kFailed;
     const CWideString* const fields[4] = {&creatorInfo->creator, &creatorInfo->creationDate, &creatorInfo->version,
                                           &creatorInfo->creatorID};
-    Fill(out, fields);
+    DocInfoFill(out, fields);
     return EngineResult::kOk;
 }
 
@@ -104,7 +104,7 @@ int CXEKDocInfo::GetModifierInfo(XEKStringRecord4* out)
         return EngineResult::kFailed;
     const CWideString* const fields[4] = {&modifierInfo->modifier, &modifierInfo->modDate, &modifierInfo->version,
                                           &modifierInfo->modifierID};
-    Fill(out, fields);
+    DocInfoFill(out, fields);
     return EngineResult::kOk;
 }
 

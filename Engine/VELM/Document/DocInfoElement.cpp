@@ -15,30 +15,30 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKDocInfoWrite;
-constexpr int kCoverBadData = Location(kFile, 181);
-constexpr int kCoverName = Location(kFile, 188);
-constexpr int kCoverWrite = Location(kFile, 190);
-constexpr int kWriteDocID = Location(kFile, 260);
-constexpr int kWriteTitle = Location(kFile, 264);
-constexpr int kWriteAuthor = Location(kFile, 266);
-constexpr int kWriteSubject = Location(kFile, 268);
-constexpr int kWriteKeywords = Location(kFile, 270);
-constexpr int kWriteCreatorStart = Location(kFile, 275);
-constexpr int kWriteCreatorEnd = Location(kFile, 277);
-constexpr int kWriteModDate = Location(kFile, 281);
-constexpr int kWriteModifierStart = Location(kFile, 286);
-constexpr int kWriteModifierEnd = Location(kFile, 288);
-constexpr int kWriteDocType = Location(kFile, 292);
-constexpr int kWriteCover = Location(kFile, 297);
-constexpr int kWriteCustomInfo = Location(kFile, 307);
-constexpr int kWriteMetadata = Location(kFile, 317);
-constexpr int kCreatorFields = Location(kFile, 41);
-constexpr int kModifierFields = Location(kFile, 61);
-constexpr int kCopyCover = Location(kFile, 349);
-constexpr int kCopyMetadata = Location(kFile, 365);
+constexpr int kDocInfoElementFile = EngineResult::LocationFile::kXEKDocInfoWrite;
+constexpr int kCoverBadData = Location(kDocInfoElementFile, 181);
+constexpr int kCoverName = Location(kDocInfoElementFile, 188);
+constexpr int kCoverWrite = Location(kDocInfoElementFile, 190);
+constexpr int kWriteDocID = Location(kDocInfoElementFile, 260);
+constexpr int kWriteTitle = Location(kDocInfoElementFile, 264);
+constexpr int kWriteAuthor = Location(kDocInfoElementFile, 266);
+constexpr int kWriteSubject = Location(kDocInfoElementFile, 268);
+constexpr int kWriteKeywords = Location(kDocInfoElementFile, 270);
+constexpr int kWriteCreatorStart = Location(kDocInfoElementFile, 275);
+constexpr int kWriteCreatorEnd = Location(kDocInfoElementFile, 277);
+constexpr int kWriteModDate = Location(kDocInfoElementFile, 281);
+constexpr int kWriteModifierStart = Location(kDocInfoElementFile, 286);
+constexpr int kWriteModifierEnd = Location(kDocInfoElementFile, 288);
+constexpr int kWriteDocType = Location(kDocInfoElementFile, 292);
+constexpr int kWriteCover = Location(kDocInfoElementFile, 297);
+constexpr int kWriteCustomInfo = Location(kDocInfoElementFile, 307);
+constexpr int kWriteMetadata = Location(kDocInfoElementFile, 317);
+constexpr int kCreatorFields = Location(kDocInfoElementFile, 41);
+constexpr int kModifierFields = Location(kDocInfoElementFile, 61);
+constexpr int kCopyCover = Location(kDocInfoElementFile, 349);
+constexpr int kCopyMetadata = Location(kDocInfoElementFile, 365);
 
-int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
+int WriteDocInfoElementText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
 {
     return Propagate(WriteTextElement(writer, name, text), location);
 }
@@ -51,7 +51,7 @@ int WriteRecord(CXMLWriter& writer, const wchar_t* element, const wchar_t* const
     int result = Propagate(writer.StartElement(element), start);
     for (int i = 0; i < 4 && result == EngineResult::kOk; ++i)
         if (i < 3 || !fields[i]->IsEmpty())
-            result = WriteText(writer, names[i], *fields[i], first + i);
+            result = WriteDocInfoElementText(writer, names[i], *fields[i], first + i);
     if (result == EngineResult::kOk)
         result = Propagate(writer.EndElement(element), end);
     return result;
@@ -244,7 +244,7 @@ int CXEKDocInfoElement::Write(CXMLWriter* writer, int32_t version, int32_t, int 
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
     const CXEKDocInfo& info = Info();
-    int result = WriteText(*writer, L"DocID", saveAs != 0 ? XEKNewDocID() : info.docID, kWriteDocID);
+    int result = WriteDocInfoElementText(*writer, L"DocID", saveAs != 0 ? XEKNewDocID() : info.docID, kWriteDocID);
     if (result != EngineResult::kOk)
         return result;
     m_modified = 0;
@@ -253,7 +253,7 @@ int CXEKDocInfoElement::Write(CXMLWriter* writer, int32_t version, int32_t, int 
     const int textCodes[] = {kWriteTitle, kWriteAuthor, kWriteSubject, kWriteKeywords};
     for (size_t i = 0; i < 4 && result == EngineResult::kOk; ++i)
         if (!texts[i].second->IsEmpty())
-            result = WriteText(*writer, texts[i].first, *texts[i].second, textCodes[i]);
+            result = WriteDocInfoElementText(*writer, texts[i].first, *texts[i].second, textCodes[i]);
     if (result == EngineResult::kOk && info.creatorInfo != nullptr) {
         static const wchar_t* const names[4] = {L"Creator", L"CreationDate", L"Version", L"CreatorID"};
         const CXEKCreatorInfo& c = *info.creatorInfo;
@@ -262,7 +262,7 @@ int CXEKDocInfoElement::Write(CXMLWriter* writer, int32_t version, int32_t, int 
                              kWriteCreatorEnd);
     }
     if (result == EngineResult::kOk && version < kXEKFormat12 && !info.modDate.IsEmpty())
-        result = WriteText(*writer, L"ModDate", info.modDate, kWriteModDate);
+        result = WriteDocInfoElementText(*writer, L"ModDate", info.modDate, kWriteModDate);
     if (result == EngineResult::kOk && version >= kXEKFormat12 && info.modifierInfo != nullptr) {
         static const wchar_t* const names[4] = {L"Modifier", L"ModDate", L"Version", L"ModifierID"};
         const CXEKModifierInfo& m = *info.modifierInfo;
@@ -271,9 +271,9 @@ int CXEKDocInfoElement::Write(CXMLWriter* writer, int32_t version, int32_t, int 
                              kWriteModifierEnd);
     }
     if (result == EngineResult::kOk && !info.docType.IsEmpty())
-        result = WriteText(*writer, L"DocType", info.docType, kWriteDocType);
+        result = WriteDocInfoElementText(*writer, L"DocType", info.docType, kWriteDocType);
     if (result == EngineResult::kOk && !info.cover.IsEmpty())
-        result = WriteText(*writer, L"Cover", Relative(*writer, info.cover), kWriteCover);
+        result = WriteDocInfoElementText(*writer, L"Cover", Relative(*writer, info.cover), kWriteCover);
     if (result == EngineResult::kOk && version > kXEKFormat10 && info.customInfo != nullptr) {
         for (const XEKStringPairRecord& item : *info.customInfo) {
             if (item.itemName.IsEmpty())
@@ -290,7 +290,7 @@ int CXEKDocInfoElement::Write(CXMLWriter* writer, int32_t version, int32_t, int 
         }
     }
     if (result == EngineResult::kOk && !info.metadata.IsEmpty())
-        result = WriteText(*writer, L"Metadata", Relative(*writer, info.metadata), kWriteMetadata);
+        result = WriteDocInfoElementText(*writer, L"Metadata", Relative(*writer, info.metadata), kWriteMetadata);
     return result;
 }
 

@@ -39,37 +39,37 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKDocWrite;
-constexpr int kInitPageMap = Location(kFile, 140);
-constexpr int kInitUnitIDs = Location(kFile, 158);
-constexpr int kInitFontManager = Location(kFile, 159);
-constexpr int kInitNoNamer = Location(kFile, 164);
-constexpr int kSaveEntryVersion = Location(kFile, 215);
-constexpr int kSaveEntrySave = Location(kFile, 222);
-constexpr int kSaveNoContext = Location(kFile, 2205);
-constexpr int kSaveNoTarget = Location(kFile, 2207);
-constexpr int kSaveSecurity = Location(kFile, 2261);
-constexpr int kSavePlaceholder = Location(kFile, 2268);
-constexpr int kSaveExtensions = Location(kFile, 2273);
-constexpr int kSaveStructure = Location(kFile, 2284);
-constexpr int kSavePublicResources = Location(kFile, 2299);
-constexpr int kSaveTemplateLoad = Location(kFile, 2309);
-constexpr int kSaveTemplate = Location(kFile, 2313);
-constexpr int kSaveForms = Location(kFile, 2319);
-constexpr int kSavePage = Location(kFile, 2330);
-constexpr int kSaveUnloadedPageLoad = Location(kFile, 2339);
-constexpr int kSaveUnloadedPage = Location(kFile, 2341);
-constexpr int kSaveRemovedPage = Location(kFile, 2357);
-constexpr int kSaveSubsets = Location(kFile, 2363);
-constexpr int kSaveRootPart = Location(kFile, 2367);
-constexpr int kSavePackage = Location(kFile, 2377);
-constexpr int kSaveExtensionPart = Location(kFile, 2424);
-constexpr int kSubsetTemplateLoad = Location(kFile, 2430);
-constexpr int kSubsetPageLoad = Location(kFile, 2431);
+constexpr int kDocSaveFile = EngineResult::LocationFile::kXEKDocWrite;
+constexpr int kInitPageMap = Location(kDocSaveFile, 140);
+constexpr int kInitUnitIDs = Location(kDocSaveFile, 158);
+constexpr int kInitFontManager = Location(kDocSaveFile, 159);
+constexpr int kInitNoNamer = Location(kDocSaveFile, 164);
+constexpr int kSaveEntryVersion = Location(kDocSaveFile, 215);
+constexpr int kSaveEntrySave = Location(kDocSaveFile, 222);
+constexpr int kSaveNoContext = Location(kDocSaveFile, 2205);
+constexpr int kSaveNoTarget = Location(kDocSaveFile, 2207);
+constexpr int kSaveSecurity = Location(kDocSaveFile, 2261);
+constexpr int kSavePlaceholder = Location(kDocSaveFile, 2268);
+constexpr int kSaveExtensions = Location(kDocSaveFile, 2273);
+constexpr int kSaveStructure = Location(kDocSaveFile, 2284);
+constexpr int kSavePublicResources = Location(kDocSaveFile, 2299);
+constexpr int kSaveTemplateLoad = Location(kDocSaveFile, 2309);
+constexpr int kSaveTemplate = Location(kDocSaveFile, 2313);
+constexpr int kSaveForms = Location(kDocSaveFile, 2319);
+constexpr int kSavePage = Location(kDocSaveFile, 2330);
+constexpr int kSaveUnloadedPageLoad = Location(kDocSaveFile, 2339);
+constexpr int kSaveUnloadedPage = Location(kDocSaveFile, 2341);
+constexpr int kSaveRemovedPage = Location(kDocSaveFile, 2357);
+constexpr int kSaveSubsets = Location(kDocSaveFile, 2363);
+constexpr int kSaveRootPart = Location(kDocSaveFile, 2367);
+constexpr int kSavePackage = Location(kDocSaveFile, 2377);
+constexpr int kSaveExtensionPart = Location(kDocSaveFile, 2424);
+constexpr int kSubsetTemplateLoad = Location(kDocSaveFile, 2430);
+constexpr int kSubsetPageLoad = Location(kDocSaveFile, 2431);
 
 constexpr int kCancelled = 11;
-constexpr int kNoPasswordInFormat10 = 53;
-constexpr int kProfileA = 1;
+constexpr int kDocSaveNoPasswordInFormat10 = 53;
+constexpr int kDocSaveProfileA = 1;
 constexpr uint8_t kPlaceholderByte = 0;
 constexpr int kPlaceholderFilter = 255;
 
@@ -120,7 +120,7 @@ CXEKFontSubsetter* CXEKDocElement::MakeFontSubsetter(int32_t profile)
 {
     auto* subsetter = new (std::nothrow) CXEKFontSubsetter(Doc().GetContext());
     if (subsetter != nullptr)
-        subsetter->embedAll = profile == kProfileA;
+        subsetter->embedAll = profile == kDocSaveProfileA;
     return subsetter;
 }
 
@@ -210,7 +210,7 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
         }
         if (version == kXEKFormat10 && current->IsEncrypted() && !old->IsEncrypted() && old != current &&
             current->GetSecurityType() == 1)
-            return kNoPasswordInFormat10;
+            return kDocSaveNoPasswordInFormat10;
         if (current->IsModified() || context->GetSecurityChanged() != 0) {
             if ((result = current->Save(profile, version)) != EngineResult::kOk)
                 return Propagate(result, kSaveSecurity);
@@ -225,7 +225,7 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
         if (result != EngineResult::kOk)
             return Propagate(result, kSavePlaceholder);
     }
-    if (profile != kProfileA) {
+    if (profile != kDocSaveProfileA) {
         if ((result = SaveExtensionParts()) != EngineResult::kOk)
             return Propagate(result, kSaveExtensions);
         if (version >= kXEKFormat11 && (result = SaveStructureParts(profile, version, rewriteAll)) != EngineResult::kOk)
@@ -235,7 +235,7 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     // parts name the subsets' clusters and glyph numbers.
     std::unique_ptr<CXEKFontSubsetter> subsetter;
     std::vector<std::unique_ptr<CXEKPage>> held;
-    if (profile == kProfileA || context->GetEmbedFonts()) {
+    if (profile == kDocSaveProfileA || context->GetEmbedFonts()) {
         subsetter.reset(MakeFontSubsetter(profile));
         if (subsetter == nullptr)
             return EngineResult::kOutOfMemory;

@@ -20,65 +20,65 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKDocWrite;
-constexpr int kNoContext = Location(kFile, 1836);
-constexpr int kNoWriter = Location(kFile, 1839);
-constexpr int kDeclaration = Location(kFile, 1840);
-constexpr int kDocumentStart = Location(kFile, 1842);
-constexpr int kNoCommonData = Location(kFile, 1845);
-constexpr int kCommonStart = Location(kFile, 1846);
-constexpr int kDefaultUnit = Location(kFile, 1850);
-constexpr int kMaxUnitID = Location(kFile, 1862);
-constexpr int kAreaStart = Location(kFile, 1870);
-constexpr int kNoPhysicalBox = Location(kFile, 1876);
-constexpr int kPhysicalBox = Location(kFile, 1877);
-constexpr int kApplicationBox = Location(kFile, 1880);
-constexpr int kContentBox = Location(kFile, 1884);
-constexpr int kBleedBox = Location(kFile, 1888);
-constexpr int kAreaEnd = Location(kFile, 1890);
-constexpr int kPublicRes = Location(kFile, 1900);
-constexpr int kTemplateStart = Location(kFile, 1910);
-constexpr int kTemplateID = Location(kFile, 1911);
-constexpr int kTemplateBaseLoc = Location(kFile, 1912);
-constexpr int kTemplateName = Location(kFile, 1913);
-constexpr int kTemplateZOrder = Location(kFile, 1914);
-constexpr int kTemplateEnd = Location(kFile, 1915);
-constexpr int kDefaultCS = Location(kFile, 1920);
-constexpr int kReadingStart = Location(kFile, 1930);
-constexpr int kReadingDefault = Location(kFile, 1931);
-constexpr int kReadingEntryStart = Location(kFile, 1932);
-constexpr int kReadingScreen = Location(kFile, 1933);
-constexpr int kReadingType = Location(kFile, 1934);
-constexpr int kReadingEntryEnd = Location(kFile, 1935);
-constexpr int kReadingEnd = Location(kFile, 1936);
-constexpr int kCommonEnd = Location(kFile, 1940);
-constexpr int kPagesStart = Location(kFile, 1950);
-constexpr int kPagesContent = Location(kFile, 1951);
-constexpr int kPagesEnd = Location(kFile, 1952);
-constexpr int kOutlinesStart = Location(kFile, 1960);
-constexpr int kOutlinesContent = Location(kFile, 1961);
-constexpr int kOutlinesEnd = Location(kFile, 1962);
-constexpr int kForms = Location(kFile, 1990);
-constexpr int kActionsStart = Location(kFile, 1995);
-constexpr int kActions = Location(kFile, 1996);
-constexpr int kActionsEnd = Location(kFile, 1997);
-constexpr int kStructureRoot = Location(kFile, 2040);
-constexpr int kNoStructureRoot = Location(kFile, 2047);
-constexpr int kCustomTags = Location(kFile, 2050);
-constexpr int kExtensionStart = Location(kFile, 2060);
-constexpr int kExtPartStart = Location(kFile, 2061);
-constexpr int kExtPartAttribute = Location(kFile, 2062);
-constexpr int kExtPartData = Location(kFile, 2063);
-constexpr int kExtPartEnd = Location(kFile, 2064);
-constexpr int kExtensionEnd = Location(kFile, 2065);
-constexpr int kDocumentEnd = Location(kFile, 2070);
-constexpr int kClose = Location(kFile, 2071);
-constexpr int kSaveStream = Location(kFile, 2401);
-constexpr int kSaveWrite = Location(kFile, 2404);
-constexpr int kSaveNoContext = Location(kFile, 2407);
-constexpr int kSaveStore = Location(kFile, 2408);
+constexpr int kDocumentXmlFile = EngineResult::LocationFile::kXEKDocWrite;
+constexpr int kNoContext = Location(kDocumentXmlFile, 1836);
+constexpr int kNoWriter = Location(kDocumentXmlFile, 1839);
+constexpr int kDocumentXmlDeclaration = Location(kDocumentXmlFile, 1840);
+constexpr int kDocumentStart = Location(kDocumentXmlFile, 1842);
+constexpr int kNoCommonData = Location(kDocumentXmlFile, 1845);
+constexpr int kCommonStart = Location(kDocumentXmlFile, 1846);
+constexpr int kDocumentXmlDefaultUnit = Location(kDocumentXmlFile, 1850);
+constexpr int kMaxUnitID = Location(kDocumentXmlFile, 1862);
+constexpr int kAreaStart = Location(kDocumentXmlFile, 1870);
+constexpr int kNoPhysicalBox = Location(kDocumentXmlFile, 1876);
+constexpr int kPhysicalBox = Location(kDocumentXmlFile, 1877);
+constexpr int kApplicationBox = Location(kDocumentXmlFile, 1880);
+constexpr int kContentBox = Location(kDocumentXmlFile, 1884);
+constexpr int kBleedBox = Location(kDocumentXmlFile, 1888);
+constexpr int kAreaEnd = Location(kDocumentXmlFile, 1890);
+constexpr int kPublicRes = Location(kDocumentXmlFile, 1900);
+constexpr int kTemplateStart = Location(kDocumentXmlFile, 1910);
+constexpr int kTemplateID = Location(kDocumentXmlFile, 1911);
+constexpr int kTemplateBaseLoc = Location(kDocumentXmlFile, 1912);
+constexpr int kDocumentXmlTemplateName = Location(kDocumentXmlFile, 1913);
+constexpr int kTemplateZOrder = Location(kDocumentXmlFile, 1914);
+constexpr int kTemplateEnd = Location(kDocumentXmlFile, 1915);
+constexpr int kDefaultCS = Location(kDocumentXmlFile, 1920);
+constexpr int kReadingStart = Location(kDocumentXmlFile, 1930);
+constexpr int kReadingDefault = Location(kDocumentXmlFile, 1931);
+constexpr int kReadingEntryStart = Location(kDocumentXmlFile, 1932);
+constexpr int kReadingScreen = Location(kDocumentXmlFile, 1933);
+constexpr int kReadingType = Location(kDocumentXmlFile, 1934);
+constexpr int kReadingEntryEnd = Location(kDocumentXmlFile, 1935);
+constexpr int kReadingEnd = Location(kDocumentXmlFile, 1936);
+constexpr int kCommonEnd = Location(kDocumentXmlFile, 1940);
+constexpr int kPagesStart = Location(kDocumentXmlFile, 1950);
+constexpr int kPagesContent = Location(kDocumentXmlFile, 1951);
+constexpr int kPagesEnd = Location(kDocumentXmlFile, 1952);
+constexpr int kOutlinesStart = Location(kDocumentXmlFile, 1960);
+constexpr int kOutlinesContent = Location(kDocumentXmlFile, 1961);
+constexpr int kOutlinesEnd = Location(kDocumentXmlFile, 1962);
+constexpr int kForms = Location(kDocumentXmlFile, 1990);
+constexpr int kActionsStart = Location(kDocumentXmlFile, 1995);
+constexpr int kActions = Location(kDocumentXmlFile, 1996);
+constexpr int kActionsEnd = Location(kDocumentXmlFile, 1997);
+constexpr int kStructureRoot = Location(kDocumentXmlFile, 2040);
+constexpr int kNoStructureRoot = Location(kDocumentXmlFile, 2047);
+constexpr int kCustomTags = Location(kDocumentXmlFile, 2050);
+constexpr int kExtensionStart = Location(kDocumentXmlFile, 2060);
+constexpr int kExtPartStart = Location(kDocumentXmlFile, 2061);
+constexpr int kExtPartAttribute = Location(kDocumentXmlFile, 2062);
+constexpr int kExtPartData = Location(kDocumentXmlFile, 2063);
+constexpr int kExtPartEnd = Location(kDocumentXmlFile, 2064);
+constexpr int kExtensionEnd = Location(kDocumentXmlFile, 2065);
+constexpr int kDocumentEnd = Location(kDocumentXmlFile, 2070);
+constexpr int kClose = Location(kDocumentXmlFile, 2071);
+constexpr int kSaveStream = Location(kDocumentXmlFile, 2401);
+constexpr int kSaveWrite = Location(kDocumentXmlFile, 2404);
+constexpr int kDocumentXmlSaveNoContext = Location(kDocumentXmlFile, 2407);
+constexpr int kDocumentXmlSaveStore = Location(kDocumentXmlFile, 2408);
 
-constexpr int32_t kProfileA = 1;
+constexpr int32_t kDocumentXmlProfileA = 1;
 constexpr int32_t kProfileM = 8;
 
 // Runs the steps in order until one fails.
@@ -156,7 +156,7 @@ void WriteCommonData(CStep& step, CXEKDocContext& context, XEKCommonData& common
         char text[64];
         const size_t length = CXMLWriter::FormatReal(common.defaultUnit, 5, text, sizeof(text) - 1);
         text[length] = 0;
-        step.Text(L"DefaultUnit", CWideString(text, 0), kDefaultUnit);
+        step.Text(L"DefaultUnit", CWideString(text, 0), kDocumentXmlDefaultUnit);
     }
     // Temporary IDs are written as the counter plus their number, so the
     // stored counter must count them, or a later edit hands them out again.
@@ -198,7 +198,7 @@ void WriteCommonData(CStep& step, CXEKDocContext& context, XEKCommonData& common
             step.IntAttribute(L"ID", item->id, kTemplateID);
             step.Attribute(L"BaseLoc", step.Relative(item->baseLoc), kTemplateBaseLoc);
             if (!item->name.IsEmpty())
-                step.Attribute(L"Name", item->name, kTemplateName);
+                step.Attribute(L"Name", item->name, kDocumentXmlTemplateName);
             step.Attribute(L"ZOrderType", item->zOrderType == 1 ? L"Background" : L"Foreground", kTemplateZOrder);
             step.End(L"TemplatePage", kTemplateEnd);
         }
@@ -206,7 +206,7 @@ void WriteCommonData(CStep& step, CXEKDocContext& context, XEKCommonData& common
     if (common.defaultCS != 0)
         step.Text(L"DefaultCS", IntText(common.defaultCS), kDefaultCS);
     const XEKPreferredReadingMode* reading = common.preferredReadingMode;
-    if (reading != nullptr && profile != kProfileA && version >= kXEKFormat12) {
+    if (reading != nullptr && profile != kDocumentXmlProfileA && version >= kXEKFormat12) {
         step.Start(L"PreferredReadingMode", kReadingStart);
         step.Attribute(L"DefaultType", reading->defaultType == 1 ? L"Reflow" : L"Fixed", kReadingDefault);
         if (reading->readingMode != nullptr) {
@@ -239,7 +239,7 @@ int CXEKDoc::WriteDocumentXml(IEosStream* stream, int32_t profile, int32_t versi
     if (writer == nullptr)
         return kNoWriter;
     CStep step(*writer);
-    step.Call(writer->WriteDeclaration(nullptr), kDeclaration);
+    step.Call(writer->WriteDeclaration(nullptr), kDocumentXmlDeclaration);
     step.Start(L"Document", kDocumentStart);
     if (commonData == nullptr)
         step.Fail(kNoCommonData);
@@ -260,7 +260,7 @@ int CXEKDoc::WriteDocumentXml(IEosStream* stream, int32_t profile, int32_t versi
             step.Call(element->WriteChildren(writer.get(), profile, version), kOutlinesContent);
         step.End(L"Outlines", kOutlinesEnd);
     }
-    if (profile != kProfileA) {
+    if (profile != kDocumentXmlProfileA) {
         // The forms part is named while its loader is not built, so the
         // reference survives a save.
         if (profile == kXEKProfileFull && version >= kXEKFormat11 && !forms.IsEmpty())
@@ -270,7 +270,7 @@ int CXEKDoc::WriteDocumentXml(IEosStream* stream, int32_t profile, int32_t versi
     if (step.Ok())
         step.Call(XEKWriteActionsChild(writer.get(), actions, profile, version, kActionsStart, kActions, kActionsEnd),
                   kActions);
-    if (profile != kProfileA) {
+    if (profile != kDocumentXmlProfileA) {
         if (version >= kXEKFormat11) {
             if (!structureRoot.IsEmpty())
                 step.Path(L"StructureRoot", structureRoot, kStructureRoot);
@@ -312,8 +312,8 @@ int CXEKDoc::SaveDocumentXml(int32_t profile, int32_t version)
         return Propagate(result, kSaveWrite);
     CXEKDocContext* context = GetContext();
     if (context == nullptr)
-        return kSaveNoContext;
+        return kDocumentXmlSaveNoContext;
     result = context->WritePartFromStream(GetRootPartPath().GetString(), stream.get(), context->GetBaseKeyIfActive(),
                                           context->GetXmlPartFilter(profile));
-    return Propagate(result, kSaveStore);
+    return Propagate(result, kDocumentXmlSaveStore);
 }

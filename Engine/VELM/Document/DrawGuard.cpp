@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kOpaqueTolerance = 0.0001;
 
-bool IsFinite(const CDoubleRect& r)
+bool IsDrawGuardFinite(const CDoubleRect& r)
 {
     return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
 }
@@ -52,7 +52,7 @@ CXEKLayerGuard::CXEKLayerGuard(IDrawDevice* device, const CFloatMatrix& matrix, 
     // A box that is not a number (a hostile matrix) gets no layer, like a
     // box outside the clip: the unit is drawn directly and the clip hides
     // what it must.
-    if (!IsFinite(box) || !IsFinite(clip))
+    if (!IsDrawGuardFinite(box) || !IsDrawGuardFinite(clip))
         return;
     if (box.right < clip.left || box.left > clip.right || box.bottom < clip.top || box.top > clip.bottom)
         return;

@@ -20,20 +20,20 @@ namespace {
 
 using EngineResult::Location;
 
-constexpr int kFile = EngineResult::LocationFile::kXEKChapterSource;
-constexpr int kNoStructure = Location(kFile, 131);
-constexpr int kStructureNotLoaded = Location(kFile, 133);
-constexpr int kSectionParagraphsFailed = Location(kFile, 142);
-constexpr int kRangeParagraphsFailed = Location(kFile, 144);
-constexpr int kNoWriterOptions = Location(kFile, 160);
-constexpr int kSectionHtmlFailed = Location(kFile, 162);
-constexpr int kParagraphsHtmlFailed = Location(kFile, 164);
-constexpr int kNoCssOptions = Location(kFile, 177);
-constexpr int kNoStyleTable = Location(kFile, 179);
+constexpr int kHtmlChapterSourceFile = EngineResult::LocationFile::kXEKChapterSource;
+constexpr int kNoStructure = Location(kHtmlChapterSourceFile, 131);
+constexpr int kStructureNotLoaded = Location(kHtmlChapterSourceFile, 133);
+constexpr int kSectionParagraphsFailed = Location(kHtmlChapterSourceFile, 142);
+constexpr int kRangeParagraphsFailed = Location(kHtmlChapterSourceFile, 144);
+constexpr int kNoWriterOptions = Location(kHtmlChapterSourceFile, 160);
+constexpr int kSectionHtmlFailed = Location(kHtmlChapterSourceFile, 162);
+constexpr int kParagraphsHtmlFailed = Location(kHtmlChapterSourceFile, 164);
+constexpr int kNoCssOptions = Location(kHtmlChapterSourceFile, 177);
+constexpr int kNoStyleTable = Location(kHtmlChapterSourceFile, 179);
 
 // A plain failure of a structure query becomes the query's own code;
 // anything more telling passes through.
-int Mapped(int status, int code) { return status == EngineResult::kFailed ? code : status; }
+int HtmlChapterSourceMapped(int status, int code) { return status == EngineResult::kFailed ? code : status; }
 
 CXEKDoc* DocOf(IXEKDoc* doc)
 {
@@ -53,7 +53,7 @@ wchar_t* CopyText(const CWideString& text)
     return copy;
 }
 
-int StoreText(const CWideString& text, XEKChapterResult& result)
+int StoreHtmlChapterSourceText(const CWideString& text, XEKChapterResult& result)
 {
     result.text = CopyText(text);
     return result.text != nullptr ? EngineResult::kOk : EngineResult::kOutOfMemory;
@@ -127,7 +127,7 @@ int CXEKHtmlChapterSource::FillChapter(const XEKChapterRequest& request, IXEKCha
 {
     const int loaded = structure.EnsureLoaded();
     if (loaded != EngineResult::kOk)
-        return Mapped(loaded, kStructureNotLoaded);
+        return HtmlChapterSourceMapped(loaded, kStructureNotLoaded);
     const int first = request.firstParagraph;
     const int last = request.lastParagraph == -1 ? structure.GetLastParagraph() : request.lastParagraph;
     CWideString text;
@@ -138,18 +138,18 @@ int CXEKHtmlChapterSource::FillChapter(const XEKChapterRequest& request, IXEKCha
         if (request.writerOptions == nullptr)
             return kNoWriterOptions;
         status = structure.GetSectionHTML(request.sectionIndex, text, request.writerOptions);
-        return status != EngineResult::kOk ? Mapped(status, kSectionHtmlFailed) : StoreText(text, result);
+        return status != EngineResult::kOk ? HtmlChapterSourceMapped(status, kSectionHtmlFailed) : StoreHtmlChapterSourceText(text, result);
     case 2:
         if (request.writerOptions == nullptr)
             return kNoWriterOptions;
         status = structure.GetParagraphsHTML(first, last, text, request.writerOptions);
-        return status != EngineResult::kOk ? Mapped(status, kParagraphsHtmlFailed) : StoreText(text, result);
+        return status != EngineResult::kOk ? HtmlChapterSourceMapped(status, kParagraphsHtmlFailed) : StoreHtmlChapterSourceText(text, result);
     case 3:
         status = structure.VisitSectionParagraphs(request.sectionIndex, numbers);
-        return status != EngineResult::kOk ? Mapped(status, kSectionParagraphsFailed) : StoreNumbers(numbers, result);
+        return status != EngineResult::kOk ? HtmlChapterSourceMapped(status, kSectionParagraphsFailed) : StoreNumbers(numbers, result);
     case 4:
         status = structure.VisitParagraphRange(first, last, numbers);
-        return status != EngineResult::kOk ? Mapped(status, kRangeParagraphsFailed) : StoreNumbers(numbers, result);
+        return status != EngineResult::kOk ? HtmlChapterSourceMapped(status, kRangeParagraphsFailed) : StoreNumbers(numbers, result);
     case 5: {
         if (request.writerOptions == nullptr)
             return kNoCssOptions;
@@ -158,7 +158,7 @@ int CXEKHtmlChapterSource::FillChapter(const XEKChapterRequest& request, IXEKCha
             return kNoStyleTable;
         // A table without styles writes an empty sheet.
         styles->WriteCSS(text);
-        return StoreText(text, result);
+        return StoreHtmlChapterSourceText(text, result);
     }
     default:
         return EngineResult::kInvalidArgument;

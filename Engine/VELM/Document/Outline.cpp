@@ -15,24 +15,24 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKOutline;
-constexpr int kMoveNoChildren = Location(kFile, 126);
-constexpr int kMoveFromInsert = Location(kFile, 141);
-constexpr int kWriteTitle = Location(kFile, 190);
-constexpr int kWriteExpanded = Location(kFile, 197);
-constexpr int kWriteColorStart = Location(kFile, 201);
-constexpr int kWriteColorValue = Location(kFile, 205);
-constexpr int kWriteColorEnd = Location(kFile, 207);
-constexpr int kWriteStyle = Location(kFile, 210);
-constexpr int kWriteActionsStart = Location(kFile, 215);
-constexpr int kWriteActions = Location(kFile, 216);
-constexpr int kWriteActionsEnd = Location(kFile, 217);
-constexpr int kWriteChildStart = Location(kFile, 228);
-constexpr int kWriteChildBody = Location(kFile, 229);
-constexpr int kWriteChildEnd = Location(kFile, 230);
-constexpr int kWriteRootStart = Location(kFile, 296);
-constexpr int kWriteRootBody = Location(kFile, 297);
-constexpr int kWriteRootEnd = Location(kFile, 298);
+constexpr int kOutlineFile = EngineResult::LocationFile::kXEKOutline;
+constexpr int kMoveNoChildren = Location(kOutlineFile, 126);
+constexpr int kMoveFromInsert = Location(kOutlineFile, 141);
+constexpr int kOutlineWriteTitle = Location(kOutlineFile, 190);
+constexpr int kWriteExpanded = Location(kOutlineFile, 197);
+constexpr int kWriteColorStart = Location(kOutlineFile, 201);
+constexpr int kWriteColorValue = Location(kOutlineFile, 205);
+constexpr int kWriteColorEnd = Location(kOutlineFile, 207);
+constexpr int kWriteStyle = Location(kOutlineFile, 210);
+constexpr int kWriteActionsStart = Location(kOutlineFile, 215);
+constexpr int kWriteActions = Location(kOutlineFile, 216);
+constexpr int kWriteActionsEnd = Location(kOutlineFile, 217);
+constexpr int kWriteChildStart = Location(kOutlineFile, 228);
+constexpr int kWriteChildBody = Location(kOutlineFile, 229);
+constexpr int kWriteChildEnd = Location(kOutlineFile, 230);
+constexpr int kWriteRootStart = Location(kOutlineFile, 296);
+constexpr int kWriteRootBody = Location(kOutlineFile, 297);
+constexpr int kWriteRootEnd = Location(kOutlineFile, 298);
 
 constexpr int kNoTitle = 1250;
 
@@ -57,7 +57,7 @@ void DeleteEntries(std::vector<CXEKOutlineElem*>*& list)
     }
 }
 
-int WriteAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
+int WriteOutlineAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
 {
     return Propagate(WriteTextAttribute(writer, name, value), location);
 }
@@ -338,7 +338,7 @@ int CXEKOutlineEntryElement::Write(CXMLWriter* writer, int32_t profile, int32_t 
     const CXEKOutlineElem& entry = Entry();
     if (entry.title.IsEmpty())
         return kNoTitle;
-    int result = WriteAttribute(*writer, L"Title", entry.title, kWriteTitle);
+    int result = WriteOutlineAttribute(*writer, L"Title", entry.title, kOutlineWriteTitle);
     if (result == EngineResult::kOk && !entry.expanded) {
         result = Propagate(writer->StartAttribute(L"Expanded"), kWriteExpanded);
         if (result == EngineResult::kOk)
@@ -351,7 +351,7 @@ int CXEKOutlineEntryElement::Write(CXMLWriter* writer, int32_t profile, int32_t 
         entry.color.ToString(value);
         result = Propagate(writer->StartElement(L"TextColor"), kWriteColorStart);
         if (result == EngineResult::kOk)
-            result = WriteAttribute(*writer, L"Value", value, kWriteColorValue);
+            result = WriteOutlineAttribute(*writer, L"Value", value, kWriteColorValue);
         if (result == EngineResult::kOk)
             result = Propagate(writer->EndElement(L"TextColor"), kWriteColorEnd);
     }

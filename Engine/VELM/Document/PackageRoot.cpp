@@ -14,9 +14,9 @@ using EngineResult::Location;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPackageRoot;
-constexpr int kRevisionEmpty = Location(kFile, 89);
-constexpr int kRevisionBadNumber = Location(kFile, 92);
+constexpr int kPackageRootFile = EngineResult::LocationFile::kXEKPackageRoot;
+constexpr int kRevisionEmpty = Location(kPackageRootFile, 89);
+constexpr int kRevisionBadNumber = Location(kPackageRootFile, 92);
 
 } // namespace
 

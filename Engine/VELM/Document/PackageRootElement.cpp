@@ -19,56 +19,56 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPackageRootWrite;
-constexpr int kPairBelowOne = Location(kFile, 43);
-constexpr int kWriteTrackEmpty = Location(kFile, 56);
-constexpr int kWritePairStart = Location(kFile, 60);
-constexpr int kWritePairSeq = Location(kFile, 63);
-constexpr int kWritePairRevision = Location(kFile, 64);
-constexpr int kWritePairEnd = Location(kFile, 66);
-constexpr int kDocRootEmpty = Location(kFile, 77);
-constexpr int kDocRootDocID = Location(kFile, 84);
-constexpr int kWriteSecDescription = Location(kFile, 102);
-constexpr int kWriteNoDocInfo = Location(kFile, 106);
-constexpr int kWriteDocInfoStart = Location(kFile, 108);
-constexpr int kWriteDocInfoBody = Location(kFile, 109);
-constexpr int kWriteDocInfoEnd = Location(kFile, 110);
-constexpr int kWriteDocRoot = Location(kFile, 117);
-constexpr int kInsertDocRoot = Location(kFile, 133);
-constexpr int kSaveStream = Location(kFile, 209);
-constexpr int kSaveAsWrite = Location(kFile, 213);
-constexpr int kSaveWrite = Location(kFile, 215);
-constexpr int kSaveStore = Location(kFile, 222);
-constexpr int kWriteDeclaration = Location(kFile, 243);
-constexpr int kWriteMainStart = Location(kFile, 244);
-constexpr int kWriteVersion = Location(kFile, 264);
-constexpr int kWriteModelNotVPK = Location(kFile, 276);
-constexpr int kWriteModel = Location(kFile, 278);
-constexpr int kWriteProfile11 = Location(kFile, 290);
-constexpr int kWriteProfile = Location(kFile, 300);
-constexpr int kWriteNoDocuments = Location(kFile, 303);
-constexpr int kWriteTrackStart = Location(kFile, 313);
-constexpr int kWriteTrackBody = Location(kFile, 314);
-constexpr int kWriteTrackEnd = Location(kFile, 315);
-constexpr int kWriteBodyStart = Location(kFile, 319);
-constexpr int kWriteBodyContent = Location(kFile, 320);
-constexpr int kWriteBodyEnd = Location(kFile, 321);
-constexpr int kWriteMainEnd = Location(kFile, 324);
-constexpr int kWriteFinish = Location(kFile, 325);
+constexpr int kPackageRootElementFile = EngineResult::LocationFile::kXEKPackageRootWrite;
+constexpr int kPairBelowOne = Location(kPackageRootElementFile, 43);
+constexpr int kWriteTrackEmpty = Location(kPackageRootElementFile, 56);
+constexpr int kWritePairStart = Location(kPackageRootElementFile, 60);
+constexpr int kWritePairSeq = Location(kPackageRootElementFile, 63);
+constexpr int kWritePairRevision = Location(kPackageRootElementFile, 64);
+constexpr int kWritePairEnd = Location(kPackageRootElementFile, 66);
+constexpr int kDocRootEmpty = Location(kPackageRootElementFile, 77);
+constexpr int kDocRootDocID = Location(kPackageRootElementFile, 84);
+constexpr int kWriteSecDescription = Location(kPackageRootElementFile, 102);
+constexpr int kWriteNoDocInfo = Location(kPackageRootElementFile, 106);
+constexpr int kWriteDocInfoStart = Location(kPackageRootElementFile, 108);
+constexpr int kWriteDocInfoBody = Location(kPackageRootElementFile, 109);
+constexpr int kWriteDocInfoEnd = Location(kPackageRootElementFile, 110);
+constexpr int kWriteDocRoot = Location(kPackageRootElementFile, 117);
+constexpr int kInsertDocRoot = Location(kPackageRootElementFile, 133);
+constexpr int kPackageRootElementSaveStream = Location(kPackageRootElementFile, 209);
+constexpr int kSaveAsWrite = Location(kPackageRootElementFile, 213);
+constexpr int kPackageRootElementSaveWrite = Location(kPackageRootElementFile, 215);
+constexpr int kPackageRootElementSaveStore = Location(kPackageRootElementFile, 222);
+constexpr int kWriteDeclaration = Location(kPackageRootElementFile, 243);
+constexpr int kWriteMainStart = Location(kPackageRootElementFile, 244);
+constexpr int kWriteVersion = Location(kPackageRootElementFile, 264);
+constexpr int kWriteModelNotVPK = Location(kPackageRootElementFile, 276);
+constexpr int kWriteModel = Location(kPackageRootElementFile, 278);
+constexpr int kWriteProfile11 = Location(kPackageRootElementFile, 290);
+constexpr int kWriteProfile = Location(kPackageRootElementFile, 300);
+constexpr int kWriteNoDocuments = Location(kPackageRootElementFile, 303);
+constexpr int kWriteTrackStart = Location(kPackageRootElementFile, 313);
+constexpr int kWriteTrackBody = Location(kPackageRootElementFile, 314);
+constexpr int kWriteTrackEnd = Location(kPackageRootElementFile, 315);
+constexpr int kWriteBodyStart = Location(kPackageRootElementFile, 319);
+constexpr int kWriteBodyContent = Location(kPackageRootElementFile, 320);
+constexpr int kWriteBodyEnd = Location(kPackageRootElementFile, 321);
+constexpr int kWriteMainEnd = Location(kPackageRootElementFile, 324);
+constexpr int kWriteFinish = Location(kPackageRootElementFile, 325);
 
-constexpr int kNoWriter = 3998;
+constexpr int kPackageRootElementNoWriter = 3998;
 constexpr int kBadVersion = 3002;
 constexpr int kBadProfile = 3001;
 constexpr int kMissingDocRoot = 1182; // the diagnostics code of a DocBody without DocRoot
 
 const CWideString kMainPath(L"/__main.xml");
 
-int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
+int WritePackageRootElementText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
 {
     return Propagate(WriteTextElement(writer, name, text), location);
 }
 
-int WriteAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
+int WritePackageRootElementAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
 {
     int result = Propagate(writer.StartAttribute(name), location);
     if (result == EngineResult::kOk)
@@ -78,7 +78,7 @@ int WriteAttribute(CXMLWriter& writer, const wchar_t* name, const CWideString& v
     return result;
 }
 
-int WriteIntAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value, int location)
+int WritePackageRootElementIntAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value, int location)
 {
     int result = Propagate(writer.StartAttribute(name), location);
     if (result == EngineResult::kOk)
@@ -104,9 +104,9 @@ int WriteTrack(CXMLWriter& writer, const CXEKDocRevision& track)
     for (const XEKRevisionPair& pair : *track.docRevision) {
         int result = Propagate(writer.StartElement(L"DocRevision"), kWritePairStart);
         if (result == EngineResult::kOk)
-            result = WriteIntAttribute(writer, L"PhysicalSeqNumber", pair.physicalSeqNumber, kWritePairSeq);
+            result = WritePackageRootElementIntAttribute(writer, L"PhysicalSeqNumber", pair.physicalSeqNumber, kWritePairSeq);
         if (result == EngineResult::kOk)
-            result = WriteIntAttribute(writer, L"RevisionNumber", pair.revisionNumber, kWritePairRevision);
+            result = WritePackageRootElementIntAttribute(writer, L"RevisionNumber", pair.revisionNumber, kWritePairRevision);
         if (result == EngineResult::kOk)
             result = Propagate(writer.EndElement(L"DocRevision"), kWritePairEnd);
         if (result != EngineResult::kOk)
@@ -169,7 +169,7 @@ int CXEKDocEntryElement::Write(CXMLWriter* writer, int32_t version, int32_t prof
     if (keepIdentity)
         saveAs = 0;
     if (saveAs == 0 && !entry.secDescription.IsEmpty() &&
-        (result = WriteText(*writer, L"SecDescription", FromRoot(entry.secDescription), kWriteSecDescription)) !=
+        (result = WritePackageRootElementText(*writer, L"SecDescription", FromRoot(entry.secDescription), kWriteSecDescription)) !=
             EngineResult::kOk)
         return result;
     if (entry.docInfo == nullptr)
@@ -184,7 +184,7 @@ int CXEKDocEntryElement::Write(CXMLWriter* writer, int32_t version, int32_t prof
         return result;
     if (entry.docRoot.IsEmpty())
         return kMissingDocRoot;
-    return WriteText(*writer, L"DocRoot", FromRoot(entry.docRoot), kWriteDocRoot);
+    return WritePackageRootElementText(*writer, L"DocRoot", FromRoot(entry.docRoot), kWriteDocRoot);
 }
 
 int CXEKPackageRootElement::Write(IEosStream* stream, int32_t version, int32_t profile, int saveAs)
@@ -193,7 +193,7 @@ int CXEKPackageRootElement::Write(IEosStream* stream, int32_t version, int32_t p
         return EngineResult::kInvalidArgument;
     std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, &kMainPath));
     if (writer == nullptr)
-        return kNoWriter;
+        return kPackageRootElementNoWriter;
     const CXEKPackageRoot& root = Root();
     int result = Propagate(writer->WriteDeclaration(nullptr), kWriteDeclaration);
     if (result == EngineResult::kOk)
@@ -204,11 +204,11 @@ int CXEKPackageRootElement::Write(IEosStream* stream, int32_t version, int32_t p
                                                                                                         : nullptr;
     if (versionText == nullptr)
         return kBadVersion;
-    if ((result = WriteAttribute(*writer, L"Version", CWideString(versionText), kWriteVersion)) != EngineResult::kOk)
+    if ((result = WritePackageRootElementAttribute(*writer, L"Version", CWideString(versionText), kWriteVersion)) != EngineResult::kOk)
         return result;
     if (root.physicalModel != 1)
         return kWriteModelNotVPK;
-    if ((result = WriteAttribute(*writer, L"PhysicalModel", CWideString(L"VPK"), kWriteModel)) != EngineResult::kOk)
+    if ((result = WritePackageRootElementAttribute(*writer, L"PhysicalModel", CWideString(L"VPK"), kWriteModel)) != EngineResult::kOk)
         return result;
     const wchar_t* profileText = nullptr;
     if (profile == 1)
@@ -221,7 +221,7 @@ int CXEKPackageRootElement::Write(IEosStream* stream, int32_t version, int32_t p
         profileText = L"VELM_M";
     else
         return kBadProfile;
-    if ((result = WriteAttribute(*writer, L"SubsetType", CWideString(profileText), kWriteProfile)) !=
+    if ((result = WritePackageRootElementAttribute(*writer, L"SubsetType", CWideString(profileText), kWriteProfile)) !=
         EngineResult::kOk)
         return result;
     if (root.GetDocCount() == 0)
@@ -258,10 +258,10 @@ int CXEKPackageRootElement::SavePart(CVPKPackage* package, int saveAs, int32_t v
     IEosStream* made = nullptr;
     int result = CreateStream(&made, 3, nullptr, 0);
     if (result != EngineResult::kOk || made == nullptr)
-        return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSaveStream);
+        return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kPackageRootElementSaveStream);
     XEKStreamPtr stream(made);
     if (saveAs == 0)
-        result = Propagate(Write(stream.get(), Root().version, Root().subsetType, 0), kSaveWrite);
+        result = Propagate(Write(stream.get(), Root().version, Root().subsetType, 0), kPackageRootElementSaveWrite);
     else
         result = Propagate(Write(stream.get(), version, profile, 1), kSaveAsWrite);
     if (result != EngineResult::kOk)
@@ -270,7 +270,7 @@ int CXEKPackageRootElement::SavePart(CVPKPackage* package, int saveAs, int32_t v
     filter.code = kXEKFilterDeflate;
     result = package->WritePartFromStream(kMainPath, stream.get(), &filter, 1, false);
     if (result != EngineResult::kOk)
-        return Propagate(result, kSaveStore);
+        return Propagate(result, kPackageRootElementSaveStore);
     if (saveAs == 0)
         ClearModified();
     return EngineResult::kOk;

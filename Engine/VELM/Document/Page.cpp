@@ -31,9 +31,9 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPage;
-constexpr int kLoadNoContext = Location(kFile, 10);
-constexpr int kLoadNoSchema = Location(kFile, 11);
+constexpr int kPageFile = EngineResult::LocationFile::kXEKPage;
+constexpr int kLoadNoContext = Location(kPageFile, 10);
+constexpr int kLoadNoSchema = Location(kPageFile, 11);
 
 // The first field of an animation request asks for the page's animation to
 // start over: animated objects are then left to the animation's frames.

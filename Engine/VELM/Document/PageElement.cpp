@@ -33,7 +33,7 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kBodyLayer = 4;
+constexpr int kPageElementBodyLayer = 4;
 constexpr int kAnnotationLayer = 0;
 constexpr int kFormLayer = 1;
 
@@ -390,12 +390,12 @@ int CXEKPageElement::AddNewObject(CXEKPageObject** out, int nullCode, int failed
 
 int CXEKPageElement::AddObject(CXEKPageObject** out, CXEKPageObject* before)
 {
-    return AddObjectToLayer(kBodyLayer, out, before);
+    return AddObjectToLayer(kPageElementBodyLayer, out, before);
 }
 
 int CXEKPageElement::AddObjectToLayer(int layerType, CXEKPageObject** out, CXEKPageObject* before)
 {
-    const int outer = layerType == kBodyLayer ? kAddObject : kAddObjectToLayer;
+    const int outer = layerType == kPageElementBodyLayer ? kAddObject : kAddObjectToLayer;
     return AddNewObject(out, kAddNullObject, kAddToLayerFailed, outer,
                         [&](CXEKPageContentElement& content, CXEKPageObject* object) {
                             return content.ApplyToLayerOfType(layerType, object, before);
@@ -482,7 +482,7 @@ int CXEKPageElement::ExplodeComposite(CXEKPageObject* object, CXEKPageObject** o
             clone->id = context->NewUnitID();
         if (PlaceObject(clone.get(), kAddNullObject, kAddToLayerFailed,
                         [](CXEKPageContentElement& content, CXEKPageObject* placed) {
-                            return content.ApplyToLayerOfType(kBodyLayer, placed, nullptr);
+                            return content.ApplyToLayerOfType(kPageElementBodyLayer, placed, nullptr);
                         }) != EngineResult::kOk)
             return -1;
         out[added++] = clone.release();
@@ -653,7 +653,7 @@ int CXEKPageElement::AttachObject(CXEKPageObject* object)
         return kAttachNoUnit;
     const int layerType = unit->GetAnnot() != nullptr                ? kAnnotationLayer
                           : unit->GetKind() == kXEKKindFormControl ? kFormLayer
-                                                                     : kBodyLayer;
+                                                                     : kPageElementBodyLayer;
     return PlaceObject(object, EngineResult::kInvalidArgument, kAttachLayer,
                        [layerType](CXEKPageContentElement& content, CXEKPageObject* placed) {
                            return content.ApplyToLayerOfType(layerType, placed, nullptr);

@@ -17,35 +17,35 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPageMap;
-constexpr int kRefNoID = Location(kFile, 64);
-constexpr int kRefID = Location(kFile, 65);
-constexpr int kRefNoBaseLoc = Location(kFile, 68);
-constexpr int kRefBaseLoc = Location(kFile, 72);
-constexpr int kSetCount = Location(kFile, 104);
-constexpr int kSetTemplates = Location(kFile, 113);
-constexpr int kSetTemplate = Location(kFile, 116);
-constexpr int kNestedStart = Location(kFile, 137);
-constexpr int kNestedContent = Location(kFile, 138);
-constexpr int kNestedEnd = Location(kFile, 139);
-constexpr int kPageStart = Location(kFile, 129);
-constexpr int kPageContent = Location(kFile, 130);
-constexpr int kPageEnd = Location(kFile, 131);
-constexpr int kEnsureRoot = Location(kFile, 383);
-constexpr int kSectionsStart = Location(kFile, 472);
-constexpr int kSectionsContent = Location(kFile, 473);
-constexpr int kSectionsEnd = Location(kFile, 474);
-constexpr int kNoRoot = Location(kFile, 478);
-constexpr int kRootStart = Location(kFile, 479);
-constexpr int kRootContent = Location(kFile, 480);
-constexpr int kRootEnd = Location(kFile, 481);
+constexpr int kPageMapFile = EngineResult::LocationFile::kXEKPageMap;
+constexpr int kRefNoID = Location(kPageMapFile, 64);
+constexpr int kRefID = Location(kPageMapFile, 65);
+constexpr int kRefNoBaseLoc = Location(kPageMapFile, 68);
+constexpr int kRefBaseLoc = Location(kPageMapFile, 72);
+constexpr int kSetCount = Location(kPageMapFile, 104);
+constexpr int kSetTemplates = Location(kPageMapFile, 113);
+constexpr int kSetTemplate = Location(kPageMapFile, 116);
+constexpr int kNestedStart = Location(kPageMapFile, 137);
+constexpr int kNestedContent = Location(kPageMapFile, 138);
+constexpr int kNestedEnd = Location(kPageMapFile, 139);
+constexpr int kPageStart = Location(kPageMapFile, 129);
+constexpr int kPageContent = Location(kPageMapFile, 130);
+constexpr int kPageEnd = Location(kPageMapFile, 131);
+constexpr int kEnsureRoot = Location(kPageMapFile, 383);
+constexpr int kSectionsStart = Location(kPageMapFile, 472);
+constexpr int kSectionsContent = Location(kPageMapFile, 473);
+constexpr int kSectionsEnd = Location(kPageMapFile, 474);
+constexpr int kNoRoot = Location(kPageMapFile, 478);
+constexpr int kRootStart = Location(kPageMapFile, 479);
+constexpr int kRootContent = Location(kPageMapFile, 480);
+constexpr int kRootEnd = Location(kPageMapFile, 481);
 
 int WriteInt(CXMLWriter& writer, const wchar_t* name, int32_t value, int location)
 {
     return Propagate(WriteIntAttribute(writer, name, value), location);
 }
 
-int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
+int WritePageMapText(CXMLWriter& writer, const wchar_t* name, const CWideString& value, int location)
 {
     return Propagate(WriteTextAttribute(writer, name, value), location);
 }
@@ -95,7 +95,7 @@ int CXEKPageRef::Write(CXMLWriter* writer) const
         return kRefNoBaseLoc;
     CWideString path = baseLoc;
     writer->MakeRelative(path);
-    return WriteText(*writer, L"BaseLoc", path, kRefBaseLoc);
+    return WritePageMapText(*writer, L"BaseLoc", path, kRefBaseLoc);
 }
 
 CXEKPageSet::~CXEKPageSet()
@@ -190,7 +190,7 @@ int CXEKPageSet::Write(CXMLWriter* writer, int32_t profile, int32_t version) con
         if (version >= kXEKFormat12) {
             CWideString list;
             FormatIntList(*templateIDs, list);
-            result = WriteText(*writer, L"Template", list, kSetTemplates);
+            result = WritePageMapText(*writer, L"Template", list, kSetTemplates);
         } else if (version == kXEKFormat11) {
             result = WriteInt(*writer, L"Template", templateIDs->front(), kSetTemplate);
         }

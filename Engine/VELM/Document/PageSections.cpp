@@ -12,33 +12,33 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPageSections;
-constexpr int kWriteNotKnown = Location(kFile, 89);
-constexpr int kWriteEmpty = Location(kFile, 92);
-constexpr int kWriteStart = Location(kFile, 95);
-constexpr int kWriteBadRange = Location(kFile, 97);
-constexpr int kWriteTitle = Location(kFile, 99);
-constexpr int kWriteSeqBegin = Location(kFile, 100);
-constexpr int kWriteSeqEnd = Location(kFile, 101);
-constexpr int kWriteNumBegin = Location(kFile, 104);
-constexpr int kWriteStyle14 = Location(kFile, 116);
-constexpr int kWriteStyle14Old = Location(kFile, 118);
-constexpr int kWriteStyle23 = Location(kFile, 123);
-constexpr int kWriteStyle23Old = Location(kFile, 125);
-constexpr int kWriteStyle5 = Location(kFile, 128);
-constexpr int kWriteStyle6 = Location(kFile, 131);
-constexpr int kWriteStyle7 = Location(kFile, 134);
-constexpr int kWriteStyle8 = Location(kFile, 137);
-constexpr int kWritePrefix = Location(kFile, 145);
-constexpr int kWriteSuffix = Location(kFile, 149);
-constexpr int kWriteEnd = Location(kFile, 151);
+constexpr int kPageSectionsFile = EngineResult::LocationFile::kXEKPageSections;
+constexpr int kWriteNotKnown = Location(kPageSectionsFile, 89);
+constexpr int kWriteEmpty = Location(kPageSectionsFile, 92);
+constexpr int kWriteStart = Location(kPageSectionsFile, 95);
+constexpr int kWriteBadRange = Location(kPageSectionsFile, 97);
+constexpr int kPageSectionsWriteTitle = Location(kPageSectionsFile, 99);
+constexpr int kWriteSeqBegin = Location(kPageSectionsFile, 100);
+constexpr int kWriteSeqEnd = Location(kPageSectionsFile, 101);
+constexpr int kWriteNumBegin = Location(kPageSectionsFile, 104);
+constexpr int kWriteStyle14 = Location(kPageSectionsFile, 116);
+constexpr int kWriteStyle14Old = Location(kPageSectionsFile, 118);
+constexpr int kWriteStyle23 = Location(kPageSectionsFile, 123);
+constexpr int kWriteStyle23Old = Location(kPageSectionsFile, 125);
+constexpr int kWriteStyle5 = Location(kPageSectionsFile, 128);
+constexpr int kWriteStyle6 = Location(kPageSectionsFile, 131);
+constexpr int kWriteStyle7 = Location(kPageSectionsFile, 134);
+constexpr int kWriteStyle8 = Location(kPageSectionsFile, 137);
+constexpr int kWritePrefix = Location(kPageSectionsFile, 145);
+constexpr int kWriteSuffix = Location(kPageSectionsFile, 149);
+constexpr int kPageSectionsWriteEnd = Location(kPageSectionsFile, 151);
 
-int WriteAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value, int location)
+int WritePageSectionsAttribute(CXMLWriter& writer, const wchar_t* name, int32_t value, int location)
 {
     return Propagate(WriteIntAttribute(writer, name, value), location);
 }
 
-int WriteAttribute(CXMLWriter& writer, const wchar_t* name, const wchar_t* value, int location)
+int WritePageSectionsAttribute(CXMLWriter& writer, const wchar_t* name, const wchar_t* value, int location)
 {
     return Propagate(WriteTextAttribute(writer, name, CWideString(value)), location);
 }
@@ -81,23 +81,23 @@ int WriteSection(CXMLWriter& writer, const XEKPageSectionRecord& record, int32_t
         return result;
     if (record.pageSeqBegin < 1 || record.pageSeqEnd < 1 || record.pageNumBegin < 1)
         return kWriteBadRange;
-    result = WriteAttribute(writer, L"Title", record.title.GetString(), kWriteTitle);
+    result = WritePageSectionsAttribute(writer, L"Title", record.title.GetString(), kPageSectionsWriteTitle);
     if (result == EngineResult::kOk)
-        result = WriteAttribute(writer, L"PageSeqBegin", record.pageSeqBegin, kWriteSeqBegin);
+        result = WritePageSectionsAttribute(writer, L"PageSeqBegin", record.pageSeqBegin, kWriteSeqBegin);
     if (result == EngineResult::kOk)
-        result = WriteAttribute(writer, L"PageSeqEnd", record.pageSeqEnd, kWriteSeqEnd);
+        result = WritePageSectionsAttribute(writer, L"PageSeqEnd", record.pageSeqEnd, kWriteSeqEnd);
     if (result == EngineResult::kOk && record.pageNumBegin != 1)
-        result = WriteAttribute(writer, L"PageNumBegin", record.pageNumBegin, kWriteNumBegin);
+        result = WritePageSectionsAttribute(writer, L"PageNumBegin", record.pageNumBegin, kWriteNumBegin);
     int styleLocation = 0;
     const wchar_t* style = StyleWord(record.numberStyle, version, styleLocation);
     if (result == EngineResult::kOk && style != nullptr)
-        result = WriteAttribute(writer, L"NumberStyle", style, styleLocation);
+        result = WritePageSectionsAttribute(writer, L"NumberStyle", style, styleLocation);
     if (result == EngineResult::kOk && !record.prefix.IsEmpty())
-        result = WriteAttribute(writer, L"Prefix", record.prefix.GetString(), kWritePrefix);
+        result = WritePageSectionsAttribute(writer, L"Prefix", record.prefix.GetString(), kWritePrefix);
     if (result == EngineResult::kOk && !record.suffix.IsEmpty())
-        result = WriteAttribute(writer, L"Suffix", record.suffix.GetString(), kWriteSuffix);
+        result = WritePageSectionsAttribute(writer, L"Suffix", record.suffix.GetString(), kWriteSuffix);
     if (result == EngineResult::kOk)
-        result = Propagate(writer.EndElement(L"PageSection"), kWriteEnd);
+        result = Propagate(writer.EndElement(L"PageSection"), kPageSectionsWriteEnd);
     return result;
 }
 

@@ -16,19 +16,19 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPartRef;
-constexpr int kCopyNoContext = Location(kFile, 10);
-constexpr int kStreamOpenPart = Location(kFile, 181);
-constexpr int kStreamOpenFailed = Location(kFile, 182);
-constexpr int kStreamOpenData = Location(kFile, 187);
-constexpr int kCopyRead = Location(kFile, 319);
-constexpr int kCopyWrite = Location(kFile, 320);
-constexpr int kWriteNoPath = Location(kFile, 349);
-constexpr int kWriteFromFile = Location(kFile, 352);
-constexpr int kWriteFromBuffer = Location(kFile, 354);
-constexpr int kWriteReadBack = Location(kFile, 359);
-constexpr int kWriteReEncode = Location(kFile, 360);
-constexpr int kWriteNothingHeld = Location(kFile, 363);
+constexpr int kPartRefFile = EngineResult::LocationFile::kXEKPartRef;
+constexpr int kPartRefCopyNoContext = Location(kPartRefFile, 10);
+constexpr int kStreamOpenPart = Location(kPartRefFile, 181);
+constexpr int kPartRefStreamOpenFailed = Location(kPartRefFile, 182);
+constexpr int kStreamOpenData = Location(kPartRefFile, 187);
+constexpr int kPartRefCopyRead = Location(kPartRefFile, 319);
+constexpr int kPartRefCopyWrite = Location(kPartRefFile, 320);
+constexpr int kWriteNoPath = Location(kPartRefFile, 349);
+constexpr int kWriteFromFile = Location(kPartRefFile, 352);
+constexpr int kWriteFromBuffer = Location(kPartRefFile, 354);
+constexpr int kWriteReadBack = Location(kPartRefFile, 359);
+constexpr int kWriteReEncode = Location(kPartRefFile, 360);
+constexpr int kWriteNothingHeld = Location(kPartRefFile, 363);
 
 // A copy of the record's bytes and type into out; the old bytes of out are
 // not freed.
@@ -124,7 +124,7 @@ int CXEKPartRefData::CopyPart(int32_t sourceSegment, int32_t targetSegment, CXEK
     if (owner.GetPath().IsEmpty() || path.IsEmpty())
         return EngineResult::kOk;
     if (source == nullptr || into == nullptr)
-        return kCopyNoContext;
+        return kPartRefCopyNoContext;
     const CXEKPartKey readKey = source->GetPartKey(0, owner.GetPath().GetString(), sourceSegment);
     const CXEKPartKey writeKey = into->GetPartKeyIfActive(0, path.GetString(), targetSegment);
     // The stream belongs to the source package, which keeps it for later
@@ -132,10 +132,10 @@ int CXEKPartRefData::CopyPart(int32_t sourceSegment, int32_t targetSegment, CXEK
     IEosStream* stored = nullptr;
     int result = source->OpenPartStream(owner.GetPath().GetString(), readKey, &stored, false);
     if (result != EngineResult::kOk)
-        return Propagate(result, kCopyRead);
+        return Propagate(result, kPartRefCopyRead);
     result = into->WritePartFromStream(path.GetString(), stored, writeKey, kXEKFilterDeflate);
     if (result != EngineResult::kOk)
-        return Propagate(result, kCopyWrite);
+        return Propagate(result, kPartRefCopyWrite);
     // Only a part that arrived is named by its new path: a saved book never
     // refers to a part it lacks.
     if (moving)
@@ -240,7 +240,7 @@ int CXEKPartRef::CreatePartStream(const CXEKPartKey& key, IXEKStream** out)
         result = engine->Open(kEosOpenRead);
         if (result != EngineResult::kOk) {
             ReleaseStream(&engine);
-            return Propagate(result, kStreamOpenFailed);
+            return Propagate(result, kPartRefStreamOpenFailed);
         }
     }
     std::unique_ptr<CXEKPartStream> stream(new (std::nothrow) CXEKPartStream(engine, true));

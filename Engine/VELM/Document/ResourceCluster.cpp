@@ -13,28 +13,28 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKResourceWrite;
-constexpr int kEdit4Failed = Location(kFile, 122);
-constexpr int kEdit2Failed = Location(kFile, 137);
-constexpr int kItemStartFailed = Location(kFile, 253);
-constexpr int kItemContentFailed = Location(kFile, 254);
-constexpr int kItemEndFailed = Location(kFile, 255);
-constexpr int kUnknownGroup = Location(kFile, 337);
-constexpr int kGroupStartFailed = Location(kFile, 342);
-constexpr int kUnexpectedFont = Location(kFile, 358);
-constexpr int kFontFailed = Location(kFile, 362);
-constexpr int kUnexpectedImage = Location(kFile, 381);
-constexpr int kImageFailed = Location(kFile, 385);
-constexpr int kUnexpectedMedia = Location(kFile, 401);
-constexpr int kMediaFailed = Location(kFile, 405);
-constexpr int kUnexpectedShading = Location(kFile, 426);
-constexpr int kShadingFailed = Location(kFile, 430);
-constexpr int kUnexpectedControl = Location(kFile, 471);
-constexpr int kControlFailed = Location(kFile, 475);
-constexpr int kSingleItemFailed = Location(kFile, 484);
-constexpr int kGroupEndFailed = Location(kFile, 487);
+constexpr int kResourceClusterFile = EngineResult::LocationFile::kXEKResourceWrite;
+constexpr int kEdit4Failed = Location(kResourceClusterFile, 122);
+constexpr int kEdit2Failed = Location(kResourceClusterFile, 137);
+constexpr int kItemStartFailed = Location(kResourceClusterFile, 253);
+constexpr int kItemContentFailed = Location(kResourceClusterFile, 254);
+constexpr int kItemEndFailed = Location(kResourceClusterFile, 255);
+constexpr int kUnknownGroup = Location(kResourceClusterFile, 337);
+constexpr int kGroupStartFailed = Location(kResourceClusterFile, 342);
+constexpr int kUnexpectedFont = Location(kResourceClusterFile, 358);
+constexpr int kFontFailed = Location(kResourceClusterFile, 362);
+constexpr int kUnexpectedImage = Location(kResourceClusterFile, 381);
+constexpr int kImageFailed = Location(kResourceClusterFile, 385);
+constexpr int kUnexpectedMedia = Location(kResourceClusterFile, 401);
+constexpr int kMediaFailed = Location(kResourceClusterFile, 405);
+constexpr int kUnexpectedShading = Location(kResourceClusterFile, 426);
+constexpr int kShadingFailed = Location(kResourceClusterFile, 430);
+constexpr int kUnexpectedControl = Location(kResourceClusterFile, 471);
+constexpr int kControlFailed = Location(kResourceClusterFile, 475);
+constexpr int kSingleItemFailed = Location(kResourceClusterFile, 484);
+constexpr int kGroupEndFailed = Location(kResourceClusterFile, 487);
 
-constexpr int32_t kProfileA = 1;
+constexpr int32_t kResourceClusterProfileA = 1;
 
 // An item name chosen by the item's kind (the mixed groups) or by its type
 // within the kind (shadings, controls).
@@ -116,11 +116,11 @@ bool GroupWritten(int kind, int32_t profile, int32_t version)
         return profile == kXEKProfileFull;
     case kXEKKindAudio:
     case kXEKKindVideo:
-        return profile != kProfileA;
+        return profile != kResourceClusterProfileA;
     case kXEKKindFormControl:
         return version >= kXEKFormat11 && profile == kXEKProfileFull;
     case kXEKKindTable:
-        return version >= kXEKFormat11 && profile != kProfileA;
+        return version >= kXEKFormat11 && profile != kResourceClusterProfileA;
     default:
         return true;
     }

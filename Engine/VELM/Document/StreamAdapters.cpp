@@ -5,29 +5,29 @@
 namespace {
 
 using EngineResult::Location;
-constexpr int kFile = EngineResult::LocationFile::kShared;
+constexpr int kStreamAdaptersFile = EngineResult::LocationFile::kShared;
 
 // Places of the caller-stream adapter in the shared file.
-constexpr int kClearNoStream = Location(kFile, 38);
-constexpr int kClearReadOnly = Location(kFile, 39);
-constexpr int kClearSeek = Location(kFile, 41);
-constexpr int kClearFlush = Location(kFile, 42);
-constexpr int kOpenNoStream = Location(kFile, 50);
-constexpr int kOpenRefused = Location(kFile, 54);
-constexpr int kRewindNoStream = Location(kFile, 68);
-constexpr int kReadByteNoStream = Location(kFile, 109);
-constexpr int kReadNoStream = Location(kFile, 128);
-constexpr int kReadFailed = Location(kFile, 132);
-constexpr int kWriteNoStream = Location(kFile, 144);
-constexpr int kWriteReadOnly = Location(kFile, 145);
-constexpr int kWriteFailed = Location(kFile, 147);
-constexpr int kFlushNoStream = Location(kFile, 155);
-constexpr int kFlushReadOnly = Location(kFile, 156);
-constexpr int kFlushFailed = Location(kFile, 158);
-constexpr int kSeekNoStream = Location(kFile, 178);
-constexpr int kSeekFailed = Location(kFile, 198);
-constexpr int kAccessNoStream = Location(kFile, 230);
-constexpr int kAccessReadOnly = Location(kFile, 232);
+constexpr int kClearNoStream = Location(kStreamAdaptersFile, 38);
+constexpr int kClearReadOnly = Location(kStreamAdaptersFile, 39);
+constexpr int kClearSeek = Location(kStreamAdaptersFile, 41);
+constexpr int kClearFlush = Location(kStreamAdaptersFile, 42);
+constexpr int kOpenNoStream = Location(kStreamAdaptersFile, 50);
+constexpr int kOpenRefused = Location(kStreamAdaptersFile, 54);
+constexpr int kRewindNoStream = Location(kStreamAdaptersFile, 68);
+constexpr int kReadByteNoStream = Location(kStreamAdaptersFile, 109);
+constexpr int kReadNoStream = Location(kStreamAdaptersFile, 128);
+constexpr int kStreamAdaptersReadFailed = Location(kStreamAdaptersFile, 132);
+constexpr int kWriteNoStream = Location(kStreamAdaptersFile, 144);
+constexpr int kWriteReadOnly = Location(kStreamAdaptersFile, 145);
+constexpr int kWriteFailed = Location(kStreamAdaptersFile, 147);
+constexpr int kFlushNoStream = Location(kStreamAdaptersFile, 155);
+constexpr int kFlushReadOnly = Location(kStreamAdaptersFile, 156);
+constexpr int kStreamAdaptersFlushFailed = Location(kStreamAdaptersFile, 158);
+constexpr int kSeekNoStream = Location(kStreamAdaptersFile, 178);
+constexpr int kSeekFailed = Location(kStreamAdaptersFile, 198);
+constexpr int kAccessNoStream = Location(kStreamAdaptersFile, 230);
+constexpr int kAccessReadOnly = Location(kStreamAdaptersFile, 232);
 
 bool KnownOrigin(int origin)
 {
@@ -113,7 +113,7 @@ int CXEKCallerStream::Read(void* buffer, int64_t count, int64_t* read)
     const int64_t got = m_caller->Read(buffer, count);
     if (read != nullptr)
         *read = got;
-    return got < 0 ? kReadFailed : EngineResult::kOk;
+    return got < 0 ? kStreamAdaptersReadFailed : EngineResult::kOk;
 }
 
 int CXEKCallerStream::WriteByte(int byte)
@@ -137,7 +137,7 @@ int CXEKCallerStream::Flush()
         return kFlushNoStream;
     if (CallerReadOnly())
         return kFlushReadOnly;
-    return EngineResult::Propagate(m_caller->Flush(), kFlushFailed);
+    return EngineResult::Propagate(m_caller->Flush(), kStreamAdaptersFlushFailed);
 }
 
 int64_t CXEKCallerStream::Tell()

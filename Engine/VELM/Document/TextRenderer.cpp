@@ -22,7 +22,7 @@ namespace {
 // A wrong-state answer: no device, no painter, or no font manager.
 constexpr int kNotReady = EngineResult::kFailed;
 
-CXEKFontCache* FontManagerOf(CXEKDocContext* context)
+CXEKFontCache* TextRendererFontManagerOf(CXEKDocContext* context)
 {
     return context != nullptr ? context->GetFontCache() : nullptr;
 }
@@ -166,7 +166,7 @@ int CXEKTextRenderer::DrawChar(uint32_t character, const XEKTextPosition& positi
         return kNotReady;
     // The font manager's faces and glyph cache are shared by every user of
     // the context: drawing changes the current face.
-    CRWLockGuard hold(FontManagerOf(m_context)->GetLock(), CRWLockGuard::kWrite);
+    CRWLockGuard hold(TextRendererFontManagerOf(m_context)->GetLock(), CRWLockGuard::kWrite);
     const XEKGlyphRecord glyph;
     return m_painter->DrawGlyph(position.x, position.y, static_cast<int>(character), glyph, false);
 }
@@ -177,7 +177,7 @@ int CXEKTextRenderer::DrawText(const wchar_t* text, const XEKTextPosition* posit
         return kNotReady;
     if (text == nullptr || positions == nullptr)
         return EngineResult::kInvalidArgument;
-    CRWLockGuard hold(FontManagerOf(m_context)->GetLock(), CRWLockGuard::kWrite);
+    CRWLockGuard hold(TextRendererFontManagerOf(m_context)->GetLock(), CRWLockGuard::kWrite);
     // The string's own end bounds the run: a count past it must not read
     // positions or characters that are not there.
     size_t length = std::wcslen(text);
@@ -191,7 +191,7 @@ int CXEKTextRenderer::DrawText(const wchar_t* text, const XEKTextPosition* posit
 
 const wchar_t* CXEKTextRenderer::GetDefaultFontName(int charset)
 {
-    CXEKFontCache* cache = FontManagerOf(m_context);
+    CXEKFontCache* cache = TextRendererFontManagerOf(m_context);
     if (cache == nullptr)
         return nullptr;
     m_defaultFontName = XEKGetDefaultFontName(cache, charset);
@@ -200,7 +200,7 @@ const wchar_t* CXEKTextRenderer::GetDefaultFontName(int charset)
 
 int CXEKTextRenderer::SetDefaultFont(const wchar_t* name, int charset)
 {
-    CXEKFontCache* cache = FontManagerOf(m_context);
+    CXEKFontCache* cache = TextRendererFontManagerOf(m_context);
     if (cache == nullptr)
         return kNotReady;
     // Like the kit, callers learn whether the font was taken from

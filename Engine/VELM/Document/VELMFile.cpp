@@ -23,33 +23,33 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKVELMFile;
-constexpr int kXmlHelper = Location(kFile, 93);
-constexpr int kMakePackage = Location(kFile, 94);
-constexpr int kSetPackage = Location(kFile, 95);
-constexpr int kOpenPath = Location(kFile, 117);
-constexpr int kOpenStreamMode0 = Location(kFile, 138);
-constexpr int kOpenStreamMode1 = Location(kFile, 140);
-constexpr int kNothingToOpen = Location(kFile, 152);
-constexpr int kContainerPath = Location(kFile, 163);
-constexpr int kContainerPathReadOnly = Location(kFile, 165);
-constexpr int kContainerStream = Location(kFile, 170);
-constexpr int kContainerStreamReadOnly = Location(kFile, 172);
-constexpr int kHeader = Location(kFile, 176);
-constexpr int kNoHeader = Location(kFile, 177);
-constexpr int kRoot = Location(kFile, 183);
-constexpr int kNoRoot = Location(kFile, 184);
-constexpr int kOpenDocNoRoot = Location(kFile, 569);
-constexpr int kOpenDocBadIndex = Location(kFile, 570);
-constexpr int kOpenDocNoSlot = Location(kFile, 573);
-constexpr int kOpenDocLoad = Location(kFile, 614);
-constexpr int kCheckNoRoot = Location(kFile, 842);
-constexpr int kCheckBadIndex = Location(kFile, 844);
-constexpr int kRootNoContext = Location(kFile, 915);
-constexpr int kRootHeaderParse = Location(kFile, 922);
-constexpr int kRootParse = Location(kFile, 931);
-constexpr int kWorkFolder = Location(kFile, 971);
-constexpr int kCreatePackage = Location(kFile, 979);
+constexpr int kVELMFileFile = EngineResult::LocationFile::kXEKVELMFile;
+constexpr int kXmlHelper = Location(kVELMFileFile, 93);
+constexpr int kMakePackage = Location(kVELMFileFile, 94);
+constexpr int kSetPackage = Location(kVELMFileFile, 95);
+constexpr int kOpenPath = Location(kVELMFileFile, 117);
+constexpr int kOpenStreamMode0 = Location(kVELMFileFile, 138);
+constexpr int kOpenStreamMode1 = Location(kVELMFileFile, 140);
+constexpr int kNothingToOpen = Location(kVELMFileFile, 152);
+constexpr int kContainerPath = Location(kVELMFileFile, 163);
+constexpr int kContainerPathReadOnly = Location(kVELMFileFile, 165);
+constexpr int kContainerStream = Location(kVELMFileFile, 170);
+constexpr int kContainerStreamReadOnly = Location(kVELMFileFile, 172);
+constexpr int kHeader = Location(kVELMFileFile, 176);
+constexpr int kVELMFileNoHeader = Location(kVELMFileFile, 177);
+constexpr int kRoot = Location(kVELMFileFile, 183);
+constexpr int kVELMFileNoRoot = Location(kVELMFileFile, 184);
+constexpr int kOpenDocNoRoot = Location(kVELMFileFile, 569);
+constexpr int kOpenDocBadIndex = Location(kVELMFileFile, 570);
+constexpr int kOpenDocNoSlot = Location(kVELMFileFile, 573);
+constexpr int kOpenDocLoad = Location(kVELMFileFile, 614);
+constexpr int kCheckNoRoot = Location(kVELMFileFile, 842);
+constexpr int kCheckBadIndex = Location(kVELMFileFile, 844);
+constexpr int kRootNoContext = Location(kVELMFileFile, 915);
+constexpr int kRootHeaderParse = Location(kVELMFileFile, 922);
+constexpr int kRootParse = Location(kVELMFileFile, 931);
+constexpr int kWorkFolder = Location(kVELMFileFile, 971);
+constexpr int kCreatePackage = Location(kVELMFileFile, 979);
 
 constexpr int kVersionZero = 20;
 constexpr int kProfileZero = 21;
@@ -201,11 +201,11 @@ int CXEKVELMFile::OpenPackage(int sectionCount, int mode)
     }
     if (result == EngineResult::kOk && (result = Propagate(LoadRoot(true), kHeader)) == EngineResult::kOk &&
         m_root == nullptr)
-        result = kNoHeader;
+        result = kVELMFileNoHeader;
     if (result == EngineResult::kOk) {
         GetContext()->SetFormat(m_root->version, m_root->subsetType);
         if ((result = Propagate(LoadRoot(false), kRoot)) == EngineResult::kOk && m_root == nullptr)
-            result = kNoRoot;
+            result = kVELMFileNoRoot;
     }
     if (result == EngineResult::kOk) {
         try {

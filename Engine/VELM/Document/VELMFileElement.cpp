@@ -25,13 +25,13 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kWrongPassword = 50;
-constexpr int kNoPasswordInFormat10 = 53;
-constexpr int kProfileA = 1;
+constexpr int kVELMFileElementWrongPassword = 50;
+constexpr int kVELMFileElementNoPasswordInFormat10 = 53;
+constexpr int kVELMFileElementProfileA = 1;
 constexpr int kTempNameSize = 4096;
 
 // The platform's form of a wide path; empty when it has none.
-std::string NarrowPath(const CWideString& path)
+std::string VELMFileElementNarrowPath(const CWideString& path)
 {
     std::string out;
     const wchar_t* text = path.GetString();
@@ -52,8 +52,8 @@ std::string NarrowPath(const CWideString& path)
 // one destroys the other.
 bool IsSameFile(const CWideString& a, const CWideString& b)
 {
-    const std::string first = NarrowPath(a);
-    const std::string second = NarrowPath(b);
+    const std::string first = VELMFileElementNarrowPath(a);
+    const std::string second = VELMFileElementNarrowPath(b);
     struct stat one{};
     struct stat two{};
     if (first.empty() || second.empty() || stat(first.c_str(), &one) != 0 || stat(second.c_str(), &two) != 0)
@@ -232,10 +232,10 @@ int CXEKVELMFileElement::SaveAsWithProgress(const wchar_t* path, int32_t version
     for (int k = 0; k < count; ++k) {
         const bool open = static_cast<size_t>(k) < file.m_documents.size() && file.m_documents[k] != nullptr;
         if (!open && file.IsDocProtected(k))
-            return kWrongPassword;
+            return kVELMFileElementWrongPassword;
         const CXEKSecurityPart* security = SavedSecurity(*file.m_root, k);
         if (version == kXEKFormat10 && security != nullptr && security->GetSecurityType() == 1)
-            return kNoPasswordInFormat10;
+            return kVELMFileElementNoPasswordInFormat10;
     }
     const CWideString target(path);
     // Writing the open package's own file would destroy the book being read
@@ -280,7 +280,7 @@ int CXEKVELMFileElement::WriteNewPackage(const CWideString& tempPath, int32_t ve
         return kSaveAsNoPackage;
     if ((result = package->Create(tempPath, profile, version, 4, 0)) != EngineResult::kOk)
         return Propagate(result, kSaveAsCreate);
-    if (profile != kProfileA) {
+    if (profile != kVELMFileElementProfileA) {
         CWideString schema;
         if (package->GetSchemaPath(schema) == EngineResult::kOk && !schema.IsEmpty() &&
             FileExists(schema.GetString()) &&

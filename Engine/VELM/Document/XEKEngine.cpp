@@ -20,10 +20,10 @@ using EngineResult::Location;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kShared;
-constexpr int kNoResourceFolder = Location(kFile, 154);
-constexpr int kXmlDomNotStarted = Location(kFile, 209);
-constexpr int kFontRefused = Location(kFile, 354);
+constexpr int kXEKEngineFile = EngineResult::LocationFile::kShared;
+constexpr int kNoResourceFolder = Location(kXEKEngineFile, 154);
+constexpr int kXmlDomNotStarted = Location(kXEKEngineFile, 209);
+constexpr int kFontRefused = Location(kXEKEngineFile, 354);
 
 // What the first start sets up. The kit starts and stops the engine on its
 // main thread, but a second engine instance (the background paginator, the

@@ -18,25 +18,25 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKActions;
-constexpr int kRegionNoPath = Location(kFile, 108);
-constexpr int kRegionTooShort = Location(kFile, 109);
-constexpr int kRegionStartFailed = Location(kFile, 110);
-constexpr int kSegmentNoPath = Location(kFile, 136);
-constexpr int kSegmentTooShort = Location(kFile, 138);
-constexpr int kSegmentReadFailed = Location(kFile, 139);
-constexpr int kResolveFailed = Location(kFile, 197);
-constexpr int kGotoBadType = Location(kFile, 355);
-constexpr int kGotoRBadType = Location(kFile, 415);
-constexpr int kSoundNotFound = Location(kFile, 549);
-constexpr int kScriptNotFound = Location(kFile, 686);
+constexpr int kActionsFile = EngineResult::LocationFile::kXEKActions;
+constexpr int kRegionNoPath = Location(kActionsFile, 108);
+constexpr int kRegionTooShort = Location(kActionsFile, 109);
+constexpr int kRegionStartFailed = Location(kActionsFile, 110);
+constexpr int kSegmentNoPath = Location(kActionsFile, 136);
+constexpr int kSegmentTooShort = Location(kActionsFile, 138);
+constexpr int kSegmentReadFailed = Location(kActionsFile, 139);
+constexpr int kResolveFailed = Location(kActionsFile, 197);
+constexpr int kGotoBadType = Location(kActionsFile, 355);
+constexpr int kGotoRBadType = Location(kActionsFile, 415);
+constexpr int kSoundNotFound = Location(kActionsFile, 549);
+constexpr int kScriptNotFound = Location(kActionsFile, 686);
 
 constexpr int kNoOperation = 1090;
 constexpr int kRegionWithoutArea = 1091;
 constexpr int kSoundKind = 17;
 constexpr int kScriptKind = 11;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kActionsPi = 3.14159265358979323846;
 // Straight pieces per full turn of an arc taken into a hit-test path.
 constexpr int kArcPiecesPerTurn = 64;
 
@@ -55,7 +55,7 @@ void AddArcLines(CDrawPath& path, const CDoubleVector& from, const CXEKPathArc& 
         return;
     }
     const double sweep = geometry.sweepAngle;
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * kArcPiecesPerTurn)));
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kActionsPi) * kArcPiecesPerTurn)));
     for (int i = 1; i < pieces; ++i) {
         const double t = geometry.startAngle + sweep * i / pieces;
         CDoubleVector point(geometry.radiusX * std::cos(t), geometry.radiusY * std::sin(t));

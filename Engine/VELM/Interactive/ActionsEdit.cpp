@@ -15,18 +15,18 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKActionsWrite;
-constexpr int kMoveActionNoList = Location(kFile, 98);
-constexpr int kCopyNoAction = Location(kFile, 159);
-constexpr int kCopyNoElement = Location(kFile, 162);
-constexpr int kMoveOperationNoList = Location(kFile, 307);
-constexpr int kResetClearFailed = Location(kFile, 1383);
-constexpr int kResetStartFailed = Location(kFile, 1384);
-constexpr int kSetStartFailed = Location(kFile, 1394);
-constexpr int kLineToFailed = Location(kFile, 1405);
-constexpr int kQuadraticToFailed = Location(kFile, 1416);
-constexpr int kCubicToFailed = Location(kFile, 1427);
-constexpr int kArcToFailed = Location(kFile, 1438);
+constexpr int kActionsEditFile = EngineResult::LocationFile::kXEKActionsWrite;
+constexpr int kMoveActionNoList = Location(kActionsEditFile, 98);
+constexpr int kCopyNoAction = Location(kActionsEditFile, 159);
+constexpr int kCopyNoElement = Location(kActionsEditFile, 162);
+constexpr int kMoveOperationNoList = Location(kActionsEditFile, 307);
+constexpr int kResetClearFailed = Location(kActionsEditFile, 1383);
+constexpr int kResetStartFailed = Location(kActionsEditFile, 1384);
+constexpr int kSetStartFailed = Location(kActionsEditFile, 1394);
+constexpr int kLineToFailed = Location(kActionsEditFile, 1405);
+constexpr int kQuadraticToFailed = Location(kActionsEditFile, 1416);
+constexpr int kCubicToFailed = Location(kActionsEditFile, 1427);
+constexpr int kArcToFailed = Location(kActionsEditFile, 1438);
 
 // Indexes arrive unsigned; one beyond the int range is as bad as any other
 // index past the end.

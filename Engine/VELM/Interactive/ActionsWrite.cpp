@@ -16,77 +16,77 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKActionsWrite;
-constexpr int kBadHighlightMode = Location(kFile, 205);
-constexpr int kWriteHighlightMode = Location(kFile, 207);
-constexpr int kNoActions = Location(kFile, 211);
-constexpr int kWriteActionStart = Location(kFile, 220);
-constexpr int kWriteActionContent = Location(kFile, 221);
-constexpr int kWriteActionEnd = Location(kFile, 222);
-constexpr int kBadEvent = Location(kFile, 611);
-constexpr int kWriteEvent = Location(kFile, 614);
-constexpr int kWriteRegionStart = Location(kFile, 620);
-constexpr int kWriteAreaStart = Location(kFile, 627);
-constexpr int kWriteAreaStartPoint = Location(kFile, 644);
-constexpr int kWriteSegmentStart = Location(kFile, 675);
-constexpr int kWriteSegmentContent = Location(kFile, 676);
-constexpr int kWriteSegmentEnd = Location(kFile, 677);
-constexpr int kWriteAreaEnd = Location(kFile, 682);
-constexpr int kWriteRegionEnd = Location(kFile, 684);
-constexpr int kNoOperations = Location(kFile, 688);
-constexpr int kWriteOperationStart = Location(kFile, 700);
-constexpr int kWriteOperationContent = Location(kFile, 701);
-constexpr int kWriteOperationEnd = Location(kFile, 702);
-constexpr int kNothingWritable = Location(kFile, 760);
-constexpr int kWritePageID = Location(kFile, 794);
-constexpr int kWritePageNum = Location(kFile, 800);
-constexpr int kWriteAnchorName = Location(kFile, 805);
-constexpr int kWriteFitType = Location(kFile, 811);
-constexpr int kWriteFitHType = Location(kFile, 814);
-constexpr int kWriteFitHTop = Location(kFile, 816);
-constexpr int kWriteFitVType = Location(kFile, 819);
-constexpr int kWriteFitVLeft = Location(kFile, 821);
-constexpr int kWriteFitRType = Location(kFile, 824);
-constexpr int kWriteFitRLeft = Location(kFile, 826);
-constexpr int kWriteFitRRight = Location(kFile, 828);
-constexpr int kWriteFitRTop = Location(kFile, 830);
-constexpr int kWriteFitRBottom = Location(kFile, 832);
-constexpr int kWriteXYZType = Location(kFile, 835);
-constexpr int kWriteXYZTop = Location(kFile, 837);
-constexpr int kWriteXYZLeft = Location(kFile, 839);
-constexpr int kWriteXYZZoom = Location(kFile, 841);
-constexpr int kBadDestType = Location(kFile, 844);
-constexpr int kWriteGotoDestStart = Location(kFile, 901);
-constexpr int kWriteGotoDest = Location(kFile, 902);
-constexpr int kWriteGotoDestEnd = Location(kFile, 903);
-constexpr int kWriteNewWindow = Location(kFile, 950);
-constexpr int kWriteGotoRFile = Location(kFile, 952);
-constexpr int kWriteGotoRDestStart = Location(kFile, 954);
-constexpr int kWriteGotoRDest = Location(kFile, 955);
-constexpr int kWriteGotoRDestEnd = Location(kFile, 956);
-constexpr int kBadOSType = Location(kFile, 1026);
-constexpr int kWriteOSType = Location(kFile, 1028);
-constexpr int kWriteLaunchFile = Location(kFile, 1030);
-constexpr int kWriteLaunchPart = Location(kFile, 1032);
-constexpr int kWriteParameters = Location(kFile, 1034);
-constexpr int kWriteURI = Location(kFile, 1060);
-constexpr int kWriteBase = Location(kFile, 1062);
-constexpr int kNoSound = Location(kFile, 1127);
-constexpr int kWriteVolume = Location(kFile, 1130);
-constexpr int kWriteRepeat = Location(kFile, 1132);
-constexpr int kWriteSynchronous = Location(kFile, 1134);
-constexpr int kWriteSound = Location(kFile, 1136);
-constexpr int kNoMovie = Location(kFile, 1168);
-constexpr int kWriteMovie = Location(kFile, 1170);
-constexpr int kWriteOperator = Location(kFile, 1172);
-constexpr int kBadSubmitType = Location(kFile, 1241);
-constexpr int kWriteSubmitType = Location(kFile, 1243);
-constexpr int kNoSubmitURI = Location(kFile, 1245);
-constexpr int kWriteSubmitURI = Location(kFile, 1247);
-constexpr int kWriteSubmitFields = Location(kFile, 1249);
-constexpr int kWriteResetFields = Location(kFile, 1300);
-constexpr int kWriteRefresh = Location(kFile, 1340);
-constexpr int kWriteScript = Location(kFile, 1342);
+constexpr int kActionsWriteFile = EngineResult::LocationFile::kXEKActionsWrite;
+constexpr int kBadHighlightMode = Location(kActionsWriteFile, 205);
+constexpr int kWriteHighlightMode = Location(kActionsWriteFile, 207);
+constexpr int kNoActions = Location(kActionsWriteFile, 211);
+constexpr int kWriteActionStart = Location(kActionsWriteFile, 220);
+constexpr int kWriteActionContent = Location(kActionsWriteFile, 221);
+constexpr int kWriteActionEnd = Location(kActionsWriteFile, 222);
+constexpr int kBadEvent = Location(kActionsWriteFile, 611);
+constexpr int kWriteEvent = Location(kActionsWriteFile, 614);
+constexpr int kWriteRegionStart = Location(kActionsWriteFile, 620);
+constexpr int kWriteAreaStart = Location(kActionsWriteFile, 627);
+constexpr int kWriteAreaStartPoint = Location(kActionsWriteFile, 644);
+constexpr int kWriteSegmentStart = Location(kActionsWriteFile, 675);
+constexpr int kWriteSegmentContent = Location(kActionsWriteFile, 676);
+constexpr int kWriteSegmentEnd = Location(kActionsWriteFile, 677);
+constexpr int kWriteAreaEnd = Location(kActionsWriteFile, 682);
+constexpr int kWriteRegionEnd = Location(kActionsWriteFile, 684);
+constexpr int kNoOperations = Location(kActionsWriteFile, 688);
+constexpr int kWriteOperationStart = Location(kActionsWriteFile, 700);
+constexpr int kWriteOperationContent = Location(kActionsWriteFile, 701);
+constexpr int kWriteOperationEnd = Location(kActionsWriteFile, 702);
+constexpr int kNothingWritable = Location(kActionsWriteFile, 760);
+constexpr int kWritePageID = Location(kActionsWriteFile, 794);
+constexpr int kWritePageNum = Location(kActionsWriteFile, 800);
+constexpr int kWriteAnchorName = Location(kActionsWriteFile, 805);
+constexpr int kWriteFitType = Location(kActionsWriteFile, 811);
+constexpr int kWriteFitHType = Location(kActionsWriteFile, 814);
+constexpr int kWriteFitHTop = Location(kActionsWriteFile, 816);
+constexpr int kWriteFitVType = Location(kActionsWriteFile, 819);
+constexpr int kWriteFitVLeft = Location(kActionsWriteFile, 821);
+constexpr int kWriteFitRType = Location(kActionsWriteFile, 824);
+constexpr int kWriteFitRLeft = Location(kActionsWriteFile, 826);
+constexpr int kWriteFitRRight = Location(kActionsWriteFile, 828);
+constexpr int kWriteFitRTop = Location(kActionsWriteFile, 830);
+constexpr int kWriteFitRBottom = Location(kActionsWriteFile, 832);
+constexpr int kWriteXYZType = Location(kActionsWriteFile, 835);
+constexpr int kWriteXYZTop = Location(kActionsWriteFile, 837);
+constexpr int kWriteXYZLeft = Location(kActionsWriteFile, 839);
+constexpr int kWriteXYZZoom = Location(kActionsWriteFile, 841);
+constexpr int kBadDestType = Location(kActionsWriteFile, 844);
+constexpr int kWriteGotoDestStart = Location(kActionsWriteFile, 901);
+constexpr int kWriteGotoDest = Location(kActionsWriteFile, 902);
+constexpr int kWriteGotoDestEnd = Location(kActionsWriteFile, 903);
+constexpr int kWriteNewWindow = Location(kActionsWriteFile, 950);
+constexpr int kWriteGotoRFile = Location(kActionsWriteFile, 952);
+constexpr int kWriteGotoRDestStart = Location(kActionsWriteFile, 954);
+constexpr int kWriteGotoRDest = Location(kActionsWriteFile, 955);
+constexpr int kWriteGotoRDestEnd = Location(kActionsWriteFile, 956);
+constexpr int kBadOSType = Location(kActionsWriteFile, 1026);
+constexpr int kWriteOSType = Location(kActionsWriteFile, 1028);
+constexpr int kWriteLaunchFile = Location(kActionsWriteFile, 1030);
+constexpr int kWriteLaunchPart = Location(kActionsWriteFile, 1032);
+constexpr int kWriteParameters = Location(kActionsWriteFile, 1034);
+constexpr int kWriteURI = Location(kActionsWriteFile, 1060);
+constexpr int kWriteBase = Location(kActionsWriteFile, 1062);
+constexpr int kNoSound = Location(kActionsWriteFile, 1127);
+constexpr int kWriteVolume = Location(kActionsWriteFile, 1130);
+constexpr int kWriteRepeat = Location(kActionsWriteFile, 1132);
+constexpr int kWriteSynchronous = Location(kActionsWriteFile, 1134);
+constexpr int kWriteSound = Location(kActionsWriteFile, 1136);
+constexpr int kNoMovie = Location(kActionsWriteFile, 1168);
+constexpr int kWriteMovie = Location(kActionsWriteFile, 1170);
+constexpr int kWriteOperator = Location(kActionsWriteFile, 1172);
+constexpr int kBadSubmitType = Location(kActionsWriteFile, 1241);
+constexpr int kWriteSubmitType = Location(kActionsWriteFile, 1243);
+constexpr int kNoSubmitURI = Location(kActionsWriteFile, 1245);
+constexpr int kWriteSubmitURI = Location(kActionsWriteFile, 1247);
+constexpr int kWriteSubmitFields = Location(kActionsWriteFile, 1249);
+constexpr int kWriteResetFields = Location(kActionsWriteFile, 1300);
+constexpr int kWriteRefresh = Location(kActionsWriteFile, 1340);
+constexpr int kWriteScript = Location(kActionsWriteFile, 1342);
 
 // Statuses of operations that lack what they must name.
 constexpr int kNoFile = 1092;
@@ -112,7 +112,7 @@ const wchar_t* EventName(int32_t code, int32_t profile)
 
 int WriteStep(int result, int location) { return result == EngineResult::kOk ? result : location; }
 
-int WriteBoolTrue(CXMLWriter& writer, const wchar_t* name, int location)
+int WriteActionBoolTrue(CXMLWriter& writer, const wchar_t* name, int location)
 {
     return WriteStep(WriteBoolAttribute(writer, name, true), location);
 }
@@ -140,7 +140,7 @@ int WriteSegment(CXMLWriter& writer, const CXEKPathOp& op, int32_t profile, int3
 
 // One area: its start as an attribute, then its lines and curves; arcs
 // only where the format has them.
-int WriteArea(CXMLWriter& writer, CXEKRegionPath& path, int32_t profile, int32_t version)
+int WriteActionArea(CXMLWriter& writer, CXEKRegionPath& path, int32_t profile, int32_t version)
 {
     path.Prepare();
     if (path.GetOpCount() == 0)
@@ -394,7 +394,7 @@ int CXEKActionElement::WriteRegion(CXMLWriter* writer, int32_t profile, int32_t 
     for (CXEKRegionPath* path : *action.region->area) {
         if (path == nullptr || path->EnsureRegionElement() == nullptr)
             return EngineResult::kOutOfMemory;
-        if (const int result = WriteArea(*writer, *path, profile, version); result != EngineResult::kOk)
+        if (const int result = WriteActionArea(*writer, *path, profile, version); result != EngineResult::kOk)
             return result;
     }
     return WriteStep(writer->EndElement(L"Region"), kWriteRegionEnd);
@@ -507,10 +507,10 @@ int CXEKSoundActionElement::Write(CXMLWriter* writer, int32_t, int32_t)
     if (op.volume <= 99 && WriteIntAttribute(*writer, L"Volume", op.volume < 0 ? 0 : op.volume) != EngineResult::kOk)
         return kWriteVolume;
     if (op.repeat) {
-        if (const int result = WriteBoolTrue(*writer, L"Repeat", kWriteRepeat); result != EngineResult::kOk)
+        if (const int result = WriteActionBoolTrue(*writer, L"Repeat", kWriteRepeat); result != EngineResult::kOk)
             return result;
     } else if (op.synchronous) {
-        if (const int result = WriteBoolTrue(*writer, L"Synchronous", kWriteSynchronous); result != EngineResult::kOk)
+        if (const int result = WriteActionBoolTrue(*writer, L"Synchronous", kWriteSynchronous); result != EngineResult::kOk)
             return result;
     }
     CWideString id;
@@ -570,7 +570,7 @@ int CXEKRunScriptActionElement::Write(CXMLWriter* writer, int32_t, int32_t)
     // owner never looks its resources up keeps the ID it was read with.
     if (op.scriptResource == nullptr && (op.script == 0 || op.lookedUp))
         return kNoScript;
-    if (op.refresh && WriteBoolTrue(*writer, L"Refresh", kWriteRefresh) != EngineResult::kOk)
+    if (op.refresh && WriteActionBoolTrue(*writer, L"Refresh", kWriteRefresh) != EngineResult::kOk)
         return kWriteRefresh;
     CWideString id;
     id.Format(L"%d", op.script);

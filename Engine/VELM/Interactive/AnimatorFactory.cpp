@@ -363,7 +363,7 @@ CXEKAnimator* ForTriangle(const wchar_t* name, CXEKAnimation* item, const CDurat
     return nullptr;
 }
 
-void StoreStep(double*& step, double value)
+void StoreAnimatorFactoryStep(double*& step, double value)
 {
     if (step == nullptr)
         step = new (std::nothrow) double(value);
@@ -385,10 +385,10 @@ CXEKAnimator* ForPattern(const wchar_t* name, CXEKAnimation* item, const CDurati
                     +[](P* u, const CDoubleVector& v) { u->viewportOrg = v; }, ParsePoint);
     if (Is(name, L"XStep"))
         return Make(kBySimple | kBySet, item, base, p, +[](const P* u) { return u->GetXStep(); },
-                    +[](P* u, const double& v) { StoreStep(u->xStep, v); }, ParseDouble);
+                    +[](P* u, const double& v) { StoreAnimatorFactoryStep(u->xStep, v); }, ParseDouble);
     if (Is(name, L"YStep"))
         return Make(kBySimple | kBySet, item, base, p, +[](const P* u) { return u->GetYStep(); },
-                    +[](P* u, const double& v) { StoreStep(u->yStep, v); }, ParseDouble);
+                    +[](P* u, const double& v) { StoreAnimatorFactoryStep(u->yStep, v); }, ParseDouble);
     if (Is(name, L"ReflectMethod"))
         return Make(kBySet, item, base, p, +[](const P* u) { return u->reflectMethod; },
                     +[](P* u, const int32_t& v) { u->reflectMethod = InRange(v, 3); }, ParseReflect);

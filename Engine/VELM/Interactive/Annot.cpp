@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int32_t kProfileA = 1;
-constexpr int32_t kProfileFull = 16;
+constexpr int32_t kAnnotProfileA = 1;
+constexpr int32_t kAnnotProfileFull = 16;
 // Units sit in a cluster of a part, controls a little deeper.
 constexpr int kMaxPartDepth = 8;
 
@@ -227,7 +227,7 @@ int CXEKAnnotElement::Write(CXMLWriter* writer, int32_t profile, int32_t)
         return kWriteModDate;
     if (!annot.remark.IsEmpty() && WriteTextElement(*writer, L"Remark", annot.remark) != 0)
         return kWriteRemark;
-    if (profile != kProfileA) {
+    if (profile != kAnnotProfileA) {
         if (!annot.associate.IsEmpty() && WriteTextElement(*writer, L"Associate", annot.associate) != 0)
             return kWriteAssociate;
         if (!annot.customInfomation.IsEmpty() &&
@@ -239,7 +239,7 @@ int CXEKAnnotElement::Write(CXMLWriter* writer, int32_t profile, int32_t)
         return EngineResult::kOk;
     const bool signature = annot.type == CXEKAnnot::kTypeStamp && gallery->signature != 0;
     const bool attachment = annot.type == CXEKAnnot::kTypeAttachment && !gallery->attachment.GetPath().IsEmpty() &&
-                            profile == kProfileFull;
+                            profile == kAnnotProfileFull;
     if (!signature && !attachment)
         return EngineResult::kOk;
     if (writer->StartElement(L"Galleries") != 0)

@@ -15,10 +15,10 @@ using EngineResult::kInvalidArgument;
 using EngineResult::kOk;
 using EngineResult::kOutOfMemory;
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFormControlWrite;
-constexpr int kMoveRadioNoList = EngineResult::Location(kFile, 524);
-constexpr int kMoveItemNoItems = EngineResult::Location(kFile, 1098);
-constexpr int kMoveItemNoList = EngineResult::Location(kFile, 1099);
+constexpr int kControlEditorsFile = EngineResult::LocationFile::kXEKFormControlWrite;
+constexpr int kMoveRadioNoList = EngineResult::Location(kControlEditorsFile, 524);
+constexpr int kMoveItemNoItems = EngineResult::Location(kControlEditorsFile, 1098);
+constexpr int kMoveItemNoList = EngineResult::Location(kControlEditorsFile, 1099);
 
 int Channel(int value) { return std::clamp(value, 0, 255); }
 
@@ -468,3 +468,5 @@ int CXEKFormControlElement::SetInputFieldBackgroundColor(const XEKARGBValue* col
         return kInvalidArgument;
     return SetFillColor(list->inputFieldBackground, *color);
 }
+
+#undef XEK_KIND_SET

@@ -13,13 +13,13 @@ namespace {
 
 // The group check's code for a null radio; the form-control kinds share this
 // file number.
-constexpr int kFile = EngineResult::LocationFile::kXEKFormControlKinds;
-constexpr int kNullRadio = EngineResult::Location(kFile, 339);
-constexpr int kRadioGroupWithoutRadio = 1161;
+constexpr int kFormControlFile = EngineResult::LocationFile::kXEKFormControlKinds;
+constexpr int kNullRadio = EngineResult::Location(kFormControlFile, 339);
+constexpr int kFormControlRadioGroupWithoutRadio = 1161;
 constexpr int kDropdownWithoutItem = 1162;
 constexpr int kListBoxWithoutItem = 1163;
-constexpr int kNoBinding = 1164;
-constexpr int kBadSize = 1165;
+constexpr int kFormControlNoBinding = 1164;
+constexpr int kFormControlBadSize = 1165;
 constexpr int kDropdownBadItemHeight = 1166;
 constexpr int kListBoxBadItemHeight = 1167;
 
@@ -64,7 +64,7 @@ int CXEKTextAppearance::GetSide(const XEKBorderSide* side, XEKBorderSideValue* o
 
 namespace {
 
-int Channel(int value) { return std::clamp(value, 0, 255); }
+int FormControlChannel(int value) { return std::clamp(value, 0, 255); }
 
 } // namespace
 
@@ -82,7 +82,7 @@ void CXEKTextAppearanceElement::SetLineWidth(double value)
 
 void CXEKTextAppearanceElement::SetColor(int a, int r, int g, int b)
 {
-    Border().color.SetARGB(Channel(a), Channel(r), Channel(g), Channel(b));
+    Border().color.SetARGB(FormControlChannel(a), FormControlChannel(r), FormControlChannel(g), FormControlChannel(b));
     SetModified();
 }
 
@@ -102,7 +102,7 @@ int CXEKTextAppearanceElement::SetSide(XEKBorderSide*& side, const XEKBorderSide
             return EngineResult::kOutOfMemory;
     }
     side->lineWidth = value->lineWidth;
-    side->color.SetARGB(Channel(value->alpha), Channel(value->red), Channel(value->green), Channel(value->blue));
+    side->color.SetARGB(FormControlChannel(value->alpha), FormControlChannel(value->red), FormControlChannel(value->green), FormControlChannel(value->blue));
     side->type = value->type;
     SetModified();
     return EngineResult::kOk;
@@ -119,13 +119,13 @@ CXEKFormControl::~CXEKFormControl()
 int CXEKFormControl::FinishLoad(CXEKNode* collection)
 {
     if (!(width > 0.0) || !(height > 0.0)) {
-        XEKReportModelError(this, kBadSize, nullptr, id);
-        return kBadSize;
+        XEKReportModelError(this, kFormControlBadSize, nullptr, id);
+        return kFormControlBadSize;
     }
     const int kind = GetControlType();
     if (kind != kButton && kind != kRadio && binding.IsEmpty()) {
-        XEKReportModelError(this, kNoBinding, nullptr, id);
-        return kNoBinding;
+        XEKReportModelError(this, kFormControlNoBinding, nullptr, id);
+        return kFormControlNoBinding;
     }
     if (const int registered = CXEKGraphicUnit::RegisterId(this, collection); registered != EngineResult::kOk)
         return registered;
@@ -157,8 +157,8 @@ CXEKRadioGroup::~CXEKRadioGroup() { XEKDeleteOwnedList(radio); }
 int CXEKRadioGroup::FinishLoad(CXEKNode* collection)
 {
     if (radio == nullptr || radio->empty()) {
-        XEKReportModelError(this, kRadioGroupWithoutRadio, nullptr, id);
-        return kRadioGroupWithoutRadio;
+        XEKReportModelError(this, kFormControlRadioGroupWithoutRadio, nullptr, id);
+        return kFormControlRadioGroupWithoutRadio;
     }
     CXEKResourcePart* resources = LoadingResources(collection);
     for (CXEKRadio* entry : *radio) {

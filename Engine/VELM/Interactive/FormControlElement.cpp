@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFormControlElement;
-constexpr int kBadBinding = EngineResult::Location(kFile, 77);
-constexpr int kNoFormsToSet = EngineResult::Location(kFile, 267);
-constexpr int kFieldNotSet = EngineResult::Location(kFile, 269);
+constexpr int kFormControlElementFile = EngineResult::LocationFile::kXEKFormControlElement;
+constexpr int kBadBinding = EngineResult::Location(kFormControlElementFile, 77);
+constexpr int kNoFormsToSet = EngineResult::Location(kFormControlElementFile, 267);
+constexpr int kFieldNotSet = EngineResult::Location(kFormControlElementFile, 269);
 
 // The forms' answer for a field that cannot be set.
 constexpr int kFieldRefused = 1;

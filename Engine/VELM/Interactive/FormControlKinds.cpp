@@ -13,21 +13,21 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFormControlKinds;
-constexpr int kMeasureFontFailed = EngineResult::Location(kFile, 520);
-constexpr int kMeasureBadStatus = EngineResult::Location(kFile, 549);
-constexpr int kMeasureNoLines = EngineResult::Location(kFile, 551);
+constexpr int kFormControlKindsFile = EngineResult::LocationFile::kXEKFormControlKinds;
+constexpr int kMeasureFontFailed = EngineResult::Location(kFormControlKindsFile, 520);
+constexpr int kMeasureBadStatus = EngineResult::Location(kFormControlKindsFile, 549);
+constexpr int kMeasureNoLines = EngineResult::Location(kFormControlKindsFile, 551);
 
 // The font a text style without one names: the default of the GB2312
 // character set.
-constexpr int kCharsetGb2312 = 134;
+constexpr int kFormControlKindsCharsetGb2312 = 134;
 constexpr double kDefaultTextSize = 10.0;
 // The text sits inside the input area with this much room on each side.
 constexpr double kTextPadding = 1.0;
 
 // A style's alignment (left, middle, right, justify) as the layout numbers
 // them (left, right, centre, justify).
-int LayoutAlignment(int hAlign)
+int FormControlKindsLayoutAlignment(int hAlign)
 {
     switch (hAlign) {
     case 1:
@@ -41,7 +41,7 @@ int LayoutAlignment(int hAlign)
     }
 }
 
-struct ProcessorDeleter {
+struct FormControlKindsProcessorDeleter {
     void operator()(ISimpleBlockProcessor* processor) const { DestroySimpleBlockProcessor(processor); }
 };
 
@@ -104,7 +104,7 @@ int CXEKTextField::MeasureTextHeight(double maxHeight, double* height) const
     }
     const CWideString fontName = textStyle != nullptr && !textStyle->font.IsEmpty()
                                      ? textStyle->font
-                                     : XEKGetDefaultFontName(fonts, kCharsetGb2312);
+                                     : XEKGetDefaultFontName(fonts, kFormControlKindsCharsetGb2312);
     __MP_BOX box;
     box.X1 = uiBoundary.right - uiBoundary.left - 2 * kTextPadding;
     box.Y1 = maxHeight > 0.0 ? maxHeight - 2 * kTextPadding : DBL_MAX;
@@ -113,13 +113,13 @@ int CXEKTextField::MeasureTextHeight(double maxHeight, double* height) const
     // whole layout holds it for writing.
     CRWLockGuard hold(fonts != nullptr ? fonts->GetLock() : CRWLock(), CRWLockGuard::kWrite);
     CXEKLayoutFontEngine engine(fonts);
-    std::unique_ptr<ISimpleBlockProcessor, ProcessorDeleter> processor(
+    std::unique_ptr<ISimpleBlockProcessor, FormControlKindsProcessorDeleter> processor(
         CreateSimpleBlockProcessor(&box, 0, 0, &engine));
     if (processor == nullptr)
         return EngineResult::kOutOfMemory;
     if (processor->SetFont(1, fontName.GetString(), size) == 0)
         return kMeasureFontFailed;
-    processor->SetAlignment(LayoutAlignment(textStyle != nullptr ? textStyle->hAlign : 0));
+    processor->SetAlignment(FormControlKindsLayoutAlignment(textStyle != nullptr ? textStyle->hAlign : 0));
     processor->SetLineGap(lineSpacing);
     // A field's value wraps at spaces and between ideographs; words are
     // never hyphenated.

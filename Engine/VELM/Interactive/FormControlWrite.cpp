@@ -15,7 +15,7 @@ using namespace XEKControlRecordsWrite;
 
 namespace {
 
-constexpr int kOk = EngineResult::kOk;
+using EngineResult::kOk;
 constexpr int kMissing = EngineResult::kInvalidArgument;
 
 // Writes one step; a writer failure becomes the step's location.
@@ -70,7 +70,7 @@ int WriteBoxAttribute(CXMLWriter& writer, const wchar_t* name, const CDoubleRect
     return result;
 }
 
-int WriteIdChild(CXMLWriter& writer, const wchar_t* name, int32_t id)
+int WriteControlIdChild(CXMLWriter& writer, const wchar_t* name, int32_t id)
 {
     int result = writer.StartElement(name);
     if (result == kOk)
@@ -477,9 +477,9 @@ int XEKWriteControlBackground(const wchar_t* name, const CXEKControlAppearance* 
         XEK_STEP(writer->EndElement(L"Color"), kWriteFillColor);
     }
     if (background->imageObject != nullptr)
-        XEK_STEP(WriteIdChild(*writer, L"Image", background->image), kWriteImage);
+        XEK_STEP(WriteControlIdChild(*writer, L"Image", background->image), kWriteImage);
     if (background->shadingObject != nullptr)
-        XEK_STEP(WriteIdChild(*writer, L"Shading", background->shading), kWriteShading);
+        XEK_STEP(WriteControlIdChild(*writer, L"Shading", background->shading), kWriteShading);
     XEK_STEP(writer->EndElement(name), kWriteBackgroundEnd);
     return kOk;
 }
@@ -534,3 +534,6 @@ int CXEKFormControlElement::WriteContent(CXMLWriter* writer, int32_t profile, in
 {
     return XEKWriteFormControl(*this, writer, profile, version);
 }
+
+#undef XEK_RUN
+#undef XEK_STEP

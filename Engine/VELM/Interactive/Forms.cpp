@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFormsLoad;
-constexpr int kLoadNoPartName = EngineResult::Location(kFile, 85);
-constexpr int kLoadParseFailed = EngineResult::Location(kFile, 90);
-constexpr int kLoadNoContext = EngineResult::Location(kFile, 91);
-constexpr int kLoadNoSchema = EngineResult::Location(kFile, 92);
-constexpr int kFieldNotFound = EngineResult::Location(kFile, 296);
-constexpr int kNameWithSeparator = EngineResult::Location(kFile, 444);
+constexpr int kFormsFile = EngineResult::LocationFile::kXEKFormsLoad;
+constexpr int kLoadNoPartName = EngineResult::Location(kFormsFile, 85);
+constexpr int kLoadParseFailed = EngineResult::Location(kFormsFile, 90);
+constexpr int kFormsLoadNoContext = EngineResult::Location(kFormsFile, 91);
+constexpr int kFormsLoadNoSchema = EngineResult::Location(kFormsFile, 92);
+constexpr int kFieldNotFound = EngineResult::Location(kFormsFile, 296);
+constexpr int kNameWithSeparator = EngineResult::Location(kFormsFile, 444);
 constexpr int kNoForm = 1140;
 constexpr int kFormWithoutName = 1141;
 constexpr int kNoDefaultFormData = 1143;
@@ -237,7 +237,7 @@ int CXEKForms::LoadPart(const CXEKResourceContainer* resources)
     // Written under the content key when the document is enciphered.
     const CXEKPartKey key = context != nullptr ? context->GetPartKey(0, m_partName.GetString(), 0) : CXEKPartKey();
     const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetFormsSchema, this,
-                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed}, &key);
+                                   {kFormsLoadNoContext, kFormsLoadNoSchema, kLoadParseFailed}, &key);
     if (result != kOk)
         return EngineResult::Propagate(result, kLoadParseFailed);
     if (GetFormCount() == 0) {

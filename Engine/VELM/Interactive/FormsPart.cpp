@@ -19,43 +19,43 @@ using EngineResult::kOk;
 using EngineResult::kOutOfMemory;
 using EngineResult::Propagate;
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFormsEdit;
-constexpr int kMergeNoForm = EngineResult::Location(kFile, 221);
-constexpr int kMergeForm = EngineResult::Location(kFile, 222);
-constexpr int kMergeNoStyle = EngineResult::Location(kFile, 227);
-constexpr int kMergeCopy = EngineResult::Location(kFile, 256);
-constexpr int kSaveNoPartName = EngineResult::Location(kFile, 303);
-constexpr int kSaveNoStream = EngineResult::Location(kFile, 306);
-constexpr int kSaveWrite = EngineResult::Location(kFile, 307);
-constexpr int kSaveStore = EngineResult::Location(kFile, 312);
-constexpr int kWriteNoWriter = EngineResult::Location(kFile, 330);
-constexpr int kWriteDeclaration = EngineResult::Location(kFile, 332);
-constexpr int kWriteFormsStart = EngineResult::Location(kFile, 333);
-constexpr int kWriteNoForms = EngineResult::Location(kFile, 336);
-constexpr int kWriteFormStart = EngineResult::Location(kFile, 341);
-constexpr int kWriteForm = EngineResult::Location(kFile, 342);
-constexpr int kWriteFormEnd = EngineResult::Location(kFile, 343);
-constexpr int kWriteStyleStart = EngineResult::Location(kFile, 353);
-constexpr int kWriteStyle = EngineResult::Location(kFile, 354);
-constexpr int kWriteStyleEnd = EngineResult::Location(kFile, 355);
-constexpr int kWriteFormsEnd = EngineResult::Location(kFile, 359);
-constexpr int kWriteClose = EngineResult::Location(kFile, 360);
-constexpr int kSetField = EngineResult::Location(kFile, 392);
-constexpr int kSetFormDataNoHolder = EngineResult::Location(kFile, 406);
-constexpr int kSetFormDataLoad = EngineResult::Location(kFile, 408);
-constexpr int kSetDefaultNoHolder = EngineResult::Location(kFile, 417);
-constexpr int kSetDefaultLoad = EngineResult::Location(kFile, 418);
-constexpr int kCopyFormData = EngineResult::Location(kFile, 469);
-constexpr int kCopyDefaultRead = EngineResult::Location(kFile, 473);
-constexpr int kCopyDefaultSet = EngineResult::Location(kFile, 474);
-constexpr int kWriteFormId = EngineResult::Location(kFile, 488);
-constexpr int kWriteFormName = EngineResult::Location(kFile, 492);
-constexpr int kWriteDefaultPath = EngineResult::Location(kFile, 502);
-constexpr int kSaveDefaultPart = EngineResult::Location(kFile, 506);
-constexpr int kWriteFormDataPath = EngineResult::Location(kFile, 513);
-constexpr int kSaveFormDataPart = EngineResult::Location(kFile, 515);
-constexpr int kFormWithoutName = 1141;
-constexpr int kNoDefaultFormData = 1143;
+constexpr int kFormsPartFile = EngineResult::LocationFile::kXEKFormsEdit;
+constexpr int kMergeNoForm = EngineResult::Location(kFormsPartFile, 221);
+constexpr int kMergeForm = EngineResult::Location(kFormsPartFile, 222);
+constexpr int kMergeNoStyle = EngineResult::Location(kFormsPartFile, 227);
+constexpr int kMergeCopy = EngineResult::Location(kFormsPartFile, 256);
+constexpr int kSaveNoPartName = EngineResult::Location(kFormsPartFile, 303);
+constexpr int kSaveNoStream = EngineResult::Location(kFormsPartFile, 306);
+constexpr int kFormsPartSaveWrite = EngineResult::Location(kFormsPartFile, 307);
+constexpr int kSaveStore = EngineResult::Location(kFormsPartFile, 312);
+constexpr int kWriteNoWriter = EngineResult::Location(kFormsPartFile, 330);
+constexpr int kFormsPartWriteDeclaration = EngineResult::Location(kFormsPartFile, 332);
+constexpr int kWriteFormsStart = EngineResult::Location(kFormsPartFile, 333);
+constexpr int kWriteNoForms = EngineResult::Location(kFormsPartFile, 336);
+constexpr int kWriteFormStart = EngineResult::Location(kFormsPartFile, 341);
+constexpr int kWriteForm = EngineResult::Location(kFormsPartFile, 342);
+constexpr int kWriteFormEnd = EngineResult::Location(kFormsPartFile, 343);
+constexpr int kFormsPartWriteStyleStart = EngineResult::Location(kFormsPartFile, 353);
+constexpr int kFormsPartWriteStyle = EngineResult::Location(kFormsPartFile, 354);
+constexpr int kFormsPartWriteStyleEnd = EngineResult::Location(kFormsPartFile, 355);
+constexpr int kWriteFormsEnd = EngineResult::Location(kFormsPartFile, 359);
+constexpr int kWriteClose = EngineResult::Location(kFormsPartFile, 360);
+constexpr int kSetField = EngineResult::Location(kFormsPartFile, 392);
+constexpr int kSetFormDataNoHolder = EngineResult::Location(kFormsPartFile, 406);
+constexpr int kSetFormDataLoad = EngineResult::Location(kFormsPartFile, 408);
+constexpr int kSetDefaultNoHolder = EngineResult::Location(kFormsPartFile, 417);
+constexpr int kSetDefaultLoad = EngineResult::Location(kFormsPartFile, 418);
+constexpr int kCopyFormData = EngineResult::Location(kFormsPartFile, 469);
+constexpr int kCopyDefaultRead = EngineResult::Location(kFormsPartFile, 473);
+constexpr int kCopyDefaultSet = EngineResult::Location(kFormsPartFile, 474);
+constexpr int kWriteFormId = EngineResult::Location(kFormsPartFile, 488);
+constexpr int kWriteFormName = EngineResult::Location(kFormsPartFile, 492);
+constexpr int kWriteDefaultPath = EngineResult::Location(kFormsPartFile, 502);
+constexpr int kSaveDefaultPart = EngineResult::Location(kFormsPartFile, 506);
+constexpr int kWriteFormDataPath = EngineResult::Location(kFormsPartFile, 513);
+constexpr int kSaveFormDataPart = EngineResult::Location(kFormsPartFile, 515);
+constexpr int kFormsPartFormWithoutName = 1141;
+constexpr int kFormsPartNoDefaultFormData = 1143;
 constexpr int kBadFormName = 1147;
 constexpr int kWrongProfile = 23;
 constexpr int kWrongVersion = 22;
@@ -259,7 +259,7 @@ int CXEKFormElement::Save(CXMLWriter* writer, int32_t /*profile*/, int32_t /*ver
     CXEKForm& form = Form();
     XEK_STEP(WriteId(writer), kWriteFormId);
     if (form.name.IsEmpty())
-        return kFormWithoutName;
+        return kFormsPartFormWithoutName;
     if (form.name.FindChar(L'/', 0) >= 0 || form.name.FindChar(L'\\', 0) >= 0)
         return kBadFormName;
     if (WriteTextAttribute(*writer, L"Name", form.name) != kOk)
@@ -267,7 +267,7 @@ int CXEKFormElement::Save(CXMLWriter* writer, int32_t /*profile*/, int32_t /*ver
     if (!form.defaultFormDataHolder && EnsureDefaultFormData() != kOk)
         return kOutOfMemory;
     if (form.defaultFormData.GetPath().IsEmpty())
-        return kNoDefaultFormData;
+        return kFormsPartNoDefaultFormData;
     CXEKDocContext* context = form.GetContext();
     CWideString relative = form.defaultFormData.GetPath();
     writer->MakeRelative(relative);
@@ -472,7 +472,7 @@ int CXEKFormsElement::WriteForms(IEosStream* stream, int32_t profile, int32_t ve
     std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, &forms.GetPartName()));
     if (writer == nullptr)
         return kWriteNoWriter;
-    XEK_STEP(writer->WriteDeclaration(nullptr), kWriteDeclaration);
+    XEK_STEP(writer->WriteDeclaration(nullptr), kFormsPartWriteDeclaration);
     XEK_STEP(writer->StartElement(L"Forms"), kWriteFormsStart);
     if (forms.GetFormCount() == 0)
         return kWriteNoForms;
@@ -488,9 +488,9 @@ int CXEKFormsElement::WriteForms(IEosStream* stream, int32_t profile, int32_t ve
         CXEKControlStyleElement* element = forms.GetControlStyle(i)->EnsureElement();
         if (element == nullptr)
             return kOutOfMemory;
-        XEK_STEP(writer->StartElement(L"ControlStyle"), kWriteStyleStart);
-        XEK_STEP(element->Save(writer.get()), kWriteStyle);
-        XEK_STEP(writer->EndElement(L"ControlStyle"), kWriteStyleEnd);
+        XEK_STEP(writer->StartElement(L"ControlStyle"), kFormsPartWriteStyleStart);
+        XEK_STEP(element->Save(writer.get()), kFormsPartWriteStyle);
+        XEK_STEP(writer->EndElement(L"ControlStyle"), kFormsPartWriteStyleEnd);
     }
     XEK_STEP(writer->EndElement(L"Forms"), kWriteFormsEnd);
     XEK_STEP(writer->Close(), kWriteClose);
@@ -513,7 +513,7 @@ int CXEKForms::SavePart(int32_t profile, int32_t version)
     if (created != kOk || made == nullptr)
         return Propagate(created == kOk ? kFailed : created, kSaveNoStream);
     XEKStreamPtr stream(made);
-    XEK_STEP(element->WriteForms(stream.get(), profile, version), kSaveWrite);
+    XEK_STEP(element->WriteForms(stream.get(), profile, version), kFormsPartSaveWrite);
     CXEKDocContext* context = GetContext();
     if (context == nullptr)
         return kSaveStore;
@@ -598,3 +598,5 @@ int CXEKForms::MergeFrom(CXEKForms* other, XEKFormRename* rename)
         element->SetModified();
     return kOk;
 }
+
+#undef XEK_STEP

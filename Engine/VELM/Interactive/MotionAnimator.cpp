@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kMotionAnimatorPi = 3.14159265358979323846;
 // A segment shorter than this moves nothing.
 constexpr double kZeroLength = 0.0001;
 // Curves become pieces no longer than one document unit: a tenth of a
@@ -79,7 +79,7 @@ bool CXEKMotionAnimator::Init(CXEKPageObject* object, CXEKAnimation* animation, 
     if (!BuildLengthTable(points, starts) || m_table.size() < 2)
         return false;
     m_rotateType = motion->rotateType;
-    m_angle = motion->rotateAngle * kPi / 180.0;
+    m_angle = motion->rotateAngle * kMotionAnimatorPi / 180.0;
     m_cos = std::cos(m_angle);
     m_sin = std::sin(m_angle);
     m_target = object;

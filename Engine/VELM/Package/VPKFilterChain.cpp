@@ -14,10 +14,10 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kVPKFilterChain;
-constexpr int kCipherWithoutKey = Location(kFile, 10);
-constexpr int kSXCWithoutWorkFolder = Location(kFile, 11);
-constexpr int kDecoratorFailed = Location(kFile, 12);
+constexpr int kVPKFilterChainFile = EngineResult::LocationFile::kVPKFilterChain;
+constexpr int kCipherWithoutKey = Location(kVPKFilterChainFile, 10);
+constexpr int kSXCWithoutWorkFolder = Location(kVPKFilterChainFile, 11);
+constexpr int kDecoratorFailed = Location(kVPKFilterChainFile, 12);
 
 } // namespace
 

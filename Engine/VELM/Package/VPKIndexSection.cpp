@@ -19,13 +19,13 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kVPKIndexSection;
-constexpr int kBlockWindowFailed = Location(kFile, 40);
-constexpr int kBlockSourceOpenFailed = Location(kFile, 50);
-constexpr int kBlockLengthMismatch = Location(kFile, 51);
-constexpr int kTableCodingFailed = Location(kFile, 60);
-constexpr int kSectionTooLong = Location(kFile, 61);
-constexpr int kStreamingMarkerFailed = Location(kFile, 70);
+constexpr int kVPKIndexSectionFile = EngineResult::LocationFile::kVPKIndexSection;
+constexpr int kBlockWindowFailed = Location(kVPKIndexSectionFile, 40);
+constexpr int kBlockSourceOpenFailed = Location(kVPKIndexSectionFile, 50);
+constexpr int kBlockLengthMismatch = Location(kVPKIndexSectionFile, 51);
+constexpr int kTableCodingFailed = Location(kVPKIndexSectionFile, 60);
+constexpr int kSectionTooLong = Location(kVPKIndexSectionFile, 61);
+constexpr int kStreamingMarkerFailed = Location(kVPKIndexSectionFile, 70);
 
 using Identifier = std::vector<uint8_t>;
 

@@ -26,19 +26,19 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kVPKPackage;
-constexpr int kBadTableCoding = Location(kFile, 10);
-constexpr int kNoResourceFolder = Location(kFile, 11);
-constexpr int kNoWorkFolderMade = Location(kFile, 12);
-constexpr int kNoSchemaName = Location(kFile, 30);
-constexpr int kFormatWithoutPackage = Location(kFile, 31);
-constexpr int kFormatVersionMismatch = Location(kFile, 32);
-constexpr int kPackageDataNoStream = Location(kFile, 40);
-constexpr int kPackageDataTooSmall = Location(kFile, 41);
-constexpr int kPackageDataReadFailed = Location(kFile, 42);
-constexpr int kGroupWithoutEntries = Location(kFile, 50);
-constexpr int kTreeBuildFailed = Location(kFile, 60);
-constexpr int kTreeDisabled = Location(kFile, 62);
+constexpr int kVPKPackageFile = EngineResult::LocationFile::kVPKPackage;
+constexpr int kBadTableCoding = Location(kVPKPackageFile, 10);
+constexpr int kVPKPackageNoResourceFolder = Location(kVPKPackageFile, 11);
+constexpr int kNoWorkFolderMade = Location(kVPKPackageFile, 12);
+constexpr int kNoSchemaName = Location(kVPKPackageFile, 30);
+constexpr int kFormatWithoutPackage = Location(kVPKPackageFile, 31);
+constexpr int kFormatVersionMismatch = Location(kVPKPackageFile, 32);
+constexpr int kPackageDataNoStream = Location(kVPKPackageFile, 40);
+constexpr int kPackageDataTooSmall = Location(kVPKPackageFile, 41);
+constexpr int kPackageDataReadFailed = Location(kVPKPackageFile, 42);
+constexpr int kGroupWithoutEntries = Location(kVPKPackageFile, 50);
+constexpr int kTreeBuildFailed = Location(kVPKPackageFile, 60);
+constexpr int kTreeDisabled = Location(kVPKPackageFile, 62);
 
 constexpr int kMaxWorkFolderAttempts = 10000;
 constexpr size_t kSpareStreamBuffers = 8;
@@ -149,7 +149,7 @@ int CreatePackage(int version, const VPKPackageParams* params, CVPKPackage** out
     if (params->tableCoding > 3)
         return kBadTableCoding;
     if (params->resourceFolder == nullptr)
-        return kNoResourceFolder;
+        return kVPKPackageNoResourceFolder;
     if (params->resourceFolder[0] == 0)
         return kInvalidArgument;
     CWideString resource(params->resourceFolder);

@@ -21,24 +21,24 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kVPKPackageRead;
-constexpr int kNoResultStream = Location(kFile, 10);
-constexpr int kFirstCodeMismatch = Location(kFile, 11);
-constexpr int kCloneFailed = Location(kFile, 12);
-constexpr int kPieceOpenFailed = Location(kFile, 20);
-constexpr int kPieceCopyFailed = Location(kFile, 21);
-constexpr int kTempOpenFailed = Location(kFile, 22);
-constexpr int kWindowFailed = Location(kFile, 23);
-constexpr int kNoSizeKnown = Location(kFile, 30);
-constexpr int kReadOpenFailed = Location(kFile, 31);
-constexpr int kReadFailed = Location(kFile, 32);
-constexpr int kExtractNoWorkFolder = Location(kFile, 40);
-constexpr int kExtractCopyFailed = Location(kFile, 41);
-constexpr int kLocationRemoved = Location(kFile, 50);
-constexpr int kLocationNotInFile = Location(kFile, 51);
-constexpr int kLocationLoadFailed = Location(kFile, 52);
-constexpr int kVerifyLoadFailed = Location(kFile, 60);
-constexpr int kInfoLoadFailed = Location(kFile, 70);
+constexpr int kVPKPackageReadFile = EngineResult::LocationFile::kVPKPackageRead;
+constexpr int kNoResultStream = Location(kVPKPackageReadFile, 10);
+constexpr int kFirstCodeMismatch = Location(kVPKPackageReadFile, 11);
+constexpr int kCloneFailed = Location(kVPKPackageReadFile, 12);
+constexpr int kPieceOpenFailed = Location(kVPKPackageReadFile, 20);
+constexpr int kPieceCopyFailed = Location(kVPKPackageReadFile, 21);
+constexpr int kTempOpenFailed = Location(kVPKPackageReadFile, 22);
+constexpr int kWindowFailed = Location(kVPKPackageReadFile, 23);
+constexpr int kNoSizeKnown = Location(kVPKPackageReadFile, 30);
+constexpr int kPackageReadOpenFailed = Location(kVPKPackageReadFile, 31);
+constexpr int kPackageReadFailed = Location(kVPKPackageReadFile, 32);
+constexpr int kExtractNoWorkFolder = Location(kVPKPackageReadFile, 40);
+constexpr int kExtractCopyFailed = Location(kVPKPackageReadFile, 41);
+constexpr int kLocationRemoved = Location(kVPKPackageReadFile, 50);
+constexpr int kLocationNotInFile = Location(kVPKPackageReadFile, 51);
+constexpr int kLocationLoadFailed = Location(kVPKPackageReadFile, 52);
+constexpr int kVerifyLoadFailed = Location(kVPKPackageReadFile, 60);
+constexpr int kInfoLoadFailed = Location(kVPKPackageReadFile, 70);
 
 // Shared temporary files grow to this size before another is started.
 constexpr int64_t kMaxSharedTemp = 0x40000000;
@@ -421,7 +421,7 @@ int CVPKPackage::ReadPart(const CWideString& path, void* buffer, int64_t* size, 
     const int64_t wanted = std::min(*size, partSize);
     result = stream->Open(kEosOpenRead);
     if (result != kOk)
-        return Propagate(result, kReadOpenFailed);
+        return Propagate(result, kPackageReadOpenFailed);
     int64_t done = 0;
     auto* bytes = static_cast<unsigned char*>(buffer);
     while (done < wanted) {
@@ -433,7 +433,7 @@ int CVPKPackage::ReadPart(const CWideString& path, void* buffer, int64_t* size, 
     }
     stream->Close();
     if (result != kOk)
-        return Propagate(result, kReadFailed);
+        return Propagate(result, kPackageReadFailed);
     *size = done;
     return kOk;
 }
@@ -464,7 +464,7 @@ int CVPKPackage::ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& 
     }
     if (!ReadAt(m_stream, entry->dataOffset, out.data(), entry->dataLength)) {
         out.clear();
-        return kReadFailed;
+        return kPackageReadFailed;
     }
     if (codes != nullptr)
         *codes = entry->ecs;

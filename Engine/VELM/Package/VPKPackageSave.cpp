@@ -21,15 +21,15 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kVPKPackageSave;
-constexpr int kNoTarget = Location(kFile, 10);
-constexpr int kNoStreamToSave = Location(kFile, 11);
-constexpr int kBadHeaderVersion = Location(kFile, 12);
-constexpr int kBadCollectMode = Location(kFile, 20);
-constexpr int kCopyPackageFailed = Location(kFile, 30);
-constexpr int kFlushFailed = Location(kFile, 31);
-constexpr int kStreamingFinishFailed = Location(kFile, 40);
-constexpr int kLinkFailed = Location(kFile, 41);
+constexpr int kVPKPackageSaveFile = EngineResult::LocationFile::kVPKPackageSave;
+constexpr int kNoTarget = Location(kVPKPackageSaveFile, 10);
+constexpr int kNoStreamToSave = Location(kVPKPackageSaveFile, 11);
+constexpr int kBadHeaderVersion = Location(kVPKPackageSaveFile, 12);
+constexpr int kBadCollectMode = Location(kVPKPackageSaveFile, 20);
+constexpr int kCopyPackageFailed = Location(kVPKPackageSaveFile, 30);
+constexpr int kFlushFailed = Location(kVPKPackageSaveFile, 31);
+constexpr int kStreamingFinishFailed = Location(kVPKPackageSaveFile, 40);
+constexpr int kLinkFailed = Location(kVPKPackageSaveFile, 41);
 
 // The entries of one part that a layout keeps together, keyed by the part's
 // oldest entry so that a save keeps each part where it first was.

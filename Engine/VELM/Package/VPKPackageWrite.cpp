@@ -18,23 +18,23 @@ using namespace VPKFormat;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kVPKPackageWrite;
-constexpr int kBadFilterCount = Location(kFile, 10);
-constexpr int kBadFirstCode = Location(kFile, 11);
-constexpr int kBadRecordedCode = Location(kFile, 12);
-constexpr int kTooManyCodes = Location(kFile, 13);
-constexpr int kNoHeader = Location(kFile, 20);
-constexpr int kNoSource = Location(kFile, 21);
-constexpr int kSourceOpenFailed = Location(kFile, 22);
-constexpr int kEncodeOpenFailed = Location(kFile, 30);
-constexpr int kEncodeCopyFailed = Location(kFile, 31);
-constexpr int kEncodeCloseFailed = Location(kFile, 32);
-constexpr int kEncodedOpenFailed = Location(kFile, 33);
-constexpr int kStoreCopyFailed = Location(kFile, 40);
-constexpr int kStoreWindowFailed = Location(kFile, 41);
-constexpr int kCreateHeaderFailed = Location(kFile, 50);
-constexpr int kCreateStreamingFailed = Location(kFile, 51);
-constexpr int kRemoveRegisterFailed = Location(kFile, 60);
+constexpr int kVPKPackageWriteFile = EngineResult::LocationFile::kVPKPackageWrite;
+constexpr int kBadFilterCount = Location(kVPKPackageWriteFile, 10);
+constexpr int kBadFirstCode = Location(kVPKPackageWriteFile, 11);
+constexpr int kBadRecordedCode = Location(kVPKPackageWriteFile, 12);
+constexpr int kTooManyCodes = Location(kVPKPackageWriteFile, 13);
+constexpr int kNoHeader = Location(kVPKPackageWriteFile, 20);
+constexpr int kNoSource = Location(kVPKPackageWriteFile, 21);
+constexpr int kSourceOpenFailed = Location(kVPKPackageWriteFile, 22);
+constexpr int kEncodeOpenFailed = Location(kVPKPackageWriteFile, 30);
+constexpr int kEncodeCopyFailed = Location(kVPKPackageWriteFile, 31);
+constexpr int kEncodeCloseFailed = Location(kVPKPackageWriteFile, 32);
+constexpr int kEncodedOpenFailed = Location(kVPKPackageWriteFile, 33);
+constexpr int kStoreCopyFailed = Location(kVPKPackageWriteFile, 40);
+constexpr int kStoreWindowFailed = Location(kVPKPackageWriteFile, 41);
+constexpr int kCreateHeaderFailed = Location(kVPKPackageWriteFile, 50);
+constexpr int kCreateStreamingFailed = Location(kVPKPackageWriteFile, 51);
+constexpr int kRemoveRegisterFailed = Location(kVPKPackageWriteFile, 60);
 
 // Parts below this size are encoded in memory.
 constexpr int64_t kInMemoryLimit = 0x3200000;

@@ -10,8 +10,8 @@ using namespace EngineResult;
 namespace {
 
 // Path normalisation shares the number of the part reading file.
-constexpr int kFile = EngineResult::LocationFile::kVPKPackageRead;
-constexpr int kClimbAboveRoot = Location(kFile, 901);
+constexpr int kVPKPartPathFile = EngineResult::LocationFile::kVPKPackageRead;
+constexpr int kClimbAboveRoot = Location(kVPKPartPathFile, 901);
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 

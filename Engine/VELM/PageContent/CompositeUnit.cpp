@@ -31,10 +31,10 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kInterfaceId = 28;
-constexpr int kEditorInterfaceId = 108;
-constexpr int32_t kProfileA = 1;
-constexpr int32_t kVersion11 = 0x101;
+constexpr int kCompositeUnitInterfaceId = 28;
+constexpr int kCompositeUnitEditorInterfaceId = 108;
+constexpr int32_t kCompositeUnitProfileA = 1;
+constexpr int32_t kCompositeUnitVersion11 = 0x101;
 // The layer type of a content's body.
 constexpr int kBodyLayer = 4;
 
@@ -45,7 +45,7 @@ bool IsChannelDepth(int32_t bits)
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 32;
 }
 
-CWideString IdText(int32_t id)
+CWideString CompositeUnitIdText(int32_t id)
 {
     wchar_t text[16];
     std::swprintf(text, 16, L"%d", id);
@@ -156,9 +156,9 @@ CXEKCompositeUnitElement* CXEKCompositeUnit::EnsureElement() { return EnsureComp
 
 void* CXEKCompositeUnit::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kInterfaceId)
+    if (interfaceId == kCompositeUnitInterfaceId)
         return this;
-    if (interfaceId == kEditorInterfaceId)
+    if (interfaceId == kCompositeUnitEditorInterfaceId)
         return EnsureElement();
     return CXEKGraphicUnit::QueryInterface(interfaceId);
 }
@@ -688,21 +688,21 @@ int CXEKCompositeUnitElement::WriteContent(CXMLWriter* writer, int32_t profile, 
     if (unit.substitution != nullptr && !unit.substitution->GetPath().IsEmpty() &&
         WritePathChild(*writer, L"Substitution", unit.substitution->GetPath()) != EngineResult::kOk)
         return kWriteSubstitution;
-    if (unit.function != 0 && profile != kProfileA &&
+    if (unit.function != 0 && profile != kCompositeUnitProfileA &&
         WriteIdChild(*writer, L"Function", unit.function) != EngineResult::kOk)
         return kWriteFunction;
     if (const XEKMaskRecord* mask = unit.mask) {
-        if (mask->image != 0 && mask->imageUnit != nullptr && profile != kProfileA) {
+        if (mask->image != 0 && mask->imageUnit != nullptr && profile != kCompositeUnitProfileA) {
             if (writer->StartElement(L"Mask") != EngineResult::kOk ||
                 WriteIdChild(*writer, L"Image", mask->image) != EngineResult::kOk ||
                 writer->EndElement(L"Mask") != EngineResult::kOk)
                 return kWriteMaskImage;
         } else if (const XEKAlphaArray* array = mask->alphaArray) {
-            if (version > kVersion11 && (array->width == 0 || array->height == 0))
+            if (version > kCompositeUnitVersion11 && (array->width == 0 || array->height == 0))
                 return CXEKCompositeUnit::kBadSize;
             if (!IsChannelDepth(array->bitsPerChannel) || array->data.GetPath().IsEmpty())
                 return CXEKCompositeUnit::kBadMask;
-            const bool allSizes = version > kVersion11;
+            const bool allSizes = version > kCompositeUnitVersion11;
             if (writer->StartElement(L"Mask") != EngineResult::kOk || writer->StartElement(L"AlphaArray") != 0)
                 return kWriteMaskArray;
             if ((allSizes || array->width != std::ceil(unit.width)) &&
@@ -752,7 +752,7 @@ int CXEKCompositeUnitElement::NewUnitFolder(CXEKPartNamer& namer, CWideString& f
     CXEKCompositeUnit& unit = Composite();
     CXEKResourcePart* holder = unit.HoldingPart(unit.parentResources);
     const CWideString parentFolder = holder != nullptr ? holder->GetPartFolder() : CWideString(L"/");
-    return namer.NewCGUFolder(parentFolder, IdText(unit.id), folder);
+    return namer.NewCGUFolder(parentFolder, CompositeUnitIdText(unit.id), folder);
 }
 
 CXEKResourcePart* CXEKCompositeUnitElement::EnsureOwnResources()
@@ -874,7 +874,7 @@ int CXEKCompositeUnitElement::SetImagePart(CXEKPartRef*& part, const XEKFileData
     if (NewUnitFolder(*namer, folder) != EngineResult::kOk)
         return Propagate(EngineResult::kFailed, kNameFolder);
     CWideString name;
-    if (namer->NewImagePartName(folder, CWideString(buffer->fileType), IdText(unit.id), CWideString(suffix), name) !=
+    if (namer->NewImagePartName(folder, CWideString(buffer->fileType), CompositeUnitIdText(unit.id), CWideString(suffix), name) !=
         EngineResult::kOk)
         return kNamePart;
     if (part == nullptr) {

@@ -23,9 +23,9 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kInterfaceId = 34;
-constexpr int kEditorInterfaceId = 114;
-constexpr double kTolerance = 0.0001;
+constexpr int kDrawParamInterfaceId = 34;
+constexpr int kDrawParamEditorInterfaceId = 114;
+constexpr double kDrawParamTolerance = 0.0001;
 constexpr int kLargestLineCode = 2;
 
 const CColorValue kEmptyColor;
@@ -113,9 +113,9 @@ CXEKDrawParamElement* CXEKDrawParam::EnsureElement() { return EnsureCompanion<CX
 
 void* CXEKDrawParam::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kXEKResourceInterfaceId || interfaceId == kInterfaceId)
+    if (interfaceId == kXEKResourceInterfaceId || interfaceId == kDrawParamInterfaceId)
         return this;
-    if (interfaceId == kEditorInterfaceId)
+    if (interfaceId == kDrawParamEditorInterfaceId)
         return EnsureElement();
     return CXEKIdObject::QueryInterface(interfaceId);
 }
@@ -317,9 +317,9 @@ void CXEKDrawParamElement::SetContext(CXEKDocContext* context, const XEKPartCopy
 
 void* CXEKDrawParamElement::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kInterfaceId)
+    if (interfaceId == kDrawParamInterfaceId)
         return m_owner;
-    if (interfaceId == kXEKIdElementInterfaceId || interfaceId == kEditorInterfaceId)
+    if (interfaceId == kXEKIdElementInterfaceId || interfaceId == kDrawParamEditorInterfaceId)
         return this;
     return CXEKIdObjectElement::QueryInterface(interfaceId);
 }
@@ -360,7 +360,7 @@ int CXEKDrawParamElement::Save(CXMLWriter* writer, int32_t, int32_t version)
         !WriteIntElement(*writer, L"Cap", XEKLineCodeToFile(*param.cap)))
         return kWriteCap;
     if (version >= kXEKFormat12 && param.miterLimit != nullptr && *param.miterLimit > 0 &&
-        (std::fabs(*param.miterLimit - CXEKDrawParam::kDefaultMiterLimit) > kTolerance || hasBase) &&
+        (std::fabs(*param.miterLimit - CXEKDrawParam::kDefaultMiterLimit) > kDrawParamTolerance || hasBase) &&
         !WriteRealElement(*writer, L"MiterLimit", *param.miterLimit))
         return kWriteMiterLimit;
     return EngineResult::kOk;

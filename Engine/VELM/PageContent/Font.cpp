@@ -19,20 +19,20 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFont;
-constexpr int kProgramReadFailed = EngineResult::Location(kFile, 58);
-constexpr int kNoCache = EngineResult::Location(kFile, 167);
-constexpr int kRenderFailed = EngineResult::Location(kFile, 175);
-constexpr int kEmptyGlyph = EngineResult::Location(kFile, 177);
-constexpr int kNotClustered = EngineResult::Location(kFile, 342);
-constexpr int kCopyNoContext = EngineResult::Location(kFile, 420);
-constexpr int kCopyRead = EngineResult::Location(kFile, 421);
-constexpr int kCopyWrite = EngineResult::Location(kFile, 422);
-constexpr int kClusterCodesFailed = EngineResult::Location(kFile, 347);
-constexpr int kNoEmbeddedFont = EngineResult::Location(kFile, 355);
-constexpr int kNoClusterEntry = EngineResult::Location(kFile, 361);
-constexpr int kSubsetFailed = EngineResult::Location(kFile, 362);
-constexpr int kProgramFailed = EngineResult::Location(kFile, 368);
+constexpr int kFontLocationFile = EngineResult::LocationFile::kXEKFont;
+constexpr int kProgramReadFailed = EngineResult::Location(kFontLocationFile, 58);
+constexpr int kNoCache = EngineResult::Location(kFontLocationFile, 167);
+constexpr int kRenderFailed = EngineResult::Location(kFontLocationFile, 175);
+constexpr int kEmptyGlyph = EngineResult::Location(kFontLocationFile, 177);
+constexpr int kNotClustered = EngineResult::Location(kFontLocationFile, 342);
+constexpr int kCopyNoContext = EngineResult::Location(kFontLocationFile, 420);
+constexpr int kCopyRead = EngineResult::Location(kFontLocationFile, 421);
+constexpr int kCopyWrite = EngineResult::Location(kFontLocationFile, 422);
+constexpr int kClusterCodesFailed = EngineResult::Location(kFontLocationFile, 347);
+constexpr int kNoEmbeddedFont = EngineResult::Location(kFontLocationFile, 355);
+constexpr int kNoClusterEntry = EngineResult::Location(kFontLocationFile, 361);
+constexpr int kSubsetFailed = EngineResult::Location(kFontLocationFile, 362);
+constexpr int kProgramFailed = EngineResult::Location(kFontLocationFile, 368);
 
 constexpr int kMissingEmbeddedCluster = 1052;
 constexpr int kNoName = 1054;

@@ -16,23 +16,23 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFontCache;
-constexpr int kLibraryFailed = EngineResult::Location(kFile, 175);
-constexpr int kManagerFailed = EngineResult::Location(kFile, 179);
-constexpr int kSbitCacheFailed = EngineResult::Location(kFile, 182);
-constexpr int kImageCacheFailed = EngineResult::Location(kFile, 185);
-constexpr int kCMapCacheFailed = EngineResult::Location(kFile, 188);
-constexpr int kNotOpen = EngineResult::Location(kFile, 214);
-constexpr int kNoSubstitute = EngineResult::Location(kFile, 381);
-constexpr int kNoSubstituteFile = EngineResult::Location(kFile, 382);
-constexpr int kEmptyPath = EngineResult::Location(kFile, 385);
-constexpr int kNoDynamicKey = EngineResult::Location(kFile, 404);
-constexpr int kDynamicOpenFailed = EngineResult::Location(kFile, 406);
-constexpr int kNoFaceForPath = EngineResult::Location(kFile, 432);
-constexpr int kMemoryFace = EngineResult::Location(kFile, 435);
-constexpr int kRealizeNoSubstitute = EngineResult::Location(kFile, 532);
-constexpr int kRealizeNoSubstituteFile = EngineResult::Location(kFile, 533);
-constexpr int kRealizeOpenFailed = EngineResult::Location(kFile, 535);
+constexpr int kFontCacheFile = EngineResult::LocationFile::kXEKFontCache;
+constexpr int kLibraryFailed = EngineResult::Location(kFontCacheFile, 175);
+constexpr int kManagerFailed = EngineResult::Location(kFontCacheFile, 179);
+constexpr int kSbitCacheFailed = EngineResult::Location(kFontCacheFile, 182);
+constexpr int kImageCacheFailed = EngineResult::Location(kFontCacheFile, 185);
+constexpr int kCMapCacheFailed = EngineResult::Location(kFontCacheFile, 188);
+constexpr int kNotOpen = EngineResult::Location(kFontCacheFile, 214);
+constexpr int kNoSubstitute = EngineResult::Location(kFontCacheFile, 381);
+constexpr int kNoSubstituteFile = EngineResult::Location(kFontCacheFile, 382);
+constexpr int kEmptyPath = EngineResult::Location(kFontCacheFile, 385);
+constexpr int kNoDynamicKey = EngineResult::Location(kFontCacheFile, 404);
+constexpr int kDynamicOpenFailed = EngineResult::Location(kFontCacheFile, 406);
+constexpr int kNoFaceForPath = EngineResult::Location(kFontCacheFile, 432);
+constexpr int kMemoryFace = EngineResult::Location(kFontCacheFile, 435);
+constexpr int kRealizeNoSubstitute = EngineResult::Location(kFontCacheFile, 532);
+constexpr int kRealizeNoSubstituteFile = EngineResult::Location(kFontCacheFile, 533);
+constexpr int kRealizeOpenFailed = EngineResult::Location(kFontCacheFile, 535);
 
 // A file claiming more faces is read only this far.
 constexpr int kMaxFacesPerFile = 256;

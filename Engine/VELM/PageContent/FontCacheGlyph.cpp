@@ -17,57 +17,57 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFontCache;
-constexpr int kAdvanceFastSelect = EngineResult::Location(kFile, 1084);
-constexpr int kAdvanceFastGlyph = EngineResult::Location(kFile, 1087);
-constexpr int kAdvanceFastStep = EngineResult::Location(kFile, 1089);
-constexpr int kAdvanceByIndexSelect = EngineResult::Location(kFile, 1101);
-constexpr int kAdvanceByIndexGlyph = EngineResult::Location(kFile, 1098);
-constexpr int kAdvanceByIndexLoad = EngineResult::Location(kFile, 1120);
-constexpr int kCharMetricsSelect = EngineResult::Location(kFile, 1137);
-constexpr int kCharMetricsGlyph = EngineResult::Location(kFile, 1140);
-constexpr int kCharMetricsStep = EngineResult::Location(kFile, 1142);
-constexpr int kGlyphMetricsSelect = EngineResult::Location(kFile, 1153);
-constexpr int kGlyphMetricsGlyph = EngineResult::Location(kFile, 1150);
-constexpr int kGlyphMetricsLoad = EngineResult::Location(kFile, 1164);
-constexpr int kAscentSelect = EngineResult::Location(kFile, 1195);
-constexpr int kAscentGlyph = EngineResult::Location(kFile, 1198);
-constexpr int kAscentStep = EngineResult::Location(kFile, 1200);
-constexpr int kDescentSelect = EngineResult::Location(kFile, 1213);
-constexpr int kDescentGlyph = EngineResult::Location(kFile, 1216);
-constexpr int kDescentStep = EngineResult::Location(kFile, 1218);
-constexpr int kMetricSelect = EngineResult::Location(kFile, 1259);
-constexpr int kMetricAnsiSelect = EngineResult::Location(kFile, 1274);
-constexpr int kMetricGbSelect = EngineResult::Location(kFile, 1291);
-constexpr int kMetricNoDefaults = EngineResult::Location(kFile, 1306);
-constexpr int kAdvanceSelect = EngineResult::Location(kFile, 1340);
-constexpr int kAdvanceGlyph = EngineResult::Location(kFile, 1343);
-constexpr int kAdvanceStep = EngineResult::Location(kFile, 1345);
-constexpr int kKerningSelect = EngineResult::Location(kFile, 1368);
-constexpr int kKerningGlyph = EngineResult::Location(kFile, 1375);
-constexpr int kKerningStep = EngineResult::Location(kFile, 1380);
-constexpr int kCharBitmapSelect = EngineResult::Location(kFile, 1415);
-constexpr int kCharBitmapGlyph = EngineResult::Location(kFile, 1418);
-constexpr int kCharBitmapStep = EngineResult::Location(kFile, 1420);
-constexpr int kGlyphBitmapSelect = EngineResult::Location(kFile, 1432);
-constexpr int kGlyphBitmapGlyph = EngineResult::Location(kFile, 1429);
-constexpr int kGlyphBitmapStep = EngineResult::Location(kFile, 1434);
-constexpr int kCharOutlineSelect = EngineResult::Location(kFile, 1751);
-constexpr int kCharOutlineGlyph = EngineResult::Location(kFile, 1754);
-constexpr int kCharOutlineStep = EngineResult::Location(kFile, 1756);
-constexpr int kGlyphOutlineSelect = EngineResult::Location(kFile, 1768);
-constexpr int kGlyphOutlineGlyph = EngineResult::Location(kFile, 1765);
-constexpr int kGlyphOutlineStep = EngineResult::Location(kFile, 1770);
-constexpr int kOutlineImageCache = EngineResult::Location(kFile, 1873);
-constexpr int kOutlineSize = EngineResult::Location(kFile, 1838);
-constexpr int kOutlineLoad = EngineResult::Location(kFile, 1841);
-constexpr int kOutlineTake = EngineResult::Location(kFile, 1852);
-constexpr int kOutlineDecompose = EngineResult::Location(kFile, 1891);
+constexpr int kFontCacheGlyphFile = EngineResult::LocationFile::kXEKFontCache;
+constexpr int kAdvanceFastSelect = EngineResult::Location(kFontCacheGlyphFile, 1084);
+constexpr int kAdvanceFastGlyph = EngineResult::Location(kFontCacheGlyphFile, 1087);
+constexpr int kAdvanceFastStep = EngineResult::Location(kFontCacheGlyphFile, 1089);
+constexpr int kAdvanceByIndexSelect = EngineResult::Location(kFontCacheGlyphFile, 1101);
+constexpr int kAdvanceByIndexGlyph = EngineResult::Location(kFontCacheGlyphFile, 1098);
+constexpr int kAdvanceByIndexLoad = EngineResult::Location(kFontCacheGlyphFile, 1120);
+constexpr int kCharMetricsSelect = EngineResult::Location(kFontCacheGlyphFile, 1137);
+constexpr int kCharMetricsGlyph = EngineResult::Location(kFontCacheGlyphFile, 1140);
+constexpr int kCharMetricsStep = EngineResult::Location(kFontCacheGlyphFile, 1142);
+constexpr int kGlyphMetricsSelect = EngineResult::Location(kFontCacheGlyphFile, 1153);
+constexpr int kGlyphMetricsGlyph = EngineResult::Location(kFontCacheGlyphFile, 1150);
+constexpr int kGlyphMetricsLoad = EngineResult::Location(kFontCacheGlyphFile, 1164);
+constexpr int kAscentSelect = EngineResult::Location(kFontCacheGlyphFile, 1195);
+constexpr int kAscentGlyph = EngineResult::Location(kFontCacheGlyphFile, 1198);
+constexpr int kAscentStep = EngineResult::Location(kFontCacheGlyphFile, 1200);
+constexpr int kDescentSelect = EngineResult::Location(kFontCacheGlyphFile, 1213);
+constexpr int kDescentGlyph = EngineResult::Location(kFontCacheGlyphFile, 1216);
+constexpr int kDescentStep = EngineResult::Location(kFontCacheGlyphFile, 1218);
+constexpr int kMetricSelect = EngineResult::Location(kFontCacheGlyphFile, 1259);
+constexpr int kMetricAnsiSelect = EngineResult::Location(kFontCacheGlyphFile, 1274);
+constexpr int kMetricGbSelect = EngineResult::Location(kFontCacheGlyphFile, 1291);
+constexpr int kMetricNoDefaults = EngineResult::Location(kFontCacheGlyphFile, 1306);
+constexpr int kAdvanceSelect = EngineResult::Location(kFontCacheGlyphFile, 1340);
+constexpr int kAdvanceGlyph = EngineResult::Location(kFontCacheGlyphFile, 1343);
+constexpr int kAdvanceStep = EngineResult::Location(kFontCacheGlyphFile, 1345);
+constexpr int kKerningSelect = EngineResult::Location(kFontCacheGlyphFile, 1368);
+constexpr int kKerningGlyph = EngineResult::Location(kFontCacheGlyphFile, 1375);
+constexpr int kKerningStep = EngineResult::Location(kFontCacheGlyphFile, 1380);
+constexpr int kCharBitmapSelect = EngineResult::Location(kFontCacheGlyphFile, 1415);
+constexpr int kCharBitmapGlyph = EngineResult::Location(kFontCacheGlyphFile, 1418);
+constexpr int kCharBitmapStep = EngineResult::Location(kFontCacheGlyphFile, 1420);
+constexpr int kGlyphBitmapSelect = EngineResult::Location(kFontCacheGlyphFile, 1432);
+constexpr int kGlyphBitmapGlyph = EngineResult::Location(kFontCacheGlyphFile, 1429);
+constexpr int kGlyphBitmapStep = EngineResult::Location(kFontCacheGlyphFile, 1434);
+constexpr int kCharOutlineSelect = EngineResult::Location(kFontCacheGlyphFile, 1751);
+constexpr int kCharOutlineGlyph = EngineResult::Location(kFontCacheGlyphFile, 1754);
+constexpr int kCharOutlineStep = EngineResult::Location(kFontCacheGlyphFile, 1756);
+constexpr int kGlyphOutlineSelect = EngineResult::Location(kFontCacheGlyphFile, 1768);
+constexpr int kGlyphOutlineGlyph = EngineResult::Location(kFontCacheGlyphFile, 1765);
+constexpr int kGlyphOutlineStep = EngineResult::Location(kFontCacheGlyphFile, 1770);
+constexpr int kOutlineImageCache = EngineResult::Location(kFontCacheGlyphFile, 1873);
+constexpr int kOutlineSize = EngineResult::Location(kFontCacheGlyphFile, 1838);
+constexpr int kOutlineLoad = EngineResult::Location(kFontCacheGlyphFile, 1841);
+constexpr int kOutlineTake = EngineResult::Location(kFontCacheGlyphFile, 1852);
+constexpr int kOutlineDecompose = EngineResult::Location(kFontCacheGlyphFile, 1891);
 constexpr int kBadPixelMode = 18;
 
 using EngineResult::Propagate;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kFontCacheGlyphPi = 3.141592653589793;
 
 FT_Fixed ToFixed(double v) { return FT_Fixed(std::lround(v * 65536.0)); }
 
@@ -360,7 +360,7 @@ int CXEKFontCache::LoadStyledGlyph(const XEKFontRequest& request, uint32_t glyph
     if (FT_Get_Glyph(slot, out) != 0)
         return kOutlineTake;
     if (request.italicAngle != 0) {
-        FT_Matrix slant{0x10000, FT_Fixed(std::tan(request.italicAngle * kPi / 180) * 65536), 0, 0x10000};
+        FT_Matrix slant{0x10000, FT_Fixed(std::tan(request.italicAngle * kFontCacheGlyphPi / 180) * 65536), 0, 0x10000};
         FT_Glyph_Transform(*out, &slant, nullptr);
     }
     return EngineResult::kOk;

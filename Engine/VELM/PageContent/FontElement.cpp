@@ -16,46 +16,46 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFontElement;
-constexpr int kNoRecord = Location(kFile, 82);
-constexpr int kProgramInCluster = Location(kFile, 83);
-constexpr int kProgramCopyFailed = Location(kFile, 84);
-constexpr int kNotClustered = Location(kFile, 125);
-constexpr int kRemapFailed = Location(kFile, 131);
-constexpr int kWriteId = Location(kFile, 151);
-constexpr int kWriteFontName = Location(kFile, 155);
-constexpr int kWriteFamilyName = Location(kFile, 159);
-constexpr int kWriteItalic = Location(kFile, 163);
-constexpr int kWriteWeight = Location(kFile, 167);
-constexpr int kWriteUnicodeText = Location(kFile, 171);
-constexpr int kWriteSymbol = Location(kFile, 180);
-constexpr int kWriteShiftJIS = Location(kFile, 183);
-constexpr int kWritePRC = Location(kFile, 186);
-constexpr int kWriteBig5 = Location(kFile, 189);
-constexpr int kProgramRequired = Location(kFile, 198);
-constexpr int kEmbeddedStart = Location(kFile, 203);
-constexpr int kBaseStart = Location(kFile, 205);
-constexpr int kBaseOwnName = Location(kFile, 208);
-constexpr int kBaseFontName = Location(kFile, 210);
-constexpr int kBaseFamilyName = Location(kFile, 213);
-constexpr int kBaseItalic = Location(kFile, 216);
-constexpr int kBaseWeight = Location(kFile, 219);
-constexpr int kBaseEnd = Location(kFile, 221);
-constexpr int kFontFile = Location(kFile, 228);
-constexpr int kFileExStart = Location(kFile, 233);
-constexpr int kFileExBaseRef = Location(kFile, 234);
-constexpr int kFileExIndex = Location(kFile, 235);
-constexpr int kFileExEnd = Location(kFile, 236);
-constexpr int kNoProgram = Location(kFile, 239);
-constexpr int kEmbeddedEnd = Location(kFile, 241);
-constexpr int kWidthTableStart = Location(kFile, 247);
-constexpr int kWidthTableContent = Location(kFile, 248);
-constexpr int kWidthTableEnd = Location(kFile, 249);
-constexpr int kDescriptorStart = Location(kFile, 255);
-constexpr int kFixedPitch = Location(kFile, 256);
-constexpr int kSerif = Location(kFile, 257);
-constexpr int kDescriptorItalic = Location(kFile, 259);
-constexpr int kDescriptorEnd = Location(kFile, 260);
+constexpr int kFontElementFile = EngineResult::LocationFile::kXEKFontElement;
+constexpr int kNoRecord = Location(kFontElementFile, 82);
+constexpr int kProgramInCluster = Location(kFontElementFile, 83);
+constexpr int kProgramCopyFailed = Location(kFontElementFile, 84);
+constexpr int kFontElementNotClustered = Location(kFontElementFile, 125);
+constexpr int kRemapFailed = Location(kFontElementFile, 131);
+constexpr int kWriteId = Location(kFontElementFile, 151);
+constexpr int kWriteFontName = Location(kFontElementFile, 155);
+constexpr int kWriteFamilyName = Location(kFontElementFile, 159);
+constexpr int kWriteItalic = Location(kFontElementFile, 163);
+constexpr int kWriteWeight = Location(kFontElementFile, 167);
+constexpr int kWriteUnicodeText = Location(kFontElementFile, 171);
+constexpr int kWriteSymbol = Location(kFontElementFile, 180);
+constexpr int kWriteShiftJIS = Location(kFontElementFile, 183);
+constexpr int kWritePRC = Location(kFontElementFile, 186);
+constexpr int kWriteBig5 = Location(kFontElementFile, 189);
+constexpr int kProgramRequired = Location(kFontElementFile, 198);
+constexpr int kEmbeddedStart = Location(kFontElementFile, 203);
+constexpr int kBaseStart = Location(kFontElementFile, 205);
+constexpr int kBaseOwnName = Location(kFontElementFile, 208);
+constexpr int kBaseFontName = Location(kFontElementFile, 210);
+constexpr int kBaseFamilyName = Location(kFontElementFile, 213);
+constexpr int kBaseItalic = Location(kFontElementFile, 216);
+constexpr int kBaseWeight = Location(kFontElementFile, 219);
+constexpr int kBaseEnd = Location(kFontElementFile, 221);
+constexpr int kFontFile = Location(kFontElementFile, 228);
+constexpr int kFileExStart = Location(kFontElementFile, 233);
+constexpr int kFileExBaseRef = Location(kFontElementFile, 234);
+constexpr int kFileExIndex = Location(kFontElementFile, 235);
+constexpr int kFileExEnd = Location(kFontElementFile, 236);
+constexpr int kNoProgram = Location(kFontElementFile, 239);
+constexpr int kEmbeddedEnd = Location(kFontElementFile, 241);
+constexpr int kWidthTableStart = Location(kFontElementFile, 247);
+constexpr int kWidthTableContent = Location(kFontElementFile, 248);
+constexpr int kWidthTableEnd = Location(kFontElementFile, 249);
+constexpr int kDescriptorStart = Location(kFontElementFile, 255);
+constexpr int kFixedPitch = Location(kFontElementFile, 256);
+constexpr int kSerif = Location(kFontElementFile, 257);
+constexpr int kDescriptorItalic = Location(kFontElementFile, 259);
+constexpr int kDescriptorEnd = Location(kFontElementFile, 260);
 
 // The A profile needs every font embedded and knows no Encoding or
 // FontDescriptor.
@@ -69,7 +69,7 @@ int WriteStringAttribute(CXMLWriter* writer, const wchar_t* name, const CWideStr
     return EngineResult::kOk;
 }
 
-int WriteIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_t value, int location)
+int WriteFontElementIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_t value, int location)
 {
     if (writer->StartAttribute(name) != EngineResult::kOk || writer->WriteInt(value) != EngineResult::kOk ||
         writer->EndAttribute() != EngineResult::kOk)
@@ -112,9 +112,9 @@ int WriteEmbeddedFont(CXMLWriter* writer, const CXEKFont& font)
     if (result == EngineResult::kOk && !record.base.familyName.IsEmpty())
         result = WriteStringAttribute(writer, L"FamilyName", record.base.familyName, kBaseFamilyName);
     if (result == EngineResult::kOk && record.base.italic != 0)
-        result = WriteIntAttribute(writer, L"Italic", record.base.italic, kBaseItalic);
+        result = WriteFontElementIntAttribute(writer, L"Italic", record.base.italic, kBaseItalic);
     if (result == EngineResult::kOk && record.base.weight != 0)
-        result = WriteIntAttribute(writer, L"Weight", record.base.weight, kBaseWeight);
+        result = WriteFontElementIntAttribute(writer, L"Weight", record.base.weight, kBaseWeight);
     if (result != EngineResult::kOk)
         return result;
     if (writer->EndElement(L"Base") != EngineResult::kOk)
@@ -137,7 +137,7 @@ int WriteEmbeddedFont(CXMLWriter* writer, const CXEKFont& font)
         if (writer->StartAttribute(L"BaseRef") != EngineResult::kOk || writer->WriteLong(clusterId) != EngineResult::kOk ||
             writer->EndAttribute() != EngineResult::kOk)
             return kFileExBaseRef;
-        result = WriteIntAttribute(writer, L"Index", record.fontFileEx.index, kFileExIndex);
+        result = WriteFontElementIntAttribute(writer, L"Index", record.fontFileEx.index, kFileExIndex);
         if (result != EngineResult::kOk)
             return result;
         if (writer->EndElement(L"FontFileEx") != EngineResult::kOk)
@@ -176,9 +176,9 @@ int CXEKFontElement::WriteContent(CXMLWriter* writer, int32_t profile, int32_t v
     if (result == EngineResult::kOk && !font.familyName.IsEmpty())
         result = WriteStringAttribute(writer, L"FamilyName", font.familyName, kWriteFamilyName);
     if (result == EngineResult::kOk && font.italic != 0)
-        result = WriteIntAttribute(writer, L"Italic", font.italic, kWriteItalic);
+        result = WriteFontElementIntAttribute(writer, L"Italic", font.italic, kWriteItalic);
     if (result == EngineResult::kOk && font.weight != 0)
-        result = WriteIntAttribute(writer, L"Weight", font.weight, kWriteWeight);
+        result = WriteFontElementIntAttribute(writer, L"Weight", font.weight, kWriteWeight);
     if (result == EngineResult::kOk && !font.unicodeText)
         result = WriteBoolAttribute(writer, L"UnicodeText", false, kWriteUnicodeText);
     if (result == EngineResult::kOk && profile != kProfileA && version > kXEKFormat10)
@@ -275,7 +275,7 @@ int CXEKFontElement::RecodeCharacter(uint32_t oldCode, uint32_t newCode)
 {
     auto& font = static_cast<CXEKFont&>(Owner());
     if (font.embeddedFont == nullptr || font.embeddedFont->cluster == nullptr)
-        return kNotClustered;
+        return kFontElementNotClustered;
     CXEKFontFile* cluster = font.embeddedFont->cluster;
     if (cluster->EnsureElement() == nullptr)
         return EngineResult::kOutOfMemory;

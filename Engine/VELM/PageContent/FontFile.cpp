@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFontFile;
-constexpr int kNoResourcePart = EngineResult::Location(kFile, 67);
-constexpr int kEagerLoadFailed = EngineResult::Location(kFile, 80);
-constexpr int kRegisterFailed = EngineResult::Location(kFile, 83);
-constexpr int kReadFailed = EngineResult::Location(kFile, 111);
-constexpr int kBadFont = EngineResult::Location(kFile, 166);
+constexpr int kFontFileFile = EngineResult::LocationFile::kXEKFontFile;
+constexpr int kNoResourcePart = EngineResult::Location(kFontFileFile, 67);
+constexpr int kEagerLoadFailed = EngineResult::Location(kFontFileFile, 80);
+constexpr int kRegisterFailed = EngineResult::Location(kFontFileFile, 83);
+constexpr int kReadFailed = EngineResult::Location(kFontFileFile, 111);
+constexpr int kBadFont = EngineResult::Location(kFontFileFile, 166);
 
 } // namespace
 

@@ -15,15 +15,15 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFontFileCodes;
-constexpr int kNoFont = EngineResult::Location(kFile, 82);
-constexpr int kNoCode = EngineResult::Location(kFile, 85);
-constexpr int kWriteId = EngineResult::Location(kFile, 67);
-constexpr int kWriteBaseLoc = EngineResult::Location(kFile, 71);
-constexpr int kNotLoaded = EngineResult::Location(kFile, 101);
-constexpr int kNoStream = EngineResult::Location(kFile, 106);
-constexpr int kIndexWriteFailed = EngineResult::Location(kFile, 107);
-constexpr int kPartWriteFailed = EngineResult::Location(kFile, 115);
+constexpr int kFontFileCodesFile = EngineResult::LocationFile::kXEKFontFileCodes;
+constexpr int kNoFont = EngineResult::Location(kFontFileCodesFile, 82);
+constexpr int kNoCode = EngineResult::Location(kFontFileCodesFile, 85);
+constexpr int kFontFileCodesWriteId = EngineResult::Location(kFontFileCodesFile, 67);
+constexpr int kWriteBaseLoc = EngineResult::Location(kFontFileCodesFile, 71);
+constexpr int kNotLoaded = EngineResult::Location(kFontFileCodesFile, 101);
+constexpr int kNoStream = EngineResult::Location(kFontFileCodesFile, 106);
+constexpr int kIndexWriteFailed = EngineResult::Location(kFontFileCodesFile, 107);
+constexpr int kPartWriteFailed = EngineResult::Location(kFontFileCodesFile, 115);
 
 // The cluster as an "!EFC" file in a new memory stream, open for reading.
 int WriteToMemory(CEFCIndexFile* file, IEosStream** out)
@@ -100,7 +100,7 @@ int CXEKFontFileElement::WriteContent(CXMLWriter* writer, int32_t, int32_t)
         return EngineResult::kInvalidArgument;
     const int result = WriteId(writer);
     if (result != EngineResult::kOk)
-        return Propagate(result, kWriteId);
+        return Propagate(result, kFontFileCodesWriteId);
     const auto& cluster = static_cast<const CXEKFontFile&>(Owner());
     CWideString path = cluster.baseLoc;
     // A cluster's BaseLoc is read against the folder of its resource part's

@@ -18,17 +18,17 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKFontSubset;
-constexpr int kNoTempFolder = Location(kFile, 100);
-constexpr int kNoProgramFile = Location(kFile, 101);
-constexpr int kNoSubsetFile = Location(kFile, 102);
-constexpr int kProgramCreate = Location(kFile, 106);
-constexpr int kProgramWrite = Location(kFile, 107);
-constexpr int kProgramClose = Location(kFile, 108);
-constexpr int kLoadFailed = Location(kFile, 131);
-constexpr int kSubsetFailed = Location(kFile, 137);
-constexpr int kSubsetOpen = Location(kFile, 143);
-constexpr int kSubsetRead = Location(kFile, 144);
+constexpr int kFontSubsetProgramFile = EngineResult::LocationFile::kXEKFontSubset;
+constexpr int kNoTempFolder = Location(kFontSubsetProgramFile, 100);
+constexpr int kNoProgramFile = Location(kFontSubsetProgramFile, 101);
+constexpr int kNoSubsetFile = Location(kFontSubsetProgramFile, 102);
+constexpr int kProgramCreate = Location(kFontSubsetProgramFile, 106);
+constexpr int kProgramWrite = Location(kFontSubsetProgramFile, 107);
+constexpr int kProgramClose = Location(kFontSubsetProgramFile, 108);
+constexpr int kLoadFailed = Location(kFontSubsetProgramFile, 131);
+constexpr int kFontSubsetProgramSubsetFailed = Location(kFontSubsetProgramFile, 137);
+constexpr int kSubsetOpen = Location(kFontSubsetProgramFile, 143);
+constexpr int kSubsetRead = Location(kFontSubsetProgramFile, 144);
 
 constexpr int kPathCapacity = 1024;
 
@@ -97,7 +97,7 @@ int CXEKFont::MakeSubsetProgram(const XEKCodeMapView* view, XEKFontProgram* out)
         subsetter->SetOutputPath(subset.path);
         subsetter->AddGlyphs(codes.data(), glyphs.data(), int(codes.size()));
         if (subsetter->WriteSubset() != 0)
-            return kSubsetFailed;
+            return kFontSubsetProgramSubsetFailed;
     }
 
     if (OpenFileStream(subset.path, kEosOpenRead, &stream) != EngineResult::kOk)

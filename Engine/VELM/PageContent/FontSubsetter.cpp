@@ -26,12 +26,12 @@ using EngineResult::Propagate;
 namespace {
 
 // Temporary names stay within what the engine's paths allow.
-constexpr int kPathCapacity = 260;
+constexpr int kFontSubsetterPathCapacity = 260;
 
-struct TempFile {
-    wchar_t path[kPathCapacity] = {};
+struct FontSubsetterTempFile {
+    wchar_t path[kFontSubsetterPathCapacity] = {};
     bool made = false;
-    ~TempFile()
+    ~FontSubsetterTempFile()
     {
         if (made)
             RemoveFile(path);
@@ -287,11 +287,11 @@ int CXEKFontSubsetter::MakeProgram(const XEKSubsetRecord& record, XEKFontProgram
     subsetter->SetOption(record.faceIndex);
     if (subsetter->LoadFont(record.facePath.GetString()) != 0)
         return kLoadFont;
-    wchar_t folder[kPathCapacity];
-    if (GetTempDirectory(kPathCapacity, folder) < 1)
+    wchar_t folder[kFontSubsetterPathCapacity];
+    if (GetTempDirectory(kFontSubsetterPathCapacity, folder) < 1)
         return kNoTempFolder;
-    TempFile subset;
-    subset.made = CreateTempFile(kPathCapacity, subset.path, folder, L"~FONT") > 0;
+    FontSubsetterTempFile subset;
+    subset.made = CreateTempFile(kFontSubsetterPathCapacity, subset.path, folder, L"~FONT") > 0;
     if (!subset.made)
         return kNoTempName;
     subsetter->SetOutputPath(subset.path);

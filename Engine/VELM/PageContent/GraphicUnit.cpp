@@ -18,9 +18,9 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
-constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kProfileA = 1;
+constexpr double kGraphicUnitTolerance = 0.0001;
+constexpr double kGraphicUnitPi = 3.14159265358979323846;
+constexpr int32_t kGraphicUnitProfileA = 1;
 
 // The matrix that undoes the view's zoom and rotation for an annotation
 // fixed against them; false when nothing is to be undone.
@@ -30,14 +30,14 @@ bool CompensationFor(IDrawDevice* device, int32_t flag, CFloatMatrix& out)
     if (device == nullptr || !device->GetViewRecord(view))
         return false;
     double angle = 0;
-    if ((flag & CXEKAnnot::kFlagFixedRotation) != 0 && std::fabs(view[2]) >= kTolerance)
-        angle = view[2] * kPi / 180.0;
+    if ((flag & CXEKAnnot::kFlagFixedRotation) != 0 && std::fabs(view[2]) >= kGraphicUnitTolerance)
+        angle = view[2] * kGraphicUnitPi / 180.0;
     double sx = 1;
     double sy = 1;
     if ((flag & CXEKAnnot::kFlagFixedZoom) != 0) {
-        if (std::fabs(view[0] - 1) > kTolerance && std::fabs(view[0]) >= kTolerance)
+        if (std::fabs(view[0] - 1) > kGraphicUnitTolerance && std::fabs(view[0]) >= kGraphicUnitTolerance)
             sx = 1 / view[0];
-        if (std::fabs(view[1] - 1) > kTolerance && std::fabs(view[1]) >= kTolerance)
+        if (std::fabs(view[1] - 1) > kGraphicUnitTolerance && std::fabs(view[1]) >= kGraphicUnitTolerance)
             sy = 1 / view[1];
     }
     if (angle == 0 && sx == 1 && sy == 1)
@@ -443,7 +443,7 @@ int CXEKGraphicUnitElement::WriteCommonAttributes(CXMLWriter* writer, int32_t, i
     // Full opacity is the default; values outside 0..1 other than about 0
     // are not written.
     const double alpha = unit.alpha;
-    if (std::fabs(alpha) < kTolerance || (alpha > 0 && alpha < 1 && std::fabs(alpha - 1) > kTolerance)) {
+    if (std::fabs(alpha) < kGraphicUnitTolerance || (alpha > 0 && alpha < 1 && std::fabs(alpha - 1) > kGraphicUnitTolerance)) {
         if (writer->StartAttribute(L"Alpha") != 0 || writer->WriteReal(alpha) != 0 || writer->EndAttribute() != 0)
             return kWriteAlpha;
     }
@@ -470,7 +470,7 @@ int CXEKGraphicUnitElement::WriteCommonChildren(CXMLWriter* writer, int32_t prof
         if (writer->EndElement(L"Annot") != 0)
             return kWriteAnnotEnd;
     }
-    if (version > kXEKFormat10 && profile != kProfileA && unit.customObject != nullptr) {
+    if (version > kXEKFormat10 && profile != kGraphicUnitProfileA && unit.customObject != nullptr) {
         for (CXEKCustomObject* object : *unit.customObject) {
             if (writer->StartElement(L"CustomObject") != 0)
                 return kWriteCustomStart;

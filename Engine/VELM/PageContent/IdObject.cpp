@@ -11,9 +11,9 @@ using EngineResult::Location;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKResourcePart;
-constexpr int kBindParentFailed = Location(kFile, 58);
-constexpr int kRegisterFailed = Location(kFile, 72);
+constexpr int kIdObjectFile = EngineResult::LocationFile::kXEKResourcePart;
+constexpr int kBindParentFailed = Location(kIdObjectFile, 58);
+constexpr int kIdObjectRegisterFailed = Location(kIdObjectFile, 72);
 constexpr int kDuplicateUnitID = 1171;
 
 } // namespace
@@ -34,7 +34,7 @@ int CXEKIdObject::RegisterId(CXEKNode* collection)
         const CXEKResourcePart* part = cluster->GetResourcePart();
         setSegment = part->readSegment;
         partSegment = part->segment;
-        return EngineResult::Propagate(cluster->GetResourcePart()->Register(this), kRegisterFailed);
+        return EngineResult::Propagate(cluster->GetResourcePart()->Register(this), kIdObjectRegisterFailed);
     }
     CXEKDocContext* context = GetContext();
     if (context == nullptr)

@@ -11,14 +11,14 @@ using EngineResult::Location;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKResourceWrite;
-constexpr int kWriteTemporaryIdFailed = Location(kFile, 82);
-constexpr int kWriteIdFailed = Location(kFile, 85);
+constexpr int kIdObjectElementFile = EngineResult::LocationFile::kXEKResourceWrite;
+constexpr int kWriteTemporaryIdFailed = Location(kIdObjectElementFile, 82);
+constexpr int kWriteIdFailed = Location(kIdObjectElementFile, 85);
 
 // Resource parts and their clusters are told apart by type code, so a
 // change report costs no cast through the hierarchy.
 constexpr int kClusterType = 7;
-constexpr int kResourcePartType = 33;
+constexpr int kIdObjectElementResourcePartType = 33;
 
 } // namespace
 
@@ -36,7 +36,7 @@ void CXEKIdObjectElement::OnChildModified()
     if (cluster == nullptr || cluster->GetTypeCode() != kClusterType)
         return;
     CXEKNode* part = cluster->GetParent();
-    if (part == nullptr || part->GetTypeCode() != kResourcePartType)
+    if (part == nullptr || part->GetTypeCode() != kIdObjectElementResourcePartType)
         return;
     if (CXEKResourcePartElement* element = static_cast<CXEKResourcePart*>(part)->EnsureElement())
         element->AddModifiedResource(&Owner());

@@ -18,8 +18,8 @@ using EngineResult::Propagate;
 namespace {
 
 constexpr int kLayerInterfaceId = 47;
-constexpr int kEditorInterfaceId = 125;
-constexpr int32_t kProfileA = 1;
+constexpr int kLayerEditorInterfaceId = 125;
+constexpr int32_t kLayerProfileA = 1;
 constexpr int32_t kTypeAnnotation = 0;
 constexpr int32_t kTypeForm = 1;
 constexpr int32_t kTypeForeground = 2;
@@ -119,7 +119,7 @@ void CXEKLayerElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo
 
 void* CXEKLayerElement::QueryInterface(int interfaceId)
 {
-    if (interfaceId == kEditorInterfaceId)
+    if (interfaceId == kLayerEditorInterfaceId)
         return this;
     if (interfaceId == kLayerInterfaceId)
         return m_owner;
@@ -312,7 +312,7 @@ int CXEKLayerElement::Write(CXMLWriter* writer, int32_t profile, int32_t version
         return result;
     if (layer.drawParamId != 0 && WriteIntAttribute(*writer, L"DrawParam", layer.drawParamId) != EngineResult::kOk)
         return kWriteDrawParam;
-    if (profile != kProfileA && layer.layout != 2) {
+    if (profile != kLayerProfileA && layer.layout != 2) {
         const wchar_t* word = XEKEnumWordOf(layer.layout, XEKWords::kLayout);
         if (word != nullptr && WriteTextAttribute(*writer, L"Layout", CWideString(word)) != EngineResult::kOk)
             return kWriteLayout;

@@ -19,10 +19,10 @@ using EngineResult::Propagate;
 namespace {
 
 constexpr int kBlockInterfaceId = 52;
-constexpr int kEditorInterfaceId = 130;
+constexpr int kPageBlockEditorInterfaceId = 130;
 constexpr int kPageType = 23;
-constexpr int32_t kProfileA = 1;
-constexpr double kTolerance = 0.0001;
+constexpr int32_t kPageBlockProfileA = 1;
+constexpr double kPageBlockTolerance = 0.0001;
 
 bool IsPoint(const CDoubleRect& r) { return r.left == r.right && r.top == r.bottom; }
 
@@ -75,16 +75,16 @@ int WriteBlockHead(CXMLWriter& writer, const CXEKPageBlock& block, int32_t profi
     if (WriteIntAttribute(writer, L"ID", block.id) != EngineResult::kOk)
         return CXEKPageBlockElement::kWriteId;
     const CDoubleRect& box = block.boundary;
-    const bool boundary = version <= kXEKFormat10 || std::fabs(box.left) > kTolerance ||
-                          std::fabs(box.top) > kTolerance || std::fabs(box.right) > kTolerance ||
-                          std::fabs(box.bottom) > kTolerance;
+    const bool boundary = version <= kXEKFormat10 || std::fabs(box.left) > kPageBlockTolerance ||
+                          std::fabs(box.top) > kPageBlockTolerance || std::fabs(box.right) > kPageBlockTolerance ||
+                          std::fabs(box.bottom) > kPageBlockTolerance;
     if (boundary) {
         CWideString text;
         FormatDoubleRect(box, text);
         if (WriteTextAttribute(writer, L"Boundary", text) != EngineResult::kOk)
             return CXEKPageBlockElement::kWriteBoundary;
     }
-    if (profile != kProfileA) {
+    if (profile != kPageBlockProfileA) {
         if (block.flag == CXEKPageBlock::kReflowAsBlock || block.flag == CXEKPageBlock::kNotReflow) {
             const wchar_t* word = XEKEnumWordOf(block.flag, XEKWords::kReflowFlag);
             if (WriteTextAttribute(writer, L"Flag", CWideString(word)) != EngineResult::kOk)
@@ -127,7 +127,7 @@ void* CXEKPageBlock::QueryInterface(int interfaceId)
 {
     if (interfaceId == 0 || interfaceId == kXEKResourceInterfaceId || interfaceId == kBlockInterfaceId)
         return this;
-    if (interfaceId == kEditorInterfaceId)
+    if (interfaceId == kPageBlockEditorInterfaceId)
         return EnsureElement();
     return nullptr;
 }
@@ -321,7 +321,7 @@ void* CXEKPageBlockElement::QueryInterface(int interfaceId)
 {
     if (interfaceId == kBlockInterfaceId)
         return m_owner;
-    if (interfaceId == kEditorInterfaceId)
+    if (interfaceId == kPageBlockEditorInterfaceId)
         return this;
     return Block().QueryInterface(interfaceId);
 }

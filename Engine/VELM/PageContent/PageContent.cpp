@@ -30,7 +30,7 @@ constexpr double kTolerance = 0.0001;
 constexpr int kContentType = 10;
 constexpr int kContentInterfaceId = 29;
 constexpr int kContentEditorInterfaceId = 109;
-constexpr int kBodyLayer = 4;
+constexpr int kPageContentBodyLayer = 4;
 constexpr int32_t kClipMatrixVersion = 0x101;
 
 bool NearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
@@ -601,7 +601,7 @@ int CXEKPageContentElement::EnsureLayer()
     CXEKLayerElement* element = made->EnsureElement();
     if (element == nullptr)
         return EngineResult::kOutOfMemory;
-    element->SetType(kBodyLayer);
+    element->SetType(kPageContentBodyLayer);
     if (const int result = element->EnsureBlock(); result != EngineResult::kOk)
         return EngineResult::Propagate(result, kEnsureBlockFailed);
     try {

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
-constexpr int kPageType = 23;
+constexpr double kPageObjectTolerance = 0.0001;
+constexpr int kPageObjectPageType = 23;
 
 bool IsFinite(const CDoubleRect& r)
 {
@@ -38,11 +38,11 @@ bool Overlap(const CDoubleRect& box, const CDoubleRect& clip)
     return box.right >= clip.left && box.left <= clip.right && box.bottom >= clip.top && box.top <= clip.bottom;
 }
 
-bool NearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
+bool PageObjectNearlyEqual(const CFloatMatrix& a, const CFloatMatrix& b)
 {
-    return std::fabs(a.a - b.a) <= kTolerance && std::fabs(a.b - b.b) <= kTolerance &&
-           std::fabs(a.c - b.c) <= kTolerance && std::fabs(a.d - b.d) <= kTolerance &&
-           std::fabs(a.e - b.e) <= kTolerance && std::fabs(a.f - b.f) <= kTolerance;
+    return std::fabs(a.a - b.a) <= kPageObjectTolerance && std::fabs(a.b - b.b) <= kPageObjectTolerance &&
+           std::fabs(a.c - b.c) <= kPageObjectTolerance && std::fabs(a.d - b.d) <= kPageObjectTolerance &&
+           std::fabs(a.e - b.e) <= kPageObjectTolerance && std::fabs(a.f - b.f) <= kPageObjectTolerance;
 }
 
 bool IsDrawableKind(int kind)
@@ -126,10 +126,10 @@ void CXEKPageObject::GetClipBounds(CDoubleRect& out) const
     for (const CXEKPageAreaList* clip : *clips) {
         CDoubleRect box;
         clip->GetBoundingBox(box);
-        const bool isEmpty = std::fabs(box.left - empty.left) <= kTolerance &&
-                             std::fabs(box.top - empty.top) <= kTolerance &&
-                             std::fabs(box.right - empty.right) <= kTolerance &&
-                             std::fabs(box.bottom - empty.bottom) <= kTolerance;
+        const bool isEmpty = std::fabs(box.left - empty.left) <= kPageObjectTolerance &&
+                             std::fabs(box.top - empty.top) <= kPageObjectTolerance &&
+                             std::fabs(box.right - empty.right) <= kPageObjectTolerance &&
+                             std::fabs(box.bottom - empty.bottom) <= kPageObjectTolerance;
         if (isEmpty)
             continue;
         if (first) {
@@ -256,7 +256,7 @@ int32_t CXEKPageObject::GetSegmentId() const
         ancestor = ancestor->GetParent();
     if (ancestor == nullptr)
         return 0;
-    if (ancestor->GetTypeCode() == kPageType) {
+    if (ancestor->GetTypeCode() == kPageObjectPageType) {
         const CXEKDocContext* context = GetContext();
         const CXEKSecurityPart* security = context != nullptr ? context->GetSecurityPart() : nullptr;
         if (security == nullptr)
@@ -335,7 +335,7 @@ bool CXEKPageObject::HitTest(double x, double y, const CFloatMatrix& matrix)
     if (!IsFinite(matrix) || !std::isfinite(x) || !std::isfinite(y))
         return false;
     CDoubleRect box;
-    if (&matrix == &ctm || NearlyEqual(matrix, ctm))
+    if (&matrix == &ctm || PageObjectNearlyEqual(matrix, ctm))
         box = boundary;
     else
         CFloatMatrix::TransformRect(box, matrix, BoundsRect(unit->bounds));

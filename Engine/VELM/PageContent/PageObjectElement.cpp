@@ -14,22 +14,22 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
-constexpr int32_t kProfileA = 1;
+constexpr double kPageObjectElementTolerance = 0.0001;
+constexpr int32_t kPageObjectElementProfileA = 1;
 constexpr int32_t kProfileFull = 16;
 
 bool IsIdentity(const CFloatMatrix& m)
 {
-    return std::fabs(m.a - 1) <= kTolerance && std::fabs(m.b) <= kTolerance && std::fabs(m.c) <= kTolerance &&
-           std::fabs(m.d - 1) <= kTolerance && std::fabs(m.e) <= kTolerance && std::fabs(m.f) <= kTolerance;
+    return std::fabs(m.a - 1) <= kPageObjectElementTolerance && std::fabs(m.b) <= kPageObjectElementTolerance && std::fabs(m.c) <= kPageObjectElementTolerance &&
+           std::fabs(m.d - 1) <= kPageObjectElementTolerance && std::fabs(m.e) <= kPageObjectElementTolerance && std::fabs(m.f) <= kPageObjectElementTolerance;
 }
 
-bool WriteAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString& text)
+bool WritePageObjectElementAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString& text)
 {
     return writer->StartAttribute(name) == 0 && writer->WriteString(text) == 0 && writer->EndAttribute() == 0;
 }
 
-bool WriteIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_t value)
+bool WritePageObjectElementIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_t value)
 {
     return writer->StartAttribute(name) == 0 && writer->WriteInt(value) == 0 && writer->EndAttribute() == 0;
 }
@@ -74,26 +74,26 @@ int CXEKPageObjectElement::Write(CXMLWriter* writer, int32_t profile, int32_t ve
             return Propagate(result, kWriteId);
     if (object.unit == nullptr || object.unit->id == 0)
         return kWriteNoUnit;
-    if (!WriteIntAttribute(writer, L"BaseRef", object.unit->id))
+    if (!WritePageObjectElementIntAttribute(writer, L"BaseRef", object.unit->id))
         return kWriteBaseRef;
     if (!IsIdentity(object.ctm)) {
         CWideString text;
         FormatMatrixValues(object.ctm, text);
-        if (!WriteAttribute(writer, L"CTM", text))
+        if (!WritePageObjectElementAttribute(writer, L"CTM", text))
             return kWriteCTM;
     }
     const bool boundary = version <= kXEKFormat10 || (version >= kXEKFormat12 && object.unit->annot != nullptr);
     if (boundary) {
         CWideString text;
         FormatDoubleRect(object.boundary, text);
-        if (!WriteAttribute(writer, L"Boundary", text))
+        if (!WritePageObjectElementAttribute(writer, L"Boundary", text))
             return kWriteBoundary;
     }
     if (object.drawParam != nullptr && object.drawParam->id != 0)
-        if (!WriteIntAttribute(writer, L"DrawParam", object.drawParam->id))
+        if (!WritePageObjectElementIntAttribute(writer, L"DrawParam", object.drawParam->id))
             return kWriteDrawParam;
-    if (profile != kProfileA && object.anchorName != nullptr && !object.anchorName->IsEmpty())
-        if (!WriteAttribute(writer, L"AnchorName", *object.anchorName))
+    if (profile != kPageObjectElementProfileA && object.anchorName != nullptr && !object.anchorName->IsEmpty())
+        if (!WritePageObjectElementAttribute(writer, L"AnchorName", *object.anchorName))
             return kWriteAnchorName;
     if (object.clips != nullptr) {
         for (CXEKPageAreaList* clip : *object.clips) {
@@ -200,11 +200,11 @@ bool CXEKPageObjectElement::IsAllowedInProfile(int32_t profile, int32_t version)
     switch (object.unit->GetKind()) {
     case kXEKKindAudio:
     case kXEKKindVideo:
-        return profile != kProfileA;
+        return profile != kPageObjectElementProfileA;
     case kXEKKindFormControl:
         return profile == kProfileFull && version > kXEKFormat10;
     case kXEKKindTable:
-        return profile != kProfileA && version > kXEKFormat10;
+        return profile != kPageObjectElementProfileA && version > kXEKFormat10;
     default:
         return true;
     }

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPageObjectRender;
-constexpr int kRenderNoTarget = EngineResult::Location(kFile, 10);
-constexpr int kRenderBadZoomX = EngineResult::Location(kFile, 11);
-constexpr int kRenderBadZoomY = EngineResult::Location(kFile, 12);
-constexpr int kRenderNoDevice = EngineResult::Location(kFile, 13);
-constexpr int kRenderAttach = EngineResult::Location(kFile, 14);
-constexpr int kRenderNoPath = EngineResult::Location(kFile, 15);
+constexpr int kPageObjectRenderFile = EngineResult::LocationFile::kXEKPageObjectRender;
+constexpr int kRenderNoTarget = EngineResult::Location(kPageObjectRenderFile, 10);
+constexpr int kRenderBadZoomX = EngineResult::Location(kPageObjectRenderFile, 11);
+constexpr int kRenderBadZoomY = EngineResult::Location(kPageObjectRenderFile, 12);
+constexpr int kRenderNoDevice = EngineResult::Location(kPageObjectRenderFile, 13);
+constexpr int kRenderAttach = EngineResult::Location(kPageObjectRenderFile, 14);
+constexpr int kRenderNoPath = EngineResult::Location(kPageObjectRenderFile, 15);
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kDefaultUnit = 0.1;

@@ -42,7 +42,7 @@ int WriteRealAttribute(CXMLWriter& writer, const wchar_t* name, double value, in
     return ::WriteRealAttribute(writer, name, value) == EngineResult::kOk ? EngineResult::kOk : location;
 }
 
-int WriteBoolAttribute(CXMLWriter& writer, const wchar_t* name, bool value, int location)
+int WritePathOpsBoolAttribute(CXMLWriter& writer, const wchar_t* name, bool value, int location)
 {
     return ::WriteBoolAttribute(writer, name, value) == EngineResult::kOk ? EngineResult::kOk : location;
 }
@@ -340,9 +340,9 @@ int CXEKPathArc::WriteContent(CXMLWriter* writer, int32_t profile, int32_t versi
     if (const int r = WriteRealAttribute(*writer, L"RotationAngle", rotationAngle, kWriteRotation);
         r != EngineResult::kOk)
         return r;
-    if (const int r = WriteBoolAttribute(*writer, L"LargeArc", largeArc, kWriteLargeArc); r != EngineResult::kOk)
+    if (const int r = WritePathOpsBoolAttribute(*writer, L"LargeArc", largeArc, kWriteLargeArc); r != EngineResult::kOk)
         return r;
-    return WriteBoolAttribute(*writer, L"SweepDirection", sweepDirection, kWriteSweep);
+    return WritePathOpsBoolAttribute(*writer, L"SweepDirection", sweepDirection, kWriteSweep);
 }
 
 int CXEKPathClose::Apply(CXEKPathUnit& unit, CDoubleVector& current)

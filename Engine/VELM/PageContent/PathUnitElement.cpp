@@ -15,7 +15,7 @@ constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
 // A number of the abbreviated data: three decimals at most. A value that is
 // no number is written as 0, so the path still reads back.
-void AppendNumber(std::wstring& out, double value)
+void AppendPathUnitElementNumber(std::wstring& out, double value)
 {
     if (!std::isfinite(value)) {
         out += L'0';
@@ -120,7 +120,7 @@ int CXEKPathUnitElement::BuildAbbreviatedData(CWideString& out)
             const int count = XEKPathValueCount(opcode);
             for (int i = 0; i < count; ++i) {
                 text += L' ';
-                AppendNumber(text, v[opcode == kXEKPathOpArc ? kArcOrder[i] : i]);
+                AppendPathUnitElementNumber(text, v[opcode == kXEKPathOpArc ? kArcOrder[i] : i]);
             }
         }
         out = CWideString(text.c_str());

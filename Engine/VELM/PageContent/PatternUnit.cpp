@@ -18,10 +18,10 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
+constexpr double kPatternUnitTolerance = 0.0001;
 constexpr int32_t kMaxReflectMethod = 3;
 
-bool IsPositive(double value) { return value > 0 && std::isfinite(value); }
+bool IsPatternUnitPositive(double value) { return value > 0 && std::isfinite(value); }
 
 // ReflectMethod "Row" mirrors every other row, which the device calls mode
 // 2; "Column" is its mode 1.
@@ -158,8 +158,8 @@ void CXEKPatternUnit::Draw(IDrawDevice* device, const CFloatMatrix& matrix, cons
     double stepY = GetYStep();
     // Sizes and steps that failed the load checks draw nothing, rather
     // than a bitmap or a tiling without bounds.
-    if (!IsPositive(width) || !IsPositive(height) || !IsPositive(cellWidth) || !IsPositive(cellHeight) ||
-        !IsPositive(stepX) || !IsPositive(stepY))
+    if (!IsPatternUnitPositive(width) || !IsPatternUnitPositive(height) || !IsPatternUnitPositive(cellWidth) || !IsPatternUnitPositive(cellHeight) ||
+        !IsPatternUnitPositive(stepX) || !IsPatternUnitPositive(stepY))
         return;
     if ((width / stepX) * (height / stepY) > kMaxTiles)
         return;
@@ -167,7 +167,7 @@ void CXEKPatternUnit::Draw(IDrawDevice* device, const CFloatMatrix& matrix, cons
     CFloatMatrix::Decompose(matrix, sx, rotation, skew, sy, e, f);
     double ax = std::fabs(sx);
     double ay = std::fabs(sy);
-    if (!IsPositive(ax) || !IsPositive(ay))
+    if (!IsPatternUnitPositive(ax) || !IsPatternUnitPositive(ay))
         return;
     // A cell finer than the bitmap allows is rendered smaller; the tiling
     // matrix scales it back up.
@@ -276,7 +276,7 @@ int CXEKPatternUnitElement::WriteContent(CXMLWriter* writer, int32_t profile, in
     if (WriteRealAttribute(*writer, L"Width", pattern.width) != EngineResult::kOk ||
         WriteRealAttribute(*writer, L"Height", pattern.height) != EngineResult::kOk)
         return kWriteSize;
-    if ((std::fabs(pattern.viewportOrg.x) > kTolerance || std::fabs(pattern.viewportOrg.y) > kTolerance) &&
+    if ((std::fabs(pattern.viewportOrg.x) > kPatternUnitTolerance || std::fabs(pattern.viewportOrg.y) > kPatternUnitTolerance) &&
         WritePointAttribute(*writer, L"ViewportOrg", pattern.viewportOrg.x, pattern.viewportOrg.y) !=
             EngineResult::kOk)
         return kWriteViewportOrg;
@@ -286,7 +286,7 @@ int CXEKPatternUnitElement::WriteContent(CXMLWriter* writer, int32_t profile, in
         double cellSize;
     } steps[] = {{L"XStep", pattern.xStep, cell->cellWidth}, {L"YStep", pattern.yStep, cell->cellHeight}};
     for (const auto& step : steps)
-        if (step.step != nullptr && *step.step > 0 && std::fabs(*step.step - step.cellSize) > kTolerance &&
+        if (step.step != nullptr && *step.step > 0 && std::fabs(*step.step - step.cellSize) > kPatternUnitTolerance &&
             WriteRealAttribute(*writer, step.name, *step.step) != EngineResult::kOk)
             return kWriteStep;
     if (const wchar_t* method = ReflectMethodName(pattern.reflectMethod))

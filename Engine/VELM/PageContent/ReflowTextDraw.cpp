@@ -29,7 +29,7 @@ constexpr int kAllFlags = -1;
 // The run's draw parameter and opacity colour it instead of its style.
 constexpr int kRunColoursFlag = 16;
 
-int32_t ItemLength(const CXEKHtmlItem* item) { return item != nullptr ? std::max(item->GetLength(), 0) : 0; }
+int32_t ReflowTextDrawItemLength(const CXEKHtmlItem* item) { return item != nullptr ? std::max(item->GetLength(), 0) : 0; }
 
 // The line ends (glyph indexes one past the last) of the drawn lines that
 // carry a trailing glyph, in order.
@@ -181,7 +181,7 @@ int CXEKTextLayout::Draw(CXEKPageHolder* pages, IDrawDevice* device, int32_t fir
     for (CXEKHtmlItem* item : *m_items) {
         if (itemStart >= endGlyph)
             break;
-        const int64_t itemEnd = itemStart + ItemLength(item);
+        const int64_t itemEnd = itemStart + ReflowTextDrawItemLength(item);
         if (itemEnd <= startGlyph) {
             itemStart = itemEnd;
             continue;
@@ -198,7 +198,7 @@ int CXEKTextLayout::Draw(CXEKPageHolder* pages, IDrawDevice* device, int32_t fir
             item->CollectLeaves(leaves);
             int64_t leafStart = itemStart;
             for (const CXEKHtmlItem* leaf : leaves) {
-                const int64_t leafEnd = leafStart + ItemLength(leaf);
+                const int64_t leafEnd = leafStart + ReflowTextDrawItemLength(leaf);
                 if (leaf->GetKind() == kXEKItemText && leafEnd > from && leafStart < to)
                     drawRun(static_cast<const CXEKHtmlText*>(leaf), std::max(leafStart, from), std::min(leafEnd, to));
                 leafStart = leafEnd;

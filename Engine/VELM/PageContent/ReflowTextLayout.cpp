@@ -37,7 +37,7 @@ int QuarterTurnsToDegrees(int code)
     }
 }
 
-CXEKFontCache* FontManagerOf(const CXEKNode& node)
+CXEKFontCache* ReflowTextLayoutFontManagerOf(const CXEKNode& node)
 {
     CXEKDocContext* context = node.GetContext();
     return context != nullptr ? context->GetFontCache() : nullptr;
@@ -196,7 +196,7 @@ int CXEKTextLayout::Build(CXEKPageHolder* pages, const std::vector<CXEKHtmlItem*
     if (begun != kOk)
         return begun;
 
-    CXEKFontCache* fontManager = FontManagerOf(*this);
+    CXEKFontCache* fontManager = ReflowTextLayoutFontManagerOf(*this);
     {
         CRWLockGuard hold(fontManager != nullptr ? fontManager->GetLock() : CRWLock(), CRWLockGuard::kWrite);
         const bool fresh = !bounded || start == 0;
@@ -321,7 +321,7 @@ int CXEKTextLayout::MeasurePage(CXEKPageHolder* pages, const std::vector<CXEKHtm
     }
     if (begun != kOk)
         return begun;
-    CXEKFontCache* fontManager = FontManagerOf(*this);
+    CXEKFontCache* fontManager = ReflowTextLayoutFontManagerOf(*this);
     CRWLockGuard hold(fontManager != nullptr ? fontManager->GetLock() : CRWLock(), CRWLockGuard::kWrite);
     const bool fresh = start == 0;
     const int result = m_processor->LayoutStreamEx(&fresh, true);

@@ -20,9 +20,9 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
-constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kProfileA = 1;
+constexpr double kShadingTolerance = 0.0001;
+constexpr double kShadingPi = 3.14159265358979323846;
+constexpr int32_t kShadingProfileA = 1;
 constexpr int32_t kColorSpaceRGB = 2;
 constexpr int32_t kColorSpaceARGB = 3;
 constexpr int kMaxMapType = 2;
@@ -71,9 +71,9 @@ uint32_t ClampChannel(double value)
 // leaves the period as it is rather than dividing by it.
 double ScaledMapUnit(int32_t mapType, double mapUnit, double before, double after)
 {
-    if ((mapType != 1 && mapType != 2) || !(std::fabs(mapUnit) >= kTolerance))
+    if ((mapType != 1 && mapType != 2) || !(std::fabs(mapUnit) >= kShadingTolerance))
         return mapUnit;
-    if (!(before >= kTolerance) || !(after >= kTolerance))
+    if (!(before >= kShadingTolerance) || !(after >= kShadingTolerance))
         return mapUnit;
     return mapUnit * (after / before);
 }
@@ -90,7 +90,7 @@ int WriteBoolTrue(CXMLWriter& writer, const wchar_t* name)
     return result;
 }
 
-int WriteIntElement(CXMLWriter& writer, const wchar_t* name, int32_t value)
+int WriteShadingIntElement(CXMLWriter& writer, const wchar_t* name, int32_t value)
 {
     int result = writer.StartElement(name);
     if (result == 0)
@@ -196,7 +196,7 @@ void CXEKShading::PrepareColors(uint32_t* colors, size_t count) const
 {
     // A failed remapping leaves the plain colours: the shading still draws.
     (void)MapColors(colors, count);
-    if (!(std::fabs(alpha - 1.0) > kTolerance))
+    if (!(std::fabs(alpha - 1.0) > kShadingTolerance))
         return;
     for (size_t i = 0; i < count; ++i)
         colors[i] = (colors[i] & 0x00FFFFFFu) | ClampChannel(alpha * static_cast<double>(colors[i] >> 24)) << 24;
@@ -416,7 +416,7 @@ void CXEKRadialShading::Draw(IDrawDevice* device, const CFloatMatrix& matrix, co
     CFloatMatrix::Decompose(matrix, scaleX, rotation, skew, scaleY, e, f);
     // Ellipses stay ellipses of the same shape only under a matrix that
     // scales both axes alike and does not skew.
-    if (!(std::fabs(skew) < kTolerance) || !(std::fabs(scaleX - scaleY) <= kTolerance))
+    if (!(std::fabs(skew) < kShadingTolerance) || !(std::fabs(scaleX - scaleY) <= kShadingTolerance))
         return;
     CDoubleVector start = first->center;
     CDoubleVector end = second->center;
@@ -438,7 +438,7 @@ void CXEKRadialShading::Draw(IDrawDevice* device, const CFloatMatrix& matrix, co
     params.unusedStops = nullptr;
     params.unusedStopCount = 0;
     params.eccentricity = eccentricity;
-    params.angle = rotation * 180.0 / kPi + angle;
+    params.angle = rotation * 180.0 / kShadingPi + angle;
     params.startRadius = first->radius * std::fabs(scaleX);
     params.endRadius = second->radius * std::fabs(scaleX);
     device->DrawRadialShading(&params);
@@ -612,10 +612,10 @@ int CXEKShadingElement::WriteShadingChildren(CXMLWriter* writer, int32_t profile
     if (const int result = WriteCommonChildren(writer, profile, version); result != EngineResult::kOk)
         return result;
     const CXEKShading& shading = Shading();
-    if (WriteIntElement(*writer, L"ColorSpace", shading.colorSpace) != EngineResult::kOk)
+    if (WriteShadingIntElement(*writer, L"ColorSpace", shading.colorSpace) != EngineResult::kOk)
         return kWriteColorSpace;
-    if (shading.function != 0 && profile != kProfileA &&
-        WriteIntElement(*writer, L"Function", shading.function) != EngineResult::kOk)
+    if (shading.function != 0 && profile != kShadingProfileA &&
+        WriteShadingIntElement(*writer, L"Function", shading.function) != EngineResult::kOk)
         return kWriteFunction;
     return EngineResult::kOk;
 }
@@ -736,7 +736,7 @@ int CXEKRadialShadingElement::WriteContent(CXMLWriter* writer, int32_t profile, 
     if (radial.eccentricity > 0 && radial.eccentricity <= 1 &&
         WriteRealAttribute(*writer, L"Eccentricity", radial.eccentricity) != EngineResult::kOk)
         return kWriteEccentricity;
-    if (std::fabs(radial.angle) >= kTolerance && WriteRealAttribute(*writer, L"Angle", radial.angle) != EngineResult::kOk)
+    if (std::fabs(radial.angle) >= kShadingTolerance && WriteRealAttribute(*writer, L"Angle", radial.angle) != EngineResult::kOk)
         return kWriteAngle;
     if (const int result = WriteShadingChildren(writer, profile, version); result != EngineResult::kOk)
         return result;

@@ -16,7 +16,7 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
+constexpr double kTableUnitTolerance = 0.0001;
 
 // A "Content" element holding the content's layers.
 int WriteContentElement(CXMLWriter* writer, CXEKPageContent* content, int32_t profile, int32_t version,
@@ -100,7 +100,7 @@ void CXEKTableGrid::ComputeOffsets(double length, int n, const CBracketList* wei
             }
         sum += weight[static_cast<size_t>(i)];
     }
-    if (!(std::fabs(sum) >= kTolerance) || !std::isfinite(sum)) {
+    if (!(std::fabs(sum) >= kTableUnitTolerance) || !std::isfinite(sum)) {
         for (int i = 0; i < n; ++i)
             out[static_cast<size_t>(i)] = static_cast<float>(i * (length / n));
         return;

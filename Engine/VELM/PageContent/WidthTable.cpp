@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKWidthTable;
-constexpr int kSaveDefaultWidth = EngineResult::Location(kFile, 337);
-constexpr int kSaveDefaultVMetrics = EngineResult::Location(kFile, 352);
-constexpr int kSaveWidths = EngineResult::Location(kFile, 363);
-constexpr int kSaveVMetrics = EngineResult::Location(kFile, 374);
+constexpr int kWidthTableFile = EngineResult::LocationFile::kXEKWidthTable;
+constexpr int kSaveDefaultWidth = EngineResult::Location(kWidthTableFile, 337);
+constexpr int kSaveDefaultVMetrics = EngineResult::Location(kWidthTableFile, 352);
+constexpr int kSaveWidths = EngineResult::Location(kWidthTableFile, 363);
+constexpr int kSaveVMetrics = EngineResult::Location(kWidthTableFile, 374);
 
 using EngineResult::Propagate;
 

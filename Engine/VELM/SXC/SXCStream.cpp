@@ -17,19 +17,19 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kSXCStream;
-constexpr int kSourceOpenFailed = Location(kFile, 10);
-constexpr int kSourceCopyFailed = Location(kFile, 11);
-constexpr int kSourceCloseFailed = Location(kFile, 12);
-constexpr int kDecodedOpenFailed = Location(kFile, 13);
-constexpr int kDecodedLoadFailed = Location(kFile, 14);
-constexpr int kNoTempFiles = Location(kFile, 15);
-constexpr int kKeptBlocksInconsistent = Location(kFile, 20);
-constexpr int kSourceWriteFailed = Location(kFile, 21);
-constexpr int kEncodedOpenFailed = Location(kFile, 22);
-constexpr int kInnerClearFailed = Location(kFile, 23);
-constexpr int kInnerCopyFailed = Location(kFile, 24);
-constexpr int kInnerFlushFailed = Location(kFile, 25);
+constexpr int kSXCStreamFile = EngineResult::LocationFile::kSXCStream;
+constexpr int kSXCStreamSourceOpenFailed = Location(kSXCStreamFile, 10);
+constexpr int kSourceCopyFailed = Location(kSXCStreamFile, 11);
+constexpr int kSourceCloseFailed = Location(kSXCStreamFile, 12);
+constexpr int kDecodedOpenFailed = Location(kSXCStreamFile, 13);
+constexpr int kDecodedLoadFailed = Location(kSXCStreamFile, 14);
+constexpr int kNoTempFiles = Location(kSXCStreamFile, 15);
+constexpr int kKeptBlocksInconsistent = Location(kSXCStreamFile, 20);
+constexpr int kSourceWriteFailed = Location(kSXCStreamFile, 21);
+constexpr int kSXCStreamEncodedOpenFailed = Location(kSXCStreamFile, 22);
+constexpr int kInnerClearFailed = Location(kSXCStreamFile, 23);
+constexpr int kInnerCopyFailed = Location(kSXCStreamFile, 24);
+constexpr int kInnerFlushFailed = Location(kSXCStreamFile, 25);
 
 constexpr int kTempAttempts = 16;
 
@@ -99,7 +99,7 @@ int OpenSource(TempPair& files, const CWideString& folder, IEosStream** source)
     if (!files.Make(folder))
         return kNoTempFiles;
     const int result = OpenFile(files.Source(), kEosOpenTruncRW, source);
-    return result == kOk ? kOk : Propagate(result, kSourceOpenFailed);
+    return result == kOk ? kOk : Propagate(result, kSXCStreamSourceOpenFailed);
 }
 
 IEosStream* Build(const void* record, IEosStream** inner)
@@ -257,7 +257,7 @@ int CEosSXCStream::EncodeBlock(bool)
     IEosStream* encoded = nullptr;
     result = OpenFile(files.Target(), kEosOpenRead, &encoded);
     if (result != kOk)
-        return result == kOutOfMemory ? kOutOfMemory : Propagate(result, kEncodedOpenFailed);
+        return result == kOutOfMemory ? kOutOfMemory : Propagate(result, kSXCStreamEncodedOpenFailed);
     result = m_inner->Clear();
     if (result == kOk) {
         result = CopyStream(m_inner, encoded, nullptr, kEosSeekBegin, kEosSeekBegin, 0, 0);

@@ -6,7 +6,7 @@
 namespace {
 
 // Nesting of the empty encodings made for absent required groups.
-constexpr int kMaxDepth = 256;
+constexpr int kSXCStructureBuilderMaxDepth = 256;
 // Occurrences written for one absent required group: a schema that asks
 // for more of nothing is not one to write.
 constexpr int64_t kMaxAbsentOccurrences = 4096;
@@ -25,7 +25,7 @@ int32_t PositionOf(const SXCDecl* group, const SXCDecl* member)
     return -1;
 }
 
-bool AppendNumber(std::vector<uint8_t>& out, int64_t value)
+bool AppendSXCStructureBuilderNumber(std::vector<uint8_t>& out, int64_t value)
 {
     return value >= 0 && value <= SXCByteCoder::kMaxValue && SXCByteCoder::Append(out, static_cast<uint32_t>(value));
 }
@@ -158,7 +158,7 @@ bool CSXCStructureBuilder::EncodeParticles(const Node& node, const std::vector<c
                 return false;
             continue;
         }
-        if (p->kind != kSXCAll && p->IsCounted() && !AppendNumber(out, occurrences))
+        if (p->kind != kSXCAll && p->IsCounted() && !AppendSXCStructureBuilderNumber(out, occurrences))
             return false;
         for (size_t i = 0; i < take; ++i) {
             const Child* c = content[cursor + i];
@@ -198,7 +198,7 @@ bool CSXCStructureBuilder::EncodeChoice(const Node& node, const std::vector<cons
         // occurrences.
         if (member->kind == kSXCAll) {
             for (size_t k = i; k < end; ++k) {
-                if (!AppendNumber(out, position + 1))
+                if (!AppendSXCStructureBuilderNumber(out, position + 1))
                     return false;
                 copy(content[k]);
                 ++*occurrences;
@@ -207,7 +207,7 @@ bool CSXCStructureBuilder::EncodeChoice(const Node& node, const std::vector<cons
             int64_t count = 0;
             for (size_t k = i; k < end; ++k)
                 count += content[k]->occurrences;
-            if (!AppendNumber(out, position + 1) || !AppendNumber(out, count))
+            if (!AppendSXCStructureBuilderNumber(out, position + 1) || !AppendSXCStructureBuilderNumber(out, count))
                 return false;
             for (size_t k = i; k < end; ++k)
                 copy(content[k]);
@@ -217,7 +217,7 @@ bool CSXCStructureBuilder::EncodeChoice(const Node& node, const std::vector<cons
                 return false;
             size_t k = i;
             while (k < end) {
-                if (!AppendNumber(out, position + 1))
+                if (!AppendSXCStructureBuilderNumber(out, position + 1))
                     return false;
                 int64_t count = 0;
                 while (k < end && count < member->maxOccurs) {
@@ -254,15 +254,15 @@ bool CSXCStructureBuilder::EncodeAll(const Node& node, const std::vector<const C
     }
     if (requiredPresent != d->ParticleCount() - optional)
         return false;
-    if (optional >= 1 && !AppendNumber(out, optionalPresent))
+    if (optional >= 1 && !AppendSXCStructureBuilderNumber(out, optionalPresent))
         return false;
     for (const Child* c : content) {
         const SXCDecl* member = c->decl;
-        if (!AppendNumber(out, PositionOf(d, member) + 1))
+        if (!AppendSXCStructureBuilderNumber(out, PositionOf(d, member) + 1))
             return false;
         if (member->kind != kSXCAll) {
             if (member->IsCounted()) {
-                if (!AppendNumber(out, c->occurrences))
+                if (!AppendSXCStructureBuilderNumber(out, c->occurrences))
                     return false;
             } else if (c->occurrences != member->maxOccurs) {
                 return false;
@@ -276,14 +276,14 @@ bool CSXCStructureBuilder::EncodeAll(const Node& node, const std::vector<const C
 
 bool CSXCStructureBuilder::EncodeAbsent(const SXCDecl* particle, std::vector<uint8_t>& out, int depth)
 {
-    if (depth > kMaxDepth || particle->kind == kSXCElement)
+    if (depth > kSXCStructureBuilderMaxDepth || particle->kind == kSXCElement)
         return false;
     if (particle->kind == kSXCAll)
         return EncodeEmptyGroup(particle, out, depth);
     int64_t repeats = particle->maxOccurs;
     if (particle->IsCounted()) {
         repeats = particle->minOccurs < 1 ? 1 : particle->minOccurs;
-        if (repeats > kMaxAbsentOccurrences || !AppendNumber(out, repeats))
+        if (repeats > kMaxAbsentOccurrences || !AppendSXCStructureBuilderNumber(out, repeats))
             return false;
     }
     if (repeats > kMaxAbsentOccurrences)

@@ -23,7 +23,7 @@
 namespace {
 
 // Sizes this close read as one size.
-constexpr double kSizeTolerance = 1e-4;
+constexpr double kDerivedStorySizeTolerance = 1e-4;
 // Lines whose dominant sizes differ by more than this start a paragraph.
 constexpr double kSizeBreak = 0.95;
 // A line reaching this many line heights past the end of the line before
@@ -411,7 +411,7 @@ int64_t XEKDerivedStyleKey::SizeStep(double size)
 {
     if (std::isnan(size))
         return INT64_MIN;
-    const double steps = size / kSizeTolerance;
+    const double steps = size / kDerivedStorySizeTolerance;
     if (steps >= 9.0e18)
         return INT64_MAX;
     if (steps <= -9.0e18)

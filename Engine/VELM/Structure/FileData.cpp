@@ -15,17 +15,17 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKSharedFunctions;
-constexpr int kNoTempDirectory = Location(kFile, 10);
-constexpr int kNoNameInTemp = Location(kFile, 11);
-constexpr int kNoNameInBase = Location(kFile, 12);
-constexpr int kFolderNotMade = Location(kFile, 13);
-constexpr int kPartNotRead = Location(kFile, 20);
-constexpr int kPartTooLarge = Location(kFile, 21);
-constexpr int kNoPath = Location(kFile, 30);
-constexpr int kFileNotOpened = Location(kFile, 31);
-constexpr int kFileNotRead = Location(kFile, 32);
-constexpr int kFileTooLarge = Location(kFile, 33);
+constexpr int kFileDataFile = EngineResult::LocationFile::kXEKSharedFunctions;
+constexpr int kNoTempDirectory = Location(kFileDataFile, 10);
+constexpr int kNoNameInTemp = Location(kFileDataFile, 11);
+constexpr int kNoNameInBase = Location(kFileDataFile, 12);
+constexpr int kFolderNotMade = Location(kFileDataFile, 13);
+constexpr int kPartNotRead = Location(kFileDataFile, 20);
+constexpr int kPartTooLarge = Location(kFileDataFile, 21);
+constexpr int kNoPath = Location(kFileDataFile, 30);
+constexpr int kFileNotOpened = Location(kFileDataFile, 31);
+constexpr int kFileNotRead = Location(kFileDataFile, 32);
+constexpr int kFileTooLarge = Location(kFileDataFile, 33);
 
 constexpr int kPathBuffer = 260;
 // A name another maker took between naming and creating is passed over for

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kSame = 0.0001;
+constexpr double kHtmlItemSame = 0.0001;
 // Millimetres per document unit when the document tells none.
 constexpr double kDefaultUnitSize = 0.1;
 
@@ -419,9 +419,9 @@ bool XEKIsLikeRun(const CXEKHtmlItem* item, const CXEKHtmlItem* previous, int fl
     const auto& b = *static_cast<const CXEKHtmlText*>(previous);
     if ((flags & kXEKRunFont) != 0 && a.fontID != b.fontID)
         return false;
-    if ((flags & kXEKRunSize) != 0 && !(std::fabs(a.size - b.size) <= kSame))
+    if ((flags & kXEKRunSize) != 0 && !(std::fabs(a.size - b.size) <= kHtmlItemSame))
         return false;
-    if ((flags & kXEKRunColor) != 0 && (!(std::fabs(a.alpha - b.alpha) <= kSame) || a.drawParamID != b.drawParamID))
+    if ((flags & kXEKRunColor) != 0 && (!(std::fabs(a.alpha - b.alpha) <= kHtmlItemSame) || a.drawParamID != b.drawParamID))
         return false;
     return true;
 }

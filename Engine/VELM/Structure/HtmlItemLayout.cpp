@@ -10,7 +10,7 @@ namespace {
 
 // Every override at once: a layout without a style table takes the run's
 // own font and size from the page.
-constexpr int kAllFlags = -1;
+constexpr int kHtmlItemLayoutAllFlags = -1;
 
 } // namespace
 
@@ -32,7 +32,7 @@ void XEKResolveTextRunFont(CXEKLayoutContext* context, const CXEKHtmlText& item,
                            XEKLayoutFont& font)
 {
     CXEKStyleTable* table = context != nullptr ? context->GetStyleTable() : nullptr;
-    int flags = table != nullptr ? table->GetFlags() : kAllFlags;
+    int flags = table != nullptr ? table->GetFlags() : kHtmlItemLayoutAllFlags;
     CXEKFont* resource = nullptr;
     if (flags != 0 && (context == nullptr ||
                        ResolveTextResources(&item, context->GetPageHolder(), &resource, nullptr) == 0))

@@ -34,42 +34,42 @@ std::vector<unsigned char> XEKPasswordBytes(const wchar_t* password)
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKLocalSecurity;
-constexpr int kAttachNoRights = Location(kFile, 223);
-constexpr int kAttachPrepare = Location(kFile, 229);
-constexpr int kPrepareBadIdentifier = Location(kFile, 88);
-constexpr int kPrepareDerivationExists = Location(kFile, 94);
-constexpr int kPrepareSalt = Location(kFile, 97);
-constexpr int kPrepareCipherExists = Location(kFile, 100);
-constexpr int kPrepareCipherInit10 = Location(kFile, 105);
-constexpr int kPrepareCipherInit = Location(kFile, 107);
-constexpr int kRightsNoElement = Location(kFile, 75);
-constexpr int kWriteLocal = Location(kFile, 210);
+constexpr int kLocalSecurityFile = EngineResult::LocationFile::kXEKLocalSecurity;
+constexpr int kAttachNoRights = Location(kLocalSecurityFile, 223);
+constexpr int kAttachPrepare = Location(kLocalSecurityFile, 229);
+constexpr int kPrepareBadIdentifier = Location(kLocalSecurityFile, 88);
+constexpr int kPrepareDerivationExists = Location(kLocalSecurityFile, 94);
+constexpr int kPrepareSalt = Location(kLocalSecurityFile, 97);
+constexpr int kPrepareCipherExists = Location(kLocalSecurityFile, 100);
+constexpr int kPrepareCipherInit10 = Location(kLocalSecurityFile, 105);
+constexpr int kPrepareCipherInit = Location(kLocalSecurityFile, 107);
+constexpr int kRightsNoElement = Location(kLocalSecurityFile, 75);
+constexpr int kWriteLocal = Location(kLocalSecurityFile, 210);
 constexpr int kNoHandler = 2003;
 constexpr int kPasswordUnknown = 50;
 
-constexpr int kWritePwdMethod = Location(kFile, 219);
-constexpr int kWriteRightsBytes = Location(kFile, 234);
-constexpr int kWriteRightsEmpty = Location(kFile, 240);
-constexpr int kWriteEntries = Location(kFile, 244);
-constexpr int kWriteReencrypt = Location(kFile, 245);
-constexpr int kWriteAdmin = Location(kFile, 250);
-constexpr int kWriteUser = Location(kFile, 252);
-constexpr int kWriteRights = Location(kFile, 255);
-constexpr int kWriteCKMethod = Location(kFile, 260);
-constexpr int kWriteEck = Location(kFile, 264);
-constexpr int kEntriesNoDerivation = Location(kFile, 289);
-constexpr int kEntriesOwnerKey = Location(kFile, 290);
-constexpr int kEntriesOwnerEntry = Location(kFile, 291);
-constexpr int kEntriesUserKey = Location(kFile, 297);
-constexpr int kEntriesUserEntry10 = Location(kFile, 301);
-constexpr int kEntriesUserEntry = Location(kFile, 305);
-constexpr int kReencryptNoRights = Location(kFile, 332);
-constexpr int kReencryptEmptyRights = Location(kFile, 333);
-constexpr int kReencryptNoDerivation = Location(kFile, 334);
-constexpr int kReencryptOwnerKey = Location(kFile, 336);
-constexpr int kReencryptUserKey = Location(kFile, 337);
-constexpr int kReencryptWrap = Location(kFile, 341);
+constexpr int kWritePwdMethod = Location(kLocalSecurityFile, 219);
+constexpr int kWriteRightsBytes = Location(kLocalSecurityFile, 234);
+constexpr int kWriteRightsEmpty = Location(kLocalSecurityFile, 240);
+constexpr int kWriteEntries = Location(kLocalSecurityFile, 244);
+constexpr int kWriteReencrypt = Location(kLocalSecurityFile, 245);
+constexpr int kWriteAdmin = Location(kLocalSecurityFile, 250);
+constexpr int kWriteUser = Location(kLocalSecurityFile, 252);
+constexpr int kWriteRights = Location(kLocalSecurityFile, 255);
+constexpr int kWriteCKMethod = Location(kLocalSecurityFile, 260);
+constexpr int kWriteEck = Location(kLocalSecurityFile, 264);
+constexpr int kEntriesNoDerivation = Location(kLocalSecurityFile, 289);
+constexpr int kEntriesOwnerKey = Location(kLocalSecurityFile, 290);
+constexpr int kEntriesOwnerEntry = Location(kLocalSecurityFile, 291);
+constexpr int kEntriesUserKey = Location(kLocalSecurityFile, 297);
+constexpr int kEntriesUserEntry10 = Location(kLocalSecurityFile, 301);
+constexpr int kEntriesUserEntry = Location(kLocalSecurityFile, 305);
+constexpr int kReencryptNoRights = Location(kLocalSecurityFile, 332);
+constexpr int kReencryptEmptyRights = Location(kLocalSecurityFile, 333);
+constexpr int kReencryptNoDerivation = Location(kLocalSecurityFile, 334);
+constexpr int kReencryptOwnerKey = Location(kLocalSecurityFile, 336);
+constexpr int kReencryptUserKey = Location(kLocalSecurityFile, 337);
+constexpr int kReencryptWrap = Location(kLocalSecurityFile, 341);
 
 constexpr int kNoPwdMethod = 3023;
 constexpr int kNoRightsObject = 3025;
@@ -83,7 +83,7 @@ struct NewArray {
     ~NewArray() { delete[] data; }
 };
 
-int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
+int WriteLocalSecurityText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
 {
     return Propagate(WriteTextElement(writer, name, text), location);
 }
@@ -393,7 +393,7 @@ int CXEKLocalSecurity::Write(CXMLWriter* writer, int32_t, int32_t version)
         return kNoPwdMethod;
     int result = Propagate(writer->StartElement(L"LocalSecurity"), kWriteLocal);
     if (result == EngineResult::kOk)
-        result = WriteText(*writer, L"PwdMethod", pwdMethod, kWritePwdMethod);
+        result = WriteLocalSecurityText(*writer, L"PwdMethod", pwdMethod, kWritePwdMethod);
     if (result != EngineResult::kOk)
         return result;
     if (rightsObject == nullptr)
@@ -414,15 +414,15 @@ int CXEKLocalSecurity::Write(CXMLWriter* writer, int32_t, int32_t version)
             return result;
         change->newEck = effective.newEck;
     }
-    if ((result = WriteText(*writer, L"AdminPassword", adminPassword, kWriteAdmin)) != EngineResult::kOk ||
-        (result = WriteText(*writer, L"UserPassword", userPassword, kWriteUser)) != EngineResult::kOk ||
+    if ((result = WriteLocalSecurityText(*writer, L"AdminPassword", adminPassword, kWriteAdmin)) != EngineResult::kOk ||
+        (result = WriteLocalSecurityText(*writer, L"UserPassword", userPassword, kWriteUser)) != EngineResult::kOk ||
         (result = Propagate(rightsObject->Write(writer), kWriteRights)) != EngineResult::kOk)
         return result;
     if (ckEncryptMethod.IsEmpty())
         return kNoCKEncryptMethod;
-    if ((result = WriteText(*writer, L"CKEncryptMethod", ckEncryptMethod, kWriteCKMethod)) != EngineResult::kOk)
+    if ((result = WriteLocalSecurityText(*writer, L"CKEncryptMethod", ckEncryptMethod, kWriteCKMethod)) != EngineResult::kOk)
         return result;
-    if (!eck.IsEmpty() && (result = WriteText(*writer, L"ECK", eck, kWriteEck)) != EngineResult::kOk)
+    if (!eck.IsEmpty() && (result = WriteLocalSecurityText(*writer, L"ECK", eck, kWriteEck)) != EngineResult::kOk)
         return result;
     if ((result = Propagate(writer->EndElement(L"LocalSecurity"), kWriteLocal)) != EngineResult::kOk)
         return result;

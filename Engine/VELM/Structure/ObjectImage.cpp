@@ -25,13 +25,13 @@
 
 namespace {
 
-constexpr double kMillimetresPerInch = 25.4;
+constexpr double kObjectImageMillimetresPerInch = 25.4;
 constexpr int kImageDpi = 96;
 constexpr int kImageRenderFlags = 14;
 constexpr int kJpegQuality = 80;
 
 // The block with the ID on the page, nested ones included.
-CXEKPageBlock* FindBlock(CXEKPage* page, int32_t id)
+CXEKPageBlock* FindObjectImageBlock(CXEKPage* page, int32_t id)
 {
     CXEKPageContent* content = page->GetContent();
     return content != nullptr ? content->FindLayerEntry(id, nullptr) : nullptr;
@@ -90,7 +90,7 @@ int CXEKStructureDoc::DrawObject(CXEKPage* page, int32_t objectID, IDrawDevice* 
     if (page == nullptr)
         return EngineResult::kFailed;
     CXEKPageObject* object = page->GetObjectById(objectID);
-    CXEKPageBlock* block = object == nullptr ? FindBlock(page, objectID) : nullptr;
+    CXEKPageBlock* block = object == nullptr ? FindObjectImageBlock(page, objectID) : nullptr;
     if (object == nullptr && block == nullptr)
         return EngineResult::kFailed;
     const double sourceWidth = std::fabs(source.right - source.left);
@@ -121,7 +121,7 @@ int CXEKStructureDoc::ExportObjectImage(CXEKPage* page, int32_t objectID, double
     if (page == nullptr)
         return EngineResult::kFailed;
     CXEKPageObject* object = page->GetObjectById(objectID);
-    CXEKPageBlock* block = object == nullptr ? FindBlock(page, objectID) : nullptr;
+    CXEKPageBlock* block = object == nullptr ? FindObjectImageBlock(page, objectID) : nullptr;
     if (object == nullptr && block == nullptr)
         return EngineResult::kFailed;
     const CDoubleRect box = object != nullptr ? XEKObjectImageBox(object) : XEKObjectImageBox(block);
@@ -133,7 +133,7 @@ int CXEKStructureDoc::ExportObjectImage(CXEKPage* page, int32_t objectID, double
     // The size is worked out in doubles and checked against the cap before
     // it becomes an int: a large scale or box must not wrap round into a
     // small buffer that the drawing then overruns.
-    const double k = unitSize * scale * kImageDpi / kMillimetresPerInch;
+    const double k = unitSize * scale * kImageDpi / kObjectImageMillimetresPerInch;
     const double wide = std::max(1.0, std::floor(k * boxWidth));
     const double high = std::max(1.0, std::floor(k * boxHeight));
     if (!(wide <= static_cast<double>(kMaxObjectImagePixels)) || !(high <= static_cast<double>(kMaxObjectImagePixels)) ||

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
+constexpr double kPieceStyleTolerance = 0.0001;
 
-bool Differs(double value, double reference) { return !(std::fabs(value - reference) <= kTolerance); }
+bool Differs(double value, double reference) { return !(std::fabs(value - reference) <= kPieceStyleTolerance); }
 
 CColorValue OpaqueArgb(int red, int green, int blue)
 {
@@ -72,7 +72,7 @@ void AssignFont(XEKStyleFont& entry, const XEKPieceStyleFont& value)
     entry.weight = value.weight;
 }
 
-void AssignText(XEKStyleText& record, const XEKPieceStyleText& value)
+void AssignPieceStyleText(XEKStyleText& record, const XEKPieceStyleText& value)
 {
     record.color.SetARGB(value.alpha, value.red, value.green, value.blue);
     record.align = value.align;
@@ -228,7 +228,7 @@ void CXEKPieceStyle::SetText(const XEKPieceStyleText& value)
     if (m_effective != nullptr)
         m_effective->SetText(value);
     if (XEKStyleText* record = EnsureText())
-        AssignText(*record, value);
+        AssignPieceStyleText(*record, value);
     NotifyModified();
 }
 
@@ -488,7 +488,7 @@ int CXEKPieceStyleElement::Write(CXMLWriter* writer, int32_t /*flag*/, int32_t v
         if (any) {
             bool ok = Ok(w.StartElement(L"Margin"));
             for (int i = 0; ok && i < 4; ++i)
-                if (values[i] > kTolerance)
+                if (values[i] > kPieceStyleTolerance)
                     ok = WriteRealChild(w, kNames[i], values[i]);
             if (!ok || !Ok(w.EndElement(L"Margin")))
                 return kWriteMargin;

@@ -19,7 +19,7 @@
 namespace {
 
 // Coordinates closer than this are the same.
-constexpr double kTolerance = 0.0001;
+constexpr double kReflowPageTolerance = 0.0001;
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 // The cache keeps at least this many elements of laid-out paragraphs.
 constexpr uint64_t kMinCacheElements = 65536;
@@ -322,7 +322,7 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
         result->bDocEnd = true;
         return EngineResult::kOk;
     }
-    if ((device == nullptr && !option.measureOnly) || !(option.scale > kTolerance) || option.dpi < 1)
+    if ((device == nullptr && !option.measureOnly) || !(option.scale > kReflowPageTolerance) || option.dpi < 1)
         return EngineResult::kInvalidArgument;
     const int writingMode = GetWritingMode();
     if (writingMode != 0 && writingMode != 1)
@@ -331,7 +331,7 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
     const PageAxis axis = AxisOf(box, option.startCoordinate, writingMode);
     const double top = axis.top;
     const double bottom = axis.bottom;
-    if (!(top < bottom) || std::fabs(top - bottom) <= kTolerance)
+    if (!(top < bottom) || std::fabs(top - bottom) <= kReflowPageTolerance)
         return EngineResult::kInvalidArgument;
     if (!EnsureTextLayout())
         return kNoTextLayout;
@@ -382,9 +382,9 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
         const bool any = !lines.empty() && !rows.empty();
         double extentTop = any ? lines.front().y0 + shift : top + shift;
         double extentEnd = any ? rows.back().bottom + shift : top + shift;
-        bool coveredTop = extentTop - top <= kTolerance;
+        bool coveredTop = extentTop - top <= kReflowPageTolerance;
         int64_t need = 0;
-        if (!(coveredTop && extentEnd - bottom >= -kTolerance)) {
+        if (!(coveredTop && extentEnd - bottom >= -kReflowPageTolerance)) {
             const double seen = std::min(extentEnd, bottom) - std::max(extentTop, top);
             if (seen >= 0 && extentTop < extentEnd) {
                 const double quotient =
@@ -395,22 +395,22 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
         }
         if (coveredTop && any && !placed && shift == 0 && option.direction != 0) {
             placed = true;
-            if (option.direction == 1 && axis.start - bottom >= -kTolerance) {
+            if (option.direction == 1 && axis.start - bottom >= -kReflowPageTolerance) {
                 int32_t row = -1;
                 layout.LineOfChar(before >= 1 ? ClampToInt(before - 1) : 0, &row);
                 if (row >= 0 && static_cast<size_t>(row) < rows.size()) {
                     const XEKLayoutRow& held = rows[static_cast<size_t>(row)];
-                    shift = held.top - top < kTolerance ? top - held.top : axis.start - held.bottom;
+                    shift = held.top - top < kReflowPageTolerance ? top - held.top : axis.start - held.bottom;
                 }
             }
             for (const XEKLayoutRow& row : rows) {
                 if (option.direction == 2) {
-                    if (row.bottom + shift - top > kTolerance) {
+                    if (row.bottom + shift - top > kReflowPageTolerance) {
                         shift = top - row.top;
                         break;
                     }
-                } else if (row.top + shift - top >= -kTolerance) {
-                    if (row.top + shift - bottom < -kTolerance)
+                } else if (row.top + shift - top >= -kReflowPageTolerance) {
+                    if (row.top + shift - bottom < -kReflowPageTolerance)
                         shift = top - row.top;
                     break;
                 }
@@ -436,7 +436,7 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
                 coveredTop = true;
             }
         }
-        const bool reachesBottom = extentEnd - bottom >= -kTolerance;
+        const bool reachesBottom = extentEnd - bottom >= -kReflowPageTolerance;
         if (coveredTop && reachesBottom)
             break;
         if (reachesBottom)
@@ -476,13 +476,13 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
     int32_t index = 0;
     bool counting = false;
     for (const XEKLayoutRow& row : rows) {
-        if (!counting && row.bottom + shift - top <= kTolerance) {
+        if (!counting && row.bottom + shift - top <= kReflowPageTolerance) {
             firstLine += row.lineCount;
             index += row.lineCount;
             continue;
         }
         counting = true;
-        if (row.bottom + shift - bottom > kTolerance)
+        if (row.bottom + shift - bottom > kReflowPageTolerance)
             break;
         index += row.lineCount;
         lastLine = index - 1;
@@ -521,7 +521,7 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
     if (overhang >= 0) {
         drawFirst = 0;
         for (const XEKLayoutRow& row : rows) {
-            if (row.top + shift - top < -kTolerance && row.bottom + shift - (top + overhang) <= -kTolerance)
+            if (row.top + shift - top < -kReflowPageTolerance && row.bottom + shift - (top + overhang) <= -kReflowPageTolerance)
                 drawFirst += row.lineCount;
             else
                 break;
@@ -529,7 +529,7 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
         drawLast = -1;
         int32_t seen = 0;
         for (const XEKLayoutRow& row : rows) {
-            if (row.bottom + shift - bottom <= kTolerance || row.top + shift - (bottom - overhang) <= kTolerance) {
+            if (row.bottom + shift - bottom <= kReflowPageTolerance || row.top + shift - (bottom - overhang) <= kReflowPageTolerance) {
                 seen += row.lineCount;
                 drawLast = seen - 1;
             } else {
@@ -638,13 +638,13 @@ int CXEKStructureDoc::RenderRange(__EK_FLOWRANGEOPTION* option, int* lineCount)
             return 7;
     }
     std::unique_ptr<CDrawDevice> owned(device);
-    if (!(option->scale > kTolerance) || option->dpi < 1)
+    if (!(option->scale > kReflowPageTolerance) || option->dpi < 1)
         return EngineResult::kInvalidArgument;
     const int writingMode = GetWritingMode();
     if (writingMode != 0 && writingMode != 1)
         return kLayoutFailed;
     const PageAxis axis = AxisOf(option->paintBox, option->paintBox.top, writingMode);
-    if (!(axis.top < axis.bottom) || std::fabs(axis.top - axis.bottom) <= kTolerance)
+    if (!(axis.top < axis.bottom) || std::fabs(axis.top - axis.bottom) <= kReflowPageTolerance)
         return EngineResult::kInvalidArgument;
     if (!EnsureTextLayout())
         return kNoTextLayout;

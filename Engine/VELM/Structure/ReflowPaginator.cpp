@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
-constexpr uint32_t kAllBits = 0xFFFFFFFFu;
+constexpr double kReflowPaginatorTolerance = 0.0001;
+constexpr uint32_t kReflowPaginatorAllBits = 0xFFFFFFFFu;
 
-int64_t LengthOf(IXEKReflowParagraph* paragraph)
+int64_t ReflowPaginatorLengthOf(IXEKReflowParagraph* paragraph)
 {
     return paragraph != nullptr && paragraph->GetItems() != nullptr ? std::max<int32_t>(paragraph->GetTotalLength(), 0)
                                                                     : 0;
@@ -167,8 +167,8 @@ bool CXEKReflowPaginator::EndsChapter(uint32_t paragraph)
 int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CXEKPageHolder& pages,
                                          int64_t& budget)
 {
-    if (!m_doc->EnsureTextLayout() || !(m_fontScale > kTolerance) || m_dpi < 1 || !(m_width > kTolerance) ||
-        !(m_height > kTolerance))
+    if (!m_doc->EnsureTextLayout() || !(m_fontScale > kReflowPaginatorTolerance) || m_dpi < 1 || !(m_width > kReflowPaginatorTolerance) ||
+        !(m_height > kReflowPaginatorTolerance))
         return 0;
     // The pass takes the text layout over: the page state of the document
     // goes.
@@ -189,14 +189,14 @@ int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CX
         bool hardBreak = false;
         bool storyEnded = false;
         int64_t covered = 0;
-        for (uint32_t i = position.nParaIndex; i != kAllBits; ++i) {
+        for (uint32_t i = position.nParaIndex; i != kReflowPaginatorAllBits; ++i) {
             IXEKReflowParagraph* paragraph = m_doc->GetLaidOutParagraph(&pages, i);
             if (paragraph == nullptr) {
                 storyEnded = true;
                 break;
             }
             last = i;
-            covered += LengthOf(paragraph) - (i == position.nParaIndex ? position.nElemIndex : 0);
+            covered += ReflowPaginatorLengthOf(paragraph) - (i == position.nParaIndex ? position.nElemIndex : 0);
             if (EndsChapter(i)) {
                 hardBreak = true;
                 break;
@@ -218,7 +218,7 @@ int CXEKReflowPaginator::PaginateChapter(XEKChapterPages& chapter, int index, CX
         if (full || hardBreak || storyEnded) {
             __EK_FLOWPOSITION next{};
             m_doc->PositionOfOffset(&pages, position.nParaIndex, end, &next);
-            if (next.nParaIndex == kAllBits)
+            if (next.nParaIndex == kReflowPaginatorAllBits)
                 next = {m_doc->GetContent()->GetCount(), 0};
             // A page that ends where the chapter ends, full or not, ends it.
             const bool chapterEnds = !full || ((hardBreak || storyEnded) && next.nParaIndex > last);

@@ -43,7 +43,7 @@ void FreeItems(XEKHtmlItemList& items)
 }
 
 // Writer results: a 1 becomes the step's location code; other codes pass.
-int Step(int result, int location) { return result == 1 ? location : result; }
+int RubyStep(int result, int location) { return result == 1 ? location : result; }
 
 } // namespace
 
@@ -292,12 +292,12 @@ int CXEKRubyElement::WriteXML(CXMLWriter* writer, int32_t profile, int32_t versi
     if (ruby.align >= 1 && ruby.align <= 4) {
         const int r = WriteTextAttribute(*writer, L"Align", XEKEnumWordOf(ruby.align, XEKWords::kRubyAlign));
         if (r != 0)
-            return Step(r, kWriteAlign);
+            return RubyStep(r, kWriteAlign);
     }
     if (ruby.position == 1) {
         const int r = WriteTextAttribute(*writer, L"Position", L"After");
         if (r != 0)
-            return Step(r, kWritePosition);
+            return RubyStep(r, kWritePosition);
     }
     if (ruby.GetEntryCount() == 0)
         return kNoEntries;
@@ -311,21 +311,21 @@ int CXEKRubyElement::WriteXML(CXMLWriter* writer, int32_t profile, int32_t versi
                           {L"Base", &CXEKRubyPart::base, kWriteBase, kWriteBaseContent}};
     for (CXEKRubyPart* part : *ruby.ruby) {
         if (const int r = writer->StartElement(L"Ruby"); r != 0)
-            return Step(r, kWriteRuby);
+            return RubyStep(r, kWriteRuby);
         for (const Side& side : sides) {
             CXEKReferenceElement* element = (part->*side.reference).EnsureElement();
             if (element == nullptr)
                 return EngineResult::kOutOfMemory;
             if (const int r = writer->StartElement(side.tag); r != 0)
-                return Step(r, side.start);
+                return RubyStep(r, side.start);
             // An empty reference writes an empty element.
             if (const int r = element->Write(writer); r != 0 && r != CXEKReferenceElement::kWriteEmpty)
-                return Step(r, side.content);
+                return RubyStep(r, side.content);
             if (const int r = writer->EndElement(side.tag); r != 0)
-                return Step(r, side.start);
+                return RubyStep(r, side.start);
         }
         if (const int r = writer->EndElement(L"Ruby"); r != 0)
-            return Step(r, kWriteRuby);
+            return RubyStep(r, kWriteRuby);
     }
     return EngineResult::kOk;
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kUnresolvedInclude = 1134;
 constexpr int32_t kFullProfile = 16;
-constexpr int32_t kFormat12 = 0x102;
+constexpr int32_t kScriptFormat12 = 0x102;
 
 } // namespace
 
@@ -154,7 +154,7 @@ int CXEKScriptElement::WriteXML(CXMLWriter* writer, int32_t profile, int32_t ver
 {
     if (profile != kFullProfile)
         return kBadProfile;
-    if (version < kFormat12)
+    if (version < kScriptFormat12)
         return kBadVersion;
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;

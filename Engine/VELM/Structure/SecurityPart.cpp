@@ -35,44 +35,44 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKSecurityPart;
-constexpr int kLoadNoContext = Location(kFile, 10);
-constexpr int kLoadNoSchema = Location(kFile, 11);
-constexpr int kLoadParseFailed = Location(kFile, 12);
-constexpr int kLoadDomRead = Location(kFile, 13);
-constexpr int kLoadDomParse = Location(kFile, 14);
-constexpr int kReadZeroID = Location(kFile, 20);
-constexpr int kReadSegIDWithoutSegment = Location(kFile, 21);
-constexpr int kReadRightsFailed = Location(kFile, 22);
-constexpr int kRightsEmptyText = Location(kFile, 24);
-constexpr int kSegmentLookup = Location(kFile, 30);
-constexpr int kNoDigestForKey = Location(kFile, 31);
-constexpr int kProviderKey = Location(kFile, 32);
-constexpr int kProviderDerive = Location(kFile, 33);
-constexpr int kKeyCache = Location(kFile, 34);
-constexpr int kNoSegmentTable = Location(kFile, 40);
-constexpr int kNoSuchSegment = Location(kFile, 41);
-constexpr int kSignatureWalkEnded = Location(kFile, 42);
-constexpr int kWriteNoWriter = Location(kFile, 50);
-constexpr int kWriteDeclaration = Location(kFile, 51);
-constexpr int kWriteStart = Location(kFile, 52);
-constexpr int kWriteZeroID = Location(kFile, 53);
-constexpr int kWriteID = Location(kFile, 54);
-constexpr int kWriteDigest = Location(kFile, 55);
-constexpr int kWriteEncrypt = Location(kFile, 56);
-constexpr int kWriteMode = Location(kFile, 57);
-constexpr int kWriteSignature = Location(kFile, 58);
-constexpr int kWriteEnd = Location(kFile, 59);
-constexpr int kSaveNoContext = Location(kFile, 70);
-constexpr int kSaveNoStream = Location(kFile, 71);
-constexpr int kSaveStore = Location(kFile, 72);
-constexpr int kSaveRemove = Location(kFile, 73);
+constexpr int kSecurityPartFile = EngineResult::LocationFile::kXEKSecurityPart;
+constexpr int kSecurityPartLoadNoContext = Location(kSecurityPartFile, 10);
+constexpr int kSecurityPartLoadNoSchema = Location(kSecurityPartFile, 11);
+constexpr int kSecurityPartLoadParseFailed = Location(kSecurityPartFile, 12);
+constexpr int kLoadDomRead = Location(kSecurityPartFile, 13);
+constexpr int kLoadDomParse = Location(kSecurityPartFile, 14);
+constexpr int kReadZeroID = Location(kSecurityPartFile, 20);
+constexpr int kReadSegIDWithoutSegment = Location(kSecurityPartFile, 21);
+constexpr int kReadRightsFailed = Location(kSecurityPartFile, 22);
+constexpr int kRightsEmptyText = Location(kSecurityPartFile, 24);
+constexpr int kSegmentLookup = Location(kSecurityPartFile, 30);
+constexpr int kNoDigestForKey = Location(kSecurityPartFile, 31);
+constexpr int kProviderKey = Location(kSecurityPartFile, 32);
+constexpr int kProviderDerive = Location(kSecurityPartFile, 33);
+constexpr int kKeyCache = Location(kSecurityPartFile, 34);
+constexpr int kNoSegmentTable = Location(kSecurityPartFile, 40);
+constexpr int kNoSuchSegment = Location(kSecurityPartFile, 41);
+constexpr int kSignatureWalkEnded = Location(kSecurityPartFile, 42);
+constexpr int kSecurityPartWriteNoWriter = Location(kSecurityPartFile, 50);
+constexpr int kSecurityPartWriteDeclaration = Location(kSecurityPartFile, 51);
+constexpr int kSecurityPartWriteStart = Location(kSecurityPartFile, 52);
+constexpr int kWriteZeroID = Location(kSecurityPartFile, 53);
+constexpr int kWriteID = Location(kSecurityPartFile, 54);
+constexpr int kWriteDigest = Location(kSecurityPartFile, 55);
+constexpr int kWriteEncrypt = Location(kSecurityPartFile, 56);
+constexpr int kWriteMode = Location(kSecurityPartFile, 57);
+constexpr int kWriteSignature = Location(kSecurityPartFile, 58);
+constexpr int kWriteEnd = Location(kSecurityPartFile, 59);
+constexpr int kSecurityPartSaveNoContext = Location(kSecurityPartFile, 70);
+constexpr int kSecurityPartSaveNoStream = Location(kSecurityPartFile, 71);
+constexpr int kSecurityPartSaveStore = Location(kSecurityPartFile, 72);
+constexpr int kSaveRemove = Location(kSecurityPartFile, 73);
 
 constexpr int kNoDigestMethod = 3020;
 constexpr int kSmallestProfile = 23;
 constexpr int kNoEncryptMethod = 3021;
 
-int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
+int WriteSecurityPartText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
 {
     return Propagate(WriteTextElement(writer, name, text), location);
 }
@@ -226,7 +226,7 @@ int CXEKSecurityPart::Load(const wchar_t* partName)
     m_partName = partName;
     CXEKDocContext* context = GetContext();
     int result = XEKLoadPart(context, partName, &CXEKSchemaSet::GetSecuritySchema, this,
-                             {kLoadNoContext, kLoadNoSchema, kLoadParseFailed});
+                             {kSecurityPartLoadNoContext, kSecurityPartLoadNoSchema, kSecurityPartLoadParseFailed});
     if (result != EngineResult::kOk)
         return result;
     AdoptChildren();
@@ -755,9 +755,9 @@ CXEKSecurityPart* CXEKSecurityPart::Clone() const
 
 int CXEKSecurityPart::WriteBody(CXMLWriter& writer, int saveFlag, int32_t version)
 {
-    int result = Propagate(writer.WriteDeclaration(nullptr), kWriteDeclaration);
+    int result = Propagate(writer.WriteDeclaration(nullptr), kSecurityPartWriteDeclaration);
     if (result == EngineResult::kOk)
-        result = Propagate(writer.StartElement(L"Security"), kWriteStart);
+        result = Propagate(writer.StartElement(L"Security"), kSecurityPartWriteStart);
     if (result != EngineResult::kOk)
         return result;
     if (id == 0)
@@ -768,11 +768,11 @@ int CXEKSecurityPart::WriteBody(CXMLWriter& writer, int saveFlag, int32_t versio
         return result;
     if (digestMethod.IsEmpty())
         return kNoDigestMethod;
-    if ((result = WriteText(writer, L"DigestMethod", digestMethod, kWriteDigest)) != EngineResult::kOk)
+    if ((result = WriteSecurityPartText(writer, L"DigestMethod", digestMethod, kWriteDigest)) != EngineResult::kOk)
         return result;
     if (encryptMethod.IsEmpty())
         return kNoEncryptMethod;
-    if ((result = WriteText(writer, L"EncryptMethod", encryptMethod, kWriteEncrypt)) != EngineResult::kOk)
+    if ((result = WriteSecurityPartText(writer, L"EncryptMethod", encryptMethod, kWriteEncrypt)) != EngineResult::kOk)
         return result;
     if ((result = Propagate(writer.StartElement(L"EncryptMode"), kWriteMode)) != EngineResult::kOk ||
         (result = Propagate(writer.WriteInt(encryptMode), kWriteMode)) != EngineResult::kOk ||
@@ -810,7 +810,7 @@ int CXEKSecurityPart::Write(IEosStream* stream, int saveFlag, int32_t version)
         return EngineResult::kInvalidArgument;
     std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, &m_partName));
     if (writer == nullptr)
-        return kWriteNoWriter;
+        return kSecurityPartWriteNoWriter;
     return WriteBody(*writer, saveFlag, version);
 }
 
@@ -818,7 +818,7 @@ int CXEKSecurityPart::Save(int saveFlag, int32_t version)
 {
     CXEKDocContext* context = GetContext();
     if (context == nullptr)
-        return kSaveNoContext;
+        return kSecurityPartSaveNoContext;
     if (!IsModified() && !context->GetWriteAll() && !context->HasTargetPackage())
         return EngineResult::kOk;
     const bool holdsSomething =
@@ -827,14 +827,14 @@ int CXEKSecurityPart::Save(int saveFlag, int32_t version)
         IEosStream* made = nullptr;
         int result = CreateStream(&made, 3, nullptr, 0);
         if (result != EngineResult::kOk || made == nullptr)
-            return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSaveNoStream);
+            return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSecurityPartSaveNoStream);
         XEKStreamPtr stream(made);
         if ((result = Write(stream.get(), saveFlag, version)) != EngineResult::kOk)
             return result;
         result = context->WritePartFromStream(m_partName.GetString(), stream.get(), CXEKPartKey(),
                                               context->GetXmlPartFilter(saveFlag));
         if (result != EngineResult::kOk)
-            return Propagate(result, kSaveStore);
+            return Propagate(result, kSecurityPartSaveStore);
     } else if (CVPKPackage* target = context->GetTargetPackage();
                target != nullptr && target->GetPathKind(m_partName) == 2) {
         if (target->RemovePart(m_partName) != EngineResult::kOk)

@@ -17,35 +17,35 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKSecuritySegments;
-constexpr int kNoPageRange = Location(kFile, 10);
-constexpr int kRangeStartsAtZero = Location(kFile, 11);
-constexpr int kPartsOnSeveralPages = Location(kFile, 12);
-constexpr int kOverlapWithoutComponents = Location(kFile, 20);
-constexpr int kOverlapWithoutKind = Location(kFile, 21);
-constexpr int kOverlapSharedComponent = Location(kFile, 22);
-constexpr int kAddOverNoComponents = Location(kFile, 30);
-constexpr int kAddOverNoKind = Location(kFile, 31);
-constexpr int kAddSeveralPagesOver = Location(kFile, 32);
-constexpr int kAddFirstPageZero = Location(kFile, 33);
-constexpr int kAddRangeFirstPageZero = Location(kFile, 34);
-constexpr int kAddPartToSeveralPages = Location(kFile, 35);
-constexpr int kNoRanges = Location(kFile, 40);
-constexpr int kNoRangesForInfo = Location(kFile, 41);
-constexpr int kPathNotAbsolute = Location(kFile, 50);
-constexpr int kPathNotFound = Location(kFile, 51);
-constexpr int kWriteStart = Location(kFile, 60);
-constexpr int kWriteSegID = Location(kFile, 61);
-constexpr int kWritePageRange = Location(kFile, 62);
-constexpr int kWriteEncryptMethod = Location(kFile, 63);
-constexpr int kWriteComponentsNoKind = Location(kFile, 64);
-constexpr int kWriteComponent = Location(kFile, 65);
-constexpr int kWriteEnd = Location(kFile, 66);
-constexpr int kWriteTableStart = Location(kFile, 70);
-constexpr int kWriteTableEnd = Location(kFile, 71);
-constexpr int kWriteDescriptionStart = Location(kFile, 80);
-constexpr int kWriteMethod = Location(kFile, 81);
-constexpr int kWriteDescriptionEnd = Location(kFile, 82);
+constexpr int kSecuritySegmentFile = EngineResult::LocationFile::kXEKSecuritySegments;
+constexpr int kNoPageRange = Location(kSecuritySegmentFile, 10);
+constexpr int kRangeStartsAtZero = Location(kSecuritySegmentFile, 11);
+constexpr int kPartsOnSeveralPages = Location(kSecuritySegmentFile, 12);
+constexpr int kOverlapWithoutComponents = Location(kSecuritySegmentFile, 20);
+constexpr int kOverlapWithoutKind = Location(kSecuritySegmentFile, 21);
+constexpr int kOverlapSharedComponent = Location(kSecuritySegmentFile, 22);
+constexpr int kAddOverNoComponents = Location(kSecuritySegmentFile, 30);
+constexpr int kAddOverNoKind = Location(kSecuritySegmentFile, 31);
+constexpr int kAddSeveralPagesOver = Location(kSecuritySegmentFile, 32);
+constexpr int kAddFirstPageZero = Location(kSecuritySegmentFile, 33);
+constexpr int kAddRangeFirstPageZero = Location(kSecuritySegmentFile, 34);
+constexpr int kAddPartToSeveralPages = Location(kSecuritySegmentFile, 35);
+constexpr int kNoRanges = Location(kSecuritySegmentFile, 40);
+constexpr int kNoRangesForInfo = Location(kSecuritySegmentFile, 41);
+constexpr int kPathNotAbsolute = Location(kSecuritySegmentFile, 50);
+constexpr int kPathNotFound = Location(kSecuritySegmentFile, 51);
+constexpr int kSecuritySegmentWriteStart = Location(kSecuritySegmentFile, 60);
+constexpr int kWriteSegID = Location(kSecuritySegmentFile, 61);
+constexpr int kWritePageRange = Location(kSecuritySegmentFile, 62);
+constexpr int kWriteEncryptMethod = Location(kSecuritySegmentFile, 63);
+constexpr int kWriteComponentsNoKind = Location(kSecuritySegmentFile, 64);
+constexpr int kWriteComponent = Location(kSecuritySegmentFile, 65);
+constexpr int kSecuritySegmentWriteEnd = Location(kSecuritySegmentFile, 66);
+constexpr int kWriteTableStart = Location(kSecuritySegmentFile, 70);
+constexpr int kWriteTableEnd = Location(kSecuritySegmentFile, 71);
+constexpr int kWriteDescriptionStart = Location(kSecuritySegmentFile, 80);
+constexpr int kWriteMethod = Location(kSecuritySegmentFile, 81);
+constexpr int kWriteDescriptionEnd = Location(kSecuritySegmentFile, 82);
 
 constexpr int kSegmentConflict = 3054;
 constexpr int kNoSegmentMethod = 3050;
@@ -115,9 +115,9 @@ bool ParseItem(const wchar_t* text, XEKPageRange* range)
     return true;
 }
 
-bool Overlap(const XEKPageRange& a, const XEKPageRange& b) { return a.first <= b.second && b.first <= a.second; }
+bool SecuritySegmentOverlap(const XEKPageRange& a, const XEKPageRange& b) { return a.first <= b.second && b.first <= a.second; }
 
-bool NoCaseEqual(const CWideString& a, const CWideString& b) { return a.CompareNoCase(b.GetString()) == 0; }
+bool SecuritySegmentNoCaseEqual(const CWideString& a, const CWideString& b) { return a.CompareNoCase(b.GetString()) == 0; }
 
 // A range of one segment of a table.
 struct OwnedRange {
@@ -261,7 +261,7 @@ bool CXEKSegment::HasComponentNamed(const CWideString& name) const
     if (component == nullptr)
         return false;
     return std::any_of(component->begin(), component->end(),
-                       [&name](const CWideString& item) { return NoCaseEqual(item, name); });
+                       [&name](const CWideString& item) { return SecuritySegmentNoCaseEqual(item, name); });
 }
 
 void CXEKSegment::ResolveComponents(const CWideString& folder)
@@ -282,7 +282,7 @@ int CXEKSegment::AddPageRange(uint32_t a, uint32_t b)
 {
     const XEKPageRange range(std::min(a, b), std::max(a, b));
     for (const XEKPageRange& existing : m_ranges)
-        if (Overlap(existing, range))
+        if (SecuritySegmentOverlap(existing, range))
             return kOverlappingRange;
     if (range.first == 0)
         return kAddRangeFirstPageZero;
@@ -425,7 +425,7 @@ int CXEKSegment::Write(CXMLWriter* writer) const
 {
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
-    int result = Step(writer->StartElement(L"Segment"), kWriteStart);
+    int result = Step(writer->StartElement(L"Segment"), kSecuritySegmentWriteStart);
     if (result != EngineResult::kOk)
         return result;
     if (segID < 1)
@@ -461,7 +461,7 @@ int CXEKSegment::Write(CXMLWriter* writer) const
                 return result;
         }
     }
-    return Step(writer->EndElement(L"Segment"), kWriteEnd);
+    return Step(writer->EndElement(L"Segment"), kSecuritySegmentWriteEnd);
 }
 
 int CheckSegmentOverlap(const CXEKSegment& a, const CXEKSegment& b)
@@ -469,7 +469,7 @@ int CheckSegmentOverlap(const CXEKSegment& a, const CXEKSegment& b)
     bool overlap = false;
     for (const XEKPageRange& x : a.GetRanges()) {
         for (const XEKPageRange& y : b.GetRanges())
-            if ((overlap = Overlap(x, y)))
+            if ((overlap = SecuritySegmentOverlap(x, y)))
                 break;
         if (overlap)
             break;
@@ -621,7 +621,7 @@ int CXEKSegmentTable::AddSegment(uint32_t first, uint32_t last, int32_t* segID)
     for (const CXEKSegment* s : *segment) {
         largest = std::max(largest, s->segID);
         const bool overlaps = std::any_of(s->GetRanges().begin(), s->GetRanges().end(),
-                                          [&range](const XEKPageRange& r) { return Overlap(r, range); });
+                                          [&range](const XEKPageRange& r) { return SecuritySegmentOverlap(r, range); });
         if (!overlaps)
             continue;
         if (!s->HasComponents())

@@ -12,24 +12,24 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPageModel;
-constexpr int kNotADigest = EngineResult::Location(kFile, 220);
-constexpr int kNotASignature = EngineResult::Location(kFile, 221);
-constexpr int kUnknownCertificate = EngineResult::Location(kFile, 222);
-constexpr int kValueDoesNotDecode = EngineResult::Location(kFile, 223);
-constexpr int kLoadNoSchema = EngineResult::Location(kFile, 224);
-constexpr int kLoadParseFailed = EngineResult::Location(kFile, 225);
+constexpr int kSignatureFile = EngineResult::LocationFile::kXEKPageModel;
+constexpr int kNotADigest = EngineResult::Location(kSignatureFile, 220);
+constexpr int kNotASignature = EngineResult::Location(kSignatureFile, 221);
+constexpr int kUnknownCertificate = EngineResult::Location(kSignatureFile, 222);
+constexpr int kValueDoesNotDecode = EngineResult::Location(kSignatureFile, 223);
+constexpr int kSignatureLoadNoSchema = EngineResult::Location(kSignatureFile, 224);
+constexpr int kSignatureLoadParseFailed = EngineResult::Location(kSignatureFile, 225);
 
-bool IsDigest(int32_t method) { return method >= 1 && method <= 3; }
-bool IsSignature(int32_t method) { return method == 6 || method == 7; }
+bool IsDigestMethod(int32_t method) { return method >= 1 && method <= 3; }
+bool IsSignatureMethod(int32_t method) { return method == 6 || method == 7; }
 
 } // namespace
 
 int CXEKSignatureData::FinishLoad()
 {
-    if (!IsDigest(digestMethod))
+    if (!IsDigestMethod(digestMethod))
         return kNotADigest;
-    if (!IsSignature(signatureMethod))
+    if (!IsSignatureMethod(signatureMethod))
         return kNotASignature;
     if (certificationType != 1)
         return kUnknownCertificate;
@@ -49,7 +49,7 @@ int CXEKSignatureData::Load(CXEKDocContext* context, const wchar_t* partName)
     if (partName == nullptr || *partName == 0)
         return EngineResult::kInvalidArgument;
     return XEKLoadPart(context, partName, &CXEKSchemaSet::GetSignatureSchema, this,
-                       {EngineResult::kInvalidArgument, kLoadNoSchema, kLoadParseFailed});
+                       {EngineResult::kInvalidArgument, kSignatureLoadNoSchema, kSignatureLoadParseFailed});
 }
 
 CXEKSignatureData* CXEKSignatureData::Clone() const

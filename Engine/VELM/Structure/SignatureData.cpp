@@ -19,41 +19,41 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKSignatureData;
-constexpr int kCertificateNotDigest = Location(kFile, 54);
-constexpr int kCertificateNotSignature = Location(kFile, 55);
-constexpr int kCertificateEmpty = Location(kFile, 63);
-constexpr int kKeyTooShort = Location(kFile, 202);
-constexpr int kKeyWrongTag = Location(kFile, 203);
-constexpr int kKeyPartsOutside = Location(kFile, 209);
-constexpr int kKeyText = Location(kFile, 226);
-constexpr int kSignatureEmpty = Location(kFile, 251);
-constexpr int kNotVerified = Location(kFile, 276);
-constexpr int kBadCertificateType = Location(kFile, 332);
-constexpr int kSignFailed = Location(kFile, 360);
-constexpr int kWriteNoStream = Location(kFile, 409);
-constexpr int kWriteNoWriter = Location(kFile, 412);
-constexpr int kWriteDocument = Location(kFile, 414);
-constexpr int kWriteRoot = Location(kFile, 415);
-constexpr int kWriteID = Location(kFile, 419);
-constexpr int kWriteDigestName = Location(kFile, 423);
-constexpr int kWriteDigestMethod = Location(kFile, 424);
-constexpr int kWriteDigestValue = Location(kFile, 428);
-constexpr int kWriteSignatureName = Location(kFile, 432);
-constexpr int kWriteSignatureMethod = Location(kFile, 433);
-constexpr int kWriteSignatureValue = Location(kFile, 437);
-constexpr int kWriteCertificationType = Location(kFile, 444);
-constexpr int kWriteCertificationData = Location(kFile, 450);
-constexpr int kWriteRelatedList = Location(kFile, 455);
-constexpr int kWriteRelatedPage = Location(kFile, 463);
-constexpr int kWriteRelatedAnchor = Location(kFile, 471);
-constexpr int kWriteRelatedListEnd = Location(kFile, 474);
-constexpr int kWriteExtData = Location(kFile, 479);
-constexpr int kWriteRootEnd = Location(kFile, 481);
-constexpr int kWriteDocumentEnd = Location(kFile, 482);
+constexpr int kSignatureDataFile = EngineResult::LocationFile::kXEKSignatureData;
+constexpr int kCertificateNotDigest = Location(kSignatureDataFile, 54);
+constexpr int kCertificateNotSignature = Location(kSignatureDataFile, 55);
+constexpr int kCertificateEmpty = Location(kSignatureDataFile, 63);
+constexpr int kKeyTooShort = Location(kSignatureDataFile, 202);
+constexpr int kKeyWrongTag = Location(kSignatureDataFile, 203);
+constexpr int kKeyPartsOutside = Location(kSignatureDataFile, 209);
+constexpr int kKeyText = Location(kSignatureDataFile, 226);
+constexpr int kSignatureEmpty = Location(kSignatureDataFile, 251);
+constexpr int kNotVerified = Location(kSignatureDataFile, 276);
+constexpr int kBadCertificateType = Location(kSignatureDataFile, 332);
+constexpr int kSignFailed = Location(kSignatureDataFile, 360);
+constexpr int kSignatureDataWriteNoStream = Location(kSignatureDataFile, 409);
+constexpr int kSignatureDataWriteNoWriter = Location(kSignatureDataFile, 412);
+constexpr int kWriteDocument = Location(kSignatureDataFile, 414);
+constexpr int kWriteRoot = Location(kSignatureDataFile, 415);
+constexpr int kSignatureDataWriteID = Location(kSignatureDataFile, 419);
+constexpr int kWriteDigestName = Location(kSignatureDataFile, 423);
+constexpr int kWriteDigestMethod = Location(kSignatureDataFile, 424);
+constexpr int kWriteDigestValue = Location(kSignatureDataFile, 428);
+constexpr int kWriteSignatureName = Location(kSignatureDataFile, 432);
+constexpr int kWriteSignatureMethod = Location(kSignatureDataFile, 433);
+constexpr int kWriteSignatureValue = Location(kSignatureDataFile, 437);
+constexpr int kWriteCertificationType = Location(kSignatureDataFile, 444);
+constexpr int kWriteCertificationData = Location(kSignatureDataFile, 450);
+constexpr int kWriteRelatedList = Location(kSignatureDataFile, 455);
+constexpr int kWriteRelatedPage = Location(kSignatureDataFile, 463);
+constexpr int kWriteRelatedAnchor = Location(kSignatureDataFile, 471);
+constexpr int kWriteRelatedListEnd = Location(kSignatureDataFile, 474);
+constexpr int kWriteExtData = Location(kSignatureDataFile, 479);
+constexpr int kSignatureDataWriteRootEnd = Location(kSignatureDataFile, 481);
+constexpr int kWriteDocumentEnd = Location(kSignatureDataFile, 482);
 
 constexpr int kZeroID = 3030;
-constexpr int kNoDigestMethod = 3033;
+constexpr int kSignatureDataNoDigestMethod = 3033;
 constexpr int kNoDigestValue = 3034;
 constexpr int kNoSignatureMethod = 3035;
 constexpr int kNoSignatureValue = 3036;
@@ -131,7 +131,7 @@ int BytesOf(const CWideString& text, std::unique_ptr<unsigned char[]>& bytes, in
     return result;
 }
 
-int WriteText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
+int WriteSignatureDataText(CXMLWriter& writer, const wchar_t* name, const CWideString& text, int location)
 {
     return Propagate(WriteTextElement(writer, name, text), location);
 }
@@ -260,10 +260,10 @@ int CXEKSignatureData::DecodeCertificate()
 int CXEKSignatureData::Write(IEosStream* stream, const CWideString& partPath, int32_t id) const
 {
     if (stream == nullptr)
-        return kWriteNoStream;
+        return kSignatureDataWriteNoStream;
     std::unique_ptr<CXMLWriter> writer(CreateXMLWriter(stream, &partPath));
     if (writer == nullptr)
-        return kWriteNoWriter;
+        return kSignatureDataWriteNoWriter;
     CXMLWriter& w = *writer;
     int result = Propagate(w.WriteDeclaration(nullptr), kWriteDocument);
     if (result == EngineResult::kOk)
@@ -272,36 +272,36 @@ int CXEKSignatureData::Write(IEosStream* stream, const CWideString& partPath, in
         return result;
     if (id < 1)
         return kZeroID;
-    if ((result = Propagate(w.StartAttribute(L"ID"), kWriteID)) != EngineResult::kOk ||
-        (result = Propagate(w.WriteInt(id), kWriteID)) != EngineResult::kOk ||
-        (result = Propagate(w.EndAttribute(), kWriteID)) != EngineResult::kOk)
+    if ((result = Propagate(w.StartAttribute(L"ID"), kSignatureDataWriteID)) != EngineResult::kOk ||
+        (result = Propagate(w.WriteInt(id), kSignatureDataWriteID)) != EngineResult::kOk ||
+        (result = Propagate(w.EndAttribute(), kSignatureDataWriteID)) != EngineResult::kOk)
         return result;
     CWideString name;
     if (!IsDigest(digestMethod))
-        return kNoDigestMethod;
+        return kSignatureDataNoDigestMethod;
     if (GetCryptoAlgorithmName(digestMethod, name) == 0)
         return kWriteDigestName;
-    if ((result = WriteText(w, L"DigestMethod", name, kWriteDigestMethod)) != EngineResult::kOk)
+    if ((result = WriteSignatureDataText(w, L"DigestMethod", name, kWriteDigestMethod)) != EngineResult::kOk)
         return result;
     if (digestValue.IsEmpty())
         return kNoDigestValue;
-    if ((result = WriteText(w, L"DigestValue", digestValue, kWriteDigestValue)) != EngineResult::kOk)
+    if ((result = WriteSignatureDataText(w, L"DigestValue", digestValue, kWriteDigestValue)) != EngineResult::kOk)
         return result;
     if (!IsSignature(signatureMethod))
         return kNoSignatureMethod;
     if (GetCryptoAlgorithmName(signatureMethod, name) == 0)
         return kWriteSignatureName;
-    if ((result = WriteText(w, L"SignatureMethod", name, kWriteSignatureMethod)) != EngineResult::kOk)
+    if ((result = WriteSignatureDataText(w, L"SignatureMethod", name, kWriteSignatureMethod)) != EngineResult::kOk)
         return result;
     if (signatureValue.IsEmpty())
         return kNoSignatureValue;
-    if ((result = WriteText(w, L"SignatureValue", signatureValue, kWriteSignatureValue)) != EngineResult::kOk ||
-        (result = WriteText(w, L"CertificationType", CWideString(L"X509"), kWriteCertificationType)) !=
+    if ((result = WriteSignatureDataText(w, L"SignatureValue", signatureValue, kWriteSignatureValue)) != EngineResult::kOk ||
+        (result = WriteSignatureDataText(w, L"CertificationType", CWideString(L"X509"), kWriteCertificationType)) !=
             EngineResult::kOk)
         return result;
     if (certificationData.IsEmpty())
         return kNoCertificationData;
-    if ((result = WriteText(w, L"CertificationData", certificationData, kWriteCertificationData)) != EngineResult::kOk)
+    if ((result = WriteSignatureDataText(w, L"CertificationData", certificationData, kWriteCertificationData)) != EngineResult::kOk)
         return result;
     const std::vector<int32_t>* pages = relatedList != nullptr ? relatedList->relatedPage : nullptr;
     const std::vector<CWideString>* anchors = relatedList != nullptr ? relatedList->relatedAnchor : nullptr;
@@ -315,14 +315,14 @@ int CXEKSignatureData::Write(IEosStream* stream, const CWideString& partPath, in
                 return result;
         }
         for (size_t i = 0; anchors != nullptr && i < anchors->size(); ++i)
-            if ((result = WriteText(w, L"RelatedAnchor", (*anchors)[i], kWriteRelatedAnchor)) != EngineResult::kOk)
+            if ((result = WriteSignatureDataText(w, L"RelatedAnchor", (*anchors)[i], kWriteRelatedAnchor)) != EngineResult::kOk)
                 return result;
         if ((result = Propagate(w.EndElement(L"RelatedList"), kWriteRelatedListEnd)) != EngineResult::kOk)
             return result;
     }
-    if (!extData.IsEmpty() && (result = WriteText(w, L"ExtData", extData, kWriteExtData)) != EngineResult::kOk)
+    if (!extData.IsEmpty() && (result = WriteSignatureDataText(w, L"ExtData", extData, kWriteExtData)) != EngineResult::kOk)
         return result;
-    if ((result = Propagate(w.EndElement(L"BinarySignature"), kWriteRootEnd)) != EngineResult::kOk)
+    if ((result = Propagate(w.EndElement(L"BinarySignature"), kSignatureDataWriteRootEnd)) != EngineResult::kOk)
         return result;
     return Propagate(w.Close(), kWriteDocumentEnd);
 }

@@ -19,28 +19,28 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKSignatureEntry;
-constexpr int kInitNoData = Location(kFile, 10);
-constexpr int kInitNoTime = Location(kFile, 11);
-constexpr int kAttachNoPart = Location(kFile, 20);
-constexpr int kAttachNoContext = Location(kFile, 21);
-constexpr int kLoadNoData = Location(kFile, 30);
-constexpr int kLoadNoSchema = Location(kFile, 31);
-constexpr int kLoadFailed = Location(kFile, 32);
-constexpr int kWriteID = Location(kFile, 40);
-constexpr int kWriteType = Location(kFile, 41);
-constexpr int kWriteRevision = Location(kFile, 42);
-constexpr int kWriteTimeStamp = Location(kFile, 43);
-constexpr int kWriteFile = Location(kFile, 44);
-constexpr int kSaveNoContext = Location(kFile, 50);
-constexpr int kSaveNoStream = Location(kFile, 51);
-constexpr int kSaveWriteData = Location(kFile, 52);
-constexpr int kSaveStore = Location(kFile, 53);
+constexpr int kSignatureEntryFile = EngineResult::LocationFile::kXEKSignatureEntry;
+constexpr int kInitNoData = Location(kSignatureEntryFile, 10);
+constexpr int kInitNoTime = Location(kSignatureEntryFile, 11);
+constexpr int kAttachNoPart = Location(kSignatureEntryFile, 20);
+constexpr int kAttachNoContext = Location(kSignatureEntryFile, 21);
+constexpr int kLoadNoData = Location(kSignatureEntryFile, 30);
+constexpr int kSignatureEntryLoadNoSchema = Location(kSignatureEntryFile, 31);
+constexpr int kSignatureEntryLoadFailed = Location(kSignatureEntryFile, 32);
+constexpr int kSignatureEntryWriteID = Location(kSignatureEntryFile, 40);
+constexpr int kSignatureEntryWriteType = Location(kSignatureEntryFile, 41);
+constexpr int kWriteRevision = Location(kSignatureEntryFile, 42);
+constexpr int kWriteTimeStamp = Location(kSignatureEntryFile, 43);
+constexpr int kWriteFile = Location(kSignatureEntryFile, 44);
+constexpr int kSignatureEntrySaveNoContext = Location(kSignatureEntryFile, 50);
+constexpr int kSignatureEntrySaveNoStream = Location(kSignatureEntryFile, 51);
+constexpr int kSaveWriteData = Location(kSignatureEntryFile, 52);
+constexpr int kSignatureEntrySaveStore = Location(kSignatureEntryFile, 53);
 
 constexpr int kNoSignatureFile = 1191;
-constexpr int kNoForm = 22;
+constexpr int kSignatureEntryNoForm = 22;
 constexpr int kNoPart = 23;
-constexpr int kZeroID = 3030;
+constexpr int kSignatureEntryZeroID = 3030;
 constexpr int kBadRevision = 3031;
 constexpr int kNoTimeStamp = 3032;
 constexpr int kEmptySignatureFile = 3038;
@@ -48,7 +48,7 @@ constexpr int kNoData = 3039;
 
 XEKClock g_clock = nullptr;
 
-int WriteAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString* text, const int32_t* number,
+int WriteSignatureEntryAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString* text, const int32_t* number,
                    int location)
 {
     int result = Propagate(writer->StartAttribute(name), location);
@@ -132,8 +132,8 @@ int CXEKSignatureEntry::LoadSignatureFile()
     if (data == nullptr)
         return kLoadNoData;
     if (GetContext() == nullptr || GetContext()->GetSchemaSet() == nullptr)
-        return kLoadNoSchema;
-    return Propagate(data->Load(GetContext(), signatureFile.GetString()), kLoadFailed);
+        return kSignatureEntryLoadNoSchema;
+    return Propagate(data->Load(GetContext(), signatureFile.GetString()), kSignatureEntryLoadFailed);
 }
 
 CXEKSignatureEntry* CXEKSignatureEntry::Clone() const
@@ -164,27 +164,27 @@ int CXEKSignatureEntryElement::WriteEntry(CXMLWriter* writer, int, int32_t versi
 {
     const CXEKSignatureEntry& entry = Entry();
     if (version < kXEKFormat11)
-        return kNoForm;
+        return kSignatureEntryNoForm;
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
     if (entry.data == nullptr)
         return kNoData;
     if (entry.id == 0)
-        return kZeroID;
-    int result = WriteAttribute(writer, L"ID", nullptr, &entry.id, kWriteID);
+        return kSignatureEntryZeroID;
+    int result = WriteSignatureEntryAttribute(writer, L"ID", nullptr, &entry.id, kSignatureEntryWriteID);
     if (result != EngineResult::kOk)
         return result;
     const CWideString typeName(entry.data->GetTypeName());
-    if ((result = WriteAttribute(writer, L"Type", &typeName, nullptr, kWriteType)) != EngineResult::kOk)
+    if ((result = WriteSignatureEntryAttribute(writer, L"Type", &typeName, nullptr, kSignatureEntryWriteType)) != EngineResult::kOk)
         return result;
     if (entry.revisionNumber < 1)
         return kBadRevision;
-    if ((result = WriteAttribute(writer, L"RevisionNumber", nullptr, &entry.revisionNumber, kWriteRevision)) !=
+    if ((result = WriteSignatureEntryAttribute(writer, L"RevisionNumber", nullptr, &entry.revisionNumber, kWriteRevision)) !=
         EngineResult::kOk)
         return result;
     if (entry.timeStamp.IsEmpty())
         return kNoTimeStamp;
-    if ((result = WriteAttribute(writer, L"TimeStamp", &entry.timeStamp, nullptr, kWriteTimeStamp)) !=
+    if ((result = WriteSignatureEntryAttribute(writer, L"TimeStamp", &entry.timeStamp, nullptr, kWriteTimeStamp)) !=
         EngineResult::kOk)
         return result;
     if (entry.signatureFile.IsEmpty())
@@ -204,7 +204,7 @@ int CXEKSignatureEntryElement::SavePart(int, int32_t version)
         return kNoPart;
     CXEKDocContext* context = entry.GetContext();
     if (context == nullptr)
-        return kSaveNoContext;
+        return kSignatureEntrySaveNoContext;
     if (changed == 0 && !context->GetWriteAll())
         return EngineResult::kOk;
     if (entry.data == nullptr)
@@ -214,14 +214,14 @@ int CXEKSignatureEntryElement::SavePart(int, int32_t version)
     IEosStream* made = nullptr;
     int result = CreateStream(&made, 3, nullptr, 0);
     if (result != EngineResult::kOk || made == nullptr)
-        return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSaveNoStream);
+        return Propagate(result == EngineResult::kOk ? EngineResult::kFailed : result, kSignatureEntrySaveNoStream);
     XEKStreamPtr stream(made);
     result = entry.data->Write(stream.get(), entry.signatureFile, entry.id);
     if (result != EngineResult::kOk)
         return Propagate(result, kSaveWriteData);
     result = context->WritePartFromStream(entry.signatureFile.GetString(), stream.get(), CXEKPartKey(), 2);
     if (result != EngineResult::kOk)
-        return Propagate(result, kSaveStore);
+        return Propagate(result, kSignatureEntrySaveStore);
     if (!context->HasTargetPackage())
         changed = 0;
     return EngineResult::kOk;

@@ -15,15 +15,15 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKStoryPiece;
+constexpr int kStoryPieceFile = EngineResult::LocationFile::kXEKStoryPiece;
 
 constexpr int32_t kVersion12 = 0x102;
 
-bool Ok(int result) { return result == EngineResult::kOk; }
+bool StoryPieceOk(int result) { return result == EngineResult::kOk; }
 
 // The word of a piece kind a reader of the target version knows; null for
 // plain text (the default) and for kinds the version has no word for.
-const wchar_t* TypeWord(int32_t type, int32_t version)
+const wchar_t* StoryPieceTypeWord(int32_t type, int32_t version)
 {
     if (type == 0)
         return nullptr;
@@ -41,7 +41,7 @@ int WriteOptionalText(CXMLWriter& writer, const wchar_t* name, const CWideString
     return WriteTextAttribute(writer, name, *text);
 }
 
-int WriteWordAttribute(CXMLWriter& writer, const wchar_t* name, const wchar_t* word)
+int WriteStoryPieceWordAttribute(CXMLWriter& writer, const wchar_t* name, const wchar_t* word)
 {
     return word != nullptr ? WriteTextAttribute(writer, name, CWideString(word)) : EngineResult::kOk;
 }
@@ -49,25 +49,25 @@ int WriteWordAttribute(CXMLWriter& writer, const wchar_t* name, const wchar_t* w
 int WriteAdvAttr(CXMLWriter& writer, const XEKAdvAttr& attr, int32_t version)
 {
     int result = writer.StartElement(L"AdvAttr");
-    if (Ok(result) && attr.wrapping != 1)
-        result = WriteWordAttribute(writer, L"Wrapping", XEKEnumWordOf(attr.wrapping, XEKWords::kWrapping));
-    if (Ok(result) && version >= kVersion12 && attr.ascent != 1000)
+    if (StoryPieceOk(result) && attr.wrapping != 1)
+        result = WriteStoryPieceWordAttribute(writer, L"Wrapping", XEKEnumWordOf(attr.wrapping, XEKWords::kWrapping));
+    if (StoryPieceOk(result) && version >= kVersion12 && attr.ascent != 1000)
         result = WriteIntAttribute(writer, L"Ascent", attr.ascent);
-    if (Ok(result) && version >= kVersion12 && attr.combineLines != nullptr) {
+    if (StoryPieceOk(result) && version >= kVersion12 && attr.combineLines != nullptr) {
         result = writer.StartElement(L"CombineLines");
-        if (Ok(result))
+        if (StoryPieceOk(result))
             result = WriteIntAttribute(writer, L"LineCount", attr.combineLines->lineCount);
-        if (Ok(result))
+        if (StoryPieceOk(result))
             result = writer.EndElement(L"CombineLines");
     }
-    if (Ok(result) && version >= kVersion12 && attr.horizontalInVertical != nullptr) {
+    if (StoryPieceOk(result) && version >= kVersion12 && attr.horizontalInVertical != nullptr) {
         result = writer.StartElement(L"HorizontalInVertical");
-        if (Ok(result))
+        if (StoryPieceOk(result))
             result = WriteBoolAttribute(writer, L"FitLine", attr.horizontalInVertical->fitLine);
-        if (Ok(result))
+        if (StoryPieceOk(result))
             result = writer.EndElement(L"HorizontalInVertical");
     }
-    if (Ok(result))
+    if (StoryPieceOk(result))
         result = writer.EndElement(L"AdvAttr");
     return result;
 }
@@ -115,7 +115,7 @@ private:
     CXEKPage& m_page;
 };
 
-void DeleteItems(XEKHtmlItemList& items)
+void DeleteStoryPieceItems(XEKHtmlItemList& items)
 {
     for (CXEKHtmlItem* item : items)
         delete item;
@@ -124,17 +124,17 @@ void DeleteItems(XEKHtmlItemList& items)
 
 } // namespace
 
-const int CXEKPieceElement::kWriteName = EngineResult::Location(kFile, 20);
-const int CXEKPieceElement::kWriteType = EngineResult::Location(kFile, 21);
-const int CXEKPieceElement::kWriteStyle = EngineResult::Location(kFile, 22);
-const int CXEKPieceElement::kWriteVisible = EngineResult::Location(kFile, 23);
-const int CXEKPieceElement::kWriteAlign = EngineResult::Location(kFile, 24);
-const int CXEKPieceElement::kWriteAlternative = EngineResult::Location(kFile, 25);
-const int CXEKPieceElement::kWriteAlternativeText = EngineResult::Location(kFile, 26);
-const int CXEKPieceElement::kWriteAdvAttr = EngineResult::Location(kFile, 27);
-const int CXEKPieceElement::kWriteReferences = EngineResult::Location(kFile, 28);
-const int CXEKPieceElement::kWriteBlocks = EngineResult::Location(kFile, 29);
-const int CXEKPieceElement::kNoContent = EngineResult::Location(kFile, 30);
+const int CXEKPieceElement::kWriteName = EngineResult::Location(kStoryPieceFile, 20);
+const int CXEKPieceElement::kWriteType = EngineResult::Location(kStoryPieceFile, 21);
+const int CXEKPieceElement::kWriteStyle = EngineResult::Location(kStoryPieceFile, 22);
+const int CXEKPieceElement::kWriteVisible = EngineResult::Location(kStoryPieceFile, 23);
+const int CXEKPieceElement::kWriteAlign = EngineResult::Location(kStoryPieceFile, 24);
+const int CXEKPieceElement::kWriteAlternative = EngineResult::Location(kStoryPieceFile, 25);
+const int CXEKPieceElement::kWriteAlternativeText = EngineResult::Location(kStoryPieceFile, 26);
+const int CXEKPieceElement::kWriteAdvAttr = EngineResult::Location(kStoryPieceFile, 27);
+const int CXEKPieceElement::kWriteReferences = EngineResult::Location(kStoryPieceFile, 28);
+const int CXEKPieceElement::kWriteBlocks = EngineResult::Location(kStoryPieceFile, 29);
+const int CXEKPieceElement::kNoContent = EngineResult::Location(kStoryPieceFile, 30);
 
 CXEKElement* CXEKPiece::GetElement() { return EnsureElement(); }
 
@@ -262,7 +262,7 @@ void CXEKPiece::GatherReflowItems(std::vector<CXEKHtmlItem*>& out, int32_t pageI
         group = new (std::nothrow) CXEKHtmlCharGroup(made, advAttr->horizontalInVertical->fitLine ? 1 : 0);
     if (advAttr != nullptr && (advAttr->combineLines != nullptr || advAttr->horizontalInVertical != nullptr)) {
         if (group == nullptr) {
-            DeleteItems(made);
+            DeleteStoryPieceItems(made);
             return;
         }
         // The group owns the items now and stands for them.
@@ -278,7 +278,7 @@ void CXEKPiece::GatherReflowItems(std::vector<CXEKHtmlItem*>& out, int32_t pageI
     try {
         out.insert(out.end(), made.begin(), made.end());
     } catch (const std::bad_alloc&) {
-        DeleteItems(made);
+        DeleteStoryPieceItems(made);
     }
 }
 
@@ -551,39 +551,39 @@ int CXEKPieceElement::Write(CXMLWriter* writer, int32_t, int32_t version)
         return EngineResult::kInvalidArgument;
     const CXEKPiece& piece = Piece();
     int result = WriteOptionalText(*writer, L"Name", piece.name);
-    if (!Ok(result))
+    if (!StoryPieceOk(result))
         return EngineResult::Propagate(result, kWriteName);
-    result = WriteWordAttribute(*writer, L"Type", TypeWord(piece.type, version));
-    if (!Ok(result))
+    result = WriteStoryPieceWordAttribute(*writer, L"Type", StoryPieceTypeWord(piece.type, version));
+    if (!StoryPieceOk(result))
         return EngineResult::Propagate(result, kWriteType);
     if (piece.styleID > 0) {
         result = WriteIntAttribute(*writer, L"StyleID", piece.styleID);
-        if (!Ok(result))
+        if (!StoryPieceOk(result))
             return EngineResult::Propagate(result, kWriteStyle);
     }
     if (!piece.visible) {
         result = WriteBoolAttribute(*writer, L"Visible", false);
-        if (!Ok(result))
+        if (!StoryPieceOk(result))
             return EngineResult::Propagate(result, kWriteVisible);
     }
     if (piece.align != 0) {
-        result = WriteWordAttribute(*writer, L"Align", XEKEnumWordOf(piece.align, XEKWords::kPieceAlign));
-        if (!Ok(result))
+        result = WriteStoryPieceWordAttribute(*writer, L"Align", XEKEnumWordOf(piece.align, XEKWords::kPieceAlign));
+        if (!StoryPieceOk(result))
             return EngineResult::Propagate(result, kWriteAlign);
     }
     if (piece.alternative > 0) {
         result = WriteIntAttribute(*writer, L"Alternative", piece.alternative);
-        if (!Ok(result))
+        if (!StoryPieceOk(result))
             return EngineResult::Propagate(result, kWriteAlternative);
     }
     if (version >= kVersion12) {
         result = WriteOptionalText(*writer, L"AlternativeText", piece.alternativeText);
-        if (!Ok(result))
+        if (!StoryPieceOk(result))
             return EngineResult::Propagate(result, kWriteAlternativeText);
     }
     if (piece.advAttr != nullptr) {
         result = WriteAdvAttr(*writer, *piece.advAttr, version);
-        if (!Ok(result))
+        if (!StoryPieceOk(result))
             return EngineResult::Propagate(result, kWriteAdvAttr);
     }
     if (version >= kVersion12 && piece.referenceObjList != nullptr) {
@@ -591,9 +591,9 @@ int CXEKPieceElement::Write(CXMLWriter* writer, int32_t, int32_t version)
         if (references == nullptr)
             return EngineResult::kOutOfMemory;
         result = writer->StartElement(L"ReferenceObjList");
-        if (Ok(result))
+        if (StoryPieceOk(result))
             result = references->Write(writer);
-        if (Ok(result))
+        if (StoryPieceOk(result))
             result = writer->EndElement(L"ReferenceObjList");
         return EngineResult::Propagate(result, kWriteReferences);
     }

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKStoryPiece;
+constexpr int kStoryReferenceFile = EngineResult::LocationFile::kXEKStoryPiece;
 
-bool Ok(int result) { return result == EngineResult::kOk; }
+bool StoryReferenceOk(int result) { return result == EngineResult::kOk; }
 
 // A new entry with a copy of the record's IDs; null without memory.
 XEKReferenceObj* NewEntry(int32_t styleId, const int32_t* ids, int count)
@@ -36,10 +36,10 @@ XEKReferenceObj* NewEntry(int32_t styleId, const int32_t* ids, int count)
 
 } // namespace
 
-const int CXEKReferenceElement::kWriteEmpty = EngineResult::Location(kFile, 1);
-const int CXEKReferenceElement::kWriteEntry = EngineResult::Location(kFile, 2);
-const int CXEKReferenceElement::kWriteStyle = EngineResult::Location(kFile, 3);
-const int CXEKReferenceElement::kWriteIds = EngineResult::Location(kFile, 4);
+const int CXEKReferenceElement::kWriteEmpty = EngineResult::Location(kStoryReferenceFile, 1);
+const int CXEKReferenceElement::kWriteEntry = EngineResult::Location(kStoryReferenceFile, 2);
+const int CXEKReferenceElement::kWriteStyle = EngineResult::Location(kStoryReferenceFile, 3);
+const int CXEKReferenceElement::kWriteIds = EngineResult::Location(kStoryReferenceFile, 4);
 
 CXEKReference::CXEKReference(const CXEKReference* source)
 {
@@ -251,20 +251,20 @@ int CXEKReferenceElement::Write(CXMLWriter* writer)
         return kWriteEmpty;
     for (const XEKReferenceObj* entry : *reference.referenceObj) {
         int result = writer->StartElement(L"ReferenceObj");
-        if (!Ok(result))
+        if (!StoryReferenceOk(result))
             return EngineResult::Propagate(result, kWriteEntry);
         if (entry->styleID >= 1) {
             result = WriteIntAttribute(*writer, L"StyleID", entry->styleID);
-            if (!Ok(result))
+            if (!StoryReferenceOk(result))
                 return EngineResult::Propagate(result, kWriteStyle);
         }
         CWideString ids;
         FormatIntList(entry->refIDList, ids);
         result = WriteTextAttribute(*writer, L"RefIDList", ids);
-        if (!Ok(result))
+        if (!StoryReferenceOk(result))
             return EngineResult::Propagate(result, kWriteIds);
         result = writer->EndElement(L"ReferenceObj");
-        if (!Ok(result))
+        if (!StoryReferenceOk(result))
             return EngineResult::Propagate(result, kWriteEntry);
     }
     return EngineResult::kOk;

@@ -7,17 +7,17 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKStoryTree;
+constexpr int kStorySectionFile = EngineResult::LocationFile::kXEKStoryTree;
 
-bool Ok(int result) { return result == EngineResult::kOk; }
+bool StorySectionOk(int result) { return result == EngineResult::kOk; }
 
 } // namespace
 
-const int CXEKSectionElement::kNoGroups = EngineResult::Location(kFile, 20);
-const int CXEKSectionElement::kInsertFailed = EngineResult::Location(kFile, 21);
-const int CXEKSectionElement::kWriteName = EngineResult::Location(kFile, 22);
-const int CXEKSectionElement::kWriteGroup = EngineResult::Location(kFile, 23);
-const int CXEKSectionElement::kWriteGroupContent = EngineResult::Location(kFile, 24);
+const int CXEKSectionElement::kNoGroups = EngineResult::Location(kStorySectionFile, 20);
+const int CXEKSectionElement::kInsertFailed = EngineResult::Location(kStorySectionFile, 21);
+const int CXEKSectionElement::kWriteName = EngineResult::Location(kStorySectionFile, 22);
+const int CXEKSectionElement::kWriteGroup = EngineResult::Location(kStorySectionFile, 23);
+const int CXEKSectionElement::kWriteGroupContent = EngineResult::Location(kStorySectionFile, 24);
 
 CXEKElement* CXEKSection::GetElement() { return EnsureElement(); }
 
@@ -128,7 +128,7 @@ int CXEKSectionElement::InsertNewGroup(int index, CXEKStructGroup** out)
     if (group == nullptr)
         return EngineResult::kOutOfMemory;
     const int result = InsertGroup(index, group);
-    if (!Ok(result)) {
+    if (!StorySectionOk(result)) {
         delete group;
         return EngineResult::Propagate(result, kInsertFailed);
     }
@@ -140,7 +140,7 @@ int CXEKSectionElement::InsertNewGroup(int index, CXEKStructGroup** out)
 int CXEKSectionElement::MoveGroup(int from, int to)
 {
     const int result = MovePointerInVector(Section().section, from, to);
-    if (!Ok(result))
+    if (!StorySectionOk(result))
         return EngineResult::Propagate(result, kNoGroups);
     SetModified();
     ChangedStructure();
@@ -160,7 +160,7 @@ int CXEKSectionElement::TakeGroupFromSection(int index, CXEKSection* source, int
     if (sourceElement == nullptr)
         return EngineResult::kOutOfMemory;
     const int result = InsertGroup(index, group);
-    if (!Ok(result))
+    if (!StorySectionOk(result))
         return EngineResult::Propagate(result, kInsertFailed);
     std::vector<CXEKStructGroup*>& list = *source->section;
     list.erase(list.begin() + sourceIndex);
@@ -179,7 +179,7 @@ int CXEKSectionElement::TakeGroupFromGroup(int index, CXEKStructGroup* source, i
     if (sourceElement == nullptr)
         return EngineResult::kOutOfMemory;
     const int result = InsertGroup(index, group);
-    if (!Ok(result))
+    if (!StorySectionOk(result))
         return EngineResult::Propagate(result, kInsertFailed);
     std::vector<CXEKNode*>& list = *source->items;
     list.erase(list.begin() + sourceIndex);
@@ -205,20 +205,20 @@ int CXEKSectionElement::Write(CXMLWriter* writer, int32_t profile, int32_t versi
         return EngineResult::kInvalidArgument;
     const CXEKSection& owner = Section();
     int result = WriteTextAttribute(*writer, L"Name", owner.name);
-    if (!Ok(result))
+    if (!StorySectionOk(result))
         return EngineResult::Propagate(result, kWriteName);
     for (int i = 0; i < owner.GetGroupCount(); ++i) {
         CXEKStructGroupElement* element = owner.GetGroup(i)->EnsureElement();
         if (element == nullptr)
             return EngineResult::kOutOfMemory;
         result = writer->StartElement(L"Section");
-        if (!Ok(result))
+        if (!StorySectionOk(result))
             return EngineResult::Propagate(result, kWriteGroup);
         result = element->Write(writer, profile, version);
-        if (!Ok(result))
+        if (!StorySectionOk(result))
             return EngineResult::Propagate(result, kWriteGroupContent);
         result = writer->EndElement(L"Section");
-        if (!Ok(result))
+        if (!StorySectionOk(result))
             return EngineResult::Propagate(result, kWriteGroup);
     }
     return EngineResult::kOk;
@@ -277,7 +277,7 @@ CXEKSection* CXEKSectionElement::CopyForRange(CXEKDocContext* context, int32_t f
             return nullptr;
         }
         CXEKStructGroup* group = element->Clone(context, first, end);
-        if (group != nullptr && !Ok(target->InsertGroup(copy->GetGroupCount(), group))) {
+        if (group != nullptr && !StorySectionOk(target->InsertGroup(copy->GetGroupCount(), group))) {
             delete group;
             delete copy;
             return nullptr;

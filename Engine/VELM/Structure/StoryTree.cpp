@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKStoryTree;
+constexpr int kStoryTreeFile = EngineResult::LocationFile::kXEKStoryTree;
 
-constexpr int32_t kVersion12 = 0x102;
+constexpr int32_t kStoryTreeVersion12 = 0x102;
 
-bool Ok(int result) { return result == EngineResult::kOk; }
+bool StoryTreeOk(int result) { return result == EngineResult::kOk; }
 
 int DefaultItemWrite(CXEKStructItem* item, CXMLWriter* writer, int32_t format, int32_t version)
 {
@@ -79,7 +79,7 @@ XEKStructItemOps g_itemOps = MakeDefaultItemOps();
 
 const wchar_t* GroupTypeWord(int32_t type, int32_t version)
 {
-    if (type < 1 || type > 20 || (type > 4 && version < kVersion12))
+    if (type < 1 || type > 20 || (type > 4 && version < kStoryTreeVersion12))
         return nullptr;
     return XEKEnumWordOf(type, XEKWords::kSectionType);
 }
@@ -94,16 +94,16 @@ int HeightOf(const CXEKNode* node)
 
 } // namespace
 
-const int CXEKStructGroupElement::kInsertFailed = EngineResult::Location(kFile, 1);
-const int CXEKStructGroupElement::kWriteName = EngineResult::Location(kFile, 2);
-const int CXEKStructGroupElement::kWriteType = EngineResult::Location(kFile, 3);
-const int CXEKStructGroupElement::kWriteChild = EngineResult::Location(kFile, 4);
-const int CXEKStructGroupElement::kWriteChildContent = EngineResult::Location(kFile, 5);
-const int CXEKStructGroupElement::kNoChildren = EngineResult::Location(kFile, 6);
-const int CXEKStructItemElement::kWriteName = EngineResult::Location(kFile, 41);
-const int CXEKStructItemElement::kWriteStyle = EngineResult::Location(kFile, 42);
-const int CXEKStructItemElement::kWriteFragment = EngineResult::Location(kFile, 43);
-const int CXEKStructItemElement::kWriteFragmentContent = EngineResult::Location(kFile, 44);
+const int CXEKStructGroupElement::kInsertFailed = EngineResult::Location(kStoryTreeFile, 1);
+const int CXEKStructGroupElement::kWriteName = EngineResult::Location(kStoryTreeFile, 2);
+const int CXEKStructGroupElement::kWriteType = EngineResult::Location(kStoryTreeFile, 3);
+const int CXEKStructGroupElement::kWriteChild = EngineResult::Location(kStoryTreeFile, 4);
+const int CXEKStructGroupElement::kWriteChildContent = EngineResult::Location(kStoryTreeFile, 5);
+const int CXEKStructGroupElement::kNoChildren = EngineResult::Location(kStoryTreeFile, 6);
+const int CXEKStructItemElement::kWriteName = EngineResult::Location(kStoryTreeFile, 41);
+const int CXEKStructItemElement::kWriteStyle = EngineResult::Location(kStoryTreeFile, 42);
+const int CXEKStructItemElement::kWriteFragment = EngineResult::Location(kStoryTreeFile, 43);
+const int CXEKStructItemElement::kWriteFragmentContent = EngineResult::Location(kStoryTreeFile, 44);
 
 void XEKSetStructItemOps(const XEKStructItemOps* ops)
 {
@@ -323,7 +323,7 @@ int CXEKStructGroupElement::NewGroup(int index, CXEKStructGroup** out)
     if (group == nullptr)
         return EngineResult::kOutOfMemory;
     const int result = InsertChild(index, group);
-    if (!Ok(result)) {
+    if (!StoryTreeOk(result)) {
         delete group;
         return EngineResult::Propagate(result, kInsertFailed);
     }
@@ -340,7 +340,7 @@ int CXEKStructGroupElement::NewItem(int index, CXEKStructItem** out)
     if (item == nullptr)
         return EngineResult::kOutOfMemory;
     const int result = InsertChild(index, item);
-    if (!Ok(result)) {
+    if (!StoryTreeOk(result)) {
         delete item;
         return EngineResult::Propagate(result, kInsertFailed);
     }
@@ -353,7 +353,7 @@ int CXEKStructGroupElement::NewItem(int index, CXEKStructItem** out)
 int CXEKStructGroupElement::MoveChild(int from, int to)
 {
     const int result = MovePointerInVector(Group().items, from, to);
-    if (!Ok(result))
+    if (!StoryTreeOk(result))
         return EngineResult::Propagate(result, kNoChildren);
     SetModified();
     ChangedStructure();
@@ -370,13 +370,13 @@ int CXEKStructGroupElement::TakeGroupChild(int index, CXEKStructGroup* source, i
     if (child == nullptr)
         return EngineResult::kInvalidArgument;
     const int checked = CheckPlacement(child);
-    if (!Ok(checked))
+    if (!StoryTreeOk(checked))
         return checked;
     CXEKStructGroupElement* sourceElement = source->EnsureElement();
     if (sourceElement == nullptr)
         return EngineResult::kOutOfMemory;
     const int result = InsertChild(index, child);
-    if (!Ok(result))
+    if (!StoryTreeOk(result))
         return EngineResult::Propagate(result, kInsertFailed);
     // InsertChild made the group the parent; the source's list still holds
     // the child at the same place.
@@ -394,13 +394,13 @@ int CXEKStructGroupElement::TakeSectionChild(int index, CXEKSection* source, int
     if (child == nullptr)
         return EngineResult::kInvalidArgument;
     const int checked = CheckPlacement(child);
-    if (!Ok(checked))
+    if (!StoryTreeOk(checked))
         return checked;
     CXEKSectionElement* sourceElement = source->EnsureElement();
     if (sourceElement == nullptr)
         return EngineResult::kOutOfMemory;
     const int result = InsertChild(index, child);
-    if (!Ok(result))
+    if (!StoryTreeOk(result))
         return EngineResult::Propagate(result, kInsertFailed);
     std::vector<CXEKStructGroup*>& list = *source->section;
     list.erase(list.begin() + sourceIndex);
@@ -427,11 +427,11 @@ int CXEKStructGroupElement::Write(CXMLWriter* writer, int32_t format, int32_t ve
         return EngineResult::kInvalidArgument;
     const CXEKStructGroup& group = Group();
     int result = WriteTextAttribute(*writer, L"Name", group.name);
-    if (!Ok(result))
+    if (!StoryTreeOk(result))
         return EngineResult::Propagate(result, kWriteName);
     if (const wchar_t* word = GroupTypeWord(group.type, version)) {
         result = WriteTextAttribute(*writer, L"Type", CWideString(word));
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteType);
     }
     if (group.items == nullptr)
@@ -443,7 +443,7 @@ int CXEKStructGroupElement::Write(CXMLWriter* writer, int32_t format, int32_t ve
             continue;
         const wchar_t* name = subgroup != nullptr ? L"SubSection" : L"Paragraph";
         result = writer->StartElement(name);
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteChild);
         if (subgroup != nullptr) {
             CXEKStructGroupElement* element = subgroup->EnsureElement();
@@ -453,10 +453,10 @@ int CXEKStructGroupElement::Write(CXMLWriter* writer, int32_t format, int32_t ve
         } else {
             result = g_itemOps.write(item, writer, format, version);
         }
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteChildContent);
         result = writer->EndElement(name);
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteChild);
     }
     return EngineResult::kOk;
@@ -527,7 +527,7 @@ CXEKStructGroup* CXEKStructGroupElement::Clone(CXEKDocContext* context, int32_t 
         } else if (auto* item = dynamic_cast<CXEKStructItem*>(child)) {
             made = g_itemOps.clone(item, context, from, to);
         }
-        if (made != nullptr && !Ok(target->InsertChild(target->Group().GetChildCount(), made))) {
+        if (made != nullptr && !StoryTreeOk(target->InsertChild(target->Group().GetChildCount(), made))) {
             delete made;
             delete copy;
             return nullptr;
@@ -553,12 +553,12 @@ int CXEKStructItemElement::Write(CXMLWriter* writer, int32_t format, int32_t ver
     const CXEKStructItem& item = Item();
     if (item.name != nullptr && !item.name->IsEmpty()) {
         const int result = WriteTextAttribute(*writer, L"Name", *item.name);
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteName);
     }
-    if (version >= kVersion12 && item.styleID != 0) {
+    if (version >= kStoryTreeVersion12 && item.styleID != 0) {
         const int result = WriteIntAttribute(*writer, L"StyleID", item.styleID);
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteStyle);
     }
     for (int n = 0; n < item.GetFragmentCount(); ++n) {
@@ -566,13 +566,13 @@ int CXEKStructItemElement::Write(CXMLWriter* writer, int32_t format, int32_t ver
         if (element == nullptr)
             return EngineResult::kOutOfMemory;
         int result = writer->StartElement(L"Fragment");
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteFragment);
         result = element->Write(writer, format, version);
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteFragmentContent);
         result = writer->EndElement(L"Fragment");
-        if (!Ok(result))
+        if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteFragment);
     }
     return EngineResult::kOk;
@@ -626,7 +626,7 @@ CXEKStructItem* CXEKStructItemElement::Clone(CXEKDocContext* context, int32_t fr
         CXEKFragment* made = fragment->Clone(context);
         if (made == nullptr)
             continue;
-        if (!Ok(XEKInsertIntoList(copy->fragment, copy->GetFragmentCount(), made))) {
+        if (!StoryTreeOk(XEKInsertIntoList(copy->fragment, copy->GetFragmentCount(), made))) {
             delete made;
             delete copy;
             return nullptr;

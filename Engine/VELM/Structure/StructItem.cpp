@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKStructItem;
-constexpr int kPointWithoutItems = EngineResult::Location(kFile, 340);
-constexpr int kReferenceWithoutItems = EngineResult::Location(kFile, 360);
-constexpr int kReferenceWithoutObjects = EngineResult::Location(kFile, 361);
-constexpr int kActionWithoutItems = EngineResult::Location(kFile, 413);
-constexpr int kActionRefused = EngineResult::Location(kFile, 448);
-constexpr int kActionNoChild = EngineResult::Location(kFile, 459);
-constexpr int kParagraphWithoutStructureDoc = EngineResult::Location(kFile, 599);
+constexpr int kStructItemFile = EngineResult::LocationFile::kXEKStructItem;
+constexpr int kPointWithoutItems = EngineResult::Location(kStructItemFile, 340);
+constexpr int kReferenceWithoutItems = EngineResult::Location(kStructItemFile, 360);
+constexpr int kReferenceWithoutObjects = EngineResult::Location(kStructItemFile, 361);
+constexpr int kActionWithoutItems = EngineResult::Location(kStructItemFile, 413);
+constexpr int kActionRefused = EngineResult::Location(kStructItemFile, 448);
+constexpr int kActionNoChild = EngineResult::Location(kStructItemFile, 459);
+constexpr int kParagraphWithoutStructureDoc = EngineResult::Location(kStructItemFile, 599);
 
 // A fraction found from a point comes back as the offset it was made from,
 // though the division lost a last bit on the way.

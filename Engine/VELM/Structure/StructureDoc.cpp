@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPageModel;
-constexpr int kStoryNoContext = EngineResult::Location(kFile, 201);
-constexpr int kStoryNoSchema = EngineResult::Location(kFile, 202);
-constexpr int kStoryParseFailed = EngineResult::Location(kFile, 203);
+constexpr int kStructureDocFile = EngineResult::LocationFile::kXEKPageModel;
+constexpr int kStoryNoContext = EngineResult::Location(kStructureDocFile, 201);
+constexpr int kStoryNoSchema = EngineResult::Location(kStructureDocFile, 202);
+constexpr int kStoryParseFailed = EngineResult::Location(kStructureDocFile, 203);
 
 // Entries of the groups under a group, depth first.
 void AppendGroupEntries(const CXEKStructGroup& group, int depth, std::vector<__EK_FLOWSECTIONENTRY>& out)

@@ -21,20 +21,20 @@
 
 namespace {
 
-constexpr uint32_t kAllBits = 0xFFFFFFFFu;
+constexpr uint32_t kStructureDocQueryAllBits = 0xFFFFFFFFu;
 
 bool Before(const __EK_FLOWPOSITION& a, const __EK_FLOWPOSITION& b)
 {
     return a.nParaIndex != b.nParaIndex ? a.nParaIndex < b.nParaIndex : a.nElemIndex < b.nElemIndex;
 }
 
-int64_t LengthOf(IXEKReflowParagraph* paragraph)
+int64_t StructureDocQueryLengthOf(IXEKReflowParagraph* paragraph)
 {
     return paragraph != nullptr && paragraph->GetItems() != nullptr ? std::max<int32_t>(paragraph->GetTotalLength(), 0)
                                                                     : 0;
 }
 
-int ItemLength(const CXEKHtmlItem* item) { return item != nullptr ? std::max(item->GetLength(), 0) : 0; }
+int StructureDocQueryItemLength(const CXEKHtmlItem* item) { return item != nullptr ? std::max(item->GetLength(), 0) : 0; }
 
 __EK_BOX ToBox(const CDoubleRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -121,8 +121,8 @@ static int FillLineElements(const CXEKTextLayout& layout, const XEKHtmlItemList&
         e.objectID = g.objectValue[0];
         e.boundary = {g.x0, g.y0, g.x1, g.y1};
         const int64_t offset = int64_t(line.firstGlyph) + i;
-        while (item < items.size() && itemStart + ItemLength(items[item]) <= offset)
-            itemStart += ItemLength(items[item++]);
+        while (item < items.size() && itemStart + StructureDocQueryItemLength(items[item]) <= offset)
+            itemStart += StructureDocQueryItemLength(items[item++]);
         if (item < items.size())
             e.pageID = PageOfItem(items[item]);
     }
@@ -249,11 +249,11 @@ int CXEKStructureDoc::GetRangeRectsOfKind(__EK_FLOWPOSITION* start, __EK_FLOWPOS
     // positions compare in one measure.
     auto offsetOf = [&](const __EK_FLOWPOSITION& pos) -> int64_t {
         int64_t offset = 0;
-        for (uint32_t i = m_page.startParagraph; i < pos.nParaIndex && i != kAllBits; ++i) {
+        for (uint32_t i = m_page.startParagraph; i < pos.nParaIndex && i != kStructureDocQueryAllBits; ++i) {
             IXEKReflowParagraph* paragraph = GetLaidOutParagraph(&pages, i);
             if (paragraph == nullptr)
                 break;
-            offset += LengthOf(paragraph);
+            offset += StructureDocQueryLengthOf(paragraph);
         }
         return pos.nParaIndex < m_page.startParagraph ? -1 : offset + pos.nElemIndex;
     };
@@ -325,25 +325,25 @@ int CXEKStructureDoc::GetNextPosition(__EK_FLOWPOSITION* pos)
 {
     if (pos == nullptr)
         return EngineResult::kInvalidArgument;
-    if (pos->nParaIndex == kAllBits && pos->nElemIndex == kAllBits)
+    if (pos->nParaIndex == kStructureDocQueryAllBits && pos->nElemIndex == kStructureDocQueryAllBits)
         return kPastTheStory;
     CXEKPageHolder pages(m_owner);
     IXEKReflowParagraph* paragraph = GetLaidOutParagraph(&pages, pos->nParaIndex);
     if (paragraph == nullptr)
         return kNoParagraph;
-    if (int64_t(pos->nElemIndex) + 1 < LengthOf(paragraph)) {
+    if (int64_t(pos->nElemIndex) + 1 < StructureDocQueryLengthOf(paragraph)) {
         ++pos->nElemIndex;
         return EngineResult::kOk;
     }
     pos->nElemIndex = 0;
     for (;;) {
-        if (pos->nParaIndex == kAllBits - 1)
+        if (pos->nParaIndex == kStructureDocQueryAllBits - 1)
             return kPastTheStory;
         ++pos->nParaIndex;
         IXEKReflowParagraph* next = GetLaidOutParagraph(&pages, pos->nParaIndex);
         if (next == nullptr)
             return kPastTheStory;
-        if (LengthOf(next) > 0)
+        if (StructureDocQueryLengthOf(next) > 0)
             return EngineResult::kOk;
     }
 }
@@ -361,7 +361,7 @@ int CXEKStructureDoc::GetPrevPosition(__EK_FLOWPOSITION* pos)
     CXEKPageHolder pages(m_owner);
     for (uint32_t i = pos->nParaIndex; i > 0;) {
         --i;
-        const int64_t length = LengthOf(GetLaidOutParagraph(&pages, i));
+        const int64_t length = StructureDocQueryLengthOf(GetLaidOutParagraph(&pages, i));
         if (length > 0) {
             *pos = {i, static_cast<uint32_t>(length - 1)};
             return EngineResult::kOk;
@@ -541,14 +541,14 @@ int CXEKStructureDoc::FixedPageOfPosition(const __EK_FLOWPOSITION* pos, int* pag
         if (count == 0)
             return kNoParagraph;
         paragraph = count - 1;
-        element = kAllBits;
+        element = kStructureDocQueryAllBits;
     }
     int32_t pageID = 0;
     CDoubleVector where;
     if (reference != nullptr) {
         // The page character of the very paragraph: no going back.
         IXEKReflowParagraph* laid = GetLaidOutParagraph(&pages, paragraph);
-        if (LengthOf(laid) <= 0)
+        if (StructureDocQueryLengthOf(laid) <= 0)
             return kNoElements;
         if (const int found = laid->GetElementPoint(&pages, element, &pageID, reference); found != EngineResult::kOk)
             return found;
@@ -557,7 +557,7 @@ int CXEKStructureDoc::FixedPageOfPosition(const __EK_FLOWPOSITION* pos, int* pag
         for (uint32_t i = paragraph + 1; i > 0 && !found;) {
             --i;
             IXEKReflowParagraph* laid = GetLaidOutParagraph(&pages, i);
-            const int64_t length = LengthOf(laid);
+            const int64_t length = StructureDocQueryLengthOf(laid);
             if (length <= 0)
                 continue;
             // Earlier paragraphs answer with their last element.
@@ -591,7 +591,7 @@ int CXEKStructureDoc::GetText(__EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end, 
     std::wstring out;
     // Paragraph by paragraph, so that only one paragraph's leaves are held
     // while the cache may trim the others.
-    for (uint32_t i = start->nParaIndex; i <= end->nParaIndex && i != kAllBits; ++i) {
+    for (uint32_t i = start->nParaIndex; i <= end->nParaIndex && i != kStructureDocQueryAllBits; ++i) {
         PinParagraphs(i, i);
         IXEKReflowParagraph* paragraph = GetLaidOutParagraph(&pages, i);
         if (paragraph == nullptr)
@@ -607,7 +607,7 @@ int CXEKStructureDoc::GetText(__EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end, 
         const int64_t to = i == end->nParaIndex ? int64_t(end->nElemIndex) : INT64_MAX;
         int64_t at = 0;
         for (const CXEKHtmlItem* leaf : leaves) {
-            const int64_t size = ItemLength(leaf);
+            const int64_t size = StructureDocQueryItemLength(leaf);
             const int64_t leafEnd = at + size;
             if (leafEnd > from && at < to) {
                 std::wstring piece;
@@ -691,7 +691,7 @@ int CXEKStructureDoc::Search(__EK_FLOWSEARCHOPTION* option, __EK_FLOWPOSITION* p
             textLeaves.push_back({static_cast<int64_t>(text.size()), elements});
             text += static_cast<const CXEKHtmlText*>(leaf)->text.GetString();
         }
-        elements += ItemLength(leaf);
+        elements += StructureDocQueryItemLength(leaf);
     }
     const __EK_FLOWPOSITION next{index + 1, 0};
     if (text.empty()) {
@@ -783,7 +783,7 @@ CXEKPieceStyle* CXEKStructureDoc::GetElementStyle(__EK_FLOWPOSITION* pos)
     Leaves(paragraph, leaves);
     int64_t at = 0;
     for (const CXEKHtmlItem* leaf : leaves) {
-        at += ItemLength(leaf);
+        at += StructureDocQueryItemLength(leaf);
         if (at > pos->nElemIndex)
             return leaf->style;
     }

@@ -23,10 +23,10 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kXEKPageModel;
-constexpr int kLoadNoContext = Location(kFile, 20);
-constexpr int kLoadNoSchema = Location(kFile, 21);
-constexpr int kLoadParseFailed = Location(kFile, 22);
+constexpr int kStyleTableFile = EngineResult::LocationFile::kXEKPageModel;
+constexpr int kStyleTableLoadNoContext = Location(kStyleTableFile, 20);
+constexpr int kStyleTableLoadNoSchema = Location(kStyleTableFile, 21);
+constexpr int kStyleTableLoadParseFailed = Location(kStyleTableFile, 22);
 
 constexpr int kProfileBasic = 1;
 
@@ -134,7 +134,7 @@ int CXEKStyleTable::Load()
     // document is enciphered.
     const CXEKPartKey key = context != nullptr ? context->GetPartKey(0, m_partName.GetString(), 0) : CXEKPartKey();
     const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetStyleTableSchema, this,
-                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed}, &key);
+                                   {kStyleTableLoadNoContext, kStyleTableLoadNoSchema, kStyleTableLoadParseFailed}, &key);
     // Styles bound before a failure stay, so they stay findable too.
     const int sorted = SortStyles();
     return result != EngineResult::kOk ? result : sorted;

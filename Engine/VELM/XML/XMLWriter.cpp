@@ -24,36 +24,36 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kShared;
+constexpr int kXMLWriterFile = EngineResult::LocationFile::kShared;
 // Not started, or a missing name.
-constexpr int kDeclarationNoStream = Location(kFile, 101);
-constexpr int kDeclarationClearFailed = Location(kFile, 102);
-constexpr int kDeclarationWriteFailed = Location(kFile, 103);
-constexpr int kCloseFlushFailed = Location(kFile, 111);
-constexpr int kStartElementRefused = Location(kFile, 120);
-constexpr int kStartElementWriteFailed = Location(kFile, 121);
-constexpr int kEndElementRefused = Location(kFile, 130);
-constexpr int kEndElementWriteFailed = Location(kFile, 131);
-constexpr int kCloseTagWriteFailed = Location(kFile, 140);
-constexpr int kFlushAttributesFailed = Location(kFile, 141);
-constexpr int kTextWNotStarted = Location(kFile, 150);
-constexpr int kTextANotStarted = Location(kFile, 151);
-constexpr int kValueNotStarted = Location(kFile, 152);
-constexpr int kValueWriteFailed = Location(kFile, 153);
-constexpr int kRawNotStarted = Location(kFile, 160);
-constexpr int kRawWriteFailed = Location(kFile, 161);
-constexpr int kStreamNotStarted = Location(kFile, 170);
-constexpr int kStreamSourceOpenFailed = Location(kFile, 171);
-constexpr int kStreamCopyFailed = Location(kFile, 172);
-constexpr int kStartAttributeRefused = Location(kFile, 180);
-constexpr int kStartAttributeWriteFailed = Location(kFile, 181);
-constexpr int kEndAttributeNotStarted = Location(kFile, 190);
-constexpr int kEndAttributeWriteFailed = Location(kFile, 191);
+constexpr int kDeclarationNoStream = Location(kXMLWriterFile, 101);
+constexpr int kDeclarationClearFailed = Location(kXMLWriterFile, 102);
+constexpr int kDeclarationWriteFailed = Location(kXMLWriterFile, 103);
+constexpr int kCloseFlushFailed = Location(kXMLWriterFile, 111);
+constexpr int kStartElementRefused = Location(kXMLWriterFile, 120);
+constexpr int kStartElementWriteFailed = Location(kXMLWriterFile, 121);
+constexpr int kEndElementRefused = Location(kXMLWriterFile, 130);
+constexpr int kEndElementWriteFailed = Location(kXMLWriterFile, 131);
+constexpr int kCloseTagWriteFailed = Location(kXMLWriterFile, 140);
+constexpr int kFlushAttributesFailed = Location(kXMLWriterFile, 141);
+constexpr int kTextWNotStarted = Location(kXMLWriterFile, 150);
+constexpr int kTextANotStarted = Location(kXMLWriterFile, 151);
+constexpr int kValueNotStarted = Location(kXMLWriterFile, 152);
+constexpr int kValueWriteFailed = Location(kXMLWriterFile, 153);
+constexpr int kRawNotStarted = Location(kXMLWriterFile, 160);
+constexpr int kRawWriteFailed = Location(kXMLWriterFile, 161);
+constexpr int kStreamNotStarted = Location(kXMLWriterFile, 170);
+constexpr int kStreamSourceOpenFailed = Location(kXMLWriterFile, 171);
+constexpr int kXMLWriterStreamCopyFailed = Location(kXMLWriterFile, 172);
+constexpr int kStartAttributeRefused = Location(kXMLWriterFile, 180);
+constexpr int kStartAttributeWriteFailed = Location(kXMLWriterFile, 181);
+constexpr int kEndAttributeNotStarted = Location(kXMLWriterFile, 190);
+constexpr int kEndAttributeWriteFailed = Location(kXMLWriterFile, 191);
 // Output routes and attribute records.
-constexpr int kNoAttributeRecord = Location(kFile, 200);
-constexpr int kAttributeGrowFailed = Location(kFile, 201);
-constexpr int kNarrowConvertFailed = Location(kFile, 202);
-constexpr int kWideConvertFailed = Location(kFile, 203);
+constexpr int kNoAttributeRecord = Location(kXMLWriterFile, 200);
+constexpr int kAttributeGrowFailed = Location(kXMLWriterFile, 201);
+constexpr int kNarrowConvertFailed = Location(kXMLWriterFile, 202);
+constexpr int kWideConvertFailed = Location(kXMLWriterFile, 203);
 
 // Room for any double in "%.10f".
 constexpr size_t kRealBufferSize = 400;
@@ -756,7 +756,7 @@ int CXMLWriter::WriteStream(IEosStream* source)
             result = Propagate(result, kStreamSourceOpenFailed);
         } else {
             result = CopyStream(m_output, source, nullptr, kEosSeekCurrent, kEosSeekBegin, 0, 0);
-            result = result == kOk ? kOk : Propagate(result, kStreamCopyFailed);
+            result = result == kOk ? kOk : Propagate(result, kXMLWriterStreamCopyFailed);
         }
     }
     if (source->IsOpen())

@@ -185,7 +185,7 @@ CXEKElementDesc* Shading(CXEKSchemaSet* set, const wchar_t* name)
 
 // MapType and MapUnit of the axial and radial kinds.
 template <class Kind>
-CXEKElementDesc* Mapped(CXEKSchemaSet* set, const wchar_t* name)
+CXEKElementDesc* ResSchemaMapped(CXEKSchemaSet* set, const wchar_t* name)
 {
     return Shading<Kind>(set, name)
         ->AddAttribute(XEKMemberAttribute<CXEKMapTypeConverter>(set, L"MapType", kXEKUseOptional, &Kind::mapType))
@@ -196,7 +196,7 @@ CXEKElementDesc* Shadings(CXEKSchemaSet* set)
 {
     using Axial = CXEKAxialShading;
     CXEKElementDesc* axial =
-        Mapped<Axial>(set, L"AxialShd")
+        ResSchemaMapped<Axial>(set, L"AxialShd")
             ->AddAttribute(XEKMemberAttribute<CXEKExtendConverter>(set, L"Extend", kXEKUseOptional, &Axial::extend))
             ->AddAttribute(
                 XEKMemberAttribute<CXEKPointConverter>(set, L"StartPoint", kXEKUseRequired, &Axial::startPoint))
@@ -214,7 +214,7 @@ CXEKElementDesc* Shadings(CXEKSchemaSet* set)
                 XEKMemberAttribute<CXEKBoolConverter>(set, L"Extend", kXEKUseOptional, &XEKShadingEllipse::extend))
             ->AddChild(XEKBuildColorEntry(set, L"Color", kXEKUseRequired, &XEKShadingEllipse::color));
     CXEKElementDesc* radial =
-        Mapped<Radial>(set, L"RadialShd")
+        ResSchemaMapped<Radial>(set, L"RadialShd")
             ->AddAttribute(
                 XEKMemberAttribute<CXEKDoubleConverter>(set, L"Eccentricity", kXEKUseOptional, &Radial::eccentricity))
             ->AddAttribute(XEKMemberAttribute<CXEKDoubleConverter>(set, L"Angle", kXEKUseOptional, &Radial::angle))

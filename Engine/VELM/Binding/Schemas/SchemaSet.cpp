@@ -20,12 +20,12 @@ std::mutex& BuildLock()
     return lock;
 }
 
-bool IsReal(const CXEKBindDesc* desc) { return desc != nullptr && !desc->IsNull(); }
+bool IsSchemaSetReal(const CXEKBindDesc* desc) { return desc != nullptr && !desc->IsNull(); }
 
 template <class Desc>
 void ReleaseOwned(Desc*& desc)
 {
-    if (IsReal(desc))
+    if (IsSchemaSetReal(desc))
         desc->Release();
     desc = nullptr;
 }
@@ -107,7 +107,7 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
         case kRootCount:
             break;
         }
-        if (IsReal(built))
+        if (IsSchemaSetReal(built))
             built->AddRef();
         root = built;
     } catch (const std::bad_alloc&) {
@@ -138,7 +138,7 @@ CXEKElementDesc* CXEKSchemaSet::CachedActionElement()
 {
     if (m_action == nullptr) {
         m_action = XEKBuildActionElement(this);
-        if (IsReal(m_action))
+        if (IsSchemaSetReal(m_action))
             m_action->AddRef();
     }
     return m_action;
@@ -148,7 +148,7 @@ CXEKElementDesc* CXEKSchemaSet::CachedLayerElement()
 {
     if (m_layer == nullptr) {
         m_layer = XEKBuildLayerElement(this);
-        if (IsReal(m_layer))
+        if (IsSchemaSetReal(m_layer))
             m_layer->AddRef();
     }
     return m_layer;
