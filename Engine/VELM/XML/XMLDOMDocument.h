@@ -30,13 +30,6 @@ constexpr unsigned int kXMLDOMParseFlags = pugi::parse_cdata | pugi::parse_escap
                                            pugi::parse_ws_pcdata | pugi::parse_declaration | pugi::parse_comments |
                                            pugi::parse_pi | pugi::parse_doctype;
 
-// Created by the binding's document context on first use; holds nothing.
-class CXEKXmlHelper {
-public:
-    CXEKXmlHelper() {}
-    ~CXEKXmlHelper() {}
-};
-
 // SaveToBuffer formats.
 constexpr int kXMLDOMSaveUTF8 = 0;
 constexpr int kXMLDOMSaveUTF16 = 1;
