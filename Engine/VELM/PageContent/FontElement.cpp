@@ -77,7 +77,7 @@ int WriteFontElementIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_
     return EngineResult::kOk;
 }
 
-int WriteBoolAttribute(CXMLWriter* writer, const wchar_t* name, bool value, int location)
+int WriteFontElementBoolAttribute(CXMLWriter* writer, const wchar_t* name, bool value, int location)
 {
     return ::WriteBoolAttribute(*writer, name, value) == EngineResult::kOk ? EngineResult::kOk : location;
 }
@@ -150,11 +150,11 @@ int WriteDescriptor(CXMLWriter* writer, const XEKFontDescriptorRecord& descripto
 {
     if (writer->StartElement(L"FontDescriptor") != EngineResult::kOk)
         return kDescriptorStart;
-    int result = WriteBoolAttribute(writer, L"FixedPitch", descriptor.fixedPitch, kFixedPitch);
+    int result = WriteFontElementBoolAttribute(writer, L"FixedPitch", descriptor.fixedPitch, kFixedPitch);
     if (result == EngineResult::kOk)
-        result = WriteBoolAttribute(writer, L"Serif", descriptor.serif, kSerif);
+        result = WriteFontElementBoolAttribute(writer, L"Serif", descriptor.serif, kSerif);
     if (result == EngineResult::kOk && version > kXEKFormat11 && descriptor.italic)
-        result = WriteBoolAttribute(writer, L"Italic", true, kDescriptorItalic);
+        result = WriteFontElementBoolAttribute(writer, L"Italic", true, kDescriptorItalic);
     if (result != EngineResult::kOk)
         return result;
     return writer->EndElement(L"FontDescriptor") == EngineResult::kOk ? EngineResult::kOk : kDescriptorEnd;
@@ -180,7 +180,7 @@ int CXEKFontElement::WriteContent(CXMLWriter* writer, int32_t profile, int32_t v
     if (result == EngineResult::kOk && font.weight != 0)
         result = WriteFontElementIntAttribute(writer, L"Weight", font.weight, kWriteWeight);
     if (result == EngineResult::kOk && !font.unicodeText)
-        result = WriteBoolAttribute(writer, L"UnicodeText", false, kWriteUnicodeText);
+        result = WriteFontElementBoolAttribute(writer, L"UnicodeText", false, kWriteUnicodeText);
     if (result == EngineResult::kOk && profile != kProfileA && version > kXEKFormat10)
         result = WriteEncoding(writer, font.encoding);
     if (result != EngineResult::kOk)

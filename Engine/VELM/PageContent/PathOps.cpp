@@ -32,12 +32,12 @@ CWideString PointText(const CDoubleVector& p)
     return text;
 }
 
-int WritePointAttribute(CXMLWriter& writer, const wchar_t* name, const CDoubleVector& p, int location)
+int WritePathOpsPointAttribute(CXMLWriter& writer, const wchar_t* name, const CDoubleVector& p, int location)
 {
     return WriteTextAttribute(writer, name, PointText(p)) == EngineResult::kOk ? EngineResult::kOk : location;
 }
 
-int WriteRealAttribute(CXMLWriter& writer, const wchar_t* name, double value, int location)
+int WritePathOpsRealAttribute(CXMLWriter& writer, const wchar_t* name, double value, int location)
 {
     return ::WriteRealAttribute(writer, name, value) == EngineResult::kOk ? EngineResult::kOk : location;
 }
@@ -248,9 +248,9 @@ int CXEKPathQuadraticBezier::WriteContent(CXMLWriter* writer, int32_t, int32_t) 
 {
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
-    if (const int r = WritePointAttribute(*writer, L"Point1", point1, kWritePoint1); r != EngineResult::kOk)
+    if (const int r = WritePathOpsPointAttribute(*writer, L"Point1", point1, kWritePoint1); r != EngineResult::kOk)
         return r;
-    return WritePointAttribute(*writer, L"Point2", point2, kWritePoint2);
+    return WritePathOpsPointAttribute(*writer, L"Point2", point2, kWritePoint2);
 }
 
 CXEKPathCubicBezier::~CXEKPathCubicBezier()
@@ -273,11 +273,11 @@ int CXEKPathCubicBezier::WriteContent(CXMLWriter* writer, int32_t, int32_t) cons
         return EngineResult::kInvalidArgument;
     if (point1 == nullptr || point2 == nullptr)
         return kCubicWithoutControls;
-    if (const int r = WritePointAttribute(*writer, L"Point1", *point1, kWritePoint1); r != EngineResult::kOk)
+    if (const int r = WritePathOpsPointAttribute(*writer, L"Point1", *point1, kWritePoint1); r != EngineResult::kOk)
         return r;
-    if (const int r = WritePointAttribute(*writer, L"Point2", *point2, kWritePoint2); r != EngineResult::kOk)
+    if (const int r = WritePathOpsPointAttribute(*writer, L"Point2", *point2, kWritePoint2); r != EngineResult::kOk)
         return r;
-    return WritePointAttribute(*writer, L"Point3", point3, kWritePoint3);
+    return WritePathOpsPointAttribute(*writer, L"Point3", point3, kWritePoint3);
 }
 
 void CXEKPathArc::GetRadii(double* rx, double* ry) const
@@ -317,7 +317,7 @@ int CXEKPathArc::WriteContent(CXMLWriter* writer, int32_t profile, int32_t versi
         return EngineResult::kInvalidArgument;
     if (profile == 1 && version < 0x101)
         return kArcInBasicProfile;
-    if (const int r = WritePointAttribute(*writer, L"EndPoint", endPoint, kWriteEndPoint); r != EngineResult::kOk)
+    if (const int r = WritePathOpsPointAttribute(*writer, L"EndPoint", endPoint, kWriteEndPoint); r != EngineResult::kOk)
         return r;
     CWideString size;
     if (ellipseSize.GetCount() > 0) {
@@ -337,7 +337,7 @@ int CXEKPathArc::WriteContent(CXMLWriter* writer, int32_t profile, int32_t versi
     }
     if (WriteTextAttribute(*writer, L"EllipseSize", size) != EngineResult::kOk)
         return kWriteEllipseSize;
-    if (const int r = WriteRealAttribute(*writer, L"RotationAngle", rotationAngle, kWriteRotation);
+    if (const int r = WritePathOpsRealAttribute(*writer, L"RotationAngle", rotationAngle, kWriteRotation);
         r != EngineResult::kOk)
         return r;
     if (const int r = WritePathOpsBoolAttribute(*writer, L"LargeArc", largeArc, kWriteLargeArc); r != EngineResult::kOk)
@@ -392,13 +392,13 @@ int CXEKPathEllipse::WriteContent(CXMLWriter* writer, int32_t, int32_t) const
     FormatPointPair(center, text);
     if (WriteTextAttribute(*writer, L"Center", text) != EngineResult::kOk)
         return kWriteCenter;
-    if (const int r = WriteRealAttribute(*writer, L"Radius", radius, kWriteRadius); r != EngineResult::kOk)
+    if (const int r = WritePathOpsRealAttribute(*writer, L"Radius", radius, kWriteRadius); r != EngineResult::kOk)
         return r;
     if (eccentricity > 0 && eccentricity <= 1)
-        if (const int r = WriteRealAttribute(*writer, L"Eccentricity", eccentricity, kWriteEccentricity);
+        if (const int r = WritePathOpsRealAttribute(*writer, L"Eccentricity", eccentricity, kWriteEccentricity);
             r != EngineResult::kOk)
             return r;
     if (std::fabs(angle) >= kXEKPathTolerance)
-        return WriteRealAttribute(*writer, L"Angle", angle, kWriteAngle);
+        return WritePathOpsRealAttribute(*writer, L"Angle", angle, kWriteAngle);
     return EngineResult::kOk;
 }

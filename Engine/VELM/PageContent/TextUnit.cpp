@@ -1138,7 +1138,7 @@ int WriteAttribute(CXMLWriter* writer, const wchar_t* name, double value, int lo
     return EngineResult::kOk;
 }
 
-int WriteIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_t value, int location)
+int WriteTextUnitIntAttribute(CXMLWriter* writer, const wchar_t* name, int32_t value, int location)
 {
     if (writer->StartAttribute(name) != 0 || writer->WriteInt(value) != 0 || writer->EndAttribute() != 0)
         return location;
@@ -1157,12 +1157,12 @@ int WriteTransform(CXMLWriter* writer, const CXEKCGTransform& transform)
     using E = CXEKTextUnitElement;
     if (writer->StartElement(L"CGTransform") != 0)
         return E::kWriteTransform;
-    if (WriteIntAttribute(writer, L"CodePosition", transform.codePosition, E::kWriteTransform) != 0)
+    if (WriteTextUnitIntAttribute(writer, L"CodePosition", transform.codePosition, E::kWriteTransform) != 0)
         return E::kWriteTransform;
-    if (transform.codeCount > 1 && WriteIntAttribute(writer, L"CodeCount", transform.codeCount, E::kWriteTransform) != 0)
+    if (transform.codeCount > 1 && WriteTextUnitIntAttribute(writer, L"CodeCount", transform.codeCount, E::kWriteTransform) != 0)
         return E::kWriteTransform;
     if (transform.glyphCount > 1 &&
-        WriteIntAttribute(writer, L"GlyphCount", transform.glyphCount, E::kWriteTransform) != 0)
+        WriteTextUnitIntAttribute(writer, L"GlyphCount", transform.glyphCount, E::kWriteTransform) != 0)
         return E::kWriteTransform;
     CWideString text;
     if (transform.glyphCount >= 1 && transform.glyphs != nullptr) {
@@ -1199,7 +1199,7 @@ int CXEKTextUnitElement::Save(CXMLWriter* writer, int32_t profile, int32_t versi
         return result;
     if (unit.fontResource == nullptr || unit.fontResource->id == 0 || unit.font == 0)
         return CXEKTextUnit::kNoFont;
-    if (const int result = WriteIntAttribute(writer, L"Font", unit.font, kWriteFont); result != EngineResult::kOk)
+    if (const int result = WriteTextUnitIntAttribute(writer, L"Font", unit.font, kWriteFont); result != EngineResult::kOk)
         return result;
     if (!(unit.size > 0))
         return CXEKTextUnit::kNegativeSize;
@@ -1215,10 +1215,10 @@ int CXEKTextUnitElement::Save(CXMLWriter* writer, int32_t profile, int32_t versi
         WriteAttribute(writer, L"HScale", unit.hScale, kWriteHScale) != 0)
         return kWriteHScale;
     if (unit.readDirection != 0 &&
-        WriteIntAttribute(writer, L"ReadDirection", unit.readDirection, kWriteReadDirection) != 0)
+        WriteTextUnitIntAttribute(writer, L"ReadDirection", unit.readDirection, kWriteReadDirection) != 0)
         return kWriteReadDirection;
     if (unit.charDirection != 0 &&
-        WriteIntAttribute(writer, L"CharDirection", unit.charDirection, kWriteCharDirection) != 0)
+        WriteTextUnitIntAttribute(writer, L"CharDirection", unit.charDirection, kWriteCharDirection) != 0)
         return kWriteCharDirection;
     if (const int result = WriteCommonChildren(writer, profile, version); result != EngineResult::kOk)
         return result;

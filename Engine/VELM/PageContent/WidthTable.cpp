@@ -186,7 +186,7 @@ void FormatRuns(const CXEKCodeRangeMap<Value>& map, CWideString& text)
     text = out.c_str();
 }
 
-int WriteTextElement(CXMLWriter* writer, const wchar_t* name, const CWideString& text, int location)
+int WriteWidthTableTextElement(CXMLWriter* writer, const wchar_t* name, const CWideString& text, int location)
 {
     int result = Propagate(writer->StartElement(name), location);
     if (result == EngineResult::kOk)
@@ -339,7 +339,7 @@ int CXEKWidthTable::Save(CXMLWriter* writer, int32_t /*profile*/, int32_t /*vers
     if (m_widths) {
         CWideString text;
         FormatRuns(*m_widths, text);
-        result = WriteTextElement(writer, L"Widths", text, kSaveWidths);
+        result = WriteWidthTableTextElement(writer, L"Widths", text, kSaveWidths);
         if (result != EngineResult::kOk)
             return result;
     }
@@ -347,7 +347,7 @@ int CXEKWidthTable::Save(CXMLWriter* writer, int32_t /*profile*/, int32_t /*vers
     if (m_vMetrics) {
         CWideString text;
         FormatRuns(*m_vMetrics, text);
-        result = WriteTextElement(writer, L"VMetrics", text, kSaveVMetrics);
+        result = WriteWidthTableTextElement(writer, L"VMetrics", text, kSaveVMetrics);
     }
     return result;
 }
