@@ -16,6 +16,8 @@
 #include "BenchFile.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kIvSize = 16;
@@ -119,3 +121,5 @@ void AesCtrStreamRead_ref(benchmark::State& state)
 
 BENCHMARK(AesCtrStreamRead_ours)->Name("AesCtrStreamRead/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(AesCtrStreamRead_ref)->Name("AesCtrStreamRead/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

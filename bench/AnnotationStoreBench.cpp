@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPages = 1000;
@@ -374,3 +376,5 @@ void ReadingDataXmlRef(benchmark::State& state) {
 BENCHMARK(ReadingDataXmlRef)->Name("ReadingDataXml/ref")->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

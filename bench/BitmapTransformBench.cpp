@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 3000;
@@ -115,3 +117,5 @@ void BitmapTransform24_ref(benchmark::State& state)
 
 BENCHMARK(BitmapTransform24_ours)->Name("BitmapTransform24/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BitmapTransform24_ref)->Name("BitmapTransform24/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

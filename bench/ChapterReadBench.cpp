@@ -25,6 +25,8 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t* const kSheets[] = {L"_static/basic.css", L"_static/nature.css", L"_static/pygments.css"};
@@ -138,3 +140,5 @@ void ChapterRead_ref(benchmark::State& state)
 
 BENCHMARK(ChapterRead_ours)->Name("ChapterRead/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ChapterRead_ref)->Name("ChapterRead/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

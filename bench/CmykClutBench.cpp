@@ -12,6 +12,8 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Graphics/CmykToRgb.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPixels = 16 << 20;
@@ -88,3 +90,5 @@ void CmykClutConvertRef(benchmark::State& state)
 
 BENCHMARK(CmykClutConvertOurs)->Name("CmykClutConvert/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(CmykClutConvertRef)->Name("CmykClutConvert/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "Engine/Filter/FaxCodec.h"
 #include "Engine/Filter/FlateCodec.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -429,3 +431,5 @@ BENCHMARK(DctDecode_ours)->Name("DctDecode/ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(DctDecode_ref)->Name("DctDecode/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(FaxG4Decode_ours)->Name("FaxG4Decode/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(FaxG4Decode_ref)->Name("FaxG4Decode/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

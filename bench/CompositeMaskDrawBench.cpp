@@ -19,6 +19,8 @@
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 1240;
@@ -170,3 +172,5 @@ void CompositeMaskDraw_ref(benchmark::State& state)
 
 BENCHMARK(CompositeMaskDraw_ours)->Name("CompositeMaskDraw/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(CompositeMaskDraw_ref)->Name("CompositeMaskDraw/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

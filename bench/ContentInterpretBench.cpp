@@ -19,6 +19,8 @@
 #include <mupdf/fitz.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPages = 20;
@@ -127,3 +129,5 @@ BENCHMARK(ContentInterpretRefGri)->Name("ContentInterpret/ref/gri")->Unit(benchm
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 1536;
@@ -175,3 +177,5 @@ void ContextDrawRef(benchmark::State& state)
 
 BENCHMARK(ContextDrawOurs)->Name("ContextDraw/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ContextDrawRef)->Name("ContextDraw/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -22,6 +22,8 @@
 #include "support/PixelTarget.h"
 #include "support/VelmFormFields.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 1240;
@@ -284,3 +286,5 @@ void ControlDrawRef(benchmark::State& state)
 
 BENCHMARK(ControlDrawOurs)->Name("ControlDraw/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ControlDrawRef)->Name("ControlDraw/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "Engine/EPUB/Style/CssParser.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kSheetBytes = size_t(4) << 20;
@@ -107,3 +109,5 @@ void CssParse_ref(benchmark::State& state)
 
 BENCHMARK(CssParse_ours)->Name("CssParse/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(CssParse_ref)->Name("CssParse/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPageWidth = 1536;
@@ -305,3 +307,5 @@ BENCHMARK(DeviceGlyphBlendOurs)->Name("DeviceGlyphBlend/ours")->Unit(benchmark::
 BENCHMARK(DeviceGlyphBlendRef)->Name("DeviceGlyphBlend/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(DeviceDrawImageOurs)->Name("DeviceDrawImage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(DeviceDrawImageRef)->Name("DeviceDrawImage/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -22,6 +22,8 @@
 #include "Engine/EPUB/Package.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Book {
@@ -146,3 +148,5 @@ void EpubOpenPackage_ref(benchmark::State& state)
 
 BENCHMARK(EpubOpenPackage_ours)->Name("EpubOpenPackage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(EpubOpenPackage_ref)->Name("EpubOpenPackage/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -16,6 +16,8 @@
 #include "BenchProcess.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 enum class Side { kOurs, kRef };
@@ -98,3 +100,5 @@ BENCHMARK(RenderOurs)->Name("EpubRenderLast10/ours")->Unit(benchmark::kMilliseco
 BENCHMARK(RenderRef)->Name("EpubRenderLast10/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TextOurs)->Name("EpubTextAll/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TextRef)->Name("EpubTextAll/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

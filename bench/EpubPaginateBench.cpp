@@ -23,6 +23,8 @@
 #include <pango/pangoft2.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kDpi = 96;
@@ -170,3 +172,5 @@ BENCHMARK(EpubPaginateRef)->Name("EpubPaginate/ref")->Unit(benchmark::kMilliseco
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -17,6 +17,8 @@
 extern "C" void omp_set_num_threads(int count);
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kLanes = 1000000;
@@ -181,3 +183,5 @@ BENCHMARK(BM_ExprLanes_ref)->Name("ExprLanes/ref")->Unit(benchmark::kMillisecond
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

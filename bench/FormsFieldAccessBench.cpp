@@ -16,6 +16,8 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/Forms.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kForms = 100;
@@ -99,3 +101,5 @@ void FormsFieldAccessRef(benchmark::State& state)
 
 BENCHMARK(FormsFieldAccessOurs)->Name("FormsFieldAccess/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FormsFieldAccessRef)->Name("FormsFieldAccess/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace ORVIA_UNITY_ID

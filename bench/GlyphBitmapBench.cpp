@@ -21,6 +21,8 @@
 #include FT_CACHE_H
 #include FT_GLYPH_H
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kRequests = 100000;
@@ -133,3 +135,5 @@ void GlyphBitmapCachedRef(benchmark::State& state)
 
 BENCHMARK(GlyphBitmapCachedOurs)->Name("GlyphBitmapCached/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(GlyphBitmapCachedRef)->Name("GlyphBitmapCached/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 
 #include FT_ADVANCES_H
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kQueries = 10000000;
@@ -125,3 +127,5 @@ void LayoutFontAdvanceRef(benchmark::State& state)
 BENCHMARK(LayoutFontAdvanceRef)->Name("LayoutFontAdvance/ref")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

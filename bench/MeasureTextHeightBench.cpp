@@ -21,6 +21,8 @@
 #include <pango/pangoft2.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kFields = 10000;
@@ -177,3 +179,5 @@ BENCHMARK(MeasureTextHeightRef)->Name("MeasureTextHeight/ref")->Unit(benchmark::
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -19,6 +19,8 @@
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "bench/BenchRandom.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPaths = 1000;
@@ -161,3 +163,5 @@ void MotionPathSample_ref(benchmark::State& state)
 
 BENCHMARK(MotionPathSample_ours)->Name("MotionPathSample/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(MotionPathSample_ref)->Name("MotionPathSample/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

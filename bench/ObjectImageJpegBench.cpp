@@ -31,6 +31,8 @@
 #include "support/VelmBook.h"
 #include "support/VelmTwinPages.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kObjects = 200;
@@ -299,3 +301,5 @@ void ObjectImageJpeg_ref(benchmark::State& state)
 
 BENCHMARK(ObjectImageJpeg_ours)->Name("ObjectImageJpeg/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ObjectImageJpeg_ref)->Name("ObjectImageJpeg/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

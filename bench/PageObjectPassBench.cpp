@@ -18,6 +18,8 @@
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 1536;
@@ -129,3 +131,5 @@ void PageObjectPass_ref(benchmark::State& state)
 
 BENCHMARK(PageObjectPass_ours)->Name("PageObjectPass/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PageObjectPass_ref)->Name("PageObjectPass/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -21,6 +21,8 @@
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 1536;
@@ -177,3 +179,5 @@ void PathUnitDraw_ref(benchmark::State& state)
 
 BENCHMARK(PathUnitDraw_ours)->Name("PathUnitDraw/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PathUnitDraw_ref)->Name("PathUnitDraw/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -54,6 +54,8 @@
 #include <mupdf/pdf.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPages = 50;
@@ -742,3 +744,5 @@ BENCHMARK(PdfAnnotEditSaveOurs)->Name("PdfAnnotEditSave/ours")->Unit(benchmark::
 BENCHMARK(PdfAnnotEditSaveRef)->Name("PdfAnnotEditSave/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(AnnotAppearanceBuildOurs)->Name("AnnotAppearanceBuild/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(AnnotAppearanceBuildRef)->Name("AnnotAppearanceBuild/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

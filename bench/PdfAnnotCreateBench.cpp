@@ -24,6 +24,8 @@
 #include <mupdf/pdf.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPages = 50;
@@ -261,3 +263,5 @@ void PdfAnnotCreateRef(benchmark::State& state)
 
 BENCHMARK(PdfAnnotCreateOurs)->Name("PdfAnnotCreate/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfAnnotCreateRef)->Name("PdfAnnotCreate/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

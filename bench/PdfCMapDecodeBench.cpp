@@ -20,6 +20,8 @@
 #include <mupdf/pdf.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kTextBytes = 8u << 20;
@@ -136,3 +138,5 @@ BENCHMARK(PdfCMapDecodeRef)->Name("PdfCMapDecode/ref")->Unit(benchmark::kMillise
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -36,6 +36,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Engine {
@@ -241,3 +243,5 @@ BENCHMARK(PdfLoadAllObjectsOurs)->Name("PdfLoadAllObjectsQpdf/ours")->Unit(bench
 BENCHMARK(PdfDecryptStreamsOurs)->Name("PdfDecryptStreams/ours")->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kTotalBytes = 64u << 20;
@@ -258,3 +260,5 @@ void PdfFlateChainRef(benchmark::State& state)
 
 BENCHMARK(PdfFlateChainOurs)->Name("PdfFlateChain/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfFlateChainRef)->Name("PdfFlateChain/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -24,6 +24,8 @@
 #include <mupdf/pdf.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const char* const kBooks[] = {"lshort-zh-cn.pdf", "cplusplus.pdf"};
@@ -188,3 +190,5 @@ BENCHMARK(PdfFontLoadRef)->Name("PdfFontLoad/ref")->Unit(benchmark::kMillisecond
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

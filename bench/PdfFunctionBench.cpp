@@ -15,6 +15,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace N = DPKNames;
@@ -139,3 +141,5 @@ BENCHMARK(PdfFunctionEvalOurs)->Name("PdfFunctionEval/ours")->Unit(benchmark::kM
 #if ORVIA_HAVE_MUPDF
 BENCHMARK(PdfFunctionEvalRef)->Name("PdfFunctionEval/ref")->Unit(benchmark::kMillisecond);
 #endif
+
+}  // namespace ORVIA_UNITY_ID

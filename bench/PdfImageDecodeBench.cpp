@@ -31,6 +31,8 @@
 #include <mupdf/pdf.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr const char* kDocuments[] = {"texproposal.pdf", "cplusplus.pdf", "gri.pdf"};
@@ -205,3 +207,5 @@ BENCHMARK(PdfImageDecodeRef)->Name("PdfImageDecode/ref")->Unit(benchmark::kMilli
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

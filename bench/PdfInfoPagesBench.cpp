@@ -13,6 +13,8 @@
 #include "BenchProcess.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const struct {
@@ -52,3 +54,5 @@ void PdfInfoPagesRef(benchmark::State& state) { RunPair(state, false); }
 
 BENCHMARK(PdfInfoPagesOurs)->Name("PdfInfoPages/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfInfoPagesRef)->Name("PdfInfoPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

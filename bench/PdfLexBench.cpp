@@ -32,6 +32,8 @@
 #include <mupdf/pdf.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kSyntaxBytes = 64u << 20;
@@ -239,3 +241,5 @@ BENCHMARK(PdfLexTokensRef)->Name("PdfLexTokens/ref")->Unit(benchmark::kMilliseco
 BENCHMARK(PdfLexTokensOurs)->Name("PdfLexTokens/ours")->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -23,6 +23,8 @@
 #include "Engine/Render/Device/DrawPen.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPageWidth = 1536;
@@ -184,3 +186,5 @@ void PdfPathDrawRef(benchmark::State& state)
 
 BENCHMARK(PdfPathDrawOurs)->Name("PdfPathDraw/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfPathDrawRef)->Name("PdfPathDraw/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

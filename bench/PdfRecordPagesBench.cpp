@@ -20,6 +20,8 @@
 #include <mupdf/fitz.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr const char* kBook = "gri.pdf";
@@ -117,3 +119,5 @@ BENCHMARK(PdfRecordPagesRef)->Name("PdfRecordPages/ref")->Unit(benchmark::kMilli
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 #include "BenchProcess.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 enum class Side { kOurs, kMutool, kPoppler };
@@ -98,3 +100,5 @@ BENCHMARK(PdfRenderMutoolGriOurs)->Name("PdfRenderMutoolGri/ours")->Unit(benchma
 BENCHMARK(PdfRenderMutoolGriRef)->Name("PdfRenderMutoolGri/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfRenderMutoolRgbOurs)->Name("PdfRenderMutoolRgb/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfRenderMutoolRgbRef)->Name("PdfRenderMutoolRgb/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPageWidth = 1200;
@@ -183,3 +185,5 @@ void PdfShadingBandsRef(benchmark::State& state)
 
 BENCHMARK(PdfShadingBandsOurs)->Name("PdfShadingBands/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfShadingBandsRef)->Name("PdfShadingBands/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

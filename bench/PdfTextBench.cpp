@@ -10,6 +10,8 @@
 #include "BenchProcess.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 enum class Side { kOurs, kMutool, kPoppler };
@@ -52,3 +54,5 @@ BENCHMARK(PdfTextMutoolOurs)->Name("PdfTextMutool/ours")->Unit(benchmark::kMilli
 BENCHMARK(PdfTextMutoolRef)->Name("PdfTextMutool/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfTextPopplerOurs)->Name("PdfTextPoppler/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfTextPopplerRef)->Name("PdfTextPoppler/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "BenchProcess.h"
 #include "support/Corpus.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void RunPair(benchmark::State& state, bool ours)
@@ -38,3 +40,5 @@ void PdfTocRef(benchmark::State& state) { RunPair(state, false); }
 
 BENCHMARK(PdfTocOurs)->Name("PdfToc/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfTocRef)->Name("PdfToc/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

@@ -18,6 +18,8 @@
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kFileBytes = 64u << 20;
@@ -180,3 +182,5 @@ BENCHMARK(PdfWindowNextByteOurs)->Name("PdfWindowNextByte/ours")->Unit(benchmark
 BENCHMARK(PdfWindowNextByteRef)->Name("PdfWindowNextByte/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfWindowReadOurs)->Name("PdfWindowRead/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfWindowReadRef)->Name("PdfWindowRead/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

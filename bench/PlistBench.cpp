@@ -14,6 +14,8 @@
 #include <plist/plist.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace pf;
@@ -163,3 +165,5 @@ BENCHMARK(PlistWriteRef)->Name("PlistWrite/ref")->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -19,6 +19,8 @@
 #include "Engine/VELM/PageContent/ReflowTextLayout.h"
 #include "bench/BenchReflowBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace benchreflow;
@@ -146,3 +148,5 @@ void ReflowDrawPagesRef(benchmark::State& state)
 BENCHMARK(ReflowDrawPagesRef)->Name("ReflowDrawPages/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

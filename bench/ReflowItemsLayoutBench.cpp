@@ -27,6 +27,8 @@
 #include <pango/pangoft2.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace benchreflow;
@@ -125,3 +127,5 @@ BENCHMARK(ReflowItemsLayoutRef)->Name("ReflowItemsLayout/ref")->Unit(benchmark::
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

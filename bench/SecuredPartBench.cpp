@@ -24,6 +24,8 @@
 #include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kParts = 200;
@@ -235,3 +237,5 @@ BENCHMARK(SecuredPartRead_ours)->Name("SecuredPartRead/ours")->Unit(benchmark::k
 BENCHMARK(SecuredPartRead_ref)->Name("SecuredPartRead/ref")->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -19,6 +19,8 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/VelmStoryBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr const wchar_t* kStoryPath = L"/Doc_0/StructureRoot.xml";
@@ -124,3 +126,5 @@ void StoryLoad_ref(benchmark::State& state)
 // The work of ours is on the loader thread: wall time on both sides.
 BENCHMARK(StoryLoad_ours)->Name("StoryLoad/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoryLoad_ref)->Name("StoryLoad/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

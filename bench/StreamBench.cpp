@@ -23,6 +23,8 @@
 #include "Engine/Base/MD5.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kDataBytes = 64u << 20;
@@ -205,3 +207,5 @@ BENCHMARK(DeflateDecoratorReadOurs)->Name("DeflateDecoratorRead/ours")->Unit(ben
 BENCHMARK(DeflateDecoratorReadRef)->Name("DeflateDecoratorRead/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(MD5Ours)->Name("MD5/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(MD5Ref)->Name("MD5/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

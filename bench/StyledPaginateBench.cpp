@@ -16,6 +16,8 @@
 #include <pango/pangoft2.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr double kWidth = 600;
@@ -274,3 +276,5 @@ BENCHMARK(StyledPaginateRef)->Name("StyledPaginate/ref")->Unit(benchmark::kMilli
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

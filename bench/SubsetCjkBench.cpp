@@ -14,6 +14,8 @@
 #include "BenchFile.h"
 #include "BenchProcess.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const char* const kFonts[] = {
@@ -76,3 +78,5 @@ void SubsetCjkRef(benchmark::State& state) { RunPair(state, false); }
 
 BENCHMARK(SubsetCjkOurs)->Name("SubsetCjk/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SubsetCjkRef)->Name("SubsetCjk/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "support/SxcEvents.h"
 #include "support/SxcTestSchemas.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kDocumentSize = size_t(20) << 20;
@@ -201,3 +203,5 @@ BENCHMARK(SxcDecodeEvents_ours)->Name("SxcDecodeEvents/ours")->Unit(benchmark::k
 BENCHMARK(SxcDecodeEvents_ref)->Name("SxcDecodeEvents/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(SxcEncode_ours)->Name("SxcEncode/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(SxcEncode_ref)->Name("SxcEncode/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -37,6 +37,8 @@
 #include "support/ScratchFolder.h"
 #include "support/VelmTwinPages.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kTargetWidth = 1536;
@@ -331,3 +333,5 @@ void TextRunGlyphsRef(benchmark::State& state)
 
 BENCHMARK(TextRunGlyphsOurs)->Name("TextRunGlyphs/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(TextRunGlyphsRef)->Name("TextRunGlyphs/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

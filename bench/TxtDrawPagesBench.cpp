@@ -15,6 +15,8 @@
 
 #include "Engine/TXT/TxtRender.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 600;
@@ -191,3 +193,5 @@ BENCHMARK(TxtDrawPagesOurs)->Name("TxtDrawPages/ours")->Unit(benchmark::kMillise
 BENCHMARK(TxtDrawPagesRef)->Name("TxtDrawPages/ref")->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include <pango/pangoft2.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t kLatinFont[] = L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -226,3 +228,5 @@ BENCHMARK(TxtPaginateRef)->Name("TxtPaginate/ref")->Arg(0)->Arg(1)->Unit(benchma
 BENCHMARK(TxtPaginateOurs)->Name("TxtPaginate/ours")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

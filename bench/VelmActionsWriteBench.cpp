@@ -21,6 +21,8 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kActions = 100000;
@@ -227,3 +229,5 @@ void VelmActionsWriteRef(benchmark::State& state)
 
 BENCHMARK(VelmActionsWriteOurs)->Name("VelmActionsWrite/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(VelmActionsWriteRef)->Name("VelmActionsWrite/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace ORVIA_UNITY_ID

@@ -27,6 +27,8 @@
 #include "support/BindToy.h"
 #include "support/BindToySchema.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kElements = 100000;
@@ -196,3 +198,5 @@ BENCHMARK(BindXmlPart_ours)->Name("BindXmlPart/ours")->Unit(benchmark::kMillisec
 BENCHMARK(BindXmlPart_ref)->Name("BindXmlPart/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(BindSxcPart_ours)->Name("BindSxcPart/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BindXmlPart_ref)->Name("BindSxcPart/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -30,6 +30,8 @@
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "support/VelmBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 VelmBookSpec ProtectedSpec()
@@ -259,3 +261,5 @@ BENCHMARK(VelmPasswordCheckOurs)->Name("VelmPasswordCheck/ours");
 BENCHMARK(VelmPasswordCheckRef)->Name("VelmPasswordCheck/ref");
 BENCHMARK(VelmOpenInfoOurs)->Name("VelmOpenInfo/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VelmOpenInfoRef)->Name("VelmOpenInfo/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

@@ -23,6 +23,8 @@
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "support/VelmControlsPart.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kControls = 20000;
@@ -147,3 +149,5 @@ void VelmControlsWriteRef(benchmark::State& state)
 
 BENCHMARK(VelmControlsWriteOurs)->Name("VelmControlsWrite/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(VelmControlsWriteRef)->Name("VelmControlsWrite/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace ORVIA_UNITY_ID

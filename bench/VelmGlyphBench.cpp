@@ -25,6 +25,8 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/FreeTypeLibrary.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kTextLength = 3000;
@@ -240,3 +242,5 @@ BENCHMARK(VelmGlyphBitmapsOurs)->Name("VelmGlyphBitmaps/ours")->Unit(benchmark::
 BENCHMARK(VelmGlyphBitmapsRef)->Name("VelmGlyphBitmaps/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(VelmGlyphStyledOurs)->Name("VelmGlyphStyled/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(VelmGlyphStyledRef)->Name("VelmGlyphStyled/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

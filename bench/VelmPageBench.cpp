@@ -18,6 +18,8 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "support/VelmMiniBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kParts = 200;
@@ -87,3 +89,5 @@ void BindPageParts_ref(benchmark::State& state)
 
 BENCHMARK(BindPageParts_ours)->Name("BindPageParts/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BindPageParts_ref)->Name("BindPageParts/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -28,6 +28,8 @@
 #include <poppler-page.h>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct TextBook {
@@ -149,3 +151,5 @@ BENCHMARK(VelmTextAllOurs)->Name("VelmTextAll/ours")->Unit(benchmark::kMilliseco
 BENCHMARK(VelmTextAllRef)->Name("VelmTextAll/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VelmSearchOurs)->Name("VelmSearch/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VelmSearchRef)->Name("VelmSearch/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

@@ -29,6 +29,8 @@
 #include "support/VelmBook.h"
 #include "support/VelmScenePage.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPages = 1000;
@@ -216,3 +218,5 @@ BENCHMARK(VelmInfoPagesOurs)->Name("VelmInfoPages/ours")->Unit(benchmark::kMilli
 BENCHMARK(VelmInfoPagesRef)->Name("VelmInfoPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VelmDrawPageOurs)->Name("VelmDrawPage/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(VelmDrawPageRef)->Name("VelmDrawPage/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -24,6 +24,8 @@
 #include "bench/BenchReflowBook.h"
 #include "support/VelmReflowBenchBooks.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using namespace benchreflow;
@@ -195,3 +197,5 @@ BENCHMARK_CAPTURE(VelmReflowRender10, ref, false)
     ->Iterations(3);
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -16,6 +16,8 @@
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "support/VelmResPart.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const std::string& Part()
@@ -63,3 +65,5 @@ void BindResPart_ref(benchmark::State& state)
 
 BENCHMARK(BindResPart_ours)->Name("BindResPart/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BindResPart_ref)->Name("BindResPart/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -23,6 +23,8 @@
 #include <qpdf/QPDFWriter.hh>
 #endif
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct SaveBook {
@@ -99,3 +101,5 @@ BENCHMARK(VelmSaveAsRef)->Name("VelmSaveAs/ref")->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -17,6 +17,8 @@
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPages = 1000;
@@ -98,3 +100,5 @@ void VelmTocRef(benchmark::State& state) { RunPair(state, false); }
 
 BENCHMARK(VelmTocOurs)->Name("VelmToc/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VelmTocRef)->Name("VelmToc/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

@@ -22,6 +22,8 @@
 #include "support/ScratchFolder.h"
 #include "support/VelmTwinPages.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct TwinBooks {
@@ -92,3 +94,5 @@ BENCHMARK(VelmRenderPopplerOurs)->Name("VelmRenderPoppler/ours")->Unit(benchmark
 BENCHMARK(VelmRenderPopplerRef)->Name("VelmRenderPoppler/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VelmTextPagesOurs)->Name("VelmTextPages/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VelmTextPagesRef)->Name("VelmTextPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

@@ -41,6 +41,8 @@
 #include "support/VelmTextPage.h"
 #include "support/VpkBlockData.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPages = 200;
@@ -321,3 +323,5 @@ void VelmVerifyRef(benchmark::State& state)
 
 BENCHMARK(VelmVerifyOurs)->Name("VelmVerify/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(VelmVerifyRef)->Name("VelmVerify/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 768;
@@ -279,3 +281,5 @@ void ViewSnapshotRef(benchmark::State& state)
 
 BENCHMARK(ViewSnapshotOurs)->Name("ViewSnapshot/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ViewSnapshotRef)->Name("ViewSnapshot/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

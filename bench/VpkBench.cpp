@@ -25,6 +25,8 @@
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "ZipReference.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kParts = 2000;
@@ -308,3 +310,5 @@ BENCHMARK(VpkWriteSave_ours)->Name("VpkWriteSave/ours")->Unit(benchmark::kMillis
 BENCHMARK(VpkWriteSave_ref)->Name("VpkWriteSave/ref")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(VpkOpenList_ours)->Name("VpkOpenList/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(VpkOpenList_ref)->Name("VpkOpenList/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kTextBytes = 16u << 20;
@@ -95,3 +97,5 @@ void WideFromUTF8Ref(benchmark::State& state)
 
 BENCHMARK(WideFromUTF8Ours)->Name("WideFromUTF8/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(WideFromUTF8Ref)->Name("WideFromUTF8/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

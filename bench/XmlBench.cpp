@@ -26,6 +26,8 @@
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kElements = 200000;
@@ -258,3 +260,5 @@ BENCHMARK(XmlWriterPartOurs)->Name("XmlWriterPart/ours")->Unit(benchmark::kMilli
 BENCHMARK(XmlWriterPartRef)->Name("XmlWriterPart/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(DomLoadSaveOurs)->Name("DomLoadSave/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(DomLoadSaveRef)->Name("DomLoadSave/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

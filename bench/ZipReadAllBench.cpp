@@ -18,6 +18,8 @@
 #include "Engine/Base/Zip/ZipArchive.h"
 #include "ZipReference.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kMembers = 2000;
@@ -131,3 +133,5 @@ void ZipReadAll_ref(benchmark::State& state)
 
 BENCHMARK(ZipReadAll_ours)->Name("ZipReadAll/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ZipReadAll_ref)->Name("ZipReadAll/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,7 +7,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Each target file defines its entry as
+//     FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// For libFuzzer that is the C function it calls, one target per program. The
+// replay program of the normal build holds every target, compiled several
+// files to a translation unit: there the entry is an ordinary function of
+// the file's own namespace, registered under the target's name (the file's
+// name without "_fuzzer.cpp").
+#ifdef ORVIA_FUZZ_REPLAY
+using FuzzEntryFunction = int (*)(const uint8_t* data, size_t size);
+bool RegisterFuzzTarget(const char* file, FuzzEntryFunction entry);
+#define FUZZ_ENTRY                                                                                                     \
+    int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);                                                      \
+    [[maybe_unused]] const bool kFuzzEntryRegistered = RegisterFuzzTarget(__FILE__, &LLVMFuzzerTestOneInput);
+#else
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#define FUZZ_ENTRY extern "C"
+#endif
 
 // Unlike assert this stays on in optimised builds, so the replay programs of
 // the normal build catch the same faults as the instrumented fuzzers.

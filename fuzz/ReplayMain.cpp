@@ -1,29 +1,79 @@
-// The plain-program form of a fuzz target: feeds every file named on the
-// command line (folders are read recursively, in name order) to the target
-// function once, after the empty input. A past crash kept in a corpus thus
-// fails the regression run in the normal build.
+// The plain-program form of the fuzz targets: every target linked into one
+// program, which feeds every file named on the command line (folders are read
+// recursively, in name order) to the named target's function once, after the
+// empty input. A past crash kept in a corpus thus fails the regression run in
+// the normal build.
+//
+//   orvia_fuzz_replay TARGET FILE-OR-FOLDER...
+//   orvia_fuzz_replay --list
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fuzz/FuzzTarget.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr char kFileSuffix[] = "_fuzzer.cpp";
+
+// Filled by the targets' static initialisers, so built on first use.
+std::map<std::string, FuzzEntryFunction>& Targets()
+{
+    static std::map<std::string, FuzzEntryFunction> targets;
+    return targets;
+}
+
+} // namespace
+
+bool RegisterFuzzTarget(const char* file, FuzzEntryFunction entry)
+{
+    std::string name = fs::path(file).filename().string();
+    const size_t suffix = sizeof(kFileSuffix) - 1;
+    // A target file is found by its name alone; two files claiming one name
+    // would replay one corpus through the wrong code.
+    if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kFileSuffix) != 0 ||
+        !Targets().emplace(name.substr(0, name.size() - suffix), entry).second) {
+        std::fprintf(stderr, "%s: not a fuzz target file name, or a second one of that name\n", file);
+        std::abort();
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const auto& [name, entry] : Targets())
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s TARGET FILE-OR-FOLDER... | --list\n", argv[0]);
+        return 2;
+    }
+    const auto target = Targets().find(argv[1]);
+    if (target == Targets().end()) {
+        std::fprintf(stderr, "%s: no such fuzz target (--list prints them)\n", argv[1]);
+        return 2;
+    }
+    const FuzzEntryFunction entry = target->second;
+
     std::vector<fs::path> files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         std::error_code ec;
         fs::path path(argv[i]);
         if (fs::is_directory(path, ec)) {
-            for (const auto& entry : fs::recursive_directory_iterator(path, ec))
-                if (entry.is_regular_file())
-                    files.push_back(entry.path());
+            for (const auto& found : fs::recursive_directory_iterator(path, ec))
+                if (found.is_regular_file())
+                    files.push_back(found.path());
         } else if (fs::is_regular_file(path, ec)) {
             files.push_back(path);
         } else {
@@ -34,7 +84,7 @@ int main(int argc, char** argv)
     std::sort(files.begin(), files.end());
 
     uint8_t none = 0;
-    LLVMFuzzerTestOneInput(&none, 0);
+    entry(&none, 0);
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::vector<char> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -45,7 +95,7 @@ int main(int argc, char** argv)
         // A buffer of exactly the input's size, as the fuzzer hands it over.
         std::unique_ptr<uint8_t[]> data(new uint8_t[content.size() + 1]);
         std::copy(content.begin(), content.end(), data.get());
-        LLVMFuzzerTestOneInput(data.get(), content.size());
+        entry(data.get(), content.size());
     }
     std::printf("%zu inputs replayed\n", files.size() + 1);
     return 0;

@@ -9,6 +9,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace D = BitmapTransformDrive;
@@ -37,7 +39,7 @@ void CheckAndFree(int ok, DPKBitmapHeader* header, uint8_t* pixels)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
@@ -96,3 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckAndFree(ok, outHeader, outPixels);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/FuzzText.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Visits every node, reading it as a consumer would.
@@ -32,7 +34,7 @@ void Walk(const CBracketList& node, int depth)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     bool fourBytes = in.Byte() & 1;
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FormatIntList(ints, written);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

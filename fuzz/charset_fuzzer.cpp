@@ -15,6 +15,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kCodePages[] = {kCodePageLocale, kCodePageUTF8,  kCodePageShiftJIS,
@@ -53,7 +55,7 @@ void CompareUtf8Decoders(const std::string& text, size_t room)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     uint8_t choice = in.Byte();
@@ -110,3 +112,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(size_t(utf16.GetLength()) <= bytes.size() / 2);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -18,6 +18,8 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kSheetId = 2;
@@ -44,7 +46,7 @@ void CheckStore(const CEPKRuleStore& store)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartEpubEngineOnce();
 
@@ -68,3 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckStore(package.RuleStore());
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

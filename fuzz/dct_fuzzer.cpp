@@ -4,10 +4,14 @@
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     CodecDrive::Drive drive = CodecDrive::ReadDrive(in);
     CodecDrive::RunTwice(101, 1, nullptr, in.Rest(), in.Left(), drive);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

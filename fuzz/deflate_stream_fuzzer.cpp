@@ -12,6 +12,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/StreamDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kReferenceCap = size_t(8) << 20;
@@ -45,7 +47,7 @@ StreamDrive::Reference Inflate(const uint8_t* data, size_t size, bool raw)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     bool raw = in.Byte() & 1;
@@ -65,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReleaseStream(&stream);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,8 @@
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct EntryCopy {
@@ -36,7 +38,7 @@ std::vector<EntryCopy> PresentEntries(const CEFCIndexFile& file)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
     uint8_t none = 0;
@@ -60,3 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(PresentEntries(again) == entries);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,6 +10,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kFontId = 7;
@@ -28,7 +30,7 @@ void ReadBitmap(const GlyphBitmapView& view)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     int programType = in.Byte() & 3;
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(cache.ReleaseFaces() == 0);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

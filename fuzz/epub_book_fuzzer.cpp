@@ -18,6 +18,8 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kWidth = 120;
@@ -47,7 +49,7 @@ void Draw(CEPKBook& book, CXEKPage* page)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartVelmEngineOnce();
     StartEpubEngineOnce();
@@ -89,3 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReleaseEPKBook(made);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

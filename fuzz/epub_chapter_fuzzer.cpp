@@ -17,6 +17,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "support/EpubBookBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr char kSheetMarker[] = "\n@@@sheet@@@\n";
@@ -61,7 +63,7 @@ void CheckItems(const EPKChapterContent& content)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartEpubEngineOnce();
 
@@ -96,3 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -19,6 +19,8 @@
 #include "support/EpubBookBuilder.h"
 #include "support/EpubLayoutHost.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kDpi = 254; // a millimetre is 10 px
@@ -45,7 +47,7 @@ int Paginate(CEPKPackage& package, bool counting, CEpubLayoutHost& host)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartEpubEngineOnce();
     if (size > 200000)
@@ -97,3 +99,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

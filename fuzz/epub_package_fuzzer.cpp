@@ -18,6 +18,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "support/EpubBookBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const char* const kMembers[] = {"META-INF/container.xml", "META-INF/encryption.xml", CEpubBookBuilder::kOpfPath,
@@ -25,7 +27,7 @@ const char* const kMembers[] = {"META-INF/container.xml", "META-INF/encryption.x
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartEpubEngineOnce();
 
@@ -71,3 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(entries >= outline.Count());
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -3,7 +3,9 @@
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     CodecDrive::Drive drive = CodecDrive::ReadDrive(in);
@@ -11,3 +13,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CodecDrive::RunTwice(3, 3, &params, in.Rest(), in.Left(), drive);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

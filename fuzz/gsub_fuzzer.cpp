@@ -13,6 +13,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 FT_Library Library()
@@ -29,7 +31,7 @@ const char* const kFeatures[] = {"vert", "vrt2", "smcp", "v"};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     uint8_t mode = in.Byte();
@@ -75,3 +77,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FT_Done_Face(face);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

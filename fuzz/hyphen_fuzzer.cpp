@@ -12,6 +12,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kMaxWords = 64;
@@ -23,7 +25,7 @@ void WriteResource(const std::string& relative, const std::vector<uint8_t>& byte
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     uint8_t mode = in.Byte();
@@ -62,3 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     hyphenator.SelectLanguage(kHyphenGerman);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

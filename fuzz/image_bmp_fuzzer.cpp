@@ -3,8 +3,12 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageDrive.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     RunImageDecoder(CBMPImageDecoder::Factory, CImageDecoder::kBMPFormat, data, size);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -11,6 +11,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 void FixChunkChecks(std::vector<uint8_t>& png)
@@ -28,10 +30,12 @@ void FixChunkChecks(std::vector<uint8_t>& png)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> png(data, data + size);
     FixChunkChecks(png);
     RunImageDecoder(CPNGImageDecoder::Factory, CImageDecoder::kPNGFormat, png.data(), png.size());
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,7 +6,9 @@
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     CodecDrive::Drive drive = CodecDrive::ReadDrive(in);
@@ -21,3 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CodecDrive::RunTwice(15, 15, record.empty() ? nullptr : record.data(), in.Rest(), in.Left(), drive);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -19,6 +19,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/FuzzText.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 template <typename Char>
@@ -58,7 +60,7 @@ void CheckPointRoundTrip(const CDoubleVector& p)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     uint8_t mode = in.Byte();
@@ -136,3 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WideIntToString(int64_t(WideToInt(w)) * (hexByte + 1), wideBuffer.get(), bufferSize, radix);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

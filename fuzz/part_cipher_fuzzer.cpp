@@ -13,6 +13,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/StreamDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kIvSize = 16;
@@ -42,7 +44,7 @@ StreamDrive::Reference Decrypt(const std::vector<uint8_t>& key, const std::vecto
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     uint8_t flags = in.Byte();
@@ -67,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReleaseStream(&stream);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -28,6 +28,8 @@
 #include "fuzz/PdfObjectsFile.h"
 #include "support/MemoryFileOp.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kMaxSteps = 400;
@@ -508,7 +510,7 @@ bool RunProgram(FuzzInput& in, MemoryFileOp& file, bool strict, int& count)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
     const bool own = IsPdf(data, size);
@@ -548,3 +550,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Draw(reopened);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

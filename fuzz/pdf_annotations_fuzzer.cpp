@@ -18,6 +18,8 @@
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPages = 50;
@@ -205,7 +207,7 @@ void DrawFirstPage(CDPKDoc& document)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
     MemoryFileOp file(std::vector<uint8_t>(data, data + size));
@@ -226,3 +228,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DrawFirstPage(document);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

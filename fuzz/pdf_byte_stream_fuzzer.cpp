@@ -20,6 +20,8 @@
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 enum Operation : uint8_t {
@@ -223,7 +225,7 @@ void ScanInlineImage(MemoryFileOp& file, const std::vector<uint8_t>& data, int m
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
 
@@ -264,3 +266,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScanInlineImage(file, bytes, (flags >> 2) & 1, piece);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

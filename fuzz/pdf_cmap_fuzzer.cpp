@@ -9,7 +9,9 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfFontEngine.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfFontEngineOnce();
     const uint8_t* end = static_cast<const uint8_t*>(std::memchr(data, 0, size));
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(cmap->Release() == 0);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

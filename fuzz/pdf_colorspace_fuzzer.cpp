@@ -18,6 +18,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kTuples = 24;
@@ -54,7 +56,7 @@ void Convert(const CDPKColorSpace& space, const double* components)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartEngine();
     FuzzInput in(data, size);
@@ -101,3 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     space->Release();
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

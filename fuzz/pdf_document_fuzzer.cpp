@@ -13,13 +13,15 @@
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kMaxPages = 2000;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
     MemoryFileOp file(std::vector<uint8_t>(data, data + size));
@@ -54,3 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -16,6 +16,8 @@
 #include "fuzz/PdfEngineStart.h"
 #include "support/PdfOpenedFile.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Decoded data read per stream; a Flate bomb is cut here.
@@ -58,7 +60,7 @@ void ReadEverything(PdfOpenedFile& f)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
     const std::vector<uint8_t> bytes(data, data + size);
@@ -82,3 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -25,6 +25,8 @@
 #include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Decoded bytes read per pass at most: image codecs can make a great deal
@@ -101,7 +103,7 @@ std::vector<uint8_t> Pass(CDPKByteStream* stream, bool bytes, bool& complete)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
 
@@ -163,3 +165,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     whole->Release();
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

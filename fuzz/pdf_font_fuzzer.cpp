@@ -22,6 +22,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The same string shown by a text object, in the writing direction the font
@@ -57,7 +59,7 @@ void PlaceGlyphs(CDPKFont* font, const uint8_t* bytes, int length)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfFontEngineOnce();
     static CFontRegistry registry;
@@ -104,3 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cache.ReleaseFaces();
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

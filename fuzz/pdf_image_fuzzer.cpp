@@ -34,6 +34,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PixelTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // A header and its rows describe a bitmap that lies within the budget and
@@ -57,7 +59,7 @@ void CheckBitmap(const DPKBitmapHeader* header, const uint8_t* bits, int64_t siz
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
 
@@ -136,3 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     whole->Release();
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,7 +20,9 @@
 #include "fuzz/FuzzTarget.h"
 #include "support/MemoryFileOp.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
@@ -110,3 +112,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pool->Release();
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

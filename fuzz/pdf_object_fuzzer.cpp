@@ -20,6 +20,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueCompare.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Three decimals, rounded.
@@ -78,7 +80,7 @@ Parsed ParseAndWrite(CPdfDocumentDouble& doc, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CPdfDocumentDouble doc;
     const Parsed input = ParseAndWrite(doc, std::vector<uint8_t>(data, data + size));
@@ -96,3 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(first.written == second.written);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -21,6 +21,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PathDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 namespace D = PathDrive;
@@ -241,7 +243,7 @@ private:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const int rotations[] = {0, 90, 180, 270, -90, 45};
@@ -277,3 +279,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kSide = 128;
@@ -21,7 +23,7 @@ constexpr int kPages = 2;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
     MemoryFileOp file(std::vector<uint8_t>(data, data + size));
@@ -62,3 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

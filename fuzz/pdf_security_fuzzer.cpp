@@ -21,6 +21,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "support/PdfDocumentDouble.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const char* const kMethods[] = {"None", "V2", "AESV2", "AESV3", "RC4"};
@@ -55,7 +57,7 @@ CDPKValue Integer(int32_t n)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const uint8_t version = in.Byte();
@@ -149,3 +151,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -18,6 +18,8 @@
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfValueBuilder.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kPageSize = 64;
@@ -31,7 +33,7 @@ const DPKMatrix kMatrices[] = {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     CPdfDocumentDouble doc;
@@ -65,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     shading->Release();
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

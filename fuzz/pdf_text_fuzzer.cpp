@@ -19,6 +19,8 @@
 #include "fuzz/PdfEngineStart.h"
 #include "support/MemoryFileOp.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kPatternBytes = 4;
@@ -50,7 +52,7 @@ std::string Fixture(const std::string& content)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfEngineOnce();
     const std::string content(reinterpret_cast<const char*>(data), size);
@@ -106,3 +108,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     document.ReleasePage(face, 0);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

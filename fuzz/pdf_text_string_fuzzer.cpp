@@ -17,6 +17,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kCodePages[] = {kCodePageLocale, kCodePageUTF8, kCodePageShiftJIS, kCodePageGBK,
@@ -80,7 +82,7 @@ void UtfRoundTrip(CDPKCIDToUnicode& service, const std::vector<uint32_t>& units)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
         std::string root = ORVIA_RESOURCE_DIR "/../";
@@ -128,3 +130,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     service->UTF16ToMultiByte(codePage, bytes.data(), int(bytes.size()), fromUnits);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,7 +5,9 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfFontEngine.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartPdfFontEngineOnce();
     CDPKUnicodeTable* table = CDPKUnicodeTable::CreateFromCMapBytes(reinterpret_cast<const char*>(data), size);
@@ -24,3 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(table->Release() == 0);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -8,7 +8,9 @@
 #include "Platform/Foundation/PlistCodec.h"
 #include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     pf::CPlistLimits limits;
     limits.maxBytes = 1 << 20;
@@ -34,3 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(rewritten == written);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,7 +10,9 @@
 #include "Classes/Annotation/AnnotationParser.h"
 #include "fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto list = AnnotationParser::loadAnnotation(data, size);
     if (!list)
@@ -27,3 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(AnnotationParser::saveAnnotation(*third) == settled);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int kMaxListed = 16;
@@ -45,7 +47,7 @@ bool SourceHasTable(const std::vector<uint8_t>& font, int member, const std::str
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     uint8_t options = in.Byte();
@@ -99,3 +101,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FT_Done_Face(face);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -10,7 +10,9 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/SxcDrive.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace ORVIA_UNITY_ID {
+
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const uint8_t drive = in.Byte();
@@ -27,3 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -14,6 +14,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/SxcDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // The names of the start tags, in document order; false when Expat refuses.
@@ -42,7 +44,7 @@ bool Encode(CSXCCodec& codec, const std::string& xml, const std::string& xmlPath
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const uint8_t drive = in.Byte();
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(first == second);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -15,6 +15,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/SxcDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const std::wstring& SchemaPath(int which)
@@ -44,7 +46,7 @@ bool FolderEmpty() { return std::filesystem::is_empty(TempFolder()); }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace EngineResult;
     RegisterSXCStreamType();
@@ -83,3 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(FolderEmpty());
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

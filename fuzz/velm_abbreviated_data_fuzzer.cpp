@@ -16,6 +16,8 @@
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Whether the value written with three decimals reads back as near it.
@@ -66,7 +68,7 @@ void WriteElementForm(CXEKPathUnit& unit, int32_t profile)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::wstring text;
     for (size_t i = 0; i < size && data[i] != 0; ++i)
@@ -98,3 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteElementForm(unit, 1);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -26,6 +26,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "support/VelmResPart.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // Objects over the text (5), path (6), image (8), axial (9), radial (10) and
@@ -94,7 +96,7 @@ bool Same(const std::vector<Placement>& a, const std::vector<Placement>& b)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     const std::vector<uint8_t> times = input.Take(16);
@@ -139,3 +141,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     resources->parts.clear();
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

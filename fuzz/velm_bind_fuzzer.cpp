@@ -27,6 +27,8 @@
 #include "support/BindToy.h"
 #include "support/BindToySchema.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const ToyBindTree& Tree()
@@ -100,7 +102,7 @@ CXEKBinaryPartParser& BinaryParser()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     const uint8_t drive = input.Byte();
@@ -115,3 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         BindFromPackage(input.Rest(), input.Left(), logOn);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -53,6 +53,8 @@
 #include "fuzz/VelmStoryStage.h"
 #include "support/VelmBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const char kSeparator[] = "\n@@\n";
@@ -511,7 +513,7 @@ void DriveSaveAs(CXEKVELMFile& file, const std::wstring& work)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
     KeywordSource() = input;
@@ -549,3 +551,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

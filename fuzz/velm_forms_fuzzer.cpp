@@ -23,6 +23,8 @@
 #include "fuzz/VelmLogCheck.h"
 #include "fuzz/VelmMemoryPackage.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t kForms[] = L"/Doc_0/Forms.xml";
@@ -141,7 +143,7 @@ void DrawControls(CXEKDocContext& context, const std::vector<std::wstring>& name
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
@@ -193,3 +195,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckVelmLog(context.GetDiagLog(), true, 1999);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

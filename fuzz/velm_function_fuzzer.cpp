@@ -22,6 +22,8 @@
 #include "Engine/VELM/PageContent/Function.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kLanes = 64;
@@ -158,7 +160,7 @@ void RunOverArrays(CXEKFunction& function)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
@@ -188,3 +190,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RunOverArrays(*function);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

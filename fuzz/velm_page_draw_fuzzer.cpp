@@ -26,6 +26,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 template <class Object>
@@ -41,7 +43,7 @@ void BindOnto(Object* object, const CXEKElementDesc* root, CXEKDocContext& conte
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     const uint8_t drive = input.Byte();
@@ -105,3 +107,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(written >= 0);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

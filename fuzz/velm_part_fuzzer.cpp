@@ -48,6 +48,8 @@
 #include "fuzz/VelmLogCheck.h"
 #include "fuzz/VelmWriteBackAnnot.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 template <class Object>
@@ -308,7 +310,7 @@ bool BindNewerPart(int type, CXEKSchemaSet* set, CXEKDocContext& context, const 
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     const uint8_t drive = input.Byte();
@@ -351,3 +353,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckVelmLog(context.GetDiagLog(), (drive & 16) == 0, 1261);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

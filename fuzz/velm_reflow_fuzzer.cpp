@@ -24,6 +24,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "support/VelmBook.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const char kSeparator[] = "\n@@\n";
@@ -177,7 +179,7 @@ void Drive(CXEKStructureDoc& doc, unsigned flags)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> parts;
@@ -215,3 +217,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.Close();
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

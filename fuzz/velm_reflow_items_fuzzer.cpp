@@ -16,6 +16,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ReflowItemsDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kMaxItems = 256;
@@ -268,7 +270,7 @@ void LayOut(CXEKDocContext& context, const XEKHtmlItemList& items, int32_t start
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     const uint8_t drive = input.Byte();
@@ -299,3 +301,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         delete item;
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -22,6 +22,8 @@
 #include "fuzz/VelmLogCheck.h"
 #include "fuzz/VelmMemoryPackage.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 const wchar_t kSec[] = L"/Doc_0/Sec.xml";
@@ -89,7 +91,7 @@ void Ask(CXEKSecurityPart& part, const CWideString& password, int fallback, cons
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     const uint8_t drive = input.Byte();
@@ -125,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(Written(again, version) == text);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

@@ -20,6 +20,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/StreamDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr int64_t kReadCap = int64_t(16) << 20;
@@ -107,7 +109,7 @@ void Exercise(CVPKPackage& package, const std::vector<uint8_t>& bytes, int limit
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const uint8_t drive = in.Byte();
@@ -119,3 +121,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Exercise(package, bytes, 1 + (drive & 3), (drive & 8) != 0);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

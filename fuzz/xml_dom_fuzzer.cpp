@@ -20,6 +20,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kMaxStrings = 8;
@@ -133,7 +135,7 @@ void Exercise(CXMLDOMDocument& document, const std::vector<std::wstring>& string
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     in.Byte(); // flags, reserved
@@ -182,3 +184,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckReload(*document, kXMLDOMSaveUTF16);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

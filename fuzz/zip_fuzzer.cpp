@@ -21,6 +21,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/StreamDrive.h"
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 constexpr size_t kMaxNames = 32;
@@ -93,7 +95,7 @@ void CheckMember(CZipArchive& archive, const std::wstring& name, const std::stri
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     bool scanMemory = in.Byte() & 1;
@@ -124,3 +126,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::remove_all(work, ec);
     return 0;
 }
+
+}  // namespace ORVIA_UNITY_ID

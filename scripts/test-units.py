@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Keeps test files safe to compile several to a translation unit.
+"""Keeps test, benchmark and fuzz target files safe to compile several to a
+translation unit.
 
-The test executables are unity builds: CMake concatenates a handful of
-*Test.cpp files into one translation unit, which cuts the compile time of the
-tests by more than half (the gtest and library templates they share are
-instantiated once per batch, not once per file). Two files of a batch must
-then not see each other's helpers, fixtures, `using` directives or statics.
-CMake defines ORVIA_UNITY_ID to a name unique to each file; every test file
-puts everything after its includes inside that namespace:
+The test executables, the benchmark program and the replay program of the
+fuzz targets are unity builds: CMake concatenates a handful of files into one
+translation unit, which cuts their compile time by more than half (the gtest,
+benchmark and library templates they share are instantiated once per batch,
+not once per file). Two files of a batch must then not see each other's
+helpers, fixtures, `using` directives or statics. CMake defines
+ORVIA_UNITY_ID to a name unique to each file; every such file (tests/**/
+*Test.cpp, bench/*Bench.cpp, fuzz/*_fuzzer.cpp) puts everything after its
+includes inside that namespace:
 
     #include ...
 
@@ -93,17 +96,31 @@ def wrap(text):
     return "\n".join(head + ["", OPEN, ""] + tail + ["", CLOSE]) + "\n"
 
 
+# The folders of unity-built files: the file names they hold, and whether
+# their subfolders count (the fuzz seed makers and corpus do not).
+UNITS = [("tests", "Test.cpp", True), ("bench", "Bench.cpp", False), ("fuzz", "_fuzzer.cpp", False)]
+
+
+def unit_files(folder, suffix, deep):
+    # os.walk, not rglob: other tests of a parallel run make and remove
+    # scratch folders meanwhile, and a folder gone mid-walk must not fail this.
+    found = []
+    for at, subfolders, names in os.walk(folder):
+        found += [pathlib.Path(at) / n for n in names if n.endswith(suffix)]
+        if not deep:
+            break
+    return found
+
+
 def main(argv):
     if len(argv) < 2 or argv[1] not in ("--check", "--fix"):
         print(__doc__.strip())
         return 2
-    root = pathlib.Path(argv[2] if len(argv) > 2 else ".") / "tests"
+    root = pathlib.Path(argv[2] if len(argv) > 2 else ".")
     bad = []
-    # os.walk, not rglob: other tests of a parallel run make and remove
-    # scratch folders meanwhile, and a folder gone mid-walk must not fail this.
     found = []
-    for folder, _, names in os.walk(root):
-        found += [pathlib.Path(folder) / n for n in names if n.endswith("Test.cpp")]
+    for folder, suffix, deep in UNITS:
+        found += unit_files(root / folder, suffix, deep)
     for path in sorted(found):
         try:
             text = path.read_text(encoding="utf-8")
@@ -122,7 +139,7 @@ def main(argv):
     for line in bad:
         print(line)
     if bad:
-        print("%d test file(s) not safe for the unity build; see scripts/test-units.py" % len(bad))
+        print("%d file(s) not safe for the unity build; see scripts/test-units.py" % len(bad))
         return 1
     return 0
 
