@@ -1189,45 +1189,52 @@ void RemoveFirstText(CXEKDoc* doc, uint32_t n)
 // object removed, one whose text units changed in its resources only, and
 // one inserted in this session, which has no stored part. Copy and source
 // go their own ways afterwards, and all of it reads back after a save in
-// place and in every version.
+// place, in a protected book too, and in every version.
 TEST_F(DocSaveTest, PagesCopiedWithinTheBookCarryTheirUnsavedChanges)
 {
-    VelmBookSpec spec;
-    spec.documents = {TextDoc(3)};
-    const std::string donor = Book(spec, "donor.velm");
-    const std::string path = Book(spec);
-    ASSERT_NE(Open(path), nullptr);
-    CXEKDocElement* editor = m_doc->EnsureElement();
-    RemoveFirstText(m_doc, 2);
-    CXEKPage* third = m_doc->GetPage(3);
-    ASSERT_NE(third, nullptr);
-    // Font 31 draws "more words" on page 3.
-    ASSERT_EQ(third->EnsureElement()->ReplaceChar(31, L'o', L'0'), 0);
-    m_doc->ReleasePage(third);
-    ASSERT_EQ(editor->InsertPagesFromPackage(4, Wide(donor).c_str(), 2, 1), 0);
-    const std::vector<std::wstring> edited{L"Page 1 more words", L"more words", L"Page 3 m0re w0rds",
-                                           L"Page 2 more words"};
-    ASSERT_EQ(Look(m_doc).pages, edited);
+    for (const bool protect : {false, true}) {
+        SCOPED_TRACE(protect);
+        const wchar_t* password = protect ? L"usr" : nullptr;
+        VelmBookSpec spec;
+        spec.documents = {TextDoc(3)};
+        const std::string donor = Book(spec, "donor.velm");
+        spec.documents = {TextDoc(3, protect)};
+        const std::string path = Book(spec, protect ? "protected.velm" : "book.velm");
+        ASSERT_NE(Open(path, password), nullptr);
+        CXEKDocElement* editor = m_doc->EnsureElement();
+        RemoveFirstText(m_doc, 2);
+        CXEKPage* third = m_doc->GetPage(3);
+        ASSERT_NE(third, nullptr);
+        // Font 31 draws "more words" on page 3.
+        ASSERT_EQ(third->EnsureElement()->ReplaceChar(31, L'o', L'0'), 0);
+        m_doc->ReleasePage(third);
+        ASSERT_EQ(editor->InsertPagesFromPackage(4, Wide(donor).c_str(), 2, 1), 0);
+        const std::vector<std::wstring> edited{L"Page 1 more words", L"more words", L"Page 3 m0re w0rds",
+                                               L"Page 2 more words"};
+        ASSERT_EQ(Look(m_doc).pages, edited);
 
-    ASSERT_EQ(editor->InsertPages(5, m_doc, 2, 3, 0, nullptr, nullptr), 0);
-    std::vector<std::wstring> expected = edited;
-    expected.insert(expected.end(), edited.begin() + 1, edited.end());
-    ASSERT_EQ(Look(m_doc).pages, expected);
+        ASSERT_EQ(editor->InsertPages(5, m_doc, 2, 3, 0, nullptr, nullptr), 0);
+        std::vector<std::wstring> expected = edited;
+        expected.insert(expected.end(), edited.begin() + 1, edited.end());
+        ASSERT_EQ(Look(m_doc).pages, expected);
 
-    // Each side changes alone: the copy of page 2, and the source of the
-    // copy on page 7.
-    RemoveFirstText(m_doc, 5);
-    RemoveFirstText(m_doc, 4);
-    expected[4] = L"";
-    expected[3] = L"more words";
-    const Seen seen = Look(m_doc);
-    EXPECT_EQ(seen.pages, expected);
+        // Each side changes alone: the copy of page 2, and the source of the
+        // copy on page 7.
+        RemoveFirstText(m_doc, 5);
+        RemoveFirstText(m_doc, 4);
+        expected[4] = L"";
+        expected[3] = L"more words";
+        const Seen seen = Look(m_doc);
+        EXPECT_EQ(seen.pages, expected);
 
-    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
-    Close();
-    ASSERT_NE(Open(path), nullptr);
-    EXPECT_EQ(Look(m_doc), seen);
-    ExpectEveryVersionReadsBack(seen);
+        ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+        Close();
+        ASSERT_NE(Open(path, password), nullptr);
+        EXPECT_EQ(Look(m_doc), seen);
+        if (!protect)
+            ExpectEveryVersionReadsBack(seen);
+        Close();
+    }
 }
 
 // A page merged onto other pages of its own book stays as it stands, and
