@@ -369,17 +369,20 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
             if ((result = from->EnsureLevel(2)) != EngineResult::kOk)
                 return Propagate(result, kInsertLoadSource);
             // The merge takes the layers and resource parts of the page it
-            // merges. A page of this same document stays where it is, so its
-            // copy is made from a fresh reading of its stored part; a page
-            // changed since it was read has nothing newer stored, and gives
-            // its content over as a page of another document does.
-            std::unique_ptr<CXEKPage> fresh;
-            if (source == &doc && !from->IsModified()) {
-                fresh.reset(doc.LoadDetachedPage(s, &result));
-                if (fresh == nullptr)
+            // merges. A page of this same document stays where it is, so the
+            // merge takes a copy of the page as it stands, with the changes
+            // it has not saved; a page of another document gives its content
+            // over.
+            std::unique_ptr<CXEKPage> copied;
+            if (source == &doc) {
+                CXEKPageElement* fromElement = from->EnsureElement();
+                if (fromElement == nullptr)
+                    return EngineResult::kOutOfMemory;
+                copied.reset(fromElement->MakeDetachedCopy(&result));
+                if (copied == nullptr)
                     return Propagate(result, kInsertLoadSource);
             }
-            CXEKPage* content = fresh != nullptr ? fresh.get() : from;
+            CXEKPage* content = copied != nullptr ? copied.get() : from;
             CFloatMatrix matrix;
             if ((result = ComputePlacement(page.get(), from, placement, matrix)) != EngineResult::kOk)
                 return Propagate(result, kInsertPlacement);
@@ -570,21 +573,27 @@ int CXEKDocElement::MergePage(uint32_t at, uint32_t count, CXEKPage* source, int
         owner = owner->GetParent();
     auto* sourceDoc = static_cast<CXEKDoc*>(owner);
     // A merge takes the layers and resource parts of the page it merges:
-    // every target after the first merges a copy of the source page read
-    // again from its part, before the source document's resources move.
+    // every target after the first merges a copy of the source page as it
+    // stands (changes not saved included), made before the source
+    // document's resources move. A page of this same document stays as it
+    // is, so every target takes a copy.
+    const uint32_t takesSource = sourceDoc == &doc ? 0 : 1;
     std::vector<std::unique_ptr<CXEKPage>> copies;
-    if (end - at > 1) {
+    if (end - at > takesSource) {
         if (sourceDoc == nullptr)
             return kMergeLoadSource;
+        CXEKPageElement* sourceElement = source->EnsureElement();
+        if (sourceElement == nullptr)
+            return EngineResult::kOutOfMemory;
         try {
-            copies.reserve(end - at - 1);
+            copies.reserve(end - at - takesSource);
+            for (uint32_t t = at + takesSource; t < end; ++t) {
+                copies.emplace_back(sourceElement->MakeDetachedCopy(&result));
+                if (copies.back() == nullptr)
+                    return Propagate(result, kMergeLoadSource);
+            }
         } catch (const std::bad_alloc&) {
             return EngineResult::kOutOfMemory;
-        }
-        for (uint32_t t = at + 1; t < end; ++t) {
-            copies.emplace_back(sourceDoc->LoadDetachedPage(source->GetPageIndex(), &result));
-            if (copies.back() == nullptr)
-                return Propagate(result, kMergeLoadSource);
         }
     }
     CXEKIDMap* ids = context->GetIDMap();
@@ -608,7 +617,7 @@ int CXEKDocElement::MergePage(uint32_t at, uint32_t count, CXEKPage* source, int
         return EngineResult::kOutOfMemory;
     }
     for (uint32_t t = at; t < end; ++t) {
-        CXEKPage* from = t == at ? source : copies[t - at - 1].get();
+        CXEKPage* from = t - at < takesSource ? source : copies[t - at - takesSource].get();
         if (t != at && ids != nullptr) {
             try {
                 ids->RestoreMap(common);

@@ -92,6 +92,12 @@ int AppendPageParts(CXEKPage& page, std::vector<CWideString>& paths)
     paths.push_back(page.GetPath());
     if (page.pageRes == nullptr)
         return EngineResult::kOk;
+    // A page brought to a level holds its resource paths resolved already;
+    // a head holds them as its part writes them.
+    if (page.GetLevel() >= 1) {
+        paths.insert(paths.end(), page.pageRes->begin(), page.pageRes->end());
+        return EngineResult::kOk;
+    }
     CWideString folder;
     GetParentFolder(page.GetPath(), folder);
     for (CWideString path : *page.pageRes) {
@@ -194,9 +200,21 @@ int CXEKDoc::ComputeDocumentDigest(IDigestHandler* handler, uint8_t* out, int si
     int result = CollectPartPaths(paths);
     if (result != EngineResult::kOk)
         return Propagate(result, kDigestPartList);
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    if (paths.empty())
+    // The names are put in order through pointers: a sort of the strings
+    // themselves copies every name it moves.
+    std::vector<const CWideString*> order;
+    try {
+        order.reserve(paths.size());
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    for (const CWideString& path : paths)
+        order.push_back(&path);
+    std::sort(order.begin(), order.end(), [](const CWideString* a, const CWideString* b) { return *a < *b; });
+    order.erase(
+        std::unique(order.begin(), order.end(), [](const CWideString* a, const CWideString* b) { return *a == *b; }),
+        order.end());
+    if (order.empty())
         return kDigestNoParts;
     char* utf8 = nullptr;
     const int prefixLength = WideToUTF8Alloc(&utf8, prefix.GetString(), prefix.GetLength());
@@ -206,9 +224,10 @@ int CXEKDoc::ComputeDocumentDigest(IDigestHandler* handler, uint8_t* out, int si
     std::vector<uint8_t> buffer;
     std::vector<uint8_t> bytes;
     try {
-        buffer.reserve(static_cast<size_t>(prefixLength) + paths.size() * static_cast<size_t>(size));
+        buffer.reserve(static_cast<size_t>(prefixLength) + order.size() * static_cast<size_t>(size));
         buffer.assign(utf8, utf8 + prefixLength);
-        for (const CWideString& path : paths) {
+        for (const CWideString* name : order) {
+            const CWideString& path = *name;
             if (path.IsEmpty())
                 continue;
             // Most parts are one block of a saved section, read from the

@@ -298,9 +298,11 @@ int CXEKPage::ParseOwnPart(bool headOnly)
         stored != nullptr && stored->IsEncrypted()
             ? stored->GetSegmentOfPage(pageNumber != 0 ? static_cast<uint32_t>(pageNumber) : m_index)
             : 0;
-    const int result =
-        context->ParsePart(m_path.GetString(), context->GetPartKey(segment, m_path.GetString(), segment),
-                           events, static_cast<IXEKSaxUserData*>(&handler));
+    IEosStream* text = XEKFindPartText(m_partTexts, m_path);
+    const int result = text != nullptr ? XEKParsePartText(text, events, static_cast<IXEKSaxUserData*>(&handler))
+                                       : context->ParsePart(m_path.GetString(),
+                                                            context->GetPartKey(segment, m_path.GetString(), segment),
+                                                            events, static_cast<IXEKSaxUserData*>(&handler));
     return result == EngineResult::kOk ? result : Propagate(result, kParseFailed);
 }
 
@@ -345,7 +347,7 @@ int CXEKPage::LoadResources()
     if (pageRes == nullptr || pageRes->empty())
         return EngineResult::kOk;
     m_resources->readSegment = SegmentOfPage();
-    return Propagate(m_resources->LoadParts(pageRes), kLoadResources);
+    return Propagate(m_resources->LoadParts(pageRes, m_partTexts), kLoadResources);
 }
 
 int CXEKPage::EnsureLevel(int level)

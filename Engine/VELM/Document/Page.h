@@ -17,6 +17,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/Document/PageSearch.h"
 #include "Engine/VELM/Document/TextFragment.h"
@@ -277,6 +278,9 @@ private:
     std::mutex m_templateMutex;
     IXEKTemplateSource* m_templateSource = nullptr;
     CXEKResourceSet* m_resources = nullptr;
+    // While a copy is read: the texts its page part and resource parts are
+    // read from instead of the package.
+    const XEKPartTexts* m_partTexts = nullptr;
     CXEKObjectStateTable* m_objectStates = nullptr;
     std::map<int32_t, CXEKPageObject*>* m_objectMap = nullptr;
     // What the record operations handed out last; owned.

@@ -92,6 +92,12 @@ public:
     static constexpr int kSaveWrite = EngineResult::Location(kFile, 987);
     static constexpr int kSaveStore = EngineResult::Location(kFile, 990);
     static constexpr int kSaveResources = EngineResult::Location(kFile, 1002);
+    // Copying as the page stands.
+    static constexpr int kCopyNoDocument = EngineResult::Location(kFile, 1010);
+    static constexpr int kCopyNoStream = EngineResult::Location(kFile, 1011);
+    static constexpr int kCopyWritePage = EngineResult::Location(kFile, 1012);
+    static constexpr int kCopyWriteResources = EngineResult::Location(kFile, 1013);
+    static constexpr int kCopyRead = EngineResult::Location(kFile, 1014);
     // Not on the page.
     static constexpr int kNoSuchObject = 3005;
     // The bit of the page's unsaved changes that its companion keeps.
@@ -140,6 +146,13 @@ public:
 
     // The page part's XML for the profile and version. 5 for a null stream.
     int WritePage(IEosStream* stream, int32_t profile, int32_t version);
+    // A new page of the same document, in no page list and owned by the
+    // caller, holding this page as it stands now: the page part and its
+    // resource parts as this page's writers write them, read back. The copy
+    // so carries changes not saved yet (and the content of a page that has
+    // no stored part) and shares nothing with this page, which stays as it
+    // is. Null with the code in result.
+    CXEKPage* MakeDetachedCopy(int* result);
     // Writes the page part when it changed (or every part is written), then
     // the page's resource parts; arg is the resource parts' filter flag.
     int SavePart(int32_t profile, int32_t version, int32_t arg);

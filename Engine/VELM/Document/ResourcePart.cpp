@@ -51,7 +51,7 @@ void* CXEKResourcePart::QueryInterface(int interfaceId)
     return nullptr;
 }
 
-int CXEKResourcePart::Load(bool compileFunctions)
+int CXEKResourcePart::Load(bool compileFunctions, IEosStream* text)
 {
     if (m_partName.IsEmpty())
         return kEmptyPartName;
@@ -60,7 +60,7 @@ int CXEKResourcePart::Load(bool compileFunctions)
     const CXEKPartKey key = context != nullptr ? context->GetPartKey(segment, m_partName.GetString(), segment)
                                                : CXEKPartKey();
     const int result = XEKLoadPart(context, m_partName.GetString(), &CXEKSchemaSet::GetResSchema, this,
-                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed}, &key);
+                                   {kLoadNoContext, kLoadNoSchema, kLoadParseFailed}, &key, text);
     XEKResolveDrawParams(*this);
     if (compileFunctions)
         CompileFunctions();

@@ -284,8 +284,9 @@ public:
     // Binds the part: 0, or a status code; a failed part also leaves 1170
     // in the log. Resources bound before a failure stay. The folder is
     // resolved after a successful load. The part's Functions then compile,
-    // unless the caller compiles them once more parts are read.
-    int Load(bool compileFunctions = true);
+    // unless the caller compiles them once more parts are read. With text
+    // given the part is read from that XML text instead of the package.
+    int Load(bool compileFunctions = true, IEosStream* text = nullptr);
     // Compiles every Function of the part against the lookup chain as it
     // stands; failures are logged and stay in each Function's status.
     void CompileFunctions();

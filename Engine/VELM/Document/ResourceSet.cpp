@@ -45,7 +45,7 @@ void* CXEKResourceSet::QueryInterface(int interfaceId)
     return nullptr;
 }
 
-int CXEKResourceSet::LoadParts(const std::vector<CWideString>* paths)
+int CXEKResourceSet::LoadParts(const std::vector<CWideString>* paths, const XEKPartTexts* texts)
 {
     if (paths == nullptr)
         return EngineResult::kInvalidArgument;
@@ -70,7 +70,7 @@ int CXEKResourceSet::LoadParts(const std::vector<CWideString>* paths)
         // A part that cannot be read keeps what was bound; the log holds why.
         // Its Functions wait for the other parts: they may call one another
         // across parts of the set.
-        part->Load(false);
+        part->Load(false, XEKFindPartText(texts, path));
         try {
             parts.push_back(part.get());
         } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 
 class CXEKResourceSet;
@@ -86,8 +87,9 @@ public:
 
     // One part per name, each loaded in turn; a part that fails to load
     // stays with what it read (the failure is in the log). 5 for null, 8
-    // when a part cannot be made.
-    int LoadParts(const std::vector<CWideString>* paths);
+    // when a part cannot be made. A part whose name has a text among texts
+    // is read from that text.
+    int LoadParts(const std::vector<CWideString>* paths, const XEKPartTexts* texts = nullptr);
 
     CXEKIdObject* FindResource(int32_t id, int kind) const override;
     CXEKIdObject* FindFunctionByName(const wchar_t* name) const override;

@@ -62,13 +62,19 @@ int NormalizePartPath(const CWideString& path, const CWideString& folder, CWideS
     if (path.IsEmpty())
         return VPKResult::kBadPath;
     std::wstring input;
+    input.reserve(static_cast<size_t>(path.GetLength()) +
+                  static_cast<size_t>(folder.IsEmpty() ? 1 : folder.GetLength()));
     if (!IsSeparator(path[0]))
         input = folder.IsEmpty() ? L"/" : folder.GetString();
     input += path.GetString();
     if (input.size() >= static_cast<size_t>(kVPKMaxPartPath))
         return VPKResult::kBadPath;
 
-    std::wstring result = L"/";
+    // Every part name read or written passes here: the result takes its
+    // room once instead of growing a character at a time.
+    std::wstring result;
+    result.reserve(input.size() + 1);
+    result = L"/";
     for (size_t i = 1; i < input.size(); ++i) {
         const wchar_t c = input[i];
         if (IsRejected(c))

@@ -39,6 +39,7 @@
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
@@ -1171,6 +1172,92 @@ TEST_F(DocSaveTest, PageObjectsCopiedAndMovedBetweenPages)
     EXPECT_EQ(editor->MovePageObject(1, group, 2), nullptr);
     EXPECT_EQ(editor->CopyPageObject(1, group, 2), nullptr);
     EXPECT_EQ(Look(m_doc), grouped);
+}
+
+// The first text object of page n goes, its unit with it.
+void RemoveFirstText(CXEKDoc* doc, uint32_t n)
+{
+    CXEKPage* page = doc->GetPage(n);
+    ASSERT_NE(page, nullptr);
+    std::unique_ptr<CXEKPageObjectIterator> texts(page->CreateObjectIterator(kXEKKindText));
+    ASSERT_TRUE(texts != nullptr && texts->Next());
+    EXPECT_EQ(page->EnsureElement()->RemoveObject(texts->GetObject()->id, 1), 0);
+    doc->ReleasePage(page);
+}
+
+// Pages copied within their book are copied as they stand: a page with an
+// object removed, one whose text units changed in its resources only, and
+// one inserted in this session, which has no stored part. Copy and source
+// go their own ways afterwards, and all of it reads back after a save in
+// place, in a protected book too, and in every version.
+TEST_F(DocSaveTest, PagesCopiedWithinTheBookCarryTheirUnsavedChanges)
+{
+    for (const bool protect : {false, true}) {
+        SCOPED_TRACE(protect);
+        const wchar_t* password = protect ? L"usr" : nullptr;
+        VelmBookSpec spec;
+        spec.documents = {TextDoc(3)};
+        const std::string donor = Book(spec, "donor.velm");
+        spec.documents = {TextDoc(3, protect)};
+        const std::string path = Book(spec, protect ? "protected.velm" : "book.velm");
+        ASSERT_NE(Open(path, password), nullptr);
+        CXEKDocElement* editor = m_doc->EnsureElement();
+        RemoveFirstText(m_doc, 2);
+        CXEKPage* third = m_doc->GetPage(3);
+        ASSERT_NE(third, nullptr);
+        // Font 31 draws "more words" on page 3.
+        ASSERT_EQ(third->EnsureElement()->ReplaceChar(31, L'o', L'0'), 0);
+        m_doc->ReleasePage(third);
+        ASSERT_EQ(editor->InsertPagesFromPackage(4, Wide(donor).c_str(), 2, 1), 0);
+        const std::vector<std::wstring> edited{L"Page 1 more words", L"more words", L"Page 3 m0re w0rds",
+                                               L"Page 2 more words"};
+        ASSERT_EQ(Look(m_doc).pages, edited);
+
+        ASSERT_EQ(editor->InsertPages(5, m_doc, 2, 3, 0, nullptr, nullptr), 0);
+        std::vector<std::wstring> expected = edited;
+        expected.insert(expected.end(), edited.begin() + 1, edited.end());
+        ASSERT_EQ(Look(m_doc).pages, expected);
+
+        // Each side changes alone: the copy of page 2, and the source of the
+        // copy on page 7.
+        RemoveFirstText(m_doc, 5);
+        RemoveFirstText(m_doc, 4);
+        expected[4] = L"";
+        expected[3] = L"more words";
+        const Seen seen = Look(m_doc);
+        EXPECT_EQ(seen.pages, expected);
+
+        ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+        Close();
+        ASSERT_NE(Open(path, password), nullptr);
+        EXPECT_EQ(Look(m_doc), seen);
+        if (!protect)
+            ExpectEveryVersionReadsBack(seen);
+        Close();
+    }
+}
+
+// A page merged onto other pages of its own book stays as it stands, and
+// every target gets its content with the changes not saved yet.
+TEST_F(DocSaveTest, PageMergedWithinTheBookStaysAndCarriesItsChanges)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(3)};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    RemoveFirstText(m_doc, 3);
+    CXEKPage* source = m_doc->AcquirePage(3, 0);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(m_doc->EnsureElement()->MergePage(1, 2, source, 1, nullptr), 0);
+    m_doc->ReleaseIndex(3, 0);
+    const std::vector<std::wstring> expected{L"more words Page 1 more words", L"more words Page 2 more words",
+                                             L"more words"};
+    const Seen seen = Look(m_doc);
+    EXPECT_EQ(seen.pages, expected);
+    ASSERT_EQ(m_doc->EnsureElement()->SaveDocumentPart(1, 0, nullptr), 0);
+    Close();
+    ASSERT_NE(Open(path), nullptr);
+    EXPECT_EQ(Look(m_doc), seen);
 }
 
 // A document given forms keeps them through a save; pages inserted from a
