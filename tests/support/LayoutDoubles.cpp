@@ -207,7 +207,8 @@ int CTestLayoutFontEngine::HasKerning() { return m_current && m_current->kerning
 
 int CTestLayoutFontEngine::GetKerning(int first, int second, double* x, double* y)
 {
-    if (!m_current || !m_current->kerning || first != 'A' || second != 'V') {
+    const bool kerned = (first == 'A' && second == 'V') || (first == 0x0413 && second == 0x0410);
+    if (!m_current || !m_current->kerning || !kerned) {
         return 0;
     }
     if (x != nullptr) {

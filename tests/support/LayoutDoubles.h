@@ -25,7 +25,7 @@ namespace layouttest {
 
 struct TestFont {
     std::wstring name;
-    bool kerning = false; // 'A' 'V' kerns by -0.1 em
+    bool kerning = false; // 'A' 'V' and Cyrillic 'Г' 'А' kern by -0.1 em
     bool verticalMetrics = false;
     std::set<int> verticalForms; // characters with a vertical form
     // Glyph advances of ideographs differ from the engine's advances by

@@ -174,6 +174,9 @@ private:
     void PlaceRun(EPKPageContext& ctx, bool measure);
     int LayoutInlineRun(EPKPageContext& ctx, double& height);
     void PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e);
+    // PlaceGlyphs while counting pages: the lines and boxes grown, nothing placed.
+    void CountGlyphLines(EPKPageContext& ctx, const std::vector<StreamLineRecord>& lines,
+                         const std::vector<StreamOutputItem>& records);
     // The steps of PlaceGlyphs for one glyph: its line grown (or moved to
     // the next page), its position recorded, and a picture or the glyph of
     // a text object put on the page.

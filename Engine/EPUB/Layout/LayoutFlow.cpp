@@ -10,6 +10,7 @@
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Package.h"
 #include "Engine/Layout/Complex/IComplexBlockProcessor.h"
+#include "Engine/Layout/HTML/HTMLBlockLayoutEnumerator.h"
 
 namespace {
 
@@ -29,6 +30,38 @@ constexpr int kAlignCenter = 3;
 constexpr int kTagP = 64;
 constexpr int kTagHr = 43;
 constexpr int kMinFloatGap = 10;
+
+// Steps through a layout's lines as its records go by: each record's line,
+// and the extent it grows that line by (its own box for a picture or box).
+class CGlyphLineWalk {
+public:
+    explicit CGlyphLineWalk(const std::vector<StreamLineRecord>& lines)
+        : m_lines(lines), m_left(lines.empty() ? 0 : std::max(lines[0].nItemCount, 0))
+    {
+    }
+
+    void Next(const StreamOutputItem& r, double& top, double& bottom)
+    {
+        while (m_left <= 0 && m_line + 1 < m_lines.size()) {
+            ++m_line;
+            m_left = std::max(m_lines[m_line].nItemCount, 0);
+        }
+        --m_left;
+        const bool box = IsBox(r);
+        top = box ? r.box.Y0 : (m_lines.empty() ? r.box.Y0 : m_lines[m_line].dTop);
+        bottom = box ? r.box.Y1 : (m_lines.empty() ? r.box.Y1 : m_lines[m_line].dBottom);
+        if (bottom < top)
+            std::swap(top, bottom);
+    }
+
+    size_t Line() const { return m_line; }
+    static bool IsBox(const StreamOutputItem& r) { return r.nKind == 3 || r.nKind == 4; }
+
+private:
+    const std::vector<StreamLineRecord>& m_lines;
+    size_t m_line = 0;
+    int m_left = 0;
+};
 
 bool IsOpening(int type)
 {
@@ -738,11 +771,16 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
             lines.push_back(line);
         }
     }
+    if (m_counting) {
+        if (auto* records = dynamic_cast<CHTMLBlockLayoutEnumerator*>(&e)) {
+            CountGlyphLines(ctx, lines, records->List().Records());
+            return;
+        }
+    }
     EPKChapterLayout* chapter = m_currentChapter >= 1 && m_currentChapter <= ChapterCount()
                                     ? &m_chapters[static_cast<size_t>(m_currentChapter - 1)]
                                     : nullptr;
-    size_t line = 0;
-    int left = lines.empty() ? 0 : std::max(lines[0].nItemCount, 0);
+    CGlyphLineWalk walk(lines);
     int lastItem = -1;
     // Consecutive glyphs of one decorated inline element on one line.
     struct Span {
@@ -761,16 +799,11 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
     while (e.NextChar()) {
         StreamOutputItem r;
         e.GetCharInfo(&r);
-        while (left <= 0 && line + 1 < lines.size()) {
-            ++line;
-            left = std::max(lines[line].nItemCount, 0);
-        }
-        --left;
-        const bool isBox = r.nKind == 3 || r.nKind == 4;
-        double top = isBox ? r.box.Y0 : (lines.empty() ? r.box.Y0 : lines[line].dTop);
-        double bottom = isBox ? r.box.Y1 : (lines.empty() ? r.box.Y1 : lines[line].dBottom);
-        if (bottom < top)
-            std::swap(top, bottom);
+        double top = 0;
+        double bottom = 0;
+        walk.Next(r, top, bottom);
+        const size_t line = walk.Line();
+        const bool isBox = CGlyphLineWalk::IsBox(r);
         GrowGlyphLine(ctx, top, bottom);
         const EPKRunRecord* run = feeder.RunOf(r.nTextPosition);
         if (m_counting || run == nullptr || chapter == nullptr)
@@ -808,6 +841,30 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
         PlaceTextGlyph(ctx, *run, r, pageY);
     }
     flush();
+}
+
+void CEPKLayout::CountGlyphLines(EPKPageContext& ctx, const std::vector<StreamLineRecord>& lines,
+                                 const std::vector<StreamOutputItem>& records)
+{
+    // Counting places nothing: only how far each line and box reaches moves
+    // the pages on. The glyphs of a line share its extent, and growing the
+    // open line by the extent it was just grown by changes nothing, so each
+    // extent is taken once.
+    CGlyphLineWalk walk(lines);
+    bool grown = false;
+    double grownTop = 0;
+    double grownBottom = 0;
+    for (const StreamOutputItem& r : records) {
+        double top = 0;
+        double bottom = 0;
+        walk.Next(r, top, bottom);
+        if (grown && top == grownTop && bottom == grownBottom)
+            continue;
+        GrowGlyphLine(ctx, top, bottom);
+        grown = true;
+        grownTop = top;
+        grownBottom = bottom;
+    }
 }
 
 double CEPKLayout::PxToMm(double px) const

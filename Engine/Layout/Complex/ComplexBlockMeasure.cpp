@@ -129,8 +129,15 @@ void CComplexBlockProcessor::SelectMemo()
 
 double CComplexBlockProcessor::EngineAdvance(int c)
 {
-    if (m_memo == nullptr || c < 0 || c >= MeasureMemo::kAdvanceCodes) {
+    if (m_memo == nullptr || c < 0) {
         return m_engine->GetCharAdvance(c);
+    }
+    if (c >= MeasureMemo::kAdvanceCodes) {
+        const auto [found, added] = m_memo->otherAdvances.try_emplace(c, 0.0);
+        if (added) {
+            found->second = m_engine->GetCharAdvance(c);
+        }
+        return found->second;
     }
     double& advance = m_memo->advance[c];
     if (std::isnan(advance)) {
@@ -141,32 +148,42 @@ double CComplexBlockProcessor::EngineAdvance(int c)
 
 int CComplexBlockProcessor::EngineKerning(int first, int second, double* x, double* y)
 {
-    const int a = first - MeasureMemo::kKernFirst;
-    const int b = second - MeasureMemo::kKernFirst;
-    if (m_memo == nullptr || a < 0 || b < 0 || a >= MeasureMemo::kKernCodes || b >= MeasureMemo::kKernCodes) {
+    if (m_memo == nullptr) {
         return m_engine->GetKerning(first, second, x, y);
     }
-    const size_t slot = static_cast<size_t>(a * MeasureMemo::kKernCodes + b);
-    uint8_t& state = m_memo->kerningState[slot];
-    if (state == MeasureMemo::kUnknown) {
+    const int a = first - MeasureMemo::kKernFirst;
+    const int b = second - MeasureMemo::kKernFirst;
+    uint8_t* state = nullptr;
+    double* value = nullptr;
+    if (a >= 0 && b >= 0 && a < MeasureMemo::kKernCodes && b < MeasureMemo::kKernCodes) {
+        const size_t slot = static_cast<size_t>(a * MeasureMemo::kKernCodes + b);
+        state = &m_memo->kerningState[slot];
+        value = &m_memo->kerning[slot];
+    } else {
+        const uint64_t pair = (static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32) | static_cast<uint32_t>(second);
+        MeasureMemo::Kerned& kerned = m_memo->otherKerning[pair];
+        state = &kerned.state;
+        value = &kerned.value;
+    }
+    if (*state == MeasureMemo::kUnknown) {
         double kx = 0;
         double ky = 0;
         if (m_engine->GetKerning(first, second, &kx, &ky) == 0) {
-            state = MeasureMemo::kNoKerning;
+            *state = MeasureMemo::kNoKerning;
         } else if (ky == 0) {
             // A pair that moves across the line is asked each time.
-            state = MeasureMemo::kKerned;
-            m_memo->kerning[slot] = kx;
+            *state = MeasureMemo::kKerned;
+            *value = kx;
         } else {
             *x = kx;
             *y = ky;
             return 1;
         }
     }
-    if (state == MeasureMemo::kNoKerning) {
+    if (*state == MeasureMemo::kNoKerning) {
         return 0;
     }
-    *x = m_memo->kerning[slot];
+    *x = *value;
     *y = 0;
     return 1;
 }

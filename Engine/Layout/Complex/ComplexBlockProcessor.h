@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -272,6 +273,15 @@ private:
         double advance[kAdvanceCodes];
         double kerning[kKernCodes * kKernCodes];
         uint8_t kerningState[kKernCodes * kKernCodes];
+        // The same answers for the characters and pairs beyond the tables
+        // (Cyrillic, Greek, typographic quotes), which a whole book in such
+        // a script would otherwise ask the engine for at every character.
+        struct Kerned {
+            uint8_t state = kUnknown;
+            double value = 0;
+        };
+        std::unordered_map<int, double> otherAdvances;
+        std::unordered_map<uint64_t, Kerned> otherKerning;
     };
     using MemoKey = std::tuple<int, double, int>;
     std::map<MemoKey, std::unique_ptr<MeasureMemo>> m_memos;

@@ -396,6 +396,11 @@ bool Packed(const std::vector<RankedTrigram>& ranked)
 const char* PickLanguage(const std::wstring& text, const std::vector<std::string>& candidates)
 {
     const LanguageData& d = Data();
+    if (candidates.size() == 1) {
+        // One model to choose from: no score can change the choice, so the
+        // text's trigrams are not ranked at all.
+        return d.models.count(candidates.front()) != 0 ? candidates.front().c_str() : kChinese;
+    }
     std::vector<RankedTrigram> ranked;
     RankTrigrams(text, ranked);
     const bool packed = Packed(ranked);

@@ -140,10 +140,36 @@ bool CHyphenator::LoadPatterns(const wchar_t* relativePath, PatternList& list)
         }
         list.push_back(std::make_unique<HyphenPattern>(line.c_str(), static_cast<int>(line.size())));
     }
-    std::sort(list.begin(), list.end(),
-              [](const std::unique_ptr<HyphenPattern>& a, const std::unique_ptr<HyphenPattern>& b) {
-                  return HyphenPatternLess(a.get(), b.get());
-              });
+    // Sorted by their letters laid out side by side rather than through each
+    // pattern's own allocations: the same comparisons in the same order, so
+    // the list ends in the same order, at a fraction of the memory reads.
+    struct SortKey {
+        const wchar_t* letters;
+        int count;
+        uint32_t index;
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        keys.push_back({list[i]->Letters(), list[i]->LetterCount(), static_cast<uint32_t>(i)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        const int n = std::min(a.count, b.count);
+        for (int i = 0; i < n; ++i) {
+            const int32_t x = static_cast<int32_t>(a.letters[i]);
+            const int32_t y = static_cast<int32_t>(b.letters[i]);
+            if (x != y) {
+                return x < y;
+            }
+        }
+        return a.count < b.count;
+    });
+    PatternList sorted;
+    sorted.reserve(list.size());
+    for (const SortKey& key : keys) {
+        sorted.push_back(std::move(list[key.index]));
+    }
+    list = std::move(sorted);
     return !list.empty();
 }
 

@@ -856,17 +856,21 @@ TEST(ComplexMeasuring, AdvancesAndKerningFollowTheFontAndSize)
         {L"Kerned", 10, -0.1}, {L"Kerned", 20, -0.1}, {L"Plain", 10, 0},
         {L"Kerned", 10, -0.1}, {L"Plain", 20, 0},     {L"Kerned", 20, -0.1},
     };
-    for (const auto& c : cases) {
-        const ComplexLayoutItem item = Text(L"AVA V", c.size, c.font);
-        ASSERT_EQ(processor.LayoutItems(&item, 1, false, false), 1) << c.size;
-        const auto& records = static_cast<CComplexBlockLayoutEnumerator*>(processor.GetLayoutEnumerator())->Records();
-        ASSERT_EQ(records.size(), 5u);
-        const double a = 0.5 * c.size;
-        const double v = a + c.kerning * c.size;
-        EXPECT_DOUBLE_EQ(records[1].x, v) << c.font << " " << c.size;
-        EXPECT_DOUBLE_EQ(records[2].x, v + 0.5 * c.size) << c.font << " " << c.size;
-        // After the space: 'V' follows a blank, no pair kerns.
-        EXPECT_DOUBLE_EQ(records[4].x, v + 1.25 * c.size) << c.font << " " << c.size;
+    // Latin letters, and Cyrillic ones beyond the Latin tables: the kerned
+    // pair leads, the reversed pair and the pair after a blank do not kern.
+    for (const wchar_t* text : {L"AVA V", L"\u0413\u0410\u0413 \u0410"}) {
+        for (const auto& c : cases) {
+            const ComplexLayoutItem item = Text(text, c.size, c.font);
+            ASSERT_EQ(processor.LayoutItems(&item, 1, false, false), 1) << c.size;
+            const auto& records =
+                static_cast<CComplexBlockLayoutEnumerator*>(processor.GetLayoutEnumerator())->Records();
+            ASSERT_EQ(records.size(), 5u);
+            const double a = 0.5 * c.size;
+            const double v = a + c.kerning * c.size;
+            EXPECT_DOUBLE_EQ(records[1].x, v) << c.font << " " << c.size;
+            EXPECT_DOUBLE_EQ(records[2].x, v + 0.5 * c.size) << c.font << " " << c.size;
+            EXPECT_DOUBLE_EQ(records[4].x, v + 1.25 * c.size) << c.font << " " << c.size;
+        }
     }
 }
 

@@ -88,6 +88,16 @@ TEST_F(BundledData, PickScoresTheWholeProfile)
                  GuessLanguage(L"der leser blättert die seiten des buches um, eine nach der anderen"));
 }
 
+// A single candidate is the choice whatever the text, unless it has no model.
+TEST_F(BundledData, PickAmongOneCandidate)
+{
+    for (const std::wstring& text : {std::wstring(kEnglish), std::wstring(kGerman), std::wstring(L"ab")}) {
+        EXPECT_STREQ(PickLanguage(text, {"de"}), "de");
+        EXPECT_STREQ(PickLanguage(text, {"en"}), "en");
+        EXPECT_STREQ(PickLanguage(text, {"xx"}), "zh");
+    }
+}
+
 TEST_F(BundledData, DominantBlocks)
 {
     std::wstring blocks;
