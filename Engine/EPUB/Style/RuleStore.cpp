@@ -160,17 +160,29 @@ uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
 {
     if (m_stacks.empty())
         m_stacks.emplace_back();
+    // Siblings mostly push what the sibling before them pushed: the last
+    // step taken from a stack is tried before the index.
+    const bool known = below < m_stacks.size();
+    if (known && m_stacks[below].lastNode != 0 && m_stacks[below].lastId == id)
+        return m_stacks[below].lastNode;
     const uint64_t edge = (uint64_t(below) << 32) | static_cast<uint32_t>(id);
+    uint32_t node = 0;
     const auto found = m_stackNodes.find(edge);
-    if (found != m_stackNodes.end())
-        return found->second;
-    const auto node = static_cast<uint32_t>(m_stacks.size());
-    m_stacks.emplace_back();
-    try {
-        m_stackNodes.emplace(edge, node);
-    } catch (...) {
-        m_stacks.pop_back();
-        throw;
+    if (found != m_stackNodes.end()) {
+        node = found->second;
+    } else {
+        node = static_cast<uint32_t>(m_stacks.size());
+        m_stacks.emplace_back();
+        try {
+            m_stackNodes.emplace(edge, node);
+        } catch (...) {
+            m_stacks.pop_back();
+            throw;
+        }
+    }
+    if (known) {
+        m_stacks[below].lastId = id;
+        m_stacks[below].lastNode = node;
     }
     return node;
 }

@@ -151,6 +151,8 @@ private:
     IEPKStyleHost* m_owner = nullptr;
     struct StackStyles {
         const CEPKStyle* style[2][3] = {};
+        int lastId = 0;        // the id of the last step taken from here
+        uint32_t lastNode = 0; // where it led; 0 before any
     };
     std::vector<StackStyles> m_stacks; // by node; the empty stack made on first use
     // (node below << 32 | id on top) to node.
