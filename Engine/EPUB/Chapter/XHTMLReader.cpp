@@ -14,6 +14,7 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Style/Cascade.h"
 #include "Engine/EPUB/Style/CssParser.h"
+#include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/TagHandler.h"
 #include "Engine/EPUB/Vocabulary.h"
@@ -190,7 +191,7 @@ void CEPKXHTMLReader::Reset()
     m_inlineCounter = 0;
     m_sheets.clear();
     m_styleIds.clear();
-    m_composed.clear();
+    m_stackNodes.assign(1, 0);
     m_elements.clear();
     m_open.clear();
     m_links.clear();
@@ -616,15 +617,18 @@ EPKManifestItem* CEPKXHTMLReader::RegisterResource(const CWideString& path, int*
 
 const CEPKStyle* CEPKXHTMLReader::ComposeStyle(uint16_t usage, bool startEmpty)
 {
-    // Runs and markers of one context ask for the same record again and
-    // again: the cache's answer is kept while the ids up to the height stay.
+    // Runs and markers under one stack of ids ask for the same record again
+    // and again, in chapter after chapter: the stack's node keeps it.
     const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
-    const size_t height = m_styleIds.size();
-    if (m_composed.size() <= height)
-        m_composed.resize(height + 1);
-    const CEPKStyle*& composed = m_composed[height].style[startEmpty ? 1 : 0][kind];
-    if (composed == nullptr)
+    if (m_stackNodes.size() != m_styleIds.size() + 1)
+        return GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
+    CEPKRuleStore& store = m_host->RuleStore();
+    const uint32_t node = m_stackNodes.back();
+    const CEPKStyle* composed = store.StackStyle(node, startEmpty, kind);
+    if (composed == nullptr) {
         composed = GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
+        store.KeepStackStyle(node, startEmpty, kind, composed);
+    }
     return composed;
 }
 
@@ -644,9 +648,9 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     // where only the inherited groups may come down.
     const int id = found ? style->Id : 0;
     if (m_styleIds.empty() || m_styleIds.back() != id) {
+        const uint32_t below = m_stackNodes.empty() ? 0 : m_stackNodes.back();
+        m_stackNodes.push_back(m_host->RuleStore().StackNode(below, id));
         m_styleIds.push_back(id);
-        if (m_composed.size() > m_styleIds.size())
-            m_composed[m_styleIds.size()] = Composed();
     }
     return found ? style : nullptr;
 }
@@ -755,6 +759,7 @@ void CEPKXHTMLReader::PopElement()
     m_elements.pop_back();
     if (static_cast<size_t>(element->styleDepth) < m_styleIds.size()) {
         m_styleIds.resize(static_cast<size_t>(element->styleDepth));
+        m_stackNodes.resize(static_cast<size_t>(element->styleDepth) + 1);
     }
     SpareChildren(*element);
     if (!m_elements.empty())

@@ -136,14 +136,9 @@ private:
     int m_inlineCounter = 0;
     std::vector<int> m_sheets;
     std::vector<int> m_styleIds;
-    // The styles composed for the style-id stack, by its height, start-empty
-    // flag and usage. A height's styles hold while the ids up to it stay, so
-    // the text after an inline element finds its enclosing element's style
-    // again; a push clears the styles of the height it makes.
-    struct Composed {
-        const CEPKStyle* style[2][3] = {};
-    };
-    std::vector<Composed> m_composed;
+    // The rule store's node of each height of the style-id stack (the
+    // empty stack first), where the styles composed for it are kept.
+    std::vector<uint32_t> m_stackNodes;
     // The open elements, body first: owned here until each ends and joins
     // its parent's ended children; m_elements views the same chain.
     std::vector<std::unique_ptr<EPKElement>> m_open;

@@ -147,10 +147,59 @@ void CEPKRuleStore::Clear()
     ComputedList.clear();
     MatchedCache.clear();
     ComputedCache.clear();
+    m_stacks.clear();
+    m_stackNodes.clear();
     m_keyIndex.clear();
     KeyBuckets.clear();
     TagBuckets.clear();
+    m_tagIndex.clear();
     UniversalEntries = CEPKRuleEntries();
+}
+
+uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
+{
+    if (m_stacks.empty())
+        m_stacks.emplace_back();
+    // Siblings mostly push what the sibling before them pushed: the last
+    // step taken from a stack is tried before the index.
+    const bool known = below < m_stacks.size();
+    if (known && m_stacks[below].lastNode != 0 && m_stacks[below].lastId == id)
+        return m_stacks[below].lastNode;
+    const uint64_t edge = (uint64_t(below) << 32) | static_cast<uint32_t>(id);
+    uint32_t node = 0;
+    const auto found = m_stackNodes.find(edge);
+    if (found != m_stackNodes.end()) {
+        node = found->second;
+    } else {
+        node = static_cast<uint32_t>(m_stacks.size());
+        m_stacks.emplace_back();
+        try {
+            m_stackNodes.emplace(edge, node);
+        } catch (...) {
+            m_stacks.pop_back();
+            throw;
+        }
+    }
+    if (known) {
+        m_stacks[below].lastId = id;
+        m_stacks[below].lastNode = node;
+    }
+    return node;
+}
+
+const CEPKStyle* CEPKRuleStore::StackStyle(uint32_t node, bool startEmpty, int kind) const
+{
+    if (node >= m_stacks.size() || kind < 0 || kind > 2)
+        return nullptr;
+    return m_stacks[node].style[startEmpty ? 1 : 0][kind];
+}
+
+void CEPKRuleStore::KeepStackStyle(uint32_t node, bool startEmpty, int kind, const CEPKStyle* style)
+{
+    if (node == 0 && m_stacks.empty())
+        m_stacks.emplace_back();
+    if (node < m_stacks.size() && kind >= 0 && kind <= 2)
+        m_stacks[node].style[startEmpty ? 1 : 0][kind] = style;
 }
 
 bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& selectors, int sheetId, int ruleIndex)
@@ -166,7 +215,7 @@ bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& se
                 EPKKeyBucket& keyBucket = KeyBucket(subject.KeyText);
                 bucket = subject.Tag == kAnyTag ? &keyBucket.Entries : &keyBucket.ByTag[subject.Tag];
             } else {
-                bucket = subject.Tag == kAnyTag ? &UniversalEntries : &TagBuckets[subject.Tag];
+                bucket = subject.Tag == kAnyTag ? &UniversalEntries : &TagBucket(subject.Tag);
             }
             AddRuleToBucket(*bucket, style, selector, sheetId, ruleIndex, adoptions);
         }
@@ -261,8 +310,21 @@ const EPKKeyBucket* CEPKRuleStore::FindKeyBucket(std::wstring_view key) const
     return it == m_keyIndex.end() ? nullptr : it->second;
 }
 
+CEPKRuleEntries& CEPKRuleStore::TagBucket(int tag)
+{
+    CEPKRuleEntries& bucket = TagBuckets[tag];
+    if (tag >= 0 && static_cast<size_t>(tag) < kIndexedTags) {
+        if (m_tagIndex.size() <= static_cast<size_t>(tag))
+            m_tagIndex.resize(kIndexedTags);
+        m_tagIndex[static_cast<size_t>(tag)] = &bucket;
+    }
+    return bucket;
+}
+
 const CEPKRuleEntries* CEPKRuleStore::FindTagBucket(int tag) const
 {
+    if (tag >= 0 && static_cast<size_t>(tag) < kIndexedTags)
+        return static_cast<size_t>(tag) < m_tagIndex.size() ? m_tagIndex[static_cast<size_t>(tag)] : nullptr;
     const auto it = TagBuckets.find(tag);
     return it == TagBuckets.end() ? nullptr : &it->second;
 }

@@ -120,6 +120,19 @@ public:
     const CEPKRuleEntries& Universal() const { return UniversalEntries; }
     size_t StyleCount() const { return StyleStore.size(); }
 
+    // A chapter's runs ask for the computed style of the stack of matched
+    // style ids they stand in, again and again, and a book holds few
+    // distinct stacks: each stack is a node of a tree, reached from the
+    // stack below it by the id on top, and keeps the computed styles found
+    // for it. A reader that follows its stack node by node asks the cascade
+    // once per stack and kind, and compares no id lists. Node 0 is the empty
+    // stack. Throws std::bad_alloc.
+    uint32_t StackNode(uint32_t below, int id);
+    // The computed style kept at a stack node for a kind of use (0 text,
+    // 1 picture, 2 marker) and start-empty flag; null when none is kept.
+    const CEPKStyle* StackStyle(uint32_t node, bool startEmpty, int kind) const;
+    void KeepStackStyle(uint32_t node, bool startEmpty, int kind, const CEPKStyle* style);
+
     int SequenceCounter = 1;
     // Filled through AddRule, which keeps the index of its keys.
     std::map<CWideString, EPKKeyBucket> KeyBuckets;
@@ -133,12 +146,26 @@ public:
 private:
     void ResolveFaces(CEPKStyle* record);
     EPKKeyBucket& KeyBucket(const CWideString& key);
+    CEPKRuleEntries& TagBucket(int tag);
 
     IEPKStyleHost* m_owner = nullptr;
+    struct StackStyles {
+        const CEPKStyle* style[2][3] = {};
+        int lastId = 0;        // the id of the last step taken from here
+        uint32_t lastNode = 0; // where it led; 0 before any
+    };
+    std::vector<StackStyles> m_stacks; // by node; the empty stack made on first use
+    // (node below << 32 | id on top) to node.
+    std::unordered_map<uint64_t, uint32_t> m_stackNodes;
     // Every element asks for the bucket of each of its keys: a hashed index
     // over the keys of KeyBuckets (views into its nodes, which never move)
     // spares the ordered map's string comparisons.
     std::unordered_map<std::wstring_view, EPKKeyBucket*> m_keyIndex;
+    // Every element also asks for the bucket of its tag: the vocabulary's
+    // tag ids are small, so the buckets of those are found by index (map
+    // nodes never move).
+    static constexpr size_t kIndexedTags = 256;
+    std::vector<CEPKRuleEntries*> m_tagIndex;
     void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
                          int ruleIndex, int& adoptions);
 };

@@ -66,10 +66,10 @@ protected:
         }
         return out;
     }
-    // The first text run of chapter 1 holding that text, or null.
-    static const EPKContentItem* Run(const CEPKPackage& package, const std::wstring& text)
+    // The first text run of the chapter holding that text, or null.
+    static const EPKContentItem* Run(const CEPKPackage& package, const std::wstring& text, int chapter = 1)
     {
-        const EPKChapterContent* content = package.ChapterContent(1);
+        const EPKChapterContent* content = package.ChapterContent(chapter);
         if (content == nullptr)
             return nullptr;
         for (const auto& item : content->items) {

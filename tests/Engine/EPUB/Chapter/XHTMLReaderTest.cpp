@@ -394,6 +394,47 @@ std::string ItemDetails(const CEPKPackage& package, int chapter)
 // The items of a released chapter are used again for the chapters read
 // after it: a chapter reads the same whichever chapters went before, and no
 // text, picture or link of an earlier chapter stays on its items.
+// The styles composed for a stack of matched styles are kept with the stack
+// for the whole book: the same inner class under different parents, the
+// text after it back in its parent's style, and a second chapter meeting
+// the same stacks in the other order.
+TEST_F(ChapterTest, RunsTakeTheStyleOfTheirOwnStack)
+{
+    const std::string head = "<style>.r{color:red} .g{color:green} .i{font-weight:bold}</style>";
+    const std::string red = "<div class=\"r\">a <span class=\"i\">b</span> c</div>";
+    const std::string green = "<div class=\"g\">d <span class=\"i\">e</span> f</div>";
+    auto package = Parse(Page(red + green, head), {{"OEBPS/text/ch2.xhtml", Page(green + red, head)}});
+    ASSERT_EQ(parsed, 0);
+    const struct {
+        const wchar_t* text;
+        const char* color;
+        bool bold;
+    } kRuns[] = {
+        {L"a ", "#ff0000", false}, {L"b", "#ff0000", true}, {L" c", "#ff0000", false},
+        {L"d ", "#008000", false}, {L"e", "#008000", true}, {L" f", "#008000", false},
+    };
+    for (int chapter : {1, 2}) {
+        if (chapter == 2) {
+            package->ReleaseParsedChapter(1);
+            ASSERT_EQ(package->EnsureChapterParsed(2), 0);
+        }
+        std::vector<const CEPKStyle*> seen;
+        for (const auto& run : kRuns) {
+            const EPKContentItem* item = Run(*package, run.text, chapter);
+            ASSERT_TRUE(item != nullptr && item->style != nullptr && item->style->Font != nullptr)
+                << chapter << " " << StyleText::Narrow(run.text);
+            EXPECT_EQ(StyleText::Color(item->style->Font->Color), run.color)
+                << chapter << " " << StyleText::Narrow(run.text);
+            EXPECT_EQ(item->style->Font->Weight >= 700, run.bold) << chapter << " " << StyleText::Narrow(run.text);
+            seen.push_back(item->style);
+        }
+        // Text before and after the span stands in the same stack.
+        EXPECT_EQ(seen[0], seen[2]);
+        EXPECT_EQ(seen[3], seen[5]);
+        EXPECT_NE(seen[1], seen[4]);
+    }
+}
+
 TEST_F(ChapterTest, ReleasedItemsCarryNothingIntoTheNextChapter)
 {
     const std::string linked =

@@ -120,6 +120,69 @@ TEST_F(RuleStore, IdsCountFromOne)
     EXPECT_EQ(package->RuleStore().StyleStore.begin()->first, 4);
 }
 
+// Tag buckets are found by index for the vocabulary's small ids and through
+// the map beyond them; a tag without rules has none.
+TEST_F(RuleStore, TagBucketsOfSmallAndLargeIds)
+{
+    CEPKRuleStore store;
+    const int filed[] = {64, 255, 256, 4000};
+    for (int tag : filed) {
+        EPKSelector selector;
+        selector.Subject.Tag = tag;
+        ASSERT_TRUE(store.AddRule(new CEPKStyle(), {selector}, 3, 0)) << tag;
+    }
+    for (int tag : filed) {
+        const CEPKRuleEntries* entries = store.FindTagBucket(tag);
+        ASSERT_NE(entries, nullptr) << tag;
+        EXPECT_EQ(entries, &store.TagBuckets.at(tag)) << tag;
+        EXPECT_EQ(entries->Entries().size(), 1u) << tag;
+    }
+    for (int tag : {-1, 2, 63, 257, 100000})
+        EXPECT_EQ(store.FindTagBucket(tag), nullptr) << tag;
+    store.Clear();
+    EXPECT_EQ(store.FindTagBucket(64), nullptr);
+    EXPECT_EQ(store.FindTagBucket(4000), nullptr);
+}
+
+// A stack of style ids is a node reached one id at a time from the empty
+// stack (node 0): the same id on the same stack is the same node, and the
+// styles kept at a node stay apart by kind and start-empty flag until the
+// store is cleared.
+TEST_F(RuleStore, StackNodesKeepTheirStyles)
+{
+    CEPKRuleStore store;
+    const uint32_t a = store.StackNode(0, 5);
+    const uint32_t ab = store.StackNode(a, 6);
+    const uint32_t b = store.StackNode(0, 6);
+    const uint32_t aEmpty = store.StackNode(a, 0);
+    const uint32_t ba = store.StackNode(b, 5);
+    const std::vector<uint32_t> nodes{0, a, ab, b, aEmpty, ba};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        for (size_t j = i + 1; j < nodes.size(); ++j)
+            EXPECT_NE(nodes[i], nodes[j]) << i << " " << j;
+    }
+    EXPECT_EQ(store.StackNode(0, 5), a);
+    EXPECT_EQ(store.StackNode(a, 6), ab);
+    EXPECT_EQ(store.StackNode(b, 5), ba);
+
+    const CEPKStyle* style = EPKEmptyStyle();
+    EXPECT_EQ(store.StackStyle(ab, true, 2), nullptr);
+    store.KeepStackStyle(ab, true, 2, style);
+    EXPECT_EQ(store.StackStyle(ab, true, 2), style);
+    EXPECT_EQ(store.StackStyle(ab, false, 2), nullptr);
+    EXPECT_EQ(store.StackStyle(ab, true, 0), nullptr);
+    EXPECT_EQ(store.StackStyle(ba, true, 2), nullptr);
+    EXPECT_EQ(store.StackStyle(99999, true, 2), nullptr);
+    EXPECT_EQ(store.StackStyle(ab, true, 3), nullptr);
+    store.KeepStackStyle(0, false, 1, style);
+    EXPECT_EQ(store.StackStyle(0, false, 1), style);
+
+    store.Clear();
+    EXPECT_EQ(store.StackStyle(ab, true, 2), nullptr);
+    EXPECT_EQ(store.StackStyle(0, false, 1), nullptr);
+    EXPECT_EQ(store.StackNode(0, 7), 1u);
+}
+
 TEST_F(RuleStore, RulesThatStoreNothing)
 {
     EXPECT_EQ(ParseSheet(L",{color:red}"), "");
