@@ -13,18 +13,18 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kEosStream;
-constexpr int kReadBytePeekFailed = Location(kFile, 26);
-constexpr int kApplyModeClearFailed = Location(kFile, 133);
-constexpr int kApplyModeRewindFailed = Location(kFile, 138);
-constexpr int kApplyModeOtherRewindFailed = Location(kFile, 142);
-constexpr int kLoadRewindFailed = Location(kFile, 158);
-constexpr int kLoadTempOpenFailed = Location(kFile, 166);
-constexpr int kLoadTempCopyFailed = Location(kFile, 167);
-constexpr int kLoadTempReopenFailed = Location(kFile, 168);
-constexpr int kLoadReadFailed = Location(kFile, 181);
-constexpr int kCopySourceSeekFailed = Location(kFile, 242);
-constexpr int kCopyDestinationSeekFailed = Location(kFile, 243);
+constexpr int kEosStreamFile = EngineResult::LocationFile::kEosStream;
+constexpr int kReadBytePeekFailed = Location(kEosStreamFile, 26);
+constexpr int kApplyModeClearFailed = Location(kEosStreamFile, 133);
+constexpr int kApplyModeRewindFailed = Location(kEosStreamFile, 138);
+constexpr int kApplyModeOtherRewindFailed = Location(kEosStreamFile, 142);
+constexpr int kLoadRewindFailed = Location(kEosStreamFile, 158);
+constexpr int kLoadTempOpenFailed = Location(kEosStreamFile, 166);
+constexpr int kLoadTempCopyFailed = Location(kEosStreamFile, 167);
+constexpr int kLoadTempReopenFailed = Location(kEosStreamFile, 168);
+constexpr int kLoadReadFailed = Location(kEosStreamFile, 181);
+constexpr int kCopySourceSeekFailed = Location(kEosStreamFile, 242);
+constexpr int kCopyDestinationSeekFailed = Location(kEosStreamFile, 243);
 
 constexpr int64_t kCopyChunk = 65536;
 
