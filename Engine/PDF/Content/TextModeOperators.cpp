@@ -43,7 +43,7 @@ constexpr double kBoxRequestSize = 100;
 // Fonts whose names a run keeps converted.
 constexpr size_t kMaxNamedFonts = 16;
 constexpr int kGbkCodePage = 936;
-constexpr uint8_t kSpace = 32;
+constexpr uint8_t kTextModeSpace = 32;
 
 // Forms entered on behalf of one form at page level, counting every form
 // inside it: a form that uses another twice, which uses another twice, and so
@@ -250,7 +250,7 @@ void CDPKContentInterpreter::WalkShownGlyphs(CDPKFontResource& text, const CDPKS
             w0 = fs * w0 + text.charSpacing;
         // Word spacing goes to a one-byte space only, never to a two-byte
         // code that happens to be 32.
-        if (used == 1 && bytes[0] == kSpace) {
+        if (used == 1 && bytes[0] == kTextModeSpace) {
             if (vertical)
                 w1 += text.wordSpacing;
             else
