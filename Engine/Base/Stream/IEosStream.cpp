@@ -13,18 +13,18 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kEosStreamFile = EngineResult::LocationFile::kEosStream;
-constexpr int kReadBytePeekFailed = Location(kEosStreamFile, 26);
-constexpr int kApplyModeClearFailed = Location(kEosStreamFile, 133);
-constexpr int kApplyModeRewindFailed = Location(kEosStreamFile, 138);
-constexpr int kApplyModeOtherRewindFailed = Location(kEosStreamFile, 142);
-constexpr int kLoadRewindFailed = Location(kEosStreamFile, 158);
-constexpr int kLoadTempOpenFailed = Location(kEosStreamFile, 166);
-constexpr int kLoadTempCopyFailed = Location(kEosStreamFile, 167);
-constexpr int kLoadTempReopenFailed = Location(kEosStreamFile, 168);
-constexpr int kLoadReadFailed = Location(kEosStreamFile, 181);
-constexpr int kCopySourceSeekFailed = Location(kEosStreamFile, 242);
-constexpr int kCopyDestinationSeekFailed = Location(kEosStreamFile, 243);
+constexpr int kEosInterfaceFile = EngineResult::LocationFile::kEosStream;
+constexpr int kReadBytePeekFailed = Location(kEosInterfaceFile, 26);
+constexpr int kApplyModeClearFailed = Location(kEosInterfaceFile, 133);
+constexpr int kApplyModeRewindFailed = Location(kEosInterfaceFile, 138);
+constexpr int kApplyModeOtherRewindFailed = Location(kEosInterfaceFile, 142);
+constexpr int kLoadRewindFailed = Location(kEosInterfaceFile, 158);
+constexpr int kLoadTempOpenFailed = Location(kEosInterfaceFile, 166);
+constexpr int kLoadTempCopyFailed = Location(kEosInterfaceFile, 167);
+constexpr int kLoadTempReopenFailed = Location(kEosInterfaceFile, 168);
+constexpr int kLoadReadFailed = Location(kEosInterfaceFile, 181);
+constexpr int kCopySourceSeekFailed = Location(kEosInterfaceFile, 242);
+constexpr int kCopyDestinationSeekFailed = Location(kEosInterfaceFile, 243);
 
 constexpr int64_t kCopyChunk = 65536;
 
