@@ -276,9 +276,10 @@ def looks_like_function(rest):
         or re.match(r"\s*(void|int|bool|double|float|char|unsigned|const|std::)", inner) is not None
 
 
-def file_locals(text):
+def file_locals(text, everything=False):
     """[(namespace path, kind, name, line)] of the file-local declarations
-    of a source file, and the macros it leaves defined."""
+    of a source file (of every namespace-scope declaration with everything),
+    and the macros it leaves defined."""
     blank = blank_comments_and_literals(text)
     code, defined, undefined = preprocess_lines(blank)
     leaked = [m for m in dict.fromkeys(defined) if m not in undefined]
@@ -306,9 +307,11 @@ def file_locals(text):
         kind, name = decl
         const_var = kind == "variable" and re.search(r"\b(const|constexpr)\b", s.split("=")[0]) \
             and not re.match(r"(?:\w+\s+)*(extern|inline)\b", s)
-        if anon or is_static or const_var:
+        if everything or anon or is_static or const_var:
             path = "::".join(name_ for k, name_ in stack if k == "ns")
-            found.append((path, kind, name, at_line))
+            # A const variable only: the definition of what a header may
+            # declare extern.
+            found.append((path, kind if (anon or is_static or everything) else "const", name, at_line))
 
     while i < n:
         c = code[i]
@@ -365,13 +368,50 @@ def file_locals(text):
     return found, leaked
 
 
+def area_folders(sources):
+    """The folders whose headers a library's files include: its own areas
+    (Engine/PDF, tools, tests/support) and the base everything includes."""
+    folders = {"Engine/Base"}
+    for rel in sources:
+        parts = rel.split("/")
+        folders.add("/".join(parts[:2]) if len(parts) > 2 else parts[0])
+    return folders
+
+
+def header_names(root, folders):
+    """(namespace path, name) -> header, for what the headers of folders
+    declare at namespace scope. A file-local name equal to one of them is
+    another overload or an ambiguity for the files after it in a batch that
+    include the header."""
+    names = {}
+    for top in sorted(folders):
+        for dirpath, _, files in os.walk(root / top):
+            for n in sorted(files):
+                if not n.endswith((".h", ".hpp")):
+                    continue
+                path = pathlib.Path(dirpath) / n
+                try:
+                    text = path.read_text(encoding="utf-8", errors="replace")
+                except FileNotFoundError:
+                    continue
+                found, _ = file_locals(text, everything=True)
+                for ns, _, name, _ in found:
+                    names.setdefault((ns, name), str(path.relative_to(root)))
+    return names
+
+
 def check(root, targets):
     libs = library_sources(root)
+    headers = {}
     report = []
     for target in sorted(targets):
         # A target of one source file has nothing to share a batch with.
         if target not in libs or len(libs[target]) < 2:
             continue
+        folders = tuple(sorted(area_folders(libs[target])))
+        if folders not in headers:
+            headers[folders] = header_names(root, folders)
+        declared = headers[folders]
         by_key = collections.defaultdict(list)
         for rel in libs[target]:
             path = root / rel
@@ -391,12 +431,19 @@ def check(root, targets):
                 report.append("%s: %s: macro %s is defined and not #undef'd at the end"
                               % (target, rel, macro))
         for (ns, name), places in sorted(by_key.items()):
+            qualified = (ns + "::" if ns else "") + name
+            strong = [p for p in places if p[2] != "const"]
+            if (ns, name) in declared and strong and not name.startswith("operator"):
+                where = ", ".join("%s:%d" % (rel, line) for rel, line, _ in places)
+                report.append("%s: file-local %s %s in %s is also declared in %s"
+                              % (target, strong[0][2], qualified, where, declared[(ns, name)]))
+                continue
             if len(places) < 2:
                 continue
             where = ", ".join("%s:%d" % (rel, line) for rel, line, _ in places)
-            qualified = (ns + "::" if ns else "") + name
+            kind = places[0][2] if places[0][2] != "const" else "variable"
             report.append("%s: file-local %s %s in %d files: %s"
-                          % (target, places[0][2], qualified, len(places), where))
+                          % (target, kind, qualified, len(places), where))
     return report
 
 
