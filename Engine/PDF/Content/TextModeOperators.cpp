@@ -414,7 +414,7 @@ DPKRect GlyphEmBox(CDPKFont& font, CFontCache* cache, const GlyphFontRequest& re
 }
 
 // A colour's components as the lists keep them: 0 to 255, truncated.
-void ColorBytes(const CDPKColorSpace* space, const double* components, int32_t& red, int32_t& green, int32_t& blue)
+void ListColorBytes(const CDPKColorSpace* space, const double* components, int32_t& red, int32_t& green, int32_t& blue)
 {
     double rgb[3] = {0, 0, 0};
     if (space != nullptr && space->GetFamily() != kDPKFamilyPattern)
@@ -442,7 +442,7 @@ void CDPKContentInterpreter::RunColorBytes(ColorBytesMemo& memo, CDPKColorSpace*
     // the space is held, so its address cannot pass to another one.
     const size_t bytes = sizeof(memo.components);
     if (!memo.kept || memo.space != space || std::memcmp(memo.components, components, bytes) != 0) {
-        ColorBytes(space, components, memo.rgb[0], memo.rgb[1], memo.rgb[2]);
+        ListColorBytes(space, components, memo.rgb[0], memo.rgb[1], memo.rgb[2]);
         if (space != nullptr)
             space->AddRef();
         ForgetColorBytes(memo);
