@@ -465,12 +465,11 @@ def main(argv):
     else:
         targets = unity_targets(root)
     report = check(root, targets)
-    for line in report:
-        print(line)
-    if report:
-        print("%d clash(es) in unity-built sources; see scripts/engine-units.py" % len(report))
-        return 1
-    return 0
+    if not report:
+        return 0
+    report.append("%d clash(es) in unity-built sources; see scripts/engine-units.py" % (len(report)))
+    sys.stdout.write("\n".join(report) + "\n")
+    return 1
 
 
 if __name__ == "__main__":
