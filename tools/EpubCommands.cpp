@@ -88,7 +88,7 @@ int CountNavPoints(const std::vector<std::unique_ptr<EPKNavPoint>>& points)
     return count;
 }
 
-int Info(const CommandRun& run, const CEPKPackage& package, int flags)
+int PackageInfo(const CommandRun& run, const CEPKPackage& package, int flags)
 {
     const EPKMetadataRecord* record = package.MetadataRecord();
     auto field = [&](const char* name, int slot) {
@@ -127,7 +127,7 @@ int Info(const CommandRun& run, const CEPKPackage& package, int flags)
     return kExitDone;
 }
 
-int Toc(const CommandRun& run, const CEPKPackage& package)
+int PackageToc(const CommandRun& run, const CEPKPackage& package)
 {
     CEPKOutline outline(&package);
     if (!outline.BuildOutline())
@@ -152,7 +152,7 @@ int Toc(const CommandRun& run, const CEPKPackage& package)
     return kExitDone;
 }
 
-int Text(const CommandRun& run, CEPKPackage& package)
+int PackageText(const CommandRun& run, CEPKPackage& package)
 {
     const CommandArgs& args = run.args;
     const int count = package.SpineCount();
@@ -218,12 +218,12 @@ int WithPackage(const CommandRun& run, Command command)
 
 int EpubInfo(const CommandRun& run)
 {
-    return WithPackage(run, [&](CEPKPackage& package, int flags) { return Info(run, package, flags); });
+    return WithPackage(run, [&](CEPKPackage& package, int flags) { return PackageInfo(run, package, flags); });
 }
 
 int EpubToc(const CommandRun& run)
 {
-    return WithPackage(run, [&](CEPKPackage& package, int) { return Toc(run, package); });
+    return WithPackage(run, [&](CEPKPackage& package, int) { return PackageToc(run, package); });
 }
 
 int EpubText(const CommandRun& run)
@@ -235,5 +235,5 @@ int EpubText(const CommandRun& run)
         }
         return EpubPagesText(run);
     }
-    return WithPackage(run, [&](CEPKPackage& package, int) { return Text(run, package); });
+    return WithPackage(run, [&](CEPKPackage& package, int) { return PackageText(run, package); });
 }

@@ -218,7 +218,7 @@ private:
     std::wstring m_font;
 };
 
-std::string PageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+std::string EpubPageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 
 } // namespace
 
@@ -264,7 +264,7 @@ int EpubRender(const CommandRun& run)
     if (!failure.empty())
         return run.Fail(failure);
     if (pages < args.firstPage)
-        return run.Fail(args.book + " has only " + PageCount(pages));
+        return run.Fail(args.book + " has only " + EpubPageCount(pages));
     if (pages < args.lastPage)
         std::fprintf(run.out, "the book ends with page %d\n", pages);
     return kExitDone;
@@ -300,7 +300,7 @@ int EpubPagesText(const CommandRun& run)
     }
     if (!args.allPages && pages < args.firstPage) {
         output.Discard();
-        return run.Fail(args.book + " has only " + PageCount(pages));
+        return run.Fail(args.book + " has only " + EpubPageCount(pages));
     }
     return output.Finish();
 }

@@ -327,10 +327,10 @@ void PrintAnnots(const CommandRun& run, IDPKPage& page, const char* name)
         page.FreeLinks(records, count);
 }
 
-constexpr double kPointsPerInch = 72.0;
+constexpr double kPdfPointsPerInch = 72.0;
 
 // How long a unit of the page's default space is, in points: its UserUnit.
-double PointsPerUnit(IDPKPage& page) { return page.GetUserScale() * kPointsPerInch; }
+double PointsPerUnit(IDPKPage& page) { return page.GetUserScale() * kPdfPointsPerInch; }
 
 // Reads count digits at text[at...] into value; false when any is missing.
 bool ReadDigits(const std::string& text, size_t& at, int count, int& value)
@@ -344,7 +344,7 @@ bool ReadDigits(const std::string& text, size_t& at, int count, int& value)
     return true;
 }
 
-int Info(const CommandRun& run, CDPKDoc& document)
+int DocumentInfo(const CommandRun& run, CDPKDoc& document)
 {
     int major = 0;
     int minor = 0;
@@ -431,7 +431,7 @@ int Info(const CommandRun& run, CDPKDoc& document)
 // The outline in the toc form: two spaces of indent per level, the title, a
 // TAB and the page, "-" for an item without one. The outline bounds its
 // depth, so the recursion is bounded too.
-void PrintOutlineLevel(const CommandRun& run, IDPKOutline& outline, int parent, int level)
+void PrintPdfOutlineLevel(const CommandRun& run, IDPKOutline& outline, int parent, int level)
 {
     __DPK_OUTLINEINFO info{};
     for (int found = outline.GetRelatedItem(parent, &info, kDPKOutlineFirstChild); found != 0;
@@ -442,17 +442,17 @@ void PrintOutlineLevel(const CommandRun& run, IDPKOutline& outline, int parent, 
                      page > 0 ? std::to_string(page).c_str() : "-");
         if (info.hasChildren != 0) {
             const __DPK_OUTLINEINFO self = info;
-            PrintOutlineLevel(run, outline, self.serial, level + 1);
+            PrintPdfOutlineLevel(run, outline, self.serial, level + 1);
             info = self;
         }
     }
 }
 
-int Toc(const CommandRun& run, CDPKDoc& document)
+int DocumentToc(const CommandRun& run, CDPKDoc& document)
 {
     IDPKOutline* outline = document.GetOutlineRoot();
     if (outline != nullptr)
-        PrintOutlineLevel(run, *outline, 0, 0);
+        PrintPdfOutlineLevel(run, *outline, 0, 0);
     return kExitDone;
 }
 
@@ -472,7 +472,7 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
 {
     page.GetBox(kDPKBoxVisibleSize, &placement.box);
     const double unit = PointsPerUnit(page);
-    const double pixelsPerUnit = unit * dpi / kPointsPerInch;
+    const double pixelsPerUnit = unit * dpi / kPdfPointsPerInch;
     const double w = std::ceil((placement.box.right - placement.box.left) * pixelsPerUnit - 1e-6);
     const double h = std::ceil((placement.box.top - placement.box.bottom) * pixelsPerUnit - 1e-6);
     if (!(w >= 1 && h >= 1)) {
@@ -516,7 +516,7 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
         return false;
     }
     buffer = __EK_BITMAPBUFFER_DEV{placement.width, placement.height, kBitmapFormatOpaque, placement.width * 4,
-                                   static_cast<int>(kPointsPerInch), memory};
+                                   static_cast<int>(kPdfPointsPerInch), memory};
     DPKRenderRequest request;
     request.page = n;
     request.target = &buffer;
@@ -538,7 +538,7 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
     return true;
 }
 
-int Render(const CommandRun& run, CDPKDoc& document)
+int RenderDocument(const CommandRun& run, CDPKDoc& document)
 {
     const CommandArgs& args = run.args;
     const int pages = document.GetPageCount();
@@ -601,9 +601,9 @@ int WithDocument(const CommandRun& run, int (*command)(const CommandRun&, CDPKDo
 
 } // namespace
 
-int PdfRender(const CommandRun& run) { return WithDocument(run, Render); }
-int PdfInfo(const CommandRun& run) { return WithDocument(run, Info); }
-int PdfToc(const CommandRun& run) { return WithDocument(run, Toc); }
+int PdfRender(const CommandRun& run) { return WithDocument(run, RenderDocument); }
+int PdfInfo(const CommandRun& run) { return WithDocument(run, DocumentInfo); }
+int PdfToc(const CommandRun& run) { return WithDocument(run, DocumentToc); }
 int PdfText(const CommandRun& run) { return WithDocument(run, WritePdfText); }
 int PdfSearch(const CommandRun& run) { return WithDocument(run, SearchPdfText); }
 

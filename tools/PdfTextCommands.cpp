@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kContentOrder = 1;
-constexpr int kWithLineFeeds = 1;
+constexpr int kTextContentOrder = 1;
+constexpr int kTextWithLineFeeds = 1;
 
 std::string PageCount(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
 
@@ -29,7 +29,7 @@ bool PageText(CDPKDoc& document, int number, std::wstring& text)
     const wchar_t* chars = nullptr;
     int length = 0;
     text.clear();
-    if (page->GetTextSpan(&chars, &length, kWithLineFeeds, kContentOrder) != 0 && chars != nullptr)
+    if (page->GetTextSpan(&chars, &length, kTextWithLineFeeds, kTextContentOrder) != 0 && chars != nullptr)
         text.assign(chars, static_cast<size_t>(length));
     page->ReleaseCaches();
     document.ReleasePage(page, 0);

@@ -44,9 +44,9 @@ int ForEachPage(CTxtRender& render, int last, Visit visit, std::string* error)
     return EngineResult::kOk;
 }
 
-std::string PageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+std::string TxtPageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 
-int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
+int RenderTxtPages(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
 {
     const CommandArgs& args = run.args;
     if (file.GetText().IsEmpty()) {
@@ -92,7 +92,7 @@ int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
         return run.Fail(error);
     }
     if (pages < args.firstPage) {
-        return run.Fail(args.book + " has only " + PageCount(pages));
+        return run.Fail(args.book + " has only " + TxtPageCount(pages));
     }
     if (pages < args.lastPage) {
         std::fprintf(run.out, "the book ends with page %d\n", pages);
@@ -100,7 +100,7 @@ int Render(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
     return kExitDone;
 }
 
-int Info(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
+int TxtFileInfo(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
 {
     int pages = 0;
     std::string error;
@@ -126,7 +126,7 @@ int Info(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
     return kExitDone;
 }
 
-int Text(const CommandRun& run, CTxtRender& render)
+int TxtFileText(const CommandRun& run, CTxtRender& render)
 {
     const CommandArgs& args = run.args;
     CTextOutput output(run);
@@ -158,12 +158,12 @@ int Text(const CommandRun& run, CTxtRender& render)
         return run.Fail("page " + std::to_string(pages + 1) + ": " + error, status);
     }
     if (!args.allPages && pages < args.firstPage) {
-        return run.Fail(args.book + " has only " + PageCount(pages));
+        return run.Fail(args.book + " has only " + TxtPageCount(pages));
     }
     return output.Finish();
 }
 
-int Search(const CommandRun& run, CTxtRender& render)
+int SearchTxtFile(const CommandRun& run, CTxtRender& render)
 {
     wchar_t* decoded = nullptr;
     const int length = UTF8ToWideAlloc(&decoded, run.args.query.c_str(), -1);
@@ -257,12 +257,12 @@ void PrintTextHits(std::FILE* out, const std::vector<TxtHit>& hits, const std::v
 
 int TxtRender(const CommandRun& run)
 {
-    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return Render(run, file, render); });
+    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return RenderTxtPages(run, file, render); });
 }
 
 int TxtInfo(const CommandRun& run)
 {
-    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return Info(run, file, render); });
+    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return TxtFileInfo(run, file, render); });
 }
 
 int TxtToc(const CommandRun& run)
@@ -280,10 +280,10 @@ int TxtText(const CommandRun& run)
                      CommandName(run.args.command), run.args.book.c_str());
         return kExitUsage;
     }
-    return WithLaidOutBook(run, [&](const CTxtFile&, CTxtRender& render) { return Text(run, render); });
+    return WithLaidOutBook(run, [&](const CTxtFile&, CTxtRender& render) { return TxtFileText(run, render); });
 }
 
 int TxtSearch(const CommandRun& run)
 {
-    return WithLaidOutBook(run, [&](const CTxtFile&, CTxtRender& render) { return Search(run, render); });
+    return WithLaidOutBook(run, [&](const CTxtFile&, CTxtRender& render) { return SearchTxtFile(run, render); });
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kShared;
-constexpr int kLocTooShort = EngineResult::Location(kFile, 26);
+constexpr int kColorValueFile = EngineResult::LocationFile::kShared;
+constexpr int kColorValueTooShort = EngineResult::Location(kColorValueFile, 26);
 
 // Red, green and blue of each corner of the CMYK cube, indexed by the bits
 // cyan 8, magenta 4, yellow 2, black 1 (a set bit: the ink is fully present).
@@ -87,7 +87,7 @@ int CColorValue::Parse(const wchar_t* text)
 {
     CWideString body(text);
     if (body.GetLength() < 3)
-        return kLocTooShort;
+        return kColorValueTooShort;
     if (body.GetAt(0) == L'[' && body.GetAt(static_cast<unsigned>(body.GetLength() - 1)) == L']')
         body = body.Mid(1, static_cast<unsigned>(body.GetLength() - 2));
 

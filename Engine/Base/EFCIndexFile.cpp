@@ -11,27 +11,27 @@ namespace {
 using EngineResult::Location;
 using EngineResult::Propagate;
 
-constexpr int kFile = EngineResult::LocationFile::kEFCIndexFile;
-constexpr int kLocWriteOpen = Location(kFile, 20);
-constexpr int kLocWriteSeek = Location(kFile, 21);
-constexpr int kLocWrite = Location(kFile, 22);
-constexpr int kLocWriteClose = Location(kFile, 23);
-constexpr int kLocTooLarge = Location(kFile, 30);
-constexpr int kLocReadOpen = Location(kFile, 80);
-constexpr int kLocCopyOpen = Location(kFile, 81);
-constexpr int kLocReadHeader = Location(kFile, 90);
-constexpr int kLocBadMagic = Location(kFile, 92);
-constexpr int kLocBadVersion = Location(kFile, 93);
-constexpr int kLocBadFlagA = Location(kFile, 94);
-constexpr int kLocBadFlagB = Location(kFile, 95);
-constexpr int kLocTableSeek = Location(kFile, 98);
-constexpr int kLocNoCount = Location(kFile, 100);
-constexpr int kLocCountBeyondFile = Location(kFile, 101);
-constexpr int kLocEntryNotPresent = Location(kFile, 293);
-constexpr int kLocIndexOutsideTable = Location(kFile, 294);
-constexpr int kLocEmptySlot = Location(kFile, 297);
+constexpr int kEFCFile = EngineResult::LocationFile::kEFCIndexFile;
+constexpr int kLocWriteOpen = Location(kEFCFile, 20);
+constexpr int kLocWriteSeek = Location(kEFCFile, 21);
+constexpr int kLocWrite = Location(kEFCFile, 22);
+constexpr int kLocWriteClose = Location(kEFCFile, 23);
+constexpr int kLocTooLarge = Location(kEFCFile, 30);
+constexpr int kLocReadOpen = Location(kEFCFile, 80);
+constexpr int kLocCopyOpen = Location(kEFCFile, 81);
+constexpr int kLocReadHeader = Location(kEFCFile, 90);
+constexpr int kEFCLocBadMagic = Location(kEFCFile, 92);
+constexpr int kEFCLocBadVersion = Location(kEFCFile, 93);
+constexpr int kLocBadFlagA = Location(kEFCFile, 94);
+constexpr int kLocBadFlagB = Location(kEFCFile, 95);
+constexpr int kLocTableSeek = Location(kEFCFile, 98);
+constexpr int kLocNoCount = Location(kEFCFile, 100);
+constexpr int kLocCountBeyondFile = Location(kEFCFile, 101);
+constexpr int kLocEntryNotPresent = Location(kEFCFile, 293);
+constexpr int kLocIndexOutsideTable = Location(kEFCFile, 294);
+constexpr int kLocEmptySlot = Location(kEFCFile, 297);
 
-constexpr uint8_t kMagic[4] = {'!', 'E', 'F', 'C'};
+constexpr uint8_t kEFCMagic[4] = {'!', 'E', 'F', 'C'};
 constexpr size_t kHeaderSize = 14;
 constexpr size_t kEntrySize = 12;
 constexpr size_t kPairHeaderSize = 6;
@@ -160,7 +160,7 @@ int CEFCIndexFile::Write(IEosStream* stream)
     std::vector<uint32_t> blobOffsets(m_blobs.size(), 0), blobLengths(m_blobs.size(), 0);
     std::vector<uint32_t> pairOffsets(m_pairArrays.size(), 0);
     try {
-        file.insert(file.end(), kMagic, kMagic + 4);
+        file.insert(file.end(), kEFCMagic, kEFCMagic + 4);
         AppendLE(file, static_cast<uint32_t>(m_version), 4);
         file.push_back(static_cast<uint8_t>(m_flagA));
         file.push_back(static_cast<uint8_t>(m_flagB));
@@ -264,10 +264,10 @@ int CEFCIndexFile::ReadFrom(IEosStream* stream)
     if (!ReadAt(stream, 0, headerBytes, kHeaderSize))
         return kLocReadHeader;
     const CByteSpan header(headerBytes, kHeaderSize);
-    if (!header.StartsWith(CByteSpan(kMagic, 4)))
-        return kLocBadMagic;
+    if (!header.StartsWith(CByteSpan(kEFCMagic, 4)))
+        return kEFCLocBadMagic;
     if (header.U32LE(4) != 1)
-        return kLocBadVersion;
+        return kEFCLocBadVersion;
     if (header.U8(8) > 1)
         return kLocBadFlagA;
     if (header.U8(9) > 1)

@@ -9,28 +9,28 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kIFCBlockFile;
-constexpr int kLocTooShort = EngineResult::Location(kFile, 78);
-constexpr int kLocBadMagic = EngineResult::Location(kFile, 85);
-constexpr int kLocBadVersion = EngineResult::Location(kFile, 87);
-constexpr int kLocSerializeNotOpen = EngineResult::Location(kFile, 176);
-constexpr int kLocSerializeNoItems = EngineResult::Location(kFile, 177);
-constexpr int kLocSerializeUpgrade = EngineResult::Location(kFile, 196);
-constexpr int kLocSerializeTargetChanged = EngineResult::Location(kFile, 225);
-constexpr int kLocSerializeBufferTooSmall = EngineResult::Location(kFile, 226);
-constexpr int kLocSerializeVersionPair = EngineResult::Location(kFile, 247);
-constexpr int kLocBadCompressedMark = EngineResult::Location(kFile, 528);
-constexpr int kLocNoItemsPerGroup = EngineResult::Location(kFile, 698);
-constexpr int kLocBadItemNumber = EngineResult::Location(kFile, 699);
-constexpr int kLocPositionBeyondGroup = EngineResult::Location(kFile, 712);
-constexpr int kLocDataAreaReversed = EngineResult::Location(kFile, 718);
-constexpr int kLocEmptyGroupStream = EngineResult::Location(kFile, 727);
-constexpr int kLocGroupInflatesToNothing = EngineResult::Location(kFile, 730);
-constexpr int kLocItemOutsideDataArea = EngineResult::Location(kFile, 756);
-constexpr int kLocBadCompressionKind = EngineResult::Location(kFile, 807);
-constexpr int kLocBadCompressedFlag = EngineResult::Location(kFile, 818);
-constexpr int kLocNegativeNumber = EngineResult::Location(kFile, 835);
-constexpr int kLocNumberOutOfRange = EngineResult::Location(kFile, 836);
+constexpr int kIFCFile = EngineResult::LocationFile::kIFCBlockFile;
+constexpr int kLocTooShort = EngineResult::Location(kIFCFile, 78);
+constexpr int kLocBadMagic = EngineResult::Location(kIFCFile, 85);
+constexpr int kLocBadVersion = EngineResult::Location(kIFCFile, 87);
+constexpr int kLocSerializeNotOpen = EngineResult::Location(kIFCFile, 176);
+constexpr int kLocSerializeNoItems = EngineResult::Location(kIFCFile, 177);
+constexpr int kLocSerializeUpgrade = EngineResult::Location(kIFCFile, 196);
+constexpr int kLocSerializeTargetChanged = EngineResult::Location(kIFCFile, 225);
+constexpr int kLocSerializeBufferTooSmall = EngineResult::Location(kIFCFile, 226);
+constexpr int kLocSerializeVersionPair = EngineResult::Location(kIFCFile, 247);
+constexpr int kLocBadCompressedMark = EngineResult::Location(kIFCFile, 528);
+constexpr int kLocNoItemsPerGroup = EngineResult::Location(kIFCFile, 698);
+constexpr int kLocBadItemNumber = EngineResult::Location(kIFCFile, 699);
+constexpr int kLocPositionBeyondGroup = EngineResult::Location(kIFCFile, 712);
+constexpr int kLocDataAreaReversed = EngineResult::Location(kIFCFile, 718);
+constexpr int kLocEmptyGroupStream = EngineResult::Location(kIFCFile, 727);
+constexpr int kLocGroupInflatesToNothing = EngineResult::Location(kIFCFile, 730);
+constexpr int kLocItemOutsideDataArea = EngineResult::Location(kIFCFile, 756);
+constexpr int kLocBadCompressionKind = EngineResult::Location(kIFCFile, 807);
+constexpr int kLocBadCompressedFlag = EngineResult::Location(kIFCFile, 818);
+constexpr int kLocNegativeNumber = EngineResult::Location(kIFCFile, 835);
+constexpr int kLocNumberOutOfRange = EngineResult::Location(kIFCFile, 836);
 
 constexpr uint32_t kMagic = 0x43464921; // "!IFC"
 constexpr size_t kMinFileSize = 21;

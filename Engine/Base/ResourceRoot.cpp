@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsEmpty(const wchar_t* text) { return text == nullptr || *text == 0; }
+bool IsEmptyText(const wchar_t* text) { return text == nullptr || *text == 0; }
 
 } // namespace
 
@@ -35,7 +35,7 @@ std::string CResourceRoot::CurrentDirectory()
 
 bool CResourceRoot::Fill(const wchar_t* folder, Separator separator)
 {
-    if (IsEmpty(folder)) {
+    if (IsEmptyText(folder)) {
         // The current directory serves only when it has a wide form.
         if (!FillNarrow(nullptr, separator) || Wide() == nullptr) {
             Clear();
@@ -81,7 +81,7 @@ bool CResourceRoot::FillNarrow(const char* folder, Separator separator)
     }
     root->hasNarrow = true;
     std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(root->narrow.c_str(), kCodePageLocale));
-    if (!IsEmpty(wide.get())) {
+    if (!IsEmptyText(wide.get())) {
         root->wide = wide.get();
         root->hasWide = true;
     }

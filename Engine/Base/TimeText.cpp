@@ -10,14 +10,14 @@
 namespace {
 
 const wchar_t* const kIndefinite = L"indefinite";
-constexpr int kDecimals = 3;
+constexpr int kTimeDecimals = 3;
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsTimeDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 bool ContainsDigit(const wchar_t* text)
 {
     for (; *text != 0; ++text) {
-        if (IsDigit(*text))
+        if (IsTimeDigit(*text))
             return true;
     }
     return false;
@@ -34,12 +34,12 @@ const wchar_t* SkipSpaces(const wchar_t* text)
 double ParsePlainNumber(const wchar_t* text, const wchar_t** end)
 {
     double value = 0;
-    while (IsDigit(*text))
+    while (IsTimeDigit(*text))
         value = value * 10 + (*text++ - L'0');
     if (*text == L'.') {
         ++text;
         double divisor = 10;
-        while (IsDigit(*text)) {
+        while (IsTimeDigit(*text)) {
             value += (*text++ - L'0') / divisor;
             divisor *= 10;
         }
@@ -94,7 +94,7 @@ CDuration* ParseTimeValue(const wchar_t* text, CDuration& out) { return ParseDur
 void FormatTimeSeconds(const CDuration& d, CWideString& out)
 {
     if (!FormatIndefinite(d, out))
-        FormatDouble(d.value, out, kDecimals);
+        FormatDouble(d.value, out, kTimeDecimals);
 }
 
 void FormatTimeMilliseconds(const CDuration& d, CWideString& out)
@@ -103,9 +103,9 @@ void FormatTimeMilliseconds(const CDuration& d, CWideString& out)
         return;
     const double seconds = d.value * 0.001;
     if (std::fabs(seconds) < 0.1) {
-        FormatDouble(d.value, out, kDecimals);
+        FormatDouble(d.value, out, kTimeDecimals);
         out.Append(L"ms");
     } else {
-        FormatDouble(seconds, out, kDecimals);
+        FormatDouble(seconds, out, kTimeDecimals);
     }
 }

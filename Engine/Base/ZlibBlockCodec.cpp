@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kIFCBlockFile;
-constexpr int kLocDeflateInit = EngineResult::Location(kFile, 560);
-constexpr int kLocInflateInit = EngineResult::Location(kFile, 566);
-constexpr int kLocZlibError = EngineResult::Location(kFile, 581);
-constexpr int kLocTruncatedInput = EngineResult::Location(kFile, 597);
+constexpr int kZlibBlockFile = EngineResult::LocationFile::kIFCBlockFile;
+constexpr int kLocDeflateInit = EngineResult::Location(kZlibBlockFile, 560);
+constexpr int kLocInflateInit = EngineResult::Location(kZlibBlockFile, 566);
+constexpr int kLocZlibError = EngineResult::Location(kZlibBlockFile, 581);
+constexpr int kLocTruncatedInput = EngineResult::Location(kZlibBlockFile, 597);
 
 constexpr size_t kChunk = 65535;
 

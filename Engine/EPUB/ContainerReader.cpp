@@ -6,8 +6,8 @@
 namespace {
 
 // Reader states: the element the reader is inside.
-constexpr int kDocument = 0; // kDocumentState
-constexpr int kIgnored = 1;
+constexpr int kContainerDocument = 0; // kDocumentState
+constexpr int kContainerIgnored = 1;
 constexpr int kContainer = 2;
 constexpr int kRootfiles = 3;
 constexpr int kRootfile = 4;
@@ -32,9 +32,9 @@ int CEPKContainerReader::OnStartElement(const wchar_t* name, const wchar_t** att
 {
     if (TopState() < 0)
         return 0;
-    int next = kIgnored;
+    int next = kContainerIgnored;
     switch (TopState()) {
-    case kDocument:
+    case kContainerDocument:
         if (NamesEqual(name, EPKKeywords::kContainer))
             next = kContainer;
         break;
@@ -63,7 +63,7 @@ int CEPKContainerReader::OnEndElement(const wchar_t*)
 {
     const int ended = PopState();
     // Everything needed is read once the rootfiles end.
-    if (ended == kDocument || ended == kContainer || ended == kRootfiles)
+    if (ended == kContainerDocument || ended == kContainer || ended == kRootfiles)
         Stop();
     return 0;
 }

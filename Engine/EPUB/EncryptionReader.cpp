@@ -6,8 +6,8 @@
 namespace {
 
 // Reader states: the element the reader is inside.
-constexpr int kDocument = 0; // kDocumentState
-constexpr int kIgnored = 1;
+constexpr int kEncryptionDocument = 0; // kDocumentState
+constexpr int kEncryptionIgnored = 1;
 constexpr int kEncryption = 2;
 constexpr int kEncryptedData = 3;
 constexpr int kEncryptedKey = 4;
@@ -53,8 +53,8 @@ int CEPKEncryptionReader::OnStartElement(const wchar_t* name, const wchar_t** at
         return 0;
     const wchar_t* local = LocalName(name);
     const int kind = m_entry != nullptr ? m_entry->kind : 0;
-    int next = kIgnored;
-    if (state == kDocument && NamesEqual(local, EPKKeywords::kEncryption)) {
+    int next = kEncryptionIgnored;
+    if (state == kEncryptionDocument && NamesEqual(local, EPKKeywords::kEncryption)) {
         next = kEncryption;
     } else if (state == kEncryption &&
                (NamesEqual(local, EPKKeywords::kEncryptedKey) || NamesEqual(local, EPKKeywords::kEncryptedData))) {

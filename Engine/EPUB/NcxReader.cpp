@@ -12,14 +12,14 @@
 namespace {
 
 // Reader states: the element the reader is inside.
-constexpr int kDocument = 0; // kDocumentState
+constexpr int kNcxDocument = 0; // kDocumentState
 constexpr int kNcx = 1;
 constexpr int kNavMap = 2;
 constexpr int kNavPoint = 3;
 constexpr int kNavLabel = 4;
 constexpr int kContent = 5;
 constexpr int kLabelText = 6;
-constexpr int kIgnored = 7;
+constexpr int kNcxIgnored = 7;
 
 } // namespace
 
@@ -70,9 +70,9 @@ int CEPKNcxReader::OnStartElement(const wchar_t* name, const wchar_t** attribute
     const wchar_t* local = name;
     if (!m_prefix.IsEmpty())
         StripPrefix(name, m_prefix.GetString(), &local);
-    int next = kIgnored;
+    int next = kNcxIgnored;
     switch (TopState()) {
-    case kDocument:
+    case kNcxDocument:
         if (NameEndsWith(name, EPKKeywords::kNcx)) {
             next = kNcx;
             ScanNamespace(attributes);

@@ -25,23 +25,23 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kEpubPackage;
-constexpr int kArchiveOpenFailed = Location(kFile, 167);
-constexpr int kContainerFailed = Location(kFile, 179);
-constexpr int kOpfFailed = Location(kFile, 186);
-constexpr int kNcxFailed = Location(kFile, 221);
-constexpr int kEncryptionFailed = Location(kFile, 243);
-constexpr int kChapterOutOfRange = Location(kFile, 306);
-constexpr int kNoChapterReader = Location(kFile, 307);
-constexpr int kChapterParseFailed = Location(kFile, 315);
-constexpr int kChapterFailedBefore = Location(kFile, 322);
-constexpr int kEntryParseFailed = Location(kFile, 438);
+constexpr int kPackageFile = EngineResult::LocationFile::kEpubPackage;
+constexpr int kArchiveOpenFailed = Location(kPackageFile, 167);
+constexpr int kContainerFailed = Location(kPackageFile, 179);
+constexpr int kOpfFailed = Location(kPackageFile, 186);
+constexpr int kNcxFailed = Location(kPackageFile, 221);
+constexpr int kEncryptionFailed = Location(kPackageFile, 243);
+constexpr int kChapterOutOfRange = Location(kPackageFile, 306);
+constexpr int kNoChapterReader = Location(kPackageFile, 307);
+constexpr int kChapterParseFailed = Location(kPackageFile, 315);
+constexpr int kChapterFailedBefore = Location(kPackageFile, 322);
+constexpr int kEntryParseFailed = Location(kPackageFile, 438);
 // How deep frames may lead from a chapter to the documents they show.
 constexpr int kMaxFrameDepth = 8;
-constexpr int kExtractBadPath = Location(kFile, 353);
-constexpr int kExtractFailed = Location(kFile, 355);
-constexpr int kSizeOutOfRange = Location(kFile, 421);
-constexpr int kSizeNoEntry = Location(kFile, 426);
+constexpr int kExtractBadPath = Location(kPackageFile, 353);
+constexpr int kExtractFailed = Location(kPackageFile, 355);
+constexpr int kSizeOutOfRange = Location(kPackageFile, 421);
+constexpr int kSizeNoEntry = Location(kPackageFile, 426);
 
 constexpr int kMetadataValues = 21;
 // The built-in sheet's rules belong to no chapter's sheet list.

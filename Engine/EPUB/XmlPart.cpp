@@ -17,17 +17,17 @@ using EngineResult::Propagate;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kEpubXmlReRead;
-constexpr int kReReadFailed = Location(kFile, 130);
-constexpr int kReReadRewind = Location(kFile, 150);
-constexpr int kReReadEmpty = Location(kFile, 153);
-constexpr int kReReadLoad = Location(kFile, 157);
+constexpr int kXmlPartFile = EngineResult::LocationFile::kEpubXmlReRead;
+constexpr int kReReadFailed = Location(kXmlPartFile, 130);
+constexpr int kReReadRewind = Location(kXmlPartFile, 150);
+constexpr int kReReadEmpty = Location(kXmlPartFile, 153);
+constexpr int kReReadLoad = Location(kXmlPartFile, 157);
 
 constexpr size_t kChunk = 1024;
 
 wchar_t Fold(wchar_t c, bool ignoreCase) { return ignoreCase ? EPKFoldAscii(c) : c; }
 
-bool StartsWith(const wchar_t* text, const wchar_t* prefix)
+bool PartStartsWith(const wchar_t* text, const wchar_t* prefix)
 {
     return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
 }
@@ -316,7 +316,7 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
     if (href == nullptr)
         href = L"";
     if (*href != 0 && (std::wcsstr(href + 1, EPKKeywords::kSchemeSeparator) != nullptr ||
-                       StartsWith(href, EPKKeywords::kMailto) || href[0] == L'#')) {
+                       PartStartsWith(href, EPKKeywords::kMailto) || href[0] == L'#')) {
         out = href;
         return 0;
     }
@@ -335,9 +335,9 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
     size_t folderLength = parentLength(std::wcslen(folder));
     const wchar_t* rest = href;
     for (;;) {
-        if (StartsWith(rest, L"./")) {
+        if (PartStartsWith(rest, L"./")) {
             rest += 2;
-        } else if (StartsWith(rest, L"../")) {
+        } else if (PartStartsWith(rest, L"../")) {
             rest += 3;
             folderLength = parentLength(folderLength);
         } else {

@@ -61,6 +61,11 @@ struct BoundedAllocator {
 
 } // namespace
 
+// The state is defined only here, so its file-local allocator cannot differ
+// between translation units; compiled in a batch with other files, this file
+// is no longer the main file and GCC would warn all the same.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 struct JBig2De::State {
     CodecReadProc readProc = nullptr;
     intptr_t context = -1;
@@ -71,6 +76,7 @@ struct JBig2De::State {
     size_t position = 0;
     bool finished = false;
 };
+#pragma GCC diagnostic pop
 
 JBig2De::JBig2De() : m_state(new State) {}
 

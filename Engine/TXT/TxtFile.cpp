@@ -14,14 +14,14 @@ namespace {
 
 using EngineResult::Location;
 
-constexpr int kFile = EngineResult::LocationFile::kTxtFile;
-constexpr int kOpenFailed = Location(kFile, 10);
-constexpr int kStatFailed = Location(kFile, 11);
-constexpr int kNotRegularFile = Location(kFile, 12);
-constexpr int kTooLarge = Location(kFile, 13);
-constexpr int kReadFailed = Location(kFile, 14);
-constexpr int kNotText = Location(kFile, 20);
-constexpr int kWideUnicode = Location(kFile, 21);
+constexpr int kTxtFileFile = EngineResult::LocationFile::kTxtFile;
+constexpr int kOpenFailed = Location(kTxtFileFile, 10);
+constexpr int kStatFailed = Location(kTxtFileFile, 11);
+constexpr int kNotRegularFile = Location(kTxtFileFile, 12);
+constexpr int kTooLarge = Location(kTxtFileFile, 13);
+constexpr int kReadFailed = Location(kTxtFileFile, 14);
+constexpr int kNotText = Location(kTxtFileFile, 20);
+constexpr int kWideUnicode = Location(kTxtFileFile, 21);
 
 constexpr uint8_t kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
 constexpr wchar_t kReplacement = 0xFFFD;

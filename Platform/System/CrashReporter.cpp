@@ -7,18 +7,18 @@
 namespace pf {
 
 namespace {
-std::mutex g_mutex;
-bool g_started = false;
+std::mutex g_crashMutex;
+bool g_crashStarted = false;
 std::string g_appId;
 } // namespace
 
 void CCrashReporter::Start(const std::string& appId)
 {
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_started)
+        std::lock_guard<std::mutex> lock(g_crashMutex);
+        if (g_crashStarted)
             return;
-        g_started = true;
+        g_crashStarted = true;
         g_appId = appId;
     }
     Log(ELogLevel::kInfo, "crash reporter started for " + appId);
@@ -26,20 +26,20 @@ void CCrashReporter::Start(const std::string& appId)
 
 bool CCrashReporter::IsStarted()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_started;
+    std::lock_guard<std::mutex> lock(g_crashMutex);
+    return g_crashStarted;
 }
 
 std::string CCrashReporter::AppId()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_crashMutex);
     return g_appId;
 }
 
 void CCrashReporter::Reset()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_started = false;
+    std::lock_guard<std::mutex> lock(g_crashMutex);
+    g_crashStarted = false;
     g_appId.clear();
 }
 

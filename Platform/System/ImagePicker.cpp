@@ -9,7 +9,7 @@ namespace pf {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_pickerMutex;
 std::string g_folder;
 
 std::vector<std::string> Pictures(const std::string& folder)
@@ -33,13 +33,13 @@ std::vector<std::string> Pictures(const std::string& folder)
 
 void CImagePickerController::SetPictureFolder(std::string folder)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_pickerMutex);
     g_folder = std::move(folder);
 }
 
 std::string CImagePickerController::PictureFolder()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_pickerMutex);
     return g_folder;
 }
 

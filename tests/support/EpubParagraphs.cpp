@@ -19,7 +19,7 @@ bool Named(const xmlNode* node, const char* name)
     return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, BAD_CAST name) == 0;
 }
 
-std::string Attribute(const xmlNode* node, const char* name)
+std::string ParagraphAttribute(const xmlNode* node, const char* name)
 {
     xmlChar* value = xmlGetProp(node, BAD_CAST name);
     std::string out = value != nullptr ? reinterpret_cast<const char*>(value) : "";
@@ -142,7 +142,7 @@ std::vector<std::vector<std::wstring>> EpubChapterParagraphs(const std::string& 
         };
         xmlDoc* container = read("META-INF/container.xml", false);
         const xmlNode* rootfile = container != nullptr ? Find(xmlDocGetRootElement(container), "rootfile") : nullptr;
-        const std::string opfPath = rootfile != nullptr ? Attribute(rootfile, "full-path") : "";
+        const std::string opfPath = rootfile != nullptr ? ParagraphAttribute(rootfile, "full-path") : "";
         xmlFreeDoc(container);
         xmlDoc* opf = opfPath.empty() ? nullptr : read(opfPath, false);
         if (opf == nullptr)
@@ -153,11 +153,11 @@ std::vector<std::vector<std::wstring>> EpubChapterParagraphs(const std::string& 
         if (const xmlNode* manifest = Find(root, "manifest"))
             for (const xmlNode* item = manifest->children; item != nullptr; item = item->next)
                 if (Named(item, "item"))
-                    hrefs[Attribute(item, "id")] = Attribute(item, "href");
+                    hrefs[ParagraphAttribute(item, "id")] = ParagraphAttribute(item, "href");
         if (const xmlNode* order = Find(root, "spine"))
             for (const xmlNode* ref = order->children; ref != nullptr; ref = ref->next)
-                if (Named(ref, "itemref") && hrefs.count(Attribute(ref, "idref")) != 0)
-                    spine.push_back(Folder(opfPath) + hrefs[Attribute(ref, "idref")]);
+                if (Named(ref, "itemref") && hrefs.count(ParagraphAttribute(ref, "idref")) != 0)
+                    spine.push_back(Folder(opfPath) + hrefs[ParagraphAttribute(ref, "idref")]);
         xmlFreeDoc(opf);
         for (const std::string& member : spine) {
             xmlDoc* chapter = read(member, true);

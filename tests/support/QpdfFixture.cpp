@@ -102,7 +102,7 @@ std::vector<long> XrefOffsets(const std::string& bytes)
     return offsets;
 }
 
-std::string ReadAll(const std::string& path) { return ScratchFolder::ReadFile(path); }
+std::string ReadQpdfFile(const std::string& path) { return ScratchFolder::ReadFile(path); }
 
 } // namespace
 
@@ -236,7 +236,7 @@ bool MakeQpdfEncrypted(const ScratchFolder& folder, const std::string& name,
         error = "qpdf could not encrypt (status " + std::to_string(status) + ")";
         return false;
     }
-    out.bytes = ReadAll(out.path);
+    out.bytes = ReadQpdfFile(out.path);
 
     std::string text;
     status = RunQpdf({"--password=" + password, "--show-encryption-key", "--show-encryption", out.path}, &text);

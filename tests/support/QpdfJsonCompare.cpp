@@ -89,7 +89,7 @@ std::string NameOf(const std::string& json)
     return out;
 }
 
-struct Entries {
+struct JsonEntries {
     std::vector<std::pair<std::string, CDPKValue>> list;
 };
 
@@ -97,7 +97,7 @@ int CollectEntry(const char* key, CDPKValue* value, void* user)
 {
     // qpdf treats a key whose value is null as absent.
     if (!value->IsNull())
-        static_cast<Entries*>(user)->list.push_back({key, *value});
+        static_cast<JsonEntries*>(user)->list.push_back({key, *value});
     return 1;
 }
 
@@ -106,7 +106,7 @@ int CollectEntry(const char* key, CDPKValue* value, void* user)
 
 bool CompareDict(CDPKDict* dict, const Json& j, std::string& why, bool isStream)
 {
-    Entries entries;
+    JsonEntries entries;
     dict->ForEach(CollectEntry, &entries);
     size_t matched = 0;
     for (const auto& [key, value] : entries.list) {

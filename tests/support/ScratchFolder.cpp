@@ -11,7 +11,7 @@
 
 namespace {
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring WidenPath(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A fresh name under $TMPDIR (or /tmp) made from the template's X's, as
 // mkdtemp and mkstemps want it.
@@ -41,9 +41,9 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-std::wstring ScratchFolder::WideJoin(const std::string& name) const { return Widen(Join(name)); }
+std::wstring ScratchFolder::WideJoin(const std::string& name) const { return WidenPath(Join(name)); }
 
-std::wstring ScratchFolder::WidePath() const { return Widen(m_path); }
+std::wstring ScratchFolder::WidePath() const { return WidenPath(m_path); }
 
 std::string ScratchFolder::WriteFile(const std::string& name, const std::string& content) const
 {
@@ -80,7 +80,7 @@ ScratchFile::ScratchFile(const std::string& suffix)
 
 ScratchFile::~ScratchFile() { std::remove(m_path.c_str()); }
 
-std::wstring ScratchFile::WidePath() const { return Widen(m_path); }
+std::wstring ScratchFile::WidePath() const { return WidenPath(m_path); }
 
 bool ScratchFile::Write(const std::vector<uint8_t>& bytes) const
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Escaped(const std::wstring& text)
+std::string BenchEscaped(const std::wstring& text)
 {
     std::string out;
     for (char c : Utf8Text(text))
@@ -94,7 +94,7 @@ bool WriteVelmReflowBenchXhtml(const VelmReflowBenchBook& book, const std::strin
                        "<style>body{margin:0;font-family:'DejaVu Sans';font-size:16pt}p{margin:0}</style></head><body>";
     for (const auto& chapter : book.chapters)
         for (const std::wstring& paragraph : chapter)
-            html += "<p>" + Escaped(paragraph) + "</p>";
+            html += "<p>" + BenchEscaped(paragraph) + "</p>";
     html += "</body></html>";
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)

@@ -24,7 +24,7 @@ namespace {
 constexpr double kMmPerPoint = 25.4 / 72;
 constexpr wchar_t kLigatureFi = 0xFB01;
 
-std::string Utf8(const std::wstring& text)
+std::string TwinUtf8(const std::wstring& text)
 {
     char* raw = nullptr;
     const int length = WideToUTF8Alloc(&raw, text.c_str(), static_cast<int>(text.size()));
@@ -221,7 +221,7 @@ void CVelmTwinText::AddLine(std::mt19937& random, Font& font, const std::vector<
             pen += chinese ? em : font.Advance(glyph, em);
             if (static_cast<int>(i) == adjustAt && !ligature)
                 pen += adjustAmount * 0.001 * em;
-            runText += Utf8(std::wstring(1, c));
+            runText += TwinUtf8(std::wstring(1, c));
             if (ligature) {
                 runText += "i";
                 ++i;

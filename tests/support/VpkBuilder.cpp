@@ -8,7 +8,7 @@
 
 namespace {
 
-void PutLE(VpkBytes& out, uint64_t v, int width)
+void PutVpkLE(VpkBytes& out, uint64_t v, int width)
 {
     for (int i = 0; i < width; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -44,7 +44,7 @@ Piece BuildPiece(const VpkTestSection& section, int W, bool digestAllowed)
         for (uint8_t b : e.data)
             sum ^= b;
         block.push_back(e.checksum.value_or(sum));
-        PutLE(block, e.storedLength.value_or(e.data.size()), W);
+        PutVpkLE(block, e.storedLength.value_or(e.data.size()), W);
         block.insert(block.end(), e.codes.begin(), e.codes.end());
         if (e.endCodes)
             block.push_back(0xFF);
@@ -63,7 +63,7 @@ Piece BuildPiece(const VpkTestSection& section, int W, bool digestAllowed)
     if (section.plainNames) {
         names = *section.plainNames;
     } else {
-        PutLE(names, section.entries.size(), 4);
+        PutVpkLE(names, section.entries.size(), 4);
         for (size_t i = 0; i < section.entries.size(); ++i) {
             const VpkBytes id = VpkIdentifier(static_cast<uint32_t>(i + 1));
             names.insert(names.end(), id.begin(), id.end());
@@ -105,7 +105,7 @@ Piece BuildPiece(const VpkTestSection& section, int W, bool digestAllowed)
 VpkBytes VpkIdentifier(uint32_t record)
 {
     VpkBytes id;
-    PutLE(id, record, 4);
+    PutVpkLE(id, record, 4);
     id.resize(16, 0);
     return id;
 }
@@ -113,7 +113,7 @@ VpkBytes VpkIdentifier(uint32_t record)
 VpkBytes VpkNameTable(const std::vector<std::string>& names)
 {
     VpkBytes out;
-    PutLE(out, names.size(), 4);
+    PutVpkLE(out, names.size(), 4);
     for (size_t i = 0; i < names.size(); ++i) {
         const VpkBytes id = VpkIdentifier(static_cast<uint32_t>(i + 1));
         out.insert(out.end(), id.begin(), id.end());
@@ -126,7 +126,7 @@ VpkBytes VpkNameTable(const std::vector<std::string>& names)
 VpkBytes VpkEntryRecord(int width, uint8_t kindByte, uint64_t blockOffset, const VpkBytes& identifier)
 {
     VpkBytes out{kindByte};
-    PutLE(out, blockOffset, width);
+    PutVpkLE(out, blockOffset, width);
     out.insert(out.end(), identifier.begin(), identifier.end());
     return out;
 }
@@ -183,10 +183,10 @@ VpkTestLayout BuildVpk(const VpkTestPackage& package)
     out.insert(out.end(), tail.begin(), tail.end());
     out.push_back(static_cast<uint8_t>(package.major));
     out.push_back(static_cast<uint8_t>(package.minor));
-    PutLE(out, static_cast<uint32_t>(package.count.value_or(static_cast<int32_t>(pieces.size()))), 4);
+    PutVpkLE(out, static_cast<uint32_t>(package.count.value_or(static_cast<int32_t>(pieces.size()))), 4);
     out.push_back(package.reserved);
     out.push_back(static_cast<uint8_t>(package.width));
-    PutLE(out, package.firstSection.value_or(pieces.empty() ? 0 : layout.sections[0].offset), W);
+    PutVpkLE(out, package.firstSection.value_or(pieces.empty() ? 0 : layout.sections[0].offset), W);
     out.resize(position, 0);
 
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -196,17 +196,17 @@ VpkTestLayout BuildVpk(const VpkTestPackage& package)
         VpkBytes tables = p.names;
         tables.insert(tables.end(), p.entries.begin(), p.entries.end());
         VpkBytes header = {'C', '.', 'E', 'n'};
-        PutLE(header, asked.length.value_or(static_cast<uint32_t>(sectionHeader + tables.size())), 4);
-        PutLE(header, asked.base.value_or(s.base), W);
+        PutVpkLE(header, asked.length.value_or(static_cast<uint32_t>(sectionHeader + tables.size())), 4);
+        PutVpkLE(header, asked.base.value_or(s.base), W);
         const uint64_t next = i + 1 < pieces.size() ? layout.sections[i + 1].offset : 0;
-        PutLE(header, asked.next.value_or(next), W);
+        PutVpkLE(header, asked.next.value_or(next), W);
         header.push_back(asked.flags.value_or(static_cast<uint8_t>(
             (asked.codedNames ? 1 : 0) | (asked.codedEntries ? 2 : 0) | (asked.extraFlags & 0xFC))));
         VpkBytes digest = DigestOf("MD5", tables);
         if (asked.badDigest)
             digest[0] ^= 0x5A;
         header.insert(header.end(), digest.begin(), digest.end());
-        PutLE(header, asked.nameTableSize.value_or(static_cast<uint32_t>(p.names.size())), 4);
+        PutVpkLE(header, asked.nameTableSize.value_or(static_cast<uint32_t>(p.names.size())), 4);
         std::memcpy(out.data() + s.offset, header.data(), header.size());
         std::memcpy(out.data() + s.namesStart, tables.data(), tables.size());
         std::memcpy(out.data() + s.base, p.area.data(), p.area.size());

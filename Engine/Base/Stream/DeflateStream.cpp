@@ -9,19 +9,19 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kDeflateStream;
-constexpr int kDecodeNotStarted = Location(kFile, 10);
-constexpr int kDecodeInitFailed = Location(kFile, 11);
-constexpr int kDecodeNoOutputBuffer = Location(kFile, 12);
-constexpr int kDecodeInnerReadFailed = Location(kFile, 13);
-constexpr int kEncodeInitFailed = Location(kFile, 20);
-constexpr int kEncodeInnerWriteFailed = Location(kFile, 21);
+constexpr int kDeflateFile = EngineResult::LocationFile::kDeflateStream;
+constexpr int kDecodeNotStarted = Location(kDeflateFile, 10);
+constexpr int kDecodeInitFailed = Location(kDeflateFile, 11);
+constexpr int kDecodeNoOutputBuffer = Location(kDeflateFile, 12);
+constexpr int kDecodeInnerReadFailed = Location(kDeflateFile, 13);
+constexpr int kEncodeInitFailed = Location(kDeflateFile, 20);
+constexpr int kEncodeInnerWriteFailed = Location(kDeflateFile, 21);
 
 constexpr int kRawWindowBits = -15;
 constexpr int kZlibWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 constexpr int kLevel = 9;
-constexpr unsigned kBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
+constexpr unsigned kDeflateBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
 constexpr uInt kMaxInflateOut = 1u << 30; // zlib counts output room in 32 bits
 static_assert(CEosStreamDecorator::kBlockSize == CStreamBufferCache::kBufferSize);
 
@@ -69,7 +69,7 @@ voidpf CEosDeflateStream::ArenaAlloc(voidpf opaque, uInt items, uInt size)
 {
     auto* self = static_cast<CEosDeflateStream*>(opaque);
     const uint64_t bytes = (uint64_t{items} * size + 15) & ~uint64_t{15};
-    if (self->m_arena && bytes <= kBlock - self->m_arenaUsed) {
+    if (self->m_arena && bytes <= kDeflateBlock - self->m_arenaUsed) {
         void* place = self->m_arena.get() + self->m_arenaUsed;
         self->m_arenaUsed += static_cast<size_t>(bytes);
         return place;
@@ -82,7 +82,7 @@ void CEosDeflateStream::ArenaFree(voidpf opaque, voidpf address)
     auto* self = static_cast<CEosDeflateStream*>(opaque);
     const auto* place = static_cast<const unsigned char*>(address);
     const unsigned char* arena = self->m_arena.get();
-    if (arena != nullptr && place >= arena && place < arena + kBlock)
+    if (arena != nullptr && place >= arena && place < arena + kDeflateBlock)
         return; // the arena goes back whole when inflating ends
     std::free(address);
 }
@@ -149,7 +149,7 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
     while (*produced < capacity || limited) {
         if (m_inflate.avail_in == 0 && !m_innerAtEnd) {
             int64_t got = 0;
-            if (m_inner->Read(m_input.get(), kBlock, &got) != kOk || got < 0 || got > kBlock)
+            if (m_inner->Read(m_input.get(), kDeflateBlock, &got) != kOk || got < 0 || got > kDeflateBlock)
                 return kDecodeInnerReadFailed;
             if (got == 0) {
                 // An inner decorator can answer an empty read before it
@@ -213,10 +213,10 @@ int CEosDeflateStream::DecodeBlock()
             return FinishDecoding(kDecodeNoOutputBuffer, false);
     }
     m_blockStart = m_current = m_validEnd = m_output.get();
-    m_capacityEnd = m_blockStart + kBlock;
+    m_capacityEnd = m_blockStart + kDeflateBlock;
     int64_t produced = 0;
     bool ended = false;
-    const int result = InflateInto(m_blockStart, kBlock, &produced, &ended);
+    const int result = InflateInto(m_blockStart, kDeflateBlock, &produced, &ended);
     m_validEnd = m_blockStart + produced;
     m_total += produced;
     if (ended && result == kOk)
@@ -275,12 +275,12 @@ int CEosDeflateStream::EncodeBlock(bool final)
     m_deflate.avail_in = static_cast<uInt>(inputLength);
     for (;;) {
         m_deflate.next_out = m_output.get();
-        m_deflate.avail_out = kBlock;
+        m_deflate.avail_out = kDeflateBlock;
         const int z = deflate(&m_deflate, final ? Z_FINISH : Z_SYNC_FLUSH);
         // A repeated flush with nothing left to emit reports no progress.
         if (z != Z_OK && z != Z_STREAM_END && !(z == Z_BUF_ERROR && m_deflate.avail_in == 0))
             return kStreamEncodeFailed;
-        const int64_t produced = kBlock - m_deflate.avail_out;
+        const int64_t produced = kDeflateBlock - m_deflate.avail_out;
         if (produced > 0) {
             const int result = m_inner->Write(m_output.get(), produced);
             if (result != kOk)

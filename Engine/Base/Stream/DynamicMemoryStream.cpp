@@ -12,15 +12,15 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kDynamicMemoryStream;
-constexpr int kReadBadCount = Location(kFile, 10);
-constexpr int kWriteBadArgument = Location(kFile, 20);
-constexpr int kWriteTooLong = Location(kFile, 21);
-constexpr int kSeekOutOfRange = Location(kFile, 30);
-constexpr int kSkipAtEnd = Location(kFile, 35);
-constexpr int kSetSizeNoChunk = Location(kFile, 40);
-constexpr int kSetAccessClosed = Location(kFile, 50);
-constexpr int kSetAccessRefused = Location(kFile, 51);
+constexpr int kDynamicFile = EngineResult::LocationFile::kDynamicMemoryStream;
+constexpr int kDynamicReadBadCount = Location(kDynamicFile, 10);
+constexpr int kDynamicWriteBadArgument = Location(kDynamicFile, 20);
+constexpr int kWriteTooLong = Location(kDynamicFile, 21);
+constexpr int kDynamicSeekOutOfRange = Location(kDynamicFile, 30);
+constexpr int kSkipAtEnd = Location(kDynamicFile, 35);
+constexpr int kSetSizeNoChunk = Location(kDynamicFile, 40);
+constexpr int kDynamicSetAccessClosed = Location(kDynamicFile, 50);
+constexpr int kDynamicSetAccessRefused = Location(kDynamicFile, 51);
 
 constexpr int64_t kFirstChunk = 1024;
 constexpr int64_t kLargestChunk = 65536;
@@ -164,7 +164,7 @@ int CEosDynamicMemoryStream::Read(void* buffer, int64_t count, int64_t* read)
     if (buffer == nullptr)
         return kInvalidArgument;
     if (count < 0)
-        return kReadBadCount;
+        return kDynamicReadBadCount;
     if (const int status = ReadStatus(m_open, m_access); status != kOk)
         return status;
     if (read != nullptr)
@@ -194,7 +194,7 @@ int CEosDynamicMemoryStream::Write(const void* data, int64_t length)
     if (const int status = WriteStatus(m_open, m_access); status != kOk)
         return status;
     if (data == nullptr || length < 0)
-        return kWriteBadArgument;
+        return kDynamicWriteBadArgument;
     if (length == 0)
         return kOk;
     // Writers hand over a few bytes at a time: when they fit in the chunk
@@ -237,7 +237,7 @@ int CEosDynamicMemoryStream::Seek(int64_t offset, int origin)
     if (!m_open)
         return kStreamNotOpen;
     int64_t target;
-    const int result = SeekTarget(offset, origin, m_base, m_position, m_end, kSeekOutOfRange, &target);
+    const int result = SeekTarget(offset, origin, m_base, m_position, m_end, kDynamicSeekOutOfRange, &target);
     if (result == kOk)
         m_position = target;
     return result;
@@ -313,5 +313,5 @@ int CEosDynamicMemoryStream::GetAccess() { return m_access; }
 
 int CEosDynamicMemoryStream::SetAccess(int access)
 {
-    return ChangeAccess(m_open, &m_access, access, kSetAccessClosed, kSetAccessRefused);
+    return ChangeAccess(m_open, &m_access, access, kDynamicSetAccessClosed, kDynamicSetAccessRefused);
 }

@@ -18,23 +18,23 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kFileStream;
-constexpr int kOpenMeasureFailed = Location(kFile, 10);
-constexpr int kOpenAppendModeFailed = Location(kFile, 11);
-constexpr int kClearTruncateFailed = Location(kFile, 20);
-constexpr int kReloadDirty = Location(kFile, 30);
-constexpr int kReloadPastSize = Location(kFile, 31);
-constexpr int kReloadReadFailed = Location(kFile, 32);
-constexpr int kDirectReadFailed = Location(kFile, 33);
-constexpr int kFlushFileTooShort = Location(kFile, 40);
-constexpr int kFlushWriteFailed = Location(kFile, 41);
-constexpr int kFlushMeasureFailed = Location(kFile, 42);
-constexpr int kReadBadArgument = Location(kFile, 50);
-constexpr int kSeekOutOfRange = Location(kFile, 60);
-constexpr int kSetSizeTooLarge = Location(kFile, 70);
-constexpr int kSetSizeTruncateFailed = Location(kFile, 71);
-constexpr int kSetAccessClosed = Location(kFile, 80);
-constexpr int kSetAccessRefused = Location(kFile, 81);
+constexpr int kFileStreamFile = EngineResult::LocationFile::kFileStream;
+constexpr int kOpenMeasureFailed = Location(kFileStreamFile, 10);
+constexpr int kOpenAppendModeFailed = Location(kFileStreamFile, 11);
+constexpr int kClearTruncateFailed = Location(kFileStreamFile, 20);
+constexpr int kReloadDirty = Location(kFileStreamFile, 30);
+constexpr int kReloadPastSize = Location(kFileStreamFile, 31);
+constexpr int kReloadReadFailed = Location(kFileStreamFile, 32);
+constexpr int kDirectReadFailed = Location(kFileStreamFile, 33);
+constexpr int kFlushFileTooShort = Location(kFileStreamFile, 40);
+constexpr int kFlushWriteFailed = Location(kFileStreamFile, 41);
+constexpr int kFlushMeasureFailed = Location(kFileStreamFile, 42);
+constexpr int kReadBadArgument = Location(kFileStreamFile, 50);
+constexpr int kSeekOutOfRange = Location(kFileStreamFile, 60);
+constexpr int kSetSizeTooLarge = Location(kFileStreamFile, 70);
+constexpr int kSetSizeTruncateFailed = Location(kFileStreamFile, 71);
+constexpr int kSetAccessClosed = Location(kFileStreamFile, 80);
+constexpr int kSetAccessRefused = Location(kFileStreamFile, 81);
 
 constexpr int64_t kBuffer = CEosFileStream::kBufferSize;
 

@@ -13,18 +13,18 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kEosStream;
-constexpr int kReadBytePeekFailed = Location(kFile, 26);
-constexpr int kApplyModeClearFailed = Location(kFile, 133);
-constexpr int kApplyModeRewindFailed = Location(kFile, 138);
-constexpr int kApplyModeOtherRewindFailed = Location(kFile, 142);
-constexpr int kLoadRewindFailed = Location(kFile, 158);
-constexpr int kLoadTempOpenFailed = Location(kFile, 166);
-constexpr int kLoadTempCopyFailed = Location(kFile, 167);
-constexpr int kLoadTempReopenFailed = Location(kFile, 168);
-constexpr int kLoadReadFailed = Location(kFile, 181);
-constexpr int kCopySourceSeekFailed = Location(kFile, 242);
-constexpr int kCopyDestinationSeekFailed = Location(kFile, 243);
+constexpr int kEosInterfaceFile = EngineResult::LocationFile::kEosStream;
+constexpr int kReadBytePeekFailed = Location(kEosInterfaceFile, 26);
+constexpr int kApplyModeClearFailed = Location(kEosInterfaceFile, 133);
+constexpr int kApplyModeRewindFailed = Location(kEosInterfaceFile, 138);
+constexpr int kApplyModeOtherRewindFailed = Location(kEosInterfaceFile, 142);
+constexpr int kLoadRewindFailed = Location(kEosInterfaceFile, 158);
+constexpr int kLoadTempOpenFailed = Location(kEosInterfaceFile, 166);
+constexpr int kLoadTempCopyFailed = Location(kEosInterfaceFile, 167);
+constexpr int kLoadTempReopenFailed = Location(kEosInterfaceFile, 168);
+constexpr int kLoadReadFailed = Location(kEosInterfaceFile, 181);
+constexpr int kCopySourceSeekFailed = Location(kEosInterfaceFile, 242);
+constexpr int kCopyDestinationSeekFailed = Location(kEosInterfaceFile, 243);
 
 constexpr int64_t kCopyChunk = 65536;
 

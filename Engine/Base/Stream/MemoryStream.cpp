@@ -11,14 +11,14 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kMemoryStream;
-constexpr int kReadBadArgument = Location(kFile, 10);
-constexpr int kWriteBadArgument = Location(kFile, 20);
-constexpr int kWriteBeyondCapacity = Location(kFile, 21);
-constexpr int kSeekOutOfRange = Location(kFile, 30);
-constexpr int kSetSizeOutOfRange = Location(kFile, 40);
-constexpr int kSetAccessClosed = Location(kFile, 50);
-constexpr int kSetAccessRefused = Location(kFile, 51);
+constexpr int kMemoryFile = EngineResult::LocationFile::kMemoryStream;
+constexpr int kMemoryReadBadArgument = Location(kMemoryFile, 10);
+constexpr int kMemoryWriteBadArgument = Location(kMemoryFile, 20);
+constexpr int kWriteBeyondCapacity = Location(kMemoryFile, 21);
+constexpr int kMemorySeekOutOfRange = Location(kMemoryFile, 30);
+constexpr int kSetSizeOutOfRange = Location(kMemoryFile, 40);
+constexpr int kMemorySetAccessClosed = Location(kMemoryFile, 50);
+constexpr int kMemorySetAccessRefused = Location(kMemoryFile, 51);
 
 } // namespace
 
@@ -108,7 +108,7 @@ int CEosMemoryStream::Read(void* buffer, int64_t count, int64_t* read)
     if (const int status = ReadStatus(m_open, m_access); status != kOk)
         return status;
     if (buffer == nullptr || count < 0)
-        return kReadBadArgument;
+        return kMemoryReadBadArgument;
     if (read != nullptr)
         *read = 0;
     const int64_t available = m_size - m_position;
@@ -127,7 +127,7 @@ int CEosMemoryStream::Write(const void* data, int64_t length)
     if (const int status = WriteStatus(m_open, m_access); status != kOk)
         return status;
     if (data == nullptr || length < 0)
-        return kWriteBadArgument;
+        return kMemoryWriteBadArgument;
     if (length == 0)
         return kOk;
     if (length > m_capacity - m_position)
@@ -148,7 +148,7 @@ int CEosMemoryStream::Seek(int64_t offset, int origin)
     if (!m_open)
         return kStreamNotOpen;
     int64_t target;
-    const int result = SeekTarget(offset, origin, 0, m_position, m_size, kSeekOutOfRange, &target);
+    const int result = SeekTarget(offset, origin, 0, m_position, m_size, kMemorySeekOutOfRange, &target);
     if (result == kOk)
         m_position = target;
     return result;
@@ -180,5 +180,5 @@ int CEosMemoryStream::GetAccess() { return m_access; }
 
 int CEosMemoryStream::SetAccess(int access)
 {
-    return ChangeAccess(m_open, &m_access, access, kSetAccessClosed, kSetAccessRefused);
+    return ChangeAccess(m_open, &m_access, access, kMemorySetAccessClosed, kMemorySetAccessRefused);
 }

@@ -15,26 +15,26 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kODMStream;
-constexpr int kIvSeekFailed = Location(kFile, 10);
-constexpr int kIvRewindFailed = Location(kFile, 11);
-constexpr int kIvReadFailed = Location(kFile, 12);
-constexpr int kIvShort = Location(kFile, 13);
-constexpr int kIvRandomFailed = Location(kFile, 14);
-constexpr int kIvWriteFailed = Location(kFile, 15);
-constexpr int kDecodeIvFailed = Location(kFile, 20);
-constexpr int kDecodeSeekFailed = Location(kFile, 21);
-constexpr int kDecodeReadFailed = Location(kFile, 22);
-constexpr int kEncodeClearFailed = Location(kFile, 30);
-constexpr int kEncodeFlushFailed = Location(kFile, 31);
-constexpr int kEncodeIvFailed = Location(kFile, 32);
-constexpr int kEncodeWriteFailed = Location(kFile, 33);
-constexpr int kEncodePosition = Location(kFile, 34);
+constexpr int kODMFile = EngineResult::LocationFile::kODMStream;
+constexpr int kIvSeekFailed = Location(kODMFile, 10);
+constexpr int kIvRewindFailed = Location(kODMFile, 11);
+constexpr int kIvReadFailed = Location(kODMFile, 12);
+constexpr int kIvShort = Location(kODMFile, 13);
+constexpr int kIvRandomFailed = Location(kODMFile, 14);
+constexpr int kIvWriteFailed = Location(kODMFile, 15);
+constexpr int kDecodeIvFailed = Location(kODMFile, 20);
+constexpr int kDecodeSeekFailed = Location(kODMFile, 21);
+constexpr int kDecodeReadFailed = Location(kODMFile, 22);
+constexpr int kEncodeClearFailed = Location(kODMFile, 30);
+constexpr int kEncodeFlushFailed = Location(kODMFile, 31);
+constexpr int kEncodeIvFailed = Location(kODMFile, 32);
+constexpr int kEncodeWriteFailed = Location(kODMFile, 33);
+constexpr int kEncodePosition = Location(kODMFile, 34);
 
 constexpr const wchar_t* kMethod = L"AES-128-CTR";
-constexpr int64_t kBlock = CEosStreamDecorator::kBlockSize;
+constexpr int64_t kODMBlock = CEosStreamDecorator::kBlockSize;
 constexpr int kGroup = 16;
-constexpr int64_t kDirectStep = kBlock;
+constexpr int64_t kDirectStep = kODMBlock;
 
 } // namespace
 
@@ -202,7 +202,7 @@ int CEosODMStream::DecodeBlock()
 
     const bool first = m_input == nullptr;
     if (first) {
-        m_input = new (std::nothrow) unsigned char[kBlock]();
+        m_input = new (std::nothrow) unsigned char[kODMBlock]();
         if (m_input == nullptr)
             return kOutOfMemory;
     }
@@ -211,7 +211,7 @@ int CEosODMStream::DecodeBlock()
     if (offsetInGroup != 0 && m_inner->Seek(-offsetInGroup, kEosSeekCurrent) != kOk)
         return kDecodeSeekFailed;
     int64_t got = 0;
-    if (m_inner->Read(m_input, kBlock, &got) != kOk || got < 0 || got > kBlock)
+    if (m_inner->Read(m_input, kODMBlock, &got) != kOk || got < 0 || got > kODMBlock)
         return kDecodeReadFailed;
     if (got > 0 && !Crypt(boundary / kGroup, m_input, got))
         return kStreamDecodeFailed;

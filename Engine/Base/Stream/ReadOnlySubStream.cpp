@@ -10,13 +10,13 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kReadOnlySubStream;
-constexpr int kOpenInnerWritable = Location(kFile, 10);
-constexpr int kOpenRewindFailed = Location(kFile, 11);
-constexpr int kSeekOutOfRange = Location(kFile, 30);
-constexpr int kSeekInnerFailed = Location(kFile, 31);
-constexpr int kReadInnerFailed = Location(kFile, 40);
-constexpr int kPeekInnerFailed = Location(kFile, 41);
+constexpr int kSubStreamFile = EngineResult::LocationFile::kReadOnlySubStream;
+constexpr int kOpenInnerWritable = Location(kSubStreamFile, 10);
+constexpr int kOpenRewindFailed = Location(kSubStreamFile, 11);
+constexpr int kSubStreamSeekOutOfRange = Location(kSubStreamFile, 30);
+constexpr int kSeekInnerFailed = Location(kSubStreamFile, 31);
+constexpr int kReadInnerFailed = Location(kSubStreamFile, 40);
+constexpr int kPeekInnerFailed = Location(kSubStreamFile, 41);
 
 } // namespace
 
@@ -141,7 +141,7 @@ int CEosReadOnlySubStream::Seek(int64_t offset, int origin)
     // The constructor made sure that offset + length fits.
     int64_t target;
     const int result =
-        SeekTarget(offset, origin, m_offset, m_inner->Tell(), m_offset + m_length, kSeekOutOfRange, &target);
+        SeekTarget(offset, origin, m_offset, m_inner->Tell(), m_offset + m_length, kSubStreamSeekOutOfRange, &target);
     if (result != kOk)
         return result;
     return Propagate(m_inner->Seek(target, kEosSeekBegin), kSeekInnerFailed);

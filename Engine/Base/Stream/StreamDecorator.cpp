@@ -11,27 +11,27 @@ using namespace EngineResult;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kStreamDecorator;
-constexpr int kOpenInnerFailed = Location(kFile, 10);
-constexpr int kOpenInnerAccessFailed = Location(kFile, 11);
-constexpr int kClearNotWriter = Location(kFile, 20);
-constexpr int kClearInnerFailed = Location(kFile, 21);
-constexpr int kRewindInnerFailed = Location(kFile, 30);
-constexpr int kDecodeFailed = Location(kFile, 40);
-constexpr int kReadBadCount = Location(kFile, 50);
-constexpr int kWriteBadArgument = Location(kFile, 60);
-constexpr int kWriteAfterFinal = Location(kFile, 61);
-constexpr int kWriteEncodeFailed = Location(kFile, 62);
-constexpr int kWriteBlockInconsistent = Location(kFile, 63);
-constexpr int kKeptBlockPastList = Location(kFile, 70);
-constexpr int kKeptBlockNotLast = Location(kFile, 71);
-constexpr int kFlushEncodeFailed = Location(kFile, 80);
-constexpr int kFlushInnerFailed = Location(kFile, 81);
-constexpr int kSeekNegative = Location(kFile, 90);
-constexpr int kSeekWriterNotKept = Location(kFile, 91);
-constexpr int kSeekWriterPastTotal = Location(kFile, 92);
-constexpr int kSeekReaderPastEnd = Location(kFile, 93);
-constexpr int kSeekOverflow = Location(kFile, 94);
+constexpr int kDecoratorFile = EngineResult::LocationFile::kStreamDecorator;
+constexpr int kOpenInnerFailed = Location(kDecoratorFile, 10);
+constexpr int kOpenInnerAccessFailed = Location(kDecoratorFile, 11);
+constexpr int kClearNotWriter = Location(kDecoratorFile, 20);
+constexpr int kClearInnerFailed = Location(kDecoratorFile, 21);
+constexpr int kRewindInnerFailed = Location(kDecoratorFile, 30);
+constexpr int kDecodeFailed = Location(kDecoratorFile, 40);
+constexpr int kReadBadCount = Location(kDecoratorFile, 50);
+constexpr int kWriteBadArgument = Location(kDecoratorFile, 60);
+constexpr int kWriteAfterFinal = Location(kDecoratorFile, 61);
+constexpr int kWriteEncodeFailed = Location(kDecoratorFile, 62);
+constexpr int kWriteBlockInconsistent = Location(kDecoratorFile, 63);
+constexpr int kKeptBlockPastList = Location(kDecoratorFile, 70);
+constexpr int kKeptBlockNotLast = Location(kDecoratorFile, 71);
+constexpr int kFlushEncodeFailed = Location(kDecoratorFile, 80);
+constexpr int kFlushInnerFailed = Location(kDecoratorFile, 81);
+constexpr int kSeekNegative = Location(kDecoratorFile, 90);
+constexpr int kSeekWriterNotKept = Location(kDecoratorFile, 91);
+constexpr int kSeekWriterPastTotal = Location(kDecoratorFile, 92);
+constexpr int kSeekReaderPastEnd = Location(kDecoratorFile, 93);
+constexpr int kSeekOverflow = Location(kDecoratorFile, 94);
 
 constexpr int64_t kBlock = CEosStreamDecorator::kBlockSize;
 

@@ -16,9 +16,9 @@ namespace {
 
 std::atomic<EosStreamBuilder> g_sxcBuilder{nullptr};
 
-constexpr int kFile = EngineResult::LocationFile::kStreamFactory;
-constexpr int kNoStreamBuilt = Location(kFile, 109);
-constexpr int kOpenFailed = Location(kFile, 111);
+constexpr int kFactoryFile = EngineResult::LocationFile::kStreamFactory;
+constexpr int kNoStreamBuilt = Location(kFactoryFile, 109);
+constexpr int kOpenFailed = Location(kFactoryFile, 111);
 
 // Builds the kind. A kind over an inner stream is handed the record's inner
 // stream through *inner; what it has not taken when this returns or throws is

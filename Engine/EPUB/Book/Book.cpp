@@ -25,21 +25,21 @@ namespace {
 
 using EngineResult::Location;
 using EngineResult::Propagate;
-constexpr int kFile = EngineResult::LocationFile::kEpubBook;
+constexpr int kBookFile = EngineResult::LocationFile::kEpubBook;
 // A plain failure (1) of the open, per entry point.
-constexpr int kOpenFailed = Location(kFile, 102);
-constexpr int kOpenWithCodeFailed = Location(kFile, 79);
-constexpr int kResetFailed = Location(kFile, 93);
+constexpr int kOpenFailed = Location(kBookFile, 102);
+constexpr int kOpenWithCodeFailed = Location(kBookFile, 79);
+constexpr int kResetFailed = Location(kBookFile, 93);
 // The open's steps.
-constexpr int kCreateFile = Location(kFile, 203);
-constexpr int kDocumentNotReady = Location(kFile, 215);
-constexpr int kChapterSource = Location(kFile, 216);
-constexpr int kPackageOpen = Location(kFile, 230);
-constexpr int kPrepareChapters = Location(kFile, 233);
-constexpr int kChapterParse = Location(kFile, 511);
-constexpr int kNoChapters = Location(kFile, 295);
-constexpr int kNoChapterBytes = Location(kFile, 308);
-constexpr int kNotInternalLink = Location(kFile, 593);
+constexpr int kCreateFile = Location(kBookFile, 203);
+constexpr int kDocumentNotReady = Location(kBookFile, 215);
+constexpr int kChapterSource = Location(kBookFile, 216);
+constexpr int kPackageOpen = Location(kBookFile, 230);
+constexpr int kPrepareChapters = Location(kBookFile, 233);
+constexpr int kChapterParse = Location(kBookFile, 511);
+constexpr int kNoChapters = Location(kBookFile, 295);
+constexpr int kNoChapterBytes = Location(kBookFile, 308);
+constexpr int kNotInternalLink = Location(kBookFile, 593);
 
 
 } // namespace

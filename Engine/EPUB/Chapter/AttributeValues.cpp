@@ -13,15 +13,15 @@ namespace {
 constexpr int kTableTag = 79;
 constexpr int kCellTags[] = {80, 81, 84, 85, 87, 21, 22}; // tbody td th thead tr col colgroup
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsAttributeDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-struct Keyword {
+struct AttributeKeyword {
     const wchar_t* name;
     int value;
 };
 
-int KeywordValue(const wchar_t* text, const Keyword* table, size_t count, int otherwise)
+int KeywordValue(const wchar_t* text, const AttributeKeyword* table, size_t count, int otherwise)
 {
     for (size_t i = 0; i < count; ++i) {
         if (EPKEqualNoCase(text, table[i].name))
@@ -45,7 +45,7 @@ void ReadLengthList(const wchar_t* text, std::vector<EPKLength>& out)
 int LeadingNumber(const wchar_t* text)
 {
     long long value = 0;
-    for (; IsDigit(*text); ++text) {
+    for (; IsAttributeDigit(*text); ++text) {
         value = value * 10 + (*text - L'0');
         if (value > INT_MAX)
             return INT_MAX;
@@ -114,10 +114,10 @@ std::unique_ptr<EPKItemData> ReadTableAttributes(const wchar_t** attributes, int
     if (attributes == nullptr || attributes[0] == nullptr)
         return nullptr;
     if (tagId == kTableTag) {
-        static constexpr Keyword kFrames[] = {{L"void", 1},   {L"above", 2}, {L"below", 3},
+        static constexpr AttributeKeyword kFrames[] = {{L"void", 1},   {L"above", 2}, {L"below", 3},
                                               {L"hsides", 4}, {L"vsides", 7}, {L"lhs", 5},
                                               {L"rhs", 6},    {L"box", 8},   {L"border", 9}};
-        static constexpr Keyword kRules[] = {
+        static constexpr AttributeKeyword kRules[] = {
             {L"none", 1}, {L"groups", 2}, {L"rows", 3}, {L"cols", 4}, {L"all", 5}};
         auto table = std::make_unique<EPKTableAttributes>();
         for (size_t i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
@@ -164,7 +164,7 @@ std::unique_ptr<EPKBreakData> ReadClearValue(const wchar_t** attributes)
     const wchar_t* value = FindChapterAttribute(attributes, L"clear");
     if (value == nullptr || *value == 0)
         return nullptr;
-    static constexpr Keyword kClear[] = {{L"left", 1}, {L"right", 2}, {L"all", 3}};
+    static constexpr AttributeKeyword kClear[] = {{L"left", 1}, {L"right", 2}, {L"all", 3}};
     auto data = std::make_unique<EPKBreakData>();
     data->clear = KeywordValue(value, kClear, std::size(kClear), 0);
     return data;
@@ -196,7 +196,7 @@ int ReadPoints(const wchar_t* text, std::vector<EPKPoint>& points)
             hasDigit = false;
             if (c == 0)
                 break;
-        } else if (IsDigit(c)) {
+        } else if (IsAttributeDigit(c)) {
             hasDigit = true;
         }
     }
@@ -239,7 +239,7 @@ int ParsePathData(const wchar_t* text, std::vector<EPKPathCommand>& commands)
             numbers.clear();
             pending = c;
             start = i + 1;
-        } else if (IsDigit(c)) {
+        } else if (IsAttributeDigit(c)) {
             isNumber = true;
         }
     }

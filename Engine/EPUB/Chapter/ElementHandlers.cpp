@@ -47,7 +47,7 @@ constexpr int kShapeCount = 18;
 } // namespace Attr
 
 constexpr int kFloatTop = 5;
-constexpr int kFloatRight = 8;
+constexpr int kHandlerFloatRight = 8;
 constexpr int kDisplayBlock = 3;
 constexpr int kBlockKind = 6;
 constexpr int kBreakKind = 4;
@@ -58,7 +58,7 @@ constexpr int kLastPairedKind = 22;
 bool IsFloated(const CEPKStyle* style)
 {
     return style != nullptr && style->Box != nullptr && style->Box->Float >= kFloatTop &&
-           style->Box->Float <= kFloatRight;
+           style->Box->Float <= kHandlerFloatRight;
 }
 bool IsBlock(const CEPKStyle* style)
 {

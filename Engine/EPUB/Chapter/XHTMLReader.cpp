@@ -23,8 +23,8 @@ using EngineResult::Location;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kEpubStyleSheets;
-constexpr int kParseFailed = Location(kFile, 73);
+constexpr int kXhtmlFile = EngineResult::LocationFile::kEpubStyleSheets;
+constexpr int kParseFailed = Location(kXhtmlFile, 73);
 
 // Tags the reader treats itself.
 namespace Tag {
@@ -44,7 +44,7 @@ constexpr int kInStyle = 4;
 constexpr int kInTitle = 5;
 
 // Attribute ids of the vocabulary's maps.
-namespace Attr {
+namespace ReaderAttr {
 constexpr int kClass = 0;
 constexpr int kStyle = 1;
 constexpr int kAlign = 2;
@@ -63,7 +63,7 @@ constexpr int kScrolling = 15;
 constexpr int kSrc = 16;
 constexpr int kValign = 24;
 constexpr int kBorder = 25;
-} // namespace Attr
+} // namespace ReaderAttr
 
 // Ended elements kept for reuse at most.
 constexpr size_t kSpareElements = 256;
@@ -401,39 +401,39 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
             continue;
         values[id] = attributes[i + 1];
     }
-    if (values[Attr::kId] != nullptr && *values[Attr::kId] != 0) {
-        element->AddSelectorKey(EPKKeywords::kCssIdSign, values[Attr::kId], std::wcslen(values[Attr::kId]), 0);
-        Content()->NoteId(CWideString(values[Attr::kId]));
+    if (values[ReaderAttr::kId] != nullptr && *values[ReaderAttr::kId] != 0) {
+        element->AddSelectorKey(EPKKeywords::kCssIdSign, values[ReaderAttr::kId], std::wcslen(values[ReaderAttr::kId]), 0);
+        Content()->NoteId(CWideString(values[ReaderAttr::kId]));
     }
-    for (int id : {Attr::kClass, Attr::kStyle, Attr::kAlign, Attr::kValign, Attr::kWidth, Attr::kHeight, Attr::kBorder})
+    for (int id : {ReaderAttr::kClass, ReaderAttr::kStyle, ReaderAttr::kAlign, ReaderAttr::kValign, ReaderAttr::kWidth, ReaderAttr::kHeight, ReaderAttr::kBorder})
         any = any || values[id] != nullptr;
     if (!any)
         return element;
 
     CWideString presentational;
-    AppendPresentational(presentational, L"text-align", values[Attr::kAlign], false);
-    AppendPresentational(presentational, L"vertical-align", values[Attr::kValign], false);
-    AppendPresentational(presentational, L"width", values[Attr::kWidth], true);
-    AppendPresentational(presentational, L"height", values[Attr::kHeight], true);
-    AppendPresentational(presentational, L"border", values[Attr::kBorder], false);
+    AppendPresentational(presentational, L"text-align", values[ReaderAttr::kAlign], false);
+    AppendPresentational(presentational, L"vertical-align", values[ReaderAttr::kValign], false);
+    AppendPresentational(presentational, L"width", values[ReaderAttr::kWidth], true);
+    AppendPresentational(presentational, L"height", values[ReaderAttr::kHeight], true);
+    AppendPresentational(presentational, L"border", values[ReaderAttr::kBorder], false);
 
     // The class lists in their order: the generated class of the style
     // attribute, the author's classes, the presentational class.
     CWideString styleName, presentationalName;
     const wchar_t* lists[3] = {};
     int listCount = 0;
-    if (values[Attr::kStyle] != nullptr) {
+    if (values[ReaderAttr::kStyle] != nullptr) {
         styleName = NextInlineClass();
         if (!m_stylesParsed) {
             CWideString rule = CWideString(EPKKeywords::kCssClassSign) + styleName;
             rule += EPKKeywords::kCssOpenBrace;
-            rule += values[Attr::kStyle];
+            rule += values[ReaderAttr::kStyle];
             rule += EPKKeywords::kCssCloseBrace;
             ParseChapterCss(rule);
         }
         lists[listCount++] = styleName.GetString();
     }
-    lists[listCount++] = values[Attr::kClass] != nullptr ? values[Attr::kClass] : L"";
+    lists[listCount++] = values[ReaderAttr::kClass] != nullptr ? values[ReaderAttr::kClass] : L"";
     if (!presentational.IsEmpty()) {
         presentationalName = NextInlineClass();
         if (!m_stylesParsed) {
@@ -485,13 +485,13 @@ void CEPKXHTMLReader::LinkStyleSheet(const wchar_t** attributes)
     const wchar_t* type = nullptr;
     for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
         switch (vocabulary->FindAttribute(EPKAttributeMap::kLink, attributes[i])) {
-        case Attr::kHref:
+        case ReaderAttr::kHref:
             href = attributes[i + 1];
             break;
-        case Attr::kRel:
+        case ReaderAttr::kRel:
             rel = attributes[i + 1];
             break;
-        case Attr::kType:
+        case ReaderAttr::kType:
             type = attributes[i + 1];
             break;
         default:
@@ -558,28 +558,28 @@ std::unique_ptr<EPKFrameInfo> CEPKXHTMLReader::ReadFrame(const wchar_t** attribu
          i += 2) {
         const wchar_t* value = attributes[i + 1];
         switch (vocabulary->FindAttribute(EPKAttributeMap::kFrame, attributes[i])) {
-        case Attr::kFrameBorder:
+        case ReaderAttr::kFrameBorder:
             frame->border = value[0] == L'1' ? 1 : 0;
             break;
-        case Attr::kNoResize:
+        case ReaderAttr::kNoResize:
             frame->noResize = EPKEqualNoCase(value, L"noresize") ? 1 : 0;
             break;
-        case Attr::kMarginHeight:
+        case ReaderAttr::kMarginHeight:
             frame->marginHeight = WideToInt(value);
             break;
-        case Attr::kMarginWidth:
+        case ReaderAttr::kMarginWidth:
             frame->marginWidth = WideToInt(value);
             break;
-        case Attr::kName:
+        case ReaderAttr::kName:
             frame->name = value;
             break;
-        case Attr::kScrolling:
+        case ReaderAttr::kScrolling:
             frame->scrolling = EPKEqualNoCase(value, L"auto")  ? 1
                                : EPKEqualNoCase(value, L"no")  ? 2
                                : EPKEqualNoCase(value, L"yes") ? 3
                                                                : 0;
             break;
-        case Attr::kSrc: {
+        case ReaderAttr::kSrc: {
             const CWideString path = ResolveReference(value);
             EPKManifestItem* item = m_host->FindOrAddResource(path, EPKMediaKind::kFrameDocument);
             if (item == nullptr)

@@ -12,15 +12,15 @@ namespace {
 constexpr double kSmallCapsFactor = 1.2;
 constexpr double kBulletFactor = 1.44;
 // Keyword ids of the style.
-constexpr int kItalic = 2;
+constexpr int kFeederItalic = 2;
 constexpr int kOblique = 3;
 constexpr int kBoldAbove = 400;
-constexpr int kSmallCaps = 2;
-constexpr int kAlignRight = 2;
-constexpr int kAlignCenter = 3;
+constexpr int kFeederSmallCaps = 2;
+constexpr int kFeederAlignRight = 2;
+constexpr int kFeederAlignCenter = 3;
 constexpr int kAlignJustify = 4;
-constexpr int kFloatLeft = 7;
-constexpr int kFloatRight = 8;
+constexpr int kFeederFloatLeft = 7;
+constexpr int kFeederFloatRight = 8;
 // ruby-align ids: left, right, distribute-letter, distribute-space.
 constexpr int kRubyAlignLeft = 2;
 constexpr int kRubyAlignRight = 4;
@@ -46,8 +46,8 @@ bool IsLowerAscii(wchar_t c) { return c >= L'a' && c <= L'z'; }
 int ElementAlignment(int styleAlign)
 {
     switch (styleAlign) {
-    case kAlignRight:
-    case kAlignCenter:
+    case kFeederAlignRight:
+    case kFeederAlignCenter:
     case kAlignJustify:
         return styleAlign - 1;
     default:
@@ -231,9 +231,9 @@ void CEPKElementFeeder::ParagraphAttributes(EPKTextElement& element, const EPKCo
     else if (style != nullptr && style->TextStyle != nullptr)
         alignment = ElementAlignment(style->TextStyle->Align);
     if (element.nKind == EPKElementKind::kInlineBox && style != nullptr && style->Box != nullptr) {
-        if (style->Box->Float == kFloatRight)
+        if (style->Box->Float == kFeederFloatRight)
             alignment = 1;
-        if (style->Box->Float == kFloatLeft)
+        if (style->Box->Float == kFeederFloatLeft)
             alignment = 0;
     }
 
@@ -333,7 +333,7 @@ CEPKElementFeeder::Segment CEPKElementFeeder::NextSegment(const EPKContentItem& 
     Segment s;
     s.text = text + offset;
     const bool smallCaps =
-        item.style != nullptr && item.style->Font != nullptr && item.style->Font->Variant == kSmallCaps;
+        item.style != nullptr && item.style->Font != nullptr && item.style->Font->Variant == kFeederSmallCaps;
     s.charset = EPKCharsetClass(text[offset]);
     s.smallLower = smallCaps && IsLowerAscii(original[offset]);
     int end = offset + 1;
@@ -394,7 +394,7 @@ void CEPKElementFeeder::FeedText(EPKTextElement& element, const EPKContentItem& 
     if (style != nullptr && style->Font != nullptr) {
         if (style->Font->Weight > kBoldAbove)
             element.nWeight = 2;
-        if (style->Font->FontStyle == kItalic || style->Font->FontStyle == kOblique)
+        if (style->Font->FontStyle == kFeederItalic || style->Font->FontStyle == kOblique)
             element.nStyle = 2;
     }
     if (item.flags & EPKElementFlags::kSub)
@@ -527,7 +527,7 @@ void CEPKElementFeeder::CollectRuby(int start)
                     if (item->style != nullptr && item->style->Font != nullptr) {
                         if (item->style->Font->Weight > kBoldAbove)
                             run.nWeight = 2;
-                        if (item->style->Font->FontStyle == kItalic || item->style->Font->FontStyle == kOblique)
+                        if (item->style->Font->FontStyle == kFeederItalic || item->style->Font->FontStyle == kOblique)
                             run.nStyle = 2;
                     }
                     if (item->flags & EPKElementFlags::kSub)

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
+constexpr double kLayoutMmPerInch = 25.4;
 constexpr int kSmallCaps = 2;
 
-double MmToPx(double mm, unsigned dpi) { return mm / kMmPerInch * dpi; }
+double MmToPx(double mm, unsigned dpi) { return mm / kLayoutMmPerInch * dpi; }
 
 // Lengths keep a reference to the settings they read.
 const __EKLAYOUTPARAM& ParamOf(const CEPKLayoutSettings* settings)

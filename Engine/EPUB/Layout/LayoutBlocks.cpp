@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
+constexpr double kBlocksTolerance = 0.0001;
 constexpr int kTagOl = 61;
 constexpr int kTagUl = 90;
 constexpr int kTagLi = 53;
@@ -20,8 +20,8 @@ constexpr int kTagTr = 87;
 constexpr int kTagTd = 81;
 constexpr int kTagTh = 84;
 constexpr int kListInside = 1;
-constexpr int kAlignRight = 2;
-constexpr int kAlignCenter = 3;
+constexpr int kBlocksAlignRight = 2;
+constexpr int kBlocksAlignCenter = 3;
 constexpr int kCollapseSeparate = 1;
 // vertical-align ids: top, bottom.
 constexpr int kVAlignTop = 2;
@@ -48,7 +48,7 @@ bool EPKBorderKeyLess::operator()(const EPKBorderKey& a, const EPKBorderKey& b) 
     if (a.widthKind == EPKWidthKind::kLength) {
         if (a.widthUnit != b.widthUnit)
             return a.widthUnit < b.widthUnit;
-        if (std::fabs(a.widthValue - b.widthValue) >= kTolerance)
+        if (std::fabs(a.widthValue - b.widthValue) >= kBlocksTolerance)
             return a.widthValue < b.widthValue;
     }
     return false;
@@ -235,7 +235,7 @@ int CEPKLayout::LayoutTable(EPKBlockBox* tableBox, EPKPageContext& ctx, int inde
         }
         rowHeight = std::min(rowHeight, ctx.contentHeight * 100);
         // A row that does not fit below starts on the next page.
-        if (!measure && ctx.y > kTolerance && ctx.y + rowHeight > ctx.contentHeight + kTolerance) {
+        if (!measure && ctx.y > kBlocksTolerance && ctx.y + rowHeight > ctx.contentHeight + kBlocksTolerance) {
             NewPage(ctx);
             for (const int id : model.rows[static_cast<size_t>(r)]) {
                 model.cells[static_cast<size_t>(id)].startPage = ctx.page;
@@ -456,7 +456,7 @@ void CEPKLayout::PlaceTableRow(TableModel& model, int row, double rowHeight, con
 {
     int endPage = ctx.page;
     double endY = ctx.y + rowHeight;
-    while (endY > ctx.contentHeight + kTolerance && ctx.contentHeight >= 1) {
+    while (endY > ctx.contentHeight + kBlocksTolerance && ctx.contentHeight >= 1) {
         endY -= ctx.contentHeight;
         ++endPage;
     }
@@ -535,7 +535,7 @@ void CEPKLayout::HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int ind
             bottom = Px(style->Margin->Bottom, width, style);
         const double l = style->Margin->Left.IsSet() ? Px(style->Margin->Left, width, style) : 0;
         const double r = style->Margin->Right.IsSet() ? Px(style->Margin->Right, width, style) : 0;
-        if (right - left - l - r > kTolerance) {
+        if (right - left - l - r > kBlocksTolerance) {
             left += l;
             right -= r;
         }
@@ -544,10 +544,10 @@ void CEPKLayout::HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int ind
     double h = 1;
     if (style != nullptr && style->Box != nullptr) {
         const double cw = Px(style->Box->Width, right - left, style);
-        if (cw > kTolerance)
+        if (cw > kBlocksTolerance)
             w = std::min(cw, right - left);
         const double ch = Px(style->Box->Height, ctx.contentHeight, style);
-        if (ch > kTolerance)
+        if (ch > kBlocksTolerance)
             h = std::min(ch, ctx.contentHeight);
     }
     ctx.y += top;
@@ -563,9 +563,9 @@ void CEPKLayout::HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int ind
     const CEPKStyle* parent = block != nullptr ? block->style : nullptr;
     const int align = parent != nullptr && parent->TextStyle != nullptr ? parent->TextStyle->Align : 0;
     double x = left;
-    if (align == kAlignCenter)
+    if (align == kBlocksAlignCenter)
         x = left + (right - left - w) / 2;
-    if (align == kAlignRight)
+    if (align == kBlocksAlignRight)
         x = right - w;
     BlockDecorations(x, x + w, ctx.page, ctx.page, ruleY, ruleY + h, style, 0, ctx);
 }

@@ -63,13 +63,13 @@ private:
     int m_left = 0;
 };
 
-bool IsOpening(int type)
+bool IsOpeningFlowItem(int type)
 {
     return type == EPKItemType::kBlockStart || type == EPKItemType::kListStart || type == EPKItemType::kListItemStart ||
            type == EPKItemType::kTableStart || type == EPKItemType::kFloatStart;
 }
 
-bool IsClosing(int type)
+bool IsClosingFlowItem(int type)
 {
     return type == EPKItemType::kBlockEnd || type == EPKItemType::kListEnd || type == EPKItemType::kListItemEnd ||
            type == EPKItemType::kTableEnd || type == EPKItemType::kFloatEnd;
@@ -1052,15 +1052,15 @@ bool CEPKLayout::PlanFloat(EPKBlockBox* block, EPKPageContext& ctx, int index, F
     if (side != kFloatLeft && side != kFloatRight)
         return false;
     int last = index;
-    if (IsOpening(item.type)) {
+    if (IsOpeningFlowItem(item.type)) {
         int depth = 0;
         for (int i = index; i < count; ++i) {
             const EPKContentItem* it = items[static_cast<size_t>(i)].get();
             if (it == nullptr)
                 continue;
-            if (IsOpening(it->type))
+            if (IsOpeningFlowItem(it->type))
                 ++depth;
-            if (IsClosing(it->type) && --depth == 0) {
+            if (IsClosingFlowItem(it->type) && --depth == 0) {
                 last = i;
                 break;
             }
@@ -1084,7 +1084,7 @@ bool CEPKLayout::PlanFloat(EPKBlockBox* block, EPKPageContext& ctx, int index, F
     } else {
         for (int i = index; i <= last; ++i) {
             const EPKContentItem* it = items[static_cast<size_t>(i)].get();
-            if (it == nullptr || IsOpening(it->type) || IsClosing(it->type))
+            if (it == nullptr || IsOpeningFlowItem(it->type) || IsClosingFlowItem(it->type))
                 continue;
             if (it->type != EPKItemType::kPicture)
                 return false;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kTolerance = 0.0001;
+constexpr double kLengthsTolerance = 0.0001;
 
 // Sizes go through int; hold them where int arithmetic cannot overflow.
 constexpr double kMaxImageSide = 1 << 20;
@@ -89,8 +89,8 @@ double CEPKLengths::FontSizePx(const CEPKStyle* style) const
     case EPKUnit::kEx: px = fallback * size.Value; break;
     default: AbsoluteLengthToPx(size, px); break;
     }
-    if (!(px >= kTolerance)) px = fallback;
-    if (m_param.maxFontSize > kTolerance) {
+    if (!(px >= kLengthsTolerance)) px = fallback;
+    if (m_param.maxFontSize > kLengthsTolerance) {
         double limit = m_param.maxFontSize * m_param.fontScale / 72.0 * m_param.dpi;
         if (px > limit) px = limit;
     }

@@ -257,6 +257,8 @@ bool CEPKDeclarationReader::Apply(CEPKStyle& style, EPKRange name, EPKRange valu
 void CEPKDeclarationReader::ApplyProperty(CEPKStyle& style, int property, EPKRange value)
 {
     using namespace EPKProperty;
+    // The layout's margin slots have the same names at global scope.
+    using EPKProperty::kMarginTop, EPKProperty::kMarginBottom, EPKProperty::kMarginLeft, EPKProperty::kMarginRight;
     // Each group is made even when the value then fails to parse.
     switch (property) {
     case kColor:

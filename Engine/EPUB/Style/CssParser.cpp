@@ -19,9 +19,9 @@ using EngineResult::Location;
 
 namespace {
 
-constexpr int kFile = EngineResult::LocationFile::kEpubStyleSheets;
-constexpr int kNoText = Location(kFile, 2343);
-constexpr int kParseNoText = Location(kFile, 3718);
+constexpr int kCssParserFile = EngineResult::LocationFile::kEpubStyleSheets;
+constexpr int kNoText = Location(kCssParserFile, 2343);
+constexpr int kParseNoText = Location(kCssParserFile, 3718);
 
 // Ids of the at-rule map.
 constexpr int kAtFontFace = 1;
@@ -35,7 +35,7 @@ constexpr wchar_t kByteOrderMark = 0xFEFF;
 constexpr wchar_t kReplacement = 0xFFFD;
 
 bool IsAsciiSpace(wchar_t c) { return c <= 127 && EPKIsCssSpace(c); }
-bool IsQuote(wchar_t c) { return c == L'"' || c == L'\''; }
+bool IsParserQuote(wchar_t c) { return c == L'"' || c == L'\''; }
 
 // The text with every comment replaced by one space, so that a comment
 // separates tokens without taking the text before it along. An unclosed
@@ -93,11 +93,11 @@ EPKRange ImportTarget(const wchar_t* begin, const wchar_t* end)
             return {};
         EPKRange target{begin + 4, close};
         EPKTrimRange(target);
-        if (target.end - target.begin >= 2 && IsQuote(*target.begin) && target.end[-1] == *target.begin)
+        if (target.end - target.begin >= 2 && IsParserQuote(*target.begin) && target.end[-1] == *target.begin)
             target = {target.begin + 1, target.end - 1};
         return target;
     }
-    if (begin != end && IsQuote(*begin)) {
+    if (begin != end && IsParserQuote(*begin)) {
         const wchar_t* close = begin + 1;
         while (close != end && *close != *begin)
             ++close;

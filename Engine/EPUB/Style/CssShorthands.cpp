@@ -25,13 +25,13 @@ std::vector<EPKRange> Items(EPKRange range)
     return items;
 }
 
-bool Keyword(EPKValueMap map, EPKRange value, int& id)
+bool ShorthandKeyword(EPKValueMap map, EPKRange value, int& id)
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
     return vocabulary != nullptr && !value.IsEmpty() && vocabulary->FindValue(map, value, id);
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsShorthandDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 // The value of each side by the rule of margin: for item i, the sides that
 // take it; read(i, first side) reads it into the first, and when it was
@@ -77,7 +77,7 @@ bool ParseBoxEdges(EPKRange range, EPKBoxEdges& edges)
 bool ParseBorderWidth(EPKRange range, EPKBorderSide& side)
 {
     int id = 0;
-    if (Keyword(EPKValueMap::kBorderWidth, range, id)) {
+    if (ShorthandKeyword(EPKValueMap::kBorderWidth, range, id)) {
         side.WidthKind = id;
         return true;
     }
@@ -103,7 +103,7 @@ bool ParseBorderSide(EPKRange range, EPKBorderSide& side)
             continue;
         }
         int id = 0;
-        if (!style && Keyword(EPKValueMap::kBorderStyle, item, id)) {
+        if (!style && ShorthandKeyword(EPKValueMap::kBorderStyle, item, id)) {
             side.LineStyle = id;
             style = true;
         }
@@ -130,7 +130,7 @@ bool ParseBorderSides(EPKRange range, EPKBorderGroup& border, int property)
         sides(
             [&](size_t i, EPKBorderSide& side) {
                 int id = 0;
-                if (!Keyword(EPKValueMap::kBorderStyle, items[i], id))
+                if (!ShorthandKeyword(EPKValueMap::kBorderStyle, items[i], id))
                     return false;
                 side.LineStyle = id;
                 return true;
@@ -166,28 +166,28 @@ bool ParseFontShorthand(EPKRange range, EPKFontGroup& font)
             bool matched = false;
             switch (step) {
             case 0:
-                matched = Keyword(EPKValueMap::kFontStyle, item, id);
+                matched = ShorthandKeyword(EPKValueMap::kFontStyle, item, id);
                 if (matched)
                     font.FontStyle = id;
                 break;
             case 1:
-                matched = Keyword(EPKValueMap::kFontVariant, item, id);
+                matched = ShorthandKeyword(EPKValueMap::kFontVariant, item, id);
                 if (matched)
                     font.Variant = id;
                 break;
             case 2:
-                matched = Keyword(EPKValueMap::kFontWeight, item, id);
+                matched = ShorthandKeyword(EPKValueMap::kFontWeight, item, id);
                 if (matched)
                     font.Weight = id;
                 break;
             case 3:
-                if (IsDigit(*item.begin)) {
+                if (IsShorthandDigit(*item.begin)) {
                     std::vector<EPKRange> parts;
                     SplitCssList(item, L'/', false, parts);
                     if (parts.size() == 1)
                         matched = ParseCssLength(parts[0], font.Size);
                     else if (parts.size() == 2)
-                        matched = ParseCssLength(parts[0], font.Size) && IsDigit(*parts[1].begin) &&
+                        matched = ParseCssLength(parts[0], font.Size) && IsShorthandDigit(*parts[1].begin) &&
                                   ParseCssLength(parts[1], font.LineHeight);
                 }
                 break;
@@ -213,7 +213,7 @@ bool ParseBackgroundPosition(EPKRange range, EPKBackgroundGroup& background)
         return false;
     for (size_t i = 0; i < items.size(); ++i) {
         int word = 0;
-        if (Keyword(EPKValueMap::kBackgroundPosition, items[i], word)) {
+        if (ShorthandKeyword(EPKValueMap::kBackgroundPosition, items[i], word)) {
             if (word == kPositionTop)
                 background.PositionY = {EPKUnit::kPercent, 0};
             else if (word == kPositionBottom)
@@ -263,11 +263,11 @@ bool ParseBackground(IEPKStyleHost* host, const wchar_t* basePath, EPKBackground
                     }
                 }
             } else if (step == 2) {
-                matched = Keyword(EPKValueMap::kBackgroundRepeat, item, id);
+                matched = ShorthandKeyword(EPKValueMap::kBackgroundRepeat, item, id);
                 if (matched)
                     background.Repeat = id;
             } else if (step == 3) {
-                matched = Keyword(EPKValueMap::kBackgroundAttachment, item, id);
+                matched = ShorthandKeyword(EPKValueMap::kBackgroundAttachment, item, id);
                 if (matched)
                     background.Attachment = id;
             } else {
@@ -296,11 +296,11 @@ bool ParseListStyle(IEPKStyleHost* host, const wchar_t* basePath, EPKListGroup& 
             int id = 0;
             bool matched = false;
             if (step == 0) {
-                matched = Keyword(EPKValueMap::kListStyleType, item, id);
+                matched = ShorthandKeyword(EPKValueMap::kListStyleType, item, id);
                 if (matched)
                     list.ListType = id;
             } else if (step == 1) {
-                matched = Keyword(EPKValueMap::kListStylePosition, item, id);
+                matched = ShorthandKeyword(EPKValueMap::kListStylePosition, item, id);
                 if (matched)
                     list.ListPosition = id;
             } else {

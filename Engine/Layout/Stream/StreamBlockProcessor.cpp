@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr double kTiny = 0.0001;
+constexpr double kStreamTiny = 0.0001;
 // A stream that never ends, or one long run of items without content, ends
 // the layout instead of growing without bound.
-constexpr long kMaxPullsPerLayout = 1L << 22;
-constexpr size_t kMaxPendingItems = 1u << 18;
+constexpr long kStreamMaxPullsPerLayout = 1L << 22;
+constexpr size_t kStreamMaxPendingItems = 1u << 18;
 
-__MP_BOX SizeBox(const __MP_BOX* rect)
+__MP_BOX StreamSizeBox(const __MP_BOX* rect)
 {
     if (rect == nullptr) {
         return {};
@@ -39,7 +39,7 @@ bool IsInline(const StreamLayoutItem& item)
 
 } // namespace
 
-CStreamBlockProcessor::CStreamBlockProcessor(const __MP_BOX* rect) : m_work(SizeBox(rect)), m_outer(m_work) {}
+CStreamBlockProcessor::CStreamBlockProcessor(const __MP_BOX* rect) : m_work(StreamSizeBox(rect)), m_outer(m_work) {}
 
 CStreamBlockProcessor::~CStreamBlockProcessor() = default;
 
@@ -48,7 +48,7 @@ void CStreamBlockProcessor::SetLayoutRect(const __MP_BOX* rect)
     if (rect == nullptr) {
         return;
     }
-    m_outer = SizeBox(rect);
+    m_outer = StreamSizeBox(rect);
     m_work = m_outer;
 }
 
@@ -69,7 +69,7 @@ bool CStreamBlockProcessor::PullNext(std::vector<StreamLayoutItem>& items)
     if (m_gathered != Gathered::Open) {
         return false;
     }
-    if (++m_pulled > kMaxPullsPerLayout || items.size() >= kMaxPendingItems) {
+    if (++m_pulled > kStreamMaxPullsPerLayout || items.size() >= kStreamMaxPendingItems) {
         m_gathered = Gathered::TooMany;
         return false;
     }
@@ -165,7 +165,7 @@ int CStreamBlockProcessor::LayoutStreamEx(const bool* freshStart, bool measureOn
 double CStreamBlockProcessor::SpacingStart(double spacing) const
 {
     if (m_textBottom > m_objectBottom) {
-        if (std::fabs(m_textSpacing) < kTiny) {
+        if (std::fabs(m_textSpacing) < kStreamTiny) {
             return m_textBottom + spacing;
         }
         return m_textSpacing > 0 ? m_textBottom + std::max(m_textSpacing, spacing) : m_textBottom;
@@ -175,7 +175,7 @@ double CStreamBlockProcessor::SpacingStart(double spacing) const
 
 double CStreamBlockProcessor::SpacingFromObject(double spacing) const
 {
-    if (std::fabs(m_objectSpacing) < kTiny) {
+    if (std::fabs(m_objectSpacing) < kStreamTiny) {
         return m_objectBottom + spacing;
     }
     return m_objectSpacing > 0 ? m_objectBottom + std::max(m_objectSpacing, spacing) : m_objectBottom;
@@ -232,7 +232,7 @@ int CStreamBlockProcessor::LayOutBesideFloat()
     const double spacing = FiniteOrZero(first.dFontSize) * FiniteOrZero(first.dBlockParaSpacing);
     __MP_BOX region = m_floatSide == 1 ? __MP_BOX{0, m_floatRect.Y0, m_floatRect.X0, m_floatRect.Y1}
                                        : __MP_BOX{m_floatRect.X1, m_floatRect.Y0, m_work.X1, m_floatRect.Y1};
-    if (std::fabs(region.X1 - region.X0) < kTiny || region.X1 < region.X0) {
+    if (std::fabs(region.X1 - region.X0) < kStreamTiny || region.X1 < region.X0) {
         m_floatActive = false;
         const double y = SpacingFromObject(spacing);
         return LayOutRegion({0, y, m_work.X1, m_work.Y1}, true, true, false, false, -1.0).result;
@@ -256,7 +256,7 @@ int CStreamBlockProcessor::LayOutBesideFloat()
     double y = 0;
     if (beside.result == kComplexLayoutFull && beside.chars > 0) {
         const double lineSpacing = FiniteOrZero(m_pending.front().dBlockLineSpacing);
-        if (std::fabs(lineSpacing - 1) < kTiny || !(lineSpacing > 0)) {
+        if (std::fabs(lineSpacing - 1) < kStreamTiny || !(lineSpacing > 0)) {
             y = m_textBottom + (lastNatural - lastExtent);
         } else {
             y = m_textBottom + FiniteOrZero(m_pending.front().dFontSize) * (lineSpacing - 1);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kQuadNumbers = 8;
+constexpr int kLinkQuadNumbers = 8;
 
 struct ModeName {
     const char* name;
@@ -66,7 +66,7 @@ int CDPKLinkAnnot::GetQuadPoints(const double** points)
 {
     if (points != nullptr)
         *points = m_quadPoints.empty() ? nullptr : m_quadPoints.data();
-    return static_cast<int>(m_quadPoints.size() / kQuadNumbers);
+    return static_cast<int>(m_quadPoints.size() / kLinkQuadNumbers);
 }
 
 void CDPKLinkAnnot::Read(const CDPKValue& dictionary)

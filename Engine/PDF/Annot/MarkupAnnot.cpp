@@ -19,7 +19,7 @@
 namespace {
 
 // An opacity this close to 1 is the default and is not written.
-constexpr double kOpaqueTolerance = 0.0001;
+constexpr double kMarkupOpaqueTolerance = 0.0001;
 
 } // namespace
 
@@ -58,7 +58,7 @@ void CDPKMarkupBase::WriteShared()
             dict->Set(DPKNames::T, value);
     }
 
-    if (std::fabs(m_opacity - 1.0) <= kOpaqueTolerance) {
+    if (std::fabs(m_opacity - 1.0) <= kMarkupOpaqueTolerance) {
         dict->Remove(DPKNames::CA);
     } else {
         DPKMakeReal(value, m_opacity);

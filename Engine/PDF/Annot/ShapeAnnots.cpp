@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kQuadNumbers = 8;
+constexpr int kShapeQuadNumbers = 8;
 
 // A vector's data and its size in units of per; null and 0 when empty.
 int Points(const std::vector<double>& values, const double** out, int per)
@@ -93,7 +93,7 @@ void CDPKMarkupAnnot::WriteKind()
         DPKWriteQuadPoints(owner, *dict, m_quadPoints.data(), GetQuadPoints(nullptr));
 }
 
-int CDPKMarkupAnnot::GetQuadPoints(const double** points) { return Points(m_quadPoints, points, kQuadNumbers); }
+int CDPKMarkupAnnot::GetQuadPoints(const double** points) { return Points(m_quadPoints, points, kShapeQuadNumbers); }
 
 void CDPKMarkupAnnot::Read(const CDPKValue& dictionary)
 {

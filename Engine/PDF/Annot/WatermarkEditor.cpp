@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kMatrixNumbers = 6;
+constexpr int kWatermarkMatrixNumbers = 6;
 
 // An offset is a fraction of the page: held to 0-1 (NaN counts 0).
 double ClampOffset(double offset) { return offset > 1 ? 1 : offset >= 0 ? offset : 0; }
@@ -24,7 +24,7 @@ void CDPKWatermarkAnnotEditor::SetMatrix(const double* matrix)
     if (matrix == nullptr)
         Watermark()->m_matrix.clear();
     else
-        Watermark()->m_matrix.assign(matrix, matrix + kMatrixNumbers);
+        Watermark()->m_matrix.assign(matrix, matrix + kWatermarkMatrixNumbers);
     MarkChanged();
 }
 

@@ -35,21 +35,21 @@ void ReadPoints(const CDPKValue* operands, int count, double* out)
 
 bool IsPatternSide(const CDPKColorSpace* space) { return space != nullptr && space->GetFamily() == kDPKFamilyPattern; }
 
-bool Fills(int paint)
+bool RecordFills(int paint)
 {
     return paint == kDPKPaintFill || paint == kDPKPaintFillEvenOdd || paint == kDPKPaintFillStroke ||
            paint == kDPKPaintFillStrokeEvenOdd || paint == kDPKPaintCloseFillStroke ||
            paint == kDPKPaintCloseFillStrokeEvenOdd;
 }
 
-bool Strokes(int paint)
+bool RecordStrokes(int paint)
 {
     return paint == kDPKPaintStroke || paint == kDPKPaintCloseStroke || paint == kDPKPaintFillStroke ||
            paint == kDPKPaintFillStrokeEvenOdd || paint == kDPKPaintCloseFillStroke ||
            paint == kDPKPaintCloseFillStrokeEvenOdd;
 }
 
-bool EvenOdd(int paint)
+bool RecordEvenOdd(int paint)
 {
     return paint == kDPKPaintFillEvenOdd || paint == kDPKPaintFillStrokeEvenOdd ||
            paint == kDPKPaintCloseFillStrokeEvenOdd;
@@ -172,10 +172,10 @@ void CDPKContentInterpreter::PaintRecorded(int paintMode, bool close)
     const CDPKGState& state = *m_state;
     const double scale = DPKScaleLength(state.ctm, 1.0);
     int patternFlags = 0;
-    if (Fills(paintMode)) {
+    if (RecordFills(paintMode)) {
         DPKGraphicsPath fill;
         fill.styleKind = kDPKStyleFill;
-        fill.winding = EvenOdd(paintMode) ? 0 : 1;
+        fill.winding = RecordEvenOdd(paintMode) ? 0 : 1;
         if (IsPatternSide(state.fillColorSpace))
             patternFlags |= CDPKDisplayList::kFilledWithPattern;
         else
@@ -185,7 +185,7 @@ void CDPKContentInterpreter::PaintRecorded(int paintMode, bool close)
         fill.dash[0] = fill.dash[1] = fill.dash[2] = -1;
         m_graphicsList->CopyStyle(&fill);
     }
-    if (Strokes(paintMode)) {
+    if (RecordStrokes(paintMode)) {
         DPKGraphicsPath stroke;
         stroke.styleKind = kDPKStyleStroke;
         stroke.lineWidth = scale * state.lineWidth;
@@ -317,9 +317,9 @@ void CDPKContentInterpreter::PaintGraphics(int paintMode, bool close)
     if (paintMode == kDPKPaintCloseStroke || paintMode == kDPKPaintCloseFillStroke ||
         paintMode == kDPKPaintCloseFillStrokeEvenOdd)
         AddGraphicsPaintRecord(kDPKGraphicsClose);
-    if (Fills(paintMode))
-        AddGraphicsPaintRecord(EvenOdd(paintMode) ? kDPKGraphicsFillEvenOdd : kDPKGraphicsFillNonzero);
-    if (Strokes(paintMode))
+    if (RecordFills(paintMode))
+        AddGraphicsPaintRecord(RecordEvenOdd(paintMode) ? kDPKGraphicsFillEvenOdd : kDPKGraphicsFillNonzero);
+    if (RecordStrokes(paintMode))
         AddGraphicsPaintRecord(kDPKGraphicsStroke);
 }
 

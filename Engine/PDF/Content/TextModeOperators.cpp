@@ -43,7 +43,7 @@ constexpr double kBoxRequestSize = 100;
 // Fonts whose names a run keeps converted.
 constexpr size_t kMaxNamedFonts = 16;
 constexpr int kGbkCodePage = 936;
-constexpr uint8_t kSpace = 32;
+constexpr uint8_t kTextModeSpace = 32;
 
 // Forms entered on behalf of one form at page level, counting every form
 // inside it: a form that uses another twice, which uses another twice, and so
@@ -250,7 +250,7 @@ void CDPKContentInterpreter::WalkShownGlyphs(CDPKFontResource& text, const CDPKS
             w0 = fs * w0 + text.charSpacing;
         // Word spacing goes to a one-byte space only, never to a two-byte
         // code that happens to be 32.
-        if (used == 1 && bytes[0] == kSpace) {
+        if (used == 1 && bytes[0] == kTextModeSpace) {
             if (vertical)
                 w1 += text.wordSpacing;
             else
@@ -414,7 +414,7 @@ DPKRect GlyphEmBox(CDPKFont& font, CFontCache* cache, const GlyphFontRequest& re
 }
 
 // A colour's components as the lists keep them: 0 to 255, truncated.
-void ColorBytes(const CDPKColorSpace* space, const double* components, int32_t& red, int32_t& green, int32_t& blue)
+void ListColorBytes(const CDPKColorSpace* space, const double* components, int32_t& red, int32_t& green, int32_t& blue)
 {
     double rgb[3] = {0, 0, 0};
     if (space != nullptr && space->GetFamily() != kDPKFamilyPattern)
@@ -442,7 +442,7 @@ void CDPKContentInterpreter::RunColorBytes(ColorBytesMemo& memo, CDPKColorSpace*
     // the space is held, so its address cannot pass to another one.
     const size_t bytes = sizeof(memo.components);
     if (!memo.kept || memo.space != space || std::memcmp(memo.components, components, bytes) != 0) {
-        ColorBytes(space, components, memo.rgb[0], memo.rgb[1], memo.rgb[2]);
+        ListColorBytes(space, components, memo.rgb[0], memo.rgb[1], memo.rgb[2]);
         if (space != nullptr)
             space->AddRef();
         ForgetColorBytes(memo);

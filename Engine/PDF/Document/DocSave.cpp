@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr int kFromCurrent = 1;
-constexpr int kFromEnd = 2;
+constexpr int kSaveFromCurrent = 1;
+constexpr int kSaveFromEnd = 2;
 constexpr int kFreeHeadGeneration = 65535;
 constexpr int kMaxGeneration = 65535;
 constexpr char kUntitled[] = "Untitled.pdf";
@@ -55,7 +55,7 @@ public:
     int64_t GetSize() override { return m_file->GetSize(); }
     int32_t Seek(int32_t offset, int whence) override
     {
-        const int64_t base = whence == 0 ? 0 : whence == kFromCurrent ? m_at : m_file->GetSize();
+        const int64_t base = whence == 0 ? 0 : whence == kSaveFromCurrent ? m_at : m_file->GetSize();
         if (base + offset >= 0)
             m_at = base + offset;
         m_file->Seek(static_cast<int32_t>(m_at), 0);
@@ -214,7 +214,7 @@ int CDPKDoc::WriteUpdate()
     auto* ownFile = m_ownsFileOp ? static_cast<CDPKStdFileStream*>(m_fileOp) : nullptr;
     const int64_t oldSize = m_fileOp->GetSize();
     CCheckedOutput out(m_fileOp);
-    out.Seek(0, kFromEnd);
+    out.Seek(0, kSaveFromEnd);
     out.Put("\n");
     int firstFreed = 0;
     int* previousLink = &firstFreed;
@@ -225,7 +225,7 @@ int CDPKDoc::WriteUpdate()
             previousLink = &record->link;
             continue;
         }
-        record->link = out.Seek(0, kFromCurrent) - m_headerOffset;
+        record->link = out.Seek(0, kSaveFromCurrent) - m_headerOffset;
         if (record->value.Write(&out) == CDPKObject::kWriteRefused)
             out.Fail();
     }
@@ -316,7 +316,7 @@ int32_t CDPKDoc::WriteXrefTable(IDPKCBFileOP* output, const std::vector<std::uni
         while (firstRun < numbers.size() && numbers[firstRun] == numbers[firstRun - 1] + 1)
             ++firstRun;
     }
-    const int32_t xrefOffset = output->Seek(0, kFromCurrent) - m_headerOffset + 1;
+    const int32_t xrefOffset = output->Seek(0, kSaveFromCurrent) - m_headerOffset + 1;
     PutText(output, Printed("\nxref\n0 %lld\n", static_cast<long long>(firstRun + 1)));
     WriteXrefEntry(output, firstFreed, kFreeHeadGeneration, false);
     for (size_t i = 0; i < firstRun; ++i)
@@ -347,7 +347,7 @@ int32_t CDPKDoc::WriteXrefTable(IDPKCBFileOP* output, const std::vector<std::uni
 int32_t CDPKDoc::WriteXrefStream(IDPKCBFileOP* output, const std::vector<std::unique_ptr<CDPKNewObject>>& records)
 {
     const int number = m_nextObjectNumber++;
-    const int32_t streamOffset = output->Seek(0, kFromCurrent) - m_headerOffset;
+    const int32_t streamOffset = output->Seek(0, kSaveFromCurrent) - m_headerOffset;
     std::vector<int> numbers;
     std::vector<uint8_t> rows;
     rows.reserve(static_cast<size_t>(kRowBytes) * (records.size() + 1));

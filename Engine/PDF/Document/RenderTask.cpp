@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPointsPerInch = 72.0;
+constexpr double kTaskPointsPerInch = 72.0;
 
 // Progress is reported at most once per this many hundredths of a second
 // while a page is drawn.
@@ -74,8 +74,8 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
         }
         page->EnsureAttributes();
         const double unit = page->UserUnitValue();
-        request.xScale *= xResolution / (unit * kPointsPerInch);
-        request.yScale *= yResolution / (unit * kPointsPerInch);
+        request.xScale *= xResolution / (unit * kTaskPointsPerInch);
+        request.yScale *= yResolution / (unit * kTaskPointsPerInch);
         cache->SetVisibleArea(DPKRect{request.left, request.top, request.right, request.bottom});
         if (page->IsContentInterpreted()) {
             // Hiding an annotation or switching a layer since the last

@@ -58,7 +58,7 @@ constexpr char kIdentityCryptFilter[] = "Identity";
 
 // Security handlers up to this version decrypt stream data with RC4 in the
 // window; later ones through crypt filters, in a Crypt stage.
-constexpr double kLastRc4Version = 2.1;
+constexpr double kChainLastRc4Version = 2.1;
 
 // A parameter of the kind asked for, else the default: integers must be
 // integer values, flags boolean values.
@@ -237,7 +237,7 @@ CDPKByteStream* CDPKStream::CreateDecodeChain(CDPKRawStream* raw, const CDPKValu
     CDPKByteStream* result = raw;
 
     const CDPKDict* streamDict = dictionary.GetDict();
-    if (parser != nullptr && parser->IsSecurityActive() && parser->GetSecurityVersion() > kLastRc4Version &&
+    if (parser != nullptr && parser->IsSecurityActive() && parser->GetSecurityVersion() > kChainLastRc4Version &&
         !NamesCrypt(filters) && (streamDict == nullptr || parser->IsStreamEncrypted(*streamDict))) {
         result = CreateCryptStage(parser, result, parser->GetStmFName(), number, generation);
         if (result == nullptr)

@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int kClipIntersect = 1;
-constexpr int kRuleNonzero = 1;
+constexpr int kGlyphClipIntersect = 1;
+constexpr int kGlyphRuleNonzero = 1;
 constexpr int kTextAntiAliasFlag = 8;
 constexpr int kPathAntiAliasFlag = 4;
 // Off-diagonal parts of the glyph matrix within this count as upright (the
@@ -257,7 +257,7 @@ int CDPKFontResource::DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, c
     }
 
     if (m_textEnded != 0 && m_textClip != nullptr) {
-        device->ClipPath(context, m_textClip.get(), kClipIntersect, kRuleNonzero);
+        device->ClipPath(context, m_textClip.get(), kGlyphClipIntersect, kGlyphRuleNonzero);
         m_textClip.reset();
     }
     return 1;

@@ -166,16 +166,16 @@ const DPKFontAlias* FindAlias(const std::string& name)
     return name == kAliases[lo].alias ? &kAliases[lo] : nullptr;
 }
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsEncodingHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsEncodingDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-int HexValue(const char* p, int n)
+int EncodingHexValue(const char* p, int n)
 {
     int value = 0;
     for (int i = 0; i < n; ++i)
-        value = value * 16 + (IsDigit(p[i]) ? p[i] - '0' : (std::tolower(static_cast<unsigned char>(p[i])) - 'a' + 10));
+        value = value * 16 + (IsEncodingDigit(p[i]) ? p[i] - '0' : (std::tolower(static_cast<unsigned char>(p[i])) - 'a' + 10));
     return value;
 }
 
@@ -184,7 +184,7 @@ int HexValue(const char* p, int n)
 int LeadingDecimal(const char* p)
 {
     int value = 0;
-    for (int i = 0; i < 6 && IsDigit(p[i]); ++i)
+    for (int i = 0; i < 6 && IsEncodingDigit(p[i]); ++i)
         value = value * 10 + (p[i] - '0');
     return value;
 }
@@ -425,9 +425,9 @@ void CDPKSimpleFont::FillUnicode(const CDPKValue& fontDict)
         unresolved = true;
         if (!hexNames) {
             const size_t length = std::strlen(name);
-            if (length == 3 && IsLetter(name[0]) && IsHex(name[1]) && IsHex(name[2]))
+            if (length == 3 && IsLetter(name[0]) && IsEncodingHex(name[1]) && IsEncodingHex(name[2]))
                 hexNames = IsHexLetter(name[1]) || IsHexLetter(name[2]);
-            else if (length == 2 && IsHex(name[0]) && IsHex(name[1]))
+            else if (length == 2 && IsEncodingHex(name[0]) && IsEncodingHex(name[1]))
                 hexNames = IsHexLetter(name[0]) || IsHexLetter(name[1]);
         }
     }
@@ -439,15 +439,15 @@ void CDPKSimpleFont::FillUnicode(const CDPKValue& fontDict)
             continue;
         const size_t length = std::strlen(name);
         int number = -1;
-        if (hexNames && length == 3 && IsLetter(name[0]) && IsHex(name[1]) && IsHex(name[2]))
-            number = HexValue(name + 1, 2);
-        else if (hexNames && length == 2 && IsHex(name[0]) && IsHex(name[1]))
-            number = HexValue(name, 2);
-        else if (!hexNames && length >= 2 && length <= 4 && IsDigit(name[0]) && IsDigit(name[1]))
+        if (hexNames && length == 3 && IsLetter(name[0]) && IsEncodingHex(name[1]) && IsEncodingHex(name[2]))
+            number = EncodingHexValue(name + 1, 2);
+        else if (hexNames && length == 2 && IsEncodingHex(name[0]) && IsEncodingHex(name[1]))
+            number = EncodingHexValue(name, 2);
+        else if (!hexNames && length >= 2 && length <= 4 && IsEncodingDigit(name[0]) && IsEncodingDigit(name[1]))
             number = LeadingDecimal(name);
-        else if (length >= 3 && length <= 5 && IsDigit(name[1]) && IsDigit(name[2]))
+        else if (length >= 3 && length <= 5 && IsEncodingDigit(name[1]) && IsEncodingDigit(name[2]))
             number = LeadingDecimal(name + 1);
-        else if (length >= 4 && length <= 6 && IsDigit(name[2]) && IsDigit(name[3]))
+        else if (length >= 4 && length <= 6 && IsEncodingDigit(name[2]) && IsEncodingDigit(name[3]))
             number = LeadingDecimal(name + 2);
         if (number >= 0 && number <= 255) {
             const uint32_t value = uint32_t(number);

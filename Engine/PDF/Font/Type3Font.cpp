@@ -36,7 +36,7 @@ void GetEntry(CDPKValue& out, const CDPKValue& dict, const char* key)
 
 // Copies the numbers among the first count elements of an array value into
 // the same places of out.
-void ReadNumbers(const CDPKValue& array, int count, double* out)
+void ReadType3Numbers(const CDPKValue& array, int count, double* out)
 {
     const CDPKArray* a = array.IsArray() ? array.GetArray() : nullptr;
     if (a == nullptr)
@@ -109,9 +109,9 @@ CDPKType3Font::CDPKType3Font(CDPKParser* document, const char* resourceName, CDP
     m_lookupName = value.IsName() && value.GetName() != nullptr ? value.GetName() : kType3Name;
     m_displayName = m_lookupName;
     GetEntry(value, fontDict, "FontMatrix");
-    ReadNumbers(value, 6, m_fontMatrix);
+    ReadType3Numbers(value, 6, m_fontMatrix);
     GetEntry(value, fontDict, "FontBBox");
-    ReadNumbers(value, 4, m_bbox);
+    ReadType3Numbers(value, 4, m_bbox);
     GetEntry(value, fontDict, "CharProcs");
     if (value.IsDict())
         m_charProcs = value;

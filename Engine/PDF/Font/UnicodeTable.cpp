@@ -12,17 +12,17 @@
 namespace {
 
 // A new object holds one reference; failure on the way drops it.
-struct ReleaseOnExit {
+struct ReleaseTableOnExit {
     void operator()(CDPKUnicodeTable* object) const { object->Release(); }
 };
-using Holder = std::unique_ptr<CDPKUnicodeTable, ReleaseOnExit>;
+using TableHolder = std::unique_ptr<CDPKUnicodeTable, ReleaseTableOnExit>;
 
 constexpr int kSize = CDPKCMapTokenizer::kTokenSize;
 constexpr uint32_t kFirstCapacity = 256;
 constexpr size_t kFirstFileEntries = 32768;
 constexpr int kFileLineSize = 64;
 
-bool IsToken(const char* token, const char* text) { return std::strcmp(token, text) == 0; }
+bool IsTableToken(const char* token, const char* text) { return std::strcmp(token, text) == 0; }
 
 bool Bracketed(const char* token, int length) { return length >= 2 && token[0] == '<' && token[length - 1] == '>'; }
 
@@ -129,7 +129,7 @@ CDPKUnicodeTable* CDPKUnicodeTable::CreateFromCMapText(const char* text, int cod
 CDPKUnicodeTable* CDPKUnicodeTable::CreateFromCMapBytes(const char* text, size_t length)
 {
     try {
-        Holder table(new CDPKUnicodeTable);
+        TableHolder table(new CDPKUnicodeTable);
         table->Grow(0);
         CDPKCMapTokenizer tokens(text, length);
         table->Parse(tokens, 0);
@@ -142,7 +142,7 @@ CDPKUnicodeTable* CDPKUnicodeTable::CreateFromCMapBytes(const char* text, size_t
 CDPKUnicodeTable* CDPKUnicodeTable::CreateFrom256(const uint32_t* values)
 {
     try {
-        Holder table(new CDPKUnicodeTable);
+        TableHolder table(new CDPKUnicodeTable);
         table->Grow(0);
         if (values != nullptr)
             std::memcpy(table->m_single.data(), values, sizeof(uint32_t) * kFirstCapacity);
@@ -160,7 +160,7 @@ void CDPKUnicodeTable::Parse(CDPKCMapTokenizer& tokens, int depth)
     int length = 0;
     tokens.NextToken(previous, kSize, &previousLength);
     while (tokens.NextToken(current, kSize, &length) != 0) {
-        if (IsToken(current, "usecmap")) {
+        if (IsTableToken(current, "usecmap")) {
             if (previous[0] == '/' && depth < kMaxUseDepth) {
                 std::unique_ptr<CDPKStdFile> file(DPKOpenCMapFile(previous + 1));
                 if (file != nullptr) {
@@ -169,9 +169,9 @@ void CDPKUnicodeTable::Parse(CDPKCMapTokenizer& tokens, int depth)
                 }
             }
             tokens.NextToken(previous, kSize, &previousLength);
-        } else if (IsToken(current, "beginbfchar")) {
+        } else if (IsTableToken(current, "beginbfchar")) {
             ParseBfChar(tokens);
-        } else if (IsToken(current, "beginbfrange")) {
+        } else if (IsTableToken(current, "beginbfrange")) {
             ParseBfRange(tokens);
         } else {
             std::memcpy(previous, current, size_t(length) + 1);
@@ -187,9 +187,9 @@ void CDPKUnicodeTable::ParseBfChar(CDPKCMapTokenizer& tokens)
     int sourceLength = 0;
     int targetLength = 0;
     for (;;) {
-        if (tokens.NextToken(source, kSize, &sourceLength) == 0 || IsToken(source, "endbfchar"))
+        if (tokens.NextToken(source, kSize, &sourceLength) == 0 || IsTableToken(source, "endbfchar"))
             return;
-        if (tokens.NextToken(target, kSize, &targetLength) == 0 || IsToken(target, "endbfchar"))
+        if (tokens.NextToken(target, kSize, &targetLength) == 0 || IsTableToken(target, "endbfchar"))
             return;
         uint32_t code;
         if (!SourceCode(source, sourceLength, &code) || !Bracketed(target, targetLength))
@@ -212,22 +212,22 @@ void CDPKUnicodeTable::ParseBfRange(CDPKCMapTokenizer& tokens)
     int highLength = 0;
     int targetLength = 0;
     for (;;) {
-        if (tokens.NextToken(lowToken, kSize, &lowLength) == 0 || IsToken(lowToken, "endbfrange"))
+        if (tokens.NextToken(lowToken, kSize, &lowLength) == 0 || IsTableToken(lowToken, "endbfrange"))
             return;
-        if (IsToken(lowToken, "]"))
+        if (IsTableToken(lowToken, "]"))
             continue; // left over from an array longer than its range
-        if (tokens.NextToken(highToken, kSize, &highLength) == 0 || IsToken(highToken, "endbfrange"))
+        if (tokens.NextToken(highToken, kSize, &highLength) == 0 || IsTableToken(highToken, "endbfrange"))
             return;
-        if (tokens.NextToken(target, kSize, &targetLength) == 0 || IsToken(target, "endbfrange"))
+        if (tokens.NextToken(target, kSize, &targetLength) == 0 || IsTableToken(target, "endbfrange"))
             return;
         uint32_t low, high;
         if (!SourceCode(lowToken, lowLength, &low) || !SourceCode(highToken, highLength, &high))
             continue;
-        if (IsToken(target, "[")) {
+        if (IsTableToken(target, "[")) {
             for (uint32_t code = low; code <= high; ++code) {
                 char element[kSize];
                 int elementLength = 0;
-                if (tokens.NextToken(element, kSize, &elementLength) == 0 || IsToken(element, "]"))
+                if (tokens.NextToken(element, kSize, &elementLength) == 0 || IsTableToken(element, "]"))
                     break;
                 if (!Bracketed(element, elementLength))
                     continue;
@@ -267,7 +267,7 @@ CDPKUnicodeTable* CDPKUnicodeTable::LoadCIDToUnicodeFile(const char* collection)
             DPKParseHex(line, value);
             values.push_back(uint32_t(value));
         }
-        Holder table(new CDPKUnicodeTable);
+        TableHolder table(new CDPKUnicodeTable);
         table->m_name = collection;
         table->m_single = std::move(values);
         table->m_sequenceOf.assign(table->m_single.size(), 0);

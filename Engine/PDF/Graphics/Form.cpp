@@ -23,7 +23,7 @@
 namespace {
 
 constexpr double kOpaqueTolerance = 0.0001;
-constexpr int kClipIntersect = 1;
+constexpr int kFormClipIntersect = 1;
 
 // The items go into a group layer composited as a whole, rather than onto
 // the page one by one.
@@ -280,7 +280,7 @@ void CDPKForm::OpenGroup(IPDFDrawDevice* device, CDrawCanvas* context)
             device->FillRect(context, brush.get(), &whole, 0, 0, 0, 0);
     }
     const CDoubleRect layer(0, 0, width, height);
-    device->ClipRect(context, &layer, kClipIntersect);
+    device->ClipRect(context, &layer, kFormClipIntersect);
     device->TranslateLayer(context, -m_originX, -m_originY);
 }
 
@@ -338,7 +338,7 @@ int CDPKForm::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
             } else {
                 // Nothing of the group is visible: its items draw nowhere.
                 const CDoubleRect none(0, 0, 0, 0);
-                device->ClipRect(context, &none, kClipIntersect);
+                device->ClipRect(context, &none, kFormClipIntersect);
             }
         }
         m_drawState = kBracketOpen;

@@ -32,10 +32,10 @@ enum Operator {
 
 constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsNumberByte(int c) { return IsDigit(c) || c == '-' || c == '.'; }
-bool IsAlphanumeric(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsCalculatorSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsCalculatorDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsNumberByte(int c) { return IsCalculatorDigit(c) || c == '-' || c == '.'; }
+bool IsAlphanumeric(int c) { return IsCalculatorDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
@@ -519,7 +519,7 @@ public:
     {
         m_token.clear();
         int c = m_data->NextByte();
-        while (c >= 0 && IsSpace(c))
+        while (c >= 0 && IsCalculatorSpace(c))
             c = m_data->NextByte();
         if (c < 0)
             return false;

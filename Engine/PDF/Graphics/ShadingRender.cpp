@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kClipIntersect = 1;
-constexpr int kRuleNonzero = 1;
+constexpr int kShadingClipIntersect = 1;
+constexpr int kShadingRuleNonzero = 1;
 constexpr int kGrid = 256;
 constexpr double kAxialTolerance = 1.0 / 256;
 constexpr double kRadialTolerance = 1.0 / 2560;
@@ -32,7 +32,7 @@ constexpr int kOutputs = CDPKShading::kMaxFunctions + CDPKFunction::kMaxValues;
 // cover the whole bitmap.
 constexpr int64_t kMaxMeshWork = int64_t(1) << 27;
 
-double ClampDevice(double v)
+double ClampShadingDevice(double v)
 {
     if (std::isnan(v))
         return 0;
@@ -171,14 +171,14 @@ bool CDPKShading::ClipToBBox(IPDFDrawDevice* device, CDrawCanvas* context, const
     double px[4], py[4];
     for (int i = 0; i < 4; ++i) {
         DPKTransformPoint(xs[i], ys[i], px[i], py[i], m);
-        px[i] = ClampDevice(px[i]);
-        py[i] = ClampDevice(py[i]);
+        px[i] = ClampShadingDevice(px[i]);
+        py[i] = ClampShadingDevice(py[i]);
     }
     path->BeginFigure();
     for (int i = 0; i < 4; ++i)
         path->AddLine(px[i], py[i], px[(i + 1) % 4], py[(i + 1) % 4]);
     path->Close();
-    device->ClipPath(context, path.get(), kClipIntersect, kRuleNonzero);
+    device->ClipPath(context, path.get(), kShadingClipIntersect, kShadingRuleNonzero);
     return true;
 }
 
@@ -532,7 +532,7 @@ int CDPKMeshShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DP
         double x, y;
         DPKTransformPoint(m_vertices[i].x, m_vertices[i].y, x, y, m);
         points[i] =
-            DeviceVertex{ClampDevice(x), ClampDevice(y), m_vertices[i].rgb, static_cast<int>(m_vertices[i].flag)};
+            DeviceVertex{ClampShadingDevice(x), ClampShadingDevice(y), m_vertices[i].rgb, static_cast<int>(m_vertices[i].flag)};
         if (i == 0) {
             box = CDoubleRect(points[i].x, points[i].y, points[i].x, points[i].y);
         } else {

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kClipIntersect = 1;
-constexpr int kRuleNonzero = 1;
+constexpr int kTilingClipIntersect = 1;
+constexpr int kTilingRuleNonzero = 1;
 
 // Item draws left to the outermost pattern being drawn on this thread and
 // the patterns under way: cells within cells (a pattern whose cell paints
@@ -272,7 +272,7 @@ void CDPKTilingPattern::DrawSmallCell(IPDFDrawDevice* device, CDrawCanvas* conte
         return;
     const DPKRect box{0, std::fabs(m_bbox[3] - m_bbox[1]) * sy, std::fabs(m_bbox[2] - m_bbox[0]) * sx, 0};
     const CDoubleRect boxRect(box.left, box.bottom, box.right, box.top);
-    device->ClipRect(context, &boxRect, kClipIntersect);
+    device->ClipRect(context, &boxRect, kTilingClipIntersect);
     device->SaveCanvas(context);
     DrawCell(device, context, s, DPKRect{0, 0, double(width), double(height)}, drawFlags, passThrough1, passThrough2);
     device->RestoreCanvas(context);
@@ -360,7 +360,7 @@ void CDPKTilingPattern::DrawLargeCells(IPDFDrawDevice* device, CDrawCanvas* cont
             path->Close();
             device->RestoreCanvas(context);
             device->SaveCanvas(context);
-            device->ClipPath(context, path.get(), kClipIntersect, kRuleNonzero);
+            device->ClipPath(context, path.get(), kTilingClipIntersect, kTilingRuleNonzero);
             DrawCell(device, context, t, layerRect, drawFlags, passThrough1, passThrough2);
         }
     }

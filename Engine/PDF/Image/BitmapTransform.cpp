@@ -13,7 +13,7 @@ namespace {
 
 // Rotations are computed with this value of pi so that the sizes and
 // sampling of turned bitmaps stay the same as in the bitmaps already drawn.
-constexpr double kPi = 3.1415926;
+constexpr double kTransformPi = 3.1415926;
 
 bool IsTakenDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
@@ -255,7 +255,7 @@ bool Shear(const View& v, CBitmap& out, double skew)
 {
     if (!std::isfinite(skew))
         return false;
-    const double radians = skew * kPi / 180;
+    const double radians = skew * kTransformPi / 180;
     const double t = std::sin(radians) / std::cos(radians);
     const int64_t w = v.width;
     const int64_t rows = v.Rows();
@@ -332,7 +332,7 @@ bool Rotate(const View& v, CBitmap& out, double degrees)
 {
     if (!std::isfinite(degrees))
         return false;
-    const double theta = degrees * kPi / 180;
+    const double theta = degrees * kTransformPi / 180;
     const double cs = std::cos(theta);
     const double sn = std::sin(theta);
     const int64_t w = v.width;
@@ -803,7 +803,7 @@ int DPKTransformBitmap24(const DPKBitmapHeader* header, const uint8_t* pixels, D
         if (!Rotate(in, made, split.rotation))
             return 0;
         advance(made);
-        const double theta = split.rotation * kPi / 180;
+        const double theta = split.rotation * kTransformPi / 180;
         const double turnedX = sx * std::cos(theta) + sy * std::sin(theta);
         const double turnedY = -sx * std::sin(theta) + sy * std::cos(theta);
         sx = turnedX;

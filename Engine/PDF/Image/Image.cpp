@@ -104,14 +104,14 @@ void SetColor(uint8_t* out, uint8_t blue, uint8_t green, uint8_t red)
 
 // Component 0..1 to a byte as the drawing code packs colours: x 255,
 // truncated, kept within a byte.
-uint8_t ColorByte(double value) { return static_cast<uint8_t>(std::clamp(TruncateNumber(value * 255), 0, 255)); }
+uint8_t ImageColorByte(double value) { return static_cast<uint8_t>(std::clamp(TruncateNumber(value * 255), 0, 255)); }
 
 int64_t Align4(int64_t n) { return (n + 3) / 4 * 4; }
 
 // One buffer of pixel rows or samples within the image budget.
 bool BufferFits(int64_t stride, int64_t rows) { return DPKImageSizeFits(stride, rows, 1); }
 
-size_t HeaderBytes(const DPKBitmapHeader* header)
+size_t ImageHeaderBytes(const DPKBitmapHeader* header)
 {
     return sizeof(DPKBitmapHeader) + size_t(4) * DPKBitmapPaletteCount(*header);
 }
@@ -120,7 +120,7 @@ DPKBitmapHeader* CopyHeader(const DPKBitmapHeader* header)
 {
     if (!header)
         return nullptr;
-    const size_t bytes = HeaderBytes(header);
+    const size_t bytes = ImageHeaderBytes(header);
     auto* copy = static_cast<DPKBitmapHeader*>(std::malloc(bytes));
     if (copy)
         std::memcpy(copy, header, bytes);
@@ -479,9 +479,9 @@ void CDPKImage::ReadColorKey(const CDPKValue& mask, int32_t bits)
     }
     double rgb[3];
     m_converter->ConvertPixel(low, rgb, 0);
-    SetColor(m_keyLow, ColorByte(rgb[2]), ColorByte(rgb[1]), ColorByte(rgb[0]));
+    SetColor(m_keyLow, ImageColorByte(rgb[2]), ImageColorByte(rgb[1]), ImageColorByte(rgb[0]));
     m_converter->ConvertPixel(high, rgb, 0);
-    SetColor(m_keyHigh, ColorByte(rgb[2]), ColorByte(rgb[1]), ColorByte(rgb[0]));
+    SetColor(m_keyHigh, ImageColorByte(rgb[2]), ImageColorByte(rgb[1]), ImageColorByte(rgb[0]));
     m_maskMode = kDPKMaskColorKey;
 }
 
@@ -607,7 +607,7 @@ void CDPKImage::BuildGrayPalette(uint8_t* palette, int32_t entries)
         const uint8_t level = static_cast<uint8_t>(i);
         double rgb[3];
         m_converter->ConvertPixel(&level, rgb, 0);
-        const uint8_t v = ColorByte(rgb[0]);
+        const uint8_t v = ImageColorByte(rgb[0]);
         SetColor(palette + 4 * i, v, v, v);
     }
 }
@@ -1052,7 +1052,7 @@ int CDPKImage::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatri
     if (state->fillColorSpace) {
         double rgb[3] = {0, 0, 0};
         state->fillColorSpace->ToRGB(state->fillColor, rgb, 0);
-        SetColor(m_fillColor, ColorByte(rgb[2]), ColorByte(rgb[1]), ColorByte(rgb[0]));
+        SetColor(m_fillColor, ImageColorByte(rgb[2]), ImageColorByte(rgb[1]), ImageColorByte(rgb[0]));
     }
     if (m_stencil && m_header) {
         static const uint8_t kBlack[4] = {0, 0, 0, 0};

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kFromCurrent = 1;
+constexpr int kWriterFromCurrent = 1;
 
 // Small pieces are gathered on the stack and handed to the output in one
 // Write when the buffer fills or the writer is done.
@@ -225,7 +225,7 @@ int CDPKObject::WriteIndirect(IDPKCBFileOP* output)
     if (m_indirect != 0) {
         // The frame starts where the output stands.
         if (output != nullptr)
-            output->Seek(0, kFromCurrent);
+            output->Seek(0, kWriterFromCurrent);
         out.Format("%d %d obj\r", m_number, m_generation);
         out.Flush();
     }

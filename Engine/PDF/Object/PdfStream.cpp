@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kFromStart = 0;
-constexpr int kFromCurrent = 1;
+constexpr int kStreamFromStart = 0;
+constexpr int kStreamFromCurrent = 1;
 
 constexpr char kStreamStart[] = "stream\n";
 constexpr char kStreamEnd[] = "\nendstream\r";
@@ -217,7 +217,7 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     // Where the output stands: the window's reads below move the shared
     // file's position into the stream's old data when the output is the
     // document's own file, so every write goes back here first.
-    int32_t outputPosition = output->Seek(0, kFromCurrent);
+    int32_t outputPosition = output->Seek(0, kStreamFromCurrent);
     window->Reset();
     uint8_t piece[kCopyBufferSize];
     for (int32_t done = 0; done < length;) {
@@ -230,9 +230,9 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
             got = want;
         }
         MutexLock(DPKFileMutex);
-        output->Seek(outputPosition, kFromStart);
+        output->Seek(outputPosition, kStreamFromStart);
         output->WriteStreamData(piece, got);
-        outputPosition = output->Seek(0, kFromCurrent);
+        outputPosition = output->Seek(0, kStreamFromCurrent);
         MutexUnlock(DPKFileMutex);
         done += got;
     }
@@ -240,7 +240,7 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     // copy; the output continues after the data.
     window->Restore();
     MutexLock(DPKFileMutex);
-    output->Seek(outputPosition, kFromStart);
+    output->Seek(outputPosition, kStreamFromStart);
     MutexUnlock(DPKFileMutex);
     output->EndStreamData();
     window->Release();

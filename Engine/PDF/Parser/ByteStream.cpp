@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kMaxBits = 32;
+constexpr int kByteStreamMaxBits = 32;
 
 } // namespace
 
@@ -34,7 +34,7 @@ char* CDPKByteStream::ReadLine(char* buffer, int size)
 
 int CDPKByteStream::ReadBits(int n)
 {
-    if (n < 1 || n > kMaxBits)
+    if (n < 1 || n > kByteStreamMaxBits)
         return -1;
     uint64_t bits = 0;
     if (n <= m_pendingBitCount) {

@@ -29,7 +29,7 @@ constexpr const char* kScanPatterns[] = {"stream", "trailer", "obj", "\r\nendstr
 
 // Security handlers up to this version encrypt with RC4 and the object key;
 // later ones through crypt filters.
-constexpr double kLastRc4Version = 2.1;
+constexpr double kObjectLastRc4Version = 2.1;
 
 // Where pattern first starts within the first limit bytes of data (the
 // pattern must lie wholly inside them); -1 when it does not.
@@ -240,7 +240,7 @@ void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number,
     }
     if (stream.GetTag() == kDPKTagStreamObject) {
         auto* body = static_cast<CDPKStream*>(stream.GetObject());
-        if (key != nullptr && m_owner != nullptr && m_owner->GetSecurityVersion() < kLastRc4Version)
+        if (key != nullptr && m_owner != nullptr && m_owner->GetSecurityVersion() < kObjectLastRc4Version)
             body->SetKey(key, m_owner->GetKeyLength());
         // Tokens go on after the body ("endstream" as a rule), so that the
         // data are never read as syntax, even of a stream inside an array.
@@ -257,7 +257,7 @@ void CDPKObjectParser::DecryptString(CDPKValue& string, const uint8_t* key, int 
     CDPKString* s = string.GetString();
     if (m_owner == nullptr || s == nullptr)
         return;
-    if (m_owner->GetSecurityVersion() <= kLastRc4Version) {
+    if (m_owner->GetSecurityVersion() <= kObjectLastRc4Version) {
         CDPKRc4Cipher rc4;
         if (rc4.Init(key, number, generation, m_owner->GetKeyLength()))
             rc4.Crypt(s->GetBytes(), s->GetBuffer(), s->GetLength());

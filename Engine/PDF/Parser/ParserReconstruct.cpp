@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kLineSize = 256;
-constexpr int kTrailerKeywordLength = 7;
+constexpr int kReconstructTrailerKeywordLength = 7;
 
 // Whether line starts an object header "n g obj"; the numbers when it does.
 bool ReadObjectHeader(const char* line, int64_t& number, int64_t& generation)
@@ -70,9 +70,9 @@ bool CDPKParser::Reconstruct()
         const int32_t position = m_stream->Tell();
         if (m_stream->ReadLine(line, kLineSize) == nullptr)
             break;
-        if (std::strncmp(line, "trailer", kTrailerKeywordLength) == 0) {
+        if (std::strncmp(line, "trailer", kReconstructTrailerKeywordLength) == 0) {
             // The value starts after the keyword and one line-end byte.
-            CDPKSyntaxReader reader(*this, m_stream, position + kTrailerKeywordLength + 1, -1);
+            CDPKSyntaxReader reader(*this, m_stream, position + kReconstructTrailerKeywordLength + 1, -1);
             CDPKValue trailer;
             reader.Next(trailer);
             if (const CDPKDict* dict = trailer.GetDict()) {

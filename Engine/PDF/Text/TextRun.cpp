@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kDirection = 0.001;
+constexpr double kRunDirection = 0.001;
 // How far below its origin a downward character's end lies, in font sizes.
 constexpr double kDescent = 0.15;
 constexpr int kQuarterTurn = 90;
@@ -40,7 +40,7 @@ void CDPKTextRun::AddChar(const CDPKGState* state, double x, double y, double dx
     codes.push_back(code);
     boundaries.push_back(0);
     double& boundary = boundaries.back();
-    if (dy > kDirection) {
+    if (dy > kRunDirection) {
         if (n == 0 || y0 <= y) {
             boundary = y + dy;
             y1 = y + dy;
@@ -53,7 +53,7 @@ void CDPKTextRun::AddChar(const CDPKGState* state, double x, double y, double dx
             y0 = y;
             rotation = kDPKTextDownward;
         }
-    } else if (dy < -kDirection) {
+    } else if (dy < -kRunDirection) {
         if (n >= 1 && y > y1) {
             if (n == 1 && rotation == kDPKTextDownward)
                 boundaries[0] = y1;
@@ -67,7 +67,7 @@ void CDPKTextRun::AddChar(const CDPKGState* state, double x, double y, double dx
             y0 = end;
             rotation = kDPKTextDownward;
         }
-    } else if (dx < -kDirection) {
+    } else if (dx < -kRunDirection) {
         leftward = 1;
         boundary = x;
         x0 = x;

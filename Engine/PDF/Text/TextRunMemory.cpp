@@ -68,3 +68,7 @@ void CDPKTextRunMemory::Release()
     m_cursor = nullptr;
     m_end = nullptr;
 }
+
+#undef RUN_MEMORY_OPEN
+#undef RUN_MEMORY_CLOSE
+#undef ORVIA_RUN_MEMORY_CHECKED

@@ -47,7 +47,7 @@ constexpr size_t kLeastWidthsForSpace = 10;
 // whose font size sets the space threshold.
 constexpr uint32_t kSameScript = 16384;
 constexpr double kClassTolerance = 1e-4;
-constexpr wchar_t kSpace = L' ';
+constexpr wchar_t kRunStoreSpace = L' ';
 
 bool IsCharacter(uint32_t code) { return code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF); }
 
@@ -694,7 +694,7 @@ void CDPKTextRunStore::Merge(RunList& list, bool ordered)
         try {
             a.Reserve(a.Count() + b.Count() + (space ? 1 : 0));
             if (space) {
-                a.codes.push_back(static_cast<uint32_t>(kSpace));
+                a.codes.push_back(static_cast<uint32_t>(kRunStoreSpace));
                 a.boundaries.push_back(bStart);
             } else if (gap < 0) {
                 if (ordered && !vertical) {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kTolerance = 1e-4;
 constexpr double kFarAway = 100000;
-constexpr int kFlowMode = 1;
+constexpr int kSelectionFlowMode = 1;
 
 // The flags of a drag from p to q: backward when q lies left of p (or, at
 // the same x, not below it), upward when q lies above p (or, at the same y,
@@ -116,7 +116,7 @@ bool CDPKTextRunStore::IsNearText(double x, double y, double anchorX, double anc
 
 CDPKTextSpanList* CDPKTextRunStore::SelectText(double x1, double y1, double x2, double y2, int mode)
 {
-    if (mode != kFlowMode)
+    if (mode != kSelectionFlowMode)
         return SelectRect(x1, y1, x2, y2);
     const DPKTextPoint p{x1, y1}, q{x2, y2};
     DragFlags flags = FlagsOf(p, q);

@@ -133,7 +133,7 @@ std::unique_ptr<CPDFDrawBitmap> DecodeDIB(const void* header, const void* bits, 
     return bitmap;
 }
 
-long RoundHalfAway(double v)
+long DeviceRoundHalfAway(double v)
 {
     if (!(std::fabs(v) < 1e15))
         return 0;
@@ -567,8 +567,8 @@ void CPDFDrawDevice::DrawDIBPart(CDrawCanvas* canvas, const uint8_t* low, const 
         return;
     if (low && high)
         ApplyColorKey(image->Raster(), low, high);
-    CDoubleRect source(RoundHalfAway(sourceLeft), RoundHalfAway(sourceTop), RoundHalfAway(sourceRight),
-                       RoundHalfAway(sourceBottom));
+    CDoubleRect source(DeviceRoundHalfAway(sourceLeft), DeviceRoundHalfAway(sourceTop), DeviceRoundHalfAway(sourceRight),
+                       DeviceRoundHalfAway(sourceBottom));
     CDoubleRect dest(static_cast<float>(destination.left), static_cast<float>(destination.top),
                      static_cast<float>(destination.right), static_cast<float>(destination.bottom));
     c->DrawImageRect(image->Raster(), &source, dest, BlendedImagePaint());

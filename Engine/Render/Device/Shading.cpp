@@ -23,13 +23,13 @@ constexpr int64_t kMaxTileDraws = 4096;
 constexpr int kMaxPatternSide = 2048;
 constexpr int kMinPatternSide = 8;
 
-void AddStop(cairo_pattern_t* pattern, double offset, const uint8_t* bgra)
+void AddShadingStop(cairo_pattern_t* pattern, double offset, const uint8_t* bgra)
 {
     cairo_pattern_add_color_stop_rgba(pattern, std::clamp(offset, 0.0, 1.0), bgra[2] / 255.0, bgra[1] / 255.0,
                                       bgra[0] / 255.0, bgra[3] / 255.0);
 }
 
-bool Finite(std::initializer_list<double> values)
+bool ShadingFinite(std::initializer_list<double> values)
 {
     for (double v : values)
         if (!std::isfinite(v))
@@ -305,7 +305,7 @@ struct ColorPlanes {
 bool GouraudTriangleBox(const GouraudVertex* v, TriangleCoverage coverage, RegionBox* box)
 {
     for (int i = 0; i < 3; ++i)
-        if (!Finite({v[i].x, v[i].y}))
+        if (!ShadingFinite({v[i].x, v[i].y}))
             return false;
     const int extra = coverage == TriangleCoverage::kPathCoverage ? 1 : 0;
     *box = {TruncateCoordinate(std::min({v[0].x, v[1].x, v[2].x})),
@@ -368,7 +368,7 @@ int64_t PaintGouraudTriangle(const ShadingPixels& pixels, const GouraudVertex* v
 void DrawAxialShading(CDrawCanvas& canvas, const AxialShadingParams& p)
 {
     double dx = p.endX - p.startX, dy = p.endY - p.startY;
-    if (!Finite({p.startX, p.startY, p.endX, p.endY}) || (std::fabs(dx) <= kEpsilon && std::fabs(dy) <= kEpsilon))
+    if (!ShadingFinite({p.startX, p.startY, p.endX, p.endY}) || (std::fabs(dx) <= kEpsilon && std::fabs(dy) <= kEpsilon))
         return;
     double theta = VectorAngle(1, 0, dx, -dy);
     CFloatMatrix turn;
@@ -385,11 +385,11 @@ void DrawAxialShading(CDrawCanvas& canvas, const AxialShadingParams& p)
     CFloatMatrix::TransformPoint(turn, farPoint);
 
     cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, farPoint.x, farPoint.y);
-    AddStop(pattern, 0, p.startColor);
+    AddShadingStop(pattern, 0, p.startColor);
     if (p.stops && p.stopCount > 0)
         for (int i = 0; i < p.stopCount; ++i)
-            AddStop(pattern, static_cast<float>(p.stops[i].position), p.stops[i].color);
-    AddStop(pattern, 1, p.endColor);
+            AddShadingStop(pattern, static_cast<float>(p.stops[i].position), p.stops[i].color);
+    AddShadingStop(pattern, 1, p.endColor);
     cairo_pattern_set_extend(pattern, p.mapMode == 1   ? CAIRO_EXTEND_REPEAT
                                       : p.mapMode == 2 ? CAIRO_EXTEND_REFLECT
                                                        : CAIRO_EXTEND_PAD);
@@ -466,7 +466,7 @@ std::vector<RadialStop> RadialShadingStops(const RadialShadingParams& p)
 
 void DrawRadialShading(CDrawCanvas& canvas, const RadialShadingParams& p)
 {
-    if (!Finite({p.startX, p.startY, p.endX, p.endY, p.startRadius, p.endRadius, p.eccentricity, p.angle}))
+    if (!ShadingFinite({p.startX, p.startY, p.endX, p.endY, p.startRadius, p.endRadius, p.eccentricity, p.angle}))
         return;
     std::vector<RadialStop> stops = RadialShadingStops(p);
     if (stops.size() < 2)
@@ -688,7 +688,7 @@ void DrawTiledBitmap(CDrawCanvas& canvas, CRasterBitmap& tile, double xStep, dou
 {
     if (!tile.HasPixels() || tile.Width() < 1 || tile.Height() < 1)
         return;
-    if (!Finite({xStep, yStep, originX, originY, areaIn.left, areaIn.top, areaIn.right, areaIn.bottom}))
+    if (!ShadingFinite({xStep, yStep, originX, originY, areaIn.left, areaIn.top, areaIn.right, areaIn.bottom}))
         return;
     TileGrid g;
     g.cellWidth = std::fabs(xStep) > kEpsilon ? std::fabs(xStep) : tile.Width();
@@ -703,7 +703,7 @@ void DrawTiledBitmap(CDrawCanvas& canvas, CRasterBitmap& tile, double xStep, dou
         ox += 2 * g.cellWidth * (std::trunc((area.left - ox) * 0.5 / g.cellWidth) - (ox > area.left ? 1 : 0));
     if (std::fabs(area.top - oy) > kEpsilon)
         oy += 2 * g.cellHeight * (std::trunc((area.top - oy) * 0.5 / g.cellHeight) - (oy > area.top ? 1 : 0));
-    if (!Finite({ox, oy}))
+    if (!ShadingFinite({ox, oy}))
         return;
 
     canvas.Save();

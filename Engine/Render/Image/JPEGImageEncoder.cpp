@@ -12,13 +12,13 @@ namespace {
 // The largest side a JPEG frame header can carry.
 constexpr int kMaxSide = JPEG_MAX_DIMENSION;
 
-struct ErrorManager {
+struct EncoderErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
 };
 
-void OnErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
-void OnMessage(j_common_ptr, int) {}
+void OnEncoderErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<EncoderErrorManager*>(cinfo->err)->jump, 1); }
+void OnEncoderMessage(j_common_ptr, int) {}
 
 J_COLOR_SPACE ColorSpaceOf(int components)
 {
@@ -38,7 +38,7 @@ J_COLOR_SPACE ColorSpaceOf(int components)
 // automatic variables, so nothing is left indeterminate after the jump.
 struct Encoder {
     jpeg_compress_struct cinfo{};
-    ErrorManager error{};
+    EncoderErrorManager error{};
     unsigned char* buffer = nullptr;
     unsigned long length = 0;
     bool created = false;
@@ -86,8 +86,8 @@ bool EncodeJPEG(const uint8_t* samples, int width, int height, int components, i
     if (e == nullptr)
         return false;
     e->cinfo.err = jpeg_std_error(&e->error.pub);
-    e->error.pub.error_exit = OnErrorExit;
-    e->error.pub.emit_message = OnMessage;
+    e->error.pub.error_exit = OnEncoderErrorExit;
+    e->error.pub.emit_message = OnEncoderMessage;
     const bool ok = Run(*e, samples, width, height, components, quality, progressive);
     // After an error the caller's pointer may still name a buffer the
     // destination has since outgrown and freed; closing the destination

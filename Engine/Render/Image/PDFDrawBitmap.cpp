@@ -28,7 +28,7 @@ IntArea AreaWithin(int width, int height, const CDoubleRect* area)
     return {left, top, right - left, bottom - top};
 }
 
-unsigned Luminance(uint32_t p) { return ((p & 0xFF) * 113 + ((p >> 16) & 0xFF) * 307 + ((p >> 8) & 0xFF) * 604) >> 10; }
+unsigned BitmapLuminance(uint32_t p) { return ((p & 0xFF) * 113 + ((p >> 16) & 0xFF) * 307 + ((p >> 8) & 0xFF) * 604) >> 10; }
 
 } // namespace
 
@@ -64,7 +64,7 @@ IDrawBitmap* CPDFDrawBitmap::ApplySoftMask(IDrawBitmap* mask, const CDoubleRect*
                 uint32_t entry = maskRaster->Palette()[maskRaster->Row8(m.top + y)[m.left + x]];
                 value = static_cast<int>((entry >> 16) & 0xFF);
             } else {
-                value = static_cast<int>(Luminance(maskRaster->Row32(m.top + y)[m.left + x]));
+                value = static_cast<int>(BitmapLuminance(maskRaster->Row32(m.top + y)[m.left + x]));
             }
             if (transfer && transfer->function)
                 value = std::clamp(transfer->function(value, transfer->context), 0, 255);

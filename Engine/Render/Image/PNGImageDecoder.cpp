@@ -21,7 +21,7 @@ struct PngJob {
     bool ok = false;
 };
 
-void ReadData(png_structp png, png_bytep data, size_t length)
+void ReadPNGData(png_structp png, png_bytep data, size_t length)
 {
     auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
     if (job->stream->Read(data, length) != length)
@@ -33,9 +33,9 @@ void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
 // May leave through OnError; holds no object that needs destroying.
-void ReadBody(png_structp png, png_infop info, PngJob* job)
+void ReadPNGBody(png_structp png, png_infop info, PngJob* job)
 {
-    png_set_read_fn(png, job, ReadData);
+    png_set_read_fn(png, job, ReadPNGData);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0;
@@ -87,7 +87,7 @@ void ReadBody(png_structp png, png_infop info, PngJob* job)
     job->ok = true;
 }
 
-bool RunJob(PngJob* job)
+bool RunPNGJob(PngJob* job)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!png)
@@ -101,7 +101,7 @@ bool RunJob(PngJob* job)
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    ReadBody(png, info, job);
+    ReadPNGBody(png, info, job);
     png_destroy_read_struct(&png, &info, nullptr);
     return job->ok;
 }
@@ -121,7 +121,7 @@ bool CPNGImageDecoder::Decode(CImageStream* stream, CRasterBitmap* bitmap, int m
     if (!stream || !bitmap)
         return false;
     PngJob job{stream, bitmap, mode};
-    bool ok = RunJob(&job);
+    bool ok = RunPNGJob(&job);
     delete[] job.rows;
     return ok;
 }

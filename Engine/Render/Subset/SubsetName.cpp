@@ -3,7 +3,7 @@
 #include <algorithm>
 
 namespace {
-constexpr uint16_t kPlatformWindows = 3;
+constexpr uint16_t kNamePlatformWindows = 3;
 constexpr uint16_t kPostScriptName = 6;
 constexpr uint8_t kSubsetMark[4] = {'N', '-', 'N', '-'};
 } // namespace
@@ -19,7 +19,7 @@ void CSubsetName::Read(const CByteSpan& t)
         size_t r = 6 + 12 * static_cast<size_t>(i);
         if (!t.Has(r, 12))
             break;
-        if (t.U16BE(r) != kPlatformWindows)
+        if (t.U16BE(r) != kNamePlatformWindows)
             continue;
         Record rec;
         rec.platform = t.U16BE(r);

@@ -48,6 +48,9 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
     ASSERT_EQ(numbers.size(), std::size(EngineResult::LocationFile::kAll));
 
     const std::regex fileNumber(R"(constexpr int kFile = ([^;]+);)");
+    // Files compiled together in one translation unit keep their numbers
+    // apart under names of their own (kFileStreamFile).
+    const std::regex ownFileNumber(R"(constexpr int (k\w+File) = EngineResult::LocationFile::(k\w+);)");
     const std::regex fromTable(R"(^EngineResult::LocationFile::(k\w+)$)");
     const std::regex location(R"(Location\(\s*([^,()]+?)\s*,\s*(\d+)\s*\))");
     std::map<int, std::string> madeAt; // location code -> source file
@@ -64,6 +67,7 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
             continue;
         std::smatch match;
         int number = -1;
+        std::string fileConstant = "kFile";
         if (std::regex_search(text, match, fileNumber)) {
             const std::string value = match[1];
             std::smatch tableName;
@@ -71,9 +75,14 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
             ASSERT_TRUE(numbers.count(tableName[1])) << name;
             number = numbers[tableName[1]];
             ++files;
+        } else if (std::regex_search(text, match, ownFileNumber)) {
+            ASSERT_TRUE(numbers.count(match[2])) << name;
+            number = numbers[match[2]];
+            fileConstant = match[1];
+            ++files;
         }
         for (std::sregex_iterator it(text.begin(), text.end(), location), end; it != end; ++it) {
-            ASSERT_EQ((*it)[1], "kFile") << name << " makes a location code without its table number";
+            ASSERT_EQ((*it)[1], fileConstant) << name << " makes a location code without its table number";
             ASSERT_GE(number, 0) << name;
             const int code = EngineResult::Location(number, std::stoi((*it)[2]));
             const auto [at, fresh] = madeAt.emplace(code, name);
