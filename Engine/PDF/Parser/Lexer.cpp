@@ -1,7 +1,10 @@
 #include "Engine/PDF/Parser/Lexer.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <new>
 #include <utility>
 
@@ -307,29 +310,28 @@ void CDPKLexer::NextToken(CDPKValue& token)
 
 void CDPKLexer::ReadNumber(CDPKValue& token, int first)
 {
-    // The whole part accumulates in 64 bits, held at a bound far beyond
-    // 32 bits once it gets there, so no count of digits overflows: a real
-    // keeps its value however many digits its whole part has (exact up to
-    // 2^53, rounded beyond), and an integer too large for 32 bits saturates
-    // at the nearest 32-bit value instead of wrapping into a number of the
-    // other sign.
-    constexpr uint64_t kWholeBound = uint64_t(1) << 62;
+    // While the digits stay below 2^53 the whole part is exact in a double,
+    // and the sum with the fraction below is the cheap path nearly every
+    // number of a file takes. A longer whole part goes to ReadLongNumber,
+    // which rounds its full digit string correctly.
+    constexpr uint64_t kExactBound = uint64_t(1) << 53;
     const bool negative = first == '-';
     uint64_t whole = 0;
-    double wholeReal = 0.0; // the whole part, exact until 2^53
     int c = first;
     if (first != '.') {
-        if (first != '-') {
+        if (first != '-')
             whole = uint64_t(first - '0');
-            wholeReal = double(whole);
-        }
         while (IsDigit(c = PeekByte())) {
             SkipByte();
-            if (whole < kWholeBound)
-                whole = whole * 10u + uint64_t(c - '0');
-            wholeReal = wholeReal * 10.0 + double(c - '0');
+            whole = whole * 10u + uint64_t(c - '0');
+            if (whole >= kExactBound) {
+                ReadLongNumber(token, negative, whole);
+                return;
+            }
         }
         if (c != '.') {
+            // Beyond 32 bits an integer saturates at the nearest 32-bit
+            // value rather than wrapping into one of the other sign.
             const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1u : uint64_t(INT32_MAX);
             const uint64_t magnitude = whole < limit ? whole : limit;
             token.SetInteger(negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude));
@@ -346,7 +348,50 @@ void CDPKLexer::ReadNumber(CDPKValue& token, int first)
             ++digits;
         }
     }
-    const double value = wholeReal + double(fraction) / kPowersOf10[digits];
+    const double value = double(whole) + double(fraction) / kPowersOf10[digits];
+    CDPKReal::Create(token, -1, 0, negative ? -value : value);
+}
+
+void CDPKLexer::ReadLongNumber(CDPKValue& token, bool negative, uint64_t leading)
+{
+    // Accumulating digit by digit in a double rounds at every step once the
+    // value passes 2^53, and the steps add up: the exact whole text the
+    // writer gives such a real would read back as a neighbouring double.
+    // The digits are gathered as text and rounded once instead.
+    //
+    // A whole part of more than 309 digits is beyond the largest double
+    // whatever they are, so those need no room.
+    constexpr int kMaxWholeDigits = 309;
+    char text[kMaxWholeDigits + 1 + kMaxFractionDigits];
+    int used = int(std::to_chars(text, text + kMaxWholeDigits, leading).ptr - text);
+    bool beyond = false;
+    int c;
+    while (IsDigit(c = PeekByte())) {
+        SkipByte();
+        if (used < kMaxWholeDigits)
+            text[used++] = char(c);
+        else
+            beyond = true;
+    }
+    if (c != '.') {
+        // An integer this long is far past 32 bits: it saturates.
+        token.SetInteger(negative ? INT32_MIN : INT32_MAX);
+        return;
+    }
+    SkipByte();
+    text[used++] = '.';
+    int digits = 0;
+    while (IsDigit(c = PeekByte())) {
+        SkipByte();
+        if (digits < kMaxFractionDigits) {
+            text[used++] = char(c);
+            ++digits;
+        }
+    }
+    // Past the largest double the value is infinite.
+    double value = HUGE_VAL;
+    if (!beyond && std::from_chars(text, text + used, value).ec != std::errc())
+        value = HUGE_VAL;
     CDPKReal::Create(token, -1, 0, negative ? -value : value);
 }
 

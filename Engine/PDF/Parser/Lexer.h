@@ -103,6 +103,8 @@ private:
     void ReleaseSource();
 
     void ReadNumber(CDPKValue& token, int first);
+    // The rest of a number whose whole digits so far, leading, reached 2^53.
+    void ReadLongNumber(CDPKValue& token, bool negative, uint64_t leading);
     void ReadLiteralString(CDPKValue& token);
     void ReadHexString(CDPKValue& token);
     void ReadName(CDPKValue& token);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,8 +10,10 @@
 
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
+#include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
+#include "support/MemoryFileOp.h"
 #include "support/PdfDocumentDouble.h"
 #include "support/PdfWindow.h"
 
@@ -87,9 +90,10 @@ TEST(LexerTest, TokensOfEachKind)
         {"plus starts a word", "+5 +", {"k:+5", "k:+"}},
         {"sign or point alone", "- . -.", {"i:0", "r:0", "r:-0"}},
         {"integers beyond 32 bits saturate",
-         "4294967297 2147483648 2147483647 -2147483648 -2147483649 -4294967295 99999999999999999999999",
+         "4294967297 2147483648 2147483647 -2147483648 -2147483649 -4294967295 99999999999999999999999 "
+         "-99999999999999999999999",
          {"i:2147483647", "i:2147483647", "i:2147483647", "i:-2147483648", "i:-2147483648", "i:-2147483648",
-          "i:2147483647"}},
+          "i:2147483647", "i:-2147483648"}},
         {"number ends at a second point", "1.2.3", {"r:1.2", "r:0.3"}},
         {"number runs into a word", "12abc", {"i:12", "k:abc"}},
         {"nested parentheses", "(a(b)c)", {"s:a(b)c"}},
@@ -166,6 +170,113 @@ TEST(LexerTest, RealsKeepWholePartsBeyond32Bits)
         token.Drop();
         lexer->Release();
     }
+}
+
+// The value of the one real token text reads as; NaN for any other token.
+double ReadReal(const std::string& text)
+{
+    PdfWindow window(text);
+    CDPKLexer* lexer = CDPKLexer::Create(window.Get(), nullptr);
+    lexer->AddRef();
+    CDPKValue token;
+    lexer->NextToken(token);
+    const double value = token.GetTag() == kDPKTagRealObject ? token.GetReal() : std::nan("");
+    token.Drop();
+    lexer->Release();
+    return value;
+}
+
+// All the digits a double needs to be told from its neighbours.
+std::string Digits(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// What the object writer puts down for a real of that value.
+std::string WrittenReal(double value)
+{
+    CDPKValue real;
+    CDPKReal::Create(real, -1, 0, value);
+    MemoryFileOp file({});
+    real.Write(&file);
+    real.Drop();
+    return std::string(file.Bytes().begin(), file.Bytes().end());
+}
+
+TEST(LexerTest, LongNumbersReadAsTheNearestDouble)
+{
+    const std::string zeros292(292, '0');
+    const std::string zeros308(308, '0');
+    const struct {
+        std::string text;
+        double value; // the double nearest to the text cut to seven fraction digits
+    } cases[] = {
+        {"8191025820230452224.", 8191025820230452224.0},
+        {"-8191025820230452224.", -8191025820230452224.0},
+        {"0000000000000000000000008191025820230452224.", 8191025820230452224.0},
+        {"12345678901234567890.", 12345678901234567890.0},
+        {"98765432109876543210987654321.5", 98765432109876543210987654321.5},
+        // Halfway between two doubles: to the even one, either way.
+        {"9007199254740993.", 9007199254740992.0},
+        {"9007199254740995.", 9007199254740996.0},
+        // Just past halfway, by a fraction digit: away from the even one.
+        {"9007199254740993.0000001", 9007199254740994.0},
+        {"-9007199254740993.0000001", -9007199254740994.0},
+        // Fraction digits past the seventh do not count, even where they
+        // would tip the rounding.
+        {"9007199254740993.00000009", 9007199254740992.0},
+        {"123456789012345678.123456789", 123456789012345678.1234567},
+        // Just below 2^53 the short path's sum is exact.
+        {"9007199254740991.", 9007199254740991.0},
+        {"4503599627370495.5", 4503599627370495.5},
+        {"1125899906842623.875", 1125899906842623.875},
+        {".00000012345678", 1e-7},
+        {"0.0000000001", 0.0},
+        {"17976931348623157" + zeros292 + ".", 1.7976931348623157e308},
+        {"1" + zeros308 + ".", 1e308},
+        // Past the largest double: infinite, whether the digits are few
+        // enough to round or so many that they are not kept.
+        {"2" + zeros308 + ".", HUGE_VAL},
+        {"-1" + zeros308 + "0000.25", -HUGE_VAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const double value = ReadReal(c.text);
+        EXPECT_EQ(Digits(value), Digits(c.value));
+        // Split across a refill of the read buffer the digits read the same.
+        EXPECT_EQ(Digits(ReadReal(std::string(120, ' ') + c.text)), Digits(c.value));
+        // What the writer makes of the value reads back to text it writes
+        // again unchanged.
+        const std::string written = WrittenReal(value);
+        EXPECT_EQ(WrittenReal(ReadReal(written)), written);
+    }
+}
+
+TEST(LexerTest, WholeRealsTheWriterPrintsReadBackExactly)
+{
+    // Beyond 2^53 every double is whole and the writer prints all its
+    // digits: they must read back as that double, not a neighbour of it.
+    // Significands with bits at both ends and in between, over exponents
+    // from just past 2^53 to the largest.
+    const uint64_t significands[] = {(uint64_t(1) << 53) - 1, (uint64_t(1) << 52) + 1, 0x1A2B3C4D5E6F7, 0x1C6BF52634001,
+                                     0x16F3A8D35B2C9};
+    const int exponents[] = {1, 2, 3, 7, 10, 11, 12, 13, 30, 64, 100, 500, 971};
+    for (uint64_t significand : significands) {
+        for (int exponent : exponents) {
+            for (double sign : {1.0, -1.0}) {
+                const double value = sign * std::ldexp(double(significand | (uint64_t(1) << 52)), exponent);
+                const std::string written = WrittenReal(value);
+                SCOPED_TRACE(written);
+                const double read = ReadReal(written);
+                EXPECT_EQ(Digits(read), Digits(value));
+                EXPECT_EQ(WrittenReal(read), written);
+            }
+        }
+    }
+    // The value the writer and reader once disagreed on.
+    EXPECT_EQ(WrittenReal(8191025820230452224.0), "8191025820230452224. ");
 }
 
 TEST(LexerTest, LongStringsAreOneObject)
