@@ -50,13 +50,8 @@ public:
         CFloatMatrix::Concat(CFloatMatrix{1, 0, 0, 1, static_cast<float>(m_box.left), static_cast<float>(m_box.top)},
                              matrix, boxMatrix);
         CXEKLayerGuard layer(device, boxMatrix, m_box.right - m_box.left, m_box.bottom - m_box.top, alpha);
-        std::unique_ptr<CDrawPath> path(device->CreatePath(nullptr));
-        if (path == nullptr)
-            return;
-        AddTransformedRectToPath(layer.GetMatrix(), CDoubleRect(0, 0, m_box.right - m_box.left, m_box.bottom - m_box.top),
-                                 path.get());
         device->GetBrush()->SetColor(drawParam != nullptr ? ColorOfDrawParam(drawParam->id) : m_color);
-        device->FillPath(path.get());
+        device->FillRect(layer.GetMatrix(), CDoubleRect(0, 0, m_box.right - m_box.left, m_box.bottom - m_box.top));
     }
 
     // The colour a draw parameter stands for in these tests: derived from

@@ -2,6 +2,8 @@
 
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
+#include "Engine/Render/Device/DrawPath.h"
+#include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/Render/Device/IDrawPath.h"
 
 #include <cmath>
@@ -34,20 +36,38 @@ void SnapPair(double& low, double& high)
 
 } // namespace
 
+void TransformRectCorners(const CFloatMatrix& matrix, const CDoubleRect& rect, CDoubleVector corners[4])
+{
+    corners[0] = {rect.left, rect.top};
+    corners[1] = {rect.right, rect.top};
+    corners[2] = {rect.right, rect.bottom};
+    corners[3] = {rect.left, rect.bottom};
+    for (int i = 0; i < 4; ++i)
+        CFloatMatrix::TransformPoint(matrix, corners[i]);
+}
+
 int AddTransformedRectToPath(const CFloatMatrix& matrix, const CDoubleRect& rect, IDrawPath* path)
 {
     if (!path)
         return 0;
-    CDoubleVector corners[4] = {
-        {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
-    for (CDoubleVector& p : corners)
-        CFloatMatrix::TransformPoint(matrix, p);
+    CDoubleVector corners[4];
+    TransformRectCorners(matrix, rect, corners);
     path->Reset();
     path->BeginFigure();
     path->MoveTo(corners[0].x, corners[0].y);
     for (int i = 1; i < 4; ++i)
         path->LineTo(corners[i].x, corners[i].y);
     return path->Close();
+}
+
+void IDrawDevice::FillRect(const CFloatMatrix& matrix, const CDoubleRect& rect)
+{
+    CDrawPath* path = CreatePath(nullptr);
+    if (path == nullptr)
+        return;
+    AddTransformedRectToPath(matrix, rect, path);
+    FillPath(path);
+    ReleaseObject(path);
 }
 
 CDoubleRect& RoundRectOutToPixels(CDoubleRect& rect)

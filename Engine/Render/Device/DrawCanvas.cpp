@@ -326,6 +326,25 @@ void CDrawCanvas::FillAndStrokePath(const CPathData& path, const CDrawPaint& fil
     CheckContext();
 }
 
+void CDrawCanvas::FillPolygon(const PathPoint* points, int count, const CDrawPaint& paint)
+{
+    if (count < 1)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+            return;
+    if (!Prepare())
+        return;
+    cairo_move_to(m_cr, points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i)
+        cairo_line_to(m_cr, points[i].x, points[i].y);
+    cairo_close_path(m_cr);
+    cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+    Fill(paint);
+    cairo_new_path(m_cr);
+    CheckContext();
+}
+
 void CDrawCanvas::DrawRect(double left, double top, double right, double bottom, const CDrawPaint& paint)
 {
     CPathData path;

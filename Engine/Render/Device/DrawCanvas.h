@@ -58,6 +58,10 @@ public:
     void DrawPath(const CPathData& path, const CDrawPaint& paint);
     // Fills and then strokes the path, laying its figures down once.
     void FillAndStrokePath(const CPathData& path, const CDrawPaint& fill, const CDrawPaint& stroke);
+    // Fills the closed figure through the points (device-independent user
+    // space, winding rule) as DrawPath fills a path of one move, lines and a
+    // close through them, without a path object.
+    void FillPolygon(const PathPoint* points, int count, const CDrawPaint& paint);
     void DrawRect(double left, double top, double right, double bottom, const CDrawPaint& paint);
     // The source part (whole image when null) scaled into the destination,
     // sampled as the paint says, modulated by the paint's alpha.

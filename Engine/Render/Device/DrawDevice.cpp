@@ -1,6 +1,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 
 #include "Engine/Base/DoubleRect.h"
+#include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Render/Device/DeviceGeometry.h"
 #include "Engine/Render/Device/DrawBrush.h"
@@ -177,6 +178,26 @@ void CDrawDevice::FillPath(CDrawPath* path)
     if (!m_canvas || !HasFigures(path))
         return;
     m_canvas->DrawPath(*path->Data(), GetBrush()->FillPaint());
+}
+
+void CDrawDevice::FillRect(const CFloatMatrix& matrix, const CDoubleRect& rect)
+{
+    if (!m_canvas)
+        return;
+    const CDrawPaint& paint = GetBrush()->FillPaint();
+    if (paint.style == PaintStyle::kStroke) {
+        IDrawDevice::FillRect(matrix, rect);
+        return;
+    }
+    // A page of small filled units would otherwise make and drop a path
+    // object per unit; the corners go to the canvas as the path would hold
+    // them, in floats.
+    CDoubleVector corners[4];
+    TransformRectCorners(matrix, rect, corners);
+    PathPoint points[4];
+    for (int i = 0; i < 4; ++i)
+        points[i] = {static_cast<float>(corners[i].x), static_cast<float>(corners[i].y)};
+    m_canvas->FillPolygon(points, 4, paint);
 }
 
 void CDrawDevice::DrawPath(CDrawPath* path, bool fill, bool stroke)

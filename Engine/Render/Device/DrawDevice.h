@@ -60,6 +60,7 @@ public:
     CDrawPath* CreatePath(CDrawPath* source) override;
     void StrokePath(CDrawPath* path) override;
     void FillPath(CDrawPath* path) override;
+    void FillRect(const CFloatMatrix& matrix, const CDoubleRect& rect) override;
     CDrawState* SaveState() override;
     void RestoreState(CDrawState* state) override;
     void FreeState(CDrawState* state) override;

@@ -59,6 +59,11 @@ public:
     virtual CDrawPath* CreatePath(CDrawPath* source) = 0;
     virtual void StrokePath(CDrawPath* path) = 0;
     virtual void FillPath(CDrawPath* path) = 0;
+    // Fills the rectangle's four corners, mapped by the matrix, with the
+    // brush: the figure AddTransformedRectToPath makes, filled as FillPath
+    // fills it. A device that can lay the figure down without a path object
+    // does so; the rest go through a path.
+    virtual void FillRect(const CFloatMatrix& matrix, const CDoubleRect& rect);
     virtual CDrawState* SaveState() = 0;
     virtual void RestoreState(CDrawState* state) = 0;
     virtual void FreeState(CDrawState* state) = 0;

@@ -10,10 +10,15 @@
 #include "Engine/Render/Image/DrawBitmap.h"
 #include "Engine/Render/Image/RasterBitmap.h"
 
+#include "Engine/Render/Device/DeviceGeometry.h"
+
+#include "support/CallLogDevice.h"
 #include "support/DeviceOnTarget.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace ORVIA_UNITY_ID {
@@ -364,6 +369,73 @@ TEST(DrawDeviceTest, WithoutTargetNothingDraws)
     EXPECT_EQ(device.LoadBitmapFromFile(L"/no/such/file.png"), nullptr);
     EXPECT_EQ(device.LoadBitmapFromStream(nullptr), nullptr);
     device.ReleaseObject(nullptr);
+}
+
+// The rectangle fill without a path object must lay down exactly the pixels
+// of the path the same corners make, whatever the matrix, clip and paint.
+TEST(DrawDeviceTest, FillRectMatchesTheFilledPathOfItsCorners)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        CFloatMatrix matrix;
+        CDoubleRect rect;
+        uint32_t color;
+        int renderFlags;
+        bool clip;
+        bool strokeStyle;
+        bool drawsSomething;
+    };
+    const Case cases[] = {
+        {"identity", {1, 0, 0, 1, 0, 0}, {3, 4, 20, 11}, 0xFFFF0000, 0, false, false, true},
+        {"fractional offset and scale", {1.15f, 0, 0, 1.15f, 7.36f, 10.24f}, {0, 0, 12, 8}, 0xFF123456, 0x04, false,
+         false, true},
+        {"rotated", {0.8f, 0.6f, -0.6f, 0.8f, 20, 3}, {0, 0, 15, 9}, 0xFF00FF00, 0x04, false, false, true},
+        {"flipped, edges given reversed", {1, 0, 0, -1, 2, 38}, {30, 20, 4, 2}, 0xFF0000FF, 0, false, false, true},
+        {"translucent under a clip", {1.3f, 0.2f, 0, 1.1f, 1.5f, 2.5f}, {0, 0, 25, 25}, 0x80FF8000, 0x04, true, false,
+         true},
+        {"brush set to stroke", {1, 0, 0, 1, 5.5f, 5.5f}, {0, 0, 10, 10}, 0xFF000000, 0x04, false, true, true},
+        {"matrix not a number", {nan, 0, 0, 1, 0, 0}, {0, 0, 10, 10}, 0xFF000000, 0, false, false, false},
+        {"empty rectangle", {1, 0, 0, 1, 0, 0}, {5, 5, 5, 5}, 0xFF000000, 0x04, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceOnTarget viaPath(40, 40);
+        DeviceOnTarget direct(40, 40);
+        for (DeviceOnTarget* d : {&viaPath, &direct}) {
+            d->device.SetRenderFlags(c.renderFlags);
+            d->device.GetBrush()->SetColor(c.color);
+            if (c.strokeStyle)
+                d->device.GetBrush()->FillPaint().style = PaintStyle::kStroke;
+            if (c.clip)
+                d->device.ClipRect(6.4, 3.2, 27.7, 19.5, 1);
+        }
+        std::unique_ptr<CDrawPath> path(viaPath.device.CreatePath(nullptr));
+        AddTransformedRectToPath(c.matrix, c.rect, path.get());
+        viaPath.device.FillPath(path.get());
+        direct.device.FillRect(c.matrix, c.rect);
+        EXPECT_EQ(direct.target.pixels, viaPath.target.pixels);
+        EXPECT_EQ(direct.target.Count(0xFFFFFFFF) < 40 * 40, c.drawsSomething);
+    }
+    CDrawDevice detached;
+    detached.FillRect(CFloatMatrix(), CDoubleRect(0, 0, 4, 4));
+}
+
+// A device without a rectangle fill of its own fills the same figure
+// through a path, so what it is asked and what comes out stay the same.
+TEST(DrawDeviceTest, FillRectGoesThroughAPathOnOtherDevices)
+{
+    CCallLogDevice logged(30, 30);
+    DeviceOnTarget reference(30, 30);
+    const CFloatMatrix matrix{1.2f, 0, 0.3f, 0.9f, 4.25f, 2.75f};
+    const CDoubleRect rect(0, 0, 14, 18);
+    logged.GetBrush()->SetColor(0xFF336699);
+    reference.device.GetBrush()->SetColor(0xFF336699);
+    static_cast<IDrawDevice&>(logged).FillRect(matrix, rect);
+    reference.device.FillRect(matrix, rect);
+    EXPECT_EQ(logged.Joined(), "FillPath");
+    EXPECT_EQ(logged.target.pixels, reference.target.pixels);
+    EXPECT_LT(logged.target.Count(0xFFFFFFFF), 30 * 30);
 }
 
 }  // namespace ORVIA_UNITY_ID
