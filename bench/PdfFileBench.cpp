@@ -30,8 +30,6 @@
 #include <mupdf/pdf.h>
 #endif
 #ifdef ORVIA_HAVE_QPDF
-// qpdf's smart pointers as std::shared_ptr, without its transition warning.
-#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #endif

@@ -18,7 +18,6 @@
 #include "support/VelmTwinPages.h"
 
 #ifdef ORVIA_HAVE_QPDF
-#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #endif

@@ -299,12 +299,21 @@ def file_locals(text, everything=False):
         s = " ".join(text_head.split())
         if not s:
             return
+        # What a file keeps in its own ORVIA_UNITY_ID namespace (benchmark
+        # and fuzz files wrap their bodies in it) no other file sees.
+        if any(kind == "ns" and name_ == "ORVIA_UNITY_ID" for kind, name_ in stack):
+            return
         anon = any(kind == "anon" for kind, _ in stack)
         is_static = re.match(r"(?:template\s*<[^{;]*>\s*)?(?:\[\[[^\]]*\]\]\s*)?(?:inline\s+)?static\b", s) is not None
         decl = declared_name(s)
         if not decl:
             return
         kind, name = decl
+        # The same alias spelled the same way in several files means the same
+        # type in each: a batch may repeat it without changing any meaning.
+        alias = re.match(r"using\s+\w+\s*=\s*(.*)$", s)
+        if alias and kind == "type" and not everything:
+            kind = "alias = " + alias.group(1)
         const_var = kind == "variable" and re.search(r"\b(const|constexpr)\b", s.split("=")[0]) \
             and not re.match(r"(?:\w+\s+)*(extern|inline)\b", s)
         if everything or anon or is_static or const_var:
@@ -439,6 +448,8 @@ def check(root, targets):
                               % (target, strong[0][2], qualified, where, declared[(ns, name)]))
                 continue
             if len(places) < 2:
+                continue
+            if places[0][2].startswith("alias = ") and all(p[2] == places[0][2] for p in places):
                 continue
             where = ", ".join("%s:%d" % (rel, line) for rel, line, _ in places)
             kind = places[0][2] if places[0][2] != "const" else "variable"
