@@ -64,8 +64,10 @@ struct BoundedAllocator {
 // The state is defined only here, so its file-local allocator cannot differ
 // between translation units; compiled in a batch with other files, this file
 // is no longer the main file and GCC would warn all the same.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 struct JBig2De::State {
     CodecReadProc readProc = nullptr;
     intptr_t context = -1;
@@ -76,7 +78,9 @@ struct JBig2De::State {
     size_t position = 0;
     bool finished = false;
 };
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 JBig2De::JBig2De() : m_state(new State) {}
 

@@ -226,7 +226,6 @@ private:
     std::unique_ptr<CDPKTextList> m_textList;
     int m_textListMode = 0;
     std::vector<CDPKPageOCEntry> m_ocEntries;
-    bool m_ocRead = false;
     uint8_t m_contentInterpreted = 0;
     uint8_t m_needsGroup = 0;
     int m_stateWord = 0;
