@@ -120,10 +120,13 @@ public:
     }
     CDPKLexer* Lexer() const { return parser->GetLexer(); }
 
-    std::unique_ptr<CDPKObjectParser> parser;
-
 private:
+    // Declared first, so destroyed last: the parser's lexer reads through
+    // the window's file until the parser is gone.
     PdfWindow m_window;
+
+public:
+    std::unique_ptr<CDPKObjectParser> parser;
 };
 
 std::string Bytes(const CDPKValue& string)
