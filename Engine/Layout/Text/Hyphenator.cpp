@@ -24,21 +24,28 @@ wchar_t LowerHyphenLetter(wchar_t c)
     return c;
 }
 
-// Compares a pattern's letters with a key of k characters in the list order.
-int ComparePatternKey(const HyphenPattern* p, const wchar_t* key, int k)
+// Compares two letter strings in the list order: letter by letter as signed
+// 32-bit values, on a common prefix the shorter first.
+int CompareLetters(const wchar_t* x, int nx, const wchar_t* y, int ny)
 {
-    const int n = std::min(p->LetterCount(), k);
+    const int n = std::min(nx, ny);
     for (int i = 0; i < n; ++i) {
-        const int32_t a = static_cast<int32_t>(p->Letters()[i]);
-        const int32_t b = static_cast<int32_t>(key[i]);
+        const int32_t a = static_cast<int32_t>(x[i]);
+        const int32_t b = static_cast<int32_t>(y[i]);
         if (a != b) {
             return a < b ? -1 : 1;
         }
     }
-    if (p->LetterCount() == k) {
+    if (nx == ny) {
         return 0;
     }
-    return p->LetterCount() < k ? -1 : 1;
+    return nx < ny ? -1 : 1;
+}
+
+// Compares a pattern's letters with a key of k characters in the list order.
+int ComparePatternKey(const HyphenPattern* p, const wchar_t* key, int k)
+{
+    return CompareLetters(p->Letters(), p->LetterCount(), key, k);
 }
 
 const wchar_t* PatternFile(int code)
@@ -154,15 +161,7 @@ bool CHyphenator::LoadPatterns(const wchar_t* relativePath, PatternList& list)
         keys.push_back({list[i]->Letters(), list[i]->LetterCount(), static_cast<uint32_t>(i)});
     }
     std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        const int n = std::min(a.count, b.count);
-        for (int i = 0; i < n; ++i) {
-            const int32_t x = static_cast<int32_t>(a.letters[i]);
-            const int32_t y = static_cast<int32_t>(b.letters[i]);
-            if (x != y) {
-                return x < y;
-            }
-        }
-        return a.count < b.count;
+        return CompareLetters(a.letters, a.count, b.letters, b.count) < 0;
     });
     PatternList sorted;
     sorted.reserve(list.size());
