@@ -4,11 +4,18 @@
 // every page written to /dev/null (EpubTextAll). Each side's page count N is
 // read before timing (`orvia info`; a mutool script calling layout and
 // countPages). Timed by the wall clock since the work happens in the child.
+//
+// mutool keeps each chapter's page count in an accelerator file under
+// /var/tmp after a run and reads it on the next one, skipping the layout of
+// every chapter before the pages it draws: with it, the reference would time
+// a page-count lookup against our whole-book layout. Each reference run
+// starts without that file, as ours starts without any saved state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,6 +58,19 @@ int PageCount(Side side, const std::string& book)
     return std::atoi(Output("mutool run " + script + " '" + book + "' 2>/dev/null").c_str());
 }
 
+// The accelerator mutool writes for a book: its resolved path without the
+// leading slash, each slash a percent sign, under /var/tmp.
+std::string AcceleratorPath(const std::string& book)
+{
+    std::error_code error;
+    std::string name = std::filesystem::canonical(book, error).string();
+    if (error || name.size() < 2)
+        return "";
+    name.erase(0, 1);
+    std::replace(name.begin(), name.end(), '/', '%');
+    return "/var/tmp/" + name + ".accel";
+}
+
 std::vector<std::string> Command(Side side, bool render, const std::string& book, int pages)
 {
     const std::string range = std::to_string(render ? std::max(pages - 9, 1) : 1) + "-" + std::to_string(pages);
@@ -80,7 +100,13 @@ void Pages(benchmark::State& state, Side side, bool render)
         return;
     }
     const std::vector<std::string> command = Command(side, render, book, pages);
+    const std::string accelerator = side == Side::kRef ? AcceleratorPath(book) : "";
     for (auto _ : state) {
+        if (!accelerator.empty()) {
+            state.PauseTiming();
+            std::remove(accelerator.c_str());
+            state.ResumeTiming();
+        }
         if (RunProcess(command) != 0) {
             state.SkipWithError(side == Side::kOurs ? "orvia failed" : "mutool failed or is missing");
             return;
