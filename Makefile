@@ -62,6 +62,7 @@ velm-check: build
 	@scripts/velm-page-check.sh $(BUILD) $(VELM_BOOKS)
 
 bench: build
+	@cmake --build $(BUILD) --target orvia_bench -j $(JOBS)
 	@$(BUILD)/bench/orvia_bench --benchmark_out=$(BUILD)/bench.json --benchmark_out_format=json >/dev/null
 	@/usr/bin/python3 scripts/bench-ratios.py $(BUILD)/bench.json
 
