@@ -1,6 +1,8 @@
 // Writes the seed corpora of the fuzz targets: small valid inputs made by the
 // engine's own encoders and the test builders, each behind the header its
-// target reads. Run from the build folder of the normal build:
+// target reads. Built by name and run from the build folder of the normal
+// build:
+//   cmake --build . --target orvia_fuzz_seeds
 //   fuzz/orvia_fuzz_seeds <repository>/fuzz/corpus [target...]
 // Each named target's "seed-*" files are replaced; other files in its corpus
 // (reproducers of past crashes) stay.
