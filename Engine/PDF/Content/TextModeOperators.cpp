@@ -13,8 +13,8 @@
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Content/OperandValues.h"
-#include "Engine/PDF/Font/CIDToUnicode.h"
-#include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/PDF/Core/CIDToUnicode.h"
+#include "Engine/PDF/Core/CodeTable.h"
 #include "Engine/PDF/Font/Font.h"
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ClipState.h"

@@ -6,8 +6,8 @@
 
 #include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Charset.h"
-#include "Engine/PDF/Font/CIDToUnicode.h"
-#include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/PDF/Core/CIDToUnicode.h"
+#include "Engine/PDF/Core/CodeTable.h"
 
 namespace {
 
