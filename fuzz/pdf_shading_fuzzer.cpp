@@ -8,7 +8,7 @@
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
-#include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Engine/Base/Charset.h"
+#include "Engine/PDF/Core/CIDToUnicode.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Core/TextString.h"
-#include "Engine/PDF/Font/CIDToUnicode.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 

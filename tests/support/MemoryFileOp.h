@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/PDF/Parser/FileCallbacks.h"
+#include "Engine/PDF/Object/FileCallbacks.h"
 
 class MemoryFileOp : public IDPKCBFileOP {
 public:

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Object/ByteStream.h"
 
 class CPdfMemoryStream final : public CDPKByteStream {
 public:

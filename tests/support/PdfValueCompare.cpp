@@ -11,7 +11,7 @@
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
-#include "Engine/PDF/Parser/RawStream.h"
+#include "Engine/PDF/Object/RawStream.h"
 
 namespace {
 

@@ -38,8 +38,8 @@ class CDPKParser;
 class CDPKResourceCache;
 class CDPKResourceObject;
 class CDPKResources;
-class CDPKTextPage;
 class CDPKTilingPattern;
+class IDPKTextSink;
 
 // The modes of a run; any other value runs the rendering table.
 enum DPKInterpretMode : int {
@@ -196,8 +196,8 @@ public:
     bool IsType3Uncoloured() const { return m_type3Uncoloured; }
     // The page text that the text-only mode feeds (not owned; none by
     // default). Set it before RunPage or Run in that mode.
-    void SetTextPage(CDPKTextPage* page) { m_textPage = page; }
-    CDPKTextPage* GetTextPage() const { return m_textPage; }
+    void SetTextPage(IDPKTextSink* page) { m_textPage = page; }
+    IDPKTextSink* GetTextPage() const { return m_textPage; }
     // The lists a run fills (none by default; not owned). Set them before
     // RunPage or Run: a graphics list takes the painted paths (and in the
     // graphics-only mode every path operator), a display list the recording
@@ -554,7 +554,7 @@ private:
     int m_markedDepth = 0;
     int m_nestingKind = 0;
     IDPKRenderTarget* m_target = nullptr;
-    CDPKTextPage* m_textPage = nullptr; // not owned
+    IDPKTextSink* m_textPage = nullptr; // not owned
     // The mode of the loop under way.
     int m_runMode = DPK_MODE_RENDER;
     CDPKGraphicsList* m_graphicsList = nullptr;

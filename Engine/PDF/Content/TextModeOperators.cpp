@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Content/IDPKTextSink.h"
 #include "Engine/PDF/Content/OperandValues.h"
-#include "Engine/PDF/Font/CIDToUnicode.h"
-#include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/PDF/Core/CIDToUnicode.h"
+#include "Engine/PDF/Core/CodeTable.h"
+#include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Font/Font.h"
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ClipState.h"
@@ -31,8 +33,6 @@
 #include "Engine/PDF/Parser/InlineImageStream.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Resource/Resources.h"
-#include "Engine/PDF/Text/TextPage.h"
-#include "Engine/PDF/Text/TextRunStore.h"
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 

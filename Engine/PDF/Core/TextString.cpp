@@ -1,15 +1,19 @@
 #include "Engine/PDF/Core/TextString.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Charset.h"
-#include "Engine/PDF/Font/CIDToUnicode.h"
-#include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/PDF/Core/CIDToUnicode.h"
+#include "Engine/PDF/Core/CodeTable.h"
 
 namespace {
+
+bool IsCharacter(uint32_t code) { return code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF); }
 
 void DecodeUTF16(CByteSpan units, bool bigEndian, CWideString& out)
 {
@@ -90,4 +94,41 @@ std::unique_ptr<wchar_t[]> DPKDecodeTextCopy(const uint8_t* bytes, int length)
     auto copy = std::make_unique<wchar_t[]>(count + 1);
     std::wmemcpy(copy.get(), chars, count + 1);
     return copy;
+}
+
+bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
+{
+    if (codes == nullptr || count <= 0)
+        return true;
+    for (int i = 0; i < count; ++i) {
+        if (!IsCharacter(codes[i]))
+            return false;
+    }
+    // Appending the code points as an iterator range of another type would
+    // build a temporary string for every run.
+    try {
+        const size_t start = out.size();
+        out.resize(start + static_cast<size_t>(count));
+        std::copy(codes, codes + count, out.begin() + static_cast<std::ptrdiff_t>(start));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool DPKAssignCodePoints(const uint32_t* codes, int count, CWideString& out)
+{
+    if (codes == nullptr || count <= 0) {
+        out.Clear();
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!IsCharacter(codes[i]))
+            return false;
+    }
+    wchar_t* text = out.Allocate(static_cast<uint32_t>(count));
+    if (text == nullptr)
+        return false;
+    std::copy(codes, codes + count, text);
+    return true;
 }

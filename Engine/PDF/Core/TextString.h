@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Engine/Base/WideString.h"
 
@@ -20,3 +21,11 @@ void DPKDecodeTextString(const uint8_t* bytes, CWideString& out, int length);
 // The same into a zero-terminated copy the caller owns (outline titles,
 // annotation texts).
 std::unique_ptr<wchar_t[]> DPKDecodeTextCopy(const uint8_t* bytes, int length);
+
+// The characters of a code point array as wide text (one character per
+// code point); false, appending nothing, when one of them is no character
+// (a surrogate, 0 or beyond U+10FFFF).
+bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out);
+// The same as the whole of a wide string, which is left as it was when
+// they do not all make characters or memory runs out.
+bool DPKAssignCodePoints(const uint32_t* codes, int count, CWideString& out);

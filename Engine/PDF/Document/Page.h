@@ -17,12 +17,12 @@
 #include "Engine/PDF/Core/PageRenderCache.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Document/PageAttributes.h"
+#include "Engine/PDF/Document/PageOptionalContent.h"
 #include "Engine/PDF/Document/PageTreeEntry.h"
 #include "Engine/PDF/Document/RefHolder.h"
-#include "Engine/PDF/Document/PageOptionalContent.h"
+#include "Engine/PDF/Document/TextPage.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Render/RenderCache.h"
-#include "Engine/PDF/Text/TextPage.h"
 
 class CDPKAction;
 class CDPKAnnotation;

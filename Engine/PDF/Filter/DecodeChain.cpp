@@ -10,8 +10,8 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Object/RawStream.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "Engine/PDF/Parser/RawStream.h"
 
 namespace {
 

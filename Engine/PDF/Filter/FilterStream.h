@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Object/ByteStream.h"
 
 class CDecoder;
 class CDPKCryptFilter;

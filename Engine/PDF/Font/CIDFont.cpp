@@ -4,7 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Engine/PDF/Font/CIDToUnicode.h"
+#include "Engine/PDF/Core/CIDToUnicode.h"
 #include "Engine/PDF/Font/CMap.h"
 #include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Font/UnicodeTable.h"

@@ -1,7 +1,7 @@
 #include "Engine/PDF/Font/CMapTokenizer.h"
 
 #include "Engine/PDF/Core/StdFile.h"
-#include "Engine/PDF/Parser/Delimiters.h"
+#include "Engine/PDF/Object/Delimiters.h"
 
 bool DPKIsCMapWhitespace(int c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 

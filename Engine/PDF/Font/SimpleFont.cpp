@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "Engine/PDF/Font/CIDToUnicode.h"
+#include "Engine/PDF/Core/CIDToUnicode.h"
 #include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "Engine/PDF/Object/BuiltinNames.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Engine/PDF/Graphics/StreamAccess.h"
-#include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Object/ByteStream.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 
 namespace {
 

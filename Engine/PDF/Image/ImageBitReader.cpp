@@ -6,7 +6,7 @@
 
 #include "Engine/PDF/Filter/DecodeStages.h"
 #include "Engine/PDF/Image/ImageLimits.h"
-#include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Object/ByteStream.h"
 
 namespace {
 

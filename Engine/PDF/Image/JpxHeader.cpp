@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Engine/Base/ByteReader.h"
-#include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Object/ByteStream.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 class CDPKValue;
 class CDPKNamePool;
+class CDPKParser;
 
 class CDPKObjectOwner {
 public:
@@ -15,6 +16,12 @@ public:
     virtual void LoadObject(CDPKValue& out, int number, int generation) = 0;
     // The document's name pool; null when the document has none.
     virtual CDPKNamePool* GetNamePool() = 0;
+    // The file parser when the owner is one: the windows of the streams it
+    // read decrypt through it. Null for any other owner.
+    virtual CDPKParser* GetFileParser() { return nullptr; }
+    // Objects of an encrypted document are not written out: their bytes
+    // would go out decrypted.
+    virtual bool RefusesObjectWrites() { return false; }
 
 protected:
     ~CDPKObjectOwner() = default;

@@ -13,14 +13,14 @@
 #include <iterator>
 #include <vector>
 
+#include "Engine/PDF/Object/Delimiters.h"
+#include "Engine/PDF/Object/FileCallbacks.h"
+#include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Parser/Delimiters.h"
-#include "Engine/PDF/Parser/FileCallbacks.h"
-#include "Engine/PDF/Parser/Parser.h"
 
 namespace {
 
@@ -213,8 +213,7 @@ int CDPKValue::Write(IDPKCBFileOP* output) const
 
 bool CDPKObject::IsWriteRefused() const
 {
-    auto* parser = dynamic_cast<CDPKParser*>(m_owner);
-    return parser != nullptr && parser->RefusesObjectWrites();
+    return m_owner != nullptr && m_owner->RefusesObjectWrites();
 }
 
 int CDPKObject::WriteIndirect(IDPKCBFileOP* output)

@@ -5,12 +5,11 @@
 
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/FileCallbacks.h"
+#include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/RawStream.h"
 #include "Engine/PDF/Object/StreamData.h"
-#include "Engine/PDF/Parser/FileCallbacks.h"
-#include "Engine/PDF/Parser/FileStream.h"
-#include "Engine/PDF/Parser/Parser.h"
-#include "Engine/PDF/Parser/RawStream.h"
 
 namespace {
 
@@ -114,7 +113,7 @@ int CDPKStream::SetKey(const uint8_t* key, int keyBits)
 CDPKParser* CDPKStream::GetDocumentParser() const
 {
     // The owner of a stream read from a document is the document's parser.
-    return dynamic_cast<CDPKParser*>(m_owner);
+    return m_owner != nullptr ? m_owner->GetFileParser() : nullptr;
 }
 
 CDPKRawStream* CDPKStream::OpenRawWindow()
@@ -127,8 +126,8 @@ CDPKRawStream* CDPKStream::OpenRawWindow()
         window->SetParser(parser);
     // The RC4 state of the object key decrypts the bytes as the window
     // refills.
-    if (m_hasKey != 0 && window->GetParser() != nullptr)
-        window->GetParser()->SetObjectKey(window, m_key, m_number, m_generation, m_keyLength * 8);
+    if (m_hasKey != 0)
+        window->SetObjectKey(m_key, m_number, m_generation, m_keyLength * 8);
     return window;
 }
 
@@ -212,8 +211,7 @@ int CDPKStream::WriteFromFile(IDPKCBFileOP* output)
     // save's own output when the stream runs to the end of the file) are
     // not read: the body is completed with zeros to the length its
     // dictionary states.
-    const int32_t held =
-        window->GetStreamType() == kDPKStreamWindow ? static_cast<CDPKFileStream*>(window)->GetHeldLength() : length;
+    const int32_t held = window->GetHeldLength();
     // Where the output stands: the window's reads below move the shared
     // file's position into the stream's old data when the output is the
     // document's own file, so every write goes back here first.

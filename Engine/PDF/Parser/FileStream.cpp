@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Parser/Parser.h"
 
 namespace {
 
@@ -143,6 +144,12 @@ bool CDPKFileStream::Fill(int32_t want, bool checkStart)
     return true;
 }
 
+void CDPKFileStream::SetObjectKey(const uint8_t* key, int number, int generation, int keyBits)
+{
+    if (m_parser != nullptr)
+        m_parser->SetObjectKey(this, key, number, generation, keyBits);
+}
+
 void CDPKFileStream::SetRc4State(std::unique_ptr<CDPKRc4Cipher> state)
 {
     m_rc4 = std::move(state);
@@ -244,7 +251,7 @@ int32_t CDPKFileStream::GetLength()
     return ClampToPosition(int64_t(m_fileSize) - m_start);
 }
 
-int32_t CDPKFileStream::GetHeldLength() const
+int32_t CDPKFileStream::GetHeldLength()
 {
     int64_t end = WindowEnd();
     if (end < 0 || end > m_fileSize)

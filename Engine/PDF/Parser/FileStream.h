@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Engine/PDF/Parser/FileCallbacks.h"
-#include "Engine/PDF/Parser/RawStream.h"
+#include "Engine/PDF/Object/FileCallbacks.h"
+#include "Engine/PDF/Object/RawStream.h"
 #include "Engine/PDF/Security/ObjectKey.h"
 
 class CDPKFileStream final : public CDPKRawStream {
@@ -97,7 +97,9 @@ public:
     // The bytes the window can deliver: its length, cut to what the file held
     // when the window was made (a Length past the end of a damaged file, or
     // a file the engine has since appended to, reads no further).
-    int32_t GetHeldLength() const;
+    int32_t GetHeldLength() override;
+    // Through the parser (see CDPKParser::SetObjectKey).
+    void SetObjectKey(const uint8_t* key, int number, int generation, int keyBits) override;
 
     // The RC4 state of a stream's object key (null: none): every byte the
     // window reads is decrypted with the keystream byte of its place in the

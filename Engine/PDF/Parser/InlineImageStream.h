@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "Engine/PDF/Parser/RawStream.h"
+#include "Engine/PDF/Object/RawStream.h"
 
 class CDPKInlineImageStream final : public CDPKRawStream {
 public:
@@ -45,6 +45,8 @@ public:
     CDPKRawStream* OpenWindow(int32_t, int32_t, const CDPKValue&) override { return nullptr; }
     int32_t GetStart() override { return 0; }
     void MoveStart(int32_t) override {}
+    // Its bytes come from a content stream already decrypted.
+    void SetObjectKey(const uint8_t*, int, int, int) override {}
 
 private:
     // The next data byte in mode 1, -1 once "EI" or the end of the source is

@@ -24,8 +24,8 @@
 
 #include <cstdint>
 
+#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 
 class CDPKNamePool;
 

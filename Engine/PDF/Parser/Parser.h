@@ -141,6 +141,7 @@ public:
     // object does not exist or cannot be loaded.
     void LoadObject(CDPKValue& out, int number, int generation) override;
     CDPKNamePool* GetNamePool() override { return m_namePool; }
+    CDPKParser* GetFileParser() override { return this; }
     // The indirect object whose header starts at offset, parsed from a window
     // of length bytes (-1: to the end of the file); null when there is none.
     void ReadObjectAt(CDPKValue& out, int32_t offset, int32_t length);
@@ -191,7 +192,7 @@ public:
     // An encrypted document's objects are held decrypted, and nothing here
     // encrypts them again: writing them into the file would put plain text
     // under its Encrypt dictionary. The object writer refuses them.
-    virtual bool RefusesObjectWrites() { return m_security.IsEncryptPresent(); }
+    bool RefusesObjectWrites() override { return m_security.IsEncryptPresent(); }
 
     // The standard security handler has accepted a password and decrypts.
     virtual bool IsSecurityActive() { return m_security.IsActive(); }

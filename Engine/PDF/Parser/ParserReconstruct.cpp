@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Parser/ParserSyntax.h"
 

@@ -10,10 +10,10 @@
 
 #include "Engine/Base/ByteReader.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "Engine/PDF/Parser/ParserSyntax.h"

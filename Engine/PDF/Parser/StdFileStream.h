@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Engine/PDF/Parser/FileCallbacks.h"
+#include "Engine/PDF/Object/FileCallbacks.h"
 
 class IEosStream;
 

@@ -3,7 +3,6 @@
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
-#include "Engine/PDF/Render/RenderCache.h"
 
 #include <new>
 

@@ -11,10 +11,10 @@
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Graphics/TilingPattern.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "Engine/PDF/Parser/ByteStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 
 namespace {

@@ -49,8 +49,6 @@ constexpr uint32_t kSameScript = 16384;
 constexpr double kClassTolerance = 1e-4;
 constexpr wchar_t kRunStoreSpace = L' ';
 
-bool IsCharacter(uint32_t code) { return code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF); }
-
 // Start and end of an extent along one axis, in increasing order.
 struct Extent {
     double low;
@@ -158,43 +156,6 @@ double GlyphSpaceScale(const CDPKType3Font& font)
 }
 
 } // namespace
-
-bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out)
-{
-    if (codes == nullptr || count <= 0)
-        return true;
-    for (int i = 0; i < count; ++i) {
-        if (!IsCharacter(codes[i]))
-            return false;
-    }
-    // Appending the code points as an iterator range of another type would
-    // build a temporary string for every run.
-    try {
-        const size_t start = out.size();
-        out.resize(start + static_cast<size_t>(count));
-        std::copy(codes, codes + count, out.begin() + static_cast<std::ptrdiff_t>(start));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-bool DPKAssignCodePoints(const uint32_t* codes, int count, CWideString& out)
-{
-    if (codes == nullptr || count <= 0) {
-        out.Clear();
-        return true;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!IsCharacter(codes[i]))
-            return false;
-    }
-    wchar_t* text = out.Allocate(static_cast<uint32_t>(count));
-    if (text == nullptr)
-        return false;
-    std::copy(codes, codes + count, text);
-    return true;
-}
 
 void CDPKTextRunStore::Clear()
 {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Text/TextRun.h"
 #include "Engine/PDF/Text/TextRunMemory.h"
 #include "Engine/PDF/Text/TextSpan.h"
@@ -164,10 +165,3 @@ private:
     std::unique_ptr<CDPKTextSpanList> m_results;
 };
 
-// The characters of a code point array as wide text (one character per
-// code point); false, appending nothing, when one of them is no character
-// (a surrogate, 0 or beyond U+10FFFF).
-bool DPKAppendCodePoints(const uint32_t* codes, int count, std::wstring& out);
-// The same as the whole of a wide string, which is left as it was when
-// they do not all make characters or memory runs out.
-bool DPKAssignCodePoints(const uint32_t* codes, int count, CWideString& out);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/PDF/Core/CIDToUnicode.h"
+#include "Engine/PDF/Core/CodeTable.h"
 #include "Engine/PDF/Core/ResourceRoot.h"
-#include "Engine/PDF/Font/CIDToUnicode.h"
-#include "Engine/PDF/Font/CodeTable.h"
 #include "Engine/Render/Font/FontRegistry.h"
 
 namespace ORVIA_UNITY_ID {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,30 @@ TEST(TextStringTest, WithoutTheTableEveryStringIsGBK)
     EXPECT_EQ(Decode(HexBytes("4142")), L"AB");
     EXPECT_EQ(Decode(HexBytes("D6D0CEC4")), L"\u4E2D\u6587");
     EXPECT_EQ(Decode(HexBytes("FEFF4E2D")), L"\u4E2D");
+}
+
+// Code points as a whole wide string: characters go in one for one; a
+// surrogate, a 0 or a value beyond U+10FFFF refuses the lot and leaves the
+// string as it was; no code points empty it.
+TEST(TextStringTest, CodePointsAssignedAsWideText)
+{
+    const struct {
+        std::vector<uint32_t> codes;
+        bool assigned;
+        const wchar_t* text;
+    } kCases[] = {
+        {{0x41, 0x1F600, 0xE9}, true, L"A\U0001F600\u00E9"},
+        {{0x41, 0xD800}, false, L"kept"},
+        {{0x41, 0}, false, L"kept"},
+        {{0x110000}, false, L"kept"},
+        {{}, true, L""},
+    };
+    for (const auto& c : kCases) {
+        CWideString out(L"kept");
+        EXPECT_EQ(DPKAssignCodePoints(c.codes.data(), static_cast<int>(c.codes.size()), out), c.assigned);
+        EXPECT_TRUE(out == c.text) << c.codes.size();
+        EXPECT_EQ(out.GetLength(), static_cast<int>(std::wcslen(c.text)));
+    }
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "Engine/PDF/Text/TextPage.h"
+#include "Engine/PDF/Document/TextPage.h"
 #include "support/ImageFileBuilder.h"
 #include "support/PdfPagesFile.h"
 #include "support/ScratchFolder.h"

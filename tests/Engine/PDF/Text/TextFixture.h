@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/PDF/Document/TextPage.h"
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
-#include "Engine/PDF/Text/TextPage.h"
 
 class TextFixture {
 public:

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/PDF/Core/CodeTable.h"
 #include "support/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {

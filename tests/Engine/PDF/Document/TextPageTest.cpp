@@ -1,8 +1,8 @@
-#include "Engine/PDF/Text/TextPage.h"
+#include "Engine/PDF/Document/TextPage.h"
 
 #include <gtest/gtest.h>
 
-#include "TextFixture.h"
+#include "../Text/TextFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -1,4 +1,4 @@
-#include "Engine/PDF/Text/TextPage.h"
+#include "Engine/PDF/Document/TextPage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Engine/PDF/Font/CIDToUnicode.h"
+#include "Engine/PDF/Core/CIDToUnicode.h"
 
 #include <cstring>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Engine/PDF/Font/CodeTable.h"
+#include "Engine/PDF/Core/CodeTable.h"
 
 #include <gtest/gtest.h>
 

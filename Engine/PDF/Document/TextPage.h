@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/PDF/Content/IDPKTextSink.h"
+#include "Engine/PDF/Document/IDPKTextPage.h"
 #include "Engine/PDF/Graphics/Geometry.h"
-#include "Engine/PDF/Text/IDPKTextPage.h"
 #include "Engine/PDF/Text/TextRunStore.h"
 
 class CDPKImage;
@@ -43,7 +44,7 @@ struct DPKTextLink {
     int actionKind = -1;    // the link's action kind, -1 without one
 };
 
-class CDPKTextPage : public IDPKTextPage {
+class CDPKTextPage : public IDPKTextSink, public IDPKTextPage {
 public:
     // A page search keeps at most this many matches.
     static constexpr int kMaxMatches = 1001;
@@ -57,13 +58,13 @@ public:
 
     // Build side.
     void Reset() { m_store.Clear(); }
-    void BeginRun(const CDPKGState* state, const CDPKFontResource* text) { m_store.BeginRun(state, text); }
+    void BeginRun(const CDPKGState* state, const CDPKFontResource* text) override { m_store.BeginRun(state, text); }
     void AddGlyph(const CDPKGState* state, double x, double y, double advanceX, double advanceY, const uint32_t* codes,
-                  int count)
+                  int count) override
     {
         m_store.AddGlyph(state, x, y, advanceX, advanceY, codes, count);
     }
-    void EndRun() { m_store.EndRun(); }
+    void EndRun() override { m_store.EndRun(); }
     void Build()
     {
         m_store.MergeOrdered();

@@ -1,4 +1,4 @@
-#include "Engine/PDF/Parser/RawStream.h"
+#include "Engine/PDF/Object/RawStream.h"
 
 CDPKRawStream::CDPKRawStream(CDPKParser* parser, const CDPKValue& dict, CDPKByteStream* parent)
     : m_parser(parser), m_dict(dict), m_parent(parent)

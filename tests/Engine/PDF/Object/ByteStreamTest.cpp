@@ -1,4 +1,4 @@
-#include "Engine/PDF/Parser/ByteStream.h"
+#include "Engine/PDF/Object/ByteStream.h"
 
 #include <gtest/gtest.h>
 
