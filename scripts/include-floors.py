@@ -17,6 +17,12 @@ import os
 import re
 import sys
 
+# Subfolders that still include each other, per area: a knot counts as one
+# folder, so the floors below and above it are printed and checked.
+KNOTS = {
+    "VELM": ("Document", "Interactive", "PageContent", "Structure"),
+}
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(Engine/[^"]+)"', re.M)
 
@@ -30,6 +36,12 @@ def unit_of(path, depth):
     return parts[2] if len(parts) > 3 else "."
 
 
+def knot_of(area, unit):
+    """The unit as the floors count it: a knot's folders are one."""
+    knot = KNOTS.get(area, ())
+    return "(" + ", ".join(knot) + ")" if unit in knot else unit
+
+
 def graph(area):
     """Edges between the units of one area (area None: between areas)."""
     edges = {}
@@ -40,7 +52,7 @@ def graph(area):
                 continue
             full = os.path.join(folder, name)
             rel = os.path.relpath(full, ROOT).replace(os.sep, "/")
-            src = unit_of(rel, 2 if area else 1)
+            src = knot_of(area, unit_of(rel, 2 if area else 1))
             if src == ".":
                 continue
             edges.setdefault(src, set())
@@ -50,7 +62,7 @@ def graph(area):
                 parts = target.split("/")
                 if area and parts[1] != area:
                     continue
-                dst = unit_of(target, 2 if area else 1)
+                dst = knot_of(area, unit_of(target, 2 if area else 1))
                 if dst not in (src, "."):
                     edges[src].add(dst)
                     edges.setdefault(dst, set())
