@@ -13,11 +13,11 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "fuzz/FuzzTarget.h"
 

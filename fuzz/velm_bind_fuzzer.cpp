@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "Engine/VELM/Binding/BinaryPartParser.h"
 #include "Engine/VELM/Binding/DiagLog.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
-#include "Engine/VELM/Document/BinaryPartParser.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"

@@ -32,6 +32,9 @@ KNOTS = {
         ("Content", "Font", "Graphics", "Image", "Resource"),
         ("Annot", "Document"),
     ],
+    "VELM": [
+        ("Document", "Interactive", "PageContent", "Structure"),
+    ],
 }
 
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Structure/Story.h"
 
 // A new group at the end of parent's children.

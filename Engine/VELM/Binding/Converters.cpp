@@ -5,11 +5,6 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/GeometryText.h"
 #include "Engine/Base/NumberParse.h"
-#include "Engine/VELM/Document/PartRef.h"
-#include "Engine/VELM/PageContent/LayerType.h"
-#include "Engine/VELM/PageContent/PathOps.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/TextCodeItem.h"
 
 namespace {
 
@@ -161,17 +156,6 @@ int CXEKPointConverter::ConvertTo(CDoubleVector* destination, const CXEKBindValu
     return ParseDoublePoint(value.text, *destination) != nullptr ? EngineResult::kOk : kBadValue;
 }
 
-int CXEKPathStartConverter::ConvertTo(CXEKPathStart* destination, const CXEKBindValue& value) const
-{
-    if (!IsText(value))
-        return kBadKind;
-    CDoubleVector point;
-    if (ParseDoublePoint(value.text, point) == nullptr)
-        return kBadValue;
-    destination->SetPoint(point);
-    return EngineResult::kOk;
-}
-
 int CXEKMatrixConverter::ConvertTo(CFloatMatrix* destination, const CXEKBindValue& value) const
 {
     if (!IsText(value))
@@ -239,35 +223,6 @@ int CXEKBlockListConverter::ConvertTo(std::unique_ptr<std::vector<int>>* destina
     (*destination)->clear();
     ParseIntArray(value.text, **destination);
     return EngineResult::kOk;
-}
-
-int CXEKPartPathConverter::ConvertTo(CXEKPartRef* destination, const CXEKBindValue& value) const
-{
-    if (!IsText(value))
-        return kBadKind;
-    destination->SetPath(value.text);
-    return EngineResult::kOk;
-}
-
-int CXEKAbbreviatedDataConverter::ConvertTo(CXEKPathUnit* destination, const CXEKBindValue& value) const
-{
-    if (!IsText(value))
-        return kBadKind;
-    destination->SetAbbreviatedDataText(value.text);
-    return EngineResult::kOk;
-}
-
-int CXEKTextItemConverter::ConvertTo(CXEKStringValue* destination, const CXEKBindValue& value) const
-{
-    if (!IsText(value))
-        return kBadKind;
-    destination->text = value.text != nullptr ? value.text : L"";
-    return EngineResult::kOk;
-}
-
-int CXEKKerningConverter::ConvertTo(CXEKTextCodeKerning* destination, const CXEKBindValue& value) const
-{
-    return ReadInteger(value, &destination->value) ? EngineResult::kOk : kBadKind;
 }
 
 int CXEKExtendConverter::ConvertTo(int32_t* destination, const CXEKBindValue& value) const
@@ -365,17 +320,5 @@ int CXEKVersionConverter::ConvertTo(int32_t* destination, const CXEKBindValue& v
     if (minorDigits == 0 || major > 255 || minor > 255)
         return kBadValue;
     *destination = major * 256 + minor;
-    return EngineResult::kOk;
-}
-
-int CXEKLayerTypeConverter::ConvertTo(XEKLayerType* destination, const CXEKBindValue& value) const
-{
-    constexpr int32_t kOther = 3;
-    if (!IsText(value))
-        return kBadKind;
-    destination->kind = XEKMatchEnumWord(value.text, XEKWords::kLayerType, std::size(XEKWords::kLayerType), kOther);
-    destination->name.Clear();
-    if (destination->kind == kOther && value.text != nullptr)
-        destination->name = value.text;
     return EngineResult::kOk;
 }

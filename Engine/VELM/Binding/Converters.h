@@ -22,6 +22,8 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/BindFunctors.h"
 
+// The model types some converters write into. Those converters are defined
+// above the model, with the schemas (Schemas/ModelConverters.cpp).
 class CXEKPartRef;
 class CXEKPathStart;
 class CXEKPathUnit;

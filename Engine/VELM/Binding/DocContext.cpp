@@ -5,21 +5,13 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
+#include "Engine/VELM/Binding/IDMap.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
-#include "Engine/VELM/Document/XmlHelper.h"
+#include "Engine/VELM/Binding/XmlHelper.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FontManager.h"
-#include "Engine/VELM/PageContent/IDMap.h"
-#include "Engine/VELM/Structure/PartNamer.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
-#include "Engine/VELM/Structure/StructureDoc.h"
-
-using EngineResult::Location;
 
 namespace {
-
-constexpr int kDocContextFile = EngineResult::LocationFile::kXEKDocContext;
-constexpr int kFontCacheOpenFailed = Location(kDocContextFile, 10);
 
 // Millimetres per typographic point.
 constexpr double kPointMillimetres = 0.35277777777777775;
@@ -122,91 +114,6 @@ CXEKIDMap* CXEKDocContext::AttachMaxUnitID(int32_t value)
 void CXEKDocContext::AddModifiedNode(CXEKNode* node) { m_modifiedNodes.insert(node); }
 
 void CXEKDocContext::RemoveModifiedNode(CXEKNode* node) { m_modifiedNodes.erase(node); }
-
-void CXEKDocContext::NotifyStructureChanged()
-{
-    if (m_structureDoc == nullptr)
-        return;
-    CXEKStructureDocElement* element = m_structureDoc->EnsureElement();
-    if (element != nullptr)
-        element->Reload();
-}
-
-void CXEKDocContext::UnloadStructureContent(int mode)
-{
-    if (m_structureDoc != nullptr)
-        m_structureDoc->UnloadContent(mode);
-}
-
-CXEKPartKey CXEKDocContext::GetPartKey(int segment, const wchar_t* partPath, int defaultSegment) const
-{
-    CXEKPartKey key;
-    if (m_securityPart != nullptr)
-        m_securityPart->GetPartKey(segment, partPath, defaultSegment, &key.keyBytes, &key.keyLength, &key.method);
-    return key;
-}
-
-CXEKPartKey CXEKDocContext::GetBaseKey() const
-{
-    CXEKPartKey key;
-    if (m_securityPart != nullptr)
-        m_securityPart->GetBaseKey(&key.keyBytes, &key.keyLength, &key.method);
-    return key;
-}
-
-CXEKSecurityPart* CXEKDocContext::GetSecurity() const
-{
-    // Also while the document is written into another package: its copy
-    // keeps the security part, and its parts are enciphered there as here.
-    if (m_securityPart == nullptr)
-        return nullptr;
-    CXEKSecurityPart* copy = m_securityPart->GetEditCopy();
-    return copy != nullptr ? copy : m_securityPart;
-}
-
-CXEKPartKey CXEKDocContext::GetPartKeyIfActive(int segment, const wchar_t* partPath, int defaultSegment) const
-{
-    CXEKPartKey key;
-    if (CXEKSecurityPart* security = GetSecurity())
-        security->GetPartKey(segment, partPath, defaultSegment, &key.keyBytes, &key.keyLength, &key.method);
-    return key;
-}
-
-CXEKPartKey CXEKDocContext::GetBaseKeyIfActive() const
-{
-    CXEKPartKey key;
-    if (CXEKSecurityPart* security = GetSecurity())
-        security->GetBaseKey(&key.keyBytes, &key.keyLength, &key.method);
-    return key;
-}
-
-int CXEKDocContext::CreateFontManager()
-{
-    if (m_fontCache != nullptr)
-        return EngineResult::kOk;
-    CXEKFontCache* cache = CXEKFontCache::Create();
-    if (cache == nullptr)
-        return EngineResult::kOutOfMemory;
-    cache->owner = this;
-    const int opened = cache->Open();
-    if (opened != EngineResult::kOk) {
-        delete cache;
-        return EngineResult::Propagate(opened, kFontCacheOpenFailed);
-    }
-    cache->PassContextValue(m_workingDirectory.GetString());
-    m_fontCache = cache;
-    return EngineResult::kOk;
-}
-
-int CXEKDocContext::ReleaseFontManager()
-{
-    if (m_fontCache != nullptr) {
-        m_fontCache->Close();
-        delete m_fontCache;
-        m_fontCache = nullptr;
-    }
-    return EngineResult::kOk;
-}
 
 int CXEKDocContext::CreateXmlHelper()
 {

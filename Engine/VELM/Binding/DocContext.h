@@ -5,7 +5,11 @@
 // counters, the nodes changed since loading and the password security
 // through which enciphered parts get their keys. The part loader and the
 // part writers are its operations. It has no lock of its own: the document's
-// lock is held around every use.
+// lock is held around every use. The binding stands below the model, so the
+// context names model parts only ahead; its members that reach into them are
+// defined beside their types (Structure/DocContextStructure.cpp for the
+// structure document and the security, PageContent/DocContextFonts.cpp for
+// the font manager).
 #pragma once
 
 #include <atomic>

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/FileSystem.h"
+#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/VELM/Binding/BinaryPartParser.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
-#include "Engine/VELM/Document/BinaryPartParser.h"
 #include "Engine/VELM/Package/VPKFormat.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/SXC/XEKStreamWrapper.h"

@@ -13,6 +13,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/PageElement.h"
@@ -20,9 +22,7 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Forms.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 
 using EngineResult::Location;

@@ -5,9 +5,9 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/FileData.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Location;

@@ -8,11 +8,11 @@
 
 #include "Engine/Base/RWLock.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 

@@ -6,8 +6,8 @@
 
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/PageContent/Font.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 
 using EngineResult::Propagate;

@@ -10,6 +10,7 @@
 #include "Engine/Base/FileSystem.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/DocInfo.h"
@@ -18,7 +19,6 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/FileData.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 
 using EngineResult::Propagate;

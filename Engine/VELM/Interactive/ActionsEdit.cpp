@@ -5,10 +5,10 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Interactive/Actions.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/IdObject.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;

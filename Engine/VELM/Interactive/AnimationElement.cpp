@@ -5,9 +5,9 @@
 
 #include "Engine/Base/BracketList.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/Interactive/Animator.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

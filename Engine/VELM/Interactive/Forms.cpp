@@ -6,9 +6,9 @@
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/ResourcePart.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 
 namespace {
 

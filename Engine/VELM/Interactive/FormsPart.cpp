@@ -6,10 +6,10 @@
 #include "Engine/Base/FilePath.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Interactive/FormControlWrite.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/Structure/DrawParams.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 

@@ -6,9 +6,9 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/NumberFormat.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Location;

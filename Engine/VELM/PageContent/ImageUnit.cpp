@@ -14,14 +14,14 @@
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/DecodedImageCache.h"
 #include "Engine/VELM/PageContent/FileCluster.h"
-#include "Engine/VELM/PageContent/IDMap.h"
-#include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

@@ -6,7 +6,7 @@
 
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/LayerElement.h"
 #include "Engine/VELM/PageContent/PageBlockElement.h"
 #include "Engine/VELM/PageContent/PageContent.h"

@@ -9,12 +9,12 @@
 #include "Engine/Base/BracketList.h"
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
-#include "Engine/VELM/Structure/PartNamer.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 
 CXEKElement* CXEKPageAreaList::GetElement() { return EnsureElement(); }

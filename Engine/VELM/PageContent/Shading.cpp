@@ -9,11 +9,11 @@
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/Render/Device/Shading.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/Function.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

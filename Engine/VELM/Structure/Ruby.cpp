@@ -5,9 +5,9 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/Converters.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageHolder.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/XML/XMLWriter.h"

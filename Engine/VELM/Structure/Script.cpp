@@ -4,9 +4,9 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Document/ResourcePart.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

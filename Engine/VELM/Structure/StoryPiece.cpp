@@ -5,12 +5,12 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Document/Page.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
-#include "Engine/VELM/Structure/StyleTable.h"
 #include "Engine/VELM/Structure/Story.h"
+#include "Engine/VELM/Structure/StyleTable.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Engine/Base/BracketList.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/Story.h"

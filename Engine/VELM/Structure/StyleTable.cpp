@@ -12,9 +12,9 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/BindPart.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/Structure/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Interactive/Actions.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "support/VelmModelDoubles.h"
 
 namespace ORVIA_UNITY_ID {

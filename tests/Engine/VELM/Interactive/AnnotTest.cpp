@@ -8,9 +8,9 @@
 
 #include "Engine/VELM/Binding/DiagLog.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "support/VelmFailingWriter.h"
 #include "support/VelmXmlOut.h"
 

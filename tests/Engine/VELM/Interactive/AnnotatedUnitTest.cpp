@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "support/VelmResRoundTrip.h"
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/Outline.h"
@@ -24,7 +25,6 @@
 #include "Engine/VELM/PageContent/FileCluster.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/PageContent/Function.h"
-#include "Engine/VELM/PageContent/IDMap.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"

@@ -9,7 +9,7 @@
 
 #include "Engine/Base/ColorValue.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "support/VelmFailingXmlWriter.h"
 #include "support/VelmXmlOut.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "support/VelmFailingXmlWriter.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Structure/Script.h"
 #include "support/VelmXmlOut.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Structure/FragmentElement.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "support/VelmStoryDoubles.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/Story.h"

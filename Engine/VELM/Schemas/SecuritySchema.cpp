@@ -1,5 +1,5 @@
 // The schema of the Security part ("Sec.xml").
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Structure/SecurityPart.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Engine/VELM/PageContent/IDMap.h"
+#include "Engine/VELM/Binding/IDMap.h"
 
 #include <new>
 

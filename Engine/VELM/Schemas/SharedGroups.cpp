@@ -1,9 +1,9 @@
 // The element groups several part schemas share: actions with their
 // destinations and region areas, the page content of layers, the boxes of a
 // page area, and the borders, fills and text styles of form controls.
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 #include "support/BindProbe.h"
 
 namespace ORVIA_UNITY_ID {

@@ -1,5 +1,5 @@
 // The schema of a signature part (root BinarySignature).
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Structure/Signature.h"
 
 CXEKElementDesc* XEKBuildSignatureSchema(CXEKSchemaSet* set)

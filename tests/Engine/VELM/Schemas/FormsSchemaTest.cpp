@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Interactive/Forms.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 #include "support/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {

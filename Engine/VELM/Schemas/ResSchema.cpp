@@ -1,7 +1,6 @@
 // The schema of a Res part: the root, its clusters, and the colour spaces,
 // drawing parameters, fonts, images, shadings, media, functions and scripts
 // in them (the graphic-unit clusters are built in ResUnitSchemas.cpp).
-#include "Engine/VELM/Binding/Schemas/ResSchemaParts.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Font.h"
@@ -9,6 +8,7 @@
 #include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
 #include "Engine/VELM/PageContent/Shading.h"
+#include "Engine/VELM/Schemas/ResSchemaParts.h"
 #include "Engine/VELM/Structure/Script.h"
 
 namespace {

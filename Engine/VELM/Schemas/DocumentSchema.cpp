@@ -1,8 +1,8 @@
 // The schema of a Document part.
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PageMap.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 
 namespace {
 

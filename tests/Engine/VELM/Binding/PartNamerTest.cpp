@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Engine/VELM/Structure/PartNamer.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 #include "support/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {

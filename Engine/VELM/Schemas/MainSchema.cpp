@@ -2,9 +2,9 @@
 #include <new>
 
 #include "Engine/VELM/Binding/Converters.h"
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 
 namespace {
 

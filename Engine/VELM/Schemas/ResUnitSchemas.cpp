@@ -1,11 +1,11 @@
 // The graphic-unit clusters of a Res part: texts, paths, patterns, tables
 // and composite units.
-#include "Engine/VELM/Binding/Schemas/ResSchemaParts.h"
 #include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/PageContent/PatternUnit.h"
 #include "Engine/VELM/PageContent/TableUnit.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/Schemas/ResSchemaParts.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The schema of a Page part.
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The schemas of the form controls of a Controls cluster and of the Forms
 // part.
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Interactive/Forms.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 
 namespace {
 

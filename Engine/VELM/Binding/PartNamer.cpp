@@ -1,4 +1,4 @@
-#include "Engine/VELM/Structure/PartNamer.h"
+#include "Engine/VELM/Binding/PartNamer.h"
 
 #include <new>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Engine/VELM/Document/BinaryPartParser.h"
+#include "Engine/VELM/Binding/BinaryPartParser.h"
 
 #include <new>
 

@@ -2,8 +2,8 @@
 // part and the resource elements inside them.
 #pragma once
 
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 
 // A cluster element of the part, of the resource kind Kind, appended to its
 // one list of clusters.

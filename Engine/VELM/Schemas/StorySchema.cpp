@@ -1,5 +1,5 @@
 // The schema of a story part (root StructureRoot).
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 

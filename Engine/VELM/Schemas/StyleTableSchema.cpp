@@ -1,5 +1,5 @@
 // The schema of a StyleTable part.
-#include "Engine/VELM/Binding/Schemas/SchemaBuilders.h"
+#include "Engine/VELM/Schemas/SchemaBuilders.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 
 namespace {

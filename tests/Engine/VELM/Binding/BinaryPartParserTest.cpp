@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/VELM/Binding/BinaryPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
-#include "Engine/VELM/Document/BinaryPartParser.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
 #include "support/BindProbe.h"
 #include "support/BindToy.h"
