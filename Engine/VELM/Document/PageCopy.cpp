@@ -84,5 +84,20 @@ CXEKPage* CXEKPageElement::MakeDetachedCopy(int* result)
         *result = Propagate(*result, kCopyRead);
         return nullptr;
     }
+    // The text names the files added since the last save only by path: the
+    // copy takes their content too, so that it stores them itself even when
+    // this page or its resources go before the save.
+    if (page.m_resources != nullptr && copy->m_resources != nullptr) {
+        for (CXEKResourcePart* part : page.m_resources->parts) {
+            const CXEKResourcePartElement* element = part->EnsureElement();
+            for (CXEKResourcePart* twin : copy->m_resources->parts) {
+                if (twin == nullptr || twin->GetPartName() != part->GetPartName())
+                    continue;
+                if ((*result = element->HandAddedFilesTo(*twin)) != EngineResult::kOk)
+                    return nullptr;
+                break;
+            }
+        }
+    }
     return copy.release();
 }

@@ -149,8 +149,12 @@ void CXEKPartRefData::SetContext(CXEKDocContext* context, const XEKPartCopyInfo*
     if (!owner.GetPath().IsEmpty() && context != nullptr) {
         CWideString newPath;
         ReplaceParentFolder(newPath, owner.GetPath(), CWideString(copy != nullptr ? copy->folder : nullptr));
-        CopyPart(copy != nullptr ? copy->sourceSegment : 0, copy != nullptr ? copy->targetSegment : 0, context,
-                 newPath);
+        const int copied = CopyPart(copy != nullptr ? copy->sourceSegment : 0,
+                                    copy != nullptr ? copy->targetSegment : 0, context, newPath);
+        // Content not stored yet cannot be copied, and need not be: the save
+        // writes the replacement wherever the reference points by then.
+        if (copied != EngineResult::kOk && !newPath.IsEmpty() && HoldsReplacement())
+            owner.GetPathRef() = newPath;
     }
     owner.SetContext(context);
 }

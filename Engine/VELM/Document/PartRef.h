@@ -35,7 +35,8 @@ public:
     int OpenDataStream(IEosStream** out);
     // The part moves into the copy folder of the new context, its content
     // copied from the old package under the copy's segments. A part that
-    // cannot be copied keeps its old path. No change mark.
+    // cannot be copied keeps its old path, unless a replacement is held
+    // (the save writes it under the new path). No change mark.
     void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
     // The part's stored bytes (not a replacement) written into the target's
     // package under targetPath, read with the source segment's key and
@@ -53,6 +54,8 @@ public:
     int WritePart(const CXEKPartKey& readKey, const CXEKPartKey& writeKey);
 
     const CWideString& GetSourcePath() const { return m_sourcePath; }
+    // Content (a file or bytes) is held to replace the part's at the save.
+    bool HoldsReplacement() const { return IsModified() && (!m_sourcePath.IsEmpty() || m_data.data != nullptr); }
     const XEKFileData& GetData() const { return m_data; }
 
 private:

@@ -233,6 +233,13 @@ public:
     // fails the write: a save-as never silently drops a resource's file.
     int WritePart(int32_t format, int32_t version);
     const std::vector<CWideString>& GetPartsToDelete() const { return m_partsToDelete; }
+    // A copy of the part read back from its text names the files of the
+    // resources added since the last write, which the package does not hold
+    // yet: each resource of the copy with the ID and kind of such a one
+    // takes the file's content and joins the copy's added resources, so
+    // that the copy's own write stores it whatever becomes of this part.
+    // 0, or 8 without memory.
+    int HandAddedFilesTo(CXEKResourcePart& copy) const;
     // The Goto operations of every graphic unit of the part, in document
     // order: those at or after the first page move by the offset with their
     // coordinates scaled by the factor, or those into [first, last) go. 0,

@@ -9,6 +9,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/Font.h"
@@ -261,6 +262,32 @@ int CXEKResourcePartElement::RemoveGotosInRange(int32_t first, int32_t last)
     return ForEachUnitElement([&](CXEKGraphicUnitElement& element) { return element.RemoveGotosInRange(first, last); });
 }
 
+namespace {
+
+// The reference through which an added image, audio or video unit keeps
+// the file it brings along; null for other resources.
+CXEKPartRef* FileOf(CXEKIdObject* resource)
+{
+    if (auto* audio = dynamic_cast<CXEKAudioUnit*>(resource))
+        return &audio->file;
+    if (auto* video = dynamic_cast<CXEKVideoUnit*>(resource))
+        return &video->file;
+    if (auto* image = dynamic_cast<CXEKImageUnit*>(resource))
+        if (auto* file = dynamic_cast<CXEKImageFile*>(image->data.file))
+            return &file->path;
+    return nullptr;
+}
+
+// The content the reference holds in place of its stored part, written by
+// the save; null when it holds none.
+const CXEKPartRefData* ReplacementOf(CXEKPartRef* file)
+{
+    const auto* data = file != nullptr ? static_cast<const CXEKPartRefData*>(file->GetExistingElement()) : nullptr;
+    return data != nullptr && data->HoldsReplacement() ? data : nullptr;
+}
+
+} // namespace
+
 int CXEKResourcePartElement::CopyPartAsStored(const CWideString& name, int32_t readSegment, int32_t targetSegment)
 {
     CXEKDocContext* context = Owner().GetContext();
@@ -276,7 +303,15 @@ int CXEKResourcePartElement::CopyFileParts()
     CXEKDocContext* context = part.GetContext();
     std::vector<CWideString> files;
     part.m_units.ForEach([&](int32_t, CXEKIdObject* object) { XEKAppendResourceFilePaths(object, files); });
+    // A file added since the last write is not in the source package: the
+    // added files' writer stores it.
+    std::vector<CWideString> added;
+    for (CXEKIdObject* resource : m_modified)
+        if (CXEKPartRef* file = FileOf(resource); ReplacementOf(file) != nullptr)
+            added.push_back(file->GetPath());
     for (const CWideString& name : files) {
+        if (std::find(added.begin(), added.end(), name) != added.end())
+            continue;
         if (CopyPartAsStored(name, part.readSegment, part.targetSegment) == EngineResult::kOk)
             continue;
         uint8_t* bytes = nullptr;
@@ -298,24 +333,6 @@ int CXEKResourcePartElement::CopyFileParts()
     }
     return EngineResult::kOk;
 }
-
-namespace {
-
-// The reference through which an added image, audio or video unit keeps
-// the file it brings along; null for other resources.
-CXEKPartRef* FileOf(CXEKIdObject* resource)
-{
-    if (auto* audio = dynamic_cast<CXEKAudioUnit*>(resource))
-        return &audio->file;
-    if (auto* video = dynamic_cast<CXEKVideoUnit*>(resource))
-        return &video->file;
-    if (auto* image = dynamic_cast<CXEKImageUnit*>(resource))
-        if (auto* file = dynamic_cast<CXEKImageFile*>(image->data.file))
-            return &file->path;
-    return nullptr;
-}
-
-} // namespace
 
 int CXEKResourcePartElement::WriteAddedFiles()
 {
@@ -367,6 +384,51 @@ int CXEKResourcePartElement::WriteAddedFiles()
                 result != EngineResult::kOk)
                 return Propagate(result, kAddedFile);
         }
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKResourcePartElement::HandAddedFilesTo(CXEKResourcePart& copy) const
+{
+    CXEKResourcePartElement* target = copy.EnsureElement();
+    if (target == nullptr)
+        return EngineResult::kOutOfMemory;
+    for (CXEKIdObject* resource : m_modified) {
+        CXEKIdObject* twin = copy.FindResource(resource->id, resource->GetKind());
+        if (twin == nullptr)
+            continue;
+        if (auto* font = dynamic_cast<CXEKFont*>(resource)) {
+            // Only a program replaced in memory is missing from the package:
+            // a stored one the copy takes along from there.
+            const XEKFontNameRecord* record = font->embeddedFont;
+            auto* twinFont = dynamic_cast<CXEKFont*>(twin);
+            if (record == nullptr || !record->programDirty || !record->programData || record->programSize <= 0 ||
+                record->fontFile.IsEmpty() || twinFont == nullptr || twinFont->embeddedFont == nullptr)
+                continue;
+            const auto size = static_cast<size_t>(record->programSize);
+            std::unique_ptr<uint8_t[]> program(new (std::nothrow) uint8_t[size]);
+            if (!program)
+                return EngineResult::kOutOfMemory;
+            std::copy_n(record->programData.get(), size, program.get());
+            twinFont->embeddedFont->programData = std::move(program);
+            twinFont->embeddedFont->programSize = record->programSize;
+            twinFont->embeddedFont->programDirty = true;
+        } else if (const CXEKPartRefData* data = ReplacementOf(FileOf(resource))) {
+            CXEKPartRef* twinFile = FileOf(twin);
+            if (twinFile == nullptr)
+                continue;
+            CXEKPartRefData* twinData = twinFile->EnsureElement();
+            if (twinData == nullptr)
+                return EngineResult::kOutOfMemory;
+            const int result = !data->GetSourcePath().IsEmpty() ? twinData->SetPath(data->GetSourcePath())
+                                                                : twinData->SetData(&data->GetData());
+            if (result != EngineResult::kOk)
+                return result;
+        } else {
+            continue;
+        }
+        if (const int result = target->AddModifiedResource(twin); result != EngineResult::kOk)
+            return result;
     }
     return EngineResult::kOk;
 }

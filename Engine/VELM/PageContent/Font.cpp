@@ -361,8 +361,12 @@ void CXEKFontElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo*
                                                  kXEKFilterDeflate),
                     kCopyWrite);
         }
-        // A program that did not arrive is still read from where it is.
-        if (lastCopyResult == EngineResult::kOk)
+        // A program that did not arrive is still read from where it is;
+        // one replaced in memory and not stored yet is for the save to
+        // write, which it does under the new path.
+        const XEKFontNameRecord& record = *font.embeddedFont;
+        if (lastCopyResult == EngineResult::kOk ||
+            (record.programDirty && record.programData && record.programSize > 0 && !newPath.IsEmpty()))
             font.embeddedFont->fontFile = newPath;
     }
     if (source != nullptr && source->GetFontCache() != nullptr)

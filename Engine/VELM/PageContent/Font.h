@@ -177,8 +177,9 @@ public:
     int RecodeCharacter(uint32_t oldCode, uint32_t newCode);
     // The font moves into another document: its program part is copied into
     // the copy folder and the font joins the new document's font cache. A
-    // part that did not arrive keeps the path it still has; the copy's code
-    // is kept in lastCopyResult.
+    // part that did not arrive keeps the path it still has, unless the
+    // program was replaced in memory (the save writes it under the new
+    // path); the copy's code is kept in lastCopyResult.
     void SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy) override;
 
     int lastCopyResult = 0;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/FilePath.h"
 #include "Engine/Base/NumberFormat.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/PartNamer.h"
@@ -124,6 +125,13 @@ int WriteEmbeddedFont(CXMLWriter* writer, const CXEKFont& font)
             return kNoProgram;
         CWideString path = record.fontFile;
         writer->MakeRelative(path);
+        // A relative path is read against the folder of the resource part,
+        // whatever the part's BaseLoc: one made relative to a BaseLoc folder
+        // below it would name another part, so the path stays whole.
+        const CWideString folder = font.GetResourceFolder();
+        CWideString resolved = path;
+        if (!folder.IsEmpty() && CombinePath(resolved, folder) && resolved != record.fontFile)
+            path = record.fontFile;
         if (WriteTextElement(*writer, L"FontFile", path) != EngineResult::kOk)
             return kFontFile;
     } else {

@@ -38,12 +38,14 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
+#include "support/ImageFileBuilder.h"
 #include "support/TestFonts.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmFormsBook.h"
@@ -181,6 +183,112 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     return count;
 }
 
+// Where a picture given to a page this session lies, in page units.
+constexpr double kPictureX = 100, kPictureY = 150, kPictureW = 40, kPictureH = 30;
+
+// What a page shows of a picture and a font program given to it (or to the
+// page it is a copy of): the colour amid the picture's place, and the
+// picture's and the program's bytes as the book has them.
+struct AddedFiles {
+    uint32_t colour = 0;
+    std::vector<uint8_t> picture;
+    std::vector<uint8_t> program;
+};
+
+AddedFiles LookAtAddedFiles(CXEKDoc* doc, uint32_t n)
+{
+    AddedFiles seen;
+    CXEKPage* page = doc->AcquirePage(n, 0);
+    if (page == nullptr)
+        return seen;
+    if (page->EnsureLevel(2) == 0 && page->GetResourceSet() != nullptr) {
+        for (CXEKResourcePart* part : page->GetResourceSet()->parts) {
+            for (int i = 0; i < part->GetResourceCount(); ++i) {
+                CXEKIdObject* resource = part->GetResourceAt(i);
+                XEKFileData data;
+                if (auto* image = dynamic_cast<CXEKImageUnit*>(resource);
+                    image != nullptr && image->GetImageData(&data) == 0) {
+                    seen.picture.assign(data.data, data.data + data.size);
+                    CXEKImageUnit::FreeFileData(&data);
+                }
+                const uint8_t* program = nullptr;
+                int32_t size = 0;
+                if (auto* font = dynamic_cast<CXEKFont*>(resource);
+                    font != nullptr && font->embeddedFont != nullptr && font->LoadFontProgram(&program, &size) == 0)
+                    seen.program.assign(program, program + size);
+            }
+        }
+    }
+    doc->ReleaseIndex(n, 0);
+    int width = 0;
+    const std::vector<uint32_t> pixels = Render(doc, n, &width);
+    const double scale = doc->GetUnit() * 48 / 25.4;
+    const size_t at = static_cast<size_t>((kPictureY + kPictureH / 2) * scale) * static_cast<size_t>(width) +
+                      static_cast<size_t>((kPictureX + kPictureW / 2) * scale);
+    seen.colour = at < pixels.size() ? pixels[at] & 0xFFFFFFu : 0;
+    return seen;
+}
+
+// The IDs of what GiveFiles added.
+struct GivenFiles {
+    int32_t object = 0;
+    int32_t font = 0;
+};
+
+// Page n gets, through its editors, a picture from the file placed on it
+// and a new font with the program: both live in memory until the save.
+GivenFiles GiveFiles(CXEKDoc* doc, uint32_t n, const std::wstring& picture, std::vector<uint8_t>& program)
+{
+    GivenFiles given;
+    CXEKPage* page = doc->AcquirePage(n, 0);
+    if (page == nullptr || page->EnsureLevel(2) != 0) {
+        ADD_FAILURE() << "page " << n << " does not load";
+        return given;
+    }
+    CXEKPageElement* edit = page->EnsureElement();
+    CXEKResourceSet* set = edit->GetOrCreateResources();
+    CXEKResourceSetElement* factory = set != nullptr ? set->EnsureElement() : nullptr;
+    auto* image =
+        factory != nullptr ? dynamic_cast<CXEKImageUnit*>(factory->CreateGraphicUnit(kXEKKindImage)) : nullptr;
+    auto* font = factory != nullptr ? dynamic_cast<CXEKFont*>(factory->CreateResource(kXEKKindFont)) : nullptr;
+    CXEKResourcePart* part = image != nullptr ? set->FindContainerOf(image->id, kXEKKindImage) : nullptr;
+    CXEKPageObject* object = nullptr;
+    if (part == nullptr || font == nullptr || edit->AddObject(&object, nullptr) != 0 || object == nullptr) {
+        ADD_FAILURE() << "page " << n << " takes no new resources";
+        doc->ReleaseIndex(n, 0);
+        return given;
+    }
+    CXEKImageUnitElement* imageEdit = image->EnsureElement();
+    imageEdit->folder = part->GetPartFolder();
+    EXPECT_EQ(imageEdit->SetImage(picture.c_str(), float(kPictureW), float(kPictureH)), 0);
+    imageEdit->SetWidth(8);
+    imageEdit->SetHeight(6);
+    object->EnsureElement()->SetUnit(image);
+    object->EnsureElement()->SetCTM(CFloatMatrix{1, 0, 0, 1, float(kPictureX), float(kPictureY)});
+    font->fontName = L"Added";
+    XEKFontProgram bytes;
+    std::copy_n(L"ttf", 3, bytes.fileType);
+    bytes.data = program.data();
+    bytes.size = int32_t(program.size());
+    EXPECT_EQ(font->EnsureElement()->SetProgram(&bytes), 0);
+    given = {object->id, font->id};
+    doc->ReleaseIndex(n, 0);
+    return given;
+}
+
+// A red and a green picture, as PNG files of the scratch folder.
+struct TwoPictures {
+    std::vector<uint8_t> red = SolidPng(0xFFE01010u);
+    std::vector<uint8_t> green = SolidPng(0xFF10A010u);
+    std::wstring redPath;
+    std::wstring greenPath;
+
+    static std::vector<uint8_t> SolidPng(uint32_t argb)
+    {
+        return testimage::EncodePNG(testimage::Checker(8, 6, argb, argb));
+    }
+};
+
 class Progress final : public IXEKSaveProgress {
 public:
     void DocumentBegin(int, int index) override { log += "D" + std::to_string(index); }
@@ -226,6 +334,14 @@ protected:
     }
 
     static std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), path.end()); }
+
+    TwoPictures WritePictures()
+    {
+        TwoPictures pictures;
+        pictures.redPath = Wide(m_scratch.WriteFile("red.png", pictures.red));
+        pictures.greenPath = Wide(m_scratch.WriteFile("green.png", pictures.green));
+        return pictures;
+    }
 
     // What document n of the book at path shows; pages empty when it does
     // not open.
@@ -1258,6 +1374,141 @@ TEST_F(DocSaveTest, PageMergedWithinTheBookStaysAndCarriesItsChanges)
     Close();
     ASSERT_NE(Open(path), nullptr);
     EXPECT_EQ(Look(m_doc), seen);
+}
+
+// A picture and a font program given to a page this session exist only in
+// memory until the save. Copies of the page made within the book, inserted
+// and merged, keep them when the page they came from goes before the save,
+// gives them up, or takes another picture: the save, in place or into a new
+// package, stores them for the copies.
+TEST_F(DocSaveTest, PageCopiesKeepTheFilesGivenToTheirSourceThisSession)
+{
+    const TwoPictures pictures = WritePictures();
+    const std::vector<uint8_t>& png = pictures.red;
+    std::vector<uint8_t> font = testfonts::LatinFont("Added");
+    enum class Then { kDeleted, kGivenUp, kReplaced };
+    struct Case {
+        const char* name;
+        Then then;
+        bool saveAs;
+    };
+    for (const Case& c :
+         {Case{"deleted, in place", Then::kDeleted, false}, Case{"deleted, save-as", Then::kDeleted, true},
+          Case{"given up, in place", Then::kGivenUp, false}, Case{"given up, save-as", Then::kGivenUp, true},
+          Case{"replaced, in place", Then::kReplaced, false}, Case{"replaced, save-as", Then::kReplaced, true}}) {
+        SCOPED_TRACE(c.name);
+        VelmBookSpec spec;
+        spec.documents = {TextDoc(2)};
+        const std::string path = Book(spec);
+        ASSERT_NE(Open(path), nullptr);
+        CXEKDocElement* editor = m_doc->EnsureElement();
+        const GivenFiles given = GiveFiles(m_doc, 1, pictures.redPath, font);
+        ASSERT_NE(given.object, 0);
+        ASSERT_EQ(LookAtAddedFiles(m_doc, 1).colour, 0xE01010u) << "the new picture is not drawn";
+
+        // A copy goes in before the page, which becomes page 2, and one is
+        // merged onto the page after it: the save meets one copy before the
+        // page and one after.
+        ASSERT_EQ(editor->InsertPages(1, m_doc, 1, 1, 0, nullptr, nullptr), 0);
+        CXEKPage* source = m_doc->AcquirePage(2, 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(editor->MergePage(3, 1, source, 1, nullptr), 0);
+        std::vector<uint32_t> copies{1, 3};
+        CXEKPageElement* edit = source->EnsureElement();
+        if (c.then == Then::kGivenUp) {
+            ASSERT_EQ(edit->RemoveObject(given.object, 1), 0);
+            EXPECT_EQ(edit->GetOrCreateResources()->EnsureElement()->RemoveResource(kXEKKindFont, given.font), 1);
+        } else if (c.then == Then::kReplaced) {
+            CXEKPageObject* object = source->GetObjectById(given.object);
+            auto* image = object != nullptr ? dynamic_cast<CXEKImageUnit*>(object->GetUnit()) : nullptr;
+            ASSERT_NE(image, nullptr);
+            ASSERT_EQ(image->EnsureElement()->SetImageFile(pictures.greenPath.c_str()), 0);
+        }
+        m_doc->ReleaseIndex(2, 0);
+        if (c.then == Then::kDeleted) {
+            ASSERT_EQ(editor->DeletePage(2), 0);
+            copies = {1, 2};
+        }
+        const auto expectEachKeepsItsOwn = [&] {
+            for (const uint32_t n : copies) {
+                SCOPED_TRACE(n);
+                const AddedFiles seen = LookAtAddedFiles(m_doc, n);
+                EXPECT_EQ(seen.colour, 0xE01010u);
+                EXPECT_EQ(seen.picture, png);
+                EXPECT_EQ(seen.program, font);
+            }
+            const AddedFiles seen = LookAtAddedFiles(m_doc, 2);
+            if (c.then == Then::kGivenUp) {
+                EXPECT_NE(seen.colour, 0xE01010u);
+                EXPECT_TRUE(seen.picture.empty());
+                EXPECT_TRUE(seen.program.empty());
+            } else if (c.then == Then::kReplaced) {
+                EXPECT_EQ(seen.colour, 0x10A010u);
+                EXPECT_EQ(seen.picture, pictures.green);
+                EXPECT_EQ(seen.program, font);
+            }
+        };
+        expectEachKeepsItsOwn();
+
+        std::string saved = path;
+        if (c.saveAs) {
+            saved = m_scratch.Join("copy.velm");
+            ASSERT_EQ(Editor()->SaveAs(Wide(saved).c_str(), 0x102, 16), 0);
+        } else {
+            ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+        }
+        Close();
+        ASSERT_NE(Open(saved), nullptr);
+        expectEachKeepsItsOwn();
+        Close();
+    }
+}
+
+// Pages of two books given pictures and font programs this session are
+// named alike in each book. A page inserted from the other book takes its
+// files under names of this book: both pages keep their own after the save.
+TEST_F(DocSaveTest, PageFromAnotherBookKeepsItsUnsavedFilesApartFromOurs)
+{
+    const TwoPictures pictures = WritePictures();
+    std::vector<uint8_t> ourFont = testfonts::LatinFont("Ours");
+    std::vector<uint8_t> theirFont = testfonts::LatinFont("Theirs");
+    ASSERT_NE(ourFont, theirFont);
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(2)};
+    const std::string donorPath = Book(spec, "donor.velm");
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs);
+        const std::string path = Book(spec);
+        auto donorFile = Opened(donorPath);
+        IXEKDoc* opened = nullptr;
+        ASSERT_EQ(donorFile->OpenDocument(&opened, 0, nullptr), 0);
+        auto* donor = static_cast<CXEKDoc*>(opened->QueryInterface(0));
+        ASSERT_NE(GiveFiles(donor, 1, pictures.redPath, theirFont).object, 0);
+        ASSERT_NE(Open(path), nullptr);
+        ASSERT_NE(GiveFiles(m_doc, 1, pictures.greenPath, ourFont).object, 0);
+        ASSERT_EQ(m_doc->EnsureElement()->InsertPages(3, donor, 1, 1, 0, nullptr, nullptr), 0);
+        donorFile->Close();
+        donorFile.reset();
+
+        std::string saved = path;
+        if (saveAs) {
+            saved = m_scratch.Join("copy.velm");
+            ASSERT_EQ(Editor()->SaveAs(Wide(saved).c_str(), 0x102, 16), 0);
+        } else {
+            ASSERT_EQ(m_doc->EnsureElement()->SaveDocumentPart(1, 0, nullptr), 0);
+        }
+        Close();
+        ASSERT_NE(Open(saved), nullptr);
+        const AddedFiles first = LookAtAddedFiles(m_doc, 1);
+        EXPECT_EQ(first.colour, 0x10A010u);
+        EXPECT_EQ(first.picture, pictures.green);
+        EXPECT_EQ(first.program, ourFont);
+        const AddedFiles inserted = LookAtAddedFiles(m_doc, 3);
+        EXPECT_EQ(inserted.colour, 0xE01010u);
+        EXPECT_EQ(inserted.picture, pictures.red);
+        EXPECT_EQ(inserted.program, theirFont);
+        Close();
+    }
 }
 
 // A document given forms keeps them through a save; pages inserted from a

@@ -201,11 +201,19 @@ TEST(CXEKPartRefTest, SourcePathAndContext)
     data->SetContext(&other, &copy);
     EXPECT_EQ(ref.GetContext(), &other);
     EXPECT_TRUE(ref.GetPath().IsEmpty());
-    // A part that cannot be read keeps its name.
+    // A part that cannot be read keeps its name, unless the reference holds
+    // content to replace it: the save writes that under the new name.
+    CXEKPartRef plain;
+    plain.SetParent(&root);
+    plain.SetPath(L"/Doc_0/Res/a.png");
+    ASSERT_NE(plain.EnsureElement(), nullptr);
+    plain.EnsureElement()->SetContext(&context, &copy);
+    EXPECT_EQ(plain.GetPath(), L"/Doc_0/Res/a.png");
     ref.SetPath(L"/Doc_0/Res/a.png");
     data->SetContext(&context, &copy);
-    EXPECT_EQ(ref.GetPath(), L"/Doc_0/Res/a.png");
+    EXPECT_EQ(ref.GetPath(), L"/Doc_1/Res/a.png");
     EXPECT_EQ(ref.GetContext(), &context);
+    EXPECT_EQ(data->GetSourcePath(), L"/tmp/new.png");
 }
 
 } // namespace
