@@ -368,7 +368,8 @@ int CXEKResourcePartElement::WriteAddedFiles()
                     result = context->WritePartFromBuffer(record->fontFile.GetString(), program, size,
                                                           keyOf(part.targetSegment, record->fontFile),
                                                           kXEKFilterDeflate);
-                if (result == EngineResult::kOk)
+                // A copy into a new package leaves the book's own save to do.
+                if (result == EngineResult::kOk && !context->HasTargetPackage())
                     record->programDirty = false;
             } else if (record->cluster != nullptr && record->cluster->IsModified()) {
                 result = record->cluster->SavePart();
@@ -469,12 +470,15 @@ int CXEKResourcePartElement::WritePart(int32_t format, int32_t version)
     }
     if (const int result = WriteAddedFiles(); result != EngineResult::kOk)
         return result;
+    // Written into a new package, the book itself is not saved: what it was
+    // given and what it dropped stay pending for its own save.
+    if (context->HasTargetPackage())
+        return EngineResult::kOk;
     if (!writeAll)
         for (const CWideString& name : m_partsToDelete)
             context->GetSourcePackage()->RemovePart(name);
     m_partsToDelete.clear();
     m_modified.clear();
-    if (!context->HasTargetPackage())
-        ClearModified();
+    ClearModified();
     return EngineResult::kOk;
 }

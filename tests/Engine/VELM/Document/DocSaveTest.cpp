@@ -1846,4 +1846,33 @@ TEST_F(DocStoryTest, StoryReadsOnAfterPasswordsChange)
     EXPECT_EQ(ReopenedStory(copy, L"new user"), story);
 }
 
+// A save into a new package leaves the open book as it was: files given to
+// a page this session and written into the copy are still the book's own
+// unsaved files, and its own save in place stores them too.
+TEST_F(DocSaveTest, FilesGivenThisSessionSurviveASaveAsThenASaveInPlace)
+{
+    const TwoPictures pictures = WritePictures();
+    std::vector<uint8_t> font = testfonts::LatinFont("Added");
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(2)};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path), nullptr);
+    CXEKDocElement* editor = m_doc->EnsureElement();
+    const GivenFiles given = GiveFiles(m_doc, 1, pictures.redPath, font);
+    ASSERT_NE(given.object, 0);
+    const std::string copy = m_scratch.Join("copy.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 16), 0);
+    ASSERT_EQ(editor->SaveDocumentPart(1, 0, nullptr), 0);
+    Close();
+    for (const std::string& saved : {copy, path}) {
+        SCOPED_TRACE(saved);
+        ASSERT_NE(Open(saved), nullptr);
+        const AddedFiles seen = LookAtAddedFiles(m_doc, 1);
+        EXPECT_EQ(seen.colour, 0xE01010u);
+        EXPECT_EQ(seen.picture, pictures.red);
+        EXPECT_EQ(seen.program, font);
+        Close();
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID

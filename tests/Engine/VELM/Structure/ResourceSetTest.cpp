@@ -464,7 +464,8 @@ TEST_F(ResourceSetBookTest, PartInfoListPlacesTheFilesInThePackage)
 }
 
 // A font file added since the last save gets a placeholder part under its
-// name, which the fonts that fill it replace later.
+// name, which the fonts that fill it replace later. Written into another
+// package (a save-as), the resource stays pending for the book's own save.
 TEST_F(ResourceSetBookTest, AddedFontFilesGetAPlaceholderPart)
 {
     CXEKResourcePart part(nullptr, L"/Doc_0/Res.xml");
@@ -478,6 +479,8 @@ TEST_F(ResourceSetBookTest, AddedFontFilesGetAPlaceholderPart)
     m_context.SetTargetPackage(nullptr);
     EXPECT_EQ(ReadText(*m_package, L"/Doc_0/Res/font_3.efc").size(), 1u);
     EXPECT_NE(ReadText(*m_package, L"/Doc_0/Res.xml").find("<Res"), std::string::npos);
+    EXPECT_EQ(part.EnsureElement()->GetModifiedResources().size(), 1u);
+    ASSERT_EQ(part.EnsureElement()->WritePart(1, 0x102), 0);
     EXPECT_TRUE(part.EnsureElement()->GetModifiedResources().empty());
 }
 
