@@ -391,7 +391,17 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
     element->flags = (m_elements.empty() ? 0 : m_elements.back()->flags) | OwnFlag(tagId);
     m_open.push_back(std::move(made));
     m_elements.push_back(element);
+    ReadSelectorKeys(element, attributes);
+    // What the element's descendants may ask of their ancestors.
+    element->filter = m_elements.size() >= 2 ? m_elements[m_elements.size() - 2]->filter : EPKKeyFilter();
+    element->filter.AddTag(tagId);
+    for (const EPKSelectorKey& key : element->selectorKeys)
+        element->filter.AddKey(element->KeyOf(key));
+    return element;
+}
 
+void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const wchar_t** attributes)
+{
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
     const wchar_t* values[26] = {};
     bool any = false;
@@ -408,7 +418,7 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
     for (int id : {ReaderAttr::kClass, ReaderAttr::kStyle, ReaderAttr::kAlign, ReaderAttr::kValign, ReaderAttr::kWidth, ReaderAttr::kHeight, ReaderAttr::kBorder})
         any = any || values[id] != nullptr;
     if (!any)
-        return element;
+        return;
 
     CWideString presentational;
     AppendPresentational(presentational, L"text-align", values[ReaderAttr::kAlign], false);
@@ -457,7 +467,6 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
                 element->AddSelectorKey(EPKKeywords::kCssClassSign, start, static_cast<size_t>(p - start), order);
         }
     }
-    return element;
 }
 
 CWideString CEPKXHTMLReader::NextInlineClass()
@@ -637,7 +646,8 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     EPKElement* top = TopElement();
     if (top == nullptr)
         return nullptr;
-    const CEPKStyle* style = MatchElement(m_host, m_elements, m_sheets);
+    const EPKKeyFilter* ancestors = m_elements.size() >= 2 ? &m_elements[m_elements.size() - 2]->filter : nullptr;
+    const CEPKStyle* style = MatchElement(m_host, m_elements, m_sheets, ancestors);
     top->style = style;
     const bool found = style != nullptr && style != EPKEmptyStyle();
     if (flushMode == 2 || (flushMode == 0 && found))

@@ -108,6 +108,9 @@ private:
     void StartInHead(const EPKTagEntry& tag, const wchar_t** attributes);
     void StartOutside(const EPKTagEntry& tag, const wchar_t** attributes);
     EPKElement* CreateElement(const wchar_t** attributes, int tagId);
+    // The element's id and class keys, and the rules of its style and
+    // presentational attributes.
+    void ReadSelectorKeys(EPKElement* element, const wchar_t** attributes);
     // The chapter's own CSS under the inline sheet id.
     void ParseChapterCss(const CWideString& text);
     CWideString NextInlineClass();

@@ -238,6 +238,15 @@ void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, c
     entry.SheetId = sheetId;
     entry.RuleIndex = ruleIndex;
     entry.Steps = selector.Steps;
+    for (const EPKSelectorStep& step : entry.Steps) {
+        // Sibling steps name elements beside the chain, not in it.
+        if (step.Combinator == L'+' || step.Combinator == L'~')
+            continue;
+        if (step.Tag != kAnyTag)
+            entry.Ancestors.AddTag(step.Tag);
+        if (!step.KeyText.IsEmpty())
+            entry.Ancestors.AddKey(std::wstring_view(step.KeyText.GetString(), static_cast<size_t>(step.KeyText.GetLength())));
+    }
     bucket.Append(std::move(entry));
     bucket.m_bySignature[std::move(signature)] = bucket.m_entries.size() - 1;
     // The adoption below may take the record itself: nothing after it may

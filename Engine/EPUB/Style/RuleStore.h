@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Style/KeyFilter.h"
 #include "Engine/EPUB/Style/Ordering.h"
 #include "Engine/EPUB/Vocabulary.h"
 
@@ -40,6 +42,8 @@ struct EPKRuleEntry {
     int SheetId = 0;
     int RuleIndex = 0;
     std::vector<EPKSelectorStep> Steps;
+    // The tags and keys its descendant and child steps ask of ancestors.
+    EPKKeyFilter Ancestors;
     CEPKStyle* Style = nullptr; // owned by the store's StyleStore
 };
 
@@ -154,7 +158,36 @@ private:
         int lastId = 0;        // the id of the last step taken from here
         uint32_t lastNode = 0; // where it led; 0 before any
     };
-    std::vector<StackStyles> m_stacks; // by node; the empty stack made on first use
+    // The nodes by number, in blocks. A book makes thousands: one array of
+    // them would be a block so large that letting it go makes the allocator
+    // sweep every small free block there is.
+    class CStackList {
+    public:
+        size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        StackStyles& operator[](size_t node) { return m_blocks[node / kBlock][node % kBlock]; }
+        const StackStyles& operator[](size_t node) const { return m_blocks[node / kBlock][node % kBlock]; }
+        // Throws std::bad_alloc.
+        void emplace_back()
+        {
+            if (m_count / kBlock == m_blocks.size())
+                m_blocks.push_back(std::make_unique<StackStyles[]>(kBlock));
+            m_blocks[m_count / kBlock][m_count % kBlock] = StackStyles();
+            ++m_count;
+        }
+        void pop_back() { --m_count; }
+        void clear()
+        {
+            m_blocks.clear();
+            m_count = 0;
+        }
+
+    private:
+        static constexpr size_t kBlock = 128;
+        std::vector<std::unique_ptr<StackStyles[]>> m_blocks;
+        size_t m_count = 0;
+    };
+    CStackList m_stacks; // the empty stack made on first use
     // (node below << 32 | id on top) to node.
     std::unordered_map<uint64_t, uint32_t> m_stackNodes;
     // Every element asks for the bucket of each of its keys: a hashed index
