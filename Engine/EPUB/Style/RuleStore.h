@@ -76,7 +76,9 @@ private:
 
     std::vector<EPKRuleEntry> m_entries;
     std::vector<SheetRun> m_runs; // by ascending sheet id
-    std::unordered_map<std::wstring, size_t> m_bySignature;
+    // Shape hash of (sheet, steps) to the positions of the entries of that
+    // hash.
+    std::unordered_multimap<uint64_t, uint32_t> m_byShape;
 };
 
 struct EPKKeyBucket {
@@ -106,6 +108,8 @@ public:
     // Files each selector of a rule. True when at least one selector made a
     // new entry that took the record (the caller must then not destroy it).
     bool AddRule(CEPKStyle* style, const std::vector<EPKSelector>& selectors, int sheetId, int ruleIndex);
+    // The same, taking the selectors' steps instead of copying them.
+    bool AddRule(CEPKStyle* style, std::vector<EPKSelector>&& selectors, int sheetId, int ruleIndex);
     // Puts a rule's record into an entry's slot: an empty slot takes the
     // record itself (the first adoption) or a copy, with a new id, and the
     // store keeps it; a full slot has the record merged into it, the rule's
@@ -199,6 +203,10 @@ private:
     // nodes never move).
     static constexpr size_t kIndexedTags = 256;
     std::vector<CEPKRuleEntries*> m_tagIndex;
-    void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
-                         int ruleIndex, int& adoptions);
+    // The selectors' steps are taken when the list is not const.
+    template <class Selectors>
+    bool FileRule(CEPKStyle* style, Selectors& selectors, int sheetId, int ruleIndex);
+    // With takeSteps (the selector's own steps) the entry takes them.
+    void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector,
+                         std::vector<EPKSelectorStep>* takeSteps, int sheetId, int ruleIndex, int& adoptions);
 };
