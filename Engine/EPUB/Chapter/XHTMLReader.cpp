@@ -790,7 +790,9 @@ void CEPKXHTMLReader::SpareChildren(EPKElement& element)
             break; // freed with the rest
         }
     }
-    DestroyElementChildren(&element);
+    // The rest go with their subtrees; the list keeps its room for the
+    // children of the element's next use.
+    element.children.clear();
 }
 
 std::unique_ptr<EPKContentItem> CEPKXHTMLReader::NewItem()
