@@ -27,11 +27,6 @@ struct EPKKeyFilter {
         }
         AddHash(hash ^ (hash >> 31));
     }
-    void Merge(const EPKKeyFilter& other)
-    {
-        for (size_t i = 0; i < kWords; ++i)
-            bits[i] |= other.bits[i];
-    }
     // Whether every bit of the required set is here.
     bool MayHold(const EPKKeyFilter& required) const
     {
@@ -40,7 +35,6 @@ struct EPKKeyFilter {
             missing |= required.bits[i] & ~bits[i];
         return missing == 0;
     }
-    bool IsEmpty() const { return (bits[0] | bits[1] | bits[2] | bits[3]) == 0; }
 
 private:
     // Two bits per entry, from different parts of the hash.

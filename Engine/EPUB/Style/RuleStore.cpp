@@ -40,7 +40,7 @@ bool SameShape(const EPKRuleEntry& entry, int sheetId, const std::vector<EPKSele
     if (entry.SheetId != sheetId || entry.Steps.size() != steps.size())
         return false;
     for (size_t i = 0; i < steps.size(); ++i) {
-        if (entry.Steps[i].Tag != steps[i].Tag || !(entry.Steps[i].KeyText == steps[i].KeyText))
+        if (entry.Steps[i].Tag != steps[i].Tag || entry.Steps[i].KeyText != steps[i].KeyText)
             return false;
     }
     return true;
