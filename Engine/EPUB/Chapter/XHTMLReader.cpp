@@ -200,12 +200,33 @@ void CEPKXHTMLReader::Reset()
     m_text.clear();
     m_base.Clear();
     m_paragraph = 0;
+    m_tagNames.Clear();
+    m_attributeNames.Clear();
 }
 
 const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    return vocabulary != nullptr && name != nullptr ? vocabulary->FindTag(name) : nullptr;
+    if (vocabulary == nullptr || name == nullptr)
+        return nullptr;
+    bool hit = false;
+    const EPKTagEntry** kept = m_tagNames.Find(name, hit);
+    if (kept == nullptr)
+        return vocabulary->FindTag(name);
+    if (!hit)
+        *kept = vocabulary->FindTag(name);
+    return *kept;
+}
+
+int CEPKXHTMLReader::FindGeneralAttribute(const CEPKVocabulary& vocabulary, const wchar_t* name)
+{
+    bool hit = false;
+    int* kept = m_attributeNames.Find(name, hit);
+    if (kept == nullptr)
+        return vocabulary.FindAttribute(EPKAttributeMap::kGeneral, name);
+    if (!hit)
+        *kept = vocabulary.FindAttribute(EPKAttributeMap::kGeneral, name);
+    return *kept;
 }
 
 int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
@@ -406,7 +427,7 @@ void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const wchar_t** attr
     const wchar_t* values[26] = {};
     bool any = false;
     for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-        const int id = vocabulary != nullptr ? vocabulary->FindAttribute(EPKAttributeMap::kGeneral, attributes[i]) : -1;
+        const int id = vocabulary != nullptr ? FindGeneralAttribute(*vocabulary, attributes[i]) : -1;
         if (id < 0 || id >= 26)
             continue;
         values[id] = attributes[i + 1];

@@ -53,6 +53,10 @@ TEST_F(CascadeTest, OrderOfMatches)
         {"body p{color:red} div p{color:blue}", "", "", "<div><p>x</p></div>", "#0000ff"},
         // Key runs come before the tag run; a tagged key before a bare key.
         {".note{color:blue}", "p{color:red}", "", "<p class=\"note\">x</p>", "#0000ff"},
+        // Attribute names in any case, long unknown ones between them.
+        {".note{color:blue}", "p{color:red}", "",
+         "<p CLASS=\"note\">y</p><p data-a-rather-long-name=\"1\" Class=\"note\">x</p>", "#0000ff"},
+        {".note{color:blue}", "p{color:red}", "", "<p CLASS=\"note\">y</p><p clas=\"note\">x</p>", "#ff0000"},
         {"p.note{color:blue}", ".note{color:red}", "", "<p class=\"note\">x</p>", "#0000ff"},
         {"#me{color:blue}", ".note{color:red}", "", "<p id=\"me\" class=\"note\">x</p>", "#0000ff"},
         // Siblings.
