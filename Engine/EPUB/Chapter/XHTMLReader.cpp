@@ -200,12 +200,33 @@ void CEPKXHTMLReader::Reset()
     m_text.clear();
     m_base.Clear();
     m_paragraph = 0;
+    m_tagNames.Clear();
+    m_attributeNames.Clear();
 }
 
 const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    return vocabulary != nullptr && name != nullptr ? vocabulary->FindTag(name) : nullptr;
+    if (vocabulary == nullptr || name == nullptr)
+        return nullptr;
+    bool hit = false;
+    const EPKTagEntry** kept = m_tagNames.Find(name, hit);
+    if (kept == nullptr)
+        return vocabulary->FindTag(name);
+    if (!hit)
+        *kept = vocabulary->FindTag(name);
+    return *kept;
+}
+
+int CEPKXHTMLReader::FindGeneralAttribute(const CEPKVocabulary& vocabulary, const wchar_t* name)
+{
+    bool hit = false;
+    int* kept = m_attributeNames.Find(name, hit);
+    if (kept == nullptr)
+        return vocabulary.FindAttribute(EPKAttributeMap::kGeneral, name);
+    if (!hit)
+        *kept = vocabulary.FindAttribute(EPKAttributeMap::kGeneral, name);
+    return *kept;
 }
 
 int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
@@ -391,12 +412,22 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
     element->flags = (m_elements.empty() ? 0 : m_elements.back()->flags) | OwnFlag(tagId);
     m_open.push_back(std::move(made));
     m_elements.push_back(element);
+    ReadSelectorKeys(element, attributes);
+    // What the element's descendants may ask of their ancestors.
+    element->filter = m_elements.size() >= 2 ? m_elements[m_elements.size() - 2]->filter : EPKKeyFilter();
+    element->filter.AddTag(tagId);
+    for (const EPKSelectorKey& key : element->selectorKeys)
+        element->filter.AddKey(element->KeyOf(key));
+    return element;
+}
 
+void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const wchar_t** attributes)
+{
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
     const wchar_t* values[26] = {};
     bool any = false;
     for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-        const int id = vocabulary != nullptr ? vocabulary->FindAttribute(EPKAttributeMap::kGeneral, attributes[i]) : -1;
+        const int id = vocabulary != nullptr ? FindGeneralAttribute(*vocabulary, attributes[i]) : -1;
         if (id < 0 || id >= 26)
             continue;
         values[id] = attributes[i + 1];
@@ -408,7 +439,7 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
     for (int id : {ReaderAttr::kClass, ReaderAttr::kStyle, ReaderAttr::kAlign, ReaderAttr::kValign, ReaderAttr::kWidth, ReaderAttr::kHeight, ReaderAttr::kBorder})
         any = any || values[id] != nullptr;
     if (!any)
-        return element;
+        return;
 
     CWideString presentational;
     AppendPresentational(presentational, L"text-align", values[ReaderAttr::kAlign], false);
@@ -457,7 +488,6 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
                 element->AddSelectorKey(EPKKeywords::kCssClassSign, start, static_cast<size_t>(p - start), order);
         }
     }
-    return element;
 }
 
 CWideString CEPKXHTMLReader::NextInlineClass()
@@ -637,7 +667,8 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     EPKElement* top = TopElement();
     if (top == nullptr)
         return nullptr;
-    const CEPKStyle* style = MatchElement(m_host, m_elements, m_sheets);
+    const EPKKeyFilter* ancestors = m_elements.size() >= 2 ? &m_elements[m_elements.size() - 2]->filter : nullptr;
+    const CEPKStyle* style = MatchElement(m_host, m_elements, m_sheets, ancestors);
     top->style = style;
     const bool found = style != nullptr && style != EPKEmptyStyle();
     if (flushMode == 2 || (flushMode == 0 && found))
@@ -780,7 +811,9 @@ void CEPKXHTMLReader::SpareChildren(EPKElement& element)
             break; // freed with the rest
         }
     }
-    DestroyElementChildren(&element);
+    // The rest go with their subtrees; the list keeps its room for the
+    // children of the element's next use.
+    element.children.clear();
 }
 
 std::unique_ptr<EPKContentItem> CEPKXHTMLReader::NewItem()

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,49 @@ constexpr int kHead = 1;
 constexpr int kBody = 2;
 constexpr int kFrameset = 3;
 } // namespace EPKReaderPhase
+
+// A chapter names few distinct tags and attributes, again and again: the
+// vocabulary's answer for a name is kept here by the name as written, so a
+// name met before costs one short comparison instead of a folded hash and a
+// table lookup. Names longer than a slot go to the vocabulary each time.
+template <class Value>
+class CEPKNameCache {
+public:
+    // The slot for the name (filled or not) and whether it holds the name;
+    // null when the name is too long to keep.
+    Value* Find(const wchar_t* name, bool& hit)
+    {
+        size_t length = 0;
+        uint32_t hash = 2166136261u;
+        for (; name[length] != 0; ++length) {
+            if (length == kLongest)
+                return nullptr;
+            hash = (hash ^ static_cast<uint32_t>(name[length])) * 16777619u;
+        }
+        Slot& slot = m_slots[(hash ^ (hash >> 16)) % kSlots];
+        hit = slot.length == length && std::wmemcmp(slot.name, name, length) == 0;
+        if (!hit) {
+            std::wmemcpy(slot.name, name, length);
+            slot.length = length;
+        }
+        return &slot.value;
+    }
+    void Clear()
+    {
+        for (Slot& slot : m_slots)
+            slot.length = kLongest + 1;
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+    static constexpr size_t kLongest = 15;
+    struct Slot {
+        wchar_t name[kLongest];
+        size_t length = kLongest + 1; // none held
+        Value value{};
+    };
+    Slot m_slots[kSlots];
+};
 
 class CEPKXHTMLReader : public CEPKXmlPart {
 public:
@@ -108,6 +152,9 @@ private:
     void StartInHead(const EPKTagEntry& tag, const wchar_t** attributes);
     void StartOutside(const EPKTagEntry& tag, const wchar_t** attributes);
     EPKElement* CreateElement(const wchar_t** attributes, int tagId);
+    // The element's id and class keys, and the rules of its style and
+    // presentational attributes.
+    void ReadSelectorKeys(EPKElement* element, const wchar_t** attributes);
     // The chapter's own CSS under the inline sheet id.
     void ParseChapterCss(const CWideString& text);
     CWideString NextInlineClass();
@@ -119,6 +166,12 @@ private:
     // Empties the element's list of ended children into the spares.
     void SpareChildren(EPKElement& element);
     void Reset();
+
+    // Tag entries, and ids of the general attribute map, by name; emptied
+    // with each chapter.
+    CEPKNameCache<const EPKTagEntry*> m_tagNames;
+    CEPKNameCache<int> m_attributeNames;
+    int FindGeneralAttribute(const CEPKVocabulary& vocabulary, const wchar_t* name);
 
     CWideString m_path;
     IEPKChapterHost* m_host = nullptr;

@@ -97,7 +97,8 @@ bool ListedBefore(const std::vector<int>& sheets, size_t count, int id)
 } // namespace
 
 void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
-                          const std::vector<EPKElement*>& elements, const std::vector<int>& sheets)
+                          const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
+                          const EPKKeyFilter* ancestors)
 {
     const auto& list = entries.Entries();
     auto collectRun = [&](const CEPKRuleEntries::SheetRun& run, size_t place) {
@@ -108,7 +109,8 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
             EPKMatchKey key;
             if (!entry.Steps.empty()) {
                 size_t levels = 0;
-                if (elements.size() < 2 || !StepsMatch(entry.Steps, elements, &levels))
+                if (elements.size() < 2 || (ancestors != nullptr && !ancestors->MayHold(entry.Ancestors)) ||
+                    !StepsMatch(entry.Steps, elements, &levels))
                     continue;
                 key.reach = static_cast<uint32_t>(elements.size() + 1 - levels);
                 key.steps = static_cast<uint32_t>(entry.Steps.size());
@@ -164,7 +166,7 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
 }
 
 const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
-                              const std::vector<int>& sheets)
+                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors)
 {
     if (elements.empty() || host == nullptr)
         return EPKEmptyStyle();
@@ -177,7 +179,7 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
         matches.clear();
         auto run = [&](const CEPKRuleEntries* entries, size_t hint) {
             if (entries != nullptr && !entries->IsEmpty())
-                CollectBucketMatches(*entries, matches, hint, elements, sheets);
+                CollectBucketMatches(*entries, matches, hint, elements, sheets, ancestors);
         };
         const auto& keys = element->selectorKeys;
         // Each key's bucket is looked up once for both of its runs.

@@ -22,6 +22,7 @@ class IEPKStyleHost;
 class CEPKStyle;
 class CEPKRuleEntries;
 struct EPKElement;
+struct EPKKeyFilter;
 
 // What a computed style was asked for; or-ed into its Usage.
 namespace EPKStyleUsage {
@@ -47,14 +48,17 @@ struct EPKMatch {
 
 // The matched style of the last element of the stack (outermost first);
 // EPKEmptyStyle when no rule matches or the stack is empty. Null only when
-// memory runs out.
+// memory runs out. With ancestors (the filter of every element above the
+// last), rules asking for an ancestor the filter rules out are passed over
+// without walking the stack.
 const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
-                              const std::vector<int>& sheets);
+                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors = nullptr);
 // Adds the entries of one vector that match the last element to the list,
 // each after the hint and before the first match of its run it does not
 // outrank.
 void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
-                          const std::vector<EPKElement*>& elements, const std::vector<int>& sheets);
+                          const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
+                          const EPKKeyFilter* ancestors = nullptr);
 // The computed style of a run inside the open elements whose matched style
 // ids are given, outermost first. With startEmpty only the inherited groups
 // come through; without, the innermost record is taken whole. Null only when

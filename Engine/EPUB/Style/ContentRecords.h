@@ -16,6 +16,7 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/PackageRecords.h"
+#include "Engine/EPUB/Style/KeyFilter.h"
 #include "Engine/EPUB/Style/Style.h"
 
 class CEPKStyle;
@@ -73,6 +74,9 @@ struct EPKElement {
     // so its keys cost no allocation of their own.
     std::wstring keyText;
     std::vector<EPKSelectorKey> selectorKeys;
+    // The tag and keys of the element and of its ancestors, kept by the
+    // chapter reader for the matching of its children.
+    EPKKeyFilter filter;
     std::vector<std::unique_ptr<EPKElement>> children; // ended children, in document order
 };
 

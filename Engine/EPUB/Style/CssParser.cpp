@@ -423,7 +423,7 @@ void CEPKCssParser::ApplyRule(int ruleIndex)
         rule.RuleIndex = ruleIndex;
         return;
     }
-    if (Host->RuleStore().AddRule(style.get(), selectors, SheetId, ruleIndex))
+    if (Host->RuleStore().AddRule(style.get(), std::move(selectors), SheetId, ruleIndex))
         style.release(); // the store keeps it
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include "Engine/EPUB/Style/CssValues.h"
 #include "Engine/EPUB/Style/FontFaces.h"
@@ -14,18 +15,35 @@ constexpr int kUnknownTag = 1;
 
 bool IsCombinator(wchar_t c) { return c == L'>' || c == L'+' || c == L'~' || EPKIsCssSpace(c); }
 
-// The (sheet, steps) of an entry as one text: rules of one sheet whose steps
-// agree in tag and key text share an entry (combinators do not count).
-std::wstring Signature(int sheetId, const std::vector<EPKSelectorStep>& steps)
+// Rules of one sheet whose steps agree in tag and key text share an entry
+// (combinators do not count): the hash of that shape, and the test.
+uint64_t ShapeHash(int sheetId, const std::vector<EPKSelectorStep>& steps)
 {
-    std::wstring text;
-    text.push_back(static_cast<wchar_t>(sheetId));
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](uint32_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    mix(static_cast<uint32_t>(sheetId));
     for (const EPKSelectorStep& step : steps) {
-        text.push_back(static_cast<wchar_t>(step.Tag));
-        text.append(step.KeyText.GetString(), static_cast<size_t>(step.KeyText.GetLength()));
-        text.push_back(0);
+        mix(static_cast<uint32_t>(step.Tag));
+        const wchar_t* key = step.KeyText.GetString();
+        for (int i = 0; i < step.KeyText.GetLength(); ++i)
+            mix(static_cast<uint32_t>(key[i]));
+        mix(0);
     }
-    return text;
+    return hash;
+}
+
+bool SameShape(const EPKRuleEntry& entry, int sheetId, const std::vector<EPKSelectorStep>& steps)
+{
+    if (entry.SheetId != sheetId || entry.Steps.size() != steps.size())
+        return false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (entry.Steps[i].Tag != steps[i].Tag || entry.Steps[i].KeyText != steps[i].KeyText)
+            return false;
+    }
+    return true;
 }
 
 // Fills a step made in place: a step copied or moved copies its key text.
@@ -85,9 +103,10 @@ bool ParseSelectorList(EPKRange range, std::vector<EPKSelector>& out)
     out.clear();
     try {
         const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-        std::vector<EPKRange> items;
+        // Scratch lists reused from rule to rule.
+        thread_local std::vector<EPKRange> items;
         SplitCssList(range, L',', true, items);
-        std::vector<std::pair<int, EPKRange>> compounds;
+        thread_local std::vector<std::pair<int, EPKRange>> compounds;
         // Selectors and steps are made in place in lists sized beforehand:
         // growing a list would copy every key text in it.
         out.reserve(items.size());
@@ -202,13 +221,14 @@ void CEPKRuleStore::KeepStackStyle(uint32_t node, bool startEmpty, int kind, con
         m_stacks[node].style[startEmpty ? 1 : 0][kind] = style;
 }
 
-bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& selectors, int sheetId, int ruleIndex)
+template <class Selectors>
+bool CEPKRuleStore::FileRule(CEPKStyle* style, Selectors& selectors, int sheetId, int ruleIndex)
 {
     if (style == nullptr)
         return false;
     int adoptions = 0;
     try {
-        for (const EPKSelector& selector : selectors) {
+        for (auto& selector : selectors) {
             const EPKSelectorStep& subject = selector.Subject;
             CEPKRuleEntries* bucket = nullptr;
             if (!subject.KeyText.IsEmpty()) {
@@ -217,7 +237,10 @@ bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& se
             } else {
                 bucket = subject.Tag == kAnyTag ? &UniversalEntries : &TagBucket(subject.Tag);
             }
-            AddRuleToBucket(*bucket, style, selector, sheetId, ruleIndex, adoptions);
+            std::vector<EPKSelectorStep>* takeSteps = nullptr;
+            if constexpr (!std::is_const_v<Selectors>)
+                takeSteps = &selector.Steps;
+            AddRuleToBucket(*bucket, style, selector, takeSteps, sheetId, ruleIndex, adoptions);
         }
     } catch (const std::bad_alloc&) {
         // The selectors filed so far keep the rule.
@@ -225,21 +248,54 @@ bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& se
     return adoptions > 0;
 }
 
-void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
-                                    int ruleIndex, int& adoptions)
+bool CEPKRuleStore::AddRule(CEPKStyle* style, const std::vector<EPKSelector>& selectors, int sheetId, int ruleIndex)
 {
-    std::wstring signature = Signature(sheetId, selector.Steps);
-    const auto found = bucket.m_bySignature.find(signature);
-    if (found != bucket.m_bySignature.end() && bucket.m_entries[found->second].Style != nullptr) {
-        AddToStyle(bucket.m_entries[found->second].Style, style, adoptions);
+    return FileRule(style, selectors, sheetId, ruleIndex);
+}
+
+bool CEPKRuleStore::AddRule(CEPKStyle* style, std::vector<EPKSelector>&& selectors, int sheetId, int ruleIndex)
+{
+    return FileRule(style, selectors, sheetId, ruleIndex);
+}
+
+void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector,
+                                    std::vector<EPKSelectorStep>* takeSteps, int sheetId, int ruleIndex, int& adoptions)
+{
+    const uint64_t shape = ShapeHash(sheetId, selector.Steps);
+    // The newest entry of the shape takes the rule, unless it lost its record.
+    auto same = bucket.m_byShape.end();
+    for (auto [it, end] = bucket.m_byShape.equal_range(shape); it != end; ++it) {
+        if (SameShape(bucket.m_entries[it->second], sheetId, selector.Steps)) {
+            same = it;
+            break;
+        }
+    }
+    if (same != bucket.m_byShape.end() && bucket.m_entries[same->second].Style != nullptr) {
+        AddToStyle(bucket.m_entries[same->second].Style, style, adoptions);
         return;
     }
     EPKRuleEntry entry;
     entry.SheetId = sheetId;
     entry.RuleIndex = ruleIndex;
-    entry.Steps = selector.Steps;
+    if (takeSteps != nullptr)
+        entry.Steps = std::move(*takeSteps);
+    else
+        entry.Steps = selector.Steps;
+    for (const EPKSelectorStep& step : entry.Steps) {
+        // Sibling steps name elements beside the chain, not in it.
+        if (step.Combinator == L'+' || step.Combinator == L'~')
+            continue;
+        if (step.Tag != kAnyTag)
+            entry.Ancestors.AddTag(step.Tag);
+        if (!step.KeyText.IsEmpty())
+            entry.Ancestors.AddKey(std::wstring_view(step.KeyText.GetString(), static_cast<size_t>(step.KeyText.GetLength())));
+    }
     bucket.Append(std::move(entry));
-    bucket.m_bySignature[std::move(signature)] = bucket.m_entries.size() - 1;
+    const uint32_t position = static_cast<uint32_t>(bucket.m_entries.size() - 1);
+    if (same != bucket.m_byShape.end())
+        same->second = position;
+    else
+        bucket.m_byShape.emplace(shape, position);
     // The adoption below may take the record itself: nothing after it may
     // throw, or the caller would destroy a record the store holds.
     AddToStyle(bucket.m_entries.back().Style, style, adoptions);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Style/KeyFilter.h"
 #include "Engine/EPUB/Style/Ordering.h"
 #include "Engine/EPUB/Vocabulary.h"
 
@@ -40,6 +42,8 @@ struct EPKRuleEntry {
     int SheetId = 0;
     int RuleIndex = 0;
     std::vector<EPKSelectorStep> Steps;
+    // The tags and keys its descendant and child steps ask of ancestors.
+    EPKKeyFilter Ancestors;
     CEPKStyle* Style = nullptr; // owned by the store's StyleStore
 };
 
@@ -72,7 +76,9 @@ private:
 
     std::vector<EPKRuleEntry> m_entries;
     std::vector<SheetRun> m_runs; // by ascending sheet id
-    std::unordered_map<std::wstring, size_t> m_bySignature;
+    // Shape hash of (sheet, steps) to the positions of the entries of that
+    // hash.
+    std::unordered_multimap<uint64_t, uint32_t> m_byShape;
 };
 
 struct EPKKeyBucket {
@@ -102,6 +108,8 @@ public:
     // Files each selector of a rule. True when at least one selector made a
     // new entry that took the record (the caller must then not destroy it).
     bool AddRule(CEPKStyle* style, const std::vector<EPKSelector>& selectors, int sheetId, int ruleIndex);
+    // The same, taking the selectors' steps instead of copying them.
+    bool AddRule(CEPKStyle* style, std::vector<EPKSelector>&& selectors, int sheetId, int ruleIndex);
     // Puts a rule's record into an entry's slot: an empty slot takes the
     // record itself (the first adoption) or a copy, with a new id, and the
     // store keeps it; a full slot has the record merged into it, the rule's
@@ -154,7 +162,36 @@ private:
         int lastId = 0;        // the id of the last step taken from here
         uint32_t lastNode = 0; // where it led; 0 before any
     };
-    std::vector<StackStyles> m_stacks; // by node; the empty stack made on first use
+    // The nodes by number, in blocks. A book makes thousands: one array of
+    // them would be a block so large that letting it go makes the allocator
+    // sweep every small free block there is.
+    class CStackList {
+    public:
+        size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        StackStyles& operator[](size_t node) { return m_blocks[node / kBlock][node % kBlock]; }
+        const StackStyles& operator[](size_t node) const { return m_blocks[node / kBlock][node % kBlock]; }
+        // Throws std::bad_alloc.
+        void emplace_back()
+        {
+            if (m_count / kBlock == m_blocks.size())
+                m_blocks.push_back(std::make_unique<StackStyles[]>(kBlock));
+            m_blocks[m_count / kBlock][m_count % kBlock] = StackStyles();
+            ++m_count;
+        }
+        void pop_back() { --m_count; }
+        void clear()
+        {
+            m_blocks.clear();
+            m_count = 0;
+        }
+
+    private:
+        static constexpr size_t kBlock = 128;
+        std::vector<std::unique_ptr<StackStyles[]>> m_blocks;
+        size_t m_count = 0;
+    };
+    CStackList m_stacks; // the empty stack made on first use
     // (node below << 32 | id on top) to node.
     std::unordered_map<uint64_t, uint32_t> m_stackNodes;
     // Every element asks for the bucket of each of its keys: a hashed index
@@ -166,6 +203,10 @@ private:
     // nodes never move).
     static constexpr size_t kIndexedTags = 256;
     std::vector<CEPKRuleEntries*> m_tagIndex;
-    void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector, int sheetId,
-                         int ruleIndex, int& adoptions);
+    // The selectors' steps are taken when the list is not const.
+    template <class Selectors>
+    bool FileRule(CEPKStyle* style, Selectors& selectors, int sheetId, int ruleIndex);
+    // With takeSteps (the selector's own steps) the entry takes them.
+    void AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, const EPKSelector& selector,
+                         std::vector<EPKSelectorStep>* takeSteps, int sheetId, int ruleIndex, int& adoptions);
 };

@@ -53,6 +53,10 @@ TEST_F(CascadeTest, OrderOfMatches)
         {"body p{color:red} div p{color:blue}", "", "", "<div><p>x</p></div>", "#0000ff"},
         // Key runs come before the tag run; a tagged key before a bare key.
         {".note{color:blue}", "p{color:red}", "", "<p class=\"note\">x</p>", "#0000ff"},
+        // Attribute names in any case, long unknown ones between them.
+        {".note{color:blue}", "p{color:red}", "",
+         "<p CLASS=\"note\">y</p><p data-a-rather-long-name=\"1\" Class=\"note\">x</p>", "#0000ff"},
+        {".note{color:blue}", "p{color:red}", "", "<p CLASS=\"note\">y</p><p clas=\"note\">x</p>", "#ff0000"},
         {"p.note{color:blue}", ".note{color:red}", "", "<p class=\"note\">x</p>", "#0000ff"},
         {"#me{color:blue}", ".note{color:red}", "", "<p id=\"me\" class=\"note\">x</p>", "#0000ff"},
         // Siblings.
@@ -63,6 +67,17 @@ TEST_F(CascadeTest, OrderOfMatches)
         {"h1 ~ p{color:blue}", "", "", "<h1>t</h1><div/><p>y</p><p>x</p>", "#0000ff"},
         {"div > p{color:blue}", "", "", "<div><span><p>x</p></span></div>", "#000000"},
         {"div > p{color:blue}", "", "", "<div><p>x</p></div>", "#0000ff"},
+        // Ancestors asked for by tag, class and id, near or far; one that is
+        // missing, or asked for twice but there once, fails the rule.
+        {"div.box p{color:blue}", "", "", "<div class=\"box\"><span><p>x</p></span></div>", "#0000ff"},
+        {"#top .note span{color:blue}", "", "", "<div id=\"top\"><p class=\"note\"><span>x</span></p></div>",
+         "#0000ff"},
+        {"div.box p{color:blue}", "", "", "<div class=\"other\"><p>x</p></div>", "#000000"},
+        {".a .a p{color:blue}", "", "", "<div class=\"a\"><p>x</p></div>", "#000000"},
+        // A sibling step names an element beside the chain, not above it.
+        {"div.box h1.t + p{color:blue}", "", "", "<div class=\"box\"><h1 class=\"t\">t</h1><p>x</p></div>",
+         "#0000ff"},
+        {"h1.t + p{color:blue}", "", "", "<div class=\"box\"><h1 class=\"t\">t</h1><p>x</p></div>", "#0000ff"},
         // A chapter rule outranks the default sheet's rule of the same run.
         {"a{color:red}", "", "", "<p><a href=\"#\">x</a></p>", "#ff0000"},
         {"", "", "", "<p><a href=\"#\">x</a></p>", "#0000ff"},
