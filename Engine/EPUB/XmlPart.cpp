@@ -84,6 +84,10 @@ void CEPKXmlPart::CEvents::OnStartElement(const char* name, const char** attribu
     CEPKXmlPart* part = Active();
     if (part == nullptr)
         return;
+    if (part->m_utf8) {
+        part->OnStartElementUtf8(name, attributes);
+        return;
+    }
     const wchar_t* wideName = WidenName(name);
     part->OnStartElement(wideName, WidenAttributes(attributes));
 }
@@ -91,7 +95,11 @@ void CEPKXmlPart::CEvents::OnStartElement(const char* name, const char** attribu
 void CEPKXmlPart::CEvents::OnEndElement(const char* name)
 {
     CEPKXmlPart* part = Active();
-    if (part != nullptr)
+    if (part == nullptr)
+        return;
+    if (part->m_utf8)
+        part->OnEndElementUtf8();
+    else
         part->OnEndElement(part->EndNamesWanted() ? WidenName(name) : nullptr);
 }
 
@@ -100,6 +108,10 @@ void CEPKXmlPart::CEvents::OnCharacters(const char* text, size_t length)
     CEPKXmlPart* part = Active();
     if (part == nullptr || !part->CharactersWanted())
         return;
+    if (part->m_utf8) {
+        part->OnCharactersUtf8(text, length);
+        return;
+    }
     size_t wideLength = 0;
     const wchar_t* wide = WidenText(text, length, &wideLength);
     part->OnCharacterData(wide, static_cast<int>(wideLength));
@@ -123,6 +135,12 @@ int CEPKXmlPart::OnStartElement(const wchar_t*, const wchar_t**) { return 0; }
 int CEPKXmlPart::OnEndElement(const wchar_t*) { return 0; }
 
 int CEPKXmlPart::OnCharacterData(const wchar_t*, int) { return 0; }
+
+void CEPKXmlPart::OnStartElementUtf8(const char*, const char**) {}
+
+void CEPKXmlPart::OnEndElementUtf8() {}
+
+void CEPKXmlPart::OnCharactersUtf8(const char*, size_t) {}
 
 const wchar_t* CEPKXmlPart::FindAttribute(const wchar_t** attributes, const wchar_t* name) const
 {
@@ -195,6 +213,7 @@ int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
 {
     m_codePage = 0;
     m_stop = false;
+    m_utf8 = ReadsUtf8();
     if (stream == nullptr)
         return EngineResult::kInvalidArgument;
     if (stream->Open(kEosOpenRead) != EngineResult::kOk) {
