@@ -310,12 +310,15 @@ void CEPKOpfReader::AddManifestItem(const char** attributes)
         return;
     CWideString path;
     ResolveHref(path, Widen(href), m_opfPath.GetString());
-    std::unique_ptr<EPKManifestItem>& slot = m_package->m_manifestByHref[path];
-    if (!slot) {
-        slot = std::make_unique<EPKManifestItem>();
-        slot->href.Swap(path);
+    auto& byHref = m_package->m_manifestByHref;
+    auto found = byHref.find(EPKKeyLess::View(path));
+    if (found == byHref.end()) {
+        auto made = std::make_unique<EPKManifestItem>();
+        made->href.Swap(path);
+        const std::wstring_view key = EPKKeyLess::View(made->href);
+        found = byHref.emplace(key, std::move(made)).first;
     }
-    EPKManifestItem* item = slot.get();
+    EPKManifestItem* item = found->second.get();
     const char* mediaType = Attribute(attributes, EPKKeywords::kMediaType);
     if (NonEmpty(mediaType))
         item->mediaKind = MediaKindOf(mediaType);
@@ -375,7 +378,7 @@ void CEPKOpfReader::AddSpineItem(const char** attributes)
         return;
     item->mediaKind = EPKMediaKind::kSpineDocument;
     item->spineIndex = static_cast<int>(m_package->m_spine.size()) + 1;
-    std::unique_ptr<EPKSpineEntry>& entry = m_package->m_spineByHref[item->href];
+    std::unique_ptr<EPKSpineEntry>& entry = m_package->m_spineByHref[EPKKeyLess::View(item->href)];
     if (!entry) {
         entry = std::make_unique<EPKSpineEntry>();
         entry->item = item;

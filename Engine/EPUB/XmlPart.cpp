@@ -29,7 +29,22 @@ wchar_t Fold(wchar_t c, bool ignoreCase) { return ignoreCase ? EPKFoldAscii(c) :
 
 bool PartStartsWith(const wchar_t* text, const wchar_t* prefix)
 {
-    return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
+    for (; *prefix != 0; ++text, ++prefix) {
+        if (*text != *prefix)
+            return false;
+    }
+    return true;
+}
+
+// Whether the separator of a scheme occurs in the text: its first character
+// is found by the library's vector search, the rest compared where it stands.
+bool HasSchemeSeparator(const wchar_t* text)
+{
+    for (const wchar_t* at = text; (at = std::wcschr(at, EPKKeywords::kSchemeSeparator[0])) != nullptr; ++at) {
+        if (PartStartsWith(at, EPKKeywords::kSchemeSeparator))
+            return true;
+    }
+    return false;
 }
 
 // The code page of a declared encoding that Expat does not know but the
@@ -334,7 +349,7 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
 {
     if (href == nullptr)
         href = L"";
-    if (*href != 0 && (std::wcsstr(href + 1, EPKKeywords::kSchemeSeparator) != nullptr ||
+    if (*href != 0 && (HasSchemeSeparator(href + 1) ||
                        PartStartsWith(href, EPKKeywords::kMailto) || href[0] == L'#')) {
         out = href;
         return 0;
