@@ -41,23 +41,13 @@ bool HasVisibleText(const CWideString& text)
     return false;
 }
 
-// The text starts with the (ASCII) keyword.
-bool StartsWith(const char* text, const wchar_t* keyword)
-{
-    for (; *keyword != 0; ++text, ++keyword) {
-        if (static_cast<unsigned char>(*text) != static_cast<uint32_t>(*keyword))
-            return false;
-    }
-    return true;
-}
-
 int MediaKindOf(const char* mediaType)
 {
     if (CEPKOpfReader::Utf8Is(mediaType, EPKKeywords::kTextCss))
         return EPKMediaKind::kStyleSheet;
     if (CEPKOpfReader::Utf8Is(mediaType, EPKKeywords::kXhtmlMediaType))
         return EPKMediaKind::kXhtml;
-    if (StartsWith(mediaType, EPKKeywords::kImageMediaPrefix))
+    if (CEPKOpfReader::Utf8StartsWith(mediaType, EPKKeywords::kImageMediaPrefix))
         return EPKMediaKind::kImage;
     return EPKMediaKind::kOther;
 }

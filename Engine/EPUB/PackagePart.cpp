@@ -41,6 +41,15 @@ bool CEPKPackagePart::Utf8IsNoCase(const char* text, const wchar_t* keyword)
     return text[i] == 0 && keyword[i] == 0;
 }
 
+bool CEPKPackagePart::Utf8StartsWith(const char* text, const wchar_t* keyword)
+{
+    for (; *keyword != 0; ++text, ++keyword) {
+        if (static_cast<unsigned char>(*text) != static_cast<uint32_t>(*keyword))
+            return false;
+    }
+    return true;
+}
+
 bool CEPKPackagePart::Utf8EndsWithName(const char* name, const wchar_t* keyword)
 {
     const size_t nameLength = std::strlen(name);

@@ -39,6 +39,8 @@ public:
     static bool Utf8Is(const char* text, const wchar_t* keyword);
     // The same with A-Z folded.
     static bool Utf8IsNoCase(const char* text, const wchar_t* keyword);
+    // The text starts with the keyword.
+    static bool Utf8StartsWith(const char* text, const wchar_t* keyword);
     // The name ends with the keyword and, when longer, has ':' before it
     // ("opf:package" ends with "package").
     static bool Utf8EndsWithName(const char* name, const wchar_t* keyword);

@@ -165,7 +165,7 @@ void CZipArchive::DropMemberStream(Member& member)
 void CZipArchive::Reset()
 {
     for (auto& entry : m_members) {
-        Member& member = *entry.second;
+        Member& member = entry.second;
         DropMemberStream(member);
         if (!member.extractedPath.IsEmpty() && FileExists(member.extractedPath.GetString()))
             RemoveFile(member.extractedPath.GetString());
@@ -298,22 +298,17 @@ int CZipArchive::ReadMembers(int64_t archiveLength)
         if (named != kOk)
             continue;
 
+        // The key views the name's characters, which the record then takes
+        // over and never changes.
+        const std::wstring_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
         Member* member = nullptr;
-        const auto found = m_members.find(std::wstring_view(name.GetString(), static_cast<size_t>(name.GetLength())));
-        if (found != m_members.end()) {
-            member = found->second.get();
-        } else {
-            std::unique_ptr<Member> made(new (std::nothrow) Member());
-            if (!made)
-                return kOutOfMemory;
-            // The key is a view of the record's own name, which never changes.
-            made->name.Swap(name);
-            const std::wstring_view key(made->name.GetString(), static_cast<size_t>(made->name.GetLength()));
-            try {
-                member = m_members.emplace(key, std::move(made)).first->second.get();
-            } catch (const std::bad_alloc&) {
-                return kOutOfMemory;
-            }
+        try {
+            const auto [at, made] = m_members.try_emplace(key);
+            member = &at->second;
+            if (made)
+                member->name.Swap(name);
+        } catch (const std::bad_alloc&) {
+            return kOutOfMemory;
         }
         member->dataOffset = dataOffset;
         member->method = method;
@@ -389,7 +384,7 @@ CZipArchive::Member* CZipArchive::Lookup(const wchar_t* name)
     if (name == nullptr)
         return nullptr;
     auto it = m_members.find(std::wstring_view(name));
-    return it == m_members.end() ? nullptr : it->second.get();
+    return it == m_members.end() ? nullptr : &it->second;
 }
 
 int CZipArchive::FindEntry(const wchar_t* name, ZipEntryInfo* info)

@@ -132,7 +132,7 @@ private:
         }
     };
     // Keyed by a view of each record's own name.
-    std::map<std::wstring_view, std::unique_ptr<Member>, NameOrder> m_members;
+    std::map<std::wstring_view, Member, NameOrder> m_members;
 };
 
 // Copies a stream, or the file at sourcePath, into a new file at target. The
