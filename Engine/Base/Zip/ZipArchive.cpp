@@ -301,20 +301,20 @@ int CZipArchive::ReadMembers(int64_t archiveLength)
         // The key views the name's characters, which the record then takes
         // over and never changes.
         const std::wstring_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
-        Member* member = nullptr;
+        std::pair<decltype(m_members)::iterator, bool> slot;
         try {
-            const auto [at, made] = m_members.try_emplace(key);
-            member = &at->second;
-            if (made)
-                member->name.Swap(name);
+            slot = m_members.try_emplace(key);
         } catch (const std::bad_alloc&) {
             return kOutOfMemory;
         }
-        member->dataOffset = dataOffset;
-        member->method = method;
-        member->crc = crc;
-        member->compressedSize = compressedSize;
-        member->uncompressedSize = uncompressedSize;
+        Member& member = slot.first->second;
+        if (slot.second)
+            member.name.Swap(name);
+        member.dataOffset = dataOffset;
+        member.method = method;
+        member.crc = crc;
+        member.compressedSize = compressedSize;
+        member.uncompressedSize = uncompressedSize;
     }
 }
 
