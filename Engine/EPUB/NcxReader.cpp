@@ -48,65 +48,64 @@ int CEPKNcxReader::ReadNcx(CZipArchive* archive, const EPKManifestItem* ncxItem,
 void CEPKNcxReader::Reset()
 {
     m_open.clear();
-    m_prefix.Clear();
+    m_prefix.clear();
     ResetStates();
     m_navMapFound = false;
     m_sequence = 0;
     m_package = nullptr;
 }
 
-void CEPKNcxReader::ScanNamespace(const wchar_t** attributes)
+void CEPKNcxReader::ScanNamespace(const char** attributes)
 {
-    ForEachNamespace(attributes, [this](const wchar_t* prefix, const wchar_t* uri) {
-        if (EPKEqualNoCase(uri, EPKKeywords::kNcxNamespace))
+    ForEachNamespaceUtf8(attributes, [this](const char* prefix, const char* uri) {
+        if (Utf8IsNoCase(uri, EPKKeywords::kNcxNamespace))
             m_prefix = prefix;
     });
 }
 
-int CEPKNcxReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+void CEPKNcxReader::OnStartElementUtf8(const char* name, const char** attributes)
 {
     if (TopState() < 0 || m_package == nullptr)
-        return 0;
-    const wchar_t* local = name;
-    if (!m_prefix.IsEmpty())
-        StripPrefix(name, m_prefix.GetString(), &local);
+        return;
+    const char* local = name;
+    Utf8StripPrefix(name, m_prefix, &local);
     int next = kNcxIgnored;
     switch (TopState()) {
     case kNcxDocument:
-        if (NameEndsWith(name, EPKKeywords::kNcx)) {
+        if (Utf8EndsWithName(name, EPKKeywords::kNcx)) {
             next = kNcx;
             ScanNamespace(attributes);
         }
         break;
     case kNcx:
-        if (NamesEqual(local, EPKKeywords::kNavMap)) {
+        if (Utf8Is(local, EPKKeywords::kNavMap)) {
             next = kNavMap;
             m_navMapFound = true;
         }
         break;
     case kNavMap:
-        if (NamesEqual(local, EPKKeywords::kNavPoint)) {
+        if (Utf8Is(local, EPKKeywords::kNavPoint)) {
             next = kNavPoint;
             StartNavPoint(attributes);
         }
         break;
     case kNavPoint:
-        if (NamesEqual(local, EPKKeywords::kNavPoint)) {
+        if (Utf8Is(local, EPKKeywords::kNavPoint)) {
             next = kNavPoint;
             StartNavPoint(attributes);
         } else if (m_open.empty()) {
             break;
-        } else if (NamesEqual(local, EPKKeywords::kNavLabel)) {
+        } else if (Utf8Is(local, EPKKeywords::kNavLabel)) {
             next = kNavLabel;
-        } else if (NamesEqual(local, EPKKeywords::kNcxContent)) {
+        } else if (Utf8Is(local, EPKKeywords::kNcxContent)) {
             next = kContent;
             EPKLinkTarget& target = m_open.back().point->target;
-            ResolveHref(target.href, FindAttribute(attributes, EPKKeywords::kSrc), m_ncxPath.GetString());
+            ResolveHref(target.href, Widen(Utf8Attribute(attributes, EPKKeywords::kSrc)), m_ncxPath.GetString());
             ResolveTarget(*m_package, target);
         }
         break;
     case kNavLabel:
-        if (NamesEqual(local, EPKKeywords::kText))
+        if (Utf8Is(local, EPKKeywords::kText))
             next = kLabelText;
         break;
     case kLabelText:
@@ -117,33 +116,30 @@ int CEPKNcxReader::OnStartElement(const wchar_t* name, const wchar_t** attribute
         break;
     }
     PushState(next);
-    return 0;
 }
 
-int CEPKNcxReader::OnEndElement(const wchar_t*)
+void CEPKNcxReader::OnEndElementUtf8()
 {
     const int ended = PopState();
     if (ended == kNavPoint)
         EndNavPoint();
     else if (ended == kNcx || ended == kNavMap)
         Stop();
-    return 0;
 }
 
 bool CEPKNcxReader::CharactersWanted() const { return TopState() == kLabelText && !m_open.empty(); }
 
-int CEPKNcxReader::OnCharacterData(const wchar_t* text, int)
+void CEPKNcxReader::OnCharactersUtf8(const char* text, size_t length)
 {
     if (CharactersWanted())
-        m_open.back().point->label.Append(text);
-    return 0;
+        m_open.back().point->label.Append(Widen(text, length));
 }
 
-void CEPKNcxReader::StartNavPoint(const wchar_t** attributes)
+void CEPKNcxReader::StartNavPoint(const char** attributes)
 {
     auto point = std::make_unique<EPKNavPoint>();
-    const wchar_t* playOrder = FindAttribute(attributes, EPKKeywords::kPlayOrder);
-    point->playOrder = playOrder != nullptr ? WideToNonNegativeInt(playOrder) : 0;
+    const char* playOrder = Utf8Attribute(attributes, EPKKeywords::kPlayOrder);
+    point->playOrder = playOrder != nullptr ? WideToNonNegativeInt(Widen(playOrder)) : 0;
     point->sequence = ++m_sequence;
     OpenNavPoint open;
     if (m_open.size() < static_cast<size_t>(kEPKMaxNavPointDepth)) {

@@ -4,7 +4,9 @@
 // case-sensitively, after the NCX namespace's prefix where one is declared.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
@@ -35,9 +37,10 @@ public:
     int ReadNcx(CZipArchive* archive, const EPKManifestItem* ncxItem, CEPKPackage* package);
 
 protected:
-    int OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
-    int OnEndElement(const wchar_t* name) override;
-    int OnCharacterData(const wchar_t* text, int length) override;
+    bool ReadsUtf8() const override { return true; }
+    void OnStartElementUtf8(const char* name, const char** attributes) override;
+    void OnEndElementUtf8() override;
+    void OnCharactersUtf8(const char* text, size_t length) override;
     bool CharactersWanted() const override;
 
 private:
@@ -48,8 +51,8 @@ private:
         std::unique_ptr<EPKNavPoint> owned;
     };
 
-    void ScanNamespace(const wchar_t** attributes);
-    void StartNavPoint(const wchar_t** attributes);
+    void ScanNamespace(const char** attributes);
+    void StartNavPoint(const char** attributes);
     void EndNavPoint();
     void Reset();
 
@@ -58,7 +61,7 @@ private:
     bool m_navMapFound = false;
     std::vector<OpenNavPoint> m_open;
     int m_sequence = 0;
-    CWideString m_prefix;
+    std::string m_prefix; // UTF-8
 };
 
 // Adds a navPoint to a parent's children, making the list when needed; the

@@ -41,32 +41,31 @@ bool HasVisibleText(const CWideString& text)
     return false;
 }
 
-int MediaKindOf(const wchar_t* mediaType)
+int MediaKindOf(const char* mediaType)
 {
-    if (std::wcscmp(mediaType, EPKKeywords::kTextCss) == 0)
+    if (CEPKOpfReader::Utf8Is(mediaType, EPKKeywords::kTextCss))
         return EPKMediaKind::kStyleSheet;
-    if (std::wcscmp(mediaType, EPKKeywords::kXhtmlMediaType) == 0)
+    if (CEPKOpfReader::Utf8Is(mediaType, EPKKeywords::kXhtmlMediaType))
         return EPKMediaKind::kXhtml;
-    const size_t prefix = std::wcslen(EPKKeywords::kImageMediaPrefix);
-    if (std::wcsncmp(mediaType, EPKKeywords::kImageMediaPrefix, prefix) == 0)
+    if (CEPKOpfReader::Utf8StartsWith(mediaType, EPKKeywords::kImageMediaPrefix))
         return EPKMediaKind::kImage;
     return EPKMediaKind::kOther;
 }
 
-int GuideKindOf(const wchar_t* type)
+int GuideKindOf(const char* type)
 {
     if (type == nullptr)
         return EPKGuideKind::kOther;
-    if (std::wcscmp(type, EPKKeywords::kGuideCover) == 0)
+    if (CEPKOpfReader::Utf8Is(type, EPKKeywords::kGuideCover))
         return EPKGuideKind::kCover;
-    if (std::wcscmp(type, EPKKeywords::kGuideText) == 0)
+    if (CEPKOpfReader::Utf8Is(type, EPKKeywords::kGuideText))
         return EPKGuideKind::kText;
-    if (std::wcscmp(type, EPKKeywords::kGuideCoverImage) == 0)
+    if (CEPKOpfReader::Utf8Is(type, EPKKeywords::kGuideCoverImage))
         return EPKGuideKind::kCoverImage;
     return EPKGuideKind::kOther;
 }
 
-bool NonEmpty(const wchar_t* text) { return text != nullptr && *text != 0; }
+bool NonEmpty(const char* text) { return text != nullptr && *text != 0; }
 
 } // namespace
 
@@ -104,8 +103,8 @@ int CEPKOpfReader::ReadOpf(CZipArchive* archive, const wchar_t* opfPath, CEPKPac
 
 void CEPKOpfReader::Reset()
 {
-    for (CWideString& prefix : m_prefixes)
-        prefix.Clear();
+    for (std::string& prefix : m_prefixes)
+        prefix.clear();
     ResetStates();
     m_coverId.Clear();
     m_metadataIndex = 0;
@@ -113,80 +112,79 @@ void CEPKOpfReader::Reset()
     m_package = nullptr;
 }
 
-const wchar_t* CEPKOpfReader::FindAttribute(const wchar_t** attributes, const wchar_t* name) const
+const char* CEPKOpfReader::Attribute(const char** attributes, const wchar_t* name) const
 {
-    const wchar_t* prefix = m_prefixes[kOpfPrefix].GetStringOrNull();
+    const std::string& prefix = m_prefixes[kOpfPrefix];
     for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-        const wchar_t* local = attributes[i];
-        if (prefix != nullptr)
-            StripPrefix(attributes[i], prefix, &local);
-        if (NamesEqual(local, name))
+        const char* local = attributes[i];
+        Utf8StripPrefix(attributes[i], prefix, &local);
+        if (Utf8Is(local, name))
             return attributes[i + 1];
     }
     return nullptr;
 }
 
-const wchar_t* CEPKOpfReader::LocalName(const wchar_t* name, const wchar_t** attributes) const
+const char* CEPKOpfReader::LocalName(const char* name, const char** attributes) const
 {
-    const wchar_t* local = name;
-    if (!m_prefixes[kOpfPrefix].IsEmpty() && StripPrefix(name, m_prefixes[kOpfPrefix].GetString(), &local))
+    const char* local = name;
+    if (Utf8StripPrefix(name, m_prefixes[kOpfPrefix], &local))
         return local;
     // An element's own declarations already hold for its name: a package in
     // the default namespace may hold <opf:metadata xmlns:opf="...">.
-    const wchar_t* found = name;
-    ForEachNamespace(attributes, [&](const wchar_t* prefix, const wchar_t* uri) {
-        if (found == name && std::wcscmp(uri, EPKKeywords::kOpfNamespace) == 0)
-            StripPrefix(name, prefix, &found);
+    const char* found = name;
+    ForEachNamespaceUtf8(attributes, [&](const char* prefix, const char* uri) {
+        if (found == name && Utf8Is(uri, EPKKeywords::kOpfNamespace))
+            Utf8StripPrefix(name, prefix, &found);
     });
     return found;
 }
 
-void CEPKOpfReader::ScanNamespaces(const wchar_t** attributes)
+void CEPKOpfReader::ScanNamespaces(const char** attributes)
 {
-    ForEachNamespace(attributes, [this](const wchar_t* prefix, const wchar_t* uri) {
+    ForEachNamespaceUtf8(attributes, [this](const char* prefix, const char* uri) {
         int slot = -1;
-        if (std::wcscmp(uri, EPKKeywords::kOpfNamespace) == 0)
+        if (Utf8Is(uri, EPKKeywords::kOpfNamespace))
             slot = kOpfPrefix;
-        else if (std::wcscmp(uri, EPKKeywords::kDublinCoreNamespace) == 0)
+        else if (Utf8Is(uri, EPKKeywords::kDublinCoreNamespace))
             slot = kDublinCorePrefix;
-        else if (std::wcscmp(uri, EPKKeywords::kWebScheme) == 0)
+        else if (Utf8Is(uri, EPKKeywords::kWebScheme))
             slot = kWebPrefix;
         if (slot >= 0)
             m_prefixes[slot] = prefix;
     });
 }
 
-int CEPKOpfReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+void CEPKOpfReader::OnStartElementUtf8(const char* name, const char** attributes)
 {
     if (TopState() < 0 || m_package == nullptr)
-        return 0;
-    const wchar_t* local = LocalName(name, attributes);
+        return;
+    const char* local = LocalName(name, attributes);
     int next = kIgnored;
     switch (TopState()) {
     case kDocument:
-        if (NameEndsWith(name, EPKKeywords::kPackage)) {
+        if (Utf8EndsWithName(name, EPKKeywords::kPackage)) {
             next = kPackage;
             ScanNamespaces(attributes);
         }
         break;
     case kPackage:
-        if (NamesEqual(local, EPKKeywords::kMetadata)) {
+        if (Utf8Is(local, EPKKeywords::kMetadata)) {
             next = kMetadata;
             ScanNamespaces(attributes);
-        } else if (NamesEqual(local, EPKKeywords::kManifest)) {
+        } else if (Utf8Is(local, EPKKeywords::kManifest)) {
             next = kManifest;
-        } else if (NamesEqual(local, EPKKeywords::kSpine)) {
+        } else if (Utf8Is(local, EPKKeywords::kSpine)) {
             next = kSpine;
             m_spineSeen = true;
             ReadSpineToc(attributes);
-        } else if (NamesEqual(local, EPKKeywords::kGuide)) {
+        } else if (Utf8Is(local, EPKKeywords::kGuide)) {
             next = kGuide;
-        } else if (NamesEqual(local, EPKKeywords::kTour)) {
+        } else if (Utf8Is(local, EPKKeywords::kTour)) {
             next = kTour;
         }
         break;
     case kMetadata:
-        if (NamesEqual(local, EPKKeywords::kDcMetadata)) {
+        if (Utf8Is(local, EPKKeywords::kDcMetadata)) {
             next = kMetadata;
             ScanNamespaces(attributes);
         } else {
@@ -195,25 +193,25 @@ int CEPKOpfReader::OnStartElement(const wchar_t* name, const wchar_t** attribute
         }
         break;
     case kManifest:
-        if (NamesEqual(local, EPKKeywords::kItem)) {
+        if (Utf8Is(local, EPKKeywords::kItem)) {
             next = kMetadataElement;
             AddManifestItem(attributes);
         }
         break;
     case kSpine:
-        if (NamesEqual(local, EPKKeywords::kItemref)) {
+        if (Utf8Is(local, EPKKeywords::kItemref)) {
             next = kItemref;
             AddSpineItem(attributes);
         }
         break;
     case kGuide:
-        if (NamesEqual(local, EPKKeywords::kReference)) {
+        if (Utf8Is(local, EPKKeywords::kReference)) {
             next = kGuideReference;
             AddReference(attributes);
         }
         break;
     case kTour:
-        if (NamesEqual(local, EPKKeywords::kSite)) {
+        if (Utf8Is(local, EPKKeywords::kSite)) {
             next = kTourSite;
             AddReference(attributes);
         }
@@ -222,17 +220,15 @@ int CEPKOpfReader::OnStartElement(const wchar_t* name, const wchar_t** attribute
         break;
     }
     PushState(next);
-    return 0;
 }
 
-int CEPKOpfReader::OnEndElement(const wchar_t*)
+void CEPKOpfReader::OnEndElementUtf8()
 {
     const int ended = PopState();
     if (ended == kMetadataElement)
         EndMetadataElement();
     if (ended == kPackage || ended == kDocument)
         Stop();
-    return 0;
 }
 
 bool CEPKOpfReader::CharactersWanted() const
@@ -240,24 +236,22 @@ bool CEPKOpfReader::CharactersWanted() const
     return TopState() == kMetadataElement && m_metadataIndex >= 1 && m_metadataIndex <= kMaxMetadataIndex;
 }
 
-int CEPKOpfReader::OnCharacterData(const wchar_t* text, int)
+void CEPKOpfReader::OnCharactersUtf8(const char* text, size_t length)
 {
     if (CharactersWanted())
-        m_text.Append(text);
-    return 0;
+        m_text.Append(Widen(text, length));
 }
 
-void CEPKOpfReader::StartMetadataElement(const wchar_t* name, const wchar_t* local, const wchar_t** attributes)
+void CEPKOpfReader::StartMetadataElement(const char* name, const char* local, const char** attributes)
 {
     m_metadataIndex = 0;
     m_text.Clear();
     // Only elements in the Dublin Core namespace, by its declared prefix,
     // are recorded.
-    const wchar_t* dcName = nullptr;
+    const char* dcName = nullptr;
     for (int slot : {kDublinCorePrefix, kWebPrefix}) {
-        const CWideString& prefix = m_prefixes[slot];
-        const wchar_t* candidate = nullptr;
-        if (!prefix.IsEmpty() && StripPrefix(name, prefix.GetString(), &candidate)) {
+        const char* candidate = nullptr;
+        if (Utf8StripPrefix(name, m_prefixes[slot], &candidate)) {
             dcName = candidate;
             break;
         }
@@ -265,23 +259,23 @@ void CEPKOpfReader::StartMetadataElement(const wchar_t* name, const wchar_t* loc
     if (dcName != nullptr) {
         for (size_t i = 0; i < std::size(EPKKeywords::kMetadataNames); ++i) {
             const wchar_t* known = EPKKeywords::kMetadataNames[i];
-            if (*known != 0 && NamesEqual(dcName, known)) {
+            if (*known != 0 && Utf8Is(dcName, known)) {
                 m_metadataIndex = static_cast<int>(i) + 1;
                 break;
             }
         }
         if (m_metadataIndex == kCreatorIndex) {
-            const wchar_t* role = FindAttribute(attributes, EPKKeywords::kRole);
-            if (role != nullptr && NameEndsWith(role, EPKKeywords::kAuthorRole))
+            const char* role = Attribute(attributes, EPKKeywords::kRole);
+            if (role != nullptr && Utf8EndsWithName(role, EPKKeywords::kAuthorRole))
                 m_metadataIndex = kAuthorIndex;
         }
         return;
     }
-    if (NamesEqual(local, EPKKeywords::kMeta)) {
-        const wchar_t* metaName = FindAttribute(attributes, EPKKeywords::kName);
-        const wchar_t* content = FindAttribute(attributes, EPKKeywords::kContent);
-        if (metaName != nullptr && content != nullptr && NamesEqual(metaName, EPKKeywords::kCover))
-            m_coverId = content;
+    if (Utf8Is(local, EPKKeywords::kMeta)) {
+        const char* metaName = Attribute(attributes, EPKKeywords::kName);
+        const char* content = Attribute(attributes, EPKKeywords::kContent);
+        if (metaName != nullptr && content != nullptr && Utf8Is(metaName, EPKKeywords::kCover))
+            AssignUtf8(m_coverId, content);
     }
 }
 
@@ -299,30 +293,42 @@ void CEPKOpfReader::EndMetadataElement()
     m_metadataIndex = 0;
 }
 
-void CEPKOpfReader::AddManifestItem(const wchar_t** attributes)
+void CEPKOpfReader::AddManifestItem(const char** attributes)
 {
-    const wchar_t* href = FindAttribute(attributes, EPKKeywords::kHref);
+    const char* href = Attribute(attributes, EPKKeywords::kHref);
     if (!NonEmpty(href))
         return;
     CWideString path;
-    ResolveHref(path, href, m_opfPath.GetString());
-    std::unique_ptr<EPKManifestItem>& slot = m_package->m_manifestByHref[path];
-    if (!slot) {
-        slot = std::make_unique<EPKManifestItem>();
-        slot->href = path;
+    ResolveHref(path, Widen(href), m_opfPath.GetString());
+    auto& byHref = m_package->m_manifestByHref;
+    auto found = byHref.find(EPKKeyLess::View(path));
+    if (found == byHref.end()) {
+        auto made = std::make_unique<EPKManifestItem>();
+        made->href.Swap(path);
+        const std::wstring_view key = EPKKeyLess::View(made->href);
+        found = byHref.emplace(key, std::move(made)).first;
     }
-    EPKManifestItem* item = slot.get();
-    const wchar_t* mediaType = FindAttribute(attributes, EPKKeywords::kMediaType);
+    EPKManifestItem* item = found->second.get();
+    const char* mediaType = Attribute(attributes, EPKKeywords::kMediaType);
     if (NonEmpty(mediaType))
         item->mediaKind = MediaKindOf(mediaType);
-    const wchar_t* id = FindAttribute(attributes, EPKKeywords::kId);
+    const char* id = Attribute(attributes, EPKKeywords::kId);
     if (NonEmpty(id)) {
-        item->ids.emplace_back(id);
-        const CWideString& idText = item->ids.back();
+        item->ids.emplace_back();
+        CWideString& idText = item->ids.back();
+        AssignUtf8(idText, id);
         DetectCoverById(idText, item);
         // The first item keeps an id.
         m_package->m_manifestById.try_emplace(idText, item);
     }
+}
+
+EPKManifestItem* CEPKOpfReader::ItemOfId(const char* id)
+{
+    if (!NonEmpty(id))
+        return nullptr;
+    const auto it = m_package->m_manifestById.find(std::wstring_view(Widen(id)));
+    return it == m_package->m_manifestById.end() ? nullptr : it->second;
 }
 
 void CEPKOpfReader::DetectCoverById(const CWideString& id, EPKManifestItem* item)
@@ -346,30 +352,23 @@ void CEPKOpfReader::DetectCoverById(const CWideString& id, EPKManifestItem* item
         covers.manifestCoverImage = item;
 }
 
-void CEPKOpfReader::ReadSpineToc(const wchar_t** attributes)
+void CEPKOpfReader::ReadSpineToc(const char** attributes)
 {
-    const wchar_t* toc = FindAttribute(attributes, EPKKeywords::kToc);
-    if (!NonEmpty(toc))
+    EPKManifestItem* item = ItemOfId(Attribute(attributes, EPKKeywords::kToc));
+    if (item == nullptr)
         return;
-    const auto it = m_package->m_manifestById.find(std::wstring_view(toc));
-    if (it == m_package->m_manifestById.end())
-        return;
-    it->second->mediaKind = EPKMediaKind::kNcx;
-    m_package->m_ncxItem = it->second;
+    item->mediaKind = EPKMediaKind::kNcx;
+    m_package->m_ncxItem = item;
 }
 
-void CEPKOpfReader::AddSpineItem(const wchar_t** attributes)
+void CEPKOpfReader::AddSpineItem(const char** attributes)
 {
-    const wchar_t* idref = FindAttribute(attributes, EPKKeywords::kIdref);
-    if (!NonEmpty(idref))
+    EPKManifestItem* item = ItemOfId(Attribute(attributes, EPKKeywords::kIdref));
+    if (item == nullptr)
         return;
-    const auto it = m_package->m_manifestById.find(std::wstring_view(idref));
-    if (it == m_package->m_manifestById.end())
-        return;
-    EPKManifestItem* item = it->second;
     item->mediaKind = EPKMediaKind::kSpineDocument;
     item->spineIndex = static_cast<int>(m_package->m_spine.size()) + 1;
-    std::unique_ptr<EPKSpineEntry>& entry = m_package->m_spineByHref[item->href];
+    std::unique_ptr<EPKSpineEntry>& entry = m_package->m_spineByHref[EPKKeyLess::View(item->href)];
     if (!entry) {
         entry = std::make_unique<EPKSpineEntry>();
         entry->item = item;
@@ -377,12 +376,12 @@ void CEPKOpfReader::AddSpineItem(const wchar_t** attributes)
     m_package->m_spine.push_back(entry.get());
 }
 
-void CEPKOpfReader::AddReference(const wchar_t** attributes)
+void CEPKOpfReader::AddReference(const char** attributes)
 {
     auto reference = std::make_unique<EPKGuideReference>();
-    reference->title = FindAttribute(attributes, EPKKeywords::kTitle);
-    ResolveHref(reference->target.href, FindAttribute(attributes, EPKKeywords::kHref), m_opfPath.GetString());
-    reference->kind = GuideKindOf(FindAttribute(attributes, EPKKeywords::kType));
+    AssignUtf8(reference->title, Attribute(attributes, EPKKeywords::kTitle));
+    ResolveHref(reference->target.href, Widen(Attribute(attributes, EPKKeywords::kHref)), m_opfPath.GetString());
+    reference->kind = GuideKindOf(Attribute(attributes, EPKKeywords::kType));
     ResolveTarget(*m_package, reference->target);
     EPKManifestItem* item = reference->target.item;
     const int kind = reference->kind;

@@ -5,6 +5,8 @@
 // case-sensitively, after the OPF namespace's prefix where one is declared.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -22,12 +24,11 @@ public:
     int ReadOpf(CZipArchive* archive, const wchar_t* opfPath, CEPKPackage* package);
 
 protected:
-    int OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
-    int OnEndElement(const wchar_t* name) override;
-    int OnCharacterData(const wchar_t* text, int length) override;
+    bool ReadsUtf8() const override { return true; }
+    void OnStartElementUtf8(const char* name, const char** attributes) override;
+    void OnEndElementUtf8() override;
+    void OnCharactersUtf8(const char* text, size_t length) override;
     bool CharactersWanted() const override;
-    // Attribute names match with or without the OPF prefix.
-    const wchar_t* FindAttribute(const wchar_t** attributes, const wchar_t* name) const override;
 
 private:
     // Namespace prefix slots.
@@ -36,16 +37,21 @@ private:
     static constexpr int kWebPrefix = 2;
     static constexpr int kPrefixSlots = 4;
 
+    // The value of an attribute; attribute names match with or without the
+    // OPF prefix.
+    const char* Attribute(const char** attributes, const wchar_t* name) const;
     // The element name without the OPF namespace's prefix, as declared so
     // far or on the element itself.
-    const wchar_t* LocalName(const wchar_t* name, const wchar_t** attributes) const;
-    void ScanNamespaces(const wchar_t** attributes);
-    void StartMetadataElement(const wchar_t* name, const wchar_t* local, const wchar_t** attributes);
+    const char* LocalName(const char* name, const char** attributes) const;
+    void ScanNamespaces(const char** attributes);
+    void StartMetadataElement(const char* name, const char* local, const char** attributes);
     void EndMetadataElement();
-    void AddManifestItem(const wchar_t** attributes);
-    void ReadSpineToc(const wchar_t** attributes);
-    void AddSpineItem(const wchar_t** attributes);
-    void AddReference(const wchar_t** attributes);
+    void AddManifestItem(const char** attributes);
+    // The manifest item of an id attribute's value, or null.
+    EPKManifestItem* ItemOfId(const char* id);
+    void ReadSpineToc(const char** attributes);
+    void AddSpineItem(const char** attributes);
+    void AddReference(const char** attributes);
     void DetectCoverById(const CWideString& id, EPKManifestItem* item);
     void Reset();
 
@@ -53,7 +59,7 @@ private:
     CWideString m_coverId;
     CEPKPackage* m_package = nullptr;
     int m_metadataIndex = 0;
-    CWideString m_prefixes[kPrefixSlots];
+    std::string m_prefixes[kPrefixSlots]; // UTF-8
     // The text of the current metadata element.
     CWideString m_text;
     bool m_spineSeen = false;

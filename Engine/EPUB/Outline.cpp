@@ -35,11 +35,10 @@ void CEPKOutlineChildren::Clear()
     m_cursor = 0;
 }
 
-CEPKOutlineElem::CEPKOutlineElem(const wchar_t* title, const EPKLinkTarget& target)
-    : m_title(title), m_target(std::make_unique<EPKOutlineTarget>())
+CEPKOutlineElem::CEPKOutlineElem(const wchar_t* title, const EPKLinkTarget& target) : m_title(title)
 {
-    m_target->chapter = target.item != nullptr ? target.item->spineIndex : 0;
-    m_target->anchor = target.anchor.GetStringOrNull();
+    m_target.chapter = target.item != nullptr ? target.item->spineIndex : 0;
+    m_target.anchor = target.anchor.GetStringOrNull();
 }
 
 CEPKOutlineElem::~CEPKOutlineElem() = default;
@@ -65,6 +64,7 @@ bool CEPKOutline::BuildOutline()
                 int depth;               // of the entries made at this level
             };
             std::vector<Level> levels{{&m_package->NcxEntries(), 0, nullptr, 1}};
+            m_entries.Reserve(m_package->NcxEntries().size());
             while (!levels.empty()) {
                 Level& level = levels.back();
                 if (level.next == level.points->size()) {
@@ -83,10 +83,12 @@ bool CEPKOutline::BuildOutline()
                     m_entries.Add(std::move(entry));
                 }
                 if (point.children && !point.children->empty()) {
-                    if (depth <= kEPKMaxNavPointDepth)
+                    if (depth <= kEPKMaxNavPointDepth) {
+                        made->m_children.Reserve(point.children->size());
                         levels.push_back({point.children.get(), 0, made, depth + 1});
-                    else
+                    } else {
                         levels.push_back({point.children.get(), 0, parent, depth});
+                    }
                 }
             }
         } else {

@@ -21,6 +21,8 @@ public:
     IEPKOutlineElem* First();
     IEPKOutlineElem* Next(IEPKOutlineElem* child);
     void Add(std::unique_ptr<CEPKOutlineElem> child);
+    // Room for that many children in all.
+    void Reserve(size_t count) { m_children.reserve(count); }
     void Clear();
     bool Empty() const { return m_children.empty(); }
     size_t Size() const { return m_children.size(); }
@@ -39,7 +41,7 @@ public:
 
     const wchar_t* GetTitle() override { return m_title; }
     bool HasChildren() override { return m_hasChildren; }
-    EPKOutlineTarget* GetTarget() override { return m_target.get(); }
+    EPKOutlineTarget* GetTarget() override { return &m_target; }
     IEPKOutlineElem* GetFirstChild() override { return m_children.First(); }
     IEPKOutlineElem* GetNextChild(IEPKOutlineElem* child) override { return m_children.Next(child); }
 
@@ -49,7 +51,7 @@ private:
     CEPKOutlineChildren m_children;
     const wchar_t* m_title;
     bool m_hasChildren = false;
-    std::unique_ptr<EPKOutlineTarget> m_target;
+    EPKOutlineTarget m_target;
 };
 
 class CEPKOutline {

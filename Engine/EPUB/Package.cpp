@@ -209,7 +209,7 @@ EPKManifestItem* CEPKPackage::FindOrAddResource(const CWideString& path, int med
     item->href = path;
     item->mediaKind = mediaKind;
     EPKManifestItem* made = item.get();
-    m_manifestByHref.emplace(path, std::move(item));
+    m_manifestByHref.emplace(EPKKeyLess::View(made->href), std::move(item));
     return made;
 }
 
@@ -291,7 +291,7 @@ EPKSpineEntry* CEPKPackage::FindOrAddDocumentEntry(EPKManifestItem* item)
 {
     if (item == nullptr)
         return nullptr;
-    auto& slot = m_spineByHref[item->href];
+    auto& slot = m_spineByHref[EPKKeyLess::View(item->href)];
     if (!slot) {
         slot = std::make_unique<EPKSpineEntry>();
         slot->item = item;

@@ -56,6 +56,7 @@ struct EPKKeyLess {
             return a.size() < b.size();
         return a.compare(b) < 0;
     }
+    bool operator()(std::wstring_view a, std::wstring_view b) const { return Less(a, b); }
     bool operator()(const CWideString& a, const CWideString& b) const { return Less(View(a), View(b)); }
     bool operator()(const CWideString& a, std::wstring_view b) const { return Less(View(a), b); }
     bool operator()(std::wstring_view a, const CWideString& b) const { return Less(a, View(b)); }
@@ -184,9 +185,12 @@ private:
     std::vector<std::unique_ptr<EPKGuideReference>> m_guideReferences;
     EPKCoverCandidates m_covers;
     std::vector<EPKSpineEntry*> m_spine;
-    std::map<CWideString, std::unique_ptr<EPKManifestItem>, EPKKeyLess> m_manifestByHref;
+    // Keyed by a view of each item's href, which never changes once the
+    // item is filed.
+    std::map<std::wstring_view, std::unique_ptr<EPKManifestItem>, EPKKeyLess> m_manifestByHref;
     std::map<CWideString, EPKManifestItem*, EPKKeyLess> m_manifestById;
-    std::map<CWideString, std::unique_ptr<EPKSpineEntry>, EPKKeyLess> m_spineByHref;
+    // Keyed by a view of the href of each entry's item.
+    std::map<std::wstring_view, std::unique_ptr<EPKSpineEntry>, EPKKeyLess> m_spineByHref;
     // Index 0 is never filled.
     std::vector<CWideString> m_metadataValues;
     std::unique_ptr<CZipArchive> m_archive;

@@ -1,9 +1,14 @@
 #include "Engine/EPUB/PackagePart.h"
 
+#include <cstring>
+#include <new>
+
+#include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Zip/ZipArchive.h"
 #include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/Vocabulary.h"
 
 int CEPKPackagePart::PopState()
 {
@@ -14,6 +19,89 @@ int CEPKPackagePart::PopState()
     const int ended = m_states.back();
     m_states.pop_back();
     return ended;
+}
+
+bool CEPKPackagePart::Utf8Is(const char* text, const wchar_t* keyword)
+{
+    size_t i = 0;
+    for (; text[i] != 0 && keyword[i] != 0; ++i) {
+        if (static_cast<unsigned char>(text[i]) != static_cast<uint32_t>(keyword[i]))
+            return false;
+    }
+    return text[i] == 0 && keyword[i] == 0;
+}
+
+bool CEPKPackagePart::Utf8IsNoCase(const char* text, const wchar_t* keyword)
+{
+    size_t i = 0;
+    for (; text[i] != 0 && keyword[i] != 0; ++i) {
+        if (EPKFoldAscii(static_cast<unsigned char>(text[i])) != EPKFoldAscii(keyword[i]))
+            return false;
+    }
+    return text[i] == 0 && keyword[i] == 0;
+}
+
+bool CEPKPackagePart::Utf8StartsWith(const char* text, const wchar_t* keyword)
+{
+    for (; *keyword != 0; ++text, ++keyword) {
+        if (static_cast<unsigned char>(*text) != static_cast<uint32_t>(*keyword))
+            return false;
+    }
+    return true;
+}
+
+bool CEPKPackagePart::Utf8EndsWithName(const char* name, const wchar_t* keyword)
+{
+    const size_t nameLength = std::strlen(name);
+    const size_t keywordLength = std::wcslen(keyword);
+    if (nameLength < keywordLength)
+        return false;
+    const size_t start = nameLength - keywordLength;
+    return Utf8Is(name + start, keyword) && (start == 0 || name[start - 1] == ':');
+}
+
+bool CEPKPackagePart::Utf8StripPrefix(const char* name, std::string_view prefix, const char** local)
+{
+    *local = name;
+    if (prefix.empty() || std::strncmp(name, prefix.data(), prefix.size()) != 0 || name[prefix.size()] != ':')
+        return false;
+    *local = name + prefix.size() + 1;
+    return true;
+}
+
+const char* CEPKPackagePart::Utf8Attribute(const char** attributes, const wchar_t* name)
+{
+    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+        if (Utf8Is(attributes[i], name))
+            return attributes[i + 1];
+    }
+    return nullptr;
+}
+
+const wchar_t* CEPKPackagePart::Widen(const char* text, size_t length)
+{
+    WidenUTF8Into(m_wide, text, length, 0);
+    return m_wide.data();
+}
+
+void CEPKPackagePart::AssignUtf8(CWideString& out, const char* text)
+{
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length == 0) {
+        out.Clear();
+        return;
+    }
+    // Decoded straight into the string's buffer: UTF-8 never gives more
+    // characters than bytes.
+    wchar_t* buffer = length < UINT32_MAX ? out.Allocate(static_cast<uint32_t>(length)) : nullptr;
+    if (buffer == nullptr)
+        throw std::bad_alloc();
+    const char* in = text;
+    size_t inLeft = length;
+    wchar_t* end = buffer;
+    size_t outLeft = length + 1;
+    DecodeUTF8(&in, &inLeft, &end, &outLeft);
+    out.SetAt(static_cast<uint32_t>(end - buffer), 0);
 }
 
 int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* reader, bool optional)

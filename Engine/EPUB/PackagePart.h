@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "Engine/EPUB/XmlPart.h"
@@ -15,6 +17,9 @@ class CZipArchive;
 
 class CEPKPackagePart : public CEPKXmlPart {
 protected:
+    // The stack says which element ends: its name is never looked at.
+    bool EndNamesWanted() const override { return false; }
+
     // The state of the document before its root element.
     static constexpr int kDocumentState = 0;
 
@@ -27,22 +32,49 @@ protected:
     // Back to the document state alone.
     void ResetStates() { m_states.assign(1, kDocumentState); }
 
+public:
+    // For the parts that read UTF-8 events (ReadsUtf8). The engine's
+    // keywords are ASCII, so a name compared byte by byte with one matches
+    // exactly when its characters do; names compare case-sensitively.
+    static bool Utf8Is(const char* text, const wchar_t* keyword);
+    // The same with A-Z folded.
+    static bool Utf8IsNoCase(const char* text, const wchar_t* keyword);
+    // The text starts with the keyword.
+    static bool Utf8StartsWith(const char* text, const wchar_t* keyword);
+    // The name ends with the keyword and, when longer, has ':' before it
+    // ("opf:package" ends with "package").
+    static bool Utf8EndsWithName(const char* name, const wchar_t* keyword);
+    // True with *local after the ':' when the name is the prefix, ':' and a
+    // local name; otherwise false with *local the whole name.
+    static bool Utf8StripPrefix(const char* name, std::string_view prefix, const char** local);
+    // The value of the first attribute of that name, or null.
+    static const char* Utf8Attribute(const char** attributes, const wchar_t* name);
+
+protected:
     // Calls visit(prefix, namespace) for each namespace declaration with a
     // prefix ("xmlns:prefix") among the attributes.
     template <class Visit>
-    static void ForEachNamespace(const wchar_t** attributes, Visit visit)
+    static void ForEachNamespaceUtf8(const char** attributes, Visit visit)
     {
-        static constexpr wchar_t kDeclaration[] = L"xmlns:";
-        constexpr size_t length = sizeof(kDeclaration) / sizeof(wchar_t) - 1;
+        static constexpr char kDeclaration[] = "xmlns:";
+        constexpr size_t length = sizeof(kDeclaration) - 1;
         for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-            const wchar_t* name = attributes[i];
-            if (std::wcsncmp(name, kDeclaration, length) == 0 && name[length] != 0)
+            const char* name = attributes[i];
+            if (std::strncmp(name, kDeclaration, length) == 0 && name[length] != 0)
                 visit(name + length, attributes[i + 1]);
         }
     }
+    // A text as wide text, in the part's buffer, which the next call reuses;
+    // null for null.
+    const wchar_t* Widen(const char* text) { return text == nullptr ? nullptr : Widen(text, std::strlen(text)); }
+    const wchar_t* Widen(const char* text, size_t length);
+    // A text into a string of its own; null empties it. Throws
+    // std::bad_alloc when memory runs out.
+    static void AssignUtf8(CWideString& out, const char* text);
 
 private:
     std::vector<int> m_states{kDocumentState};
+    std::vector<wchar_t> m_wide;
 };
 
 // Reads one package file from the archive with a reader: 7206 without

@@ -29,7 +29,22 @@ wchar_t Fold(wchar_t c, bool ignoreCase) { return ignoreCase ? EPKFoldAscii(c) :
 
 bool PartStartsWith(const wchar_t* text, const wchar_t* prefix)
 {
-    return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
+    for (; *prefix != 0; ++text, ++prefix) {
+        if (*text != *prefix)
+            return false;
+    }
+    return true;
+}
+
+// Whether the separator of a scheme occurs in the text: its first character
+// is found by the library's vector search, the rest compared where it stands.
+bool HasSchemeSeparator(const wchar_t* text)
+{
+    for (const wchar_t* at = text; (at = std::wcschr(at, EPKKeywords::kSchemeSeparator[0])) != nullptr; ++at) {
+        if (PartStartsWith(at, EPKKeywords::kSchemeSeparator))
+            return true;
+    }
+    return false;
 }
 
 // The code page of a declared encoding that Expat does not know but the
@@ -84,6 +99,10 @@ void CEPKXmlPart::CEvents::OnStartElement(const char* name, const char** attribu
     CEPKXmlPart* part = Active();
     if (part == nullptr)
         return;
+    if (part->m_utf8) {
+        part->OnStartElementUtf8(name, attributes);
+        return;
+    }
     const wchar_t* wideName = WidenName(name);
     part->OnStartElement(wideName, WidenAttributes(attributes));
 }
@@ -91,7 +110,11 @@ void CEPKXmlPart::CEvents::OnStartElement(const char* name, const char** attribu
 void CEPKXmlPart::CEvents::OnEndElement(const char* name)
 {
     CEPKXmlPart* part = Active();
-    if (part != nullptr)
+    if (part == nullptr)
+        return;
+    if (part->m_utf8)
+        part->OnEndElementUtf8();
+    else
         part->OnEndElement(part->EndNamesWanted() ? WidenName(name) : nullptr);
 }
 
@@ -100,6 +123,10 @@ void CEPKXmlPart::CEvents::OnCharacters(const char* text, size_t length)
     CEPKXmlPart* part = Active();
     if (part == nullptr || !part->CharactersWanted())
         return;
+    if (part->m_utf8) {
+        part->OnCharactersUtf8(text, length);
+        return;
+    }
     size_t wideLength = 0;
     const wchar_t* wide = WidenText(text, length, &wideLength);
     part->OnCharacterData(wide, static_cast<int>(wideLength));
@@ -123,6 +150,12 @@ int CEPKXmlPart::OnStartElement(const wchar_t*, const wchar_t**) { return 0; }
 int CEPKXmlPart::OnEndElement(const wchar_t*) { return 0; }
 
 int CEPKXmlPart::OnCharacterData(const wchar_t*, int) { return 0; }
+
+void CEPKXmlPart::OnStartElementUtf8(const char*, const char**) {}
+
+void CEPKXmlPart::OnEndElementUtf8() {}
+
+void CEPKXmlPart::OnCharactersUtf8(const char*, size_t) {}
 
 const wchar_t* CEPKXmlPart::FindAttribute(const wchar_t** attributes, const wchar_t* name) const
 {
@@ -195,6 +228,7 @@ int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
 {
     m_codePage = 0;
     m_stop = false;
+    m_utf8 = ReadsUtf8();
     if (stream == nullptr)
         return EngineResult::kInvalidArgument;
     if (stream->Open(kEosOpenRead) != EngineResult::kOk) {
@@ -315,7 +349,7 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
 {
     if (href == nullptr)
         href = L"";
-    if (*href != 0 && (std::wcsstr(href + 1, EPKKeywords::kSchemeSeparator) != nullptr ||
+    if (*href != 0 && (HasSchemeSeparator(href + 1) ||
                        PartStartsWith(href, EPKKeywords::kMailto) || href[0] == L'#')) {
         out = href;
         return 0;

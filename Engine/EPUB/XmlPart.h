@@ -11,6 +11,8 @@
 // amplification is refused).
 #pragma once
 
+#include <cstddef>
+
 #include "Engine/Base/WideString.h"
 #include "Engine/Base/XmlEventReader.h"
 
@@ -64,6 +66,15 @@ protected:
     // The value of the first attribute of that name (NamesEqual), or null.
     virtual const wchar_t* FindAttribute(const wchar_t** attributes, const wchar_t* name) const;
 
+    // A part that answers true takes the events as the UTF-8 the event
+    // reader hands out, in place of the three wide events: it widens only
+    // the names and values it keeps. The attributes are name, value, ...,
+    // null; a text is not terminated. Asked once per Parse.
+    virtual bool ReadsUtf8() const { return false; }
+    virtual void OnStartElementUtf8(const char* name, const char** attributes);
+    virtual void OnEndElementUtf8();
+    virtual void OnCharactersUtf8(const char* text, size_t length);
+
     // From the next event on, the reading stops.
     void Stop() { m_stop = true; }
 
@@ -91,6 +102,7 @@ private:
     int ReadInCodePage(IEosStream* stream);
 
     CEvents m_events{*this};
+    bool m_utf8 = false;
     bool m_stop = false;
     int m_codePage = 0;
 };

@@ -1,6 +1,7 @@
 #include "Engine/Base/Zip/ZipArchive.h"
 
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <vector>
 
@@ -111,15 +112,27 @@ int MakeFileStream(const wchar_t* path, int mode, IEosStream** out)
 // and one or two inflater buffers; a few more cover members read at once.
 constexpr size_t kSpareStreamBuffers = 8;
 
+// The spare buffers are shared by every archive of the process. Books are
+// opened one after another (a reader, a bookshelf, the outline of each), and
+// the spares of one archive alone went back to the heap with it, so that
+// every open paid again for fresh pages. Null when memory ran out at the
+// first use: every member stream then takes its buffers from the heap.
+std::shared_ptr<CStreamBufferCache> SharedStreamBuffers()
+{
+    static const std::shared_ptr<CStreamBufferCache> cache = []() -> std::shared_ptr<CStreamBufferCache> {
+        try {
+            return std::make_shared<CStreamBufferCache>(kSpareStreamBuffers);
+        } catch (...) {
+            return nullptr;
+        }
+    }();
+    return cache;
+}
+
 } // namespace
 
-CZipArchive::CZipArchive(const ZipArchiveParam& param) : m_mode(param.mode)
+CZipArchive::CZipArchive(const ZipArchiveParam& param) : m_mode(param.mode), m_buffers(SharedStreamBuffers())
 {
-    try {
-        m_buffers = std::make_shared<CStreamBufferCache>(kSpareStreamBuffers);
-    } catch (...) {
-        // Without a cache every member stream takes its buffers from the heap.
-    }
     if (IsEmpty(param.workFolder)) {
         wchar_t temp[16] = {};
         if (GetTempDirectory(16, temp) > 0)
@@ -152,7 +165,7 @@ void CZipArchive::DropMemberStream(Member& member)
 void CZipArchive::Reset()
 {
     for (auto& entry : m_members) {
-        Member& member = *entry.second;
+        Member& member = entry.second;
         DropMemberStream(member);
         if (!member.extractedPath.IsEmpty() && FileExists(member.extractedPath.GetString()))
             RemoveFile(member.extractedPath.GetString());
@@ -179,7 +192,8 @@ int CZipArchive::Open(const wchar_t* path)
     if (IsEmpty(path))
         return kInvalidArgument;
     IEosStream* stream = nullptr;
-    int result = MakeFileStream(path, kEosOpenRead, &stream);
+    // Made closed: the scan opens it once, with the spare buffers.
+    int result = MakeFileStream(path, kEosOpenNone, &stream);
     if (result != kOk)
         return Propagate(result, kOpenFileFailed);
     result = Scan(stream, ZipOwnership::kRelease);
@@ -284,16 +298,18 @@ int CZipArchive::ReadMembers(int64_t archiveLength)
         if (named != kOk)
             continue;
 
-        auto& slot = m_members[name];
-        if (!slot) {
-            slot.reset(new (std::nothrow) Member());
-            if (!slot) {
-                m_members.erase(name);
-                return kOutOfMemory;
-            }
-            slot->name = name;
+        // The key views the name's characters, which the record then takes
+        // over and never changes.
+        const std::wstring_view key(name.GetString(), static_cast<size_t>(name.GetLength()));
+        std::pair<decltype(m_members)::iterator, bool> slot;
+        try {
+            slot = m_members.try_emplace(key);
+        } catch (const std::bad_alloc&) {
+            return kOutOfMemory;
         }
-        Member& member = *slot;
+        Member& member = slot.first->second;
+        if (slot.second)
+            member.name.Swap(name);
         member.dataOffset = dataOffset;
         member.method = method;
         member.crc = crc;
@@ -367,8 +383,8 @@ CZipArchive::Member* CZipArchive::Lookup(const wchar_t* name)
     name = SkipSlashes(name);
     if (name == nullptr)
         return nullptr;
-    auto it = m_members.find(CWideString(name));
-    return it == m_members.end() ? nullptr : it->second.get();
+    auto it = m_members.find(std::wstring_view(name));
+    return it == m_members.end() ? nullptr : &it->second;
 }
 
 int CZipArchive::FindEntry(const wchar_t* name, ZipEntryInfo* info)

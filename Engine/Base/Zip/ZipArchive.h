@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
@@ -117,10 +118,21 @@ private:
     CWideString m_workFolder;
     CWideString m_archivePath;
     std::unique_ptr<DescriptorScan> m_scan;
-    // Shared with the member streams (and whatever clones them), which may
-    // outlive a reset.
+    // The process's spare stream buffers, shared by every archive and with
+    // the member streams (and whatever clones them), which may outlive a
+    // reset.
     std::shared_ptr<CStreamBufferCache> m_buffers;
-    std::map<CWideString, std::unique_ptr<Member>, CWideStringLess> m_members;
+    // Shorter names first, then unit by unit: most look-ups settle on the
+    // length.
+    struct NameOrder {
+        using is_transparent = void;
+        bool operator()(std::wstring_view a, std::wstring_view b) const
+        {
+            return a.size() != b.size() ? a.size() < b.size() : a.compare(b) < 0;
+        }
+    };
+    // Keyed by a view of each record's own name.
+    std::map<std::wstring_view, Member, NameOrder> m_members;
 };
 
 // Copies a stream, or the file at sourcePath, into a new file at target. The

@@ -76,6 +76,11 @@ TEST_F(NcxReader, NcxVariants)
              "</navMap></ncx>",
          {L"5.1 The lb config command"}},
         {"navPoint outside navMap", plainHead + NavPoint("Lost", "text/ch1.xhtml") + "</ncx>", {}},
+        // A prefix and a label of several-byte characters (U+00E9, U+4E2D).
+        {"beyond ASCII",
+         "<\xC3\xA9:ncx xmlns:\xC3\xA9=\"http://www.daisy.org/z3986/2005/ncx/\"><\xC3\xA9:navMap>" +
+             NavPoint("\xC3\xA9 \xE4\xB8\xAD", "text/ch1.xhtml", "", "\xC3\xA9:") + "</\xC3\xA9:navMap></\xC3\xA9:ncx>",
+         {L"\u00E9 \u4E2D"}},
     };
     for (const Case& c : cases) {
         auto book = CEpubBookBuilder::SmallBook();

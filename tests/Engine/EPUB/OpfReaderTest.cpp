@@ -369,6 +369,37 @@ TEST_F(OpfReader, PackageFilesInOtherEncodings)
     }
 }
 
+TEST_F(OpfReader, NamesAndValuesBeyondAscii)
+{
+    // A prefix, an id, paths, a title and an anchor of several-byte
+    // characters reach the records as the same characters.
+    const std::string e = "\xC3\xA9";                     // U+00E9
+    const std::string zh = "\xE4\xB8\xAD\xE6\x96\x87"; // U+4E2D U+6587
+    const std::string opf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + e + ":package xmlns:" + e +
+                            "=\"http://www.idpf.org/2007/opf\"><" + e + ":manifest><" + e + ":item " + e + ":id=\"c" +
+                            e + "\" href=\"text/" + zh + ".xhtml\" media-type=\"application/xhtml+xml\"/>" +
+                            "<item id=\"pic\" href=\"images/" + zh + ".png\" media-type=\"image/png\"/></" + e +
+                            ":manifest><" + e + ":spine><" + e + ":itemref idref=\"c" + e + "\"/></" + e + ":spine><" +
+                            e + ":guide><" + e + ":reference type=\"text\" title=\"" + zh + "\" href=\"text/" + zh +
+                            ".xhtml#" + e + "\"/></" + e + ":guide></" + e + ":package>";
+    int status = -1;
+    auto package = OpenWithOpf(opf, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(package->SpineCount(), 1);
+    const EPKManifestItem* chapter = package->SpineEntry(1)->item;
+    EXPECT_EQ(Text(chapter->href.GetString()), L"OEBPS/text/\u4E2D\u6587.xhtml");
+    EXPECT_EQ(chapter->href.GetLength(), 19);
+    EXPECT_EQ(package->FindItemById(L"c\u00E9"), chapter);
+    ASSERT_NE(package->FindItemByHref(L"OEBPS/images/\u4E2D\u6587.png"), nullptr);
+    EXPECT_EQ(package->FindItemByHref(L"OEBPS/images/\u4E2D\u6587.png")->mediaKind, EPKMediaKind::kImage);
+    ASSERT_EQ(package->GuideReferences().size(), 1u);
+    const EPKGuideReference& reference = *package->GuideReferences()[0];
+    EXPECT_EQ(Text(reference.title.GetString()), L"\u4E2D\u6587");
+    EXPECT_EQ(reference.title.GetLength(), 2);
+    EXPECT_EQ(reference.target.item, chapter);
+    EXPECT_EQ(Text(reference.target.anchor.GetString()), L"\u00E9");
+}
+
 TEST_F(OpfReader, NeedsAPackage)
 {
     CEPKOpfReader reader;
