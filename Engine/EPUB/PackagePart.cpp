@@ -86,22 +86,11 @@ const wchar_t* CEPKPackagePart::Widen(const char* text, size_t length)
 
 void CEPKPackagePart::AssignUtf8(CWideString& out, const char* text)
 {
-    const size_t length = text != nullptr ? std::strlen(text) : 0;
-    if (length == 0) {
-        out.Clear();
-        return;
-    }
-    // Decoded straight into the string's buffer: UTF-8 never gives more
-    // characters than bytes.
-    wchar_t* buffer = length < UINT32_MAX ? out.Allocate(static_cast<uint32_t>(length)) : nullptr;
-    if (buffer == nullptr)
+    // The reader hands valid UTF-8: a non-empty text that comes out empty
+    // ran out of memory.
+    out.SetUTF8(text);
+    if (out.IsEmpty() && text != nullptr && *text != 0)
         throw std::bad_alloc();
-    const char* in = text;
-    size_t inLeft = length;
-    wchar_t* end = buffer;
-    size_t outLeft = length + 1;
-    DecodeUTF8(&in, &inLeft, &end, &outLeft);
-    out.SetAt(static_cast<uint32_t>(end - buffer), 0);
 }
 
 int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* reader, bool optional)
