@@ -7,8 +7,12 @@
 // bytes, already in memory, into libxml2 trees and compiles the book's style
 // sheets with libsass; it does no cascade and reads no archive, so ours does
 // more work. Both skip when the book is not there.
+// ChapterRead/expat is no side of the pair: it runs Expat alone, with empty
+// handlers, over the same bytes in memory. Every chapter read of ours goes
+// through Expat, so this time is the least ours can take.
 #include <benchmark/benchmark.h>
 
+#include <expat.h>
 #include <libxml/parser.h>
 #include <sass.h>
 
@@ -136,9 +140,36 @@ void ChapterRead_ref(benchmark::State& state)
     }
 }
 
+void XMLCALL NoStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL NoEnd(void*, const XML_Char*) {}
+void XMLCALL NoText(void*, const XML_Char*, int) {}
+
+void ChapterRead_expat(benchmark::State& state)
+{
+    const BookBytes& book = Book();
+    if (book.path.empty()) {
+        state.SkipWithError("the corpus book is missing: run scripts/fetch-corpus.sh");
+        return;
+    }
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    for (auto _ : state) {
+        for (const std::string& chapter : book.chapters) {
+            XML_ParserReset(parser, nullptr);
+            XML_SetElementHandler(parser, NoStart, NoEnd);
+            XML_SetCharacterDataHandler(parser, NoText);
+            if (XML_Parse(parser, chapter.data(), static_cast<int>(chapter.size()), XML_TRUE) == XML_STATUS_ERROR) {
+                state.SkipWithError("Expat refused a chapter");
+                break;
+            }
+        }
+    }
+    XML_ParserFree(parser);
+}
+
 } // namespace
 
 BENCHMARK(ChapterRead_ours)->Name("ChapterRead/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ChapterRead_ref)->Name("ChapterRead/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterRead_expat)->Name("ChapterRead/expat")->Unit(benchmark::kMillisecond);
 
 }  // namespace ORVIA_UNITY_ID
