@@ -94,6 +94,249 @@ struct MetricsSpace {
     }
 };
 
+// The advance of one glyph along x (g) and along y (v), with the metrics
+// that place it.
+struct GlyphStep {
+    XEKGlyphMetrics m;
+    double g = 0;
+    double v = 0;
+};
+
+// The walk over one run's glyphs: what stays the same for all of them, and
+// the steps that measure, space, place and advance each glyph.
+class RunWalk {
+public:
+    RunWalk(CXEKTextUnit* unit, CXEKTextCode* run, CXEKFontCache* cache, const CFloatMatrix& matrix, bool vertical)
+        : m_unit(unit), m_run(run), m_cache(cache), m_matrix(matrix), m_em(unit->GetEmSize()),
+          m_readDirection(unit->readDirection), m_charDirection(unit->charDirection),
+          m_turned(QuarterTurned(unit->charDirection)),
+          m_turn((unit->readDirection - unit->charDirection + 360) % 360), m_vertical(vertical),
+          m_engine((vertical || run->charDistance == nullptr) && unit->widthTable == nullptr),
+          m_entries(run->positionEntries)
+    {
+        m_state.FromTextUnit(unit);
+        if (m_engine)
+            m_space.Prepare(unit, matrix);
+        if (m_entries != nullptr) {
+            for (XEKPositionEntry& entry : *m_entries)
+                entry.gap = unit->ScaleSize(entry.amount);
+        }
+    }
+
+    // A character whose group covers the next one is measured by the font
+    // even where the run gives widths or distances.
+    void NeedMetrics()
+    {
+        if (!m_engine) {
+            m_space.Prepare(m_unit, m_matrix);
+            m_engine = true;
+        }
+    }
+
+    void RealizeFont()
+    {
+        if (m_engine && m_unit->fontResource != nullptr)
+            m_unit->fontResource->Realize(m_cache, &m_state.fontInfo);
+    }
+
+    // The glyph's own advances: from the font, the unit's width table or
+    // the run's fixed character distance.
+    void Measure(const XEKGlyphRecord& record, uint32_t character, bool nextCovered, GlyphStep& step)
+    {
+        if (m_engine)
+            MeasureByFont(record, character, step);
+        if (m_run->charDistance == nullptr || nextCovered) {
+            if (m_unit->widthTable != nullptr && !nextCovered)
+                MeasureByWidthTable(character, step);
+        } else {
+            step.g = step.v = *m_run->charDistance;
+        }
+    }
+
+    // The run's character and word spacing, its kerning gaps and the
+    // glyph's own advance adjustment.
+    void Space(const XEKGlyphRecord& record, uint32_t character, int i, int k, GlyphStep& step)
+    {
+        if (m_run->charDistance == nullptr) {
+            step.g += m_run->charSpace;
+            step.v += m_run->charSpace;
+            if (m_entries != nullptr && m_current < m_entries->size()) {
+                if (k == 0 && i + 1 == (*m_entries)[m_current].charIndex) {
+                    step.g += (*m_entries)[m_current].gap;
+                    step.v += (*m_entries)[m_current].gap;
+                }
+                while (m_current < m_entries->size() && i + 1 >= (*m_entries)[m_current].charIndex)
+                    ++m_current;
+            }
+            if (character == 0x20) {
+                step.g += m_run->wordSpace;
+                step.v += m_run->wordSpace;
+            }
+        }
+        if (std::fabs(record.advanceAdjust) >= kNegligible) {
+            const double adjust = m_unit->ScaleSize(record.advanceAdjust);
+            step.g += adjust;
+            step.v += adjust;
+        }
+    }
+
+    // The glyph's origin with the pen at px, py: turned by the two
+    // directions and moved by the glyph's own offsets.
+    void Origin(double px, double py, const XEKGlyphRecord& record, const GlyphStep& step, double& gx,
+                double& gy) const
+    {
+        const XEKGlyphMetrics& m = step.m;
+        double h = 0, w = 0;
+        if (m_turn == 270) {
+            w = step.v - m.vertBearingY - m.horiBearingY;
+            h = m.horiBearingX - m.vertBearingX;
+        } else if (m_turn == 180) {
+            h = step.g;
+        } else if (m_turn == 90) {
+            w = -m.vertBearingY - m.horiBearingY;
+            h = m.horiBearingX - m.vertBearingX;
+        }
+        gx = px - h;
+        gy = py - w;
+        if (m_charDirection == 90) {
+            gx = px + w;
+            gy = py - h;
+        } else if (m_charDirection == 180) {
+            gx = px + h;
+            gy = py + w;
+        } else if (m_charDirection == 270) {
+            gx = px - w;
+            gy = py + h;
+        }
+        const double ox = std::fabs(record.offsetX) >= kNegligible ? m_unit->ScaleSize(record.offsetX) : 0.0;
+        const double oy = std::fabs(record.offsetY) >= kNegligible ? -m_unit->ScaleSize(record.offsetY) : 0.0;
+        if (m_readDirection == 90) {
+            gx -= oy;
+            gy += ox;
+        } else if (m_readDirection == 180) {
+            gx -= ox;
+            gy -= oy;
+        } else if (m_readDirection == 270) {
+            gx += oy;
+            gy -= ox;
+        } else {
+            gx += ox;
+            gy += oy;
+        }
+    }
+
+    // The character's box: the em's ascent and descent across, the advance
+    // along, turned with the characters.
+    CDoubleRect GlyphBox(double gx, double gy, double g) const
+    {
+        const double e = m_em * kBoxAscent, d = m_em * kBoxDescent;
+        if (m_charDirection == 90)
+            return CDoubleRect(gx - d, gy, gx + e, gy + g);
+        if (m_charDirection == 180)
+            return CDoubleRect(gx - g, gy - d, gx, gy + e);
+        if (m_charDirection == 270)
+            // Turned a quarter to the left, the glyph advances upward from
+            // its origin: its box reaches up by the advance, not down, or
+            // the edges of a run read upward would trail their characters
+            // by one.
+            return CDoubleRect(gx - e, gy - g, gx + d, gy);
+        return CDoubleRect(gx, gy - e, gx + g, gy + d);
+    }
+
+    void Advance(const GlyphStep& step, double& px, double& py) const
+    {
+        if (m_readDirection == 90)
+            py += m_turned ? step.g : step.v;
+        else if (m_readDirection == 180)
+            px -= m_turned ? step.v : step.g;
+        else if (m_readDirection == 270)
+            py -= m_turned ? step.g : step.v;
+        else
+            px += m_turned ? step.v : step.g;
+    }
+
+private:
+    void MeasureByFont(const XEKGlyphRecord& record, uint32_t character, GlyphStep& step)
+    {
+        XEKGlyphMetrics& m = step.m;
+        // Glyphs upright along their own reading direction need nothing but
+        // their advance, which the font's metrics table answers without
+        // loading the glyph.
+        int measured = EngineResult::kOk;
+        if (m_turn == 0)
+            measured = record.glyphIndex != 0
+                           ? m_cache->GlyphAdvanceByIndex(m_state.fontInfo, uint32_t(record.glyphIndex),
+                                                          m_space.matrix, false, &m)
+                           : m_cache->CharAdvanceFast(m_state.fontInfo, int(character), m_space.matrix, false, &m);
+        else
+            measured = record.glyphIndex != 0
+                           ? m_cache->GlyphMetricsByIndex(m_state.fontInfo, uint32_t(record.glyphIndex),
+                                                          m_space.matrix, &m)
+                           : m_cache->CharMetrics(m_state.fontInfo, int(character), m_space.matrix, m_vertical, &m);
+        if (measured != EngineResult::kOk)
+            m = XEKGlyphMetrics();
+        m_space.Correct(m);
+        // Some fonts carry vertical metrics whose advances are all zero
+        // (WenQuanYi Zen Hei among them): a column set with them would pile
+        // every glyph on the first. Such glyphs advance by the em, as
+        // ideographs do.
+        if (m_vertical && measured == EngineResult::kOk && !(m.vertAdvance > 0))
+            m.vertAdvance = m_em;
+        step.g = m.horiAdvance;
+        step.v = m.vertAdvance;
+    }
+
+    void MeasureByWidthTable(uint32_t character, GlyphStep& step) const
+    {
+        if (!m_vertical) {
+            step.g = PointsToUnits(m_unit, m_unit->widthTable->GetWidth(character, m_unit->size));
+            return;
+        }
+        XEKGlyphMetrics& m = step.m;
+        double advance = 0, originX = 0, originY = 0;
+        m_unit->widthTable->GetVMetrics(character, m_unit->size, &advance, &originX, &originY);
+        m.horiAdvance = m.vertAdvance = PointsToUnits(m_unit, advance);
+        m.vertBearingX = PointsToUnits(m_unit, -originX);
+        m.horiBearingY = PointsToUnits(m_unit, -originY);
+        m.horiBearingX = m.vertBearingY = 0;
+        step.g = m.horiAdvance;
+        step.v = m.vertAdvance;
+    }
+
+    CXEKTextUnit* m_unit;
+    CXEKTextCode* m_run;
+    CXEKFontCache* m_cache;
+    const CFloatMatrix& m_matrix;
+    CXEKTextState m_state;
+    MetricsSpace m_space;
+    const double m_em;
+    const int32_t m_readDirection;
+    const int32_t m_charDirection;
+    const bool m_turned;
+    const int m_turn;
+    const bool m_vertical;
+    bool m_engine;
+    std::vector<XEKPositionEntry>* m_entries;
+    size_t m_current = 0;
+};
+
+// A laid-out run's box and, from the run's extent, which kerning gaps read
+// as word spaces.
+void FinishRunBox(const CXEKTextUnit* unit, CXEKTextCode* run, CDoubleRect box, int n)
+{
+    box.Normalize();
+    run->box[0] = box.left;
+    run->box[1] = box.top;
+    run->box[2] = box.right;
+    run->box[3] = box.bottom;
+    if (run->positionEntries != nullptr) {
+        const double extent = QuarterTurned(unit->readDirection) ? box.Height() : box.Width();
+        const double threshold = kSpaceThreshold * extent / n;
+        for (XEKPositionEntry& entry : *run->positionEntries)
+            entry.isSpace = entry.gap > threshold;
+    }
+}
+
 } // namespace
 
 void CXEKTextUnit::Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKDrawParam* drawParam)
@@ -172,26 +415,7 @@ void CXEKTextUnit::LayoutTextCode(CXEKTextUnit* unit, CXEKGlyphPainter* painter,
         return;
     }
 
-    CXEKTextState state;
-    state.FromTextUnit(unit);
-    const double em = unit->GetEmSize();
-    const int32_t readDirection = unit->readDirection;
-    const int32_t charDirection = unit->charDirection;
-    const bool turned = QuarterTurned(charDirection);
-    const int turn = (readDirection - charDirection + 360) % 360;
-
-    MetricsSpace space;
-    bool engine = (vertical || run->charDistance == nullptr) && unit->widthTable == nullptr;
-    if (engine)
-        space.Prepare(unit, matrix);
-
-    std::vector<XEKPositionEntry>* entries = run->positionEntries;
-    size_t current = 0;
-    if (entries != nullptr) {
-        for (XEKPositionEntry& entry : *entries)
-            entry.gap = unit->ScaleSize(entry.amount);
-    }
-
+    RunWalk walk(unit, run, cache, matrix, vertical);
     double px = run->x, py = run->y;
     CDoubleRect box(run->x, run->y, run->x, run->y);
     bool boxed = false;
@@ -215,10 +439,7 @@ void CXEKTextUnit::LayoutTextCode(CXEKTextUnit* unit, CXEKGlyphPainter* painter,
             records = glyphs.Records();
             if (i + 1 < n && run->glyphTable[i + 1].count <= 0) {
                 nextCovered = true;
-                if (!engine) {
-                    space.Prepare(unit, matrix);
-                    engine = true;
-                }
+                walk.NeedMetrics();
             }
         }
         const int first = i;
@@ -232,116 +453,15 @@ void CXEKTextUnit::LayoutTextCode(CXEKTextUnit* unit, CXEKGlyphPainter* painter,
                 ++i;
             }
         }
-        if (engine && unit->fontResource != nullptr)
-            unit->fontResource->Realize(cache, &state.fontInfo);
+        walk.RealizeFont();
 
         for (int k = 0; k < groupSize; ++k) {
             const XEKGlyphRecord& record = records[k];
-            XEKGlyphMetrics m;
-            double g = 0, v = 0;
-            if (engine) {
-                // Glyphs upright along their own reading direction need
-                // nothing but their advance, which the font's metrics table
-                // answers without loading the glyph.
-                int measured = EngineResult::kOk;
-                if (turn == 0)
-                    measured = record.glyphIndex != 0
-                                   ? cache->GlyphAdvanceByIndex(state.fontInfo, uint32_t(record.glyphIndex),
-                                                                space.matrix, false, &m)
-                                   : cache->CharAdvanceFast(state.fontInfo, int(character), space.matrix, false, &m);
-                else
-                    measured = record.glyphIndex != 0 ? cache->GlyphMetricsByIndex(
-                                                            state.fontInfo, uint32_t(record.glyphIndex), space.matrix, &m)
-                                                      : cache->CharMetrics(state.fontInfo, int(character),
-                                                                           space.matrix, vertical, &m);
-                if (measured != EngineResult::kOk)
-                    m = XEKGlyphMetrics();
-                space.Correct(m);
-                // Some fonts carry vertical metrics whose advances are all
-                // zero (WenQuanYi Zen Hei among them): a column set with them
-                // would pile every glyph on the first. Such glyphs advance
-                // by the em, as ideographs do.
-                if (vertical && measured == EngineResult::kOk && !(m.vertAdvance > 0))
-                    m.vertAdvance = em;
-                g = m.horiAdvance;
-                v = m.vertAdvance;
-            }
-            if (run->charDistance == nullptr || nextCovered) {
-                if (unit->widthTable != nullptr && !nextCovered) {
-                    if (!vertical) {
-                        g = PointsToUnits(unit, unit->widthTable->GetWidth(character, unit->size));
-                    } else {
-                        double advance = 0, originX = 0, originY = 0;
-                        unit->widthTable->GetVMetrics(character, unit->size, &advance, &originX, &originY);
-                        m.horiAdvance = m.vertAdvance = PointsToUnits(unit, advance);
-                        m.vertBearingX = PointsToUnits(unit, -originX);
-                        m.horiBearingY = PointsToUnits(unit, -originY);
-                        m.horiBearingX = m.vertBearingY = 0;
-                        g = m.horiAdvance;
-                        v = m.vertAdvance;
-                    }
-                }
-            } else {
-                g = v = *run->charDistance;
-            }
-            if (run->charDistance == nullptr) {
-                g += run->charSpace;
-                v += run->charSpace;
-                if (entries != nullptr && current < entries->size()) {
-                    if (k == 0 && i + 1 == (*entries)[current].charIndex) {
-                        g += (*entries)[current].gap;
-                        v += (*entries)[current].gap;
-                    }
-                    while (current < entries->size() && i + 1 >= (*entries)[current].charIndex)
-                        ++current;
-                }
-                if (character == 0x20) {
-                    g += run->wordSpace;
-                    v += run->wordSpace;
-                }
-            }
-            if (std::fabs(record.advanceAdjust) >= kNegligible) {
-                const double adjust = unit->ScaleSize(record.advanceAdjust);
-                g += adjust;
-                v += adjust;
-            }
-
-            double h = 0, w = 0;
-            if (turn == 270) {
-                w = v - m.vertBearingY - m.horiBearingY;
-                h = m.horiBearingX - m.vertBearingX;
-            } else if (turn == 180) {
-                h = g;
-            } else if (turn == 90) {
-                w = -m.vertBearingY - m.horiBearingY;
-                h = m.horiBearingX - m.vertBearingX;
-            }
-            double gx = px - h, gy = py - w;
-            if (charDirection == 90) {
-                gx = px + w;
-                gy = py - h;
-            } else if (charDirection == 180) {
-                gx = px + h;
-                gy = py + w;
-            } else if (charDirection == 270) {
-                gx = px - w;
-                gy = py + h;
-            }
-            const double ox = std::fabs(record.offsetX) >= kNegligible ? unit->ScaleSize(record.offsetX) : 0.0;
-            const double oy = std::fabs(record.offsetY) >= kNegligible ? -unit->ScaleSize(record.offsetY) : 0.0;
-            if (readDirection == 90) {
-                gx -= oy;
-                gy += ox;
-            } else if (readDirection == 180) {
-                gx -= ox;
-                gy -= oy;
-            } else if (readDirection == 270) {
-                gx += oy;
-                gy -= ox;
-            } else {
-                gx += ox;
-                gy += oy;
-            }
+            GlyphStep step;
+            walk.Measure(record, character, nextCovered, step);
+            walk.Space(record, character, i, k, step);
+            double gx = 0, gy = 0;
+            walk.Origin(px, py, record, step, gx, gy);
 
             if (!measureOnly)
                 painter->DrawGlyph(gx, gy, int(character), record, vertical);
@@ -352,18 +472,8 @@ void CXEKTextUnit::LayoutTextCode(CXEKTextUnit* unit, CXEKGlyphPainter* painter,
             }
 
             if (k == 0 && !laidOut) {
-                const double e = em * kBoxAscent, d = em * kBoxDescent;
-                CDoubleRect glyphBox(gx, gy - e, gx + g, gy + d);
-                if (charDirection == 90)
-                    glyphBox = CDoubleRect(gx - d, gy, gx + e, gy + g);
-                else if (charDirection == 180)
-                    glyphBox = CDoubleRect(gx - g, gy - d, gx, gy + e);
-                else if (charDirection == 270)
-                    // Turned a quarter to the left, the glyph advances upward
-                    // from its origin: its box reaches up by the advance, not
-                    // down, or the edges of a run read upward would trail
-                    // their characters by one.
-                    glyphBox = CDoubleRect(gx - e, gy - g, gx + d, gy);
+                const CDoubleRect glyphBox = walk.GlyphBox(gx, gy, step.g);
+                const int32_t readDirection = unit->readDirection;
                 const double edge = readDirection == 90    ? glyphBox.bottom
                                     : readDirection == 180 ? glyphBox.left
                                     : readDirection == 270 ? glyphBox.top
@@ -380,31 +490,12 @@ void CXEKTextUnit::LayoutTextCode(CXEKTextUnit* unit, CXEKGlyphPainter* painter,
                     box.bottom = std::max(box.bottom, glyphBox.bottom);
                 }
             }
-
-            if (readDirection == 90)
-                py += turned ? g : v;
-            else if (readDirection == 180)
-                px -= turned ? v : g;
-            else if (readDirection == 270)
-                py -= turned ? g : v;
-            else
-                px += turned ? v : g;
+            walk.Advance(step, px, py);
         }
     }
 
-    if (!laidOut) {
-        box.Normalize();
-        run->box[0] = box.left;
-        run->box[1] = box.top;
-        run->box[2] = box.right;
-        run->box[3] = box.bottom;
-        if (entries != nullptr) {
-            const double extent = QuarterTurned(readDirection) ? box.Height() : box.Width();
-            const double threshold = kSpaceThreshold * extent / n;
-            for (XEKPositionEntry& entry : *entries)
-                entry.isSpace = entry.gap > threshold;
-        }
-    }
+    if (!laidOut)
+        FinishRunBox(unit, run, box, n);
     if (count != nullptr)
         *count = recorded;
 }
