@@ -67,6 +67,125 @@ bool XEKReplaceByLeaves(XEKHtmlItemList& items)
     return true;
 }
 
+// The paragraph before `start` from which the paragraphs up to it hold at
+// most `count` elements (start itself when the one before holds more).
+uint32_t ParagraphBefore(CXEKStructureDoc& doc, CXEKPageHolder* pages, uint32_t start, int64_t count)
+{
+    uint32_t i = start;
+    while (i > 0) {
+        --i;
+        const int64_t held = LengthOf(doc.GetLaidOutParagraph(pages, i));
+        if (held > count)
+            break;
+        count -= held;
+    }
+    return i;
+}
+
+// Whether nothing with elements comes before the position: the page that
+// starts there begins the book.
+bool BeginsBook(CXEKStructureDoc& doc, CXEKPageHolder* pages, const __EK_FLOWPOSITION& start)
+{
+    bool begins = start.nElemIndex == 0 && start.nParaIndex != kAllBits;
+    for (uint32_t i = start.nParaIndex; begins && i > 0 && i != kAllBits;) {
+        --i;
+        begins = LengthOf(doc.GetLaidOutParagraph(pages, i)) == 0;
+    }
+    return begins;
+}
+
+// The shift that puts the page against its start when paging by direction:
+// forward (1) the row of the start's character ends at the start coordinate
+// or, already at the top, stays there; then the first row that reaches
+// below the top (backward, 2) or starts on the page (forward) moves up to
+// the top edge.
+double ShiftForDirection(const CXEKTextLayout& layout, const PageAxis& axis, int direction, int64_t before)
+{
+    const auto& rows = layout.GetRows();
+    const double top = axis.top;
+    const double bottom = axis.bottom;
+    double shift = 0;
+    if (direction == 1 && axis.start - bottom >= -kReflowPageTolerance) {
+        int32_t row = -1;
+        layout.LineOfChar(before >= 1 ? ClampToInt(before - 1) : 0, &row);
+        if (row >= 0 && static_cast<size_t>(row) < rows.size()) {
+            const XEKLayoutRow& held = rows[static_cast<size_t>(row)];
+            shift = held.top - top < kReflowPageTolerance ? top - held.top : axis.start - held.bottom;
+        }
+    }
+    for (const XEKLayoutRow& row : rows) {
+        if (direction == 2) {
+            if (row.bottom + shift - top > kReflowPageTolerance) {
+                shift = top - row.top;
+                break;
+            }
+        } else if (row.top + shift - top >= -kReflowPageTolerance) {
+            if (row.top + shift - bottom < -kReflowPageTolerance)
+                shift = top - row.top;
+            break;
+        }
+    }
+    return shift;
+}
+
+// How many more elements the page needs: the laid-out elements scaled by
+// the share of the page their extent leaves uncovered.
+int64_t ElementsToFill(size_t laidOut, double extentTop, double extentEnd, double top, double bottom)
+{
+    const double seen = std::min(extentEnd, bottom) - std::max(extentTop, top);
+    if (!(seen >= 0 && extentTop < extentEnd))
+        return 0;
+    const double quotient = static_cast<double>(laidOut) * ((bottom - top) - seen) / (extentEnd - extentTop);
+    return quotient > 0 ? static_cast<int64_t>(std::ceil(std::min(quotient, 1e15))) : 0;
+}
+
+// The page's lines: whole rows from the first below the top edge to the
+// last that ends above the bottom edge (lastLine -1 when none does).
+void PageLines(const std::vector<XEKLayoutRow>& rows, double shift, double top, double bottom, int32_t* firstLine,
+               int32_t* lastLine)
+{
+    int32_t index = 0;
+    bool counting = false;
+    for (const XEKLayoutRow& row : rows) {
+        if (!counting && row.bottom + shift - top <= kReflowPageTolerance) {
+            *firstLine += row.lineCount;
+            index += row.lineCount;
+            continue;
+        }
+        counting = true;
+        if (row.bottom + shift - bottom > kReflowPageTolerance)
+            break;
+        index += row.lineCount;
+        *lastLine = index - 1;
+    }
+}
+
+// The lines drawn: rows cut by an edge are drawn only when less than the
+// overhang of them lies beyond it.
+void DrawnLines(const std::vector<XEKLayoutRow>& rows, double shift, double top, double bottom, double overhang,
+                int32_t* drawFirst, int32_t* drawLast)
+{
+    *drawFirst = 0;
+    for (const XEKLayoutRow& row : rows) {
+        if (row.top + shift - top < -kReflowPageTolerance &&
+            row.bottom + shift - (top + overhang) <= -kReflowPageTolerance)
+            *drawFirst += row.lineCount;
+        else
+            break;
+    }
+    *drawLast = -1;
+    int32_t seen = 0;
+    for (const XEKLayoutRow& row : rows) {
+        if (row.bottom + shift - bottom <= kReflowPageTolerance ||
+            row.top + shift - (bottom - overhang) <= kReflowPageTolerance) {
+            seen += row.lineCount;
+            *drawLast = seen - 1;
+        } else {
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void XEKPreloadItems(CXEKPageHolder* pages, const XEKHtmlItemList& items)
@@ -243,18 +362,8 @@ void CXEKStructureDoc::EstimateRange(CXEKPageHolder* pages, uint32_t* first, uin
     const int64_t element = std::min<int64_t>(startElement, length - 1);
     if (fraction > 0) {
         const int64_t back = static_cast<int64_t>(std::ceil(static_cast<double>(previous) * fraction));
-        if (back > element) {
-            int64_t remaining = back - element;
-            uint32_t i = start;
-            while (i > 0) {
-                --i;
-                const int64_t held = LengthOf(GetLaidOutParagraph(pages, i));
-                if (held > remaining)
-                    break;
-                remaining -= held;
-            }
-            *first = i;
-        }
+        if (back > element)
+            *first = ParagraphBefore(*this, pages, start, back - element);
     }
     if (fraction < 1) {
         const int64_t ahead =
@@ -313,6 +422,28 @@ int CXEKStructureDoc::DrawLines(CXEKPageHolder* pages, CDrawDevice* device, int 
     return EngineResult::kOk;
 }
 
+int CXEKStructureDoc::LayOutRange(CXEKPageHolder* pages, uint32_t first, uint32_t last,
+                                  const __EK_FLOWPOSITION& start, double startCoordinate, int64_t* before)
+{
+    PinParagraphs(first, last);
+    CollectItems(pages, first, last, m_pageItems, &start, before);
+    XEKPreloadItems(pages, m_pageItems);
+    if (m_pageItems.empty()) {
+        m_textLayout->Reset();
+        return EngineResult::kOk;
+    }
+    if (m_textLayout->Build(pages, &m_pageItems, ClampToInt(*before), startCoordinate, false) !=
+        CXEKTextLayout::kOk) {
+        ForgetPage();
+        return EngineResult::kFailed;
+    }
+    if (!XEKReplaceByLeaves(m_pageItems)) {
+        ForgetPage();
+        return EngineResult::kOutOfMemory;
+    }
+    return EngineResult::kOk;
+}
+
 int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, const __EK_FLOWRENDEROPTION& option,
                                  __EK_FLOWRENDERRESULT* result)
 {
@@ -362,73 +493,26 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
     bool docEnd = false;
     int64_t before = 0;
     for (;;) {
-        PinParagraphs(first, last);
-        CollectItems(pages, first, last, m_pageItems, &option.start, &before);
-        XEKPreloadItems(pages, m_pageItems);
-        if (!m_pageItems.empty()) {
-            if (layout.Build(pages, &m_pageItems, ClampToInt(before), axis.start, false) != CXEKTextLayout::kOk) {
-                ForgetPage();
-                return EngineResult::kFailed;
-            }
-            if (!XEKReplaceByLeaves(m_pageItems)) {
-                ForgetPage();
-                return EngineResult::kOutOfMemory;
-            }
-        } else {
-            layout.Reset();
-        }
+        const int built = LayOutRange(pages, first, last, option.start, axis.start, &before);
+        if (built != EngineResult::kOk)
+            return built;
         const auto& lines = layout.GetLines();
         const auto& rows = layout.GetRows();
         const bool any = !lines.empty() && !rows.empty();
         double extentTop = any ? lines.front().y0 + shift : top + shift;
         double extentEnd = any ? rows.back().bottom + shift : top + shift;
         bool coveredTop = extentTop - top <= kReflowPageTolerance;
-        int64_t need = 0;
-        if (!(coveredTop && extentEnd - bottom >= -kReflowPageTolerance)) {
-            const double seen = std::min(extentEnd, bottom) - std::max(extentTop, top);
-            if (seen >= 0 && extentTop < extentEnd) {
-                const double quotient =
-                    static_cast<double>(layout.GetGlyphs().size()) * ((bottom - top) - seen) / (extentEnd - extentTop);
-                if (quotient > 0)
-                    need = static_cast<int64_t>(std::ceil(std::min(quotient, 1e15)));
-            }
-        }
+        const int64_t need = coveredTop && extentEnd - bottom >= -kReflowPageTolerance
+                                 ? 0
+                                 : ElementsToFill(layout.GetGlyphs().size(), extentTop, extentEnd, top, bottom);
         if (coveredTop && any && !placed && shift == 0 && option.direction != 0) {
             placed = true;
-            if (option.direction == 1 && axis.start - bottom >= -kReflowPageTolerance) {
-                int32_t row = -1;
-                layout.LineOfChar(before >= 1 ? ClampToInt(before - 1) : 0, &row);
-                if (row >= 0 && static_cast<size_t>(row) < rows.size()) {
-                    const XEKLayoutRow& held = rows[static_cast<size_t>(row)];
-                    shift = held.top - top < kReflowPageTolerance ? top - held.top : axis.start - held.bottom;
-                }
-            }
-            for (const XEKLayoutRow& row : rows) {
-                if (option.direction == 2) {
-                    if (row.bottom + shift - top > kReflowPageTolerance) {
-                        shift = top - row.top;
-                        break;
-                    }
-                } else if (row.top + shift - top >= -kReflowPageTolerance) {
-                    if (row.top + shift - bottom < -kReflowPageTolerance)
-                        shift = top - row.top;
-                    break;
-                }
-            }
+            shift = ShiftForDirection(layout, axis, option.direction, before);
             extentEnd = rows.back().bottom + shift;
         }
         if (!coveredTop) {
             if (first > 0) {
-                int64_t remaining = need;
-                uint32_t i = first;
-                while (i > 0) {
-                    --i;
-                    const int64_t held = LengthOf(GetLaidOutParagraph(pages, i));
-                    if (held > remaining)
-                        break;
-                    remaining -= held;
-                }
-                first = i;
+                first = ParagraphBefore(*this, pages, first, need);
             } else {
                 docBegin = true;
                 shift += top - extentTop;
@@ -469,24 +553,9 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
         result->bDocEnd = docEnd;
         return EngineResult::kOk;
     }
-    // The page's lines: whole rows from the first below the top edge to the
-    // last that ends above the bottom edge.
     int32_t firstLine = 0;
     int32_t lastLine = -1;
-    int32_t index = 0;
-    bool counting = false;
-    for (const XEKLayoutRow& row : rows) {
-        if (!counting && row.bottom + shift - top <= kReflowPageTolerance) {
-            firstLine += row.lineCount;
-            index += row.lineCount;
-            continue;
-        }
-        counting = true;
-        if (row.bottom + shift - bottom > kReflowPageTolerance)
-            break;
-        index += row.lineCount;
-        lastLine = index - 1;
-    }
+    PageLines(rows, shift, top, bottom, &firstLine, &lastLine);
     const int32_t lineCount = lastLine >= firstLine ? lastLine - firstLine + 1 : 0;
     result->nRowCount = static_cast<unsigned>(lineCount);
     if (lineCount > 0 && static_cast<size_t>(lastLine) < lines.size()) {
@@ -500,43 +569,17 @@ int CXEKStructureDoc::LayoutPage(CXEKPageHolder* pages, CDrawDevice* device, con
         result->posStart = result->posEnd = option.start;
         m_page.pageElements = 0;
     }
-    // The page begins the book when nothing with elements comes before it.
-    bool begins = result->posStart.nElemIndex == 0 && result->posStart.nParaIndex != kAllBits;
-    for (uint32_t i = result->posStart.nParaIndex; begins && i > 0 && i != kAllBits;) {
-        --i;
-        begins = LengthOf(GetLaidOutParagraph(pages, i)) == 0;
-    }
-    result->bDocBegin = begins;
+    result->bDocBegin = BeginsBook(*this, pages, result->posStart);
     result->bDocEnd = IsAtEnd(pages, result->posEnd);
     m_page.firstLine = firstLine;
     m_page.lineCount = lineCount;
     if (option.measureOnly || device == nullptr)
         return EngineResult::kOk;
 
-    // Rows cut by an edge are drawn only when less than the overhang of them
-    // lies beyond it.
     int32_t drawFirst = firstLine;
     int32_t drawLast = lastLine;
-    const double overhang = option.overhang;
-    if (overhang >= 0) {
-        drawFirst = 0;
-        for (const XEKLayoutRow& row : rows) {
-            if (row.top + shift - top < -kReflowPageTolerance && row.bottom + shift - (top + overhang) <= -kReflowPageTolerance)
-                drawFirst += row.lineCount;
-            else
-                break;
-        }
-        drawLast = -1;
-        int32_t seen = 0;
-        for (const XEKLayoutRow& row : rows) {
-            if (row.bottom + shift - bottom <= kReflowPageTolerance || row.top + shift - (bottom - overhang) <= kReflowPageTolerance) {
-                seen += row.lineCount;
-                drawLast = seen - 1;
-            } else {
-                break;
-            }
-        }
-    }
+    if (option.overhang >= 0)
+        DrawnLines(rows, shift, top, bottom, option.overhang, &drawFirst, &drawLast);
     if (drawLast < 0 || drawLast < drawFirst)
         return EngineResult::kOk;
     return DrawLines(pages, device, option.targetKind, option.target, option.renderFlags, option.textGamma.gamma,

@@ -313,6 +313,10 @@ private:
     // Forgets the page's items and the layout's lines (before the items
     // may go).
     void ForgetPage();
+    // Lays paragraphs first..last out from the start position (before gets
+    // the elements ahead of it); the page forgets its items on failure.
+    int LayOutRange(CXEKPageHolder* pages, uint32_t first, uint32_t last, const __EK_FLOWPOSITION& start,
+                    double startCoordinate, int64_t* before);
     int DrawLines(CXEKPageHolder* pages, CDrawDevice* device, int targetKind, void* target, unsigned flags,
                   double gamma, int32_t first, int32_t last);
     std::unique_ptr<CXEKTextLayout> m_textLayout;
