@@ -20,6 +20,7 @@ class CXEKDoc;
 class CXEKForms;
 class CXEKPageObject;
 struct XEKFormRename;
+struct XEKStoredCopyScope;
 class CXEKFontSubsetter;
 class CXEKOutline;
 class CXEKPage;
@@ -172,6 +173,15 @@ private:
     // The structure parts of a save: the parts of a removed structure
     // document leave the package (in place), the current one's are written.
     int SaveStructureParts(int32_t profile, int32_t version, bool rewriteAll);
+    // The steps of a save: the security part (a protected document is
+    // written whole, a signed one keeps its revisions: mode changes with
+    // them), the template pages and the forms, the page parts, and a page
+    // nobody holds when every part is written again.
+    int SaveSecurity(int32_t profile, int32_t version, int* mode);
+    int SaveTemplatesAndForms(int32_t profile, int32_t version, bool rewriteAll);
+    int SavePageParts(int32_t profile, int32_t version, bool rewriteAll,
+                      std::vector<std::unique_ptr<CXEKPage>>& held, IXEKSaveProgress* progress);
+    int RewriteUnheldPage(uint32_t i, int32_t profile, int32_t version, XEKStoredCopyScope& copyScope);
 
     uint8_t m_updateOutline = 1;
     uint8_t m_updateStructure = 1;

@@ -192,30 +192,9 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
          (version >= kXEKFormat11 && context->GetTempUnitIDCount() > 0)))
         SetModified();
 
-    CXEKSecurityPart* old = context->GetSecurityPart();
-    CXEKSecurityPart* current = old != nullptr && old->GetEditCopy() != nullptr ? old->GetEditCopy() : old;
-    int result = EngineResult::kOk;
-    if (current != nullptr) {
-        if (old != current && (old->IsEncrypted() || current->IsEncrypted()))
-            context->SetSecurityChanged(1);
-        if (current->IsEncrypted()) {
-            mode = 0;
-            const CXEKDocEntry* entry = doc.GetEntry();
-            if (entry != nullptr && entry->docInfo != nullptr && entry->docInfo->GetExistingElement() != nullptr &&
-                entry->docInfo->GetExistingElement()->IsModified())
-                context->SetSecurityChanged(1);
-        } else if (current->signature != nullptr && !current->signature->empty()) {
-            // Earlier revisions stay readable for their signatures.
-            mode = 1;
-        }
-        if (version == kXEKFormat10 && current->IsEncrypted() && !old->IsEncrypted() && old != current &&
-            current->GetSecurityType() == 1)
-            return kDocSaveNoPasswordInFormat10;
-        if (current->IsModified() || context->GetSecurityChanged() != 0) {
-            if ((result = current->Save(profile, version)) != EngineResult::kOk)
-                return Propagate(result, kSaveSecurity);
-        }
-    }
+    int result = SaveSecurity(profile, version, &mode);
+    if (result != EngineResult::kOk)
+        return result;
     const bool rewriteAll = context->GetSecurityChanged() != 0;
     // The root part's name is taken in a new package before any other part
     // could be given it.
@@ -262,86 +241,11 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
         if ((result = element->WriteParts(profile, version)) != EngineResult::kOk)
             return Propagate(result, kSavePublicResources);
     }
-    if (version >= kXEKFormat11 && doc.commonData != nullptr && doc.commonData->templatePage != nullptr) {
-        for (CXEKTemplatePage* entry : *doc.commonData->templatePage) {
-            if (rewriteAll && (result = entry->EnsureLoaded(&doc)) != EngineResult::kOk)
-                return Propagate(result, kSaveTemplateLoad);
-            CXEKPage* page = entry->GetPage();
-            if (page == nullptr)
-                continue;
-            CXEKPageElement* element = page->EnsureElement();
-            if (element == nullptr)
-                return EngineResult::kOutOfMemory;
-            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
-                return Propagate(result, kSaveTemplate);
-        }
-    }
-    // Forms that were read are written by their part (with the data parts
-    // that changed); a Forms part that did not load keeps its stored bytes.
-    if (version >= kXEKFormat11 && profile == kXEKProfileFull) {
-        if (CXEKForms* forms = doc.GetForms())
-            result = Propagate(forms->SavePart(profile, version), kSaveForms);
-        else
-            result = CopyStoredPart(*context, doc.forms, kSaveForms);
-        if (result != EngineResult::kOk)
-            return result;
-    }
+    if ((result = SaveTemplatesAndForms(profile, version, rewriteAll)) != EngineResult::kOk)
+        return result;
 
-    const uint32_t count = doc.GetPageCountValue();
-    XEKStoredCopyScope copyScope;
-    for (uint32_t i = 1; i <= count; ++i) {
-        if (progress != nullptr)
-            progress->PageBegin(count, i);
-        if (CXEKPage* page = doc.GetLoadedPage(i)) {
-            CXEKPageElement* element = page->EnsureElement();
-            if (element == nullptr)
-                return EngineResult::kOutOfMemory;
-            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
-                return Propagate(result, kSavePage);
-        } else if (i < held.size() && held[i] != nullptr) {
-            // Read for the font collection: written when it changed (or
-            // every part is), then dropped.
-            CXEKPageElement* element = held[i]->EnsureElement();
-            if (element == nullptr)
-                return EngineResult::kOutOfMemory;
-            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
-                return Propagate(result, kSaveUnloadedPage);
-            held[i].reset();
-        } else if (rewriteAll) {
-            // Every part is written again with the new keys: a page nobody
-            // holds is read for this alone and dropped. Into a new package
-            // whose parts need no key it goes over as stored when it can.
-            const CWideString* path = doc.GetPagePath(i);
-            int copied = EngineResult::kFailed;
-            if (path != nullptr && !path->IsEmpty() && context->GetCopyStoredParts()) {
-                if (copyScope.excluded.empty()) {
-                    ExcludedFromCopy(doc, copyScope.excluded);
-                    if (!XEKFillStoredCopyLeaves(*context, copyScope))
-                        context->SetCopyStoredParts(false);
-                }
-                copied = XEKCopyPageAsStored(*context, *path, SegmentOfPageIndex(*context, i), copyScope);
-                if (copied != EngineResult::kOk && copied != EngineResult::kFailed)
-                    return Propagate(copied, kSaveUnloadedPage);
-            }
-            if (copied != EngineResult::kOk && path != nullptr && !path->IsEmpty()) {
-                auto page = std::unique_ptr<CXEKPage>(new (std::nothrow) CXEKPage(&doc, i, path->GetString()));
-                if (page == nullptr)
-                    return EngineResult::kOutOfMemory;
-                if ((result = page->EnsureLevel(2)) != EngineResult::kOk)
-                    return Propagate(result, kSaveUnloadedPageLoad);
-                CXEKPageElement* element = page->EnsureElement();
-                if (element == nullptr)
-                    return EngineResult::kOutOfMemory;
-                if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
-                    return Propagate(result, kSaveUnloadedPage);
-            }
-        }
-        if (progress != nullptr) {
-            progress->PageEnd(count, i);
-            if (progress->IsCancelled() != 0)
-                return kCancelled;
-        }
-    }
+    if ((result = SavePageParts(profile, version, rewriteAll, held, progress)) != EngineResult::kOk)
+        return result;
     if (!rewriteAll && m_removedPages != nullptr) {
         for (CXEKPage* page : *m_removedPages) {
             CXEKPageElement* element = page != nullptr ? page->EnsureElement() : nullptr;
@@ -367,6 +271,141 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     ReleaseRemovedPages();
     CommitSecurity();
     context->SetSecurityChanged(0);
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::SaveSecurity(int32_t profile, int32_t version, int* mode)
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    CXEKSecurityPart* old = context->GetSecurityPart();
+    CXEKSecurityPart* current = old != nullptr && old->GetEditCopy() != nullptr ? old->GetEditCopy() : old;
+    if (current != nullptr) {
+        if (old != current && (old->IsEncrypted() || current->IsEncrypted()))
+            context->SetSecurityChanged(1);
+        if (current->IsEncrypted()) {
+            *mode = 0;
+            const CXEKDocEntry* entry = doc.GetEntry();
+            if (entry != nullptr && entry->docInfo != nullptr && entry->docInfo->GetExistingElement() != nullptr &&
+                entry->docInfo->GetExistingElement()->IsModified())
+                context->SetSecurityChanged(1);
+        } else if (current->signature != nullptr && !current->signature->empty()) {
+            // Earlier revisions stay readable for their signatures.
+            *mode = 1;
+        }
+        if (version == kXEKFormat10 && current->IsEncrypted() && !old->IsEncrypted() && old != current &&
+            current->GetSecurityType() == 1)
+            return kDocSaveNoPasswordInFormat10;
+        if (current->IsModified() || context->GetSecurityChanged() != 0) {
+            if (const int result = current->Save(profile, version); result != EngineResult::kOk)
+                return Propagate(result, kSaveSecurity);
+        }
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::SaveTemplatesAndForms(int32_t profile, int32_t version, bool rewriteAll)
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    int result = EngineResult::kOk;
+    if (version >= kXEKFormat11 && doc.commonData != nullptr && doc.commonData->templatePage != nullptr) {
+        for (CXEKTemplatePage* entry : *doc.commonData->templatePage) {
+            if (rewriteAll && (result = entry->EnsureLoaded(&doc)) != EngineResult::kOk)
+                return Propagate(result, kSaveTemplateLoad);
+            CXEKPage* page = entry->GetPage();
+            if (page == nullptr)
+                continue;
+            CXEKPageElement* element = page->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+                return Propagate(result, kSaveTemplate);
+        }
+    }
+    // Forms that were read are written by their part (with the data parts
+    // that changed); a Forms part that did not load keeps its stored bytes.
+    if (version >= kXEKFormat11 && profile == kXEKProfileFull) {
+        if (CXEKForms* forms = doc.GetForms())
+            result = Propagate(forms->SavePart(profile, version), kSaveForms);
+        else
+            result = CopyStoredPart(*context, doc.forms, kSaveForms);
+        if (result != EngineResult::kOk)
+            return result;
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::SavePageParts(int32_t profile, int32_t version, bool rewriteAll,
+                                  std::vector<std::unique_ptr<CXEKPage>>& held, IXEKSaveProgress* progress)
+{
+    CXEKDoc& doc = Doc();
+    int result = EngineResult::kOk;
+    const uint32_t count = doc.GetPageCountValue();
+    XEKStoredCopyScope copyScope;
+    for (uint32_t i = 1; i <= count; ++i) {
+        if (progress != nullptr)
+            progress->PageBegin(count, i);
+        if (CXEKPage* page = doc.GetLoadedPage(i)) {
+            CXEKPageElement* element = page->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+                return Propagate(result, kSavePage);
+        } else if (i < held.size() && held[i] != nullptr) {
+            // Read for the font collection: written when it changed (or
+            // every part is), then dropped.
+            CXEKPageElement* element = held[i]->EnsureElement();
+            if (element == nullptr)
+                return EngineResult::kOutOfMemory;
+            if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+                return Propagate(result, kSaveUnloadedPage);
+            held[i].reset();
+        } else if (rewriteAll) {
+            if ((result = RewriteUnheldPage(i, profile, version, copyScope)) != EngineResult::kOk)
+                return result;
+        }
+        if (progress != nullptr) {
+            progress->PageEnd(count, i);
+            if (progress->IsCancelled() != 0)
+                return kCancelled;
+        }
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::RewriteUnheldPage(uint32_t i, int32_t profile, int32_t version, XEKStoredCopyScope& copyScope)
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    int result = EngineResult::kOk;
+    // Every part is written again with the new keys: a page nobody
+    // holds is read for this alone and dropped. Into a new package
+    // whose parts need no key it goes over as stored when it can.
+    const CWideString* path = doc.GetPagePath(i);
+    int copied = EngineResult::kFailed;
+    if (path != nullptr && !path->IsEmpty() && context->GetCopyStoredParts()) {
+        if (copyScope.excluded.empty()) {
+            ExcludedFromCopy(doc, copyScope.excluded);
+            if (!XEKFillStoredCopyLeaves(*context, copyScope))
+                context->SetCopyStoredParts(false);
+        }
+        copied = XEKCopyPageAsStored(*context, *path, SegmentOfPageIndex(*context, i), copyScope);
+        if (copied != EngineResult::kOk && copied != EngineResult::kFailed)
+            return Propagate(copied, kSaveUnloadedPage);
+    }
+    if (copied != EngineResult::kOk && path != nullptr && !path->IsEmpty()) {
+        auto page = std::unique_ptr<CXEKPage>(new (std::nothrow) CXEKPage(&doc, i, path->GetString()));
+        if (page == nullptr)
+            return EngineResult::kOutOfMemory;
+        if ((result = page->EnsureLevel(2)) != EngineResult::kOk)
+            return Propagate(result, kSaveUnloadedPageLoad);
+        CXEKPageElement* element = page->EnsureElement();
+        if (element == nullptr)
+            return EngineResult::kOutOfMemory;
+        if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
+            return Propagate(result, kSaveUnloadedPage);
+    }
     return EngineResult::kOk;
 }
 
