@@ -276,6 +276,150 @@ struct FoundHit {
     int32_t matchLength = 0;
 };
 
+// The page's text as one string over its fragments in reading order, with
+// where each fragment starts in it.
+struct PageFragments {
+    std::wstring text;
+    std::vector<const CXEKTextFragment*> fragments;
+    std::vector<size_t> starts;
+
+    void Take(const XEKFragmentLines& lines)
+    {
+        text.clear();
+        for (const XEKFragmentLine& line : lines)
+            for (const auto& fragment : line) {
+                starts.push_back(text.size());
+                fragments.push_back(fragment.get());
+                text += fragment->text;
+            }
+    }
+
+    // The fragments a hit of n characters at start covers, each with its
+    // box cut to the hit. With a context (>= 0) the first and last piece
+    // also carry up to that many characters before and after the hit, and
+    // matchBegin says where the hit starts in the first piece's text.
+    std::vector<HitPiece> HitPieces(size_t start, size_t n, int context, int32_t* matchBegin) const
+    {
+        const bool withContext = context >= 0;
+        // The fragment of the first character.
+        size_t k = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), start) - starts.begin()) - 1;
+        const size_t f = start - starts[k];
+        std::vector<HitPiece> pieces;
+        HitPiece first;
+        fragments[k]->GetRangeBox(&first.box, static_cast<int>(f), -1);
+        first.fragment = fragments[k];
+        if (withContext) {
+            const std::wstring& own = fragments[k]->text;
+            const size_t begin = f > static_cast<size_t>(context) ? f - static_cast<size_t>(context) : 0;
+            // What follows the hit beyond the context is cut in the end
+            // anyway: a long run is not copied once per hit.
+            first.text = own.substr(begin, (f - begin) + n + static_cast<size_t>(context));
+            size_t gathered = f - begin;
+            for (size_t p = k; gathered < static_cast<size_t>(context) && p-- > 0;) {
+                const std::wstring& tail = fragments[p]->text;
+                const size_t take = std::min(tail.size(), static_cast<size_t>(context) - gathered);
+                first.text.insert(0, tail, tail.size() - take, take);
+                gathered += take;
+            }
+            *matchBegin = static_cast<int32_t>(gathered);
+        }
+        pieces.push_back(std::move(first));
+        const size_t end = start + n; // one past the hit
+        while (end > starts[k] + fragments[k]->text.size() && k + 1 < fragments.size()) {
+            ++k;
+            HitPiece piece;
+            fragments[k]->TransformBox(&piece.box);
+            piece.fragment = fragments[k];
+            if (withContext)
+                piece.text = fragments[k]->text;
+            pieces.push_back(std::move(piece));
+        }
+        HitPiece& last = pieces.back();
+        const int lastChar = static_cast<int>(end - 1 - starts[k]);
+        CDoubleRect head;
+        fragments[k]->GetRangeBox(&head, 0, lastChar);
+        CDoubleRect::Intersect(last.box, last.box, head);
+        if (withContext) {
+            const size_t r =
+                pieces.size() == 1 ? static_cast<size_t>(*matchBegin) + n - 1 : static_cast<size_t>(lastChar);
+            const size_t wanted = r + static_cast<size_t>(context) + 1;
+            if (last.text.size() < wanted) {
+                for (size_t p = k + 1; last.text.size() < wanted && p < fragments.size(); ++p)
+                    last.text.append(fragments[p]->text, 0, wanted - last.text.size());
+            } else {
+                last.text.resize(wanted);
+            }
+        }
+        return pieces;
+    }
+};
+
+// The words looked for, folded as the options ask and the page's text with
+// them; false when the keyword splits into nothing. A whole-word search
+// holds only for a keyword of ASCII letters and digits.
+bool PrepareKeywords(const XEKSearchOptions& options, std::wstring& pageText, std::vector<std::wstring>& keywords,
+                     bool* wholeWord)
+{
+    const std::wstring keyword = options.keyword;
+    if (options.splitWords != 0)
+        XEKSplitWords(keyword, keywords);
+    else
+        keywords.push_back(keyword);
+    if (keywords.empty())
+        return false;
+    if (options.caseSensitive == 0) {
+        XEKToLower(pageText);
+        for (std::wstring& word : keywords)
+            XEKToLower(word);
+    }
+    if (options.foldWidth != 0) {
+        XEKFoldWidth(pageText);
+        for (std::wstring& word : keywords)
+            XEKFoldWidth(word);
+    }
+    *wholeWord = options.wholeWord != 0;
+    for (wchar_t c : keyword)
+        *wholeWord = *wholeWord && XEKIsAsciiAlnum(static_cast<uint32_t>(c));
+    return true;
+}
+
+// One hit's boxes (and context) from its pieces: kFound, kNone when the
+// pieces give no box, kFailed when the text could not be built.
+int MakeHit(XEKTextCollector& collector, const std::vector<HitPiece>& pieces, bool withContext, int32_t matchBegin,
+            size_t n, FoundHit& hit)
+{
+    collector.Clear();
+    for (const HitPiece& piece : pieces) {
+        auto entry = std::make_unique<XEKTextPiece>();
+        entry->x0 = piece.box.left;
+        entry->y0 = piece.box.top;
+        entry->x1 = piece.box.right;
+        entry->y1 = piece.box.bottom;
+        entry->rotation = piece.fragment->rotation;
+        entry->text = piece.text;
+        collector.pieces.push_back(std::move(entry));
+    }
+    const XEKTextBox* boxes = nullptr;
+    int boxCount = 0;
+    const wchar_t* text = nullptr;
+    int length = 0;
+    if (collector.BuildText(&boxes, &boxCount, &text, &length, false, false, true) != EngineResult::kOk)
+        return XEKSearchResult::kFailed;
+    if (boxCount <= 0)
+        return XEKSearchResult::kNone;
+    hit.boxes.reset(new XEKTextBox[static_cast<size_t>(boxCount)]);
+    std::copy(boxes, boxes + boxCount, hit.boxes.get());
+    hit.count = boxCount;
+    if (withContext && length > 0) {
+        hit.context.reset(new wchar_t[static_cast<size_t>(length) + 1]);
+        std::copy(text, text + length, hit.context.get());
+        hit.context[static_cast<size_t>(length)] = L'\0';
+        hit.matchBegin = matchBegin;
+        hit.matchLength = static_cast<int32_t>(n);
+    }
+    return XEKSearchResult::kFound;
+}
+
 } // namespace
 
 int CXEKPage::Search(const XEKSearchOptions* options, XEKSearchHit** hits, uint32_t* count)
@@ -293,146 +437,45 @@ int CXEKPage::Search(const XEKSearchOptions* options, XEKSearchHit** hits, uint3
     if (options == nullptr || options->keyword == nullptr || options->keyword[0] == L'\0')
         return XEKSearchResult::kFailed;
     try {
-        std::wstring pageText;
         XEKFragmentLines lines;
-        if (CollectLines(pageText, 0, &lines) != EngineResult::kOk)
+        PageFragments page;
+        if (CollectLines(page.text, 0, &lines) != EngineResult::kOk)
             return XEKSearchResult::kFailed;
-        std::vector<const CXEKTextFragment*> fragments;
-        std::vector<size_t> starts;
-        pageText.clear();
-        for (const XEKFragmentLine& line : lines)
-            for (const auto& fragment : line) {
-                starts.push_back(pageText.size());
-                fragments.push_back(fragment.get());
-                pageText += fragment->text;
-            }
-        if (fragments.empty())
+        page.Take(lines);
+        if (page.fragments.empty())
             return XEKSearchResult::kNone;
-
-        const std::wstring keyword = options->keyword;
         std::vector<std::wstring> keywords;
-        if (options->splitWords != 0)
-            XEKSplitWords(keyword, keywords);
-        else
-            keywords.push_back(keyword);
-        if (keywords.empty())
+        bool wholeWord = false;
+        if (!PrepareKeywords(*options, page.text, keywords, &wholeWord))
             return XEKSearchResult::kFailed;
-        if (options->caseSensitive == 0) {
-            XEKToLower(pageText);
-            for (std::wstring& word : keywords)
-                XEKToLower(word);
-        }
-        if (options->foldWidth != 0) {
-            XEKFoldWidth(pageText);
-            for (std::wstring& word : keywords)
-                XEKFoldWidth(word);
-        }
-        bool wholeWord = options->wholeWord != 0;
-        for (wchar_t c : keyword)
-            wholeWord = wholeWord && XEKIsAsciiAlnum(static_cast<uint32_t>(c));
 
         const int context = options->contextLength;
-        const bool withContext = context >= 0;
-        const size_t textLength = pageText.size();
+        const size_t textLength = page.text.size();
         std::vector<FoundHit> found;
         XEKTextCollector collector;
         int from = 0;
         for (;;) {
             const std::wstring* needle = nullptr;
-            const int at = XEKFindFirstOf(pageText, keywords, from, &needle);
+            const int at = XEKFindFirstOf(page.text, keywords, from, &needle);
             if (at < 0 || needle == nullptr)
                 break;
             from = at + 1;
             const size_t start = static_cast<size_t>(at);
             const size_t n = needle->size();
             if (wholeWord) {
-                if (start > 0 && XEKIsAsciiAlnum(static_cast<uint32_t>(pageText[start - 1])))
+                if (start > 0 && XEKIsAsciiAlnum(static_cast<uint32_t>(page.text[start - 1])))
                     continue;
-                if (start + n < textLength && XEKIsAsciiAlnum(static_cast<uint32_t>(pageText[start + n])))
+                if (start + n < textLength && XEKIsAsciiAlnum(static_cast<uint32_t>(page.text[start + n])))
                     continue;
             }
-            // The fragment of the first character.
-            size_t k = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), start) - starts.begin()) - 1;
-            const size_t f = start - starts[k];
-            std::vector<HitPiece> pieces;
-            HitPiece first;
-            fragments[k]->GetRangeBox(&first.box, static_cast<int>(f), -1);
-            first.fragment = fragments[k];
             int32_t matchBegin = 0;
-            if (withContext) {
-                const std::wstring& own = fragments[k]->text;
-                const size_t begin = f > static_cast<size_t>(context) ? f - static_cast<size_t>(context) : 0;
-                // What follows the hit beyond the context is cut in the end
-                // anyway: a long run is not copied once per hit.
-                first.text = own.substr(begin, (f - begin) + n + static_cast<size_t>(context));
-                size_t gathered = f - begin;
-                for (size_t p = k; gathered < static_cast<size_t>(context) && p-- > 0;) {
-                    const std::wstring& tail = fragments[p]->text;
-                    const size_t take = std::min(tail.size(), static_cast<size_t>(context) - gathered);
-                    first.text.insert(0, tail, tail.size() - take, take);
-                    gathered += take;
-                }
-                matchBegin = static_cast<int32_t>(gathered);
-            }
-            pieces.push_back(std::move(first));
-            const size_t end = start + n; // one past the hit
-            while (end > starts[k] + fragments[k]->text.size() && k + 1 < fragments.size()) {
-                ++k;
-                HitPiece piece;
-                fragments[k]->TransformBox(&piece.box);
-                piece.fragment = fragments[k];
-                if (withContext)
-                    piece.text = fragments[k]->text;
-                pieces.push_back(std::move(piece));
-            }
-            HitPiece& last = pieces.back();
-            const int lastChar = static_cast<int>(end - 1 - starts[k]);
-            CDoubleRect head;
-            fragments[k]->GetRangeBox(&head, 0, lastChar);
-            CDoubleRect::Intersect(last.box, last.box, head);
-            if (withContext) {
-                const size_t r =
-                    pieces.size() == 1 ? static_cast<size_t>(matchBegin) + n - 1 : static_cast<size_t>(lastChar);
-                const size_t wanted = r + static_cast<size_t>(context) + 1;
-                if (last.text.size() < wanted) {
-                    for (size_t p = k + 1; last.text.size() < wanted && p < fragments.size(); ++p)
-                        last.text.append(fragments[p]->text, 0, wanted - last.text.size());
-                } else {
-                    last.text.resize(wanted);
-                }
-            }
-
-            collector.Clear();
-            for (const HitPiece& piece : pieces) {
-                auto entry = std::make_unique<XEKTextPiece>();
-                entry->x0 = piece.box.left;
-                entry->y0 = piece.box.top;
-                entry->x1 = piece.box.right;
-                entry->y1 = piece.box.bottom;
-                entry->rotation = piece.fragment->rotation;
-                entry->text = piece.text;
-                collector.pieces.push_back(std::move(entry));
-            }
-            const XEKTextBox* boxes = nullptr;
-            int boxCount = 0;
-            const wchar_t* text = nullptr;
-            int length = 0;
-            if (collector.BuildText(&boxes, &boxCount, &text, &length, false, false, true) != EngineResult::kOk)
-                return XEKSearchResult::kFailed;
-            if (boxCount <= 0)
-                continue;
+            const std::vector<HitPiece> pieces = page.HitPieces(start, n, context, &matchBegin);
             FoundHit hit;
-            hit.boxes.reset(new XEKTextBox[static_cast<size_t>(boxCount)]);
-            std::copy(boxes, boxes + boxCount, hit.boxes.get());
-            hit.count = boxCount;
-            if (withContext && length > 0) {
-                hit.context.reset(new wchar_t[static_cast<size_t>(length) + 1]);
-                std::copy(text, text + length, hit.context.get());
-                hit.context[static_cast<size_t>(length)] = L'\0';
-                hit.matchBegin = matchBegin;
-                hit.matchLength = static_cast<int32_t>(n);
-            }
-            found.push_back(std::move(hit));
+            const int made = MakeHit(collector, pieces, context >= 0, matchBegin, n, hit);
+            if (made == XEKSearchResult::kFailed)
+                return XEKSearchResult::kFailed;
+            if (made == XEKSearchResult::kFound)
+                found.push_back(std::move(hit));
         }
         if (found.empty())
             return XEKSearchResult::kNone;
