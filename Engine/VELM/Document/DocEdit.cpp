@@ -290,6 +290,58 @@ int CXEKDocElement::InitNewPageArea(int sizeMode, uint32_t at, CXEKPage* page, C
     return result;
 }
 
+// One inserted page takes the content of its source page; id gets the page
+// ID it is given here.
+int CXEKDocElement::MergeSourcePage(CXEKPageElement* element, CXEKPage* page, CXEKDoc* source, CXEKPage* from,
+                                    uint32_t s, bool firstOfRange, uint32_t count, const XEKPlacement* placement,
+                                    int32_t* id)
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    CXEKIDMap* ids = context->GetIDMap();
+    int result = EngineResult::kOk;
+    if ((result = from->EnsureLevel(2)) != EngineResult::kOk)
+        return Propagate(result, kInsertLoadSource);
+    // The merge takes the layers and resource parts of the page it merges.
+    // A page of this same document stays where it is, so the merge takes a
+    // copy of the page as it stands, with the changes it has not saved; a
+    // page of another document gives its content over.
+    std::unique_ptr<CXEKPage> copied;
+    if (source == &doc) {
+        CXEKPageElement* fromElement = from->EnsureElement();
+        if (fromElement == nullptr)
+            return EngineResult::kOutOfMemory;
+        copied.reset(fromElement->MakeDetachedCopy(&result));
+        if (copied == nullptr)
+            return Propagate(result, kInsertLoadSource);
+    }
+    CXEKPage* content = copied != nullptr ? copied.get() : from;
+    CFloatMatrix matrix;
+    if ((result = ComputePlacement(page, from, placement, matrix)) != EngineResult::kOk)
+        return Propagate(result, kInsertPlacement);
+    CXEKResourceSet* shared = nullptr;
+    if (count > 1 && source != &doc && source->GetResources() != nullptr && firstOfRange) {
+        shared = source->GetResources();
+        CXEKResourceSet* own = doc.MakeResources();
+        CXEKResourceSetElement* ownElement = own != nullptr ? own->EnsureElement() : nullptr;
+        if (ownElement == nullptr)
+            return EngineResult::kOutOfMemory;
+        if ((result = ownElement->MovePartsFrom(shared, context, 0)) != EngineResult::kOk)
+            return Propagate(result, kInsertPublicResources);
+        shared = nullptr;
+    } else if (count == 1 && source != &doc) {
+        // One page brings the public resources it draws with along into its
+        // own resources.
+        shared = source->GetResources();
+    }
+    if ((result = element->MergePage(content, matrix, 0, shared,
+                                     source != &doc ? m_formRename.get() : nullptr)) != EngineResult::kOk)
+        return Propagate(result, kInsertMerge);
+    const int32_t sourceID = source->GetPageId(s);
+    *id = sourceID != 0 && ids != nullptr ? ids->Translate(sourceID) : context->NextUnitID();
+    return EngineResult::kOk;
+}
+
 int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, uint32_t count, int sizeMode,
                                 const XEKPlacement* placement, CXEKPage** out)
 {
@@ -366,46 +418,9 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
             return result;
         int32_t id = 0;
         if (from != nullptr) {
-            if ((result = from->EnsureLevel(2)) != EngineResult::kOk)
-                return Propagate(result, kInsertLoadSource);
-            // The merge takes the layers and resource parts of the page it
-            // merges. A page of this same document stays where it is, so the
-            // merge takes a copy of the page as it stands, with the changes
-            // it has not saved; a page of another document gives its content
-            // over.
-            std::unique_ptr<CXEKPage> copied;
-            if (source == &doc) {
-                CXEKPageElement* fromElement = from->EnsureElement();
-                if (fromElement == nullptr)
-                    return EngineResult::kOutOfMemory;
-                copied.reset(fromElement->MakeDetachedCopy(&result));
-                if (copied == nullptr)
-                    return Propagate(result, kInsertLoadSource);
-            }
-            CXEKPage* content = copied != nullptr ? copied.get() : from;
-            CFloatMatrix matrix;
-            if ((result = ComputePlacement(page.get(), from, placement, matrix)) != EngineResult::kOk)
-                return Propagate(result, kInsertPlacement);
-            CXEKResourceSet* shared = nullptr;
-            if (count > 1 && source != &doc && source->GetResources() != nullptr && i == 0) {
-                shared = source->GetResources();
-                CXEKResourceSet* own = doc.MakeResources();
-                CXEKResourceSetElement* ownElement = own != nullptr ? own->EnsureElement() : nullptr;
-                if (ownElement == nullptr)
-                    return EngineResult::kOutOfMemory;
-                if ((result = ownElement->MovePartsFrom(shared, context, 0)) != EngineResult::kOk)
-                    return Propagate(result, kInsertPublicResources);
-                shared = nullptr;
-            } else if (count == 1 && source != &doc) {
-                // One page brings the public resources it draws with along
-                // into its own resources.
-                shared = source->GetResources();
-            }
-            if ((result = element->MergePage(content, matrix, 0, shared,
-                                             source != &doc ? m_formRename.get() : nullptr)) != EngineResult::kOk)
-                return Propagate(result, kInsertMerge);
-            const int32_t sourceID = source->GetPageId(s);
-            id = sourceID != 0 && ids != nullptr ? ids->Translate(sourceID) : context->NextUnitID();
+            if ((result = MergeSourcePage(element, page.get(), source, from, s, i == 0, count, placement, &id)) !=
+                EngineResult::kOk)
+                return result;
         } else {
             id = context->NextUnitID();
         }

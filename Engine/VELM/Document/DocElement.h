@@ -162,6 +162,8 @@ private:
     // The source's forms join this document's (made when missing); the
     // names they changed are kept for the controls of the copied pages.
     int CopySourceForms(CXEKDoc& source);
+    int MergeSourcePage(CXEKPageElement* element, CXEKPage* page, CXEKDoc* source, CXEKPage* from, uint32_t s,
+                        bool firstOfRange, uint32_t count, const XEKPlacement* placement, int32_t* id);
     CXEKPageObject* TransferPageObject(uint32_t fromPage, CXEKPageObject* object, uint32_t toPage, bool move);
     // The font subsetter of a save; the walk over every resource part the
     // document has (public, template and page parts) before any is
