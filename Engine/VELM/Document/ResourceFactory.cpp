@@ -1,8 +1,7 @@
 // The resource factory of resource parts and sets: the makers of every kind
 // a part or a set can hold. The factory is declared with the resource part
 // in page content; its makers are defined here, above the interactive
-// objects and the structure, because they also make form controls and
-// scripts.
+// objects, because they also make form controls.
 #include "Engine/VELM/PageContent/ResourceFactory.h"
 
 #include <algorithm>
@@ -22,9 +21,9 @@
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/PageContent/PatternUnit.h"
 #include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Script.h"
 #include "Engine/VELM/PageContent/Shading.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
-#include "Engine/VELM/Structure/Script.h"
 
 namespace {
 

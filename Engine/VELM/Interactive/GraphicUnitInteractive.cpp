@@ -45,6 +45,20 @@ bool CompensationFor(IDrawDevice* device, int32_t flag, CFloatMatrix& out)
     return true;
 }
 
+// An edit of the unit's Actions through their companion: nothing to do
+// without Actions, 8 when the companion cannot be made, else the edit's code
+// placed at the location.
+template <class Edit>
+int EditUnitActions(CXEKActions* actions, int location, Edit edit)
+{
+    if (actions == nullptr)
+        return EngineResult::kOk;
+    CXEKActionsElement* element = actions->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    return Propagate(edit(*element), location);
+}
+
 } // namespace
 
 CXEKGraphicUnit::~CXEKGraphicUnit()
@@ -121,24 +135,14 @@ void CXEKGraphicUnitElement::SetContext(CXEKDocContext* context, const XEKPartCo
 
 int CXEKGraphicUnitElement::RemapGotos(int32_t first, int32_t offset, double factor)
 {
-    CXEKActions* actions = Unit().actions;
-    if (actions == nullptr)
-        return EngineResult::kOk;
-    CXEKActionsElement* element = actions->EnsureElement();
-    if (element == nullptr)
-        return EngineResult::kOutOfMemory;
-    return Propagate(element->RemapGotos(first, offset, factor), kRemapFailed);
+    return EditUnitActions(Unit().actions, kRemapFailed,
+                           [&](CXEKActionsElement& element) { return element.RemapGotos(first, offset, factor); });
 }
 
 int CXEKGraphicUnitElement::RemoveGotosInRange(int32_t first, int32_t last)
 {
-    CXEKActions* actions = Unit().actions;
-    if (actions == nullptr)
-        return EngineResult::kOk;
-    CXEKActionsElement* element = actions->EnsureElement();
-    if (element == nullptr)
-        return EngineResult::kOutOfMemory;
-    return Propagate(element->RemoveGotosInRange(first, last), kRemoveGotosFailed);
+    return EditUnitActions(Unit().actions, kRemoveGotosFailed,
+                           [&](CXEKActionsElement& element) { return element.RemoveGotosInRange(first, last); });
 }
 
 namespace {

@@ -14,10 +14,10 @@
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/PageContent/PatternUnit.h"
 #include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Script.h"
 #include "Engine/VELM/PageContent/Shading.h"
 #include "Engine/VELM/PageContent/TableUnit.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
-#include "Engine/VELM/Structure/Script.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmResPart.h"
 

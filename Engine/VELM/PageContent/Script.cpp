@@ -1,4 +1,4 @@
-#include "Engine/VELM/Structure/Script.h"
+#include "Engine/VELM/PageContent/Script.h"
 
 #include <new>
 

@@ -5,7 +5,7 @@
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
-#include "Engine/VELM/Structure/Script.h"
+#include "Engine/VELM/PageContent/Script.h"
 #include "support/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
