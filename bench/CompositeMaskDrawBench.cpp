@@ -15,7 +15,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
-#include "Engine/VELM/Structure/FileData.h"
+#include "Engine/VELM/PageContent/FileData.h"
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"
 

@@ -16,7 +16,7 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawDevice.h"
-#include "Engine/VELM/PageContent/ReflowTextLayout.h"
+#include "Engine/VELM/Structure/ReflowTextLayout.h"
 #include "bench/BenchReflowBook.h"
 
 namespace ORVIA_UNITY_ID {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchReflowBook.h"
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/LayoutContext.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
+#include "Engine/VELM/Structure/LayoutContext.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
+#include "bench/BenchReflowBook.h"
 
 #ifdef ORVIA_HAVE_PANGO
 #include <pango/pangoft2.h>

@@ -21,8 +21,8 @@
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/FileData.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -27,7 +27,7 @@
 #include "Engine/Base/NumberParse.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "support/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {

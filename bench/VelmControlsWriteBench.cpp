@@ -17,9 +17,9 @@
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "support/VelmControlsPart.h"
 

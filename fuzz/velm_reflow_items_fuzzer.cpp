@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/LayoutContext.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/IXEKHtmlHost.h"
+#include "Engine/VELM/Structure/LayoutContext.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 #include "fuzz/FuzzTarget.h"

@@ -16,7 +16,7 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"

@@ -33,7 +33,7 @@ KNOTS = {
         ("Annot", "Document"),
     ],
     "VELM": [
-        ("Document", "Interactive", "PageContent", "Structure"),
+        ("Document", "Structure"),
     ],
 }
 

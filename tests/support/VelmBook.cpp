@@ -11,7 +11,7 @@
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "VelmMiniBook.h"
 #include "VelmResPart.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/VELM/Document/XEKStream.h"
+#include "Engine/VELM/Binding/XEKStream.h"
 
 // A security segment of a protected document: its page ranges (the first
 // makes the segment) and its components (kind words or part names).

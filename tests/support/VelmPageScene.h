@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "support/VelmTestUnit.h"
 
 struct VelmPageScene {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Engine/VELM/Document/Page.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "support/VelmTestUnit.h"
 
 struct VelmScenePage {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Render/Device/DeviceGeometry.h"
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/IDrawDevice.h"
-#include "Engine/Render/Device/DeviceGeometry.h"
-#include "Engine/VELM/Document/DrawGuard.h"
+#include "Engine/VELM/PageContent/DrawGuard.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 

@@ -8,8 +8,9 @@
 // lock is held around every use. The binding stands below the model, so the
 // context names model parts only ahead; its members that reach into them are
 // defined beside their types (Structure/DocContextStructure.cpp for the
-// structure document and the security, PageContent/DocContextFonts.cpp for
-// the font manager).
+// structure document, Security/DocContextSecurity.cpp for the security,
+// Document/DocContextPages.cpp for the document's pages,
+// PageContent/DocContextFonts.cpp for the font manager).
 #pragma once
 
 #include <atomic>
@@ -189,6 +190,24 @@ public:
     CXEKPartKey GetPartKey(int segment, const wchar_t* partPath, int defaultSegment) const;
     CXEKPartKey GetBaseKey() const;
     CXEKSecurityPart* GetSecurity() const;
+    // What page content asks of the security part, answered beside it.
+    // Without a security part a page lies in segment 0 and every component
+    // is drawn (1).
+    int32_t GetSegmentOfPage(const CXEKNode* page) const;
+    int IsComponentEncrypted(int32_t segment, int unitKind) const;
+    // Whether the segment's component list takes in a unit of the named kind
+    // ("Text", "Path", ...; null for a kind with no name): an empty list, or
+    // a component that names no page-object kind, takes in every unit; so
+    // does a segment the security part cannot describe.
+    bool SegmentListsComponent(int32_t segment, const wchar_t* unitName) const;
+    // For an enciphered book (the active security part): true, with the
+    // segment the part is listed under (0 when none lists it).
+    bool FindSegmentOfEncryptedPart(const CWideString& partName, int32_t* segment) const;
+    // The index of the page with the ID, and the ID of the page at the
+    // index, in the context's document (answered beside the document): 0
+    // without a document.
+    uint32_t GetPageIndexOfId(int32_t pageID) const;
+    int32_t GetPageIdAt(uint32_t index) const;
     CXEKPartKey GetPartKeyIfActive(int segment, const wchar_t* partPath, int defaultSegment) const;
     CXEKPartKey GetBaseKeyIfActive() const;
 

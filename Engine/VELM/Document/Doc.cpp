@@ -23,11 +23,11 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageMap.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 
 using EngineResult::Location;

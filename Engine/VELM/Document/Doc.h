@@ -16,12 +16,13 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageArea.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/PageContent/Node.h"
-#include "Engine/VELM/Structure/SecuritySegment.h"
+#include "Engine/VELM/PageContent/PartRef.h"
+#include "Engine/VELM/PageContent/RenderParams.h"
+#include "Engine/VELM/Security/SecuritySegment.h"
 
 class CDrawDevice;
 class CFloatMatrix;
@@ -93,11 +94,6 @@ public:
     ~CXEKExtensionList() override;
 
     std::vector<CXEKExtension*>* extPart = nullptr;
-};
-
-// The text gamma of a render request.
-struct __EK_RENDERGAMMA {
-    double gamma = 1.0;
 };
 
 // A render request: the page (1-based), the target kind and target of the

@@ -14,7 +14,7 @@
 
 #include "Engine/VELM/Document/IXEKDocEditor.h"
 #include "Engine/VELM/PageContent/Node.h"
-#include "Engine/VELM/Structure/SecuritySegment.h"
+#include "Engine/VELM/Security/SecuritySegment.h"
 
 class CXEKDoc;
 class CXEKForms;

@@ -23,10 +23,10 @@
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/Interactive/IXEKAnnot.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/AlgorithmNames.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
-#include "Engine/VELM/Structure/Signature.h"
-#include "Engine/VELM/Structure/SignatureEntry.h"
+#include "Engine/VELM/Security/AlgorithmNames.h"
+#include "Engine/VELM/Security/SecurityPart.h"
+#include "Engine/VELM/Security/Signature.h"
+#include "Engine/VELM/Security/SignatureEntry.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;

@@ -20,7 +20,6 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/PageMap.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Document/StoredPageCopy.h"
 #include "Engine/VELM/Document/TemplatePage.h"
@@ -29,8 +28,9 @@
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/FontSubsetter.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 

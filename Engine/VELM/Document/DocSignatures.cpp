@@ -20,9 +20,9 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
-#include "Engine/VELM/Structure/Signature.h"
-#include "Engine/VELM/Structure/SignatureEntry.h"
+#include "Engine/VELM/Security/SecurityPart.h"
+#include "Engine/VELM/Security/Signature.h"
+#include "Engine/VELM/Security/SignatureEntry.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;

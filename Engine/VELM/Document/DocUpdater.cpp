@@ -13,7 +13,7 @@
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 
 using EngineResult::Propagate;

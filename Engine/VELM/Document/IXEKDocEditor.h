@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Engine/VELM/Structure/SecuritySegment.h"
+#include "Engine/VELM/Security/SecuritySegment.h"
 
 class CXEKActions;
 class CXEKForms;

@@ -9,23 +9,13 @@
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/IXEKOutline.h"
+#include "Engine/VELM/PageContent/ColorEntry.h"
 #include "Engine/VELM/PageContent/Node.h"
 
 class CXEKActions;
 class CXEKOutlineEntryElement;
 class CXEKOutlineElement;
 class CXMLWriter;
-
-// A colour as the colour group gives it: a value and an index.
-struct XEKColorEntry {
-    XEKColorEntry() = default;
-    ~XEKColorEntry() { delete value; }
-    XEKColorEntry(const XEKColorEntry&) = delete;
-    XEKColorEntry& operator=(const XEKColorEntry&) = delete;
-
-    CColorValue* value = nullptr;
-    int32_t index = -1;
-};
 
 class CXEKOutlineElem final : public CXEKNode, public IXEKOutlineElem {
 public:

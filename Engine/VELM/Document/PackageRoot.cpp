@@ -8,7 +8,7 @@
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/DocInfo.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Location;
 

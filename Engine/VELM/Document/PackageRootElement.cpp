@@ -10,8 +10,8 @@
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Package/VPKFilterChain.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/FileData.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Location;

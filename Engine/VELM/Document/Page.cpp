@@ -12,19 +12,19 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/DrawGuard.h"
 #include "Engine/VELM/Document/PageElement.h"
-#include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Document/PageStoryLink.h"
+#include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
+#include "Engine/VELM/PageContent/DrawGuard.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;

@@ -14,7 +14,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/RWLock.h"
-#include "Engine/VELM/Structure/FileData.h"
+#include "Engine/VELM/PageContent/FileData.h"
 
 class CXEKPage;
 class CXEKPageObject;

@@ -1,11 +1,14 @@
-#include "Engine/VELM/Document/ResourceFactory.h"
+// The resource factory of resource parts and sets: the makers of every kind
+// a part or a set can hold. The factory is declared with the resource part
+// in page content; its makers are defined here, above the interactive
+// objects, because they also make form controls.
+#include "Engine/VELM/PageContent/ResourceFactory.h"
 
 #include <algorithm>
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/CompositeUnit.h"
@@ -17,9 +20,10 @@
 #include "Engine/VELM/PageContent/MediaUnit.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/PageContent/PatternUnit.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Script.h"
 #include "Engine/VELM/PageContent/Shading.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
-#include "Engine/VELM/Structure/Script.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/PageContent/Font.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Propagate;
 

@@ -9,14 +9,14 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/Binding/StreamAdapters.h"
+#include "Engine/VELM/Binding/XEKStream.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
-#include "Engine/VELM/Document/StreamAdapters.h"
-#include "Engine/VELM/Document/XEKStream.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/FileData.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;

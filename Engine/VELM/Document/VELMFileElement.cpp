@@ -18,8 +18,8 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/FileData.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Propagate;
 

@@ -10,8 +10,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;
@@ -76,30 +75,30 @@ void XEKCopyInfoText(wchar_t* field, size_t count, const CWideString& text)
     field[length] = 0;
 }
 
-int32_t CXEKDest::GetPageIndex(const CXEKDoc* doc) const
+int32_t CXEKDest::GetPageIndex(const CXEKDocContext* context) const
 {
     if (pageNum != 0)
         return pageNum;
-    if (pageID >= 1 && doc != nullptr)
-        return static_cast<int32_t>(doc->GetPageIndex(pageID));
+    if (pageID >= 1 && context != nullptr)
+        return static_cast<int32_t>(context->GetPageIndexOfId(pageID));
     return 0;
 }
 
-int32_t CXEKDest::GetPageId(const CXEKDoc* doc) const
+int32_t CXEKDest::GetPageId(const CXEKDocContext* context) const
 {
     if (pageID >= 1)
         return pageID;
-    if (pageNum >= 1 && doc != nullptr)
-        return doc->GetPageId(static_cast<uint32_t>(pageNum));
+    if (pageNum >= 1 && context != nullptr)
+        return context->GetPageIdAt(static_cast<uint32_t>(pageNum));
     return 0;
 }
 
-int CXEKDest::FillRecord(const CXEKDoc* doc, XEKDestRecord* out, int location) const
+int CXEKDest::FillRecord(const CXEKDocContext* context, XEKDestRecord* out, int location) const
 {
     if (out == nullptr)
         return EngineResult::kInvalidArgument;
-    out->pageID = GetPageId(doc);
-    out->pageIndex = GetPageIndex(doc);
+    out->pageID = GetPageId(context);
+    out->pageIndex = GetPageIndex(context);
     out->left = left;
     out->top = top;
     out->right = right;
@@ -112,13 +111,7 @@ int CXEKDest::FillRecord(const CXEKDoc* doc, XEKDestRecord* out, int location) c
     return EngineResult::kOk;
 }
 
-const CXEKDoc* CXEKActionOp::GetDocument() const
-{
-    const CXEKDocContext* context = GetContext();
-    return context != nullptr ? static_cast<const CXEKDoc*>(context->document) : nullptr;
-}
-
-int CXEKGotoAction::GetDest(XEKDestRecord* out) const { return dest.FillRecord(GetDocument(), out, kGotoBadType); }
+int CXEKGotoAction::GetDest(XEKDestRecord* out) const { return dest.FillRecord(GetContext(), out, kGotoBadType); }
 
 int CXEKGotoAction::GetInfo(void* out) const { return GetDest(static_cast<XEKDestRecord*>(out)); }
 
@@ -129,7 +122,7 @@ int CXEKGotoRAction::GetInfo(void* out) const
         return EngineResult::kInvalidArgument;
     info->newWindow = newWindow ? 1 : 0;
     XEKCopyInfoText(info->file, kXEKInfoPathText, file);
-    const int result = dest.FillRecord(GetDocument(), &info->dest, kGotoRBadType);
+    const int result = dest.FillRecord(GetContext(), &info->dest, kGotoRBadType);
     // A page of another file has no index in this document.
     info->dest.pageIndex = 0;
     return result;

@@ -9,8 +9,8 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/Interactive/IXEKAction.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 
 class CDrawDevice;
@@ -18,7 +18,6 @@ class CXEKIdObject;
 class CXMLWriter;
 
 // Where a go-to operation leads.
-class CXEKDoc;
 
 // The destination as the reading kit receives it: the type counted from 0
 // (XYZ), the sides in the order left, top, right, bottom.
@@ -89,12 +88,14 @@ struct CXEKDest {
         pageID = id;
         pageNum = 0;
     }
-    // The stored index, or the index of the stored ID in the document; 0.
-    int32_t GetPageIndex(const CXEKDoc* doc) const;
-    // The stored ID, or the ID of the stored index in the document; 0.
-    int32_t GetPageId(const CXEKDoc* doc) const;
+    // The stored index, or the index of the stored ID in the context's
+    // document; 0.
+    int32_t GetPageIndex(const CXEKDocContext* context) const;
+    // The stored ID, or the ID of the stored index in the context's
+    // document; 0.
+    int32_t GetPageId(const CXEKDocContext* context) const;
     // The record; location for a type outside 1-5.
-    int FillRecord(const CXEKDoc* doc, XEKDestRecord* out, int location) const;
+    int FillRecord(const CXEKDocContext* context, XEKDestRecord* out, int location) const;
 };
 
 // What operations look their resources up in: a sound (kind 17) or a script
@@ -155,8 +156,6 @@ protected:
     // The answer of a kind to its own interface id and companion id.
     virtual void* QueryOwn(int id) = 0;
     void* QueryCompanion(int id, int companionID);
-    // The document of the operation's context, for page conversions.
-    const CXEKDoc* GetDocument() const;
 };
 
 class CXEKGotoAction final : public CXEKActionOp, public IXEKGotoAction {
@@ -168,8 +167,8 @@ public:
     int GetInfo(void* out) const override;
     int GetDest(XEKDestRecord* out) const;
     int GetDestType() const override { return dest.type; }
-    int32_t GetPageIndex() const override { return dest.GetPageIndex(GetDocument()); }
-    int32_t GetPageId() const override { return dest.GetPageId(GetDocument()); }
+    int32_t GetPageIndex() const override { return dest.GetPageIndex(GetContext()); }
+    int32_t GetPageId() const override { return dest.GetPageId(GetContext()); }
     const wchar_t* GetAnchorName() const override { return dest.anchorName.GetStringOrNull(); }
     double GetLeft() const override { return dest.left; }
     double GetRight() const override { return dest.right; }
@@ -194,7 +193,7 @@ public:
     int GetDestType() const override { return dest.type; }
     // A page in another file has no index here.
     int32_t GetPageIndex() const override { return 0; }
-    int32_t GetPageId() const override { return dest.GetPageId(GetDocument()); }
+    int32_t GetPageId() const override { return dest.GetPageId(GetContext()); }
     const wchar_t* GetAnchorName() const override { return dest.anchorName.GetStringOrNull(); }
     double GetLeft() const override { return dest.left; }
     double GetRight() const override { return dest.right; }

@@ -7,7 +7,6 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
@@ -272,14 +271,13 @@ int XEKWriteDest(CXEKDocContext* context, CXMLWriter* writer, int32_t profile, i
 {
     if (writer == nullptr || context == nullptr)
         return EngineResult::kInvalidArgument;
-    const auto* doc = static_cast<const CXEKDoc*>(context->document);
     if (version >= kXEKFormat12 && byID) {
-        const int32_t id = dest.GetPageId(doc);
+        const int32_t id = dest.GetPageId(context);
         if (id >= 1 && (writer->StartAttribute(L"PageID") != EngineResult::kOk ||
                         writer->WriteLong(id) != EngineResult::kOk || writer->EndAttribute() != EngineResult::kOk))
             return kWritePageID;
     } else {
-        const int32_t number = dest.GetPageIndex(doc);
+        const int32_t number = dest.GetPageIndex(context);
         if (number != 0 && WriteIntAttribute(*writer, L"PageNum", number) != EngineResult::kOk)
             return kWritePageNum;
     }

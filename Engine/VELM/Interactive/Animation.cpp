@@ -9,11 +9,9 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Interactive/Animator.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/PageObjectIterator.h"
 
 namespace {
 
@@ -189,12 +187,6 @@ int CXEKPageAnimation::Reset()
     return EngineResult::kOk;
 }
 
-CXEKPageObject* CXEKPageAnimation::FindPageObject(int32_t id) const
-{
-    auto* page = dynamic_cast<CXEKPage*>(GetParent());
-    return page != nullptr ? page->GetObjectById(id) : nullptr;
-}
-
 void CXEKPageAnimation::Rebuild()
 {
     if (sets == nullptr)
@@ -264,26 +256,6 @@ void CXEKPageAnimation::Rebuild()
         object->animated = true;
         animatedObjects.push_back(object);
     }
-}
-
-void CXEKPageAnimation::SortInPageOrder(std::vector<CXEKPageObject*>& objects) const
-{
-    const auto* page = dynamic_cast<const CXEKPage*>(GetParent());
-    if (page == nullptr || page->content == nullptr || objects.size() < 2)
-        return;
-    // Overlapping animated objects must stack as the page stacks them, not
-    // by where they happen to lie in memory.
-    std::unordered_map<const CXEKPageObject*, size_t> order;
-    CXEKPageObjectIterator iterator;
-    iterator.Init(page->content->layer);
-    for (size_t index = 0; iterator.Next(); ++index)
-        order.emplace(iterator.GetObject(), index);
-    const auto rank = [&](const CXEKPageObject* object) {
-        const auto found = order.find(object);
-        return found != order.end() ? found->second : order.size();
-    };
-    std::stable_sort(objects.begin(), objects.end(),
-                     [&](const CXEKPageObject* a, const CXEKPageObject* b) { return rank(a) < rank(b); });
 }
 
 int CXEKPageAnimation::Start(int step, const CDuration* time)

@@ -9,8 +9,8 @@
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/IdObject.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

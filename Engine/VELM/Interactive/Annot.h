@@ -9,10 +9,10 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/Document/PartRef.h"
-#include "Engine/VELM/Interactive/CustomObject.h"
 #include "Engine/VELM/Interactive/IXEKAnnot.h"
+#include "Engine/VELM/PageContent/CustomObject.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 
 // The gallery of a stamp (the signature's unit ID) or an attachment (the
 // attached part).

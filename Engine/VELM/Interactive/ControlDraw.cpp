@@ -25,15 +25,15 @@
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/DrawGuard.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
+#include "Engine/VELM/PageContent/DrawGuard.h"
+#include "Engine/VELM/PageContent/FileData.h"
 #include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/PageContent/GlyphPainter.h"
 #include "Engine/VELM/PageContent/LayoutFontEngine.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
-#include "Engine/VELM/Structure/FileData.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/NumberFormat.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/PageContent/ColorEntry.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 
 class CXEKForm;

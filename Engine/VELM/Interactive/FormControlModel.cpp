@@ -4,8 +4,8 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/FormControl.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 
 #include "Engine/VELM/Interactive/FormControlWrite.h"
 #include "Engine/VELM/Interactive/IXEKFormFields.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "Engine/VELM/Binding/Converters.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

@@ -12,11 +12,11 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/FormData.h"
 #include "Engine/VELM/Interactive/IXEKFormFields.h"
 #include "Engine/VELM/PageContent/IdObject.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 
 class CXEKForms;
 class CXEKFormElement;

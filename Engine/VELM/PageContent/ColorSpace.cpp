@@ -6,8 +6,8 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/Outline.h"
-#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/ColorEntry.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

@@ -8,8 +8,8 @@
 
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/IdObject.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 
 class CXEKColorSpace;
 class CXEKColorSpaceElement;

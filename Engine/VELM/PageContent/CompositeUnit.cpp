@@ -14,17 +14,16 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/DrawGuard.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
+#include "Engine/VELM/PageContent/DrawGuard.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
+#include "Engine/VELM/PageContent/FileData.h"
 #include "Engine/VELM/PageContent/Function.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
-#include "Engine/VELM/Structure/FileData.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;
@@ -278,9 +277,8 @@ int CXEKCompositeUnit::LoadOwnResources(CXEKResourceContainer* container)
         return EngineResult::kOutOfMemory;
     part->SetParent(this);
     CXEKDocContext* context = GetContext();
-    CXEKSecurityPart* security = context != nullptr ? context->GetSecurity() : nullptr;
-    if (security != nullptr && security->IsEncrypted()) {
-        const int32_t listed = security->FindSegmentOfPartName(path);
+    int32_t listed = 0;
+    if (context != nullptr && context->FindSegmentOfEncryptedPart(path, &listed)) {
         part->segment = listed != 0 ? listed : segment;
         if (listed == 0)
             part->readSegment = segment;

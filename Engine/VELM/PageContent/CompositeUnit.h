@@ -11,9 +11,9 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 
 class CDrawBitmap;
 class CXEKFunction;

@@ -8,7 +8,7 @@
 #include "Engine/Base/BracketList.h"
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/PageContent/ColorEntry.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 
 class CFloatMatrix;

@@ -10,10 +10,10 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/EngineStart.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/ResourcePart.h"
-#include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 
 using EngineResult::Propagate;
 

@@ -9,10 +9,10 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/Render/Font/IFontRegistry.h"
-#include "Engine/VELM/Document/XEKEngine.h"
+#include "Engine/VELM/Binding/EngineStart.h"
 
 namespace {
 

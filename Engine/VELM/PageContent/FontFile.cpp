@@ -6,8 +6,8 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 
 namespace {
 

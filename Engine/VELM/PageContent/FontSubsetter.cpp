@@ -15,10 +15,10 @@
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/PartNamer.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/Font.h"
 #include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
 
 using EngineResult::Propagate;

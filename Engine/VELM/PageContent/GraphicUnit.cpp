@@ -7,11 +7,7 @@
 
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Interactive/Actions.h"
-#include "Engine/VELM/Interactive/Annot.h"
-#include "Engine/VELM/Structure/AlgorithmNames.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
-#include "Engine/VELM/Structure/SecuritySegment.h"
+#include "Engine/VELM/PageContent/CustomObject.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;
@@ -19,32 +15,7 @@ using EngineResult::Propagate;
 namespace {
 
 constexpr double kGraphicUnitTolerance = 0.0001;
-constexpr double kGraphicUnitPi = 3.14159265358979323846;
 constexpr int32_t kGraphicUnitProfileA = 1;
-
-// The matrix that undoes the view's zoom and rotation for an annotation
-// fixed against them; false when nothing is to be undone.
-bool CompensationFor(IDrawDevice* device, int32_t flag, CFloatMatrix& out)
-{
-    double view[3];
-    if (device == nullptr || !device->GetViewRecord(view))
-        return false;
-    double angle = 0;
-    if ((flag & CXEKAnnot::kFlagFixedRotation) != 0 && std::fabs(view[2]) >= kGraphicUnitTolerance)
-        angle = view[2] * kGraphicUnitPi / 180.0;
-    double sx = 1;
-    double sy = 1;
-    if ((flag & CXEKAnnot::kFlagFixedZoom) != 0) {
-        if (std::fabs(view[0] - 1) > kGraphicUnitTolerance && std::fabs(view[0]) >= kGraphicUnitTolerance)
-            sx = 1 / view[0];
-        if (std::fabs(view[1] - 1) > kGraphicUnitTolerance && std::fabs(view[1]) >= kGraphicUnitTolerance)
-            sy = 1 / view[1];
-    }
-    if (angle == 0 && sx == 1 && sy == 1)
-        return false;
-    CFloatMatrix::Compose(sx, sy, 0, angle, 0, 0, out);
-    return true;
-}
 
 // The name a unit kind has among a segment's components; null for kinds
 // that have none.
@@ -70,14 +41,6 @@ const wchar_t* ComponentNameOf(int kind)
 
 } // namespace
 
-CXEKGraphicUnit::~CXEKGraphicUnit()
-{
-    delete name;
-    delete actions;
-    delete annot;
-    XEKDeleteOwnedList(customObject);
-}
-
 void* CXEKGraphicUnit::QueryInterface(int interfaceId)
 {
     if (interfaceId == 122)
@@ -99,29 +62,6 @@ void CXEKGraphicUnit::Draw(IDrawDevice*, const CFloatMatrix&, const CXEKDrawPara
 
 void CXEKGraphicUnit::SetSegment(int32_t) {}
 
-void CXEKGraphicUnit::DrawUnit(CXEKGraphicUnit* unit, IDrawDevice* device, const CFloatMatrix& matrix,
-                               const CXEKDrawParam* drawParam)
-{
-    if (unit == nullptr)
-        return;
-    if (const CXEKAnnot* annot = unit->annot) {
-        const int32_t flag = annot->GetFlag();
-        if ((flag & CXEKAnnot::kFlagHidden) != 0)
-            return;
-        if ((flag & CXEKAnnot::kFlagPrintable) == 0 && device != nullptr && device->GetAttachOption() != 0)
-            return;
-        CFloatMatrix compensation;
-        if ((flag & (CXEKAnnot::kFlagFixedRotation | CXEKAnnot::kFlagFixedZoom)) != 0 &&
-            CompensationFor(device, flag, compensation)) {
-            CFloatMatrix compensated;
-            CFloatMatrix::Concat(compensation, matrix, compensated);
-            unit->Draw(device, compensated, drawParam);
-            return;
-        }
-    }
-    unit->Draw(device, matrix, drawParam);
-}
-
 int CXEKGraphicUnit::RegisterId(CXEKGraphicUnit* unit, CXEKNode* collection)
 {
     if (unit == nullptr)
@@ -130,34 +70,7 @@ int CXEKGraphicUnit::RegisterId(CXEKGraphicUnit* unit, CXEKNode* collection)
     return unit->RegisterId(collection);
 }
 
-void CXEKGraphicUnit::RegisterActions()
-{
-    if (actions == nullptr)
-        return;
-    CXEKDocContext* context = GetContext();
-    void* registration = context != nullptr ? context->actionRegistration : nullptr;
-    actions->ForEachOperation([registration](CXEKActionOp* operation) { operation->registration = registration; });
-}
-
 const wchar_t* CXEKGraphicUnit::GetName() const { return name != nullptr ? name->GetStringOrNull() : nullptr; }
-
-int CXEKGraphicUnit::RunAction(int event, int argument)
-{
-    if (actions == nullptr || actions->action == nullptr)
-        return EngineResult::kFailed;
-    for (CXEKAction* action : *actions->action)
-        if (action != nullptr && action->event == event && action->operations != nullptr &&
-            !action->operations->empty())
-            return action->operations->front()->Run(argument);
-    return EngineResult::kFailed;
-}
-
-void CXEKGraphicUnit::CollectAnnotText(std::vector<CWideString>& texts) const
-{
-    // An annotation's own parts (a stamp's or an attachment's file).
-    if (annot != nullptr)
-        annot->CollectPartPaths(texts);
-}
 
 CXEKCustomObject* CXEKGraphicUnit::CustomObjectAt(int index) const
 {
@@ -221,44 +134,11 @@ int CXEKGraphicUnit::GetCustomObjectProperty(int index, int propertyIndex, const
 bool CXEKGraphicUnit::IsComponentInSegment(CXEKDocContext* context) const
 {
     const CXEKDocContext* own = GetContext();
-    CXEKSecurityPart* security = own != nullptr ? own->GetSecurityPart() : nullptr;
-    if (security == nullptr)
+    if (own == nullptr || own->GetSecurityPart() == nullptr)
         return true;
     if (context == nullptr || context->GetCurrentSegment() == 0)
         return false;
-    XEKSegmentInfo* info = nullptr;
-    if (security->GetSegmentInfo(context->GetCurrentSegment(), &info) != EngineResult::kOk || info == nullptr)
-        return true;
-    bool answer = info->componentCount == 0;
-    const wchar_t* unitName = ComponentNameOf(GetKind());
-    for (int i = 0; i < info->componentCount && !answer; ++i) {
-        const wchar_t* component = info->components[i] != nullptr ? info->components[i]->GetString() : L"";
-        if (IsPageObjectKind(component) == 0) {
-            answer = true;
-            break;
-        }
-        if (unitName == nullptr)
-            continue;
-        const bool media = std::wcscmp(component, L"Media") == 0 &&
-                           (std::wcscmp(unitName, L"Video") == 0 || std::wcscmp(unitName, L"Audio") == 0);
-        answer = media || std::wcscmp(component, unitName) == 0;
-    }
-    security->ReleaseSegmentInfo(context->GetCurrentSegment(), info);
-    return answer;
-}
-
-void CXEKGraphicUnitElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
-{
-    CXEKGraphicUnit& unit = Unit();
-    if (unit.annot != nullptr)
-        if (CXEKElement* element = unit.annot->GetElement())
-            element->SetContext(context, copy);
-    if (unit.actions != nullptr) {
-        unit.actions->SetParent(&unit);
-        if (CXEKElement* element = unit.actions->GetElement())
-            element->SetContext(context, copy);
-    }
-    CXEKIdObjectElement::SetContext(context, copy);
+    return own->SegmentListsComponent(context->GetCurrentSegment(), ComponentNameOf(GetKind()));
 }
 
 int CXEKGraphicUnitElement::WriteContent(CXMLWriter* writer, int32_t profile, int32_t version)
@@ -266,28 +146,6 @@ int CXEKGraphicUnitElement::WriteContent(CXMLWriter* writer, int32_t profile, in
     if (const int result = WriteCommonAttributes(writer, profile, version); result != EngineResult::kOk)
         return result;
     return WriteCommonChildren(writer, profile, version);
-}
-
-int CXEKGraphicUnitElement::RemapGotos(int32_t first, int32_t offset, double factor)
-{
-    CXEKActions* actions = Unit().actions;
-    if (actions == nullptr)
-        return EngineResult::kOk;
-    CXEKActionsElement* element = actions->EnsureElement();
-    if (element == nullptr)
-        return EngineResult::kOutOfMemory;
-    return Propagate(element->RemapGotos(first, offset, factor), kRemapFailed);
-}
-
-int CXEKGraphicUnitElement::RemoveGotosInRange(int32_t first, int32_t last)
-{
-    CXEKActions* actions = Unit().actions;
-    if (actions == nullptr)
-        return EngineResult::kOk;
-    CXEKActionsElement* element = actions->EnsureElement();
-    if (element == nullptr)
-        return EngineResult::kOutOfMemory;
-    return Propagate(element->RemoveGotosInRange(first, last), kRemoveGotosFailed);
 }
 
 void CXEKGraphicUnitElement::SetName(const wchar_t* value)
@@ -386,42 +244,6 @@ int CXEKGraphicUnitElement::RemoveCustomObjectProperty(int index, const wchar_t*
     return (*unit.customObject)[static_cast<size_t>(index)]->RemoveProperty(type);
 }
 
-namespace {
-
-// The unit's optional child in slot, made and parented on first request.
-template <class Child>
-Child* GetOrCreateChild(CXEKGraphicUnitElement& element, CXEKGraphicUnit& unit, Child*& slot)
-{
-    if (slot == nullptr) {
-        slot = new (std::nothrow) Child();
-        if (slot == nullptr)
-            return nullptr;
-        slot->SetParent(&unit);
-        element.SetModified();
-    }
-    return slot;
-}
-
-template <class Child>
-void RemoveChild(CXEKGraphicUnitElement& element, Child*& slot)
-{
-    if (slot == nullptr)
-        return;
-    delete slot;
-    slot = nullptr;
-    element.SetModified();
-}
-
-} // namespace
-
-CXEKActions* CXEKGraphicUnitElement::GetOrCreateActions() { return GetOrCreateChild(*this, Unit(), Unit().actions); }
-
-void CXEKGraphicUnitElement::RemoveActions() { RemoveChild(*this, Unit().actions); }
-
-CXEKAnnot* CXEKGraphicUnitElement::GetOrCreateAnnot() { return GetOrCreateChild(*this, Unit(), Unit().annot); }
-
-void CXEKGraphicUnitElement::RemoveAnnot() { RemoveChild(*this, Unit().annot); }
-
 void CXEKGraphicUnitElement::UpdateBounds() { Unit().ComputeBounds(nullptr, Unit().bounds); }
 
 int CXEKGraphicUnitElement::WriteCommonAttributes(CXMLWriter* writer, int32_t, int32_t)
@@ -455,21 +277,8 @@ int CXEKGraphicUnitElement::WriteCommonChildren(CXMLWriter* writer, int32_t prof
     if (writer == nullptr)
         return EngineResult::kInvalidArgument;
     const CXEKGraphicUnit& unit = Unit();
-    if (const int result = XEKWriteActionsChild(writer, unit.actions, profile, version, kWriteActionsStart,
-                                                kWriteActions, kWriteActionsEnd);
-        result != EngineResult::kOk)
+    if (const int result = WriteActionsAndAnnot(writer, profile, version); result != EngineResult::kOk)
         return result;
-    if (unit.annot != nullptr) {
-        CXEKAnnotElement* element = unit.annot->EnsureElement();
-        if (element == nullptr)
-            return EngineResult::kOutOfMemory;
-        if (writer->StartElement(L"Annot") != 0)
-            return kWriteAnnotStart;
-        if (const int result = element->Write(writer, profile, version); result != EngineResult::kOk)
-            return Propagate(result, kWriteAnnot);
-        if (writer->EndElement(L"Annot") != 0)
-            return kWriteAnnotEnd;
-    }
     if (version > kXEKFormat10 && profile != kGraphicUnitProfileA && unit.customObject != nullptr) {
         for (CXEKCustomObject* object : *unit.customObject) {
             if (writer->StartElement(L"CustomObject") != 0)

@@ -151,4 +151,8 @@ public:
 
 protected:
     CXEKGraphicUnit& Unit() const { return *static_cast<CXEKGraphicUnit*>(m_owner); }
+
+private:
+    // The Actions and Annot children of WriteCommonChildren.
+    int WriteActionsAndAnnot(CXMLWriter* writer, int32_t profile, int32_t version);
 };

@@ -17,11 +17,11 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/DecodedImageCache.h"
 #include "Engine/VELM/PageContent/FileCluster.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

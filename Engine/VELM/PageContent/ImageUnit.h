@@ -10,9 +10,9 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Image/DIBHeader.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKImage.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/XEKInterfaceObject.h"
 
 class CXEKColorSpace;

@@ -12,9 +12,9 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

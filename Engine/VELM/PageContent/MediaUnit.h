@@ -9,10 +9,10 @@
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/Document/Outline.h"
-#include "Engine/VELM/Document/PartRef.h"
+#include "Engine/VELM/PageContent/ColorEntry.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKMedia.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/XEKInterfaceObject.h"
 
 class CXEKImageUnit;

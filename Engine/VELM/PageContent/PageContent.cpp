@@ -11,7 +11,6 @@
 #include "Engine/Render/Device/DrawClip.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/IDrawDevice.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
@@ -22,6 +21,7 @@
 #include "Engine/VELM/PageContent/PageItems.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

@@ -8,14 +8,12 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/Page.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 
 namespace {
 
@@ -258,12 +256,7 @@ int32_t CXEKPageObject::GetSegmentId() const
         return 0;
     if (ancestor->GetTypeCode() == kPageObjectPageType) {
         const CXEKDocContext* context = GetContext();
-        const CXEKSecurityPart* security = context != nullptr ? context->GetSecurityPart() : nullptr;
-        if (security == nullptr)
-            return 0;
-        // Segment ranges count pages by their place in the document, not
-        // by their IDs.
-        return security->GetSegmentOfPage(static_cast<uint32_t>(static_cast<const CXEKPage*>(ancestor)->pageNumber));
+        return context != nullptr ? context->GetSegmentOfPage(ancestor) : 0;
     }
     const auto* object = dynamic_cast<const CXEKIdObject*>(ancestor);
     return object != nullptr ? object->partSegment : 0;
@@ -287,11 +280,11 @@ void CXEKPageObject::Draw(IDrawDevice* device, const CFloatMatrix& matrix, CXEKD
     const int unitKind = unit->GetKind();
     const bool composite = unitKind == kXEKKindComposite;
     const CXEKDocContext* docContext = GetContext();
-    const CXEKSecurityPart* security = docContext != nullptr ? docContext->GetSecurityPart() : nullptr;
+    const bool secured = docContext != nullptr && docContext->GetSecurityPart() != nullptr;
     // Only a secured book and composite units need the segment; a plain
     // page skips the walk up to the page for every object.
-    const int32_t segmentId = security != nullptr || composite ? GetSegmentId() : 0;
-    if (security != nullptr && security->IsComponentEncrypted(segmentId, unitKind) == 0)
+    const int32_t segmentId = secured || composite ? GetSegmentId() : 0;
+    if (secured && docContext->IsComponentEncrypted(segmentId, unitKind) == 0)
         return;
     if (device == nullptr) {
         if (!boundaryValid)

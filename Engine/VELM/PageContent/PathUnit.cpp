@@ -7,13 +7,13 @@
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/NumberParse.h"
 #include "Engine/Render/Device/DrawPath.h"
-#include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/Render/Device/DrawPen.h"
+#include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/Structure/DrawParams.h"
+#include "Engine/VELM/PageContent/DrawParams.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 
 namespace {
 

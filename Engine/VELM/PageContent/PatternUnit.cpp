@@ -9,9 +9,9 @@
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/Document/DrawGuard.h"
-#include "Engine/VELM/Document/ResourcePart.h"
+#include "Engine/VELM/PageContent/DrawGuard.h"
 #include "Engine/VELM/PageContent/PageContentElement.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

@@ -6,7 +6,11 @@
 #include <cstdint>
 
 #include "Engine/Base/EngineRecords.h"
-#include "Engine/VELM/Document/Doc.h"
+
+// The text gamma of a render request.
+struct __EK_RENDERGAMMA {
+    double gamma = 1.0;
+};
 
 struct XEKRenderParams {
     int32_t deviceKind = 1;

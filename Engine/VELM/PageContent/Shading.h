@@ -10,7 +10,7 @@
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/PageContent/ColorEntry.h"
 #include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKShading.h"
 #include "Engine/VELM/PageContent/XEKInterfaceObject.h"

@@ -5,8 +5,8 @@
 // them stand. The text and number rules are those of the plain converters.
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/Converters.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/LayerType.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/PathOps.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/PageContent/TextCodeItem.h"

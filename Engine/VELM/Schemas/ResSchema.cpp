@@ -7,9 +7,9 @@
 #include "Engine/VELM/PageContent/Function.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/MediaUnit.h"
+#include "Engine/VELM/PageContent/Script.h"
 #include "Engine/VELM/PageContent/Shading.h"
 #include "Engine/VELM/Schemas/ResSchemaParts.h"
-#include "Engine/VELM/Structure/Script.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The schema of the Security part ("Sec.xml").
 #include "Engine/VELM/Schemas/SchemaBuilders.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 
 namespace {
 

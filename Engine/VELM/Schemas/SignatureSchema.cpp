@@ -1,6 +1,6 @@
 // The schema of a signature part (root BinarySignature).
 #include "Engine/VELM/Schemas/SchemaBuilders.h"
-#include "Engine/VELM/Structure/Signature.h"
+#include "Engine/VELM/Security/Signature.h"
 
 CXEKElementDesc* XEKBuildSignatureSchema(CXEKSchemaSet* set)
 {

@@ -1,8 +1,8 @@
 // The layout runs of the reflow items: what the reflow layout measures.
 #include <cmath>
 
-#include "Engine/VELM/PageContent/LayoutContext.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
+#include "Engine/VELM/Structure/LayoutContext.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 

@@ -14,8 +14,8 @@
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/IdObject.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 
 class CXEKIDMap;
 class CXMLWriter;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Engine/VELM/Document/PageHolder.h"
-#include "Engine/VELM/PageContent/ReflowTextLayout.h"
+#include "Engine/VELM/Structure/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 

@@ -10,9 +10,9 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageHolder.h"
-#include "Engine/VELM/PageContent/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/DerivedStory.h"
 #include "Engine/VELM/Structure/ReflowPaginator.h"
+#include "Engine/VELM/Structure/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 

@@ -15,7 +15,7 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageHolder.h"
-#include "Engine/VELM/PageContent/ReflowTextLayout.h"
+#include "Engine/VELM/Structure/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 

@@ -15,8 +15,8 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/LayoutContext.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
+#include "Engine/VELM/Structure/LayoutContext.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Engine/VELM/Binding/Converters.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/LayerType.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/PathOps.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/PageContent/TextCodeItem.h"

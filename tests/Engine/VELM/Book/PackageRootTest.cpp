@@ -7,7 +7,7 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "support/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {

@@ -9,7 +9,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "Engine/VELM/Structure/SecurityPart.h"
+#include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "support/VelmBookFixture.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Engine/VELM/Binding/XEKStream.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "Engine/VELM/Document/XEKStream.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmSecurityParts.h"
 

@@ -6,11 +6,11 @@
 
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/PageContent/FileData.h"
 #include "Engine/VELM/PageContent/ImageUnit.h"
-#include "Engine/VELM/Structure/FileData.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmTwinPages.h"
 

@@ -6,9 +6,9 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/PartRef.h"
-#include "Engine/VELM/Document/StreamAdapters.h"
+#include "Engine/VELM/Binding/StreamAdapters.h"
 #include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 #include "support/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {

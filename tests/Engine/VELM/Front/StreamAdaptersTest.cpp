@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Engine/Base/Stream/MemoryStream.h"
-#include "Engine/VELM/Document/StreamAdapters.h"
+#include "Engine/VELM/Binding/StreamAdapters.h"
 
 namespace ORVIA_UNITY_ID {
 

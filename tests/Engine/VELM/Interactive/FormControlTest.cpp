@@ -4,11 +4,11 @@
 #include <string>
 
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmFormFields.h"
 #include "support/VelmResPart.h"

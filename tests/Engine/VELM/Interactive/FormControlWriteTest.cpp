@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/FormControlWrite.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "support/VelmControlsPart.h"
 #include "support/VelmFailingXmlWriter.h"
 #include "support/VelmResRoundTrip.h"

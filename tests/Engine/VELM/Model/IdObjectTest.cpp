@@ -5,8 +5,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/IdObject.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "support/VelmModelDoubles.h"
 
 namespace ORVIA_UNITY_ID {

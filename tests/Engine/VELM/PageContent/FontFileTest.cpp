@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmModelDoubles.h"
 #include "support/VelmResPart.h"

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/PartRef.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/PageContent/PartRef.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "Engine/VELM/Document/ResourceFactory.h"
 #include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PatternUnit.h"
+#include "Engine/VELM/PageContent/ResourceFactory.h"
 #include "Engine/VELM/PageContent/Shading.h"
 #include "support/CallLogDevice.h"
 #include "support/VelmResRoundTrip.h"

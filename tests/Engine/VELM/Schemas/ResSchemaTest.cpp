@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Engine/VELM/Document/ResourcePart.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/ColorSpace.h"
@@ -14,10 +13,11 @@
 #include "Engine/VELM/PageContent/MediaUnit.h"
 #include "Engine/VELM/PageContent/PathUnit.h"
 #include "Engine/VELM/PageContent/PatternUnit.h"
+#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Script.h"
 #include "Engine/VELM/PageContent/Shading.h"
 #include "Engine/VELM/PageContent/TableUnit.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
-#include "Engine/VELM/Structure/Script.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmResPart.h"
 

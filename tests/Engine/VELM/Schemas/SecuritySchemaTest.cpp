@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Engine/VELM/Structure/SecurityPart.h"
-#include "Engine/VELM/Structure/Signature.h"
+#include "Engine/VELM/Security/SecurityPart.h"
+#include "Engine/VELM/Security/Signature.h"
 #include "support/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {

@@ -14,14 +14,14 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Structure/FileData.h"
+#include "Engine/VELM/PageContent/FileData.h"
 #include "Engine/VELM/Structure/IXEKHtmlHost.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 #include "support/VelmOpenedBook.h"
-#include "support/VelmStoryDoubles.h"
 #include "support/VelmStoryBuilder.h"
+#include "support/VelmStoryDoubles.h"
 #include "support/VelmTextPage.h"
 
 namespace ORVIA_UNITY_ID {

@@ -1,0 +1,42 @@
+// The VELM engine's process-wide start and stop and its font registration:
+// the folders and the font registry that every document of the engine reads,
+// set up once. More than one user may start the engine in a process (the
+// EPUB engine keeps its book in a VELM package), so starts are counted: only
+// the first uses its folders, the last stop shuts down.
+#pragma once
+
+#include "Engine/Base/WideString.h"
+
+class CFontRegistry;
+
+// Each folder may be null or empty. A missing resource folder is the current
+// directory; a missing third folder is the working folder. 0, 8 out of
+// memory, 9990154 when no resource folder results, 9990209 when the XML DOM
+// does not start.
+int XEKInitialize(const wchar_t* resourceFolder, const wchar_t* workingFolder, const wchar_t* thirdFolder);
+// 10 when the engine is not started; 0 otherwise, the last stop shutting it
+// down.
+int XEKTerminate();
+// A font file under a name: 10 before the start, 5 for a missing name or
+// path, 9990354 when the registry refuses it.
+int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath);
+// Registration put off until the font registry is first asked for: the
+// registrar runs once then, on the asking thread, before any caller gets the
+// registry (a book whose fonts are all embedded never asks, and listing the
+// system's fonts is a large share of a short command). The registrar may
+// call XEKRegisterFont but not ask for the registry. A second call replaces
+// a registrar that has not run; the last stop drops it. 10 before the start,
+// 5 for null, 0.
+int XEKDeferFontRegistration(void (*registrar)());
+
+// What the first start set up, unchanged until the last stop; the folders
+// end in '/' (empty when not given) and the registry is null while the
+// engine is stopped.
+bool XEKIsInitialized();
+CWideString XEKGetResourceFolder();
+CWideString XEKGetWorkingFolder();
+CWideString XEKGetThirdFolder();
+// The three folders as one start set them up, taken together: false (the
+// strings untouched) while the engine is stopped.
+bool XEKGetFolders(CWideString& resourceFolder, CWideString& workingFolder, CWideString& thirdFolder);
+CFontRegistry* XEKGetFontRegistry();
