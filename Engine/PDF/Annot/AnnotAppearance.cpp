@@ -14,7 +14,7 @@
 #include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Content/ContentInterpreter.h"
-#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Engine/PDF/Core/EngineGlobals.h"
-#include "Engine/PDF/Document/Action.h"
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Document/TextPage.h"
