@@ -40,7 +40,8 @@ void WidenInto(const std::string& text, wchar_t* field, size_t capacity)
 
 int CDPKAction::GetInfo(void* block) { return block != nullptr ? 1 : 0; }
 
-std::unique_ptr<CDPKAction> CDPKAction::Create(const CDPKValue& value, IDPKDestinationSource* document, const char* baseUri)
+std::unique_ptr<CDPKAction> CDPKAction::Create(const CDPKValue& value, IDPKDestinationSource* document,
+                                               const char* baseUri)
 {
     (void)baseUri;
     CDPKDict* dict = value.GetDict();

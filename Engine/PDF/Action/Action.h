@@ -83,7 +83,8 @@ public:
 
     // The action of an action dictionary: null unless value is a dictionary
     // whose S is a name. baseUri is not used (callers pass an empty one).
-    static std::unique_ptr<CDPKAction> Create(const CDPKValue& value, IDPKDestinationSource* document, const char* baseUri);
+    static std::unique_ptr<CDPKAction> Create(const CDPKValue& value, IDPKDestinationSource* document,
+                                              const char* baseUri);
     // A GoTo action of a destination value (an array, a name, a string or a
     // dictionary with D).
     static std::unique_ptr<CDPKAction> CreateFromDest(const CDPKValue& value, IDPKDestinationSource* document);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Engine/PDF/Annot/IDPKAnnotation.h"
-#include "Engine/PDF/Object/RefHolder.h"
 #include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/PDF/Object/RefHolder.h"
 
 class CDPKAnnotAppearance;
 class CDPKAnnotationEditor;
@@ -27,13 +27,15 @@ public:
 
     // The annotation of a dictionary, its class chosen by Subtype; null
     // without a document, without a value or when Subtype is no name.
-    static std::unique_ptr<CDPKAnnotation> Create(IDPKAnnotOwner* owner, const CDPKValue& dictionary, const CDPKValue& annots);
+    static std::unique_ptr<CDPKAnnotation> Create(IDPKAnnotOwner* owner, const CDPKValue& dictionary,
+                                                  const CDPKValue& annots);
     // A new annotation of kind over a fresh empty dictionary of owner,
     // numbered provisionally (number, generation -1) and holding /Type
     // /Annot; new (change state 2). Null for kinds 13-16 and those outside
     // 1-21.
     static bool IsCreatable(int kind);
-    static std::unique_ptr<CDPKAnnotation> CreateNew(IDPKAnnotOwner* owner, int kind, int number, const CDPKValue& annots);
+    static std::unique_ptr<CDPKAnnotation> CreateNew(IDPKAnnotOwner* owner, int kind, int number,
+                                                     const CDPKValue& annots);
     // The kind of a Subtype name; kDPKAnnotOther for names outside the table.
     static int KindOfSubtype(const char* name);
     // The Subtype name of a kind of the table; null for kind 0 and others.

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Annot/LinkEditor.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/ObjectOwner.h"
-#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
-#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Action/Action.h"
+#include "Engine/PDF/Annot/Annotation.h"
 
 // Highlight modes.
 constexpr int kDPKHighlightInvert = 0;

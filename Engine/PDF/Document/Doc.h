@@ -13,10 +13,10 @@
 
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Document/CatalogState.h"
-#include "Engine/PDF/Document/PtrArray.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
-#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Document/OptionalContent.h"
+#include "Engine/PDF/Document/PtrArray.h"
+#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Parser/Parser.h"
 
 class CDPKByteStream;

@@ -150,9 +150,9 @@ class CDPKFilterDecoderSource final : public IDPKDecoderSource {
 public:
     CDPKByteStream* CreateDecodeChain(CDPKRawStream* raw, const CDPKValue& dictionary, int number, int generation,
                                       bool variant) const override;
-    CDPKByteStream* CreateFilterStream(CDPKRawStream* raw, const char* name, CDPKParser* parser,
-                                       CDPKByteStream* source, const CDPKValue& parameters, int number,
-                                       int generation, bool variant) const override;
+    CDPKByteStream* CreateFilterStream(CDPKRawStream* raw, const char* name, CDPKParser* parser, CDPKByteStream* source,
+                                       const CDPKValue& parameters, int number, int generation,
+                                       bool variant) const override;
 };
 
 const CDPKFilterDecoderSource kFilterDecoderSource;
@@ -179,10 +179,9 @@ int32_t DPKFilterIdFromName(CDPKParser* parser, const char* name)
     return kDPKFilterUnknown;
 }
 
-CDPKByteStream* CDPKFilterDecoderSource::CreateFilterStream(CDPKRawStream* raw, const char* name,
-                                                            CDPKParser* parser, CDPKByteStream* source,
-                                                            const CDPKValue& parameters, int number, int generation,
-                                                            bool variant) const
+CDPKByteStream* CDPKFilterDecoderSource::CreateFilterStream(CDPKRawStream* raw, const char* name, CDPKParser* parser,
+                                                            CDPKByteStream* source, const CDPKValue& parameters,
+                                                            int number, int generation, bool variant) const
 {
     (void)raw;
     int32_t id = DPKFilterIdFromName(parser, name);
@@ -241,8 +240,8 @@ CDPKByteStream* CDPKFilterDecoderSource::CreateFilterStream(CDPKRawStream* raw, 
     }
 }
 
-CDPKByteStream* CDPKFilterDecoderSource::CreateDecodeChain(CDPKRawStream* raw, const CDPKValue& dictionary,
-                                                           int number, int generation, bool variant) const
+CDPKByteStream* CDPKFilterDecoderSource::CreateDecodeChain(CDPKRawStream* raw, const CDPKValue& dictionary, int number,
+                                                           int generation, bool variant) const
 {
     if (raw == nullptr)
         return nullptr;

@@ -15,8 +15,8 @@
 #include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 #include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "support/PdfAnnotPage.h"
 
