@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Engine/PDF/Document/Action.h"
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Outline.h"
 #include "Engine/PDF/Document/Page.h"

@@ -30,7 +30,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"(Engine/[^"]+)"', re.M)
 KNOTS = {
     "PDF": [
         ("Content", "Font", "Graphics", "Image", "Resource"),
-        ("Annot", "Document"),
     ],
     "VELM": [
         ("Document", "Structure"),

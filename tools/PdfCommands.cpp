@@ -14,7 +14,7 @@
 #include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Document/Action.h"
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Document/IDPKOutline.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"

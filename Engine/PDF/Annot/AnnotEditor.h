@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine/PDF/Annot/IDPKAnnotationEditor.h"
-#include "Engine/PDF/Document/ChangeTracker.h"
+#include "Engine/PDF/Object/ChangeTracker.h"
 
 class CDPKAnnotation;
 class CDPKMarkupBase;

@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
-#include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Document/NewObject.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 
@@ -62,7 +62,8 @@ int CDPKAnnotListEditor::RemoveAllAnnots()
     return 1;
 }
 
-CDPKAnnotList::CDPKAnnotList(CDPKDoc* owner, const CDPKValue& annots, int state) : m_owner(owner), m_annots(annots)
+CDPKAnnotList::CDPKAnnotList(IDPKAnnotOwner* owner, const CDPKValue& annots, int state)
+    : m_owner(owner), m_annots(annots)
 {
     m_changeState = state;
     const CDPKArray* array = m_annots.GetArray();

@@ -14,11 +14,11 @@
 #include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Annot/IDPKAnnotation.h"
-#include "Engine/PDF/Document/ChangeTracker.h"
-#include "Engine/PDF/Document/RefHolder.h"
+#include "Engine/PDF/Object/ChangeTracker.h"
+#include "Engine/PDF/Object/RefHolder.h"
 
 class CDPKAnnotList;
-class CDPKDoc;
+class IDPKAnnotOwner;
 
 // The list's editor: the only way annotations are added to a page or taken
 // away. It changes the dictionaries and the Annots array in memory and
@@ -44,7 +44,7 @@ class CDPKAnnotList final : public CDPKRefHolder, public IDPKAnnotList {
 public:
     // annots: the page's Annots array (a copy is held). state: 0 for a list
     // read from the file, 2 for a new one.
-    CDPKAnnotList(CDPKDoc* owner, const CDPKValue& annots, int state);
+    CDPKAnnotList(IDPKAnnotOwner* owner, const CDPKValue& annots, int state);
     ~CDPKAnnotList() override;
 
     // The editor, made on first use.
@@ -79,7 +79,7 @@ public:
     bool BlendFlag() const { return m_blend; }
     const CDPKValue& Annots() const { return m_annots; }
     const std::vector<std::unique_ptr<CDPKAnnotation>>& Annotations() const { return m_annotations; }
-    CDPKDoc* Owner() const { return m_owner; }
+    IDPKAnnotOwner* Owner() const { return m_owner; }
 
 private:
     // Popup, IRT and Parent become links to annotations of this list.
@@ -93,7 +93,7 @@ private:
     // Queues a removed annotation read from the file to be freed.
     void QueueFreed(CDPKAnnotation& annotation);
 
-    CDPKDoc* m_owner; // not owned
+    IDPKAnnotOwner* m_owner; // not owned
     CDPKAttachmentStore m_attachments;
     CDPKValue m_annots;
     std::vector<std::unique_ptr<CDPKAnnotation>> m_annotations;

@@ -10,6 +10,7 @@
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 #include "Engine/PDF/Annot/MediaAnnots.h"
@@ -17,10 +18,9 @@
 #include "Engine/PDF/Annot/ShapeAnnots.h"
 #include "Engine/PDF/Annot/WatermarkAnnot.h"
 #include "Engine/PDF/Core/TextString.h"
-#include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Document/NewObject.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
+#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfScalars.h"
@@ -37,7 +37,7 @@ constexpr int kFlagNoView = 32;
 constexpr double kDefaultTolerance = 0.0001;
 
 template <typename T>
-std::unique_ptr<CDPKAnnotation> Make(CDPKDoc* owner, int kind)
+std::unique_ptr<CDPKAnnotation> Make(IDPKAnnotOwner* owner, int kind)
 {
     return std::make_unique<T>(owner, kind);
 }
@@ -46,7 +46,7 @@ std::unique_ptr<CDPKAnnotation> Make(CDPKDoc* owner, int kind)
 struct SubtypeClass {
     const char* name;
     int kind;
-    std::unique_ptr<CDPKAnnotation> (*make)(CDPKDoc* owner, int kind);
+    std::unique_ptr<CDPKAnnotation> (*make)(IDPKAnnotOwner* owner, int kind);
 };
 const SubtypeClass kSubtypes[] = {
     {"Text", kDPKAnnotText, Make<CDPKTextAnnot>},
@@ -83,7 +83,7 @@ const SubtypeClass* FindSubtype(const char* name)
 
 } // namespace
 
-CDPKAnnotation::CDPKAnnotation(CDPKDoc* owner, int kind) : m_owner(owner), m_kind(kind) {}
+CDPKAnnotation::CDPKAnnotation(IDPKAnnotOwner* owner, int kind) : m_owner(owner), m_kind(kind) {}
 
 CDPKAnnotation::~CDPKAnnotation()
 {
@@ -107,7 +107,7 @@ const char* CDPKAnnotation::SubtypeName(int kind)
     return nullptr;
 }
 
-std::unique_ptr<CDPKAnnotation> CDPKAnnotation::Create(CDPKDoc* owner, const CDPKValue& dictionary,
+std::unique_ptr<CDPKAnnotation> CDPKAnnotation::Create(IDPKAnnotOwner* owner, const CDPKValue& dictionary,
                                                        const CDPKValue& annots)
 {
     const CDPKDict* dict = dictionary.GetDict();
@@ -134,7 +134,7 @@ bool CDPKAnnotation::IsCreatable(int kind)
     return kind >= kDPKAnnotText && kind <= kDPKAnnotCircle && (kind < kDPKAnnotFileAttachment || kind > kDPKAnnotScreen);
 }
 
-std::unique_ptr<CDPKAnnotation> CDPKAnnotation::CreateNew(CDPKDoc* owner, int kind, int number,
+std::unique_ptr<CDPKAnnotation> CDPKAnnotation::CreateNew(IDPKAnnotOwner* owner, int kind, int number,
                                                           const CDPKValue& annots)
 {
     if (owner == nullptr || !IsCreatable(kind))

@@ -10,30 +10,32 @@
 #include <vector>
 
 #include "Engine/PDF/Annot/IDPKAnnotation.h"
-#include "Engine/PDF/Document/RefHolder.h"
 #include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/PDF/Object/RefHolder.h"
 
 class CDPKAnnotAppearance;
 class CDPKAnnotationEditor;
 class CDPKArray;
 class CDPKAttachmentStore;
-class CDPKDoc;
+class IDPKAnnotOwner;
 class CDPKObjectOwner;
 
 class CDPKAnnotation : public CDPKRefHolder, public IDPKAnnotation {
 public:
-    CDPKAnnotation(CDPKDoc* owner, int kind);
+    CDPKAnnotation(IDPKAnnotOwner* owner, int kind);
     ~CDPKAnnotation() override;
 
     // The annotation of a dictionary, its class chosen by Subtype; null
     // without a document, without a value or when Subtype is no name.
-    static std::unique_ptr<CDPKAnnotation> Create(CDPKDoc* owner, const CDPKValue& dictionary, const CDPKValue& annots);
+    static std::unique_ptr<CDPKAnnotation> Create(IDPKAnnotOwner* owner, const CDPKValue& dictionary,
+                                                  const CDPKValue& annots);
     // A new annotation of kind over a fresh empty dictionary of owner,
     // numbered provisionally (number, generation -1) and holding /Type
     // /Annot; new (change state 2). Null for kinds 13-16 and those outside
     // 1-21.
     static bool IsCreatable(int kind);
-    static std::unique_ptr<CDPKAnnotation> CreateNew(CDPKDoc* owner, int kind, int number, const CDPKValue& annots);
+    static std::unique_ptr<CDPKAnnotation> CreateNew(IDPKAnnotOwner* owner, int kind, int number,
+                                                     const CDPKValue& annots);
     // The kind of a Subtype name; kDPKAnnotOther for names outside the table.
     static int KindOfSubtype(const char* name);
     // The Subtype name of a kind of the table; null for kind 0 and others.
@@ -87,7 +89,7 @@ public:
     bool IsShown() const;
     const CDPKValue& Dictionary() const { return m_dictionary; }
     CDPKAnnotAppearance* Appearance() const { return m_appearance.get(); }
-    CDPKDoc* Owner() const { return m_owner; }
+    IDPKAnnotOwner* Owner() const { return m_owner; }
 
 protected:
     friend class CDPKAnnotationEditor;
@@ -117,7 +119,7 @@ protected:
     void ReadCommon();
     void ReadAppearance();
 
-    CDPKDoc* m_owner; // not owned
+    IDPKAnnotOwner* m_owner; // not owned
     std::unique_ptr<CDPKAnnotAppearance> m_appearance;
     CDPKValue m_dictionary;
     CDPKValue m_annots;
@@ -137,5 +139,5 @@ protected:
 // the common keys only, kind 0.
 class CDPKGenericAnnot final : public CDPKAnnotation {
 public:
-    explicit CDPKGenericAnnot(CDPKDoc* owner) : CDPKAnnotation(owner, kDPKAnnotOther) {}
+    explicit CDPKGenericAnnot(IDPKAnnotOwner* owner) : CDPKAnnotation(owner, kDPKAnnotOther) {}
 };

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Annot/LinkEditor.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/ObjectOwner.h"
-#include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 
@@ -75,7 +75,7 @@ void CDPKLinkAnnot::Read(const CDPKValue& dictionary)
     const CDPKDict* dict = dictionary.GetDict();
     if (dict == nullptr)
         return;
-    DPKCatalogState* document = m_owner != nullptr ? m_owner->Catalog() : nullptr;
+    IDPKDestinationSource* document = m_owner != nullptr ? m_owner->DestinationSource() : nullptr;
     CDPKValue dest;
     dict->Get(dest, DPKNames::Dest);
     if (dest.IsNone() || dest.IsNull()) {

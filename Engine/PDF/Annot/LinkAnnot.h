@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Annot/Annotation.h"
-#include "Engine/PDF/Document/Action.h"
 
 // Highlight modes.
 constexpr int kDPKHighlightInvert = 0;
@@ -18,7 +18,7 @@ constexpr int kDPKHighlightPush = 3;
 
 class CDPKLinkAnnot final : public CDPKAnnotation, public IDPKLinkAnnotation {
 public:
-    CDPKLinkAnnot(CDPKDoc* owner, int kind) : CDPKAnnotation(owner, kind) {}
+    CDPKLinkAnnot(IDPKAnnotOwner* owner, int kind) : CDPKAnnotation(owner, kind) {}
 
     void* QueryInterface(int id) override;
     int GetHighlightMode() override { return m_highlightMode; }

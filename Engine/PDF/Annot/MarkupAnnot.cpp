@@ -3,18 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/Base/Charset.h"
 #include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Annot/NoteEditors.h"
-#include "Engine/Base/Charset.h"
-#include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Document/NewObject.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
+#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Object/ObjectOwner.h"
+#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfObject.h"
 #include "Engine/PDF/Object/PdfScalars.h"
-#include "Engine/PDF/Object/BuiltinNames.h"
-#include "Engine/PDF/Object/PdfDict.h"
 
 namespace {
 

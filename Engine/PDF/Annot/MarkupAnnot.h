@@ -16,7 +16,7 @@ constexpr int kDPKReplyTypeGroup = 1;
 
 class CDPKMarkupBase : public CDPKAnnotation, public IDPKMarkupAnnotation {
 public:
-    CDPKMarkupBase(CDPKDoc* owner, int kind) : CDPKAnnotation(owner, kind) {}
+    CDPKMarkupBase(IDPKAnnotOwner* owner, int kind) : CDPKAnnotation(owner, kind) {}
 
     void* QueryInterface(int id) override;
     bool IsMarkup() const override { return true; }
@@ -55,7 +55,7 @@ private:
 
 class CDPKPopupAnnot final : public CDPKAnnotation, public IDPKPopupAnnotation {
 public:
-    CDPKPopupAnnot(CDPKDoc* owner, int kind) : CDPKAnnotation(owner, kind) {}
+    CDPKPopupAnnot(IDPKAnnotOwner* owner, int kind) : CDPKAnnotation(owner, kind) {}
 
     void* QueryInterface(int id) override;
     IDPKAnnotation* GetParent() override { return m_parent; }

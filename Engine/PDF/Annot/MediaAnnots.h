@@ -35,7 +35,7 @@ protected:
 class CDPKFileAttachmentAnnot final : public CDPKMarkupBase,
                                       public CDPKFileSpecReads<IDPKFileAttachmentAnnotation> {
 public:
-    CDPKFileAttachmentAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKFileAttachmentAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
     ~CDPKFileAttachmentAnnot() override { DPKClearFileSpec(m_file); }
 
     void* QueryInterface(int id) override;
@@ -58,7 +58,7 @@ private:
 
 class CDPKSoundAnnot final : public CDPKMarkupBase, public IDPKSoundAnnotation {
 public:
-    CDPKSoundAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKSoundAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
 
@@ -85,7 +85,7 @@ private:
 
 class CDPKMovieAnnot final : public CDPKAnnotation, public CDPKFileSpecReads<IDPKMovieAnnotation> {
 public:
-    CDPKMovieAnnot(CDPKDoc* owner, int kind) : CDPKAnnotation(owner, kind) {}
+    CDPKMovieAnnot(IDPKAnnotOwner* owner, int kind) : CDPKAnnotation(owner, kind) {}
     ~CDPKMovieAnnot() override { DPKClearFileSpec(m_file); }
 
     void* QueryInterface(int id) override;
@@ -115,7 +115,7 @@ private:
 
 class CDPKScreenAnnot final : public CDPKAnnotation, public CDPKFileSpecReads<IDPKScreenAnnotation> {
 public:
-    CDPKScreenAnnot(CDPKDoc* owner, int kind) : CDPKAnnotation(owner, kind) {}
+    CDPKScreenAnnot(IDPKAnnotOwner* owner, int kind) : CDPKAnnotation(owner, kind) {}
     ~CDPKScreenAnnot() override { DPKClearFileSpec(m_file); }
 
     void* QueryInterface(int id) override;

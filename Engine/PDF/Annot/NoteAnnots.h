@@ -11,7 +11,7 @@
 
 class CDPKTextAnnot final : public CDPKMarkupBase, public IDPKTextAnnotation {
 public:
-    CDPKTextAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKTextAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     bool GetOpen() override { return m_open; }
@@ -34,7 +34,7 @@ private:
 
 class CDPKFreeTextAnnot final : public CDPKMarkupBase, public IDPKFreeTextAnnotation {
 public:
-    CDPKFreeTextAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKFreeTextAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     const wchar_t* GetDefaultAppearance() override { return m_defaultAppearance.get(); }
@@ -67,7 +67,7 @@ private:
 
 class CDPKCaretAnnot final : public CDPKMarkupBase, public IDPKCaretAnnotation {
 public:
-    CDPKCaretAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKCaretAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     int GetSymbol() override { return m_symbol; }
@@ -86,7 +86,7 @@ private:
 
 class CDPKStampAnnot final : public CDPKMarkupBase, public IDPKStampAnnotation {
 public:
-    CDPKStampAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKStampAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     int GetIcon() override { return m_icon; }

@@ -10,7 +10,7 @@
 
 class CDPKMarkupAnnot final : public CDPKMarkupBase, public IDPKTextMarkupAnnotation {
 public:
-    CDPKMarkupAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKMarkupAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     int GetQuadPoints(const double** points) override;
@@ -27,7 +27,7 @@ private:
 
 class CDPKInkAnnot final : public CDPKMarkupBase, public IDPKInkAnnotation {
 public:
-    CDPKInkAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKInkAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     int GetStrokeCount() override { return static_cast<int>(m_strokes.size()); }
@@ -45,7 +45,7 @@ private:
 
 class CDPKLineAnnot final : public CDPKMarkupBase, public IDPKLineAnnotation {
 public:
-    CDPKLineAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKLineAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     const double* GetLine() override { return m_line.size() == 4 ? m_line.data() : nullptr; }
@@ -67,7 +67,7 @@ private:
 
 class CDPKSquareCircleAnnot final : public CDPKMarkupBase, public IDPKSquareCircleAnnotation {
 public:
-    CDPKSquareCircleAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKSquareCircleAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     int GetInteriorColor(const double** components) override;
@@ -90,7 +90,7 @@ private:
 
 class CDPKPolygonAnnot final : public CDPKMarkupBase, public IDPKPolygonAnnotation {
 public:
-    CDPKPolygonAnnot(CDPKDoc* owner, int kind) : CDPKMarkupBase(owner, kind) {}
+    CDPKPolygonAnnot(IDPKAnnotOwner* owner, int kind) : CDPKMarkupBase(owner, kind) {}
 
     void* QueryInterface(int id) override;
     int GetVertices(const double** points) override;

@@ -8,7 +8,7 @@
 
 class CDPKWatermarkAnnot final : public CDPKAnnotation, public IDPKWatermarkAnnotation {
 public:
-    CDPKWatermarkAnnot(CDPKDoc* owner, int kind) : CDPKAnnotation(owner, kind) {}
+    CDPKWatermarkAnnot(IDPKAnnotOwner* owner, int kind) : CDPKAnnotation(owner, kind) {}
 
     void* QueryInterface(int id) override;
     const double* GetMatrix() override { return m_matrix.size() == 6 ? m_matrix.data() : nullptr; }

@@ -181,6 +181,12 @@ CDPKPage* DPKCatalogState::PeekPage(int index) const
     return IndexInRange(index) ? m_pageTable[static_cast<size_t>(index)] : nullptr;
 }
 
+int DPKCatalogState::MadePageRotation(int index) const
+{
+    CDPKPage* page = PeekPage(index);
+    return page != nullptr ? page->GetRotation() : 0;
+}
+
 CDPKPage* DPKCatalogState::FindPage(int index)
 {
     if (!IndexInRange(index))

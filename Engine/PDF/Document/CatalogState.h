@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/PDF/Action/IDPKDestinationSource.h"
 #include "Engine/PDF/Document/PageTreeNode.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/PdfValue.h"
@@ -33,7 +34,7 @@ struct DPKLinearizationHints {
     std::vector<int> pageObjects;
 };
 
-class DPKCatalogState {
+class DPKCatalogState final : public IDPKDestinationSource {
 public:
     DPKCatalogState();
     ~DPKCatalogState();
@@ -73,14 +74,16 @@ public:
     void RegisterPageNumber(int number, int index);
     // The 0-based index of the page whose dictionary is object number, or -1.
     // The first call on a document whose map is empty makes every page.
-    int PageIndexOf(int number);
+    int PageIndexOf(int number) override;
     // The rectangles cached when the page of index was made (kinds 0 and 1
     // of CDPKPage::GetBox); null out of range or when there is no page.
-    const DPKRect* GetCachedMediaBox(int index);
-    const DPKRect* GetCachedVisibleBox(int index);
+    const DPKRect* GetCachedMediaBox(int index) override;
+    const DPKRect* GetCachedVisibleBox(int index) override;
+    // The Rotate of the page of index if it was made, else 0.
+    int MadePageRotation(int index) const override;
     // The destination named name in the catalog's Dests dictionary, else in
     // the Names/Dests name tree; the null value when neither has it.
-    CDPKValue FindNamedDestination(const char* name) const;
+    CDPKValue FindNamedDestination(const char* name) const override;
     // The outline made from the catalog's Outlines, or null.
     CDPKOutline* GetOutlineRoot() const { return m_outline; }
     const CDPKNameTreeRoot* DestsNameTree() const { return m_destsTree.get(); }

@@ -11,11 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Document/CatalogState.h"
-#include "Engine/PDF/Document/PtrArray.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
-#include "Engine/PDF/Document/NewObject.h"
 #include "Engine/PDF/Document/OptionalContent.h"
+#include "Engine/PDF/Document/PtrArray.h"
+#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Parser/Parser.h"
 
 class CDPKByteStream;
@@ -59,7 +60,7 @@ struct DPKParsedFile {
 // IsPasswordProtected; this keeps the cause for a message that says more.
 enum class DPKOpenFailure { kNone, kTooLarge, kNoHeader, kDamaged, kPassword, kNoCatalog };
 
-class CDPKDoc final : public IDPKDoc {
+class CDPKDoc final : public IDPKDoc, public IDPKAnnotOwner {
 public:
     // Checked against the "%PDF-" header over at most this many first bytes.
     static constexpr int kHeaderWindow = 1024;
@@ -107,9 +108,9 @@ public:
 
     // The save queue: changed, new and freed objects wait here for the next
     // save.
-    void QueueObject(std::unique_ptr<CDPKNewObject> record);
+    void QueueObject(std::unique_ptr<CDPKNewObject> record) override;
     // Gives the value's object the next object number, generation 0.
-    void AllocObjectNumber(const CDPKValue& value);
+    void AllocObjectNumber(const CDPKValue& value) override;
     const std::vector<std::unique_ptr<CDPKNewObject>>& Queue() const { return m_queue; }
     // Records by object number; a value that is no heap object counts -1.
     static int CompareObjectNumbers(const CDPKNewObject& a, const CDPKNewObject& b);
@@ -162,7 +163,8 @@ public:
     // The colour spaces and fonts shared by the document's pages; null
     // until an open has read the file.
     CDPKResourceCache* ResourceCache() const { return m_resourceCache.get(); }
-    CDPKParser* Parser() const { return m_parser; }
+    CDPKParser* Parser() const override { return m_parser; }
+    IDPKDestinationSource* DestinationSource() override { return m_catalog.get(); }
     // Draws the pages of render jobs; made at open.
     CDPKPageRenderer* PageRenderer() const { return m_pageRenderer.get(); }
     bool IsOpened() const { return m_opened; }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/PDF/Document/Action.h"
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Document/IDPKOutline.h"
 #include "Engine/PDF/Object/PdfValue.h"
 

@@ -2,20 +2,20 @@
 
 #include <new>
 
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Core/RenderCacheEnumerator.h"
-#include "Engine/PDF/Document/Action.h"
-#include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Document/NewObject.h"
-#include "Engine/PDF/Graphics/GraphicsState.h"
-#include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Document/CatalogState.h"
+#include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/PageTreeNode.h"
 #include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/NewObject.h"
+#include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "Engine/PDF/Document/PageAttributes.h"
 #include "Engine/PDF/Document/PageOptionalContent.h"
 #include "Engine/PDF/Document/PageTreeEntry.h"
-#include "Engine/PDF/Document/RefHolder.h"
 #include "Engine/PDF/Document/TextPage.h"
 #include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/PDF/Object/RefHolder.h"
 #include "Engine/PDF/Render/RenderCache.h"
 
 class CDPKAction;

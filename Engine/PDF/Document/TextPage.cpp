@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Annot/Annotation.h"
-#include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Image/Image.h"

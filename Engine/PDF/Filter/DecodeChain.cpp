@@ -7,6 +7,7 @@
 #include "Engine/PDF/Filter/CryptStream.h"
 #include "Engine/PDF/Filter/DecodeStages.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/IDPKDecoderSource.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
@@ -144,7 +145,28 @@ void DropChain(CDPKByteStream* chain, CDPKByteStream* raw)
     }
 }
 
+// The stream objects' decoder source: the chain and its stages.
+class CDPKFilterDecoderSource final : public IDPKDecoderSource {
+public:
+    CDPKByteStream* CreateDecodeChain(CDPKRawStream* raw, const CDPKValue& dictionary, int number, int generation,
+                                      bool variant) const override;
+    CDPKByteStream* CreateFilterStream(CDPKRawStream* raw, const char* name, CDPKParser* parser, CDPKByteStream* source,
+                                       const CDPKValue& parameters, int number, int generation,
+                                       bool variant) const override;
+};
+
+const CDPKFilterDecoderSource kFilterDecoderSource;
+
+// The stream objects sit below this layer and find it through the source
+// installed here, before main: nothing decodes before main.
+[[maybe_unused]] const bool kFilterDecoderSourceInstalled = (DPKSetDecoderSource(&kFilterDecoderSource), true);
+
 } // namespace
+
+// Every program that links the PDF engine asks the linker for this symbol
+// (CMakeLists.txt), so that this file, and the installation above, is
+// linked in even where nothing else of the filter layer is called.
+extern "C" const int DPKFilterDecoderSourceLinked = 1;
 
 int32_t DPKFilterIdFromName(CDPKParser* parser, const char* name)
 {
@@ -157,9 +179,9 @@ int32_t DPKFilterIdFromName(CDPKParser* parser, const char* name)
     return kDPKFilterUnknown;
 }
 
-CDPKByteStream* CDPKStream::CreateFilterStream(CDPKRawStream* raw, const char* name, CDPKParser* parser,
-                                               CDPKByteStream* source, const CDPKValue& parameters, int number,
-                                               int generation, bool variant)
+CDPKByteStream* CDPKFilterDecoderSource::CreateFilterStream(CDPKRawStream* raw, const char* name, CDPKParser* parser,
+                                                            CDPKByteStream* source, const CDPKValue& parameters,
+                                                            int number, int generation, bool variant) const
 {
     (void)raw;
     int32_t id = DPKFilterIdFromName(parser, name);
@@ -218,8 +240,8 @@ CDPKByteStream* CDPKStream::CreateFilterStream(CDPKRawStream* raw, const char* n
     }
 }
 
-CDPKByteStream* CDPKStream::CreateDecodeChain(CDPKRawStream* raw, const CDPKValue& dictionary, int number,
-                                              int generation, bool variant)
+CDPKByteStream* CDPKFilterDecoderSource::CreateDecodeChain(CDPKRawStream* raw, const CDPKValue& dictionary, int number,
+                                                           int generation, bool variant) const
 {
     if (raw == nullptr)
         return nullptr;

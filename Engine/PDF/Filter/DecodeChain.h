@@ -1,6 +1,8 @@
 // The filter chain of a stream: Filter names to filter ids, and the chain of
-// decode stages that CDPKStream::CreateDecodeChain builds from a stream's
-// Filter and DecodeParms entries (declared with the stream object).
+// decode stages built from a stream's Filter and DecodeParms entries, which
+// this layer installs as the stream objects' decoder source
+// (Object/IDPKDecoderSource.h) and callers reach as
+// CDPKStream::CreateDecodeChain.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/FileCallbacks.h"
+#include "Engine/PDF/Object/IDPKDecoderSource.h"
 #include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/RawStream.h"
@@ -26,7 +27,31 @@ int WriteText(IDPKCBFileOP* output, const char* text)
     return length;
 }
 
+// Set before main by the filter layer and only read afterwards.
+const IDPKDecoderSource* g_decoderSource = nullptr;
+
 } // namespace
+
+void DPKSetDecoderSource(const IDPKDecoderSource* source) { g_decoderSource = source; }
+
+const IDPKDecoderSource* DPKGetDecoderSource() { return g_decoderSource; }
+
+CDPKByteStream* CDPKStream::CreateDecodeChain(CDPKRawStream* raw, const CDPKValue& dictionary, int number,
+                                              int generation, bool variant)
+{
+    const IDPKDecoderSource* source = g_decoderSource;
+    return source != nullptr ? source->CreateDecodeChain(raw, dictionary, number, generation, variant) : nullptr;
+}
+
+CDPKByteStream* CDPKStream::CreateFilterStream(CDPKRawStream* raw, const char* name, CDPKParser* parser,
+                                               CDPKByteStream* source, const CDPKValue& parameters, int number,
+                                               int generation, bool variant)
+{
+    const IDPKDecoderSource* decoders = g_decoderSource;
+    return decoders != nullptr
+               ? decoders->CreateFilterStream(raw, name, parser, source, parameters, number, generation, variant)
+               : nullptr;
+}
 
 CDPKStream::CDPKStream(CDPKObjectOwner* owner, uint8_t indirect, int number, int generation)
     : CDPKObject(owner, indirect, number, generation)

@@ -5,8 +5,9 @@
 // stream data gets the decoded bytes from OpenDecoded, which builds the
 // decode chain of the filters the dictionary names, anew for every call.
 //
-// The filter chain itself (CreateDecodeChain, CreateFilterStream) is built in
-// Engine/PDF/Filter/DecodeChain.cpp.
+// The filter chain itself (CreateDecodeChain, CreateFilterStream) is built by
+// the filter layer above, which the stream object reaches through the
+// IDPKDecoderSource it installs.
 #pragma once
 
 #include <cstdint>

@@ -218,7 +218,7 @@ TEST_F(AnnotEditorTest, BeginAppearanceMakesAFormOverTheRectangle)
     EXPECT_EQ(d->GetCount(), 7);
 
     // Made by BeginAppearance: simply dropped, nothing queued.
-    CDPKDoc* document = Object(*list, 0)->Owner();
+    CDPKDoc* document = static_cast<CDPKDoc*>(Object(*list, 0)->Owner());
     editor->RemoveAppearance();
     EXPECT_EQ(editor->GetAppearance(), nullptr);
     EXPECT_TRUE(document->Queue().empty());
@@ -238,7 +238,7 @@ TEST_F(AnnotEditorTest, RemovingAnAppearanceOfTheFile)
     CDPKValue ap;
     annotation->Dictionary().GetDict()->Get(ap, DPKNames::AP);
     EXPECT_FALSE(ap.IsDict());
-    const auto& queue = annotation->Owner()->Queue();
+    const auto& queue = static_cast<CDPKDoc*>(annotation->Owner())->Queue();
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0]->changeKind, CDPKNewObject::kFreed);
     EXPECT_EQ(queue[0]->value.GetObject()->GetObjNum(), 21);

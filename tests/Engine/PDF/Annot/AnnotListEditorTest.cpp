@@ -15,8 +15,8 @@
 #include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 #include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Document/NewObject.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "support/PdfAnnotPage.h"
 
@@ -138,7 +138,7 @@ TEST_F(AnnotListEditorTest, RemoveAnnotRecordsWhatTheFileHeld)
                            {{20, "<</Subtype/Highlight/Rect[0 0 9 9]/AP<</N 22 0 R>>>>"},
                             {21, "<</Subtype/Circle/Rect[0 0 9 9]>>"},
                             {22, "<</Type/XObject/Subtype/Form/BBox[0 0 9 9]/Length 0>>stream\n\nendstream"}});
-    CDPKDoc* document = list->Owner();
+    CDPKDoc* document = static_cast<CDPKDoc*>(list->Owner());
     IDPKAnnotListEditor* editor = ListEditor(*list);
     for (int index : {-1, 3, 99})
         EXPECT_EQ(editor->RemoveAnnot(index), -1) << index;
@@ -183,7 +183,7 @@ TEST_F(AnnotListEditorTest, RemoveAnnotFindsDirectDictionariesByIdentity)
     EXPECT_EQ(left.GetObject(), first.GetObject());
     EXPECT_EQ(Object(list->GetAt(0))->Dictionary().GetObject(), first.GetObject());
     // A direct dictionary has no number to free.
-    EXPECT_TRUE(list->Owner()->Queue().empty());
+    EXPECT_TRUE(static_cast<CDPKDoc*>(list->Owner())->Queue().empty());
 }
 
 TEST_F(AnnotListEditorTest, RemovingCutsEveryLinkToTheRemovedAnnotation)
@@ -226,7 +226,7 @@ TEST_F(AnnotListEditorTest, RemoveAllAnnotsEmptiesTheArray)
     EXPECT_EQ(list->GetCount(), 0);
     EXPECT_EQ(ArrayCount(*list), 0);
     // The two read from the file are freed, the new one leaves nothing.
-    EXPECT_EQ(list->Owner()->Queue().size(), 2u);
+    EXPECT_EQ(static_cast<CDPKDoc*>(list->Owner())->Queue().size(), 2u);
     EXPECT_EQ(list->GetChangeState(), kDPKChangeChanged);
 }
 

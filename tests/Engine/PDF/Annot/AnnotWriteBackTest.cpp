@@ -219,7 +219,7 @@ TEST_F(AnnotWriteBackTest, LinksAreReferences)
     EXPECT_EQ(Entry(*text, "RT"), "/Group");
     // A pop-up inside the Annots array becomes an object of its own, numbered
     // and queued, so the link is a reference.
-    CDPKDoc* document = text->Owner();
+    CDPKDoc* document = static_cast<CDPKDoc*>(text->Owner());
     const int next = document->NextObjectNumber();
     MarkupEditor(*list, 0)->SetPopup(list->GetAt(2));
     text->WriteBack();
@@ -238,7 +238,7 @@ TEST_F(AnnotWriteBackTest, CommitByChangeState)
 {
     auto list = pages.List("20 0 R", {{20, "<</Subtype/Highlight/Rect[0 0 9 9]>>"}});
     CDPKAnnotation* annotation = Object(*list, 0);
-    CDPKDoc* document = annotation->Owner();
+    CDPKDoc* document = static_cast<CDPKDoc*>(annotation->Owner());
     // Unchanged: nothing, even with new appearance content.
     Editor(*list, 0)->BeginAppearance()->Fill(true);
     annotation->Commit();
@@ -271,7 +271,7 @@ TEST_F(AnnotWriteBackTest, NewAnnotationsAreNumberedBeforeTheirKeys)
 {
     auto list = pages.List("20 0 R", {{20, "<</Subtype/Text/Rect[0 0 9 9]>>"}});
     CDPKAnnotation* annotation = Object(*list, 0);
-    CDPKDoc* document = annotation->Owner();
+    CDPKDoc* document = static_cast<CDPKDoc*>(annotation->Owner());
     // A provisional number, as a new annotation carries until its commit.
     annotation->Dictionary().GetObject()->SetIdentity(1, 7, -1);
     annotation->SetChangeState(kDPKChangeNew);

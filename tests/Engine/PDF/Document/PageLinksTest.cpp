@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Content/ContentInterpreter.h"
-#include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"

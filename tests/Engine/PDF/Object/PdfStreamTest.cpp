@@ -12,6 +12,7 @@
 
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/IDPKDecoderSource.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/InlineImageStream.h"
 #include "support/CodecIo.h"
@@ -36,6 +37,55 @@ Bytes Plain(size_t n)
 CDPKStream* Object(const CDPKValue& value) { return static_cast<CDPKStream*>(value.GetObject()); }
 
 std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Records what the stream object asks and hands the raw window back.
+class RecordingDecoderSource final : public IDPKDecoderSource {
+public:
+    CDPKByteStream* CreateDecodeChain(CDPKRawStream* raw, const CDPKValue& dictionary, int number, int generation,
+                                      bool variant) const override
+    {
+        calls.push_back({dictionary.IsDict(), number, generation, variant});
+        return raw;
+    }
+    CDPKByteStream* CreateFilterStream(CDPKRawStream*, const char*, CDPKParser*, CDPKByteStream* source,
+                                       const CDPKValue&, int, int, bool) const override
+    {
+        return source;
+    }
+    struct Call {
+        bool hasDictionary;
+        int number;
+        int generation;
+        bool variant;
+    };
+    mutable std::vector<Call> calls;
+};
+
+// The filter layer, linked into every program with the engine, has installed
+// itself before main; a stream object builds its chain through whatever
+// source is installed, with its own number and generation.
+TEST(PdfStreamTest, OpenDecodedAsksTheInstalledDecoderSource)
+{
+    const IDPKDecoderSource* filters = DPKGetDecoderSource();
+    ASSERT_NE(filters, nullptr);
+
+    CPdfDocumentDouble doc;
+    PdfStreamFile file(doc);
+    size_t body = file.Add(Plain(40));
+    CDPKValue stream = file.Stream(body, doc.Dict({{"Filter", doc.NameValue("FlateDecode")}}), 7, 3);
+    RecordingDecoderSource recording;
+    DPKSetDecoderSource(&recording);
+    CDPKByteStream* decoded = Object(stream)->OpenDecoded();
+    DPKSetDecoderSource(filters);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(ReadDecoded(decoded), Plain(40));
+    decoded->Release();
+    ASSERT_EQ(recording.calls.size(), 1u);
+    EXPECT_TRUE(recording.calls[0].hasDictionary);
+    EXPECT_EQ(recording.calls[0].number, 7);
+    EXPECT_EQ(recording.calls[0].generation, 3);
+    EXPECT_FALSE(recording.calls[0].variant);
+}
 
 TEST(PdfStreamTest, FileStreamsOpenIndependentlyEveryTime)
 {

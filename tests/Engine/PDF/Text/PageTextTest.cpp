@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/PDF/Action/Action.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
-#include "Engine/PDF/Document/Action.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Document/TextPage.h"

@@ -1,8 +1,8 @@
-#include "Engine/PDF/Document/ChangeTracker.h"
+#include "Engine/PDF/Object/ChangeTracker.h"
 
 #include <gtest/gtest.h>
 
-#include "Engine/PDF/Document/RefHolder.h"
+#include "Engine/PDF/Object/RefHolder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -1,4 +1,4 @@
-#include "Engine/PDF/Document/Destination.h"
+#include "Engine/PDF/Action/Destination.h"
 
 #include <cstring>
 

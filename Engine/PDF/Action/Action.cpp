@@ -1,10 +1,10 @@
-#include "Engine/PDF/Document/Action.h"
+#include "Engine/PDF/Action/Action.h"
 
 #include <cstring>
 
 #include "Engine/Base/Charset.h"
-#include "Engine/PDF/Document/CatalogState.h"
-#include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Action/IDPKDestinationSource.h"
+#include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfString.h"
@@ -40,7 +40,8 @@ void WidenInto(const std::string& text, wchar_t* field, size_t capacity)
 
 int CDPKAction::GetInfo(void* block) { return block != nullptr ? 1 : 0; }
 
-std::unique_ptr<CDPKAction> CDPKAction::Create(const CDPKValue& value, DPKCatalogState* document, const char* baseUri)
+std::unique_ptr<CDPKAction> CDPKAction::Create(const CDPKValue& value, IDPKDestinationSource* document,
+                                               const char* baseUri)
 {
     (void)baseUri;
     CDPKDict* dict = value.GetDict();
@@ -79,14 +80,14 @@ std::unique_ptr<CDPKAction> CDPKAction::Create(const CDPKValue& value, DPKCatalo
     return std::make_unique<CDPKOtherAction>(name);
 }
 
-std::unique_ptr<CDPKAction> CDPKAction::CreateFromDest(const CDPKValue& value, DPKCatalogState* document)
+std::unique_ptr<CDPKAction> CDPKAction::CreateFromDest(const CDPKValue& value, IDPKDestinationSource* document)
 {
     auto action = std::make_unique<CDPKGoToAction>(document);
     action->Load(value);
     return action;
 }
 
-int CDPKAction::DestinationPage(const CDPKDestination& destination, DPKCatalogState* document)
+int CDPKAction::DestinationPage(const CDPKDestination& destination, IDPKDestinationSource* document)
 {
     if (destination.pageIsReference == 0)
         return destination.page + 1;
@@ -217,8 +218,7 @@ int CDPKGoToAction::FillGoTo(__DPK_GOTOINFO* block)
     double bottom = d->bottom - q->bottom + r->bottom;
     double right = d->right - q->left + r->left;
     double top = d->top - q->bottom + r->bottom;
-    CDPKPage* target = m_document->PeekPage(page - 1);
-    const int rotation = target != nullptr ? target->GetRotation() : 0;
+    const int rotation = m_document->MadePageRotation(page - 1);
     if (rotation == 90 || rotation == 270) {
         const double h = q->top - q->bottom;
         const double oldLeft = left;

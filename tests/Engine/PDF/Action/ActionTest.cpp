@@ -2,7 +2,7 @@
 // numbers against page objects, named destinations in Dests and in the name
 // tree, the information blocks (offsets of CropBox pages, rotated pages,
 // text fields at their limits).
-#include "Engine/PDF/Document/Action.h"
+#include "Engine/PDF/Action/Action.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Engine/PDF/Document/RefHolder.h"
+#include "Engine/PDF/Object/RefHolder.h"
 
-#include "Engine/PDF/Document/ChangeTracker.h"
+#include "Engine/PDF/Object/ChangeTracker.h"
 
 CDPKRefHolder::~CDPKRefHolder()
 {

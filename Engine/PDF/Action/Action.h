@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "Engine/PDF/Document/Destination.h"
+#include "Engine/PDF/Action/Destination.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
-class DPKCatalogState;
+class IDPKDestinationSource;
 
 // Action kinds.
 constexpr int kDPKActionOther = 0;
@@ -83,13 +83,14 @@ public:
 
     // The action of an action dictionary: null unless value is a dictionary
     // whose S is a name. baseUri is not used (callers pass an empty one).
-    static std::unique_ptr<CDPKAction> Create(const CDPKValue& value, DPKCatalogState* document, const char* baseUri);
+    static std::unique_ptr<CDPKAction> Create(const CDPKValue& value, IDPKDestinationSource* document,
+                                              const char* baseUri);
     // A GoTo action of a destination value (an array, a name, a string or a
     // dictionary with D).
-    static std::unique_ptr<CDPKAction> CreateFromDest(const CDPKValue& value, DPKCatalogState* document);
+    static std::unique_ptr<CDPKAction> CreateFromDest(const CDPKValue& value, IDPKDestinationSource* document);
     // The 1-based page a destination leads to: its page object's index, or
     // its page number, plus 1; 0 when its page object is no page.
-    static int DestinationPage(const CDPKDestination& destination, DPKCatalogState* document);
+    static int DestinationPage(const CDPKDestination& destination, IDPKDestinationSource* document);
 };
 
 // Any S this engine does not follow; keeps the name.
@@ -145,7 +146,7 @@ private:
 
 class CDPKGoToAction : public CDPKAction {
 public:
-    explicit CDPKGoToAction(DPKCatalogState* document) : m_document(document) {}
+    explicit CDPKGoToAction(IDPKDestinationSource* document) : m_document(document) {}
     int GetType() const override { return kDPKActionGoTo; }
     int GetInfo(void* block) override;
     // A named destination is looked up again on every call until it
@@ -166,12 +167,12 @@ protected:
     std::unique_ptr<CDPKDestination> m_destination;
     std::string m_destinationName;
     uint8_t m_named = 0;
-    DPKCatalogState* m_document; // not owned
+    IDPKDestinationSource* m_document; // not owned
 };
 
 class CDPKGoToRAction final : public CDPKGoToAction {
 public:
-    explicit CDPKGoToRAction(DPKCatalogState* document) : CDPKGoToAction(document) {}
+    explicit CDPKGoToRAction(IDPKDestinationSource* document) : CDPKGoToAction(document) {}
     int GetType() const override { return kDPKActionGoToR; }
     int GetInfo(void* block) override;
     // The GoTo load of D, NewWindow, and F with its file name.
