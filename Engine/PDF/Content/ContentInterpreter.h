@@ -15,9 +15,9 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Content/RenderTarget.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Graphics/SegmentNode.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
 class CDPKColorSpace;

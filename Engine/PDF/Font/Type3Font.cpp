@@ -14,10 +14,10 @@
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 #include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKDisplayList;
 class CDrawBitmap;

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDrawBitmap;
 class CDrawBrush;
