@@ -127,8 +127,9 @@ public:
     static const CDPKResourceUseList* GlyphItemsOf(CDPKResourceObject* object)
     {
         const CDPKFontResource* text = FromObject(object);
-        return text != nullptr && text->type3 != 0 ? text->m_useList.get() : nullptr;
+        return text != nullptr ? text->GetBracketedItems() : nullptr;
     }
+    const CDPKResourceUseList* GetBracketedItems() const override { return type3 != 0 ? m_useList.get() : nullptr; }
     CDPKResourceUseList* EnsureUseList();
 
     // Places the glyph of the code at the start of bytes: fills record

@@ -12,6 +12,10 @@
 class CDPKGState;
 class CDPKResourceObject;
 
+// Content runs nest (forms, pattern cells, Type 3 glyph procedures,
+// appearances) at most this deep, and so do the item lists they leave.
+constexpr int kDPKMaxNestedRuns = 32;
+
 // State word of an item.
 constexpr int32_t kDPKItemPageLevel = 1;
 constexpr int32_t kDPKItemNested = 2;
