@@ -29,7 +29,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"(Engine/[^"]+)"', re.M)
 # The knots of each area (see the README's floors).
 KNOTS = {
     "PDF": [
-        ("Content", "Font", "Image", "Resource"),
         ("Annot", "Document"),
     ],
     "VELM": [

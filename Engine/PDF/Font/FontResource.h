@@ -118,7 +118,7 @@ public:
     // Expands a string of a Type 3 text object at once, glyph by glyph,
     // through the font's glyph procedures, recording their drawing in the
     // use list (and, with a display list, one glyph item each). 1 when the
-    // string was walked, 0 without a Type 3 font. In Type3Font.cpp.
+    // string was walked, 0 without a Type 3 font. In Content/Type3Glyphs.cpp.
     int Show(CDPKGState* state, const DPKShownString& string, CDPKDisplayList* displayList);
     // What the glyph procedures of a Type 3 text object drew; null before.
     CDPKResourceUseList* GetUseList() const { return m_useList.get(); }
