@@ -9,9 +9,9 @@
 #include <string>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "support/Corpus.h"
 #include "support/PdfEngineScope.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"

@@ -28,9 +28,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"(Engine/[^"]+)"', re.M)
 
 # The knots of each area (see the README's floors).
 KNOTS = {
-    "PDF": [
-        ("Content", "Font", "Graphics", "Image", "Resource"),
-    ],
+    "PDF": [],
     "VELM": [
         ("Document", "Structure"),
     ],

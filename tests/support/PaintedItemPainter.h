@@ -9,8 +9,8 @@
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Image/Image.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 
 inline void PaintItems(IPDFDrawDevice& device, CDrawCanvas* canvas, const std::vector<DPKPaintedItem>& items,

@@ -17,6 +17,7 @@
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/ByteStream.h"
@@ -27,7 +28,6 @@
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <new>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Graphics/SpecialColorSpace.h"

@@ -5,16 +5,16 @@
 #include <new>
 #include <string_view>
 
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/NamePool.h"
-#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "Engine/PDF/Parser/Parser.h"

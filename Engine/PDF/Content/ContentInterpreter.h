@@ -15,9 +15,9 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Content/RenderTarget.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Graphics/SegmentNode.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKClipMask;
 class CDPKColorSpace;
@@ -81,7 +81,7 @@ public:
     // Nested runs (forms, pattern cells, glyph procedures, appearances) deeper
     // than this run as empty content: a form that reaches itself through
     // other forms would otherwise start runs without end.
-    static constexpr int kMaxNestedRuns = 32;
+    static constexpr int kMaxNestedRuns = kDPKMaxNestedRuns;
 
     // Counts a nested run under way on this thread: false (and nothing
     // counted) when kMaxNestedRuns are already under way. Run uses it around

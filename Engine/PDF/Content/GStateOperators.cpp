@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "Engine/PDF/Graphics/Geometry.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKParser;
 class CDPKResourceCache;

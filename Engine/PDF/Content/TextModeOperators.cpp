@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Engine/PDF/Content/ContentInterpreter.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Content/IDPKTextSink.h"
 #include "Engine/PDF/Content/OperandValues.h"
 #include "Engine/PDF/Core/CIDToUnicode.h"
@@ -21,7 +22,6 @@
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ClipState.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"

@@ -4,8 +4,8 @@
 // the content interpreter in its own mode.
 #include <new>
 
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Document/Page.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/TextList.h"
 #include "Engine/Render/Font/CacheMutexGuard.h"

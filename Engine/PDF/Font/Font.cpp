@@ -7,6 +7,7 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "Engine/PDF/Graphics/Geometry.h"
+#include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -383,4 +384,19 @@ bool CDPKFont::GetCIDSystemInfo(const CDPKValue& dict, std::string& text)
         return false;
     text = StringText(registry) + "-" + StringText(ordering);
     return true;
+}
+
+// The one place where a graphics state takes and drops its font reference,
+// beside the font's count: the state, below the fonts, knows them by name
+// only.
+void CDPKGState::RetainFont(CDPKFont* font)
+{
+    if (font != nullptr)
+        font->AddRef();
+}
+
+void CDPKGState::ReleaseFont(CDPKFont* font)
+{
+    if (font != nullptr)
+        font->Release();
 }

@@ -118,7 +118,7 @@ public:
     // Expands a string of a Type 3 text object at once, glyph by glyph,
     // through the font's glyph procedures, recording their drawing in the
     // use list (and, with a display list, one glyph item each). 1 when the
-    // string was walked, 0 without a Type 3 font. In Type3Font.cpp.
+    // string was walked, 0 without a Type 3 font. In Content/Type3Glyphs.cpp.
     int Show(CDPKGState* state, const DPKShownString& string, CDPKDisplayList* displayList);
     // What the glyph procedures of a Type 3 text object drew; null before.
     CDPKResourceUseList* GetUseList() const { return m_useList.get(); }
@@ -127,8 +127,9 @@ public:
     static const CDPKResourceUseList* GlyphItemsOf(CDPKResourceObject* object)
     {
         const CDPKFontResource* text = FromObject(object);
-        return text != nullptr && text->type3 != 0 ? text->m_useList.get() : nullptr;
+        return text != nullptr ? text->GetBracketedItems() : nullptr;
     }
+    const CDPKResourceUseList* GetBracketedItems() const override { return type3 != 0 ? m_useList.get() : nullptr; }
     CDPKResourceUseList* EnsureUseList();
 
     // Places the glyph of the code at the start of bytes: fills record

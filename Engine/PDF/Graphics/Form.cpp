@@ -5,16 +5,12 @@
 #include <new>
 
 #include "Engine/Base/DoubleRect.h"
-#include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Graphics/Function.h"
-#include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Parser/Parser.h"
-#include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
@@ -25,14 +21,6 @@ namespace {
 constexpr double kOpaqueTolerance = 0.0001;
 constexpr int kFormClipIntersect = 1;
 
-// The items go into a group layer composited as a whole, rather than onto
-// the page one by one.
-bool DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues)
-{
-    const bool opaque = std::fabs(state.fillAlpha - 1) <= kOpaqueTolerance || deviceValues;
-    return !opaque || sharedGroup || state.softMask != nullptr || state.blendMode >= kDPKBlendMultiply;
-}
-
 // A mask value through a component 0..1 back to a byte, clamped.
 int ToByte(double component)
 {
@@ -42,6 +30,12 @@ int ToByte(double component)
 }
 
 } // namespace
+
+bool CDPKForm::DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues)
+{
+    const bool opaque = std::fabs(state.fillAlpha - 1) <= kOpaqueTolerance || deviceValues;
+    return !opaque || sharedGroup || state.softMask != nullptr || state.blendMode >= kDPKBlendMultiply;
+}
 
 void CDPKForm::UseListDeleter::operator()(CDPKResourceUseList* list) const
 {
@@ -123,64 +117,6 @@ void CDPKForm::TransformRect(DPKRect& rect, const DPKMatrix& matrix) const
         maxY = i == 0 ? y : std::max(maxY, y);
     }
     rect = DPKRect{minX, maxY, maxX, minY};
-}
-
-bool CDPKForm::Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisplayList* displayList, int mode)
-{
-    // The painted items kept for a state hold no text: a run that collects
-    // the text interprets the form again.
-    if (parentState != nullptr && mode != DPK_MODE_TEXT_MARKED && m_useLists.count(parentState->GetSerial()) != 0)
-        return true;
-    CDPKResources* resources = GetResources();
-    if (!m_source.IsStream() || parentState == nullptr || resources == nullptr)
-        return false;
-    std::unique_ptr<CDPKGState> state(CDPKGState::CopyFrom(CDPKGState::Create(), parentState));
-    if (state == nullptr)
-        return false;
-    state->ConcatMatrix(m_matrix.a, m_matrix.b, m_matrix.c, m_matrix.d, m_matrix.e, m_matrix.f);
-    // Drawn as a group, the form applies the alphas, the blend mode and the
-    // soft mask once to the whole group: its content must not apply them a
-    // second time to each item.
-    if (DrawsAsGroup(*parentState, m_group != nullptr, false)) {
-        state->fillAlpha = 1.0;
-        state->strokeAlpha = 1.0;
-        state->blendMode = 0;
-        DPKReleaseSoftMask(state->softMask);
-        state->softMask = nullptr;
-    }
-    state->styleChanged = 1;
-    CDPKContentInterpreter::NestedRun run;
-    run.target = owner;
-    run.document = static_cast<CDPKParser*>(resources->GetDocument());
-    run.content = &m_source;
-    run.state = state.get();
-    run.cache = resources->GetCache();
-    run.resources = resources;
-    run.mode = mode;
-    // A recorded form keeps its items in its own display list, with the
-    // painted paths its recording run needs beside it.
-    CDPKGraphicsList graphics;
-    if (displayList != nullptr) {
-        run.displayList = displayList;
-        run.graphicsList = &graphics;
-    }
-    UseListPtr list(new (std::nothrow) CDPKResourceUseList);
-    run.list = list.get();
-    // A form reached again from its own content is not entered again.
-    const int items = CDPKContentInterpreter::RunNested(run);
-    if (items < 0)
-        return false;
-    parentState->styleChanged = 1;
-    if (items == 0)
-        m_drawState = kDrawsNothing;
-    if (list != nullptr) {
-        try {
-            m_useLists.emplace(parentState->GetSerial(), std::move(list));
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    SetFlags(kRendered);
-    return true;
 }
 
 CDPKResourceUseList* CDPKForm::FindUseList(const CDPKGState* state) const

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDPKDisplayList;
 class CDrawBitmap;
@@ -56,6 +56,7 @@ public:
     // list. A state run before is not run again, except in mode 2. False
     // without a stream, a parent state or resources, and while the same
     // stream already runs on this thread (a form that draws itself).
+    // Defined beside the content interpreter it runs (Content/NestedRuns.cpp).
     bool Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisplayList* displayList, int mode);
     // The use list of the state, or of the first state run when none was run
     // for it; null before any run.
@@ -88,6 +89,10 @@ private:
         void operator()(CDPKResourceUseList* list) const;
     };
     using UseListPtr = std::unique_ptr<CDPKResourceUseList, UseListDeleter>;
+
+    // The items go into a group layer composited as a whole, rather than
+    // onto the page one by one.
+    static bool DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues);
 
     // The group's device box for the matrix, cut to the clip; false when
     // nothing of it is left.

@@ -7,7 +7,6 @@
 
 #include "Engine/Base/FixedBlockPool.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
-#include "Engine/PDF/Font/Font.h"
 #include "Engine/PDF/Graphics/ClipState.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/Function.h"
@@ -307,20 +306,6 @@ void CDPKGState::SetDash(const double* values, int count, double phase)
     dashPhase = phase;
     changeFlags |= kDPKChangeDash;
     styleChanged = 1;
-}
-
-// The one place where a state takes and drops its font reference. Fonts do
-// not carry a count yet, so the state holds its font uncounted.
-void CDPKGState::RetainFont(CDPKFont* font)
-{
-    if (font != nullptr)
-        font->AddRef();
-}
-
-void CDPKGState::ReleaseFont(CDPKFont* font)
-{
-    if (font != nullptr)
-        font->Release();
 }
 
 void CDPKGState::SetFont(CDPKFont* newFont, double size)

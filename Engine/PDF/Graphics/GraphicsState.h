@@ -172,7 +172,7 @@ private:
     CDPKGState(const CDPKGState&) = default;
     CDPKGState& operator=(const CDPKGState&) = delete;
 
-    // The font's reference counting.
+    // The font's reference counting (in Font/Font.cpp, beside the count).
     static void RetainFont(CDPKFont* font);
     static void ReleaseFont(CDPKFont* font);
 

@@ -15,6 +15,7 @@
 #include "Engine/PDF/Graphics/Geometry.h"
 
 class CDPKGState;
+class CDPKResourceUseList;
 class CDPKResources;
 class CDrawCanvas;
 class IPDFDrawDevice;
@@ -55,6 +56,9 @@ public:
     virtual void GetBBox(DPKRect* rect, CDPKGState* state);
     virtual int ReservedValue();
     virtual void SetResources(CDPKResources* resources) { m_resources = resources; }
+    // What the object draws between two Draw calls of its own (the glyph
+    // procedures' items of Type 3 text); null for every other object.
+    virtual const CDPKResourceUseList* GetBracketedItems() const { return nullptr; }
 
     CDPKResources* GetResources() const { return m_resources; }
 

@@ -6,16 +6,12 @@
 
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
-#include "Engine/PDF/Content/ContentInterpreter.h"
-#include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Parser/Parser.h"
-#include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
@@ -64,11 +60,11 @@ void DrawItems(const CDPKResourceUseList& list, IPDFDrawDevice* device, CDrawCan
         list.GetAt(i, item);
         if (item.object == nullptr)
             continue;
-        if (const CDPKResourceUseList* glyphs = CDPKFontResource::GlyphItemsOf(item.object); glyphs != nullptr) {
+        if (const CDPKResourceUseList* glyphs = item.object->GetBracketedItems(); glyphs != nullptr) {
             // Type 3 text: what its glyphs drew stands between its two Draw
             // calls, like a form's items.
             item.object->Draw(device, context, matrix, &clip, drawFlags, item.state, passThrough1, passThrough2);
-            if (depth < CDPKContentInterpreter::kMaxNestedRuns)
+            if (depth < kDPKMaxNestedRuns)
                 DrawItems(*glyphs, device, context, matrix, clip, drawFlags, passThrough1, passThrough2, depth + 1);
             item.object->Draw(device, context, matrix, &clip, drawFlags, item.state, passThrough1, passThrough2);
             continue;
@@ -79,7 +75,7 @@ void DrawItems(const CDPKResourceUseList& list, IPDFDrawDevice* device, CDrawCan
         }
         auto* form = static_cast<CDPKForm*>(item.object);
         const CDPKResourceUseList* inner = form->FindUseList(item.state);
-        if (inner == nullptr || depth >= CDPKContentInterpreter::kMaxNestedRuns)
+        if (inner == nullptr || depth >= kDPKMaxNestedRuns)
             continue;
         if (form->Draw(device, context, matrix, &clip, drawFlags, item.state, passThrough1, passThrough2) == 0)
             continue;
@@ -148,32 +144,6 @@ bool CDPKTilingPattern::Load()
         m_matrix = DPKMatrix{matrix->GetNumberAt(0), matrix->GetNumberAt(1), matrix->GetNumberAt(2),
                              matrix->GetNumberAt(3), matrix->GetNumberAt(4), matrix->GetNumberAt(5)};
     return true;
-}
-
-bool CDPKTilingPattern::Record(CDPKResourceUseList* list, CDPKGState* state, const CDPKValue* collector)
-{
-    CDPKResources* resources = GetResources();
-    if (!m_source.IsStream() || state == nullptr || resources == nullptr)
-        return false;
-    // The cell is drawn in pattern space: the pattern's matrix and the
-    // state's CTM come in when the cell is painted.
-    std::unique_ptr<CDPKGState> cellState(CDPKGState::CopyFrom(CDPKGState::Create(), state));
-    if (cellState == nullptr)
-        return false;
-    cellState->SetCTM(1, 0, 0, 1, 0, 0);
-    cellState->patternCell = 1;
-    cellState->styleChanged = 1;
-    CDPKContentInterpreter::NestedRun run;
-    run.document = static_cast<CDPKParser*>(resources->GetDocument());
-    run.content = &m_source;
-    run.state = cellState.get();
-    run.cache = resources->GetCache();
-    run.resources = resources;
-    run.mode = collector != nullptr ? DPK_MODE_RECORD : DPK_MODE_RENDER;
-    run.list = list;
-    // A cell that selects its own pattern is not recorded again inside
-    // itself.
-    return CDPKContentInterpreter::RunNested(run) >= 0;
 }
 
 CDrawBrush* CDPKTilingPattern::CreateBrush(IPDFDrawDevice* device) const

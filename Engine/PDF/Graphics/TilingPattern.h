@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 class CDrawBitmap;
 class CDrawBrush;
@@ -47,7 +47,8 @@ public:
     // Runs the cell once for the state (its CTM taken as the identity) and
     // appends its painted items to list. False without a stream, a state or
     // resources, and while the same cell already runs on this thread (a
-    // pattern that paints with itself).
+    // pattern that paints with itself). Defined beside the content
+    // interpreter it runs (Content/NestedRuns.cpp).
     bool Record(CDPKResourceUseList* list, CDPKGState* state, const CDPKValue* collector = nullptr);
 
     // The cell's items; the pattern takes the list over.

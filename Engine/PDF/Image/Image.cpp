@@ -25,7 +25,6 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
@@ -383,7 +382,7 @@ bool CDPKImage::DecodeDictionary(CDPKByteStream* stream)
         else if (jpxComponents == 1)
             spaceValue.SetName(DPKNames::DeviceGray);
     }
-    CDPKColorSpace* space = GetResources()->GetColorSpaceFromValue(spaceValue);
+    CDPKColorSpace* space = ColorSpaceFromResources(spaceValue);
     if (!space)
         return false;
     if (m_colorSpace)

@@ -147,6 +147,11 @@ public:
     const uint8_t* GetFillColor() const { return m_fillColor; }
 
 private:
+    // The colour space a ColorSpace value gives (a name, an array or a
+    // reference), through the resources the image was made under; null
+    // when it gives none. The resources, which make the images, sit above
+    // them: this is defined with them, in Resource/Resources.cpp.
+    CDPKColorSpace* ColorSpaceFromResources(const CDPKValue& value) const;
     bool DecodeDictionary(CDPKByteStream* stream);
     bool DecodeStencil(CDPKByteStream* stream, int32_t width, int32_t height, bool inverted, bool intoMask);
     bool DecodeSamples(CDPKByteStream* stream, int32_t bits, int32_t width, int32_t height,

@@ -5,7 +5,7 @@
 
 #include "Engine/Base/Mutex.h"
 #include "Engine/PDF/Graphics/Geometry.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 
 class CDPKClipMask;
 class CDPKResourceObject;

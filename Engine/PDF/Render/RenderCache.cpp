@@ -320,6 +320,26 @@ void CDPKRenderCache::Clear()
     m_items.clear();
 }
 
+void CDPKResourceUseList::CollectImages(DPKImageRecord* records, int* count) const
+{
+    CollectImagesAt(records, count, 0);
+}
+
+void CDPKResourceUseList::CollectImagesAt(DPKImageRecord* records, int* count, int depth) const
+{
+    for (const DPKPaintedItem& item : m_items) {
+        if (item.object == nullptr)
+            continue;
+        if (const CDPKResourceUseList* inner = FormItems(item); inner != nullptr && depth < kMaxFormDepth)
+            inner->CollectImagesAt(records, count, depth + 1);
+        if (item.state == nullptr || item.object->GetKind() != kDPKResourceImage)
+            continue;
+        ++*count;
+        if (records != nullptr)
+            DPKFillImageRecord(item, &records[*count - 1]);
+    }
+}
+
 int DPKFillImageRecord(const DPKPaintedItem& item, DPKImageRecord* record)
 {
     if (!IsImageItem(item) || record == nullptr)

@@ -14,7 +14,7 @@
 #include "Engine/PDF/Content/RenderTarget.h"
 #include "Engine/PDF/Core/PageRenderCache.h"
 #include "Engine/PDF/Graphics/Geometry.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 
 class CDPKImage;
 

@@ -9,11 +9,11 @@
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 
 CDPKResourceCache::~CDPKResourceCache() { Clear(); }
 

@@ -199,6 +199,11 @@ CDPKColorSpace* CDPKResources::GetColorSpaceFromValue(const CDPKValue& value)
     return nullptr;
 }
 
+CDPKColorSpace* CDPKImage::ColorSpaceFromResources(const CDPKValue& value) const
+{
+    return GetResources()->GetColorSpaceFromValue(value);
+}
+
 CDPKResourceObject* CDPKResources::GetDrawable(int category, const char* name, int imageMode)
 {
     if (name == nullptr)

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "support/PageCompare.h"
 #include "support/PdfFileBuilder.h"

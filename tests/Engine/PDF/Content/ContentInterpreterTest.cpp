@@ -14,15 +14,15 @@
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/Path.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 #include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PdfContentPage.h"
 #include "support/PdfDocumentDouble.h"
-#include "support/PixelTarget.h"
 #include "support/PdfValueBuilder.h"
+#include "support/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

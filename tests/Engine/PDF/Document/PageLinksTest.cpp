@@ -12,10 +12,10 @@
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Render/RenderCache.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 #include "support/PdfMemoryDocument.h"
 
 namespace ORVIA_UNITY_ID {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/TextList.h"
 #include "Engine/PDF/Render/RenderRequest.h"

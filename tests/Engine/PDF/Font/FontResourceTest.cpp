@@ -218,4 +218,27 @@ TEST_F(FontResourceTest, MatrixHelpers)
 
 } // namespace
 
+// Only Type 3 text has items of its own between its two Draw calls, and the
+// drawable object answers as the text object does: a tiling pattern's cell
+// draws them through the object alone.
+TEST(FontResourceBracketTest, OnlyType3TextBracketsItsGlyphItems)
+{
+    for (int kind : {kDPKResourcePath, kDPKResourceImage, kDPKResourceForm, kDPKResourceShading}) {
+        CDPKResourceObject* object = CDPKResourceObject::Create(kind);
+        ASSERT_NE(object, nullptr) << kind;
+        EXPECT_EQ(object->GetBracketedItems(), nullptr) << kind;
+        EXPECT_EQ(CDPKFontResource::GlyphItemsOf(object), nullptr) << kind;
+        CDPKResourceObject::DeleteIfOwned(object);
+    }
+    CDPKFontResource text;
+    CDPKResourceUseList* items = text.EnsureUseList();
+    ASSERT_NE(items, nullptr);
+    CDPKResourceObject& object = text;
+    EXPECT_EQ(object.GetBracketedItems(), nullptr);
+    EXPECT_EQ(CDPKFontResource::GlyphItemsOf(&text), nullptr);
+    text.type3 = 1;
+    EXPECT_EQ(object.GetBracketedItems(), items);
+    EXPECT_EQ(CDPKFontResource::GlyphItemsOf(&text), items);
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Font/FontResource.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
-#include "Engine/PDF/Resource/ResourceUseList.h"
 #include "Engine/PDF/Resource/Resources.h"
 #include "FontTestDocument.h"
 

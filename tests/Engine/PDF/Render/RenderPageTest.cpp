@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Document/RenderTask.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "Engine/PDF/Document/RenderTask.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "support/PdfPagesFile.h"

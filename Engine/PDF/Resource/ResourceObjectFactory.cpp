@@ -1,6 +1,7 @@
 // CDPKResourceObject::Create: a kind of resource object to a new object of
 // that kind. It stands apart from the base so that the kinds, which each
-// build on the base, sit below the one place that knows them all.
+// build on the base, sit below the one place that knows them all: with the
+// resources, above the graphics objects, the images and the fonts.
 #include "Engine/PDF/Graphics/ResourceObject.h"
 
 #include <new>

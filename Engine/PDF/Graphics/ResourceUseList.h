@@ -12,6 +12,10 @@
 class CDPKGState;
 class CDPKResourceObject;
 
+// Content runs nest (forms, pattern cells, Type 3 glyph procedures,
+// appearances) at most this deep, and so do the item lists they leave.
+constexpr int kDPKMaxNestedRuns = 32;
+
 // State word of an item.
 constexpr int32_t kDPKItemPageLevel = 1;
 constexpr int32_t kDPKItemNested = 2;
@@ -63,7 +67,9 @@ public:
     // of a Type 3 glyph ends the search without a result.
     CDPKResourceObject* FindObject(int kind, const double* key) const;
     // Counts the image items that have a state into *count, filling
-    // records[*count - 1] for each when records is given.
+    // records[*count - 1] for each when records is given. The records are
+    // the render cache's: this walk is defined beside them, in
+    // Render/RenderCache.cpp.
     void CollectImages(DPKImageRecord* records, int* count) const;
 
     const char* GetName() const { return m_name ? m_name->c_str() : nullptr; }
@@ -73,6 +79,12 @@ public:
     int value = 0;
 
 private:
+    // Forms inside forms are searched this deep.
+    static constexpr int kMaxFormDepth = 32;
+
+    // The items a form item's run painted under the item's state; null for
+    // any other item.
+    static const CDPKResourceUseList* FormItems(const DPKPaintedItem& item);
     CDPKResourceObject* FindObjectAt(int kind, const double* key, int depth) const;
     void CollectImagesAt(DPKImageRecord* records, int* count, int depth) const;
 

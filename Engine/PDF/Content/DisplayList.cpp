@@ -1,4 +1,4 @@
-#include "Engine/PDF/Graphics/DisplayList.h"
+#include "Engine/PDF/Content/DisplayList.h"
 
 #include <algorithm>
 #include <cmath>

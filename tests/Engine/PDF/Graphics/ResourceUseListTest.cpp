@@ -1,4 +1,4 @@
-#include "Engine/PDF/Resource/ResourceUseList.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 
 #include <gtest/gtest.h>
 

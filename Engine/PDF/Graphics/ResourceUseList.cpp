@@ -1,4 +1,4 @@
-#include "Engine/PDF/Resource/ResourceUseList.h"
+#include "Engine/PDF/Graphics/ResourceUseList.h"
 
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
@@ -39,18 +39,11 @@ bool CDPKResourceUseList::Append(const DPKPaintedItem& item, int32_t stateWord)
     return true;
 }
 
-namespace {
-
-// Forms inside forms are searched this deep.
-constexpr int kMaxFormDepth = 32;
-
-const CDPKResourceUseList* FormItems(const DPKPaintedItem& item)
+const CDPKResourceUseList* CDPKResourceUseList::FormItems(const DPKPaintedItem& item)
 {
     return item.object->GetKind() == kDPKResourceForm ? static_cast<CDPKForm*>(item.object)->FindUseList(item.state)
                                                       : nullptr;
 }
-
-} // namespace
 
 CDPKResourceObject* CDPKResourceUseList::FindObject(int kind, const double* key) const
 {
@@ -75,26 +68,6 @@ CDPKResourceObject* CDPKResourceUseList::FindObjectAt(int kind, const double* ke
         return item.object;
     }
     return nullptr;
-}
-
-void CDPKResourceUseList::CollectImages(DPKImageRecord* records, int* count) const
-{
-    CollectImagesAt(records, count, 0);
-}
-
-void CDPKResourceUseList::CollectImagesAt(DPKImageRecord* records, int* count, int depth) const
-{
-    for (const DPKPaintedItem& item : m_items) {
-        if (item.object == nullptr)
-            continue;
-        if (const CDPKResourceUseList* inner = FormItems(item); inner != nullptr && depth < kMaxFormDepth)
-            inner->CollectImagesAt(records, count, depth + 1);
-        if (item.state == nullptr || item.object->GetKind() != kDPKResourceImage)
-            continue;
-        ++*count;
-        if (records != nullptr)
-            DPKFillImageRecord(item, &records[*count - 1]);
-    }
 }
 
 void CDPKResourceUseList::ReleaseAll()
