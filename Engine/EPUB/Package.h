@@ -78,7 +78,10 @@ public:
     // codes for the archive, 7203 and 51030060 for container.xml without a
     // rootfile, 7206/7209/7213 when a package file is missing or not XML,
     // 7219 for a package file without spine, 8 out of memory. The built-in
-    // default style sheet is parsed into the rule store last.
+    // default style sheet belongs to the rule store from a successful open
+    // on: it is filed when the style system is first asked for (the store,
+    // the parser, the font families or an id), so an open that only reads
+    // the outline or the metadata does not pay for it.
     int OpenPackage(int* flags);
     int OpenStatus() const { return m_openStatus; }
     // The package file whose reading failed the open; empty otherwise.
@@ -142,12 +145,28 @@ public:
 
     // The style system: the rule store, the parser of the package's style
     // sheets, and the registry of external sheets by path.
-    CEPKRuleStore& RuleStore() override { return m_ruleStore; }
-    const CEPKRuleStore& RuleStore() const { return m_ruleStore; }
+    CEPKRuleStore& RuleStore() override
+    {
+        FileDefaultSheet();
+        return m_ruleStore;
+    }
+    const CEPKRuleStore& RuleStore() const
+    {
+        const_cast<CEPKPackage*>(this)->FileDefaultSheet();
+        return m_ruleStore;
+    }
     // Sheet, style and face ids; the first is 1.
-    int NextSequenceId() override { return m_ruleStore.NextSequenceId(); }
+    int NextSequenceId() override
+    {
+        FileDefaultSheet();
+        return m_ruleStore.NextSequenceId();
+    }
     // Null only when memory ran out when the package was made.
-    CEPKCssParser* CssParser() override { return m_cssParser.get(); }
+    CEPKCssParser* CssParser() override
+    {
+        FileDefaultSheet();
+        return m_cssParser.get();
+    }
     CZipArchive* Archive() override { return m_archive.get(); }
     // The sheet record of a path, made (new id, no imports, not loaded) when
     // the path is new; *made tells which. Null when memory runs out.
@@ -159,8 +178,16 @@ public:
     // media kind 0 takes the given kind. Throws std::bad_alloc.
     EPKManifestItem* FindOrAddResource(const CWideString& path, int mediaKind) override;
     // The registry of font families and their faces.
-    EPKFontFamilies& FontFamilies() override { return m_fontFamilies; }
-    const EPKFontFamilies& FontFamilies() const { return m_fontFamilies; }
+    EPKFontFamilies& FontFamilies() override
+    {
+        FileDefaultSheet();
+        return m_fontFamilies;
+    }
+    const EPKFontFamilies& FontFamilies() const
+    {
+        const_cast<CEPKPackage*>(this)->FileDefaultSheet();
+        return m_fontFamilies;
+    }
 
 private:
     friend class CEPKOpfReader;
@@ -172,7 +199,17 @@ private:
     // text, pictures and breaks from its anchor to the anchor of the next
     // spine entry into the file, so that every passage shows once.
     void KeepSpineRange(int chapter);
+    // Files the default sheet once after the open asked for it.
+    void FileDefaultSheet()
+    {
+        if (m_defaultSheetPending)
+            ParseDefaultStyleSheet();
+    }
     void ParseDefaultStyleSheet();
+    void FileDefaultSheetRules();
+    // The chapter reader, made at the first chapter; null when memory ran
+    // out.
+    CEPKXHTMLReader* Reader();
     // The spine entry of chapter n, or null.
     EPKSpineEntry* Entry(int chapter) const;
     CWideString& MutableMetadataValue(int index);
@@ -203,6 +240,7 @@ private:
     std::unique_ptr<CEPKCssParser> m_cssParser;
     std::map<CWideString, std::unique_ptr<EPKStyleSheet>, EPKKeyLess> m_styleSheets;
     EPKFontFamilies m_fontFamilies;
+    bool m_defaultSheetPending = false;
     std::unique_ptr<CEPKXHTMLReader> m_reader;
     // Documents queued by frames while a chapter is read.
     std::vector<EPKSpineEntry*> m_pendingEntries;
