@@ -225,7 +225,9 @@ private:
     // Keyed by a view of each item's href, which never changes once the
     // item is filed.
     std::map<std::wstring_view, std::unique_ptr<EPKManifestItem>, EPKKeyLess> m_manifestByHref;
-    std::map<CWideString, EPKManifestItem*, EPKKeyLess> m_manifestById;
+    // Keyed by a view of the id text in the item's ids, whose buffer stays
+    // put while the item lives (the ids only grow, by swapping texts over).
+    std::map<std::wstring_view, EPKManifestItem*, EPKKeyLess> m_manifestById;
     // Keyed by a view of the href of each entry's item.
     std::map<std::wstring_view, std::unique_ptr<EPKSpineEntry>, EPKKeyLess> m_spineByHref;
     // Index 0 is never filled.
