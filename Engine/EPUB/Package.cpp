@@ -216,7 +216,7 @@ EPKManifestItem* CEPKPackage::FindOrAddResource(const CWideString& path, int med
 {
     if (path.IsEmpty())
         return nullptr;
-    const auto found = m_manifestByHref.find(path);
+    const auto found = m_manifestByHref.find(EPKKeyLess::View(path));
     if (found != m_manifestByHref.end()) {
         if (found->second->mediaKind == EPKMediaKind::kOther)
             found->second->mediaKind = mediaKind;

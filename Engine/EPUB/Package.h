@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -40,9 +41,10 @@ struct EPKCoverCandidates {
     EPKManifestItem* manifestCoverImage = nullptr;
 };
 
-// Order of the package's maps of paths and ids: exact, character by
+// Order of the package's map of style sheets by path: exact, character by
 // character; shorter keys first, which spares most comparisons of the long
-// common folder prefixes that paths of one book share.
+// common folder prefixes that paths of one book share. View() gives the key
+// of a path in the look-up maps.
 struct EPKKeyLess {
     using is_transparent = void; // keys are found by a view, without a copy
 
@@ -61,6 +63,12 @@ struct EPKKeyLess {
     bool operator()(const CWideString& a, std::wstring_view b) const { return Less(View(a), b); }
     bool operator()(std::wstring_view a, const CWideString& b) const { return Less(a, View(b)); }
 };
+
+// Look-ups of the package's items by path and by id: paths of one book share
+// long folder prefixes, which an ordered map compares again at every level
+// of its tree.
+template <class Value>
+using EPKKeyMap = std::unordered_map<std::wstring_view, Value>;
 
 class CEPKPackage final : public IEPKChapterHost {
 public:
@@ -224,12 +232,12 @@ private:
     std::vector<EPKSpineEntry*> m_spine;
     // Keyed by a view of each item's href, which never changes once the
     // item is filed.
-    std::map<std::wstring_view, std::unique_ptr<EPKManifestItem>, EPKKeyLess> m_manifestByHref;
+    EPKKeyMap<std::unique_ptr<EPKManifestItem>> m_manifestByHref;
     // Keyed by a view of the id text in the item's ids, whose buffer stays
     // put while the item lives (the ids only grow, by swapping texts over).
-    std::map<std::wstring_view, EPKManifestItem*, EPKKeyLess> m_manifestById;
+    EPKKeyMap<EPKManifestItem*> m_manifestById;
     // Keyed by a view of the href of each entry's item.
-    std::map<std::wstring_view, std::unique_ptr<EPKSpineEntry>, EPKKeyLess> m_spineByHref;
+    EPKKeyMap<std::unique_ptr<EPKSpineEntry>> m_spineByHref;
     // Index 0 is never filled.
     std::vector<CWideString> m_metadataValues;
     std::unique_ptr<CZipArchive> m_archive;
