@@ -153,28 +153,12 @@ public:
 
     // The style system: the rule store, the parser of the package's style
     // sheets, and the registry of external sheets by path.
-    CEPKRuleStore& RuleStore() override
-    {
-        FileDefaultSheet();
-        return m_ruleStore;
-    }
-    const CEPKRuleStore& RuleStore() const
-    {
-        const_cast<CEPKPackage*>(this)->FileDefaultSheet();
-        return m_ruleStore;
-    }
+    CEPKRuleStore& RuleStore() override { return Styled()->m_ruleStore; }
+    const CEPKRuleStore& RuleStore() const { return Styled()->m_ruleStore; }
     // Sheet, style and face ids; the first is 1.
-    int NextSequenceId() override
-    {
-        FileDefaultSheet();
-        return m_ruleStore.NextSequenceId();
-    }
+    int NextSequenceId() override { return Styled()->m_ruleStore.NextSequenceId(); }
     // Null only when memory ran out when the package was made.
-    CEPKCssParser* CssParser() override
-    {
-        FileDefaultSheet();
-        return m_cssParser.get();
-    }
+    CEPKCssParser* CssParser() override { return Styled()->m_cssParser.get(); }
     CZipArchive* Archive() override { return m_archive.get(); }
     // The sheet record of a path, made (new id, no imports, not loaded) when
     // the path is new; *made tells which. Null when memory runs out.
@@ -186,16 +170,8 @@ public:
     // media kind 0 takes the given kind. Throws std::bad_alloc.
     EPKManifestItem* FindOrAddResource(const CWideString& path, int mediaKind) override;
     // The registry of font families and their faces.
-    EPKFontFamilies& FontFamilies() override
-    {
-        FileDefaultSheet();
-        return m_fontFamilies;
-    }
-    const EPKFontFamilies& FontFamilies() const
-    {
-        const_cast<CEPKPackage*>(this)->FileDefaultSheet();
-        return m_fontFamilies;
-    }
+    EPKFontFamilies& FontFamilies() override { return Styled()->m_fontFamilies; }
+    const EPKFontFamilies& FontFamilies() const { return Styled()->m_fontFamilies; }
 
 private:
     friend class CEPKOpfReader;
@@ -207,11 +183,15 @@ private:
     // text, pictures and breaks from its anchor to the anchor of the next
     // spine entry into the file, so that every passage shows once.
     void KeepSpineRange(int chapter);
-    // Files the default sheet once after the open asked for it.
-    void FileDefaultSheet()
+    // The package with its style system complete: the default sheet is
+    // filed once after the open asked for it. Also behind the const
+    // accessors; a package is used by one thread at a time.
+    CEPKPackage* Styled() const
     {
+        auto* self = const_cast<CEPKPackage*>(this);
         if (m_defaultSheetPending)
-            ParseDefaultStyleSheet();
+            self->ParseDefaultStyleSheet();
+        return self;
     }
     void ParseDefaultStyleSheet();
     void FileDefaultSheetRules();
