@@ -67,6 +67,20 @@ int GuideKindOf(const char* type)
 
 bool NonEmpty(const char* text) { return text != nullptr && *text != 0; }
 
+// Adds an id to an item's ids without copying the texts already there: the
+// package's id map views their characters.
+CWideString& AppendId(std::vector<CWideString>& ids)
+{
+    if (ids.size() == ids.capacity() && !ids.empty()) {
+        std::vector<CWideString> grown(ids.size() + 1);
+        for (size_t i = 0; i < ids.size(); ++i)
+            grown[i].Swap(ids[i]);
+        ids.swap(grown);
+        return ids.back();
+    }
+    return ids.emplace_back();
+}
+
 } // namespace
 
 void ResolveTarget(const CEPKPackage& package, EPKLinkTarget& target)
@@ -295,7 +309,21 @@ void CEPKOpfReader::EndMetadataElement()
 
 void CEPKOpfReader::AddManifestItem(const char** attributes)
 {
-    const char* href = Attribute(attributes, EPKKeywords::kHref);
+    // One pass over the attributes for the three an item has.
+    const char* href = nullptr;
+    const char* mediaType = nullptr;
+    const char* id = nullptr;
+    const std::string& prefix = m_prefixes[kOpfPrefix];
+    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+        const char* local = attributes[i];
+        Utf8StripPrefix(attributes[i], prefix, &local);
+        if (href == nullptr && Utf8Is(local, EPKKeywords::kHref))
+            href = attributes[i + 1];
+        else if (mediaType == nullptr && Utf8Is(local, EPKKeywords::kMediaType))
+            mediaType = attributes[i + 1];
+        else if (id == nullptr && Utf8Is(local, EPKKeywords::kId))
+            id = attributes[i + 1];
+    }
     if (!NonEmpty(href))
         return;
     CWideString path;
@@ -309,17 +337,16 @@ void CEPKOpfReader::AddManifestItem(const char** attributes)
         found = byHref.emplace(key, std::move(made)).first;
     }
     EPKManifestItem* item = found->second.get();
-    const char* mediaType = Attribute(attributes, EPKKeywords::kMediaType);
     if (NonEmpty(mediaType))
         item->mediaKind = MediaKindOf(mediaType);
-    const char* id = Attribute(attributes, EPKKeywords::kId);
     if (NonEmpty(id)) {
-        item->ids.emplace_back();
-        CWideString& idText = item->ids.back();
-        AssignUtf8(idText, id);
+        CWideString text;
+        AssignUtf8(text, id);
+        CWideString& idText = AppendId(item->ids);
+        idText.Swap(text);
         DetectCoverById(idText, item);
         // The first item keeps an id.
-        m_package->m_manifestById.try_emplace(idText, item);
+        m_package->m_manifestById.try_emplace(EPKKeyLess::View(idText), item);
     }
 }
 

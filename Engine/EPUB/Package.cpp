@@ -85,7 +85,6 @@ CEPKPackage::CEPKPackage(const wchar_t* bookPath, const wchar_t* workingDirector
     try {
         m_archive = std::make_unique<CZipArchive>(ZipArchiveParam{workingDirectory, 0});
         m_cssParser = std::make_unique<CEPKCssParser>();
-        m_reader = std::make_unique<CEPKXHTMLReader>();
     } catch (const std::bad_alloc&) {
         // The open answers 7201; without a parser no chapter is parsed.
     }
@@ -134,7 +133,7 @@ int CEPKPackage::OpenPackage(int* flags)
                 CEPKNcxReader ncx;
                 Propagate(ncx.ReadNcx(m_archive.get(), m_ncxItem, this), kNcxFailed);
             }
-            ParseDefaultStyleSheet();
+            m_defaultSheetPending = true;
         }
     } catch (const std::bad_alloc&) {
         result = EngineResult::kOutOfMemory;
@@ -143,15 +142,35 @@ int CEPKPackage::OpenPackage(int* flags)
     return result;
 }
 
+CEPKXHTMLReader* CEPKPackage::Reader()
+{
+    // Most opens never read a chapter (a bookshelf, an outline): the reader
+    // and its tables are made when the first one is.
+    if (!m_reader)
+        m_reader.reset(new (std::nothrow) CEPKXHTMLReader());
+    return m_reader.get();
+}
+
 void CEPKPackage::ParseDefaultStyleSheet()
 {
+    // Filing calls back into the package for font families and ids.
+    m_defaultSheetPending = false;
     if (!m_cssParser)
         return;
+    try {
+        FileDefaultSheetRules();
+    } catch (const std::bad_alloc&) {
+        // The book reads on with the rules filed so far.
+    }
+}
+
+void CEPKPackage::FileDefaultSheetRules()
+{
     const CWideString name(EPKKeywords::kDefaultSheetName);
     // The default sheet is the same for every book and refers to nothing
-    // in one: it is parsed by the first open of the process and its rules
-    // are filed into every book's store from there. The recording is only
-    // read afterwards, so books on several threads share it without a lock.
+    // in one: it is parsed once per process and its rules are filed into
+    // every book's store from there. The recording is only read afterwards,
+    // so books on several threads share it without a lock.
     static const EPKRecordedSheet* const recorded = [&name]() -> const EPKRecordedSheet* {
         CWideString text;
         text.SetUTF8(EPKDefaultStyleSheet);
@@ -197,7 +216,7 @@ EPKManifestItem* CEPKPackage::FindOrAddResource(const CWideString& path, int med
 {
     if (path.IsEmpty())
         return nullptr;
-    const auto found = m_manifestByHref.find(path);
+    const auto found = m_manifestByHref.find(EPKKeyLess::View(path));
     if (found != m_manifestByHref.end()) {
         if (found->second->mediaKind == EPKMediaKind::kOther)
             found->second->mediaKind = mediaKind;
@@ -244,7 +263,7 @@ int CEPKPackage::EnsureChapterParsed(int chapter)
     EPKSpineEntry* entry = Entry(chapter);
     if (entry == nullptr)
         return kChapterOutOfRange;
-    if (!m_reader || !m_cssParser)
+    if (Reader() == nullptr || !m_cssParser)
         return kNoChapterReader;
     const int status = entry->status;
     if (status == EPKChapterStatus::kParsed)
@@ -280,6 +299,8 @@ int CEPKPackage::ParseChapterEntry(EPKSpineEntry* entry)
 {
     if (entry == nullptr || entry->item == nullptr)
         return EPKResult::kSpineEntryWithoutItem;
+    if (Reader() == nullptr)
+        return kNoChapterReader;
     const int result = Propagate(
         m_reader->ParseChapter(m_archive.get(), DocumentFile(m_archive.get(), entry->item->href), this, entry),
         kEntryParseFailed);

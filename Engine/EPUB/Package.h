@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -40,9 +41,10 @@ struct EPKCoverCandidates {
     EPKManifestItem* manifestCoverImage = nullptr;
 };
 
-// Order of the package's maps of paths and ids: exact, character by
+// Order of the package's map of style sheets by path: exact, character by
 // character; shorter keys first, which spares most comparisons of the long
-// common folder prefixes that paths of one book share.
+// common folder prefixes that paths of one book share. View() gives the key
+// of a path in the look-up maps.
 struct EPKKeyLess {
     using is_transparent = void; // keys are found by a view, without a copy
 
@@ -62,6 +64,12 @@ struct EPKKeyLess {
     bool operator()(std::wstring_view a, const CWideString& b) const { return Less(a, View(b)); }
 };
 
+// Look-ups of the package's items by path and by id: paths of one book share
+// long folder prefixes, which an ordered map compares again at every level
+// of its tree.
+template <class Value>
+using EPKKeyMap = std::unordered_map<std::wstring_view, Value>;
+
 class CEPKPackage final : public IEPKChapterHost {
 public:
     // The working folder receives extracted entries; null or empty: the
@@ -78,7 +86,10 @@ public:
     // codes for the archive, 7203 and 51030060 for container.xml without a
     // rootfile, 7206/7209/7213 when a package file is missing or not XML,
     // 7219 for a package file without spine, 8 out of memory. The built-in
-    // default style sheet is parsed into the rule store last.
+    // default style sheet belongs to the rule store from a successful open
+    // on: it is filed when the style system is first asked for (the store,
+    // the parser, the font families or an id), so an open that only reads
+    // the outline or the metadata does not pay for it.
     int OpenPackage(int* flags);
     int OpenStatus() const { return m_openStatus; }
     // The package file whose reading failed the open; empty otherwise.
@@ -142,12 +153,12 @@ public:
 
     // The style system: the rule store, the parser of the package's style
     // sheets, and the registry of external sheets by path.
-    CEPKRuleStore& RuleStore() override { return m_ruleStore; }
-    const CEPKRuleStore& RuleStore() const { return m_ruleStore; }
+    CEPKRuleStore& RuleStore() override { return Styled()->m_ruleStore; }
+    const CEPKRuleStore& RuleStore() const { return Styled()->m_ruleStore; }
     // Sheet, style and face ids; the first is 1.
-    int NextSequenceId() override { return m_ruleStore.NextSequenceId(); }
+    int NextSequenceId() override { return Styled()->m_ruleStore.NextSequenceId(); }
     // Null only when memory ran out when the package was made.
-    CEPKCssParser* CssParser() override { return m_cssParser.get(); }
+    CEPKCssParser* CssParser() override { return Styled()->m_cssParser.get(); }
     CZipArchive* Archive() override { return m_archive.get(); }
     // The sheet record of a path, made (new id, no imports, not loaded) when
     // the path is new; *made tells which. Null when memory runs out.
@@ -159,8 +170,8 @@ public:
     // media kind 0 takes the given kind. Throws std::bad_alloc.
     EPKManifestItem* FindOrAddResource(const CWideString& path, int mediaKind) override;
     // The registry of font families and their faces.
-    EPKFontFamilies& FontFamilies() override { return m_fontFamilies; }
-    const EPKFontFamilies& FontFamilies() const { return m_fontFamilies; }
+    EPKFontFamilies& FontFamilies() override { return Styled()->m_fontFamilies; }
+    const EPKFontFamilies& FontFamilies() const { return Styled()->m_fontFamilies; }
 
 private:
     friend class CEPKOpfReader;
@@ -172,7 +183,21 @@ private:
     // text, pictures and breaks from its anchor to the anchor of the next
     // spine entry into the file, so that every passage shows once.
     void KeepSpineRange(int chapter);
+    // The package with its style system complete: the default sheet is
+    // filed once after the open asked for it. Also behind the const
+    // accessors; a package is used by one thread at a time.
+    CEPKPackage* Styled() const
+    {
+        auto* self = const_cast<CEPKPackage*>(this);
+        if (m_defaultSheetPending)
+            self->ParseDefaultStyleSheet();
+        return self;
+    }
     void ParseDefaultStyleSheet();
+    void FileDefaultSheetRules();
+    // The chapter reader, made at the first chapter; null when memory ran
+    // out.
+    CEPKXHTMLReader* Reader();
     // The spine entry of chapter n, or null.
     EPKSpineEntry* Entry(int chapter) const;
     CWideString& MutableMetadataValue(int index);
@@ -187,10 +212,12 @@ private:
     std::vector<EPKSpineEntry*> m_spine;
     // Keyed by a view of each item's href, which never changes once the
     // item is filed.
-    std::map<std::wstring_view, std::unique_ptr<EPKManifestItem>, EPKKeyLess> m_manifestByHref;
-    std::map<CWideString, EPKManifestItem*, EPKKeyLess> m_manifestById;
+    EPKKeyMap<std::unique_ptr<EPKManifestItem>> m_manifestByHref;
+    // Keyed by a view of the id text in the item's ids, whose buffer stays
+    // put while the item lives (the ids only grow, by swapping texts over).
+    EPKKeyMap<EPKManifestItem*> m_manifestById;
     // Keyed by a view of the href of each entry's item.
-    std::map<std::wstring_view, std::unique_ptr<EPKSpineEntry>, EPKKeyLess> m_spineByHref;
+    EPKKeyMap<std::unique_ptr<EPKSpineEntry>> m_spineByHref;
     // Index 0 is never filled.
     std::vector<CWideString> m_metadataValues;
     std::unique_ptr<CZipArchive> m_archive;
@@ -203,6 +230,7 @@ private:
     std::unique_ptr<CEPKCssParser> m_cssParser;
     std::map<CWideString, std::unique_ptr<EPKStyleSheet>, EPKKeyLess> m_styleSheets;
     EPKFontFamilies m_fontFamilies;
+    bool m_defaultSheetPending = false;
     std::unique_ptr<CEPKXHTMLReader> m_reader;
     // Documents queued by frames while a chapter is read.
     std::vector<EPKSpineEntry*> m_pendingEntries;

@@ -76,6 +76,13 @@ bool StartsRecord(uint32_t signature)
 // kFailed when a legacy name has no reading at all.
 int DecodeName(uint16_t flags, const char* raw, int length, CWideString* name)
 {
+    // Most names are plain UTF-8 without a zero byte: decoded straight into
+    // the name.
+    if (std::memchr(raw, 0, static_cast<size_t>(length)) == nullptr) {
+        name->SetUTF8(raw);
+        if (!name->IsEmpty())
+            return kOk;
+    }
     wchar_t* wide = nullptr;
     const int wideLength = UTF8ToWideAlloc(&wide, raw, length);
     std::unique_ptr<wchar_t[]> wideOwner(wide);

@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
@@ -122,17 +122,10 @@ private:
     // the member streams (and whatever clones them), which may outlive a
     // reset.
     std::shared_ptr<CStreamBufferCache> m_buffers;
-    // Shorter names first, then unit by unit: most look-ups settle on the
-    // length.
-    struct NameOrder {
-        using is_transparent = void;
-        bool operator()(std::wstring_view a, std::wstring_view b) const
-        {
-            return a.size() != b.size() ? a.size() < b.size() : a.compare(b) < 0;
-        }
-    };
-    // Keyed by a view of each record's own name.
-    std::map<std::wstring_view, Member, NameOrder> m_members;
+    // Keyed by a view of each record's own name; hashed, since the names of
+    // one book share long folder prefixes that a tree compares at every
+    // level.
+    std::unordered_map<std::wstring_view, Member> m_members;
 };
 
 // Copies a stream, or the file at sourcePath, into a new file at target. The

@@ -219,7 +219,7 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
         ids.clear();
         for (auto it = matches.rbegin(); it != matches.rend(); ++it)
             ids.push_back(it->style->Id);
-        const auto cached = store.MatchedCache.find(ids);
+        const auto cached = store.MatchedCache.find(EPKIdList(ids));
         if (cached != store.MatchedCache.end())
             return cached->second;
         CEPKStyle* combined = CloneStyle(nullptr, host->NextSequenceId());
@@ -232,7 +232,7 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
         try {
             combined->Key = ids;
             store.StyleStore[id] = combined;
-            store.MatchedCache[combined->Key] = combined;
+            store.MatchedCache[EPKIdList(combined->Key)] = combined;
         } catch (const std::bad_alloc&) {
             store.StyleStore.erase(id);
             DestroyStyle(combined);
@@ -255,7 +255,7 @@ const CEPKStyle* GetComputedStyle(IEPKStyleHost* host, const std::vector<int>& i
         key.assign(ids.begin(), ids.end());
         if (startEmpty)
             key.push_back(0);
-        const auto cached = store.ComputedCache.find(key);
+        const auto cached = store.ComputedCache.find(EPKIdList(key));
         if (cached != store.ComputedCache.end()) {
             cached->second->Usage |= usage;
             return cached->second;
@@ -307,7 +307,7 @@ const CEPKStyle* GetComputedStyle(IEPKStyleHost* host, const std::vector<int>& i
         store.ComputedList.push_back(result);
         CEPKStyle* kept = result;
         result = nullptr;
-        store.ComputedCache[kept->Key] = kept;
+        store.ComputedCache[EPKIdList(kept->Key)] = kept;
         return kept;
     } catch (const std::bad_alloc&) {
         DestroyStyle(result);

@@ -2,9 +2,11 @@
 // use EPKNameLess and EPKRangeLess of the vocabulary).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <span>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -24,9 +26,12 @@ struct EPKIntVectorLess {
 };
 
 // Id lists as hash keys, for the style caches that every element and run
-// consults.
-struct EPKIntVectorHash {
-    size_t operator()(const std::vector<int>& ids) const
+// consults. A cache's key views the id list its style keeps, so filing a
+// style copies no list.
+using EPKIdList = std::span<const int>;
+
+struct EPKIdListHash {
+    size_t operator()(EPKIdList ids) const
     {
         uint64_t hash = 1469598103934665603ull;
         for (int id : ids) {
@@ -35,6 +40,10 @@ struct EPKIntVectorHash {
         }
         return static_cast<size_t>(hash);
     }
+};
+
+struct EPKIdListEqual {
+    bool operator()(EPKIdList a, EPKIdList b) const { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 };
 
 // A pair of ints: by the second, then by the first.

@@ -323,7 +323,7 @@ void CEPKRuleStore::AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& ad
         record->Id = id;
         record->Key.assign(1, id);
         StyleStore[id] = record;
-        MatchedCache[record->Key] = record;
+        MatchedCache[EPKIdList(record->Key)] = record;
     } catch (const std::bad_alloc&) {
         StyleStore.erase(id);
         if (adoptions != 0)

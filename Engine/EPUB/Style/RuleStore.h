@@ -147,8 +147,10 @@ public:
     std::map<int, CEPKRuleEntries> TagBuckets;
     CEPKRuleEntries UniversalEntries;
     std::map<int, CEPKStyle*> StyleStore; // owns the records
-    std::unordered_map<std::vector<int>, CEPKStyle*, EPKIntVectorHash> MatchedCache;
-    std::unordered_map<std::vector<int>, CEPKStyle*, EPKIntVectorHash> ComputedCache;
+    // Keyed by a view of each style's own Key, which is set before the style
+    // is filed and not changed while the store holds it.
+    std::unordered_map<EPKIdList, CEPKStyle*, EPKIdListHash, EPKIdListEqual> MatchedCache;
+    std::unordered_map<EPKIdList, CEPKStyle*, EPKIdListHash, EPKIdListEqual> ComputedCache;
     std::vector<CEPKStyle*> ComputedList; // owns the records
 
 private:

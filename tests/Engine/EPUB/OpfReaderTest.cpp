@@ -196,6 +196,7 @@ TEST_F(OpfReader, ManifestVariants)
                    "<item id=\"nohref\" media-type=\"application/xhtml+xml\"/>"
                    "<item id=\"first\" href=\"text/ch1.xhtml\" media-type=\"text/plain\"/>"
                    "<item id=\"second\" href=\"./text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                   "<item id=\"third\" href=\"././text/ch1.xhtml\"/>"
                    "<item id=\"first\" href=\"text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>"
                    "<item id=\"pic\" href=\"../images/p.jpeg\" media-type=\"image/jpeg\"/>"
                    "<item id=\"font\" href=\"fonts/f.otf\" media-type=\"application/vnd.ms-opentype\"/>"
@@ -208,14 +209,17 @@ TEST_F(OpfReader, ManifestVariants)
     // The item without href is ignored even though the spine names it.
     EXPECT_EQ(package->FindItemById(L"nohref"), nullptr);
     ASSERT_EQ(package->SpineCount(), 1);
-    // Two items of one path merge: both ids find it, the first item keeps
-    // the id "first".
+    // Three items of one path merge: every id finds it, also after the ids
+    // grew, and the first item keeps the id "first".
     const EPKManifestItem* merged = package->FindItemById(L"second");
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(package->FindItemById(L"first"), merged);
+    EXPECT_EQ(package->FindItemById(L"third"), merged);
     EXPECT_EQ(package->FindItemByHref(L"OEBPS/text/ch1.xhtml"), merged);
-    ASSERT_EQ(merged->ids.size(), 2u);
+    ASSERT_EQ(merged->ids.size(), 3u);
+    EXPECT_STREQ(merged->ids[0].GetString(), L"first");
     EXPECT_STREQ(merged->ids[1].GetString(), L"second");
+    EXPECT_STREQ(merged->ids[2].GetString(), L"third");
     EXPECT_EQ(merged->mediaKind, EPKMediaKind::kSpineDocument);
     EXPECT_EQ(package->FindItemByHref(L"OEBPS/text/ch2.xhtml")->ids.size(), 1u);
     EXPECT_EQ(package->FindItemByHref(L"OEBPS/text/ch2.xhtml")->mediaKind, EPKMediaKind::kXhtml);

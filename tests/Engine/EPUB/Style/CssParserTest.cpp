@@ -116,6 +116,30 @@ TEST_F(CssParser, DefaultSheetIsParsedWhenThePackageOpens)
     EXPECT_EQ(package->RuleStore().StyleStore.begin()->first, 1);
 }
 
+// The default sheet is filed when the style system is first asked for, so
+// whichever question comes first, the sheet's styles take the first ids and
+// its font family is known.
+TEST_F(CssParser, DefaultSheetComesBeforeAnyIdWhateverIsAskedFirst)
+{
+    int status = -1;
+    auto byStore = Open(CEpubBookBuilder::SmallBook(), &status);
+    ASSERT_EQ(status, 0);
+    auto byId = Open(CEpubBookBuilder::SmallBook(), &status);
+    ASSERT_EQ(status, 0);
+    auto byFamilies = Open(CEpubBookBuilder::SmallBook(), &status);
+    ASSERT_EQ(status, 0);
+    const size_t styles = byStore->RuleStore().StyleCount();
+    EXPECT_GT(styles, 30u);
+    const int nextId = byId->NextSequenceId();
+    EXPECT_EQ(nextId, byStore->NextSequenceId());
+    EXPECT_GT(nextId, static_cast<int>(styles));
+    EXPECT_EQ(byId->RuleStore().StyleCount(), styles);
+    EXPECT_FALSE(byFamilies->FontFamilies().empty());
+    EXPECT_EQ(byFamilies->NextSequenceId(), nextId);
+    // A package that never opened has no default rules.
+    EXPECT_EQ(NewPackage()->RuleStore().StyleCount(), 0u);
+}
+
 // A sheet recorded once and filed into several stores leaves in each what
 // parsing it there leaves: entries, records, ids and the rule count. The
 // default sheet of every open after the process's first comes this way.
