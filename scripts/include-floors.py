@@ -29,9 +29,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"(Engine/[^"]+)"', re.M)
 # The knots of each area (see the README's floors).
 KNOTS = {
     "PDF": [],
-    "VELM": [
-        ("Document", "Structure"),
-    ],
+    "VELM": [],
 }
 
 

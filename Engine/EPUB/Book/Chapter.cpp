@@ -11,7 +11,7 @@
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/HtmlChapterSource.h"
+#include "Engine/VELM/Structure/HtmlChapterSource.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageElement.h"
 

@@ -28,7 +28,6 @@
 #include "Engine/VELM/PageContent/FontCache.h"
 #include "Engine/VELM/PageContent/ResourcePart.h"
 #include "Engine/VELM/Security/SecurityPart.h"
-#include "Engine/VELM/Structure/StructureDoc.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;
@@ -131,15 +130,7 @@ CXEKDoc::CXEKDoc(CXEKDocContext* context, const CWideString& rootPath, int32_t i
 
 CXEKDoc::~CXEKDoc()
 {
-    if (CXEKStructureDoc* structure = m_structureDoc.load()) {
-        CXEKDocContext* context = GetContext();
-        if (context != nullptr && context->GetStructureDoc() == structure)
-            context->SetStructureDoc(nullptr);
-        delete structure;
-    }
-    for (CXEKStructureDoc* replaced : m_replacedStructureDocs)
-        delete replaced;
-    m_replacedStructureDocs.clear();
+    DeleteStructureDocs();
     delete m_forms;
     delete commonData;
     delete pages;
@@ -1100,52 +1091,3 @@ int CXEKDoc::GetExtensionIndex(const CXEKExtension* entry) const
     return -1;
 }
 
-CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode)
-{
-    if (mode != 0 && mode != 1)
-        return nullptr;
-    // The document keeps one structure document: a book with a story part
-    // reflows its story, any other book the story derived from its pages.
-    if (CXEKStructureDoc* cached = m_structureDoc.load())
-        return cached->GetMode() == mode ? cached : nullptr;
-    if (mode == 0 && structureRoot.IsEmpty())
-        return nullptr;
-    auto made = std::unique_ptr<CXEKStructureDoc>(
-        new (std::nothrow) CXEKStructureDoc(this, mode, mode == 0 ? structureRoot.GetString() : nullptr));
-    if (made == nullptr)
-        return nullptr;
-    if (mode == 1) {
-        if (made->Load() != EngineResult::kOk)
-            return nullptr;
-        m_structureDoc.store(made.get());
-        return made.release();
-    }
-    // The story is read in the background from here on; the first
-    // paragraph is there when Load answers.
-    if (made->Load() != EngineResult::kOk) {
-        CXEKDocContext* context = GetContext();
-        if (context != nullptr && context->GetStructureDoc() == made.get())
-            context->SetStructureDoc(nullptr);
-        // A part that does not load is not tried again.
-        structureRoot = CWideString();
-        return nullptr;
-    }
-    m_structureDoc.store(made.get());
-    return made.release();
-}
-
-CXEKStructureDoc* CXEKDoc::GetStructureDoc()
-{
-    if (CXEKStructureDoc* cached = m_structureDoc.load())
-        return cached;
-    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
-    if (CXEKStructureDoc* cached = m_structureDoc.load())
-        return cached;
-    return GetStructureDocument(structureRoot.IsEmpty() ? 1 : 0);
-}
-
-CXEKStructureDoc* CXEKDoc::GetBuiltStructureDoc()
-{
-    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
-    return GetStructureDocument(1);
-}

@@ -361,6 +361,9 @@ public:
     // (the caller holds the write lock). The document keeps one: null for
     // another mode than the one made, and for other modes.
     CXEKStructureDoc* GetStructureDocument(int mode);
+    // Deletes the structure document and those it replaced (the document's
+    // destructor).
+    void DeleteStructureDocs();
 
     // The page cache. AcquirePage loads the page when needed and holds it:
     // callerFlag nonzero for the kit's hold (released by ReleasePage), 0

@@ -23,7 +23,6 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/Structure/StructureDoc.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;
@@ -58,7 +57,6 @@ constexpr int kInsertMerge = Location(kFile, 898);
 constexpr int kInsertNewPage = Location(kFile, 906);
 constexpr int kInsertPageMap = Location(kFile, 913);
 constexpr int kInsertOutline = Location(kFile, 965);
-constexpr int kInsertStory = Location(kFile, 978);
 constexpr int kMergePkgNoPath = Location(kFile, 995);
 constexpr int kMergePkgOpen = Location(kFile, 998);
 constexpr int kMergePkgDoc = Location(kFile, 1000);
@@ -77,7 +75,6 @@ constexpr int kMergeLoadTarget = Location(kFile, 1205);
 constexpr int kMergePlacement = Location(kFile, 1209);
 constexpr int kMergePublicResources = Location(kFile, 1215);
 constexpr int kMergeMerge = Location(kFile, 1222);
-constexpr int kDeleteStory = Location(kFile, 1249);
 constexpr int kDeleteOutlineDrop = Location(kFile, 1258);
 constexpr int kDeleteOutlineShift = Location(kFile, 1259);
 constexpr int kDeleteResourcesDrop = Location(kFile, 1266);
@@ -438,23 +435,15 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
             return Propagate(result, kInsertOutline);
     }
     // The source's story of the inserted pages joins this document's,
-    // naming them by the page IDs they were given here.
+    // naming them by the page IDs they were given here. The source pages of
+    // this same document stand where the copies moved them. A range the
+    // copies went into spans the copies as well, which the story does not
+    // name yet.
     if (source != nullptr && m_updateStructure != 0) {
-        if (CXEKStructureDoc* theirs = StoryDocOf(*source)) {
-            CXEKStructureDoc* ours = EnsureStoryDoc();
-            CXEKStructureDocElement* element = ours != nullptr ? ours->EnsureElement() : nullptr;
-            if (element == nullptr)
-                return EngineResult::kOutOfMemory;
-            // The source pages of this same document stand where the copies
-            // moved them. A range the copies went into spans the copies as
-            // well, which the story does not name yet.
-            const uint32_t from = sourceIndex(first, count);
-            const uint32_t end = sourceIndex(first + count - 1, count) + 1;
-            if (const int result = element->UpdateSections(theirs, static_cast<int32_t>(at), static_cast<int32_t>(from),
-                                                           static_cast<int32_t>(end));
-                result != EngineResult::kOk)
-                return Propagate(result, kInsertStory);
-        }
+        if (const int result = JoinSourceStory(*source, at, sourceIndex(first, count),
+                                               sourceIndex(first + count - 1, count) + 1);
+            result != EngineResult::kOk)
+            return result;
     }
     SetModified();
     return EngineResult::kOk;
@@ -720,14 +709,8 @@ int CXEKDocElement::DeletePages(uint32_t first, uint32_t count)
     int result = EngineResult::kOk;
     // The story forgets what lay on the pages while their IDs still name
     // them; a story left without sections is no failure.
-    if (m_updateStructure != 0) {
-        if (CXEKStructureDoc* story = StoryDocOf(doc)) {
-            CXEKStructureDocElement* element = story->EnsureElement();
-            if (element == nullptr)
-                return kDeleteStory;
-            element->RemoveMatchingSections(begin, end);
-        }
-    }
+    if (m_updateStructure != 0 && (result = ForgetStoryOfPages(begin, end)) != EngineResult::kOk)
+        return result;
     if (m_updateOutline != 0 && doc.outlines != nullptr) {
         if ((result = DropOutlineRange(doc.outlines, begin, end)) != EngineResult::kOk)
             return Propagate(result, kDeleteOutlineDrop);

@@ -13,8 +13,6 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/Structure/StructureDoc.h"
-#include "Engine/VELM/Structure/StyleTable.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;
@@ -77,104 +75,6 @@ void CXEKDocElement::RemoveActions()
     CXEKDoc& doc = Doc();
     delete doc.actions;
     doc.actions = nullptr;
-    SetModified();
-}
-
-CXEKStructureDoc* CXEKDocElement::StoryDocOf(CXEKDoc& doc)
-{
-    if (CXEKStructureDoc* cached = doc.m_structureDoc.load())
-        return cached->GetMode() == 0 ? cached : nullptr;
-    if (doc.structureRoot.IsEmpty())
-        return nullptr;
-    const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
-    return doc.GetStructureDocument(0);
-}
-
-void CXEKDocElement::FinishStoryRead(CXEKDoc& doc)
-{
-    if (CXEKStructureDoc* story = doc.m_structureDoc.load(); story != nullptr && story->GetMode() == 0)
-        story->EnsureLoaded();
-}
-
-CXEKStructureDoc* CXEKDocElement::EnsureStoryDoc()
-{
-    CXEKDoc& doc = Doc();
-    CXEKDocContext* context = doc.GetContext();
-    // The document keeps one structure document: one derived from the
-    // pages gives way to the story. Whoever obtained it may hold it still,
-    // so it is put aside, not destroyed, until the document goes.
-    if (CXEKStructureDoc* seen = doc.m_structureDoc.load(); seen != nullptr && seen->GetMode() != 0) {
-        const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
-        if (CXEKStructureDoc* cached = doc.m_structureDoc.load(); cached != nullptr && cached->GetMode() != 0) {
-            try {
-                doc.m_replacedStructureDocs.push_back(cached);
-            } catch (const std::bad_alloc&) {
-                return nullptr;
-            }
-            doc.m_structureDoc.store(nullptr);
-            if (context != nullptr && context->GetStructureDoc() == cached)
-                context->SetStructureDoc(nullptr);
-        }
-    }
-    if (CXEKStructureDoc* story = StoryDocOf(doc))
-        return story;
-    CXEKPartNamer* namer = context != nullptr ? context->GetPartNamer() : nullptr;
-    if (namer == nullptr)
-        return nullptr;
-    CWideString path;
-    if (namer->NewStructureRootPartName(doc.GetDocumentFolder(), path) != EngineResult::kOk)
-        return nullptr;
-    // A story that has not been read needs no reading: it starts empty and
-    // complete.
-    std::unique_ptr<CXEKStructureDoc> made(new (std::nothrow) CXEKStructureDoc(&doc, 0, path.GetString()));
-    CXEKStructureDocElement* element = made != nullptr ? made->EnsureElement() : nullptr;
-    if (element == nullptr)
-        return nullptr;
-    // Written at the next save although it holds nothing yet.
-    element->Touch();
-    {
-        const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
-        doc.structureRoot = path;
-        context->SetStructureDoc(made.get());
-        doc.m_structureDoc.store(made.get());
-    }
-    SetModified();
-    return made.release();
-}
-
-IXEKStructureDoc* CXEKDocElement::GetOrCreateStructureDoc()
-{
-    CXEKStructureDoc* story = EnsureStoryDoc();
-    return story != nullptr ? static_cast<IXEKStructureDoc*>(story) : nullptr;
-}
-
-void CXEKDocElement::RemoveStructureDoc()
-{
-    CXEKDoc& doc = Doc();
-    // Read when it was not, so that its style table's part is known too.
-    CXEKStructureDoc* story = StoryDocOf(doc);
-    CXEKDocContext* context = doc.GetContext();
-    CVPKPackage* package = context != nullptr ? context->GetSourcePackage() : nullptr;
-    const auto drop = [&](const CWideString& path) {
-        if (package != nullptr && !path.IsEmpty() && package->GetPathKind(path) == 2)
-            m_droppedParts.push_back(path);
-    };
-    try {
-        drop(doc.structureRoot);
-        if (story != nullptr && story->GetStyleTableObject() != nullptr)
-            drop(story->GetStyleTableObject()->GetPartName());
-    } catch (const std::bad_alloc&) {
-        // The parts then stay in the package, named by nothing.
-    }
-    {
-        const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
-        if (story != nullptr && doc.m_structureDoc.load() == story)
-            doc.m_structureDoc.store(nullptr);
-        if (context != nullptr && context->GetStructureDoc() == story)
-            context->SetStructureDoc(nullptr);
-        doc.structureRoot = CWideString();
-    }
-    delete story;
     SetModified();
 }
 

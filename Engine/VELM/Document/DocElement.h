@@ -175,6 +175,11 @@ private:
     // The structure parts of a save: the parts of a removed structure
     // document leave the package (in place), the current one's are written.
     int SaveStructureParts(int32_t profile, int32_t version, bool rewriteAll);
+    // The story of pages inserted from source joins this document's story
+    // (pages from..end of source, now at at); the story forgets what lay
+    // on pages begin..end before they are deleted.
+    int JoinSourceStory(CXEKDoc& source, uint32_t at, uint32_t from, uint32_t end);
+    int ForgetStoryOfPages(int32_t begin, int32_t end);
     // The steps of a save: the security part (a protected document is
     // written whole, a signed one keeps its revisions: mode changes with
     // them), the template pages and the forms, the page parts, and a page

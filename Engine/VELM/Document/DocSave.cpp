@@ -31,8 +31,6 @@
 #include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/TextUnit.h"
 #include "Engine/VELM/Security/SecurityPart.h"
-#include "Engine/VELM/Structure/StructureDoc.h"
-#include "Engine/VELM/Structure/StyleTable.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;
@@ -51,7 +49,6 @@ constexpr int kSaveNoTarget = Location(kDocSaveFile, 2207);
 constexpr int kSaveSecurity = Location(kDocSaveFile, 2261);
 constexpr int kSavePlaceholder = Location(kDocSaveFile, 2268);
 constexpr int kSaveExtensions = Location(kDocSaveFile, 2273);
-constexpr int kSaveStructure = Location(kDocSaveFile, 2284);
 constexpr int kSavePublicResources = Location(kDocSaveFile, 2299);
 constexpr int kSaveTemplateLoad = Location(kDocSaveFile, 2309);
 constexpr int kSaveTemplate = Location(kDocSaveFile, 2313);
@@ -406,52 +403,6 @@ int CXEKDocElement::RewriteUnheldPage(uint32_t i, int32_t profile, int32_t versi
         if ((result = element->SavePart(profile, version, profile)) != EngineResult::kOk)
             return Propagate(result, kSaveUnloadedPage);
     }
-    return EngineResult::kOk;
-}
-
-int CXEKDocElement::SaveStructureParts(int32_t profile, int32_t version, bool rewriteAll)
-{
-    CXEKDoc& doc = Doc();
-    CXEKDocContext* context = doc.GetContext();
-    if (!context->HasTargetPackage() && !m_droppedParts.empty()) {
-        CVPKPackage* package = context->GetSourcePackage();
-        for (const CWideString& path : m_droppedParts) {
-            // A structure document made again since may have taken the name.
-            if (package == nullptr || path == doc.structureRoot || package->GetPathKind(path) != 2)
-                continue;
-            if (const CXEKStructureDoc* story = doc.m_structureDoc.load();
-                story != nullptr && story->GetStyleTableObject() != nullptr &&
-                story->GetStyleTableObject()->GetPartName() == path)
-                continue;
-            if (const int result = package->RemovePart(path); result != EngineResult::kOk)
-                return Propagate(result, kSaveStructure);
-        }
-        m_droppedParts.clear();
-    }
-    // Parts written again (new keys, or a new package) need a story that was
-    // never read to be read now.
-    CXEKStructureDoc* story = rewriteAll ? StoryDocOf(doc) : doc.m_structureDoc.load();
-    if (story == nullptr || story->GetMode() != 0)
-        return EngineResult::kOk;
-    CXEKStructureDocElement* element = story->EnsureElement();
-    if (element == nullptr)
-        return EngineResult::kOutOfMemory;
-    // Every part goes out again when the keys change, changed or not.
-    struct CWriteAll {
-        CXEKDocContext& context;
-        bool was;
-        CWriteAll(CXEKDocContext& made, bool all) : context(made), was(made.GetWriteAll())
-        {
-            if (all)
-                context.SetWriteAll(1);
-        }
-        ~CWriteAll() { context.SetWriteAll(was ? 1 : 0); }
-        CWriteAll(const CWriteAll&) = delete;
-        CWriteAll& operator=(const CWriteAll&) = delete;
-    } writeAll(*context, rewriteAll);
-    if (const int result = element->WriteParts(profile, version); result != EngineResult::kOk)
-        return Propagate(result, kSaveStructure);
-    FinishStoryRead(doc);
     return EngineResult::kOk;
 }
 

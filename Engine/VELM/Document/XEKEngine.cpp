@@ -3,7 +3,6 @@
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Document/HtmlChapterSource.h"
 #include "Engine/VELM/Document/TextRenderer.h"
 #include "Engine/VELM/Document/VELMFile.h"
 
@@ -30,27 +29,6 @@ int XEKReleaseFile(IXEKVELMFile* file)
 }
 
 int XEKReleaseBookFile(IXEKVELMFile* file) { return XEKReleaseFile(file); }
-
-int XEKCreateHtmlChapterSource(IXEKDoc* doc, IXEKHtmlChapterSource** out)
-{
-    if (!XEKIsInitialized())
-        return EngineResult::kNotInitialised;
-    if (doc == nullptr || out == nullptr)
-        return EngineResult::kInvalidArgument;
-    auto* source = new (std::nothrow) CXEKHtmlChapterSource(doc);
-    if (source == nullptr)
-        return EngineResult::kOutOfMemory;
-    *out = source;
-    return EngineResult::kOk;
-}
-
-int XEKReleaseHtmlChapterSource(IXEKHtmlChapterSource* source)
-{
-    if (source == nullptr)
-        return EngineResult::kInvalidArgument;
-    delete source;
-    return EngineResult::kOk;
-}
 
 int XEKCreateTextRenderer(IXEKTextRenderer** out)
 {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/Document/DerivedParagraph.h"
+#include "Engine/VELM/Structure/DerivedParagraph.h"
 #include "Engine/VELM/Structure/StructureDocLoader.h"
 
 class CXEKDrawParam;

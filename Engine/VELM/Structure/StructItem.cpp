@@ -9,6 +9,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageHolder.h"
+#include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
@@ -231,12 +232,7 @@ void CXEKStructItem::BuildItems(CXEKPageHolder* pages, int mode)
 
 int CXEKStructItem::FreeItems()
 {
-    if (m_items != nullptr) {
-        for (CXEKHtmlItem* item : *m_items)
-            delete item;
-        delete m_items;
-        m_items = nullptr;
-    }
+    XEKDeleteOwnedList(m_items);
     m_totalLength = 0;
     return EngineResult::kOk;
 }

@@ -1,4 +1,4 @@
-#include "Engine/VELM/Document/HtmlChapterSource.h"
+#include "Engine/VELM/Structure/HtmlChapterSource.h"
 
 #include <gtest/gtest.h>
 

@@ -43,6 +43,38 @@ void* CXEKPageStoryLink::QueryInterface(int interfaceId)
     return m_page != nullptr ? m_page->QueryInterface(interfaceId) : nullptr;
 }
 
+void CXEKPageStoryLink::Rebuild()
+{
+    // Page edits do not report here, and a record may name an object an
+    // edit has since destroyed: every operation reads the page afresh.
+    m_valid = Build() == EngineResult::kOk;
+}
+
+void CXEKPageStoryLink::CollectItemsOf(int32_t id, std::vector<CXEKNode*>& out) const
+{
+    if (CXEKPageObject* object = m_page->GetObjectById(id)) {
+        // A page object stands for itself, as its block would give it.
+        if (object->GetUnit() != nullptr)
+            out.push_back(object);
+        return;
+    }
+    CXEKPageContent* content = m_page->GetContent();
+    if (content == nullptr)
+        return;
+    for (int l = 0; l < content->GetLayerCount(); ++l) {
+        std::vector<CXEKPageBlock*> blocks;
+        CXEKLayer* layer = content->GetLayer(l);
+        for (int b = 0; b < layer->GetBlockCount(); ++b)
+            layer->GetBlock(b)->CollectBlocks(blocks);
+        for (CXEKPageBlock* block : blocks) {
+            if (block->id == id) {
+                block->CollectReflowItems(out, 1);
+                return;
+            }
+        }
+    }
+}
+
 int CXEKPageStoryLink::Build()
 {
     m_pieces.clear();
@@ -102,38 +134,6 @@ int CXEKPageStoryLink::Build()
         }
     }
     return EngineResult::kOk;
-}
-
-void CXEKPageStoryLink::Rebuild()
-{
-    // Page edits do not report here, and a record may name an object an
-    // edit has since destroyed: every operation reads the page afresh.
-    m_valid = Build() == EngineResult::kOk;
-}
-
-void CXEKPageStoryLink::CollectItemsOf(int32_t id, std::vector<CXEKNode*>& out) const
-{
-    if (CXEKPageObject* object = m_page->GetObjectById(id)) {
-        // A page object stands for itself, as its block would give it.
-        if (object->GetUnit() != nullptr)
-            out.push_back(object);
-        return;
-    }
-    CXEKPageContent* content = m_page->GetContent();
-    if (content == nullptr)
-        return;
-    for (int l = 0; l < content->GetLayerCount(); ++l) {
-        std::vector<CXEKPageBlock*> blocks;
-        CXEKLayer* layer = content->GetLayer(l);
-        for (int b = 0; b < layer->GetBlockCount(); ++b)
-            layer->GetBlock(b)->CollectBlocks(blocks);
-        for (CXEKPageBlock* block : blocks) {
-            if (block->id == id) {
-                block->CollectReflowItems(out, 1);
-                return;
-            }
-        }
-    }
 }
 
 int CXEKPageStoryLink::GetPieceObjects(CXEKPiece* piece, CXEKNode*** out, int32_t* count)

@@ -1,4 +1,4 @@
-#include "Engine/VELM/Document/HtmlChapterSource.h"
+#include "Engine/VELM/Structure/HtmlChapterSource.h"
 
 #include <cstring>
 #include <new>
@@ -229,5 +229,26 @@ int CXEKHtmlChapterSource::GetImageSize(const wchar_t* path, int* width, int* he
         return EngineResult::kFailed;
     *width = w;
     *height = h;
+    return EngineResult::kOk;
+}
+
+int XEKCreateHtmlChapterSource(IXEKDoc* doc, IXEKHtmlChapterSource** out)
+{
+    if (!XEKIsInitialized())
+        return EngineResult::kNotInitialised;
+    if (doc == nullptr || out == nullptr)
+        return EngineResult::kInvalidArgument;
+    auto* source = new (std::nothrow) CXEKHtmlChapterSource(doc);
+    if (source == nullptr)
+        return EngineResult::kOutOfMemory;
+    *out = source;
+    return EngineResult::kOk;
+}
+
+int XEKReleaseHtmlChapterSource(IXEKHtmlChapterSource* source)
+{
+    if (source == nullptr)
+        return EngineResult::kInvalidArgument;
+    delete source;
     return EngineResult::kOk;
 }

@@ -1,4 +1,4 @@
-#include "Engine/VELM/Document/DerivedParagraph.h"
+#include "Engine/VELM/Structure/DerivedParagraph.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/VELM/PageContent/Node.h"
 
 namespace {
 
@@ -55,12 +56,7 @@ void CXEKDerivedParagraph::CollectIds(std::set<int32_t>& ids) const
 int CXEKDerivedParagraph::FreeItems()
 {
     m_records.clear();
-    if (m_items != nullptr) {
-        for (CXEKHtmlItem* item : *m_items)
-            delete item;
-        delete m_items;
-        m_items = nullptr;
-    }
+    XEKDeleteOwnedList(m_items);
     m_totalLength = 0;
     return EngineResult::kOk;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "Engine/VELM/Document/DerivedParagraph.h"
+#include "Engine/VELM/Structure/DerivedParagraph.h"
 
 namespace ORVIA_UNITY_ID {
 

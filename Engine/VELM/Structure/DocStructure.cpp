@@ -1,0 +1,267 @@
+// The members of the document and its editor that reach the structure
+// document: the document makes, caches and drops its structure document;
+// the editor makes a story, removes it, saves its parts and keeps it in
+// step with pages inserted and deleted. They stand here, beside the
+// structure document, so that the document's own floor stays below it.
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Base/RWLock.h"
+#include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/PartNamer.h"
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/DocElement.h"
+#include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/Structure/Story.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
+#include "Engine/VELM/Structure/StyleTable.h"
+
+using EngineResult::Location;
+using EngineResult::Propagate;
+
+namespace {
+
+constexpr int kDocWriteFile = EngineResult::LocationFile::kXEKDocWrite;
+constexpr int kInsertStory = Location(kDocWriteFile, 978);
+constexpr int kDeleteStory = Location(kDocWriteFile, 1249);
+constexpr int kSaveStructure = Location(kDocWriteFile, 2284);
+
+} // namespace
+
+CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return nullptr;
+    // The document keeps one structure document: a book with a story part
+    // reflows its story, any other book the story derived from its pages.
+    if (CXEKStructureDoc* cached = m_structureDoc.load())
+        return cached->GetMode() == mode ? cached : nullptr;
+    if (mode == 0 && structureRoot.IsEmpty())
+        return nullptr;
+    auto made = std::unique_ptr<CXEKStructureDoc>(
+        new (std::nothrow) CXEKStructureDoc(this, mode, mode == 0 ? structureRoot.GetString() : nullptr));
+    if (made == nullptr)
+        return nullptr;
+    if (mode == 1) {
+        if (made->Load() != EngineResult::kOk)
+            return nullptr;
+        m_structureDoc.store(made.get());
+        return made.release();
+    }
+    // The story is read in the background from here on; the first
+    // paragraph is there when Load answers.
+    if (made->Load() != EngineResult::kOk) {
+        CXEKDocContext* context = GetContext();
+        if (context != nullptr && context->GetStructureDoc() == made.get())
+            context->SetStructureDoc(nullptr);
+        // A part that does not load is not tried again.
+        structureRoot = CWideString();
+        return nullptr;
+    }
+    m_structureDoc.store(made.get());
+    return made.release();
+}
+
+CXEKStructureDoc* CXEKDoc::GetStructureDoc()
+{
+    if (CXEKStructureDoc* cached = m_structureDoc.load())
+        return cached;
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    if (CXEKStructureDoc* cached = m_structureDoc.load())
+        return cached;
+    return GetStructureDocument(structureRoot.IsEmpty() ? 1 : 0);
+}
+
+CXEKStructureDoc* CXEKDoc::GetBuiltStructureDoc()
+{
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    return GetStructureDocument(1);
+}
+
+void CXEKDoc::DeleteStructureDocs()
+{
+    if (CXEKStructureDoc* structure = m_structureDoc.load()) {
+        CXEKDocContext* context = GetContext();
+        if (context != nullptr && context->GetStructureDoc() == structure)
+            context->SetStructureDoc(nullptr);
+        delete structure;
+    }
+    for (CXEKStructureDoc* replaced : m_replacedStructureDocs)
+        delete replaced;
+    m_replacedStructureDocs.clear();
+}
+
+CXEKStructureDoc* CXEKDocElement::StoryDocOf(CXEKDoc& doc)
+{
+    if (CXEKStructureDoc* cached = doc.m_structureDoc.load())
+        return cached->GetMode() == 0 ? cached : nullptr;
+    if (doc.structureRoot.IsEmpty())
+        return nullptr;
+    const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
+    return doc.GetStructureDocument(0);
+}
+
+void CXEKDocElement::FinishStoryRead(CXEKDoc& doc)
+{
+    if (CXEKStructureDoc* story = doc.m_structureDoc.load(); story != nullptr && story->GetMode() == 0)
+        story->EnsureLoaded();
+}
+
+CXEKStructureDoc* CXEKDocElement::EnsureStoryDoc()
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    // The document keeps one structure document: one derived from the
+    // pages gives way to the story. Whoever obtained it may hold it still,
+    // so it is put aside, not destroyed, until the document goes.
+    if (CXEKStructureDoc* seen = doc.m_structureDoc.load(); seen != nullptr && seen->GetMode() != 0) {
+        const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
+        if (CXEKStructureDoc* cached = doc.m_structureDoc.load(); cached != nullptr && cached->GetMode() != 0) {
+            try {
+                doc.m_replacedStructureDocs.push_back(cached);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            doc.m_structureDoc.store(nullptr);
+            if (context != nullptr && context->GetStructureDoc() == cached)
+                context->SetStructureDoc(nullptr);
+        }
+    }
+    if (CXEKStructureDoc* story = StoryDocOf(doc))
+        return story;
+    CXEKPartNamer* namer = context != nullptr ? context->GetPartNamer() : nullptr;
+    if (namer == nullptr)
+        return nullptr;
+    CWideString path;
+    if (namer->NewStructureRootPartName(doc.GetDocumentFolder(), path) != EngineResult::kOk)
+        return nullptr;
+    // A story that has not been read needs no reading: it starts empty and
+    // complete.
+    std::unique_ptr<CXEKStructureDoc> made(new (std::nothrow) CXEKStructureDoc(&doc, 0, path.GetString()));
+    CXEKStructureDocElement* element = made != nullptr ? made->EnsureElement() : nullptr;
+    if (element == nullptr)
+        return nullptr;
+    // Written at the next save although it holds nothing yet.
+    element->Touch();
+    {
+        const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
+        doc.structureRoot = path;
+        context->SetStructureDoc(made.get());
+        doc.m_structureDoc.store(made.get());
+    }
+    SetModified();
+    return made.release();
+}
+
+IXEKStructureDoc* CXEKDocElement::GetOrCreateStructureDoc()
+{
+    CXEKStructureDoc* story = EnsureStoryDoc();
+    return story != nullptr ? static_cast<IXEKStructureDoc*>(story) : nullptr;
+}
+
+void CXEKDocElement::RemoveStructureDoc()
+{
+    CXEKDoc& doc = Doc();
+    // Read when it was not, so that its style table's part is known too.
+    CXEKStructureDoc* story = StoryDocOf(doc);
+    CXEKDocContext* context = doc.GetContext();
+    CVPKPackage* package = context != nullptr ? context->GetSourcePackage() : nullptr;
+    const auto drop = [&](const CWideString& path) {
+        if (package != nullptr && !path.IsEmpty() && package->GetPathKind(path) == 2)
+            m_droppedParts.push_back(path);
+    };
+    try {
+        drop(doc.structureRoot);
+        if (story != nullptr && story->GetStyleTableObject() != nullptr)
+            drop(story->GetStyleTableObject()->GetPartName());
+    } catch (const std::bad_alloc&) {
+        // The parts then stay in the package, named by nothing.
+    }
+    {
+        const CRWLockGuard guard(doc.GetLock(), CRWLockGuard::kWrite);
+        if (story != nullptr && doc.m_structureDoc.load() == story)
+            doc.m_structureDoc.store(nullptr);
+        if (context != nullptr && context->GetStructureDoc() == story)
+            context->SetStructureDoc(nullptr);
+        doc.structureRoot = CWideString();
+    }
+    delete story;
+    SetModified();
+}
+
+int CXEKDocElement::SaveStructureParts(int32_t profile, int32_t version, bool rewriteAll)
+{
+    CXEKDoc& doc = Doc();
+    CXEKDocContext* context = doc.GetContext();
+    if (!context->HasTargetPackage() && !m_droppedParts.empty()) {
+        CVPKPackage* package = context->GetSourcePackage();
+        for (const CWideString& path : m_droppedParts) {
+            // A structure document made again since may have taken the name.
+            if (package == nullptr || path == doc.structureRoot || package->GetPathKind(path) != 2)
+                continue;
+            if (const CXEKStructureDoc* story = doc.m_structureDoc.load();
+                story != nullptr && story->GetStyleTableObject() != nullptr &&
+                story->GetStyleTableObject()->GetPartName() == path)
+                continue;
+            if (const int result = package->RemovePart(path); result != EngineResult::kOk)
+                return Propagate(result, kSaveStructure);
+        }
+        m_droppedParts.clear();
+    }
+    // Parts written again (new keys, or a new package) need a story that was
+    // never read to be read now.
+    CXEKStructureDoc* story = rewriteAll ? StoryDocOf(doc) : doc.m_structureDoc.load();
+    if (story == nullptr || story->GetMode() != 0)
+        return EngineResult::kOk;
+    CXEKStructureDocElement* element = story->EnsureElement();
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    // Every part goes out again when the keys change, changed or not.
+    struct CWriteAll {
+        CXEKDocContext& context;
+        bool was;
+        CWriteAll(CXEKDocContext& made, bool all) : context(made), was(made.GetWriteAll())
+        {
+            if (all)
+                context.SetWriteAll(1);
+        }
+        ~CWriteAll() { context.SetWriteAll(was ? 1 : 0); }
+        CWriteAll(const CWriteAll&) = delete;
+        CWriteAll& operator=(const CWriteAll&) = delete;
+    } writeAll(*context, rewriteAll);
+    if (const int result = element->WriteParts(profile, version); result != EngineResult::kOk)
+        return Propagate(result, kSaveStructure);
+    FinishStoryRead(doc);
+    return EngineResult::kOk;
+}
+
+int CXEKDocElement::JoinSourceStory(CXEKDoc& source, uint32_t at, uint32_t from, uint32_t end)
+{
+    CXEKStructureDoc* theirs = StoryDocOf(source);
+    if (theirs == nullptr)
+        return EngineResult::kOk;
+    CXEKStructureDoc* ours = EnsureStoryDoc();
+    CXEKStructureDocElement* element = ours != nullptr ? ours->EnsureElement() : nullptr;
+    if (element == nullptr)
+        return EngineResult::kOutOfMemory;
+    return Propagate(element->UpdateSections(theirs, static_cast<int32_t>(at), static_cast<int32_t>(from),
+                                             static_cast<int32_t>(end)),
+                     kInsertStory);
+}
+
+int CXEKDocElement::ForgetStoryOfPages(int32_t begin, int32_t end)
+{
+    CXEKStructureDoc* story = StoryDocOf(Doc());
+    if (story == nullptr)
+        return EngineResult::kOk;
+    CXEKStructureDocElement* element = story->EnsureElement();
+    if (element == nullptr)
+        return kDeleteStory;
+    element->RemoveMatchingSections(begin, end);
+    return EngineResult::kOk;
+}
+
