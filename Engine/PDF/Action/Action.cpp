@@ -1,5 +1,6 @@
 #include "Engine/PDF/Action/Action.h"
 
+#include <climits>
 #include <cstring>
 
 #include "Engine/Base/Charset.h"
@@ -89,8 +90,10 @@ std::unique_ptr<CDPKAction> CDPKAction::CreateFromDest(const CDPKValue& value, I
 
 int CDPKAction::DestinationPage(const CDPKDestination& destination, IDPKDestinationSource* document)
 {
+    // A page number counts from 0; one below that or at the top of the
+    // integer range (a hostile file's) names no page.
     if (destination.pageIsReference == 0)
-        return destination.page + 1;
+        return destination.page >= 0 && destination.page < INT_MAX ? destination.page + 1 : 0;
     // A direct page dictionary has no number to look up.
     if (document == nullptr || destination.page <= 0)
         return 0;

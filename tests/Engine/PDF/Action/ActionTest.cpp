@@ -263,11 +263,17 @@ TEST_F(ActionTest, KindsAndTheirBlocks)
 
 TEST_F(ActionTest, DestinationValuesMakeGoToActions)
 {
-    Open(Book({{20, "[4 0 R/Fit]"}, {21, "/gone"}, {22, "<</D[2/Fit]>>"}, {23, "12"}}));
+    Open(Book({{20, "[4 0 R/Fit]"},
+               {21, "/gone"},
+               {22, "<</D[2/Fit]>>"},
+               {23, "12"},
+               {24, "[2147483647/Fit]"},
+               {25, "[-3/Fit]"}}));
+    // Page numbers outside 0 to the largest int less one name no page.
     const struct {
         int object;
         int page;
-    } cases[] = {{20, 2}, {21, 0}, {22, 3}, {23, 0}};
+    } cases[] = {{20, 2}, {21, 0}, {22, 3}, {23, 0}, {24, 0}, {25, 0}};
     for (const auto& c : cases) {
         auto action = CDPKAction::CreateFromDest(Load(c.object), Catalog());
         ASSERT_NE(action, nullptr);
