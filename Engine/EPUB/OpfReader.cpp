@@ -68,15 +68,17 @@ int GuideKindOf(const char* type)
 bool NonEmpty(const char* text) { return text != nullptr && *text != 0; }
 
 // Adds an id to an item's ids without copying the texts already there: the
-// package's id map views their characters.
+// package's id map views their characters. The room doubles, so that a file
+// naming one item many times stays linear.
 CWideString& AppendId(std::vector<CWideString>& ids)
 {
     if (ids.size() == ids.capacity() && !ids.empty()) {
-        std::vector<CWideString> grown(ids.size() + 1);
+        std::vector<CWideString> grown;
+        grown.reserve(ids.size() * 2);
+        grown.resize(ids.size());
         for (size_t i = 0; i < ids.size(); ++i)
             grown[i].Swap(ids[i]);
         ids.swap(grown);
-        return ids.back();
     }
     return ids.emplace_back();
 }

@@ -181,22 +181,6 @@ bool CEPKXmlPart::NamesEqual(const wchar_t* a, const wchar_t* b) const
     return true;
 }
 
-bool CEPKXmlPart::NameEndsWith(const wchar_t* name, const wchar_t* suffix) const
-{
-    if (name == suffix)
-        return true;
-    if (name == nullptr || suffix == nullptr)
-        return false;
-    const size_t nameLength = std::wcslen(name);
-    const size_t suffixLength = std::wcslen(suffix);
-    if (nameLength < suffixLength)
-        return false;
-    const size_t start = nameLength - suffixLength;
-    if (!NamesEqual(name + start, suffix))
-        return false;
-    return start == 0 || name[start - 1] == L':';
-}
-
 bool CEPKXmlPart::StripPrefix(const wchar_t* name, const wchar_t* prefix, const wchar_t** local) const
 {
     if (local != nullptr)

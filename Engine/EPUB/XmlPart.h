@@ -41,9 +41,6 @@ public:
 
     // Names compare unit by unit, with A-Z folded when IgnoresCase.
     bool NamesEqual(const wchar_t* a, const wchar_t* b) const;
-    // The name ends with the suffix and, when longer, has ':' before it
-    // ("opf:package" ends with "package").
-    bool NameEndsWith(const wchar_t* name, const wchar_t* suffix) const;
     // True with *local after the ':' when the name is the prefix, ':' and a
     // local name; otherwise false with *local the whole name.
     bool StripPrefix(const wchar_t* name, const wchar_t* prefix, const wchar_t** local) const;

@@ -9,6 +9,7 @@
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/PackagePart.h"
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
 
@@ -293,13 +294,21 @@ TEST(XmlPart, NamesCompareByTheReadersCaseRule)
     EXPECT_TRUE(exact.NamesEqual(nullptr, nullptr));
     EXPECT_FALSE(exact.NamesEqual(L"spin", L"spine"));
 
-    EXPECT_TRUE(exact.NameEndsWith(L"package", L"package"));
-    EXPECT_TRUE(exact.NameEndsWith(L"opf:package", L"package"));
-    EXPECT_FALSE(exact.NameEndsWith(L"xpackage", L"package"));
-    EXPECT_FALSE(exact.NameEndsWith(L"opf:Package", L"package"));
-    EXPECT_TRUE(folded.NameEndsWith(L"OPF:PACKAGE", L"package"));
-    EXPECT_FALSE(exact.NameEndsWith(L"age", L"package"));
-    EXPECT_FALSE(exact.NameEndsWith(nullptr, L"package"));
+    // The package files compare their UTF-8 names exactly.
+    EXPECT_TRUE(CEPKPackagePart::Utf8EndsWithName("package", L"package"));
+    EXPECT_TRUE(CEPKPackagePart::Utf8EndsWithName("opf:package", L"package"));
+    EXPECT_FALSE(CEPKPackagePart::Utf8EndsWithName("xpackage", L"package"));
+    EXPECT_FALSE(CEPKPackagePart::Utf8EndsWithName("opf:Package", L"package"));
+    EXPECT_FALSE(CEPKPackagePart::Utf8EndsWithName("age", L"package"));
+    EXPECT_TRUE(CEPKPackagePart::Utf8IsNoCase("SPINE", L"spine"));
+    EXPECT_FALSE(CEPKPackagePart::Utf8Is("spin", L"spine"));
+    EXPECT_FALSE(CEPKPackagePart::Utf8Is("spine\xC3\xA9", L"spine"));
+    const char* utf8Local = nullptr;
+    EXPECT_TRUE(CEPKPackagePart::Utf8StripPrefix("dc:title", "dc", &utf8Local));
+    EXPECT_STREQ(utf8Local, "title");
+    EXPECT_FALSE(CEPKPackagePart::Utf8StripPrefix("dcx:title", "dc", &utf8Local));
+    EXPECT_FALSE(CEPKPackagePart::Utf8StripPrefix("dc", "dc", &utf8Local));
+    EXPECT_STREQ(utf8Local, "dc");
 
     const wchar_t* local = nullptr;
     EXPECT_TRUE(exact.StripPrefix(L"dc:title", L"dc", &local));
