@@ -1,10 +1,10 @@
 // The ZIP reader over a hostile archive: opened from a file (or scanned from
 // a memory stream, first byte bit 0), then every member named by a local
 // header in the bytes is looked up, read through its member stream, copied
-// into a stream of ours and extracted into the work folder. The rest of the
+// into a stream of ours, read whole and extracted into the work folder. The rest of the
 // input is the archive.
 //
-// The three ways of reading a member agree; a stored member gives exactly its
+// The four ways of reading a member agree; a stored member gives exactly its
 // size; an extracted file lies inside the work folder.
 #include <filesystem>
 #include <memory>
@@ -72,6 +72,19 @@ void CheckMember(CZipArchive& archive, const std::wstring& name, const std::stri
         whole = StreamDrive::ReadWhole(member, bytes, kReadCap) && int64_t(bytes.size()) < kReadCap;
         if (whole && info.method == CZipArchive::kMethodStored)
             FUZZ_CHECK(bytes.size() == info.uncompressedSize);
+    }
+
+    // Read whole in one call, the member gives what its stream gave, or
+    // fails where the stream failed.
+    if (read == 0 && int64_t(bytes.size()) < kReadCap) {
+        std::unique_ptr<unsigned char[]> all;
+        int64_t length = -1;
+        const int code = archive.ReadWhole(name.c_str(), all, length);
+        FUZZ_CHECK((code == 0) == whole);
+        if (code == 0)
+            FUZZ_CHECK(std::vector<uint8_t>(all.get(), all.get() + length) == bytes && all[size_t(length)] == 0);
+        else
+            FUZZ_CHECK(all == nullptr && length == 0);
     }
 
     CEosDynamicMemoryStream copy;

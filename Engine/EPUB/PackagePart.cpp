@@ -6,6 +6,7 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Zip/ZipArchive.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Vocabulary.h"
@@ -93,17 +94,39 @@ void CEPKPackagePart::AssignUtf8(CWideString& out, const char* text)
         throw std::bad_alloc();
 }
 
+CEPKMemberSource::CEPKMemberSource() = default;
+
+CEPKMemberSource::~CEPKMemberSource() = default;
+
+IEosStream* CEPKMemberSource::Open(CZipArchive* archive, const wchar_t* path)
+{
+    m_memory.reset();
+    m_bytes.reset();
+    if (archive == nullptr || path == nullptr)
+        return nullptr;
+    int64_t length = 0;
+    if (archive->ReadWhole(path, m_bytes, length) == EngineResult::kOk) {
+        m_memory.reset(CEosMemoryStream::Create(m_bytes.get(), length, length));
+        if (m_memory)
+            return m_memory.get();
+    }
+    IEosStream* stream = nullptr;
+    if (archive->ReadEntry(path, &stream, 0) != EngineResult::kOk)
+        return nullptr;
+    return stream;
+}
+
 int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* reader, bool optional)
 {
     if (archive == nullptr || path == nullptr || *path == 0 || reader == nullptr)
         return EPKResult::kPartArguments;
     if (optional && !archive->HasEntry(path))
         return EngineResult::kOk;
-    IEosStream* stream = nullptr;
-    if (archive->ReadEntry(path, &stream, 0) != EngineResult::kOk || stream == nullptr)
+    CEPKMemberSource source;
+    IEosStream* stream = source.Open(archive, path);
+    if (stream == nullptr)
         return EPKResult::kPartRead;
     const int parsed = reader->Parse(stream);
-    // The stream stays the archive's; the reader has closed it.
     stream->Close();
     archive->DiscardExtracted(path);
     return parsed == EngineResult::kOk ? EngineResult::kOk : EPKResult::kPartParse;
@@ -115,14 +138,5 @@ bool ReadWholeEntry(CZipArchive* archive, const wchar_t* path, std::unique_ptr<u
     length = 0;
     if (archive == nullptr || path == nullptr || *path == 0)
         return false;
-    IEosStream* stream = nullptr;
-    if (archive->ReadEntry(path, &stream, 0) != EngineResult::kOk || stream == nullptr)
-        return false;
-    unsigned char* read = nullptr;
-    int result = stream->Open(kEosOpenRead);
-    if (result == EngineResult::kOk)
-        result = LoadStream(stream, &read, &length);
-    stream->Close();
-    bytes.reset(read);
-    return result == EngineResult::kOk && bytes != nullptr;
+    return archive->ReadWhole(path, bytes, length) == EngineResult::kOk;
 }

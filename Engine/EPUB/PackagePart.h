@@ -13,6 +13,10 @@
 
 #include "Engine/EPUB/XmlPart.h"
 
+class CEosMemoryStream;
+class CZipArchive;
+class IEosStream;
+
 class CZipArchive;
 
 class CEPKPackagePart : public CEPKXmlPart {
@@ -75,6 +79,27 @@ protected:
 private:
     std::vector<int> m_states{kDocumentState};
     std::vector<wchar_t> m_wide;
+};
+
+// A member opened for one parse: its bytes inflated whole and served from
+// memory, far quicker than through the member stream; where that cannot be
+// (a damaged member), the archive's member stream, which still gives what
+// comes before the damage.
+class CEPKMemberSource {
+public:
+    CEPKMemberSource();
+    ~CEPKMemberSource();
+    CEPKMemberSource(const CEPKMemberSource&) = delete;
+    CEPKMemberSource& operator=(const CEPKMemberSource&) = delete;
+
+    // The stream to parse, closed; null when the member cannot be read
+    // either way. It lives as long as this source, and the archive's
+    // stream as long as the archive.
+    IEosStream* Open(CZipArchive* archive, const wchar_t* path);
+
+private:
+    std::unique_ptr<unsigned char[]> m_bytes;
+    std::unique_ptr<CEosMemoryStream> m_memory;
 };
 
 // Reads one package file from the archive with a reader: 7206 without

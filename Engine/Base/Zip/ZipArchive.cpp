@@ -1,5 +1,7 @@
 #include "Engine/Base/Zip/ZipArchive.h"
 
+#include <libdeflate.h>
+
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -138,7 +140,8 @@ std::shared_ptr<CStreamBufferCache> SharedStreamBuffers()
 
 } // namespace
 
-CZipArchive::CZipArchive(const ZipArchiveParam& param) : m_mode(param.mode), m_buffers(SharedStreamBuffers())
+CZipArchive::CZipArchive(const ZipArchiveParam& param)
+    : m_mode(param.mode), m_inflater(nullptr, libdeflate_free_decompressor), m_buffers(SharedStreamBuffers())
 {
     if (IsEmpty(param.workFolder)) {
         wchar_t temp[16] = {};
@@ -513,6 +516,116 @@ int CZipArchive::ReadEntry(const wchar_t* name, IEosStream** out, int mode)
     }
     ReleaseStream(&stream);
     return result;
+}
+
+namespace {
+
+// Deflate cannot expand a byte into more than 1032: a member declaring more
+// lies about its size. Such a member, and one larger than a whole read
+// should take at once, is read through its stream, which holds only the
+// bytes that really come.
+constexpr int64_t kDeflateMostExpansion = 1032;
+constexpr int64_t kLargestWholeRead = int64_t(256) << 20;
+// A member the one-call inflater cannot take (damaged or cut data, a short
+// read) is read through its stream after all, which decides what it gives.
+constexpr int kUseTheStream = -1;
+
+} // namespace
+
+int CZipArchive::InflateWhole(const Member& member, std::unique_ptr<unsigned char[]>& bytes, int64_t& length)
+{
+    const size_t packed = member.method == kMethodStored ? member.uncompressedSize : member.compressedSize;
+    const size_t size = member.uncompressedSize;
+    std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[size + 1]);
+    if (out == nullptr)
+        return kOutOfMemory;
+    unsigned char* source = out.get();
+    if (member.method == kMethodDeflated) {
+        if (m_packed.size() < packed)
+            m_packed.resize(packed);
+        source = m_packed.data();
+    }
+    // The archive's own stream serves the read: the lock keeps every other
+    // reader of it out, and member streams read through clones.
+    int result = m_stream->Seek(member.dataOffset, kEosSeekBegin);
+    int64_t got = 0;
+    if (result == kOk && packed > 0)
+        result = m_stream->Read(source, static_cast<int64_t>(packed), &got);
+    if (result != kOk || got != static_cast<int64_t>(packed))
+        return kUseTheStream;
+    size_t produced = size;
+    if (member.method == kMethodDeflated) {
+        if (!m_inflater)
+            m_inflater.reset(libdeflate_alloc_decompressor());
+        if (!m_inflater)
+            return kOutOfMemory;
+        // Fewer bytes than declared is what the stream gives too.
+        if (libdeflate_deflate_decompress(m_inflater.get(), source, packed, out.get(), size, &produced) !=
+            LIBDEFLATE_SUCCESS)
+            return kUseTheStream;
+    }
+    // The bytes are all there: the stream would give the same and fail on
+    // them the same way.
+    if (static_cast<uint32_t>(libdeflate_crc32(0, out.get(), produced)) != member.crc)
+        return kStreamDecodeFailed;
+    out[produced] = 0;
+    bytes = std::move(out);
+    length = static_cast<int64_t>(produced);
+    return kOk;
+}
+
+int CZipArchive::ReadWhole(const wchar_t* name, std::unique_ptr<unsigned char[]>& bytes, int64_t& length)
+{
+    bytes.reset();
+    length = 0;
+    IEosStream* stream = nullptr;
+    {
+        CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+        Member* member = Lookup(name);
+        if (member == nullptr)
+            return ZipResult::kNoEntry;
+        if (member->method != kMethodStored && member->method != kMethodDeflated)
+            return ZipResult::kUnsupportedMethod;
+        const int64_t size = member->uncompressedSize;
+        const bool plausible =
+            member->method == kMethodStored || size <= int64_t(member->compressedSize) * kDeflateMostExpansion;
+        if (m_stream != nullptr && plausible && size <= kLargestWholeRead) {
+            const int inflated = InflateWhole(*member, bytes, length);
+            if (inflated != kUseTheStream)
+                return inflated;
+        }
+        const int result = OpenEntryStream(member, 0);
+        if (result != kOk)
+            return Propagate(result, kReadMemberFailed);
+        stream = member->stream;
+    }
+    // Read in pieces rather than into a buffer of the declared size: the
+    // declaration may be a lie, and only the bytes that come take memory.
+    constexpr size_t kPiece = size_t(1) << 16;
+    std::vector<unsigned char> read;
+    int result = stream->Open(kEosOpenRead);
+    try {
+        for (int64_t got = 1; result == kOk && got > 0;) {
+            const size_t held = read.size();
+            read.resize(held + kPiece);
+            got = 0;
+            result = stream->Read(read.data() + held, static_cast<int64_t>(kPiece), &got);
+            read.resize(held + static_cast<size_t>(got > 0 ? got : 0));
+        }
+    } catch (const std::bad_alloc&) {
+        result = kOutOfMemory;
+    }
+    stream->Close();
+    if (result != kOk)
+        return result;
+    bytes.reset(new (std::nothrow) unsigned char[read.size() + 1]);
+    if (bytes == nullptr)
+        return kOutOfMemory;
+    if (!read.empty())
+        std::memcpy(bytes.get(), read.data(), read.size());
+    bytes[read.size()] = 0;
+    length = static_cast<int64_t>(read.size());
+    return kOk;
 }
 
 int CZipArchive::ExtractEntry(const wchar_t* name, const wchar_t** path, int mode)

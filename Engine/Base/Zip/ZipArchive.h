@@ -2,20 +2,22 @@
 // from its first local file header, into a map from member name to record;
 // the central directory is never read. A member is served as a read-only
 // window on a clone of the archive stream (with a raw deflate decorator for
-// compressed members), so several members can be read at once, or extracted
-// to a file in the work folder.
+// compressed members), so several members can be read at once, read whole
+// in one call, or extracted to a file in the work folder.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 
 class CStreamBufferCache;
 class IEosStream;
+struct libdeflate_decompressor;
 
 // ZIP status codes.
 namespace ZipResult {
@@ -91,6 +93,11 @@ public:
     int ExtractEntry(const wchar_t* name, const wchar_t** path, int mode);
     void DiscardExtracted(const wchar_t* name);
     int OpenEntryStream(Member* member, int mode);
+    // The member's bytes, whole, in a new buffer with one zero byte after
+    // them (not counted in length). A deflated member is inflated in one
+    // call and checked against its CRC-32; the result is what reading its
+    // stream to the end gives (6008 for bytes that do not match).
+    int ReadWhole(const wchar_t* name, std::unique_ptr<unsigned char[]>& bytes, int64_t& length);
 
     const CWideString& WorkFolder() const { return m_workFolder; }
     const CWideString& ArchivePath() const { return m_archivePath; }
@@ -110,6 +117,10 @@ private:
     int SearchDescriptor(int64_t dataOffset);
     void DropMemberStream(Member& member);
     void Reset();
+    // ReadWhole for a member whose declared size is plausible: kOk, the
+    // failure reading its stream would end in as well, or -1 when only the
+    // stream can tell (damaged or cut data, a short read).
+    int InflateWhole(const Member& member, std::unique_ptr<unsigned char[]>& bytes, int64_t& length);
 
     int m_mode = 0;
     CRWLock m_lock;
@@ -118,6 +129,10 @@ private:
     CWideString m_workFolder;
     CWideString m_archivePath;
     std::unique_ptr<DescriptorScan> m_scan;
+    // The compressed bytes of the member read whole last, and the inflater,
+    // kept from member to member.
+    std::vector<unsigned char> m_packed;
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> m_inflater;
     // The process's spare stream buffers, shared by every archive and with
     // the member streams (and whatever clones them), which may outlive a
     // reset.

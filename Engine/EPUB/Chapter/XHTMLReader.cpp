@@ -12,6 +12,7 @@
 #include "Engine/EPUB/Chapter/IEPKChapterHost.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Keywords.h"
+#include "Engine/EPUB/PackagePart.h"
 #include "Engine/EPUB/Style/Cascade.h"
 #include "Engine/EPUB/Style/CssParser.h"
 #include "Engine/EPUB/Style/RuleStore.h"
@@ -143,8 +144,9 @@ int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path,
         Reset();
         return EngineResult::kOutOfMemory;
     }
-    IEosStream* stream = nullptr;
-    if (archive->ReadEntry(path.GetString(), &stream, 0) != EngineResult::kOk || stream == nullptr) {
+    CEPKMemberSource source;
+    IEosStream* stream = source.Open(archive, path.GetString());
+    if (stream == nullptr) {
         Reset();
         return EPKResult::kChapterRead;
     }

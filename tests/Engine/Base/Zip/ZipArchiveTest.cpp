@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -558,6 +559,74 @@ TEST_F(ZipArchiveTest, MemberInflatesNoFurtherThanItsDeclaredSize)
     EXPECT_NE(m_archive->ExtractEntry(L"bomb", &given, 0), kOk);
     EXPECT_FALSE(FileExists(wideTarget.c_str()));
     EXPECT_TRUE(std::filesystem::is_empty(m_work)); // no extracted file left
+}
+
+// A member read whole gives what reading its stream to the end gives: the
+// same bytes, and a failure wherever the stream fails.
+TEST_F(ZipArchiveTest, WholeReadsAgreeWithTheMemberStream)
+{
+    const Bytes text = SampleText(70000, 5);
+    struct Case {
+        const char* name;
+        Bytes data;
+        int method;
+        bool descriptor;
+        bool wrongCrc;
+        std::optional<uint32_t> declared = {}; // the local header's uncompressed size
+        std::optional<uint32_t> packed = {}; // and its compressed size
+    };
+    const Case cases[] = {
+        {"stored", text, 0, false, false, {}},
+        {"deflated", text, 8, false, false, {}},
+        {"deflated-descriptor", text, 8, true, false, {}},
+        {"stored-wrong-crc", text, 0, false, true, {}},
+        {"deflated-wrong-crc", text, 8, false, true, {}},
+        {"empty", Bytes{}, 8, false, false, {}},
+        // Inflates past its declared size: refused.
+        {"bomb", Bytes(1 << 20, 0), 8, false, false, 1000},
+        // Declares more than it holds, or more than deflate can make of its
+        // bytes: read as it is.
+        {"generous", Text("short text"), 8, false, false, 5000},
+        {"impossible", Text("short text"), 8, false, false, 3000000000u},
+        // No compressed byte at all, which the one-call inflater refuses: an
+        // empty member to the stream, and so to a whole read. (Last: the
+        // bytes it leaves behind end the list.)
+        {"no-data", Bytes{}, 8, false, false, {}, 0},
+    };
+    CZipWriter zip;
+    for (const Case& c : cases) {
+        ZipTestMember m;
+        m.name = c.name;
+        m.data = c.data;
+        m.method = c.method;
+        m.descriptor = c.descriptor;
+        m.wrongCrc = c.wrongCrc;
+        m.headerUncompressedSize = c.declared;
+        m.headerCompressedSize = c.packed;
+        zip.Add(m);
+    }
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<unsigned char[]> whole;
+        int64_t length = -1;
+        const int code = m_archive->ReadWhole(Wide(c.name).c_str(), whole, length);
+        const bool refused = c.wrongCrc || std::string(c.name) == "bomb";
+        EXPECT_EQ(code, refused ? kStreamDecodeFailed : kOk);
+        if (refused) {
+            EXPECT_EQ(whole, nullptr);
+            EXPECT_EQ(length, 0);
+            continue;
+        }
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(Bytes(whole.get(), whole.get() + length), ReadMember(c.name));
+        EXPECT_EQ(Bytes(whole.get(), whole.get() + length), c.data);
+        EXPECT_EQ(whole[static_cast<size_t>(length)], 0); // the spare zero byte
+    }
+    std::unique_ptr<unsigned char[]> none;
+    int64_t length = -1;
+    EXPECT_EQ(m_archive->ReadWhole(L"missing", none, length), ZipResult::kNoEntry);
+    EXPECT_EQ(length, 0);
 }
 
 TEST_F(ZipArchiveTest, ListEndsAtTheFirstOtherRecord)
