@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
@@ -123,7 +124,7 @@ void CEPKXmlPart::CEvents::OnCharacters(const char* text, size_t length)
     CEPKXmlPart* part = Active();
     if (part == nullptr || !part->CharactersWanted())
         return;
-    if (part->m_utf8) {
+    if (part->m_utf8 || part->m_textUtf8) {
         part->OnCharactersUtf8(text, length);
         return;
     }
@@ -213,6 +214,7 @@ int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
     m_codePage = 0;
     m_stop = false;
     m_utf8 = ReadsUtf8();
+    m_textUtf8 = ReadsTextUtf8();
     if (stream == nullptr)
         return EngineResult::kInvalidArgument;
     if (stream->Open(kEosOpenRead) != EngineResult::kOk) {
@@ -281,52 +283,81 @@ int CEPKXmlPart::ReadInCodePage(IEosStream* stream)
     return ResultOfRead(status);
 }
 
-int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible)
+namespace {
+
+// Both forms of the collapse: Char is wchar_t (a character a unit) or char
+// (UTF-8, where every byte of a character beyond ASCII is above 32, so only
+// the soft hyphen needs its two bytes looked at).
+template <class Char>
+int CollapseText(Char* text, int mode, bool* endedVisible)
 {
+    using Unit = std::make_unsigned_t<Char>;
+    auto unit = [](Char c) { return static_cast<uint32_t>(static_cast<Unit>(c)); };
+    // The first unit of a soft hyphen, which stops the copying of a word,
+    // and the units of a soft hyphen at p (0 for none).
+    constexpr uint32_t kSoftHyphenStart = sizeof(Char) == 1 ? 0xC2 : 0x00AD;
+    auto softHyphen = [&unit](const Char* p) -> int {
+        if constexpr (sizeof(Char) == 1)
+            return unit(p[0]) == 0xC2 && unit(p[1]) == 0xAD ? 2 : 0;
+        else
+            return unit(p[0]) == 0x00AD ? 1 : 0;
+    };
     if (text == nullptr || *text == 0)
         return 0;
-    wchar_t* out = text;
+    Char* out = text;
     bool inRun = false;
     auto closeRun = [&] {
         // A run at the very start only stands for the gap after the text
         // before it.
         if (out != text || (endedVisible != nullptr && *endedVisible))
-            *out++ = L' ';
+            *out++ = static_cast<Char>(' ');
         inRun = false;
     };
-    const wchar_t* p = text;
+    const Char* p = text;
     // Text is mostly words: until the first blank or soft hyphen nothing
     // moves, and after it the characters of a word are copied in one loop.
-    while (*p > 32 && *p != 0x00AD)
+    while (unit(*p) > 32 && unit(*p) != kSoftHyphenStart)
         ++p;
     out += p - text;
-    for (; *p != 0; ++p) {
+    while (*p != 0) {
         if (!inRun) {
-            while (*p > 32 && *p != 0x00AD)
+            while (unit(*p) > 32 && unit(*p) != kSoftHyphenStart)
                 *out++ = *p++;
             if (*p == 0)
                 break;
         }
-        const wchar_t c = *p;
-        const bool lineEnd = mode == kCollapseKeepLineEnds && (c == L'\n' || c == L'\r');
+        const uint32_t c = unit(*p);
+        const bool lineEnd = mode == kCollapseKeepLineEnds && (c == '\n' || c == '\r');
         if (c >= 1 && c <= 32 && !lineEnd) {
             inRun = true;
+            ++p;
             continue;
         }
         // A soft hyphen only marks where a word may break.
-        if (c == 0x00AD)
+        if (const int units = softHyphen(p)) {
+            p += units;
             continue;
+        }
         if (inRun)
             closeRun();
-        *out++ = c;
+        *out++ = *p++;
     }
     if (inRun)
         closeRun();
     *out = 0;
     const int length = static_cast<int>(out - text);
     if (endedVisible != nullptr && length > 0)
-        *endedVisible = text[length - 1] > 32;
+        *endedVisible = unit(text[length - 1]) > 32;
     return length;
+}
+
+} // namespace
+
+int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible) { return CollapseText(text, mode, endedVisible); }
+
+int CollapseWhiteSpaceUtf8(char* text, int mode, bool* endedVisible)
+{
+    return CollapseText(text, mode, endedVisible);
 }
 
 int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)

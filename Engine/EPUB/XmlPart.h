@@ -71,6 +71,10 @@ protected:
     virtual void OnStartElementUtf8(const char* name, const char** attributes);
     virtual void OnEndElementUtf8();
     virtual void OnCharactersUtf8(const char* text, size_t length);
+    // A part that answers true takes only the text as UTF-8
+    // (OnCharactersUtf8), the names and attributes wide. Asked once per
+    // Parse.
+    virtual bool ReadsTextUtf8() const { return false; }
 
     // From the next event on, the reading stops.
     void Stop() { m_stop = true; }
@@ -100,6 +104,7 @@ private:
 
     CEvents m_events{*this};
     bool m_utf8 = false;
+    bool m_textUtf8 = false;
     bool m_stop = false;
     int m_codePage = 0;
 };
@@ -114,6 +119,9 @@ constexpr int kCollapseKeepLineEnds = 5;
 // they are. With endedVisible, it is set to whether the result ends with a
 // visible character (unless the result is empty). The new length.
 int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible);
+// The same for UTF-8 text (a soft hyphen is its two bytes); the length in
+// bytes.
+int CollapseWhiteSpaceUtf8(char* text, int mode, bool* endedVisible);
 
 // Resolves a reference found in a package file against the path of that
 // file, giving a path inside the package: leading "./" and "../" segments

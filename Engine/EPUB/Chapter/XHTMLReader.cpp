@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <new>
 
+#include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/NumberParse.h"
 #include "Engine/Base/Stream/IEosStream.h"
@@ -200,6 +201,7 @@ void CEPKXHTMLReader::Reset()
     m_picture.reset();
     m_item.reset();
     m_text.clear();
+    m_runText.clear();
     m_base.Clear();
     m_paragraph = 0;
     m_tagNames.Clear();
@@ -377,25 +379,24 @@ int CEPKXHTMLReader::OnEndElement(const wchar_t* name)
     return 0;
 }
 
-int CEPKXHTMLReader::OnCharacterData(const wchar_t* text, int length)
+void CEPKXHTMLReader::OnCharactersUtf8(const char* text, size_t length)
 {
-    if (text == nullptr || length <= 0)
-        return 0;
+    if (text == nullptr || length == 0)
+        return;
     if (m_phase == EPKReaderPhase::kBody) {
         if (!m_item)
-            return 0;
+            return;
         if (m_item->type == 0) {
             m_item->type = EPKItemType::kTextRun;
             m_item->data = NewTextData();
         }
-        // The XML reader hands out whole characters, so a character beyond
-        // U+FFFF is appended as one.
-        m_text.append(text, static_cast<size_t>(length));
+        m_runText.append(text, length);
     } else if (m_phase == EPKReaderPhase::kHead && !m_headStack.empty()) {
-        if (m_headStack.back() == kInTitle || (m_headStack.back() == kInStyle && !m_stylesParsed))
-            m_text.append(text, static_cast<size_t>(length));
+        if (m_headStack.back() == kInTitle || (m_headStack.back() == kInStyle && !m_stylesParsed)) {
+            const size_t count = WidenUTF8Into(m_widened, text, length, 0);
+            m_text.append(m_widened.data(), count);
+        }
     }
-    return 0;
 }
 
 EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId)
@@ -695,20 +696,18 @@ void CEPKXHTMLReader::FlushText(bool end, bool noStyle, bool keepText)
         m_item->style = ComposeStyle(EPKStyleUsage::kPicture, false);
         Emit(std::move(m_item), end);
         emitted = true;
-    } else if (m_item && m_item->type == EPKItemType::kTextRun && m_item->data && !m_text.empty()) {
+    } else if (m_item && m_item->type == EPKItemType::kTextRun && m_item->data && !m_runText.empty()) {
         const bool startEmpty = !noStyle && !m_styleIds.empty() && m_styleIds.back() != 0;
         const CEPKStyle* style = ComposeStyle(EPKStyleUsage::kText, startEmpty);
         m_item->style = style;
         const int whiteSpace = style != nullptr && style->TextStyle != nullptr ? style->TextStyle->WhiteSpace : 0;
         auto* data = static_cast<EPKTextData*>(m_item->data.get());
-        if (whiteSpace == 2 || whiteSpace == 4) {
-            data->text = m_text.c_str();
-        } else {
-            m_text.resize(static_cast<size_t>(
-                CollapseWhiteSpace(m_text.data(), whiteSpace != 0 ? whiteSpace : 1, &m_endedVisible)));
-            data->text = m_text.c_str();
-        }
-        m_text.clear();
+        if (whiteSpace != 2 && whiteSpace != 4)
+            m_runText.resize(static_cast<size_t>(
+                CollapseWhiteSpaceUtf8(m_runText.data(), whiteSpace != 0 ? whiteSpace : 1, &m_endedVisible)));
+        WidenUTF8Into(m_widened, m_runText.data(), m_runText.size(), 0);
+        data->text = m_widened.data();
+        m_runText.clear();
         if (!data->text.IsEmpty()) {
             Emit(std::move(m_item), end);
             emitted = true;

@@ -141,7 +141,10 @@ public:
 protected:
     int OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
     int OnEndElement(const wchar_t* name) override;
-    int OnCharacterData(const wchar_t* text, int length) override;
+    // Text arrives as UTF-8: a run's text is collected, collapsed and
+    // widened as bytes, once, when the run ends.
+    bool ReadsTextUtf8() const override { return true; }
+    void OnCharactersUtf8(const char* text, size_t length) override;
     bool IgnoresCase() const override { return true; }
     bool EndNamesWanted() const override { return false; }
 
@@ -205,7 +208,9 @@ private:
     std::vector<std::unique_ptr<EPKLinkRef>> m_links;
     std::unique_ptr<EPKSvgPicture> m_picture;
     std::unique_ptr<EPKContentItem> m_item;
-    std::wstring m_text;
+    std::wstring m_text;   // the text of the head's title or style element
+    std::string m_runText; // the UTF-8 text of the current run
+    std::vector<wchar_t> m_widened;
     CWideString m_base;
     int m_paragraph = 0;
 };

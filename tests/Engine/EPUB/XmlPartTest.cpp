@@ -12,6 +12,7 @@
 #include "Engine/EPUB/PackagePart.h"
 #include "support/ScratchFolder.h"
 #include "support/StreamFixtures.h"
+#include "support/WideText.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -347,18 +348,37 @@ TEST(XmlPart, CollapseWhiteSpace)
         {L"   ", 0, 1, L" ", 0},
         {L"", 0, 1, L"", 1},
         {L"\u4E2D\u3000x", 0, 0, L"\u4E2D\u3000x", 1},
+        // Characters whose UTF-8 shares a byte with the soft hyphen's (C2 AD):
+        // a lead byte C2, a last byte AD.
+        {L" \u00A7 \u04AD\u00AD\u00C2 ", 0, 0, L"\u00A7 \u04AD\u00C2 ", 0},
+        {L"end\u00AD", 0, 0, L"end", 1},
+        {L"\u00AD\u00AD  \u00ADx", 0, 0, L"x", 1},
     };
-    for (const Case& c : cases) {
-        std::wstring text = c.text;
-        bool flag = c.flag == 1;
-        const int length = CollapseWhiteSpace(text.data(), c.mode, c.flag < 0 ? nullptr : &flag);
-        EXPECT_EQ(length, static_cast<int>(std::wcslen(c.result))) << c.text;
-        EXPECT_STREQ(text.c_str(), c.result) << c.text;
-        if (c.flagAfter >= 0) {
-            EXPECT_EQ(flag, c.flagAfter == 1) << c.text;
+    // The UTF-8 form gives the same text, as UTF-8, and the same flag.
+    for (const bool utf8 : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(utf8 ? "utf-8" : "wide");
+            bool flag = c.flag == 1;
+            bool* flagArgument = c.flag < 0 ? nullptr : &flag;
+            std::wstring text = c.text;
+            if (utf8) {
+                std::string bytes = Utf8Text(text);
+                const int length = CollapseWhiteSpaceUtf8(bytes.data(), c.mode, flagArgument);
+                text = WideText(bytes.substr(0, static_cast<size_t>(length)));
+                EXPECT_EQ(length, static_cast<int>(Utf8Text(c.result).size())) << Utf8Text(c.text);
+            } else {
+                const int length = CollapseWhiteSpace(text.data(), c.mode, flagArgument);
+                EXPECT_EQ(length, static_cast<int>(std::wcslen(c.result))) << Utf8Text(c.text);
+                text.resize(static_cast<size_t>(length));
+            }
+            EXPECT_EQ(text, c.result) << Utf8Text(c.text);
+            if (c.flagAfter >= 0) {
+                EXPECT_EQ(flag, c.flagAfter == 1) << Utf8Text(c.text);
+            }
         }
     }
     EXPECT_EQ(CollapseWhiteSpace(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(CollapseWhiteSpaceUtf8(nullptr, 0, nullptr), 0);
 }
 
 TEST(XmlPart, ResolveHref)
