@@ -740,7 +740,7 @@ void CEPKXHTMLReader::Emit(std::unique_ptr<EPKContentItem> item, bool end)
                      ? static_cast<EPKTextData*>(item->data.get())
                      : nullptr;
     if (data != nullptr && data->link == nullptr && !m_links.empty() && m_links.back() != nullptr)
-        data->link = std::make_unique<EPKLinkRef>(*m_links.back());
+        data->link = m_links.back();
     item->position = static_cast<int>(content->items.size());
     const size_t depth = m_elements.size();
     const EPKElement* owner =

@@ -134,7 +134,7 @@ public:
     void SetEndedVisible(bool value) { m_endedVisible = value; }
     EPKSvgPicture* PendingPicture() const { return m_picture.get(); }
     EPKSvgPicture* TakeOrMakePicture();
-    std::vector<std::unique_ptr<EPKLinkRef>>& Links() { return m_links; }
+    std::vector<std::shared_ptr<EPKLinkRef>>& Links() { return m_links; }
     void StopReading() { Stop(); }
     using CEPKXmlPart::FindAttribute;
 
@@ -205,7 +205,7 @@ private:
     std::vector<std::unique_ptr<EPKElement>> m_spareElements;
     std::vector<std::unique_ptr<EPKContentItem>> m_spareItems;
     std::vector<std::unique_ptr<EPKTextData>> m_spareTexts;
-    std::vector<std::unique_ptr<EPKLinkRef>> m_links;
+    std::vector<std::shared_ptr<EPKLinkRef>> m_links;
     std::unique_ptr<EPKSvgPicture> m_picture;
     std::unique_ptr<EPKContentItem> m_item;
     std::wstring m_text;   // the text of the head's title or style element

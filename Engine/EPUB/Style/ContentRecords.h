@@ -149,7 +149,8 @@ struct EPKLinkRef {
 struct EPKTextData : EPKItemData {
     CWideString text;
     std::unique_ptr<EPKImageRef> picture;
-    std::unique_ptr<EPKLinkRef> link;
+    // Every run inside one link shares its record.
+    std::shared_ptr<const EPKLinkRef> link;
     int reserved = 0;
 };
 
