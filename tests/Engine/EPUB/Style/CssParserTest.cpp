@@ -588,4 +588,4 @@ TEST_F(CssParser, RepeatedFamilyDeclarationsKeepEveryName)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
