@@ -4,9 +4,14 @@
 // merged into a copy of the default style and inherits from it. The same
 // text is parsed again as a style attribute, inside the generated class rule.
 //
+// The same bytes are also linked as a book's sheet from two folders, where
+// the second copy is filed from the first one's parse: the package ends as
+// one that parsed both.
+//
 // Malformed CSS never fails a parse; every stored record sits under its own
 // id with a key of that id alone, and merges never touch the default style.
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Engine/EPUB/Keywords.h"
@@ -17,6 +22,7 @@
 #include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
+#include "support/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -44,6 +50,90 @@ void CheckStore(const CEPKRuleStore& store)
     FUZZ_CHECK(defaults->Font->Weight == weight);
 }
 
+// What loading the book's two copies of the sheet left: results and rule
+// counts, the store's entries with the paths they resolved, records, items,
+// sheets, font faces with their sources, and ids.
+struct Copies {
+    std::vector<int> results;
+    std::vector<std::tuple<int, int, size_t, std::wstring, std::wstring>> entries; // sheet, index, steps, images
+    std::vector<std::wstring> faces;
+    size_t styles = 0;
+    size_t items = 0;
+    size_t sheets = 0;
+    int next = 0;
+    bool operator==(const Copies&) const = default;
+};
+
+std::wstring Wide(const CWideString& text)
+{
+    return text.IsEmpty() ? std::wstring() : std::wstring(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
+
+Copies LoadCopies(const std::wstring& book, bool reuse)
+{
+    Copies out;
+    CEPKPackage package(book.c_str(), WidePath(FuzzScratchFolder()).c_str());
+    FUZZ_CHECK(package.OpenPackage(nullptr) == 0);
+    CEPKCssParser& parser = *package.CssParser();
+    if (!reuse)
+        parser.SetSheetReuseLimit(0);
+    for (const wchar_t* path : {L"OEBPS/css/a.css", L"OEBPS/b/c/a.css"}) {
+        std::vector<EPKStyleSheet*> pending{package.FindOrAddStyleSheet(CWideString(path), nullptr)};
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (pending[i] == nullptr || pending[i]->Loaded)
+                continue;
+            out.results.push_back(parser.LoadSheet(package.Archive(), pending[i], &package, &pending));
+            out.results.push_back(parser.LastRuleCount());
+        }
+    }
+    const CEPKRuleStore& store = package.RuleStore();
+    auto add = [&out](const CEPKRuleEntries& list) {
+        for (const EPKRuleEntry& entry : list.Entries()) {
+            const CEPKStyle* style = entry.Style;
+            const bool background = style != nullptr && style->Background != nullptr;
+            const bool list = style != nullptr && style->List != nullptr;
+            out.entries.emplace_back(entry.SheetId, entry.RuleIndex, entry.Steps.size(),
+                                     background ? Wide(style->Background->ImagePath) : std::wstring(),
+                                     list ? Wide(style->List->ImagePath) : std::wstring());
+        }
+    };
+    for (const auto& [key, bucket] : store.KeyBuckets) {
+        add(bucket.Entries);
+        for (const auto& [tag, list] : bucket.ByTag)
+            add(list);
+    }
+    for (const auto& [tag, list] : store.TagBuckets)
+        add(list);
+    add(store.UniversalEntries);
+    for (const auto& [name, family] : package.FontFamilies()) {
+        for (const auto& face : family->Faces) {
+            std::wstring text = Wide(name) + L"/" + std::to_wstring(face->Id);
+            for (const EPKManifestItem* source : face->Sources)
+                text += L" " + Wide(source->href);
+            out.faces.push_back(std::move(text));
+        }
+    }
+    out.styles = store.StyleStore.size();
+    out.items = package.ManifestCount();
+    out.sheets = package.StyleSheetCount();
+    out.next = package.NextSequenceId();
+    return out;
+}
+
+void CheckCopies(const uint8_t* data, size_t size)
+{
+    const std::string sheet(reinterpret_cast<const char*>(data), size);
+    const std::string path = FuzzScratchPath("sheets.epub");
+    const std::vector<unsigned char> book = CEpubBookBuilder::SmallBook()
+                                                .Set("OEBPS/css/a.css", sheet)
+                                                .Set("OEBPS/b/c/a.css", sheet)
+                                                .Set("OEBPS/css/x.png", "x")
+                                                .Finish();
+    FUZZ_CHECK(WriteFuzzFile(path, book.data(), book.size()));
+    const std::wstring widePath = WidePath(path);
+    FUZZ_CHECK(LoadCopies(widePath, true) == LoadCopies(widePath, false));
+}
+
 } // namespace
 
 FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -68,6 +158,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CWideString chapter(L"OEBPS/text/ch1.xhtml");
     FUZZ_CHECK(package.CssParser()->ParseText(rule, &chapter, kSheetId, &package) == 0);
     CheckStore(package.RuleStore());
+    CheckCopies(data, size);
     return 0;
 }
 

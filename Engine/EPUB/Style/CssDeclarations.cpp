@@ -1,5 +1,7 @@
 #include "Engine/EPUB/Style/CssDeclarations.h"
 
+#include <string_view>
+
 #include "Engine/EPUB/Style/CssShorthands.h"
 #include "Engine/EPUB/Style/CssValues.h"
 
@@ -402,6 +404,7 @@ void CEPKDeclarationReader::ApplyBackgroundProperty(CEPKStyle& style, int proper
         ParseCssColor(value, background->Color);
         return;
     case kBackgroundImage:
+        NoteBasePath(value);
         ParseCssImage(m_host, m_basePath, value, background->ImagePath, background->ImageResource);
         return;
     case kBackgroundRepeat:
@@ -414,6 +417,7 @@ void CEPKDeclarationReader::ApplyBackgroundProperty(CEPKStyle& style, int proper
         ParseBackgroundPosition(value, *background);
         return;
     default:
+        NoteBasePath(value);
         ParseBackground(m_host, m_basePath, *background, value);
         return;
     }
@@ -425,6 +429,8 @@ void CEPKDeclarationReader::ApplyListProperty(CEPKStyle& style, int property, EP
     EPKListGroup* list = style.MakeList();
     if (list == nullptr || value.IsEmpty())
         return;
+    if (property == kListStyle || property == kListStyleImage)
+        NoteBasePath(value);
     if (property == kListStyle)
         ParseListStyle(m_host, m_basePath, *list, value);
     else if (property == kListStyleType)
@@ -433,6 +439,17 @@ void CEPKDeclarationReader::ApplyListProperty(CEPKStyle& style, int property, EP
         Keyword(EPKValueMap::kListStylePosition, value, list->ListPosition);
     else
         ParseCssImage(m_host, m_basePath, value, list->ImagePath, list->ImageResource);
+}
+
+void CEPKDeclarationReader::NoteBasePath(EPKRange value)
+{
+    // The url scanner looks for this very spelling in the value's items,
+    // which lie inside the value: without it the base path goes unread.
+    static constexpr std::wstring_view kUrlOpen = L"url(";
+    if (!value.IsEmpty() &&
+        std::wstring_view(value.begin, static_cast<size_t>(value.end - value.begin)).find(kUrlOpen) !=
+            std::wstring_view::npos)
+        m_usedBasePath = true;
 }
 
 void CEPKDeclarationReader::Finish(CEPKStyle& style)

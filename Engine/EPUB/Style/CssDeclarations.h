@@ -27,6 +27,10 @@ public:
     // Writes what the rule's declarations built up across several
     // declarations (the family list); call once after the last Apply.
     void Finish(CEPKStyle& style);
+    // True once a value was read against the base path (a url in an image
+    // property): the same declarations read elsewhere may give other paths
+    // and items.
+    bool UsedBasePath() const { return m_usedBasePath; }
 
 private:
     void ApplyProperty(CEPKStyle& style, int property, EPKRange value);
@@ -35,6 +39,8 @@ private:
     void ApplyFontProperty(CEPKStyle& style, int property, EPKRange value);
     void ApplyBackgroundProperty(CEPKStyle& style, int property, EPKRange value);
     void ApplyListProperty(CEPKStyle& style, int property, EPKRange value);
+    // The base path is about to be handed to an image parser for value.
+    void NoteBasePath(EPKRange value);
 
     IEPKStyleHost* m_host;
     const wchar_t* m_basePath;
@@ -43,4 +49,5 @@ private:
     // result. Kept apart so that many declarations cost linear time.
     std::vector<std::vector<CWideString>> m_familyRuns;
     bool m_familiesTouched = false;
+    bool m_usedBasePath = false;
 };

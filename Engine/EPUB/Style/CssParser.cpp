@@ -11,6 +11,7 @@
 #include "Engine/EPUB/PackagePart.h"
 #include "Engine/EPUB/Style/CssDeclarations.h"
 #include "Engine/EPUB/Style/IEPKStyleHost.h"
+#include "Engine/EPUB/Style/ParsedSheets.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/XmlPart.h"
@@ -108,6 +109,27 @@ EPKRange ImportTarget(const wchar_t* begin, const wchar_t* end)
     return {};
 }
 
+bool CopyBytes(const uint8_t* bytes, size_t length, std::vector<uint8_t>& into)
+{
+    try {
+        into.assign(bytes, bytes + length);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Every group the source has, the copy has: a clone that lost one to memory
+// would hand every later copy of the sheet a rule short of it.
+bool SameGroups(const CEPKStyle& a, const CEPKStyle& b)
+{
+    auto both = [](const void* x, const void* y) { return (x == nullptr) == (y == nullptr); };
+    return both(a.Font, b.Font) && both(a.TextStyle, b.TextStyle) && both(a.List, b.List) && both(a.Table, b.Table) &&
+           both(a.Edges, b.Edges) && both(a.Box, b.Box) && both(a.Padding, b.Padding) && both(a.Margin, b.Margin) &&
+           both(a.Background, b.Background) && both(a.Border, b.Border) && both(a.Outline, b.Outline) &&
+           both(a.PageBreak, b.PageBreak) && both(a.Ruby, b.Ruby);
+}
+
 void DecodeUtf16LE(const uint8_t* bytes, size_t length, std::vector<wchar_t>& out)
 {
     const size_t units = length / 2;
@@ -162,6 +184,18 @@ int DecodeStyleSheet(const uint8_t* bytes, size_t length, CWideString& text)
     return EngineResult::kOk;
 }
 
+CEPKCssParser::CEPKCssParser() : m_parsedSheets(new (std::nothrow) CEPKParsedSheets()) {}
+
+CEPKCssParser::~CEPKCssParser() = default;
+
+void CEPKCssParser::SetSheetReuseLimit(size_t bytes)
+{
+    if (m_parsedSheets != nullptr)
+        m_parsedSheets->SetLimit(bytes);
+}
+
+size_t CEPKCssParser::RecordedSheetCount() const { return m_parsedSheets != nullptr ? m_parsedSheets->Count() : 0; }
+
 void CEPKCssParser::ClearContext()
 {
     Sheet = nullptr;
@@ -209,16 +243,36 @@ int CEPKCssParser::LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, IEPKSty
         std::unique_ptr<unsigned char[]> bytes;
         int64_t length = 0;
         CWideString text;
-        if (!ReadWholeEntry(archive, sheet->Path.GetString(), bytes, length))
+        const EPKParsedSheet* parsed = nullptr;
+        if (!ReadWholeEntry(archive, sheet->Path.GetString(), bytes, length)) {
             result = EPKResult::kSheetRead;
-        else if (DecodeStyleSheet(bytes.get(), static_cast<size_t>(length), text) != EngineResult::kOk)
+        } else if (m_parsedSheets != nullptr &&
+                   (parsed = m_parsedSheets->Find(bytes.get(), static_cast<size_t>(length))) != nullptr) {
+            Replay(*parsed);
+        } else if (DecodeStyleSheet(bytes.get(), static_cast<size_t>(length), text) != EngineResult::kOk) {
             result = EPKResult::kSheetDecode;
-        else {
+        } else {
+            // Only a parse that succeeds is recorded: a copy that fails is
+            // parsed again and fails as the first did.
+            std::unique_ptr<EPKParsedSheet> recording;
+            if (m_parsedSheets != nullptr && m_parsedSheets->HasRoomFor(static_cast<size_t>(length))) {
+                recording.reset(new (std::nothrow) EPKParsedSheet());
+                if (recording != nullptr && !CopyBytes(bytes.get(), static_cast<size_t>(length), recording->Bytes))
+                    recording.reset();
+            }
+            m_steps = recording.get();
             Text = text.GetString();
-            if (Parse() != EngineResult::kOk)
+            const int parsedResult = Parse();
+            m_steps = nullptr;
+            if (parsedResult != EngineResult::kOk) {
                 result = EPKResult::kSheetParse;
+            } else if (recording != nullptr) {
+                recording->RuleCount = m_ruleCounter;
+                m_parsedSheets->Add(std::move(recording));
+            }
         }
     } catch (const std::bad_alloc&) {
+        m_steps = nullptr;
         result = EPKResult::kSheetParse;
     }
     archive->DiscardExtracted(sheet->Path.GetString());
@@ -238,6 +292,18 @@ int CEPKCssParser::Parse()
         if (std::wcsstr(Text, L"/*") != nullptr) {
             uncommented = WithoutComments(Text);
             text = uncommented.data();
+        }
+        if (m_steps != nullptr) {
+            // The recording keeps the text its steps point into.
+            try {
+                if (uncommented.empty())
+                    m_steps->Text.assign(Text, Text + std::wcslen(Text) + 1);
+                else
+                    m_steps->Text = std::move(uncommented);
+                text = m_steps->Text.data();
+            } catch (const std::bad_alloc&) {
+                StopRecording();
+            }
         }
         State = kSelectorState;
         Selector = {};
@@ -354,6 +420,8 @@ void CEPKCssParser::CloseRule()
 {
     static constexpr wchar_t kFontFace[] = L"@font-face";
     if (EPKRangeCompare(Selector, EPKRangeOf(kFontFace)) == 0) {
+        if (m_steps != nullptr)
+            RecordStep(EPKSheetStep::kFontFace, {});
         ApplyFontFace();
         return;
     }
@@ -374,8 +442,12 @@ const wchar_t* CEPKCssParser::AtRule(const wchar_t* p)
     const wchar_t* stop = end;
     while (*stop != 0 && *stop != L';' && *stop != L'\r' && *stop != L'\n')
         ++stop;
-    if (id == kAtImport)
-        Import(ImportTarget(end, stop));
+    if (id == kAtImport) {
+        const EPKRange target = ImportTarget(end, stop);
+        if (m_steps != nullptr && !target.IsEmpty())
+            RecordStep(EPKSheetStep::kImport, target);
+        Import(target);
+    }
     return *stop != 0 ? stop + 1 : stop;
 }
 
@@ -405,6 +477,11 @@ void CEPKCssParser::ApplyRule(int ruleIndex)
     std::vector<EPKSelector> selectors;
     if (!ParseSelectorList(Selector, selectors))
         return;
+    ReadRule(std::move(selectors), ruleIndex);
+}
+
+void CEPKCssParser::ReadRule(std::vector<EPKSelector>&& selectors, int ruleIndex)
+{
     std::unique_ptr<CEPKStyle> style(new (std::nothrow) CEPKStyle());
     if (!style)
         return;
@@ -423,8 +500,88 @@ void CEPKCssParser::ApplyRule(int ruleIndex)
         rule.RuleIndex = ruleIndex;
         return;
     }
+    // Recorded before the store sees the record: it may take and change it.
+    if (m_steps != nullptr)
+        RecordRule(selectors, *style, reader.UsedBasePath(), ruleIndex);
     if (Host->RuleStore().AddRule(style.get(), std::move(selectors), SheetId, ruleIndex))
         style.release(); // the store keeps it
+}
+
+void CEPKCssParser::StopRecording()
+{
+    if (m_steps != nullptr)
+        m_steps->Complete = false;
+    m_steps = nullptr;
+}
+
+void CEPKCssParser::RecordRule(const std::vector<EPKSelector>& selectors, const CEPKStyle& style, bool located,
+                               int ruleIndex)
+{
+    try {
+        EPKSheetStep step;
+        step.RuleIndex = ruleIndex;
+        step.Selectors = selectors;
+        if (located) {
+            step.Kind = EPKSheetStep::kLocatedRule;
+            step.Declarations = Declarations;
+        } else {
+            step.Kind = EPKSheetStep::kRule;
+            step.Style.reset(CloneStyle(&style, 0));
+            if (step.Style == nullptr || !SameGroups(style, *step.Style)) {
+                StopRecording();
+                return;
+            }
+        }
+        m_steps->Steps.push_back(std::move(step));
+    } catch (const std::bad_alloc&) {
+        StopRecording();
+    }
+}
+
+void CEPKCssParser::RecordStep(int kind, EPKRange target)
+{
+    try {
+        EPKSheetStep step;
+        step.Kind = kind;
+        step.Target = target;
+        if (kind == EPKSheetStep::kFontFace)
+            step.Declarations = Declarations;
+        m_steps->Steps.push_back(std::move(step));
+    } catch (const std::bad_alloc&) {
+        StopRecording();
+    }
+}
+
+void CEPKCssParser::Replay(const EPKParsedSheet& sheet)
+{
+    m_ruleCounter = 0;
+    for (const EPKSheetStep& step : sheet.Steps) {
+        switch (step.Kind) {
+        case EPKSheetStep::kImport:
+            Import(step.Target);
+            break;
+        case EPKSheetStep::kFontFace:
+            Declarations = step.Declarations;
+            ApplyFontFace();
+            break;
+        case EPKSheetStep::kLocatedRule: {
+            Declarations = step.Declarations;
+            std::vector<EPKSelector> selectors = step.Selectors;
+            ReadRule(std::move(selectors), step.RuleIndex);
+            break;
+        }
+        default: {
+            // The store takes the copy, or some of it, as it would the record
+            // a parse makes.
+            CEPKStyle* style = CloneStyle(step.Style.get(), 0);
+            if (style != nullptr && !Host->RuleStore().AddRule(style, step.Selectors, SheetId, step.RuleIndex))
+                DestroyStyle(style);
+            break;
+        }
+        }
+    }
+    Declarations.clear();
+    m_ruleCounter = sheet.RuleCount;
 }
 
 EPKRecordedSheet::~EPKRecordedSheet()

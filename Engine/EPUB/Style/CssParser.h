@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -27,6 +28,8 @@
 class IEPKStyleHost;
 class CZipArchive;
 class CEPKStyle;
+class CEPKParsedSheets;
+struct EPKParsedSheet;
 
 // An external style sheet known to the package; one per path for the life
 // of the package.
@@ -72,6 +75,11 @@ public:
     static constexpr int kImportanceState = 4;
     static constexpr int kSkipState = 5;
 
+    CEPKCssParser();
+    ~CEPKCssParser();
+    CEPKCssParser(const CEPKCssParser&) = delete;
+    CEPKCssParser& operator=(const CEPKCssParser&) = delete;
+
     // Parses a text into the package's rules under the sheet id, relative
     // urls resolving against sheetName. 0; 7208 without package; 51022343
     // for a text without characters; 7215 when the parse fails. The context
@@ -91,9 +99,16 @@ public:
     // rules append new sheets to pending. 0; 7208 for a missing argument,
     // an empty path or id 0; 7211 when the entry cannot be read; 7212 when
     // its bytes give no text; 7215 when the parse fails. The sheet is marked
-    // loaded in every case.
+    // loaded in every case. A sheet whose bytes an earlier load parsed is
+    // filed from that parse's recording, its urls, imports and font sources
+    // resolved against its own path: the result is the parse's.
     int LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, IEPKStyleHost* host,
                   std::vector<EPKStyleSheet*>* pending);
+    // How many bytes of sheet text the recordings of LoadSheet may hold; 0
+    // records no more sheets (those recorded are still used).
+    void SetSheetReuseLimit(size_t bytes);
+    // Sheets recorded so far.
+    size_t RecordedSheetCount() const;
     // The rule just closed: its declarations into a new record, filed under
     // its selectors.
     void ApplyRule(int ruleIndex);
@@ -125,9 +140,22 @@ private:
     const wchar_t* AtRule(const wchar_t* p);
     void Import(EPKRange target);
     void CloseRule();
+    // The declarations of the rule just closed, read into a new record that
+    // is filed under the selectors.
+    void ReadRule(std::vector<EPKSelector>&& selectors, int ruleIndex);
+    // Appends a step to the recording of the sheet being loaded; when
+    // memory runs out the recording is abandoned, the parse goes on.
+    void RecordRule(const std::vector<EPKSelector>& selectors, const CEPKStyle& style, bool located, int ruleIndex);
+    void RecordStep(int kind, EPKRange target);
+    void StopRecording();
+    // Files a recording as the parse of its text under the context would.
+    void Replay(const EPKParsedSheet& sheet);
 
     int m_ruleCounter = 0;
     EPKRecordedSheet* m_recording = nullptr;
+    // Kept with the package's parser, as the package owns the sheets.
+    std::unique_ptr<CEPKParsedSheets> m_parsedSheets;
+    EPKParsedSheet* m_steps = nullptr; // the recording of the load under way, if any
 };
 
 // A sheet's bytes as text: UTF-16LE after the byte-order mark FF FE (pairs

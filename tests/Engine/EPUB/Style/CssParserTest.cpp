@@ -358,6 +358,185 @@ TEST_F(LoadSheet, Utf16SheetsAreRead)
               "tag64 " + std::to_string(pending[0]->Id) + "/0: Font{families=\\u1F600x,serif}\n");
 }
 
+// A book whose sheets come in several copies: each copy with bytes an earlier
+// load parsed is filed from that parse, resolved against its own folder.
+class ReusedSheets : public LoadSheet {
+protected:
+    struct Loaded {
+        std::string text; // everything the loads left in the package
+        size_t recorded = 0;
+    };
+    // Links the sheets in order into a package of the book; with reuse off
+    // every copy is parsed. The text names the results, the rule store with
+    // sheet ids and indices, each sheet's imports, the items the book has
+    // for its members and the font registry.
+    Loaded LinkAll(const CEpubBookBuilder& book, const std::vector<std::string>& members,
+                   const std::vector<std::wstring>& sheets, bool reuse)
+    {
+        Loaded out;
+        int status = -1;
+        auto package = Open(book, &status);
+        EXPECT_EQ(status, 0);
+        if (status != 0)
+            return out;
+        CEPKCssParser& parser = *package->CssParser();
+        if (!reuse)
+            parser.SetSheetReuseLimit(0);
+        std::string& text = out.text;
+        std::vector<EPKStyleSheet*> all;
+        for (const std::wstring& path : sheets) {
+            std::vector<EPKStyleSheet*> pending{package->FindOrAddStyleSheet(CWideString(path.c_str()), nullptr)};
+            for (size_t i = 0; i < pending.size(); ++i) {
+                if (pending[i]->Loaded)
+                    continue;
+                const int result = parser.LoadSheet(package->Archive(), pending[i], package.get(), &pending);
+                text += "load " + StyleText::Narrow(pending[i]->Path) + " " + std::to_string(result) + " rules " +
+                        std::to_string(parser.LastRuleCount()) + "\n";
+                all.push_back(pending[i]);
+            }
+        }
+        // The default sheet's rules are the same in every package.
+        const std::string store = StyleText::DescribeStore(package->RuleStore(), true);
+        for (size_t start = 0, end = 0; start < store.size(); start = end + 1) {
+            end = store.find('\n', start);
+            const std::string line = store.substr(start, end - start + 1);
+            if (line.find(" 0/") == std::string::npos)
+                text += line;
+        }
+        for (const EPKStyleSheet* sheet : all) {
+            text += "sheet " + std::to_string(sheet->Id) + " " + StyleText::Narrow(sheet->Path) + " imports";
+            for (const EPKStyleSheet* imported : sheet->Imports)
+                text += " " + StyleText::Narrow(imported->Path);
+            text += "\n";
+        }
+        text += "items " + std::to_string(package->ManifestCount()) + "\n";
+        for (const std::string& member : members) {
+            const std::wstring wide(member.begin(), member.end());
+            const EPKManifestItem* item = package->FindItemByHref(wide);
+            if (item != nullptr)
+                text += "item " + member + " kind " + std::to_string(item->mediaKind) + "\n";
+        }
+        for (const auto& [name, family] : package->FontFamilies()) {
+            for (const auto& face : family->Faces) {
+                text += "face " + StyleText::Narrow(name) + " " + std::to_string(face->Id) + " " +
+                        std::to_string(face->FontStyle) + "/" + std::to_string(face->Weight);
+                for (const EPKManifestItem* source : face->Sources)
+                    text += " " + StyleText::Narrow(source->href);
+                text += "\n";
+            }
+        }
+        text += "next id " + std::to_string(package->NextSequenceId()) + "\n";
+        out.recorded = parser.RecordedSheetCount();
+        return out;
+    }
+};
+
+TEST_F(ReusedSheets, CopiesFileWhatTheirOwnParseWould)
+{
+    const std::string png("\x89PNG\r\n\x1A\n", 8);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> members;
+        std::vector<std::wstring> sheets; // linked in order
+        size_t recorded;
+        std::vector<std::string> expected; // lines the result holds
+    };
+    const std::string images = "p{background-image:url(img/x.png)} h1{background:#fff url('img/y.png') no-repeat} "
+                               "ul{list-style:square url(img/x.png)} ol{list-style-image:url(\"img/y.png\")} "
+                               "h2{color:red}";
+    const std::string plain = "p{color:red} div.note > p, #top em{margin:1px 2px} h1{color:blue} p{margin-left:3px} "
+                              "@media print{h2{color:green}} q{} ul li + li{font-size:2em}";
+    const std::string faces = "@font-face{font-family:Body;src:url(fonts/b.ttf) format('truetype')}"
+                              "@font-face{font-family:Body;font-weight:bold;src:url(fonts/bb.ttf),url(fonts/b.ttf)}"
+                              "p{font-family:Body}";
+    const Case cases[] = {
+        {"image urls resolve per folder",
+         {{"OEBPS/a/s.css", images},
+          {"OEBPS/b/s.css", images},
+          {"OEBPS/a/img/x.png", png},
+          {"OEBPS/a/img/y.png", png},
+          {"OEBPS/b/img/x.png", png}},
+         {L"OEBPS/a/s.css", L"OEBPS/b/s.css"},
+         1,
+         {"Background{image=OEBPS/b/img/x.png item}", "Background{color=#ffffff image=OEBPS/b/img/y.png repeat=",
+          "List{type=", "List{image=OEBPS/b/img/y.png}", "item OEBPS/b/img/x.png kind"}},
+        {"imports resolve per folder",
+         {{"OEBPS/a/n.css", "@import url(\"basic.css\");\np{color:red}"},
+          {"OEBPS/b/n.css", "@import url(\"basic.css\");\np{color:red}"},
+          {"OEBPS/a/basic.css", "h1{background:url(bg.png) no-repeat}"},
+          {"OEBPS/b/basic.css", "h1{background:url(bg.png) no-repeat}"},
+          {"OEBPS/a/bg.png", png},
+          {"OEBPS/b/bg.png", png}},
+         {L"OEBPS/a/n.css", L"OEBPS/b/n.css"},
+         2,
+         {" OEBPS/b/n.css imports OEBPS/b/basic.css\n", "load OEBPS/b/basic.css 0 rules 1",
+          "image=OEBPS/b/bg.png item"}},
+        {"font sources resolve per folder",
+         {{"OEBPS/a/f.css", faces},
+          {"OEBPS/b/f.css", faces},
+          {"OEBPS/a/fonts/b.ttf", "font"},
+          {"OEBPS/b/fonts/b.ttf", "font"},
+          {"OEBPS/b/fonts/bb.ttf", "font"}},
+         {L"OEBPS/a/f.css", L"OEBPS/b/f.css"},
+         1,
+         {"OEBPS/b/fonts/bb.ttf OEBPS/b/fonts/b.ttf", "item OEBPS/b/fonts/b.ttf kind"}},
+        {"rules without urls",
+         {{"OEBPS/a/p.css", plain}, {"OEBPS/b/p.css", plain}, {"OEBPS/c/p.css", plain}},
+         {L"OEBPS/a/p.css", L"OEBPS/b/p.css", L"OEBPS/c/p.css"},
+         1,
+         {"load OEBPS/c/p.css 0 rules 7", "Font{color=#ff0000} Margin{left=3px}"}},
+        {"second path in the same folder",
+         {{"OEBPS/a/s.css", images}, {"OEBPS/a/t.css", images}, {"OEBPS/a/img/x.png", png}},
+         {L"OEBPS/a/s.css", L"OEBPS/a/t.css"},
+         1,
+         {"load OEBPS/a/t.css 0 rules 5", "Background{image=OEBPS/a/img/x.png item}"}},
+        {"a url that leaves the book in one folder",
+         {{"s.css", "p{background-image:url(../img/x.png)}"},
+          {"OEBPS/x/s.css", "p{background-image:url(../img/x.png)}"},
+          {"img/x.png", png},
+          {"OEBPS/img/x.png", png}},
+         {L"s.css", L"OEBPS/x/s.css"},
+         1,
+         {"image=OEBPS/img/x.png item"}},
+        {"comments, an ignored url and a failed rule",
+         {{"OEBPS/a/c.css", "/* x */ p{cursor:url(k.cur);color:red} /* url(img/x.png) */ h1{background:url(img/x.png)}"
+                            " @import 'late.css'; ,,{color:red} h2{}"},
+          {"OEBPS/b/c.css", "/* x */ p{cursor:url(k.cur);color:red} /* url(img/x.png) */ h1{background:url(img/x.png)}"
+                            " @import 'late.css'; ,,{color:red} h2{}"},
+          {"OEBPS/b/img/x.png", png}},
+         {L"OEBPS/a/c.css", L"OEBPS/b/c.css"},
+         1,
+         {"image=OEBPS/b/img/x.png item"}},
+        {"different bytes are parsed each",
+         {{"OEBPS/a/d.css", "p{color:red}"}, {"OEBPS/b/d.css", "p{color:blue}"}, {"OEBPS/c/d.css", "p{color:red} "}},
+         {L"OEBPS/a/d.css", L"OEBPS/b/d.css", L"OEBPS/c/d.css"},
+         3,
+         {"load OEBPS/b/d.css 0 rules 1", "Font{color=#0000ff}"}},
+        {"copies that fail fail alike",
+         {{"OEBPS/a/e.css", "\xFF\xFE"}, {"OEBPS/b/e.css", "\xFF\xFE"}},
+         {L"OEBPS/a/e.css", L"OEBPS/b/e.css", L"OEBPS/a/missing.css", L"OEBPS/b/missing.css"},
+         0,
+         {"load OEBPS/b/e.css " + std::to_string(EPKResult::kSheetDecode),
+          "load OEBPS/b/missing.css " + std::to_string(EPKResult::kSheetRead)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+        std::vector<std::string> members;
+        for (const auto& [path, content] : c.members) {
+            book.Set(path, content);
+            members.push_back(path);
+        }
+        const Loaded reused = LinkAll(book, members, c.sheets, true);
+        const Loaded parsed = LinkAll(book, members, c.sheets, false);
+        EXPECT_EQ(reused.text, parsed.text);
+        EXPECT_EQ(reused.recorded, c.recorded);
+        EXPECT_EQ(parsed.recorded, 0u);
+        for (const std::string& line : c.expected)
+            EXPECT_NE(reused.text.find(line), std::string::npos) << line << "\n" << reused.text;
+    }
+}
+
 // Hostile sheets end in time linear in their size; a quadratic path would
 // run for minutes at these sizes.
 TEST_F(CssParser, HostileSheetsEndInTime)
