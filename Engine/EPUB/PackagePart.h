@@ -17,8 +17,6 @@ class CEosMemoryStream;
 class CZipArchive;
 class IEosStream;
 
-class CZipArchive;
-
 class CEPKPackagePart : public CEPKXmlPart {
 protected:
     // The stack says which element ends: its name is never looked at.

@@ -526,6 +526,7 @@ namespace {
 // bytes that really come.
 constexpr int64_t kDeflateMostExpansion = 1032;
 constexpr int64_t kLargestWholeRead = int64_t(256) << 20;
+constexpr size_t kLargestKeptPacked = size_t(1) << 20;
 // A member the one-call inflater cannot take (damaged or cut data, a short
 // read) is read through its stream after all, which decides what it gives.
 constexpr int kUseTheStream = -1;
@@ -564,6 +565,10 @@ int CZipArchive::InflateWhole(const Member& member, std::unique_ptr<unsigned cha
             LIBDEFLATE_SUCCESS)
             return kUseTheStream;
     }
+    // The compressed bytes of a chapter or a sheet are kept for the next
+    // member; those of a large picture are not held for the archive's life.
+    if (m_packed.capacity() > kLargestKeptPacked)
+        std::vector<unsigned char>().swap(m_packed);
     // The bytes are all there: the stream would give the same and fail on
     // them the same way.
     if (static_cast<uint32_t>(libdeflate_crc32(0, out.get(), produced)) != member.crc)

@@ -130,6 +130,20 @@ bool SameGroups(const CEPKStyle& a, const CEPKStyle& b)
            both(a.PageBreak, b.PageBreak) && both(a.Ruby, b.Ruby);
 }
 
+// Files a copy of a recorded rule's record under its selectors; the store
+// takes the copy, or some of it, as it would the record a parse makes. False
+// when memory ran out.
+bool FileStyleCopy(IEPKStyleHost* host, const CEPKStyle* recorded, const std::vector<EPKSelector>& selectors,
+                   int sheetId, int ruleIndex)
+{
+    CEPKStyle* style = CloneStyle(recorded, 0);
+    if (style == nullptr)
+        return false;
+    if (!host->RuleStore().AddRule(style, selectors, sheetId, ruleIndex))
+        DestroyStyle(style);
+    return true;
+}
+
 void DecodeUtf16LE(const uint8_t* bytes, size_t length, std::vector<wchar_t>& out)
 {
     const size_t units = length / 2;
@@ -570,14 +584,9 @@ void CEPKCssParser::Replay(const EPKParsedSheet& sheet)
             ReadRule(std::move(selectors), step.RuleIndex);
             break;
         }
-        default: {
-            // The store takes the copy, or some of it, as it would the record
-            // a parse makes.
-            CEPKStyle* style = CloneStyle(step.Style.get(), 0);
-            if (style != nullptr && !Host->RuleStore().AddRule(style, step.Selectors, SheetId, step.RuleIndex))
-                DestroyStyle(style);
+        default:
+            FileStyleCopy(Host, step.Style.get(), step.Selectors, SheetId, step.RuleIndex);
             break;
-        }
         }
     }
     Declarations.clear();
@@ -610,13 +619,8 @@ int CEPKCssParser::FileRecordedSheet(const EPKRecordedSheet& sheet, int sheetId,
     if (host == nullptr)
         return EPKResult::kStyleArguments;
     for (const EPKRecordedRule& rule : sheet.Rules) {
-        // The store takes the copy, or some of it, as it would the record a
-        // parse makes.
-        CEPKStyle* style = CloneStyle(rule.Style, 0);
-        if (style == nullptr)
+        if (!FileStyleCopy(host, rule.Style, rule.Selectors, sheetId, rule.RuleIndex))
             return EngineResult::kOutOfMemory;
-        if (!host->RuleStore().AddRule(style, rule.Selectors, sheetId, rule.RuleIndex))
-            DestroyStyle(style);
     }
     m_ruleCounter = sheet.RuleCount;
     return EngineResult::kOk;
