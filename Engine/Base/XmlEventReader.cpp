@@ -132,8 +132,10 @@ void CXmlEventReader::Fail(XmlReadStatus status)
 void CXmlEventReader::Suspend()
 {
     m_suspended = true;
+    // A whole document has nothing to resume: it is stopped for good, which
+    // also spares Expat counting the lines of what it has read.
     if (m_parser != nullptr)
-        XML_StopParser(m_parser, XML_TRUE);
+        XML_StopParser(m_parser, m_wholeDocument ? XML_FALSE : XML_TRUE);
 }
 
 XmlReadStatus CXmlEventReader::StatusOfParse(int expatStatus)
@@ -232,6 +234,51 @@ XmlReadStatus CXmlEventReader::ReadStream(IEosStream* stream, size_t chunk, bool
             StatusOfParse(XML_ParseBuffer(m_parser, static_cast<int>(ready), last ? XML_TRUE : XML_FALSE));
         if (status != XmlReadStatus::kOk || last)
             return status;
+    }
+}
+
+XmlReadStatus CXmlEventReader::ReadDocument(const void* data, size_t length)
+{
+    if (m_parser == nullptr)
+        return XmlReadStatus::kOutOfMemory;
+    if (m_failure != XmlReadStatus::kOk)
+        return m_failure;
+    if (data == nullptr && length > 0)
+        return XmlReadStatus::kStreamRead;
+    if (length >= static_cast<size_t>(INT_MAX))
+        return XmlReadStatus::kOutOfMemory;
+    const int size = static_cast<int>(length);
+    auto* buffer = static_cast<uint8_t*>(XML_GetBuffer(m_parser, size > 0 ? size : 1));
+    if (buffer == nullptr)
+        return StatusOfParse(XML_STATUS_ERROR) == XmlReadStatus::kSuspended ? XmlReadStatus::kOk
+                                                                            : XmlReadStatus::kOutOfMemory;
+    if (length > 0)
+        std::memcpy(buffer, data, length);
+    m_bytesRead += length;
+    if (m_settings.replaceControlCharacters) {
+        // One byte alone tells no unit form; an odd last byte of UTF-16 is
+        // half a unit and stays as it is.
+        if (length < 2)
+            ReplaceControlBytes(buffer, length);
+        else
+            ScrubChunk(buffer, length);
+    }
+    m_wholeDocument = true;
+    const int status = XML_ParseBuffer(m_parser, size, XML_TRUE);
+    m_wholeDocument = false;
+    if (m_failure != XmlReadStatus::kOk)
+        return m_failure;
+    if (m_suspended || status != XML_STATUS_ERROR)
+        return XmlReadStatus::kOk;
+    switch (XML_GetErrorCode(m_parser)) {
+    // Only the end of the bytes raises these: the document is unfinished.
+    case XML_ERROR_NO_ELEMENTS:
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return XmlReadStatus::kOk;
+    default:
+        return StatusOfParse(status);
     }
 }
 

@@ -77,6 +77,12 @@ public:
     // *streamResult holds the stream's code (0 when it answered a bad
     // count).
     XmlReadStatus ReadStream(IEosStream* stream, size_t chunk, bool final, int* streamResult);
+    // Reads a whole document held in memory as ReadStream without final
+    // and Flush read it when it fits one chunk: an unfinished document is
+    // no error, and a suspension ends the read. It goes to Expat in one
+    // final feed, which spares Expat counting lines for every byte, so a
+    // carriage return or ']' ending an unfinished document arrives as text.
+    XmlReadStatus ReadDocument(const void* data, size_t length);
     // Expat holds back a long token until enough further data arrives: for
     // a document fed without the final mark, this reads what it still
     // holds, still as unfinished. Nothing to do after a suspension.
@@ -130,6 +136,7 @@ private:
     XML_ParserStruct* m_parser = nullptr;
     Settings m_settings;
     XmlReadStatus m_failure = XmlReadStatus::kOk;
+    bool m_wholeDocument = false; // within ReadDocument
     bool m_suspended = false;
     int m_depth = 0;
     uint64_t m_bytesRead = 0;

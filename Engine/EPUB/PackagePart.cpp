@@ -102,11 +102,13 @@ IEosStream* CEPKMemberSource::Open(CZipArchive* archive, const wchar_t* path)
 {
     m_memory.reset();
     m_bytes.reset();
+    m_length = 0;
     if (archive == nullptr || path == nullptr)
         return nullptr;
     int64_t length = 0;
     if (archive->ReadWhole(path, m_bytes, length) == EngineResult::kOk) {
         m_memory.reset(CEosMemoryStream::Create(m_bytes.get(), length, length));
+        m_length = static_cast<size_t>(length);
         if (m_memory)
             return m_memory.get();
     }

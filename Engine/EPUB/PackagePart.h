@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <memory>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "Engine/EPUB/XmlPart.h"
@@ -94,8 +95,15 @@ public:
     // either way. It lives as long as this source, and the archive's
     // stream as long as the archive.
     IEosStream* Open(CZipArchive* archive, const wchar_t* path);
+    // The member's bytes when it was read whole; empty otherwise.
+    std::span<const unsigned char> Whole() const
+    {
+        return m_memory ? std::span<const unsigned char>(m_bytes.get(), m_length) : std::span<const unsigned char>();
+    }
+    bool IsWhole() const { return m_memory != nullptr; }
 
 private:
+    size_t m_length = 0;
     std::unique_ptr<unsigned char[]> m_bytes;
     std::unique_ptr<CEosMemoryStream> m_memory;
 };

@@ -209,7 +209,14 @@ int CEPKXmlPart::SwitchCodePage(int codePage)
     return 1;
 }
 
-int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
+int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd) { return Read(stream, nullptr, foreignDtd); }
+
+int CEPKXmlPart::Parse(IEosStream* stream, std::span<const unsigned char> whole, bool foreignDtd)
+{
+    return Read(stream, &whole, foreignDtd);
+}
+
+int CEPKXmlPart::Read(IEosStream* stream, const std::span<const unsigned char>* whole, bool foreignDtd)
 {
     m_codePage = 0;
     m_stop = false;
@@ -231,9 +238,14 @@ int CEPKXmlPart::Parse(IEosStream* stream, bool foreignDtd)
         // The last chunk is never marked final: an unfinished document is no
         // error. A stopped reader has all it wanted from this file; only data
         // beyond the stop is an error.
-        XmlReadStatus status = m_events.ReadStream(stream, kChunk, false, nullptr);
-        if (status == XmlReadStatus::kOk && m_codePage == 0)
-            status = m_events.Flush();
+        XmlReadStatus status = XmlReadStatus::kOk;
+        if (whole != nullptr) {
+            status = m_events.ReadDocument(whole->data(), whole->size());
+        } else {
+            status = m_events.ReadStream(stream, kChunk, false, nullptr);
+            if (status == XmlReadStatus::kOk && m_codePage == 0)
+                status = m_events.Flush();
+        }
         if (status == XmlReadStatus::kOutOfMemory || status == XmlReadStatus::kHandlerFailed)
             result = EngineResult::kOutOfMemory;
         else if (m_codePage == 0)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/Base/XmlEventReader.h"
@@ -33,6 +34,10 @@ public:
     // code-page re-read knows, or data after a stop; 8 out of memory; the
     // re-read's location codes (file 5113).
     int Parse(IEosStream* stream, bool foreignDtd = false);
+    // The same read of a file whose bytes are at hand (the stream serves
+    // them, for a read in a code page): they go to the event reader in one
+    // piece, and a stop ends the read whatever follows it.
+    int Parse(IEosStream* stream, std::span<const unsigned char> whole, bool foreignDtd);
 
     // Asks for the file to be read again in a code page (936 or 950) and
     // stops the current reading. Always 1.
@@ -100,6 +105,7 @@ private:
         CEPKXmlPart& m_part;
     };
 
+    int Read(IEosStream* stream, const std::span<const unsigned char>* whole, bool foreignDtd);
     int ReadInCodePage(IEosStream* stream);
 
     CEvents m_events{*this};

@@ -159,7 +159,7 @@ int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path,
             chapter->sheetId = host->NextSequenceId();
             m_sheets.assign(1, chapter->sheetId);
         }
-        result = Parse(stream, true);
+        result = source.IsWhole() ? Parse(stream, source.Whole(), true) : Parse(stream, true);
         if (result == EPKResult::kXmlError)
             result = m_bodyStarted ? EngineResult::kOk : EPKResult::kNoBody;
         else if (result == EngineResult::kFailed)

@@ -243,6 +243,65 @@ TEST(XmlEventReader, StreamFailuresAndDataAfterASuspension)
     }
 }
 
+TEST(XmlEventReader, ADocumentInMemoryReadsAsOneUnfinishedChunk)
+{
+    // A whole document read at once gives the events and status of the
+    // stream read (one chunk, not final, then Flush), save for a stop and
+    // for a carriage return or ']' ending an unfinished document.
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t unit : std::u16string(u"<t>\u0101\u0001x</t>")) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    struct Case {
+        std::string xml;
+        XmlReadStatus status;
+        const char* log; // null: what the stream read logs
+    };
+    const Case cases[] = {
+        {"<a x='1'>t<b/>u</a>", XmlReadStatus::kOk, nullptr},
+        {"", XmlReadStatus::kOk, nullptr},
+        {"<?xml version='1.0'?>", XmlReadStatus::kOk, nullptr},
+        {"<a><b>open", XmlReadStatus::kOk, nullptr},
+        {"<a><b x=\"ope", XmlReadStatus::kOk, nullptr},
+        {"<a>caf\xC3", XmlReadStatus::kOk, nullptr},
+        {"<a><![CDATA[abc", XmlReadStatus::kOk, nullptr},
+        {"<a>\x01x\x1F</a>", XmlReadStatus::kOk, nullptr},
+        {"\x01", XmlReadStatus::kOk, nullptr},
+        {utf16, XmlReadStatus::kOk, nullptr},
+        {"<a><b></a>", XmlReadStatus::kMalformed, nullptr},
+        {"<a>&nope;</a>", XmlReadStatus::kMalformed, nullptr},
+        {"<a/><b/>", XmlReadStatus::kMalformed, nullptr},
+        {"<a><NoMemory/></a>", XmlReadStatus::kOutOfMemory, nullptr},
+        // Stopped: whatever follows is left unread.
+        {"<a><Stop/>" + std::string(2000, ' ') + "<b/>", XmlReadStatus::kOk, "<a><Stop>"},
+        {"<a>x\r", XmlReadStatus::kOk, "<a>x\n"},
+        {"<a>x]", XmlReadStatus::kOk, "<a>x]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        CXmlEventReader::Settings settings;
+        settings.replaceControlCharacters = true;
+        CRecorder whole;
+        ASSERT_TRUE(whole.Begin(settings));
+        EXPECT_EQ(whole.ReadDocument(c.xml.data(), c.xml.size()), c.status);
+        if (c.log != nullptr) {
+            EXPECT_EQ(whole.log, c.log);
+            continue;
+        }
+        IEosStream* stream = MakeGrowable(Bytes(c.xml.begin(), c.xml.end()), kEosOpenRead);
+        CRecorder streamed;
+        ASSERT_TRUE(streamed.Begin(settings));
+        XmlReadStatus status = streamed.ReadStream(stream, 4096, false, nullptr);
+        if (status == XmlReadStatus::kOk)
+            status = streamed.Flush();
+        ReleaseStream(&stream);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(whole.log, streamed.log);
+        EXPECT_EQ(whole.wide, streamed.wide);
+    }
+}
+
 TEST(XmlEventReader, ControlCharactersBecomeSpacesOnRequest)
 {
     // UTF-16 little-endian read in chunks of odd size: U+0101 holds a 0x01
