@@ -536,12 +536,8 @@ void AppendUTF8(std::string& out, uint32_t c)
     }
 }
 
-size_t WidenUTF8Into(std::vector<wchar_t>& buffer, const char* utf8, size_t length, size_t offset)
+wchar_t* WidenUTF8To(wchar_t* out, size_t room, const char* utf8, size_t length)
 {
-    // UTF-8 never gives more characters than bytes.
-    if (buffer.size() < offset + length + 1)
-        buffer.resize(offset + length + 1);
-    wchar_t* out = buffer.data() + offset;
     size_t ascii = 0;
     // Shorter texts than the decoder's blocks are mostly ASCII: copied
     // here, without the decoder's set-up.
@@ -563,11 +559,37 @@ size_t WidenUTF8Into(std::vector<wchar_t>& buffer, const char* utf8, size_t leng
     const char* in = utf8 + ascii;
     size_t inLeft = length - ascii;
     out += ascii;
-    size_t outLeft = length + 1 - ascii;
+    size_t outLeft = room - 1 - ascii;
     if (inLeft > 0)
         DecodeUTF8(&in, &inLeft, &out, &outLeft);
     *out = 0;
-    return static_cast<size_t>(out - buffer.data());
+    return out;
+}
+
+size_t UTF8CharacterBound(const char* utf8, size_t length)
+{
+    // Every byte but a continuation byte (10xxxxxx) starts a character.
+    size_t continuations = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, utf8 + i, 8);
+        uint64_t marks = word & ~(word << 1) & 0x8080808080808080ull;
+        // Mostly ASCII: no mark at all.
+        for (; marks != 0; marks &= marks - 1)
+            ++continuations;
+    }
+    for (; i < length; ++i)
+        continuations += (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80 ? 1 : 0;
+    return length - continuations;
+}
+
+size_t WidenUTF8Into(std::vector<wchar_t>& buffer, const char* utf8, size_t length, size_t offset)
+{
+    // UTF-8 never gives more characters than bytes.
+    if (buffer.size() < offset + length + 1)
+        buffer.resize(offset + length + 1);
+    return static_cast<size_t>(WidenUTF8To(buffer.data() + offset, length + 1, utf8, length) - buffer.data());
 }
 
 int UTF8ToWideAlloc(wchar_t** result, const char* text, int byteCount)

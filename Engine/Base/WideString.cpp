@@ -453,6 +453,32 @@ void CWideString::SetUTF8(const char* text)
     AssignMultiByte(text, kCodePageUTF8);
 }
 
+bool CWideString::AssignUTF8(const char* text, size_t length)
+{
+    FreeNarrow();
+    // The string ends at a zero, as every other assignment ends it.
+    if (const void* zero = text != nullptr ? std::memchr(text, 0, length) : nullptr)
+        length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+    const size_t bound = text != nullptr ? UTF8CharacterBound(text, length) : 0;
+    if (bound == 0) {
+        SetEmpty();
+        return true;
+    }
+    if (bound > kMaxLength)
+        return false;
+    wchar_t* buf = AllocChars(bound + 1);
+    if (!buf)
+        return false;
+    const size_t count = static_cast<size_t>(WidenUTF8To(buf, bound + 1, text, length) - buf);
+    if (count == 0) {
+        std::free(buf);
+        SetEmpty();
+        return true;
+    }
+    Adopt(buf, count);
+    return true;
+}
+
 void CWideString::SetFromUTF16(const uint16_t* units, int byteCount)
 {
     if (!units || byteCount < 2) {

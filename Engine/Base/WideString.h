@@ -101,6 +101,10 @@ public:
     CWideString& operator=(const char* text);
     void AssignChar(wchar_t c);
     void SetUTF8(const char* text);
+    // Replaces the content by length bytes of UTF-8, decoded as far as
+    // they are UTF-8 (and up to a zero byte). False when memory runs out
+    // (the content is kept).
+    bool AssignUTF8(const char* text, size_t length);
     // byteCount / 2 units, each widened on its own (surrogates stay separate);
     // a zero unit ends the text.
     void SetFromUTF16(const uint16_t* units, int byteCount);

@@ -705,8 +705,8 @@ void CEPKXHTMLReader::FlushText(bool end, bool noStyle, bool keepText)
         if (whiteSpace != 2 && whiteSpace != 4)
             m_runText.resize(static_cast<size_t>(
                 CollapseWhiteSpaceUtf8(m_runText.data(), whiteSpace != 0 ? whiteSpace : 1, &m_endedVisible)));
-        WidenUTF8Into(m_widened, m_runText.data(), m_runText.size(), 0);
-        data->text = m_widened.data();
+        if (!data->text.AssignUTF8(m_runText.data(), m_runText.size()))
+            throw std::bad_alloc();
         m_runText.clear();
         if (!data->text.IsEmpty()) {
             Emit(std::move(m_item), end);

@@ -446,6 +446,35 @@ TEST(WideStringTest, AssignMultiByteByCodePage)
     EXPECT_TRUE(u.IsEmpty());
 }
 
+TEST(WideStringTest, AssignUTF8DecodesAsFarAsTheBytesAreUTF8)
+{
+    const std::string mixed = std::string(40, 'a') + "\xE4\xB8\xAD\xC3\xA9" + std::string(20, 'b') + "\xF0\x9F\x98\x80";
+    const std::wstring mixedWide = std::wstring(40, L'a') + L"\u4E2D\u00E9" + std::wstring(20, L'b') + L"\U0001F600";
+    struct Case {
+        std::string utf8;
+        std::wstring wide;
+    };
+    const Case cases[] = {
+        {"", L""},
+        {"short", L"short"},
+        {"fifteen chars!!", L"fifteen chars!!"},
+        {"\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9"},
+        {mixed, mixedWide},
+        {"\xF0\x9F\x98\x80", L"\U0001F600"},
+        {"ab\xFF" "cd", L"ab"},
+        {"ok\xE4\xB8", L"ok"},
+        {"\x80" "abc", L""},
+        {std::string("a\0b", 3), L"a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        CWideString s(L"previous");
+        ASSERT_TRUE(s.AssignUTF8(c.utf8.data(), c.utf8.size()));
+        EXPECT_EQ(std::wstring(s.GetString()), c.wide);
+        EXPECT_EQ(s.GetLength(), static_cast<int>(c.wide.size()));
+    }
+}
+
 TEST(WideStringTest, LargeTextsRoundTrip)
 {
     // Megabytes of mixed text: the large-buffer allocation, the block decoder
