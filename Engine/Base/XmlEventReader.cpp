@@ -133,7 +133,8 @@ void CXmlEventReader::Suspend()
 {
     m_suspended = true;
     // A whole document has nothing to resume: it is stopped for good, which
-    // also spares Expat counting the lines of what it has read.
+    // also spares Expat counting the lines of what it has read (it counts
+    // them when a parse returns, unless the parse failed).
     if (m_parser != nullptr)
         XML_StopParser(m_parser, m_wholeDocument ? XML_FALSE : XML_TRUE);
 }
@@ -247,6 +248,10 @@ XmlReadStatus CXmlEventReader::ReadDocument(const void* data, size_t length)
         return XmlReadStatus::kStreamRead;
     if (length >= static_cast<size_t>(INT_MAX))
         return XmlReadStatus::kOutOfMemory;
+    // A lone byte tells no unit form to scrub by: it stays unread, as a
+    // stream read leaves it waiting for a second byte.
+    if (m_settings.replaceControlCharacters && length < 2)
+        length = 0;
     const int size = static_cast<int>(length);
     auto* buffer = static_cast<uint8_t*>(XML_GetBuffer(m_parser, size > 0 ? size : 1));
     if (buffer == nullptr)
@@ -255,31 +260,20 @@ XmlReadStatus CXmlEventReader::ReadDocument(const void* data, size_t length)
     if (length > 0)
         std::memcpy(buffer, data, length);
     m_bytesRead += length;
-    if (m_settings.replaceControlCharacters) {
-        // One byte alone tells no unit form; an odd last byte of UTF-16 is
-        // half a unit and stays as it is.
-        if (length < 2)
-            ReplaceControlBytes(buffer, length);
-        else
-            ScrubChunk(buffer, length);
-    }
+    // An odd last byte of UTF-16 is half a unit and stays as it is.
+    if (m_settings.replaceControlCharacters && length > 0)
+        ScrubChunk(buffer, length);
+    // Not final: an unfinished document stays open for Flush, as a stream
+    // read leaves it.
     m_wholeDocument = true;
-    const int status = XML_ParseBuffer(m_parser, size, XML_TRUE);
+    const int status = XML_ParseBuffer(m_parser, size, XML_FALSE);
     m_wholeDocument = false;
     if (m_failure != XmlReadStatus::kOk)
         return m_failure;
-    if (m_suspended || status != XML_STATUS_ERROR)
+    if (m_suspended)
         return XmlReadStatus::kOk;
-    switch (XML_GetErrorCode(m_parser)) {
-    // Only the end of the bytes raises these: the document is unfinished.
-    case XML_ERROR_NO_ELEMENTS:
-    case XML_ERROR_UNCLOSED_TOKEN:
-    case XML_ERROR_PARTIAL_CHAR:
-    case XML_ERROR_UNCLOSED_CDATA_SECTION:
-        return XmlReadStatus::kOk;
-    default:
-        return StatusOfParse(status);
-    }
+    const XmlReadStatus parsed = StatusOfParse(status);
+    return parsed == XmlReadStatus::kOk ? Flush() : parsed;
 }
 
 XmlReadStatus CXmlEventReader::Flush()

@@ -79,9 +79,8 @@ public:
     XmlReadStatus ReadStream(IEosStream* stream, size_t chunk, bool final, int* streamResult);
     // Reads a whole document held in memory as ReadStream without final
     // and Flush read it when it fits one chunk: an unfinished document is
-    // no error, and a suspension ends the read. It goes to Expat in one
-    // final feed, which spares Expat counting lines for every byte, so a
-    // carriage return or ']' ending an unfinished document arrives as text.
+    // no error, and a suspension ends the read. A suspension stops Expat
+    // for good, which spares it counting the lines of what it has read.
     XmlReadStatus ReadDocument(const void* data, size_t length);
     // Expat holds back a long token until enough further data arrives: for
     // a document fed without the final mark, this reads what it still

@@ -246,8 +246,7 @@ TEST(XmlEventReader, StreamFailuresAndDataAfterASuspension)
 TEST(XmlEventReader, ADocumentInMemoryReadsAsOneUnfinishedChunk)
 {
     // A whole document read at once gives the events and status of the
-    // stream read (one chunk, not final, then Flush), save for a stop and
-    // for a carriage return or ']' ending an unfinished document.
+    // stream read (one chunk, not final, then Flush), save for a stop.
     std::string utf16 = "\xFF\xFE";
     for (char16_t unit : std::u16string(u"<t>\u0101\u0001x</t>")) {
         utf16 += static_cast<char>(unit & 0xFF);
@@ -275,8 +274,10 @@ TEST(XmlEventReader, ADocumentInMemoryReadsAsOneUnfinishedChunk)
         {"<a><NoMemory/></a>", XmlReadStatus::kOutOfMemory, nullptr},
         // Stopped: whatever follows is left unread.
         {"<a><Stop/>" + std::string(2000, ' ') + "<b/>", XmlReadStatus::kOk, "<a><Stop>"},
-        {"<a>x\r", XmlReadStatus::kOk, "<a>x\n"},
-        {"<a>x]", XmlReadStatus::kOk, "<a>x]"},
+        {"<a>x\r", XmlReadStatus::kOk, nullptr},
+        {"<a>x]", XmlReadStatus::kOk, nullptr},
+        // An unfinished prolog that could never be well-formed.
+        {"\xFF\x00/tt", XmlReadStatus::kOk, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
