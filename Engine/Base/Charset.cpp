@@ -566,24 +566,6 @@ wchar_t* WidenUTF8To(wchar_t* out, size_t room, const char* utf8, size_t length)
     return out;
 }
 
-size_t UTF8CharacterBound(const char* utf8, size_t length)
-{
-    // Every byte but a continuation byte (10xxxxxx) starts a character.
-    size_t continuations = 0;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, utf8 + i, 8);
-        uint64_t marks = word & ~(word << 1) & 0x8080808080808080ull;
-        // Mostly ASCII: no mark at all.
-        for (; marks != 0; marks &= marks - 1)
-            ++continuations;
-    }
-    for (; i < length; ++i)
-        continuations += (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80 ? 1 : 0;
-    return length - continuations;
-}
-
 size_t WidenUTF8Into(std::vector<wchar_t>& buffer, const char* utf8, size_t length, size_t offset)
 {
     // UTF-8 never gives more characters than bytes.

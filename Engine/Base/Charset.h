@@ -126,12 +126,9 @@ void AppendUTF8(std::string& out, uint32_t codePoint);
 // the terminator. Throws std::bad_alloc when the buffer cannot grow.
 size_t WidenUTF8Into(std::vector<wchar_t>& buffer, const char* utf8, size_t length, size_t offset);
 // The same into room characters at out (room at least one more than the
-// characters of the text: UTF8CharacterBound + 1 is enough); the end of
+// characters of the text: its length + 1 is always enough); the end of
 // what was written, where the terminator went.
 wchar_t* WidenUTF8To(wchar_t* out, size_t room, const char* utf8, size_t length);
-// The characters the text holds at most: its bytes that are not
-// continuation bytes.
-size_t UTF8CharacterBound(const char* utf8, size_t length);
 
 // One decoding step with iconv's contract (DecodeUTF8, or a code page's
 // converter wrapped alike).

@@ -459,21 +459,25 @@ bool CWideString::AssignUTF8(const char* text, size_t length)
     // The string ends at a zero, as every other assignment ends it.
     if (const void* zero = text != nullptr ? std::memchr(text, 0, length) : nullptr)
         length = static_cast<size_t>(static_cast<const char*>(zero) - text);
-    const size_t bound = text != nullptr ? UTF8CharacterBound(text, length) : 0;
-    if (bound == 0) {
+    if (text == nullptr || length == 0) {
         SetEmpty();
         return true;
     }
-    if (bound > kMaxLength)
+    if (length > kMaxLength)
         return false;
-    wchar_t* buf = AllocChars(bound + 1);
+    // A byte a character at most; text beyond ASCII gives the rest back.
+    wchar_t* buf = AllocChars(length + 1);
     if (!buf)
         return false;
-    const size_t count = static_cast<size_t>(WidenUTF8To(buf, bound + 1, text, length) - buf);
+    const size_t count = static_cast<size_t>(WidenUTF8To(buf, length + 1, text, length) - buf);
     if (count == 0) {
         std::free(buf);
         SetEmpty();
         return true;
+    }
+    if (count < length && length + 1 < kHugeHintBytes / sizeof(wchar_t)) {
+        if (auto* shrunk = static_cast<wchar_t*>(std::realloc(buf, (count + 1) * sizeof(wchar_t))))
+            buf = shrunk;
     }
     Adopt(buf, count);
     return true;
