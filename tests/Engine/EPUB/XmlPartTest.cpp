@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,13 @@ TEST(XmlPart, StopEndsTheReadAndOnlyDataAfterItIsAnError)
     big += "</a>";
     auto large = StreamOf(big);
     EXPECT_EQ(reader.Parse(large.get()), EPKResult::kXmlError);
+
+    // With the bytes at hand a stop ends the read, whatever follows it.
+    reader.log.clear();
+    auto again = StreamOf(big);
+    const auto bytes = std::span(reinterpret_cast<const unsigned char*>(big.data()), big.size());
+    EXPECT_EQ(reader.Parse(again.get(), bytes, false), 0);
+    EXPECT_EQ(reader.log, L"<a><b></b>");
 }
 
 TEST(XmlPart, ALongTokenNearTheEndIsStillRead)
@@ -207,15 +215,21 @@ TEST(XmlPart, ChineseCodePagesAreReadAgainAfterConversion)
         for (int i = 0; i < 8; ++i)
             xml += "<p>" + c.words + "</p>";
         xml += "</t>";
-        CEventLog reader;
-        auto stream = StreamOf(xml);
-        EXPECT_EQ(reader.Parse(stream.get()), c.status) << c.encoding;
-        if (c.status == 0) {
-            std::wstring expected;
-            for (int i = 0; i < 8; ++i)
-                expected += std::wstring(200, L' ') + L"\u4E2D\u6587";
-            EXPECT_EQ(reader.text, expected) << c.encoding;
-            EXPECT_FALSE(reader.HasCodePage());
+        // Read as a stream, and from bytes at hand (the stream then serves
+        // the read in the code page).
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.encoding << (whole ? " whole" : " streamed"));
+            CEventLog reader;
+            auto stream = StreamOf(xml);
+            const auto bytes = std::span(reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+            EXPECT_EQ(whole ? reader.Parse(stream.get(), bytes, false) : reader.Parse(stream.get()), c.status);
+            if (c.status == 0) {
+                std::wstring expected;
+                for (int i = 0; i < 8; ++i)
+                    expected += std::wstring(200, L' ') + L"\u4E2D\u6587";
+                EXPECT_EQ(reader.text, expected);
+                EXPECT_FALSE(reader.HasCodePage());
+            }
         }
     }
 }
