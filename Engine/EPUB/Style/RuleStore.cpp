@@ -343,6 +343,11 @@ void CEPKRuleStore::ResolveFaces(CEPKStyle* record)
 
 EPKKeyBucket& CEPKRuleStore::KeyBucket(const CWideString& key)
 {
+    // Most rules file under a key filed before: the hashed index finds it
+    // without the ordered map's string comparisons.
+    const auto known = m_keyIndex.find(std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength())));
+    if (known != m_keyIndex.end())
+        return *known->second;
     const auto [it, made] = KeyBuckets.try_emplace(key);
     if (made) {
         try {
