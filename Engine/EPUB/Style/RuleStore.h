@@ -8,9 +8,11 @@
 // and the rule's index in its sheet order the cascade.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,6 +95,70 @@ void SplitCompoundSelectors(EPKRange range, std::vector<std::pair<int, EPKRange>
 // first. False when memory runs out.
 bool ParseSelectorList(EPKRange range, std::vector<EPKSelector>& out);
 
+// The store's records by id, in increasing order. Ids are handed out in
+// increasing order, so a record is nearly always filed at the end: a sorted
+// array files it without a node of its own, finds it by halving, and is let
+// go in one piece.
+class CEPKStyleIndex {
+public:
+    using value_type = std::pair<int, CEPKStyle*>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    iterator begin() { return m_items.begin(); }
+    iterator end() { return m_items.end(); }
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    void clear() { m_items.clear(); }
+
+    iterator find(int id)
+    {
+        const iterator it = LowerBound(id);
+        return it != m_items.end() && it->first == id ? it : m_items.end();
+    }
+    const_iterator find(int id) const { return const_cast<CEPKStyleIndex*>(this)->find(id); }
+    // The record of the id; null when missing (then filed). Throws
+    // std::bad_alloc.
+    CEPKStyle*& operator[](int id)
+    {
+        if (m_items.empty() || m_items.back().first < id) {
+            m_items.emplace_back(id, nullptr);
+            return m_items.back().second;
+        }
+        iterator it = LowerBound(id);
+        if (it == m_items.end() || it->first != id)
+            it = m_items.emplace(it, id, nullptr);
+        return it->second;
+    }
+    // Throws std::out_of_range when the id is missing.
+    CEPKStyle* const& at(int id) const
+    {
+        const const_iterator it = find(id);
+        if (it == m_items.end())
+            throw std::out_of_range("no style of that id");
+        return it->second;
+    }
+    size_t erase(int id)
+    {
+        const iterator it = find(id);
+        if (it == m_items.end())
+            return 0;
+        m_items.erase(it);
+        return 1;
+    }
+
+private:
+    iterator LowerBound(int id)
+    {
+        return std::lower_bound(m_items.begin(), m_items.end(), id,
+                                [](const value_type& item, int key) { return item.first < key; });
+    }
+
+    std::vector<value_type> m_items;
+};
+
 class CEPKRuleStore {
 public:
     CEPKRuleStore() = default;
@@ -146,7 +212,7 @@ public:
     std::map<CWideString, EPKKeyBucket> KeyBuckets;
     std::map<int, CEPKRuleEntries> TagBuckets;
     CEPKRuleEntries UniversalEntries;
-    std::map<int, CEPKStyle*> StyleStore; // owns the records
+    CEPKStyleIndex StyleStore; // owns the records
     // Keyed by a view of each style's own Key, which is set before the style
     // is filed and not changed while the store holds it.
     std::unordered_map<EPKIdList, CEPKStyle*, EPKIdListHash, EPKIdListEqual> MatchedCache;
