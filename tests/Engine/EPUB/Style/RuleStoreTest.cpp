@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/EPUB/Style/Style.h"
@@ -118,6 +121,39 @@ TEST_F(RuleStore, IdsCountFromOne)
     const CWideString name(L"a.css");
     package->CssParser()->ParseText(CWideString(L"p{color:red}"), &name, 9, package.get());
     EXPECT_EQ(package->RuleStore().StyleStore.begin()->first, 4);
+}
+
+// The records by id stay in increasing order whatever order they are filed
+// in, and a missing id is found missing.
+TEST_F(RuleStore, StyleIndexKeepsIdsInOrder)
+{
+    CEPKStyleIndex index;
+    CEPKStyle records[6];
+    const int filed[] = {5, 9, 2, 7, 1, 12};
+    for (size_t i = 0; i < std::size(filed); ++i)
+        index[filed[i]] = &records[i];
+    EXPECT_EQ(index[9], &records[1]); // filed already: not filed again
+    ASSERT_EQ(index.size(), 6u);
+    const struct {
+        int id;
+        const CEPKStyle* found; // null for missing
+    } cases[] = {{1, &records[4]}, {2, &records[2]}, {5, &records[0]}, {7, &records[3]},
+                 {9, &records[1]}, {12, &records[5]}, {0, nullptr}, {6, nullptr}, {13, nullptr}};
+    for (const auto& c : cases) {
+        const auto it = std::as_const(index).find(c.id);
+        EXPECT_EQ(it == index.end() ? nullptr : it->second, c.found) << c.id;
+        if (c.found == nullptr) {
+            EXPECT_THROW(index.at(c.id), std::out_of_range) << c.id;
+        }
+    }
+    EXPECT_EQ(index.erase(7), 1u);
+    EXPECT_EQ(index.erase(7), 0u);
+    EXPECT_EQ(index.erase(12), 1u);
+    std::vector<int> order;
+    for (const auto& [id, style] : index)
+        order.push_back(id);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 5, 9}));
+    EXPECT_EQ(index.at(9), &records[1]);
 }
 
 // Tag buckets are found by index for the vocabulary's small ids and through
