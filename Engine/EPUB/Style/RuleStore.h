@@ -76,10 +76,21 @@ private:
     // leaving the entries as they were.
     void Append(EPKRuleEntry entry);
 
+    // The newest entry of the sheet and steps, or -1 when there is none.
+    // Throws std::bad_alloc.
+    int64_t FindShape(int sheetId, const std::vector<EPKSelectorStep>& steps, uint64_t shape) const;
+    // Notes that the entry at position is now the newest of its shape.
+    // Throws std::bad_alloc.
+    void NoteShape(uint32_t position, uint64_t shape);
+
     std::vector<EPKRuleEntry> m_entries;
     std::vector<SheetRun> m_runs; // by ascending sheet id
-    // Shape hash of (sheet, steps) to the positions of the entries of that
-    // hash.
+    // Shape hash of (sheet, steps) to the position of the newest entry of
+    // each shape of that hash. Most buckets hold a rule or two: the index is
+    // made only once a bucket holds kShapeIndexFrom entries, and smaller
+    // buckets are searched from their newest entry back.
+    static constexpr size_t kShapeIndexFrom = 8;
+    bool m_shapesIndexed = false;
     std::unordered_multimap<uint64_t, uint32_t> m_byShape;
 };
 

@@ -123,6 +123,44 @@ TEST_F(RuleStore, IdsCountFromOne)
     EXPECT_EQ(package->RuleStore().StyleStore.begin()->first, 4);
 }
 
+// A bucket that grows past a handful of entries still folds each later rule
+// into the entry of its sheet and steps, made before or after it grew.
+TEST_F(RuleStore, LargeBucketsFoldLikeSmallOnes)
+{
+    auto package = NewPackage();
+    const CWideString name(L"a.css");
+    CEPKCssParser& parser = *package->CssParser();
+    std::wstring sheet;
+    for (int i = 0; i < 12; ++i)
+        sheet += L".k" + std::to_wstring(i) + L" p{color:red} ";
+    // Folds into the first entry, then the last two, then the last one again.
+    sheet += L".k0 p{margin-left:1px} .k10 p{margin-left:2px} .k11 p{margin-left:3px} .k11 p{margin-top:4px}";
+    parser.ParseText(CWideString(sheet.c_str()), &name, 3, package.get());
+    parser.ParseText(CWideString(L".k0 p{color:blue}"), &name, 4, package.get());
+    const CEPKRuleEntries* bucket = package->RuleStore().FindTagBucket(Tag(L"p"));
+    ASSERT_NE(bucket, nullptr);
+    ASSERT_EQ(bucket->Entries().size(), 13u);
+    const struct {
+        size_t position;
+        int sheet;
+        const wchar_t* key;
+        const char* style;
+    } cases[] = {
+        {0, 3, L".k0", "Font{color=#ff0000} Margin{left=1px}"},
+        {5, 3, L".k5", "Font{color=#ff0000}"},
+        {10, 3, L".k10", "Font{color=#ff0000} Margin{left=2px}"},
+        {11, 3, L".k11", "Font{color=#ff0000} Margin{top=4px left=3px}"},
+        {12, 4, L".k0", "Font{color=#0000ff}"},
+    };
+    for (const auto& c : cases) {
+        const EPKRuleEntry& entry = bucket->Entries()[c.position];
+        EXPECT_EQ(entry.SheetId, c.sheet) << c.position;
+        ASSERT_EQ(entry.Steps.size(), 1u) << c.position;
+        EXPECT_STREQ(entry.Steps[0].KeyText.GetString(), c.key) << c.position;
+        EXPECT_EQ(StyleText::Describe(entry.Style), c.style) << c.position;
+    }
+}
+
 // The records by id stay in increasing order whatever order they are filed
 // in, and a missing id is found missing.
 TEST_F(RuleStore, StyleIndexKeepsIdsInOrder)
