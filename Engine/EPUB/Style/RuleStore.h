@@ -275,19 +275,9 @@ private:
     std::unordered_map<uint64_t, uint32_t> m_stackNodes;
     // Every element asks for the bucket of each of its keys: a hashed index
     // over the keys of KeyBuckets (views into its nodes, which never move)
-    // spares the ordered map's string comparisons. Keys are a few characters
-    // long, and one multiply per character costs less than hashing their
-    // bytes in the library's general way.
+    // spares the ordered map's string comparisons.
     struct KeyTextHash {
-        size_t operator()(std::wstring_view key) const
-        {
-            uint64_t hash = 1469598103934665603ull;
-            for (wchar_t c : key) {
-                hash ^= static_cast<uint32_t>(c);
-                hash *= 1099511628211ull;
-            }
-            return static_cast<size_t>(hash ^ (hash >> 29));
-        }
+        size_t operator()(std::wstring_view key) const { return static_cast<size_t>(EPKKeyTextHash(key)); }
     };
     std::unordered_map<std::wstring_view, EPKKeyBucket*, KeyTextHash> m_keyIndex;
     // Every element also asks for the bucket of its tag: the vocabulary's
