@@ -1,6 +1,7 @@
 #include "Engine/EPUB/Style/FontFaces.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -38,6 +39,19 @@ int GenericOf(const CWideString& name)
     if (vocabulary == nullptr || !vocabulary->FindValue(EPKValueMap::kGenericFontFamily, EPKRangeOf(name.GetString()), id))
         return 0;
     return id;
+}
+
+// Whether collapsing would leave the name as it is: no blank, control
+// character, soft hyphen or early end in it.
+bool IsCollapsed(const CWideString& name)
+{
+    const wchar_t* text = name.GetString();
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c <= 32 || c == 0x00AD)
+            return false;
+    }
+    return true;
 }
 
 // The registry's name of a family: inner runs of blanks become one space, a
@@ -87,7 +101,11 @@ void ResolveFontFaces(IEPKStyleHost* host, EPKFontGroup* group, const std::vecto
     for (const CWideString& written : group->Families) {
         try {
             const int generic = GenericOf(written);
-            const CWideString name = CollapsedName(written);
+            // Most names are written plainly: those are looked up as they
+            // are, without a collapsed copy.
+            const bool plain = IsCollapsed(written);
+            const CWideString collapsed = plain ? CWideString() : CollapsedName(written);
+            const CWideString& name = plain ? written : collapsed;
             auto& slot = families[name];
             if (!slot) {
                 slot = std::make_unique<EPKFontFamily>();

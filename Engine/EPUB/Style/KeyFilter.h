@@ -13,20 +13,24 @@
 #include <cstdint>
 #include <string_view>
 
+// The hash of a selector key's text: one multiply per character, which for
+// keys a few characters long costs less than hashing their bytes.
+inline uint64_t EPKKeyTextHash(std::wstring_view key)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (wchar_t c : key) {
+        hash ^= static_cast<uint32_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash ^ (hash >> 31);
+}
+
 struct EPKKeyFilter {
     static constexpr size_t kWords = 4;
     uint64_t bits[kWords] = {};
 
     void AddTag(int tag) { AddHash(0x9E3779B97F4A7C15ull * (static_cast<uint64_t>(static_cast<uint32_t>(tag)) + 1)); }
-    void AddKey(std::wstring_view key)
-    {
-        uint64_t hash = 1469598103934665603ull;
-        for (wchar_t c : key) {
-            hash ^= static_cast<uint32_t>(c);
-            hash *= 1099511628211ull;
-        }
-        AddHash(hash ^ (hash >> 31));
-    }
+    void AddKey(std::wstring_view key) { AddHash(EPKKeyTextHash(key)); }
     // Whether every bit of the required set is here.
     bool MayHold(const EPKKeyFilter& required) const
     {

@@ -154,6 +154,62 @@ void CEPKRuleEntries::Append(EPKRuleEntry entry)
     }
 }
 
+int64_t CEPKRuleEntries::FindShape(int sheetId, const std::vector<EPKSelectorStep>& steps, uint64_t shape) const
+{
+    if (!m_shapesIndexed) {
+        for (size_t i = m_entries.size(); i-- > 0;) {
+            if (SameShape(m_entries[i], sheetId, steps))
+                return static_cast<int64_t>(i);
+        }
+        return -1;
+    }
+    for (auto [it, end] = m_byShape.equal_range(shape); it != end; ++it) {
+        if (SameShape(m_entries[it->second], sheetId, steps))
+            return it->second;
+    }
+    return -1;
+}
+
+void CEPKRuleEntries::NoteShape(uint32_t position, uint64_t shape)
+{
+    const EPKRuleEntry& entry = m_entries[position];
+    if (m_shapesIndexed) {
+        for (auto [it, end] = m_byShape.equal_range(shape); it != end; ++it) {
+            if (SameShape(m_entries[it->second], entry.SheetId, entry.Steps)) {
+                it->second = position;
+                return;
+            }
+        }
+        m_byShape.emplace(shape, position);
+        return;
+    }
+    if (m_entries.size() < kShapeIndexFrom)
+        return;
+    // The bucket has grown: its entries are indexed, oldest first, so each
+    // shape ends at its newest entry. Without the memory the bucket stays
+    // searched entry by entry.
+    try {
+        std::unordered_multimap<uint64_t, uint32_t> index;
+        for (uint32_t i = 0; i < m_entries.size(); ++i) {
+            const EPKRuleEntry& indexed = m_entries[i];
+            const uint64_t hash = ShapeHash(indexed.SheetId, indexed.Steps);
+            bool known = false;
+            for (auto [it, end] = index.equal_range(hash); it != end; ++it) {
+                if (SameShape(m_entries[it->second], indexed.SheetId, indexed.Steps)) {
+                    it->second = i;
+                    known = true;
+                    break;
+                }
+            }
+            if (!known)
+                index.emplace(hash, i);
+        }
+        m_byShape.swap(index);
+        m_shapesIndexed = true;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 CEPKRuleStore::~CEPKRuleStore() { Clear(); }
 
 void CEPKRuleStore::Clear()
@@ -263,15 +319,9 @@ void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, c
 {
     const uint64_t shape = ShapeHash(sheetId, selector.Steps);
     // The newest entry of the shape takes the rule, unless it lost its record.
-    auto same = bucket.m_byShape.end();
-    for (auto [it, end] = bucket.m_byShape.equal_range(shape); it != end; ++it) {
-        if (SameShape(bucket.m_entries[it->second], sheetId, selector.Steps)) {
-            same = it;
-            break;
-        }
-    }
-    if (same != bucket.m_byShape.end() && bucket.m_entries[same->second].Style != nullptr) {
-        AddToStyle(bucket.m_entries[same->second].Style, style, adoptions);
+    const int64_t same = bucket.FindShape(sheetId, selector.Steps, shape);
+    if (same >= 0 && bucket.m_entries[static_cast<size_t>(same)].Style != nullptr) {
+        AddToStyle(bucket.m_entries[static_cast<size_t>(same)].Style, style, adoptions);
         return;
     }
     EPKRuleEntry entry;
@@ -291,11 +341,7 @@ void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, c
             entry.Ancestors.AddKey(std::wstring_view(step.KeyText.GetString(), static_cast<size_t>(step.KeyText.GetLength())));
     }
     bucket.Append(std::move(entry));
-    const uint32_t position = static_cast<uint32_t>(bucket.m_entries.size() - 1);
-    if (same != bucket.m_byShape.end())
-        same->second = position;
-    else
-        bucket.m_byShape.emplace(shape, position);
+    bucket.NoteShape(static_cast<uint32_t>(bucket.m_entries.size() - 1), shape);
     // The adoption below may take the record itself: nothing after it may
     // throw, or the caller would destroy a record the store holds.
     AddToStyle(bucket.m_entries.back().Style, style, adoptions);
@@ -343,6 +389,11 @@ void CEPKRuleStore::ResolveFaces(CEPKStyle* record)
 
 EPKKeyBucket& CEPKRuleStore::KeyBucket(const CWideString& key)
 {
+    // Most rules file under a key filed before: the hashed index finds it
+    // without the ordered map's string comparisons.
+    const auto known = m_keyIndex.find(std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength())));
+    if (known != m_keyIndex.end())
+        return *known->second;
     const auto [it, made] = KeyBuckets.try_emplace(key);
     if (made) {
         try {

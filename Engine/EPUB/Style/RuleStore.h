@@ -8,9 +8,11 @@
 // and the rule's index in its sheet order the cascade.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,10 +76,21 @@ private:
     // leaving the entries as they were.
     void Append(EPKRuleEntry entry);
 
+    // The newest entry of the sheet and steps, or -1 when there is none.
+    // Throws std::bad_alloc.
+    int64_t FindShape(int sheetId, const std::vector<EPKSelectorStep>& steps, uint64_t shape) const;
+    // Notes that the entry at position is now the newest of its shape.
+    // Throws std::bad_alloc.
+    void NoteShape(uint32_t position, uint64_t shape);
+
     std::vector<EPKRuleEntry> m_entries;
     std::vector<SheetRun> m_runs; // by ascending sheet id
-    // Shape hash of (sheet, steps) to the positions of the entries of that
-    // hash.
+    // Shape hash of (sheet, steps) to the position of the newest entry of
+    // each shape of that hash. Most buckets hold a rule or two: the index is
+    // made only once a bucket holds kShapeIndexFrom entries, and smaller
+    // buckets are searched from their newest entry back.
+    static constexpr size_t kShapeIndexFrom = 8;
+    bool m_shapesIndexed = false;
     std::unordered_multimap<uint64_t, uint32_t> m_byShape;
 };
 
@@ -92,6 +105,70 @@ void SplitCompoundSelectors(EPKRange range, std::vector<std::pair<int, EPKRange>
 // Parses a selector list (items separated by commas); empties the list
 // first. False when memory runs out.
 bool ParseSelectorList(EPKRange range, std::vector<EPKSelector>& out);
+
+// The store's records by id, in increasing order. Ids are handed out in
+// increasing order, so a record is nearly always filed at the end: a sorted
+// array files it without a node of its own, finds it by halving, and is let
+// go in one piece.
+class CEPKStyleIndex {
+public:
+    using value_type = std::pair<int, CEPKStyle*>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    iterator begin() { return m_items.begin(); }
+    iterator end() { return m_items.end(); }
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    void clear() { m_items.clear(); }
+
+    iterator find(int id)
+    {
+        const iterator it = LowerBound(id);
+        return it != m_items.end() && it->first == id ? it : m_items.end();
+    }
+    const_iterator find(int id) const { return const_cast<CEPKStyleIndex*>(this)->find(id); }
+    // The record of the id; null when missing (then filed). Throws
+    // std::bad_alloc.
+    CEPKStyle*& operator[](int id)
+    {
+        if (m_items.empty() || m_items.back().first < id) {
+            m_items.emplace_back(id, nullptr);
+            return m_items.back().second;
+        }
+        iterator it = LowerBound(id);
+        if (it == m_items.end() || it->first != id)
+            it = m_items.emplace(it, id, nullptr);
+        return it->second;
+    }
+    // Throws std::out_of_range when the id is missing.
+    CEPKStyle* const& at(int id) const
+    {
+        const const_iterator it = find(id);
+        if (it == m_items.end())
+            throw std::out_of_range("no style of that id");
+        return it->second;
+    }
+    size_t erase(int id)
+    {
+        const iterator it = find(id);
+        if (it == m_items.end())
+            return 0;
+        m_items.erase(it);
+        return 1;
+    }
+
+private:
+    iterator LowerBound(int id)
+    {
+        return std::lower_bound(m_items.begin(), m_items.end(), id,
+                                [](const value_type& item, int key) { return item.first < key; });
+    }
+
+    std::vector<value_type> m_items;
+};
 
 class CEPKRuleStore {
 public:
@@ -146,7 +223,7 @@ public:
     std::map<CWideString, EPKKeyBucket> KeyBuckets;
     std::map<int, CEPKRuleEntries> TagBuckets;
     CEPKRuleEntries UniversalEntries;
-    std::map<int, CEPKStyle*> StyleStore; // owns the records
+    CEPKStyleIndex StyleStore; // owns the records
     // Keyed by a view of each style's own Key, which is set before the style
     // is filed and not changed while the store holds it.
     std::unordered_map<EPKIdList, CEPKStyle*, EPKIdListHash, EPKIdListEqual> MatchedCache;
@@ -199,7 +276,10 @@ private:
     // Every element asks for the bucket of each of its keys: a hashed index
     // over the keys of KeyBuckets (views into its nodes, which never move)
     // spares the ordered map's string comparisons.
-    std::unordered_map<std::wstring_view, EPKKeyBucket*> m_keyIndex;
+    struct KeyTextHash {
+        size_t operator()(std::wstring_view key) const { return static_cast<size_t>(EPKKeyTextHash(key)); }
+    };
+    std::unordered_map<std::wstring_view, EPKKeyBucket*, KeyTextHash> m_keyIndex;
     // Every element also asks for the bucket of its tag: the vocabulary's
     // tag ids are small, so the buckets of those are found by index (map
     // nodes never move).

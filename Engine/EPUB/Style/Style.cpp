@@ -1,7 +1,9 @@
 #include "Engine/EPUB/Style/Style.h"
 
+#include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -199,10 +201,37 @@ void MergeGroup(CEPKStyle& target, const CEPKStyle& source, G* CEPKStyle::*slot,
 }
 
 template <class G>
-void FreeGroup(G* group, const CEPKStyle* parent, G* CEPKStyle::*slot)
+void FreeGroup(G* group, const CEPKStyle* parent, G* CEPKStyle::*slot, bool inBlock)
 {
-    if (parent == nullptr || parent->*slot != group)
+    if (inBlock)
+        group->~G();
+    else if (parent == nullptr || parent->*slot != group)
         delete group;
+}
+
+// The group slots in the order of the record's in-block bits.
+constexpr int kFontBit = 0;
+constexpr int kTextBit = 1;
+constexpr int kListBit = 2;
+constexpr int kTableBit = 3;
+constexpr int kEdgesBit = 4;
+constexpr int kBoxBit = 5;
+constexpr int kPaddingBit = 6;
+constexpr int kMarginBit = 7;
+constexpr int kBackgroundBit = 8;
+constexpr int kBorderBit = 9;
+constexpr int kOutlineBit = 10;
+constexpr int kPageBreakBit = 11;
+constexpr int kRubyBit = 12;
+
+constexpr size_t AlignUp(size_t offset, size_t alignment) { return (offset + alignment - 1) / alignment * alignment; }
+
+// The room a copy of the group takes after offset in a record's block.
+template <class G>
+void AddRoom(size_t& offset, const G* group)
+{
+    if (group != nullptr)
+        offset = AlignUp(offset, alignof(G)) + sizeof(G);
 }
 
 bool IsRelative(int unit) { return unit == EPKUnit::kPercent || unit == EPKUnit::kEm || unit == EPKUnit::kEx; }
@@ -224,19 +253,20 @@ G* NewGroup(G*& slot)
 
 CEPKStyle::~CEPKStyle()
 {
-    FreeGroup(Font, Parent, &CEPKStyle::Font);
-    FreeGroup(TextStyle, Parent, &CEPKStyle::TextStyle);
-    FreeGroup(List, Parent, &CEPKStyle::List);
-    FreeGroup(Table, Parent, &CEPKStyle::Table);
-    FreeGroup(Edges, Parent, &CEPKStyle::Edges);
-    FreeGroup(Box, Parent, &CEPKStyle::Box);
-    FreeGroup(Padding, Parent, &CEPKStyle::Padding);
-    FreeGroup(Margin, Parent, &CEPKStyle::Margin);
-    FreeGroup(Background, Parent, &CEPKStyle::Background);
-    FreeGroup(Border, Parent, &CEPKStyle::Border);
-    FreeGroup(Outline, Parent, &CEPKStyle::Outline);
-    FreeGroup(PageBreak, Parent, &CEPKStyle::PageBreak);
-    FreeGroup(Ruby, Parent, &CEPKStyle::Ruby);
+    auto inBlock = [this](int bit) { return (m_inlineGroups >> bit & 1u) != 0; };
+    FreeGroup(Font, Parent, &CEPKStyle::Font, inBlock(kFontBit));
+    FreeGroup(TextStyle, Parent, &CEPKStyle::TextStyle, inBlock(kTextBit));
+    FreeGroup(List, Parent, &CEPKStyle::List, inBlock(kListBit));
+    FreeGroup(Table, Parent, &CEPKStyle::Table, inBlock(kTableBit));
+    FreeGroup(Edges, Parent, &CEPKStyle::Edges, inBlock(kEdgesBit));
+    FreeGroup(Box, Parent, &CEPKStyle::Box, inBlock(kBoxBit));
+    FreeGroup(Padding, Parent, &CEPKStyle::Padding, inBlock(kPaddingBit));
+    FreeGroup(Margin, Parent, &CEPKStyle::Margin, inBlock(kMarginBit));
+    FreeGroup(Background, Parent, &CEPKStyle::Background, inBlock(kBackgroundBit));
+    FreeGroup(Border, Parent, &CEPKStyle::Border, inBlock(kBorderBit));
+    FreeGroup(Outline, Parent, &CEPKStyle::Outline, inBlock(kOutlineBit));
+    FreeGroup(PageBreak, Parent, &CEPKStyle::PageBreak, inBlock(kPageBreakBit));
+    FreeGroup(Ruby, Parent, &CEPKStyle::Ruby, inBlock(kRubyBit));
 }
 
 EPKFontGroup* CEPKStyle::MakeFont() { return OwnGroup(*this, &CEPKStyle::Font); }
@@ -254,25 +284,65 @@ EPKRubyGroup* CEPKStyle::MakeRuby() { return OwnGroup(*this, &CEPKStyle::Ruby); 
 
 CEPKStyle* CloneStyle(const CEPKStyle* source, int id)
 {
-    CEPKStyle* style = new (std::nothrow) CEPKStyle();
-    if (style == nullptr)
+    // Books make thousands of copies and let them all go together: a copy's
+    // groups are known at once, so they share the record's block, which
+    // costs one allocation and one free instead of one per group.
+    size_t size = sizeof(CEPKStyle);
+    if (source != nullptr) {
+        AddRoom(size, source->Font);
+        AddRoom(size, source->TextStyle);
+        AddRoom(size, source->List);
+        AddRoom(size, source->Table);
+        AddRoom(size, source->Edges);
+        AddRoom(size, source->Box);
+        AddRoom(size, source->Padding);
+        AddRoom(size, source->Margin);
+        AddRoom(size, source->Background);
+        AddRoom(size, source->Border);
+        AddRoom(size, source->Outline);
+        AddRoom(size, source->PageBreak);
+        AddRoom(size, source->Ruby);
+    }
+    static_assert(alignof(CEPKStyle) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    void* block = ::operator new(size, std::nothrow);
+    if (block == nullptr)
         return nullptr;
+    CEPKStyle* style = ::new (block) CEPKStyle();
     style->Id = id;
     if (source == nullptr)
         return style;
-    style->Font = CopyGroup(source->Font);
-    style->TextStyle = CopyGroup(source->TextStyle);
-    style->List = CopyGroup(source->List);
-    style->Table = CopyGroup(source->Table);
-    style->Edges = CopyGroup(source->Edges);
-    style->Box = CopyGroup(source->Box);
-    style->Padding = CopyGroup(source->Padding);
-    style->Margin = CopyGroup(source->Margin);
-    style->Background = CopyGroup(source->Background);
-    style->Border = CopyGroup(source->Border);
-    style->Outline = CopyGroup(source->Outline);
-    style->PageBreak = CopyGroup(source->PageBreak);
-    style->Ruby = CopyGroup(source->Ruby);
+    size_t offset = sizeof(CEPKStyle);
+    uint16_t placed = 0; // bits of the groups copied into the block
+    auto place = [&](auto slot, int bit) {
+        using G = std::remove_pointer_t<std::remove_reference_t<decltype(style->*slot)>>;
+        static_assert(alignof(G) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        const G* from = source->*slot;
+        if (from == nullptr)
+            return;
+        offset = AlignUp(offset, alignof(G));
+        void* room = static_cast<char*>(block) + offset;
+        offset += sizeof(G);
+        try {
+            style->*slot = new (room) G(*from);
+            placed = static_cast<uint16_t>(placed | (1u << bit));
+        } catch (const std::bad_alloc&) {
+            // The group stays missing.
+        }
+    };
+    place(&CEPKStyle::Font, kFontBit);
+    place(&CEPKStyle::TextStyle, kTextBit);
+    place(&CEPKStyle::List, kListBit);
+    place(&CEPKStyle::Table, kTableBit);
+    place(&CEPKStyle::Edges, kEdgesBit);
+    place(&CEPKStyle::Box, kBoxBit);
+    place(&CEPKStyle::Padding, kPaddingBit);
+    place(&CEPKStyle::Margin, kMarginBit);
+    place(&CEPKStyle::Background, kBackgroundBit);
+    place(&CEPKStyle::Border, kBorderBit);
+    place(&CEPKStyle::Outline, kOutlineBit);
+    place(&CEPKStyle::PageBreak, kPageBreakBit);
+    place(&CEPKStyle::Ruby, kRubyBit);
+    style->m_inlineGroups = placed;
     return style;
 }
 

@@ -16,7 +16,9 @@
 // style) never changes under its children.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -182,9 +184,25 @@ public:
     CEPKStyle(const CEPKStyle&) = delete;
     CEPKStyle& operator=(const CEPKStyle&) = delete;
 
+    // A copy made by CloneStyle is one block holding the record and its
+    // groups: it is let go whole, whatever its size, so records are
+    // allocated and freed without sizes.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void* operator new(size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+    static void operator delete(void* block) { ::operator delete(block); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
+
     int Id = 0;
     std::vector<int> Key; // ids of the records this one was made from, in increasing priority
     uint16_t Usage = 0;
+
+private:
+    friend CEPKStyle* CloneStyle(const CEPKStyle* source, int id);
+    // Bits of the groups that live in the record's own block (by their
+    // order below); those are ended, not freed, with the record.
+    uint16_t m_inlineGroups = 0;
+
+public:
     EPKFontGroup* Font = nullptr;
     EPKTextGroup* TextStyle = nullptr;
     EPKListGroup* List = nullptr;

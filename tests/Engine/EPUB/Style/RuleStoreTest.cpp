@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/EPUB/Style/Style.h"
@@ -118,6 +121,77 @@ TEST_F(RuleStore, IdsCountFromOne)
     const CWideString name(L"a.css");
     package->CssParser()->ParseText(CWideString(L"p{color:red}"), &name, 9, package.get());
     EXPECT_EQ(package->RuleStore().StyleStore.begin()->first, 4);
+}
+
+// A bucket that grows past a handful of entries still folds each later rule
+// into the entry of its sheet and steps, made before or after it grew.
+TEST_F(RuleStore, LargeBucketsFoldLikeSmallOnes)
+{
+    auto package = NewPackage();
+    const CWideString name(L"a.css");
+    CEPKCssParser& parser = *package->CssParser();
+    std::wstring sheet;
+    for (int i = 0; i < 12; ++i)
+        sheet += L".k" + std::to_wstring(i) + L" p{color:red} ";
+    // Folds into the first entry, then the last two, then the last one again.
+    sheet += L".k0 p{margin-left:1px} .k10 p{margin-left:2px} .k11 p{margin-left:3px} .k11 p{margin-top:4px}";
+    parser.ParseText(CWideString(sheet.c_str()), &name, 3, package.get());
+    parser.ParseText(CWideString(L".k0 p{color:blue}"), &name, 4, package.get());
+    const CEPKRuleEntries* bucket = package->RuleStore().FindTagBucket(Tag(L"p"));
+    ASSERT_NE(bucket, nullptr);
+    ASSERT_EQ(bucket->Entries().size(), 13u);
+    const struct {
+        size_t position;
+        int sheet;
+        const wchar_t* key;
+        const char* style;
+    } cases[] = {
+        {0, 3, L".k0", "Font{color=#ff0000} Margin{left=1px}"},
+        {5, 3, L".k5", "Font{color=#ff0000}"},
+        {10, 3, L".k10", "Font{color=#ff0000} Margin{left=2px}"},
+        {11, 3, L".k11", "Font{color=#ff0000} Margin{top=4px left=3px}"},
+        {12, 4, L".k0", "Font{color=#0000ff}"},
+    };
+    for (const auto& c : cases) {
+        const EPKRuleEntry& entry = bucket->Entries()[c.position];
+        EXPECT_EQ(entry.SheetId, c.sheet) << c.position;
+        ASSERT_EQ(entry.Steps.size(), 1u) << c.position;
+        EXPECT_STREQ(entry.Steps[0].KeyText.GetString(), c.key) << c.position;
+        EXPECT_EQ(StyleText::Describe(entry.Style), c.style) << c.position;
+    }
+}
+
+// The records by id stay in increasing order whatever order they are filed
+// in, and a missing id is found missing.
+TEST_F(RuleStore, StyleIndexKeepsIdsInOrder)
+{
+    CEPKStyleIndex index;
+    CEPKStyle records[6];
+    const int filed[] = {5, 9, 2, 7, 1, 12};
+    for (size_t i = 0; i < std::size(filed); ++i)
+        index[filed[i]] = &records[i];
+    EXPECT_EQ(index[9], &records[1]); // filed already: not filed again
+    ASSERT_EQ(index.size(), 6u);
+    const struct {
+        int id;
+        const CEPKStyle* found; // null for missing
+    } cases[] = {{1, &records[4]}, {2, &records[2]}, {5, &records[0]}, {7, &records[3]},
+                 {9, &records[1]}, {12, &records[5]}, {0, nullptr}, {6, nullptr}, {13, nullptr}};
+    for (const auto& c : cases) {
+        const auto it = std::as_const(index).find(c.id);
+        EXPECT_EQ(it == index.end() ? nullptr : it->second, c.found) << c.id;
+        if (c.found == nullptr) {
+            EXPECT_THROW(index.at(c.id), std::out_of_range) << c.id;
+        }
+    }
+    EXPECT_EQ(index.erase(7), 1u);
+    EXPECT_EQ(index.erase(7), 0u);
+    EXPECT_EQ(index.erase(12), 1u);
+    std::vector<int> order;
+    for (const auto& [id, style] : index)
+        order.push_back(id);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 5, 9}));
+    EXPECT_EQ(index.at(9), &records[1]);
 }
 
 // Tag buckets are found by index for the vocabulary's small ids and through

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "StyleFixture.h"
 
@@ -65,6 +66,49 @@ TEST_F(StyleRecord, CloneCopiesEveryGroupDeeply)
     EXPECT_STREQ(copy->Font->Families[0].GetString(), L"a");
     StylePtr empty(CloneStyle(nullptr, 1));
     EXPECT_EQ(Describe(empty.get()), "");
+}
+
+// A copy holds its groups in its own block: it is written through, merged
+// into and let go like any record, and never touches the groups it was
+// copied from, even those its source shares with a parent.
+TEST_F(StyleRecord, CopyOwnsItsGroupsToTheEnd)
+{
+    const std::string defaults = Describe(EPKDefaultStyle());
+    StylePtr sharing = Make();
+    sharing->MakeMargin()->Top = {EPKUnit::kPx, 7};
+    InheritStyle(sharing.get(), EPKDefaultStyle());
+    ASSERT_EQ(sharing->Font, EPKDefaultStyle()->Font);
+    StylePtr copy(CloneStyle(sharing.get(), 5));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Describe(copy.get()), Describe(sharing.get()));
+    EXPECT_NE(copy->Font, EPKDefaultStyle()->Font);
+    EXPECT_NE(copy->Margin, sharing->Margin);
+    // The copy's own groups are written in place, not replaced.
+    EPKFontGroup* font = copy->Font;
+    EXPECT_EQ(copy->MakeFont(), font);
+    font->Families = {L"serif"};
+    font->Weight = 700;
+    EXPECT_EQ(copy->MakeRuby(), copy->Ruby);
+    copy->Ruby->RubyAlign = 5;
+    StylePtr rule = Make();
+    rule->MakeBorder()->Top.WidthKind = EPKWidthKind::kThick;
+    rule->MakeFont()->Size = {EPKUnit::kPx, 20};
+    MergeStyle(copy.get(), rule.get(), false);
+    InheritStyle(copy.get(), EPKDefaultStyle());
+    EXPECT_EQ(copy->Font, font);
+    EXPECT_EQ(copy->Font->Size.Value, 20);
+    EXPECT_EQ(copy->Border->Top.WidthKind, EPKWidthKind::kThick);
+    EXPECT_EQ(sharing->Border->Top.WidthKind, EPKWidthKind::kMedium);
+    EXPECT_EQ(Describe(EPKDefaultStyle()), defaults);
+    // A copy of the copy, then both let go before their sources.
+    StylePtr second(CloneStyle(copy.get(), 6));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Describe(second.get()), Describe(copy.get()));
+    EXPECT_STREQ(second->Font->Families[0].GetString(), L"serif");
+    copy.reset();
+    second.reset();
+    EXPECT_EQ(sharing->Margin->Top.Value, 7);
+    EXPECT_EQ(Describe(EPKDefaultStyle()), defaults);
 }
 
 TEST_F(StyleRecord, MergeCopiesSetFieldsAndFillOnlyKeepsTheTargets)
