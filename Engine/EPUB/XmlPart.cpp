@@ -6,6 +6,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/IEosStream.h"
@@ -297,11 +301,70 @@ int CEPKXmlPart::ReadInCodePage(IEosStream* stream)
 
 namespace {
 
+#if defined(__SSE2__)
+// Blanks of a block of UTF-8: the bytes 1 to 32, less line feeds and
+// carriage returns where those are kept.
+inline __m128i BlankBytes(__m128i block, bool keepLineEnds)
+{
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, space), block);
+    __m128i kept = _mm_cmpeq_epi8(block, _mm_setzero_si128());
+    if (keepLineEnds)
+        kept = _mm_or_si128(kept, _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+    return _mm_andnot_si128(kept, low);
+}
+
+// Takes whole blocks of 16 bytes of UTF-8 while the collapse only turns lone
+// blanks into spaces in them, and stops at the first block that asks for
+// more: a zero, a soft hyphen, two blanks in a row, or a blank that would
+// open or continue a run the byte-wise steps decide on. Reads the byte after
+// each block, at most the text's terminating zero.
+template <class CloseRun>
+void CollapseBlocks(const char*& p, const char* end, char*& out, const char* text, bool& inRun,
+                    bool keepLineEnds, CloseRun closeRun)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i hyphenLead = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i hyphenLast = _mm_set1_epi8(static_cast<char>(0xAD));
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i blank = BlankBytes(block, keepLineEnds);
+        const __m128i softHyphen = _mm_and_si128(_mm_cmpeq_epi8(block, hyphenLead), _mm_cmpeq_epi8(next, hyphenLast));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, zero), softHyphen),
+                                          _mm_and_si128(blank, BlankBytes(next, keepLineEnds)));
+        if (_mm_movemask_epi8(stop) != 0)
+            return;
+        const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
+        if ((blanks & 1) != 0) {
+            // Whether a blank at the start gives a space depends on what
+            // came before.
+            if (inRun || out == text)
+                return;
+        } else if (inRun) {
+            closeRun();
+        }
+        // The store may reach no further than the block just read: out never
+        // passes p.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(_mm_andnot_si128(blank, block), _mm_and_si128(blank, space)));
+        // A blank at the end may open a run with what follows: it starts the
+        // next block instead.
+        const ptrdiff_t taken = (blanks & 0x8000) != 0 ? 15 : 16;
+        p += taken;
+        out += taken;
+    }
+}
+#endif
+
 // Both forms of the collapse: Char is wchar_t (a character a unit) or char
 // (UTF-8, where every byte of a character beyond ASCII is above 32, so only
-// the soft hyphen needs its two bytes looked at).
+// the soft hyphen needs its two bytes looked at). end is where the text's
+// terminating zero is, for the UTF-8 form's blocks (null for the wide form).
 template <class Char>
-int CollapseText(Char* text, int mode, bool* endedVisible)
+int CollapseText(Char* text, const Char* end, int mode, bool* endedVisible)
 {
     using Unit = std::make_unsigned_t<Char>;
     auto unit = [](Char c) { return static_cast<uint32_t>(static_cast<Unit>(c)); };
@@ -326,33 +389,44 @@ int CollapseText(Char* text, int mode, bool* endedVisible)
         inRun = false;
     };
     const Char* p = text;
-    // Text is mostly words: until the first blank or soft hyphen nothing
-    // moves, and after it the characters of a word are copied in one loop.
-    while (unit(*p) > 32 && unit(*p) != kSoftHyphenStart)
-        ++p;
-    out += p - text;
     while (*p != 0) {
-        if (!inRun) {
-            while (unit(*p) > 32 && unit(*p) != kSoftHyphenStart)
-                *out++ = *p++;
+        // Where the steps below give way to the blocks again (never, without
+        // them).
+        const Char* blocksAgain = nullptr;
+#if defined(__SSE2__)
+        if constexpr (sizeof(Char) == 1) {
+            CollapseBlocks(p, end, out, text, inRun, mode == kCollapseKeepLineEnds, closeRun);
             if (*p == 0)
                 break;
+            blocksAgain = end - p > 16 ? p + 16 : nullptr;
         }
-        const uint32_t c = unit(*p);
-        const bool lineEnd = mode == kCollapseKeepLineEnds && (c == '\n' || c == '\r');
-        if (c >= 1 && c <= 32 && !lineEnd) {
-            inRun = true;
-            ++p;
-            continue;
-        }
-        // A soft hyphen only marks where a word may break.
-        if (const int units = softHyphen(p)) {
-            p += units;
-            continue;
-        }
-        if (inRun)
-            closeRun();
-        *out++ = *p++;
+#else
+        (void)end;
+#endif
+        do {
+            if (!inRun) {
+                // The characters of a word are copied in one loop.
+                while (unit(*p) > 32 && unit(*p) != kSoftHyphenStart)
+                    *out++ = *p++;
+                if (*p == 0)
+                    break;
+            }
+            const uint32_t c = unit(*p);
+            const bool lineEnd = mode == kCollapseKeepLineEnds && (c == '\n' || c == '\r');
+            if (c >= 1 && c <= 32 && !lineEnd) {
+                inRun = true;
+                ++p;
+                continue;
+            }
+            // A soft hyphen only marks where a word may break.
+            if (const int units = softHyphen(p)) {
+                p += units;
+                continue;
+            }
+            if (inRun)
+                closeRun();
+            *out++ = *p++;
+        } while (*p != 0 && (blocksAgain == nullptr || p < blocksAgain));
     }
     if (inRun)
         closeRun();
@@ -365,11 +439,14 @@ int CollapseText(Char* text, int mode, bool* endedVisible)
 
 } // namespace
 
-int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible) { return CollapseText(text, mode, endedVisible); }
-
-int CollapseWhiteSpaceUtf8(char* text, int mode, bool* endedVisible)
+int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible)
 {
-    return CollapseText(text, mode, endedVisible);
+    return CollapseText<wchar_t>(text, nullptr, mode, endedVisible);
+}
+
+int CollapseWhiteSpaceUtf8(char* text, size_t length, int mode, bool* endedVisible)
+{
+    return CollapseText<char>(text, text != nullptr ? text + length : nullptr, mode, endedVisible);
 }
 
 int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)

@@ -125,9 +125,10 @@ constexpr int kCollapseKeepLineEnds = 5;
 // they are. With endedVisible, it is set to whether the result ends with a
 // visible character (unless the result is empty). The new length.
 int CollapseWhiteSpace(wchar_t* text, int mode, bool* endedVisible);
-// The same for UTF-8 text (a soft hyphen is its two bytes); the length in
+// The same for UTF-8 text (a soft hyphen is its two bytes) of length bytes
+// and a zero after them (an earlier zero ends it too); the new length in
 // bytes.
-int CollapseWhiteSpaceUtf8(char* text, int mode, bool* endedVisible);
+int CollapseWhiteSpaceUtf8(char* text, size_t length, int mode, bool* endedVisible);
 
 // Resolves a reference found in a package file against the path of that
 // file, giving a path inside the package: leading "./" and "../" segments

@@ -704,7 +704,7 @@ void CEPKXHTMLReader::FlushText(bool end, bool noStyle, bool keepText)
         auto* data = static_cast<EPKTextData*>(m_item->data.get());
         if (whiteSpace != 2 && whiteSpace != 4)
             m_runText.resize(static_cast<size_t>(
-                CollapseWhiteSpaceUtf8(m_runText.data(), whiteSpace != 0 ? whiteSpace : 1, &m_endedVisible)));
+                CollapseWhiteSpaceUtf8(m_runText.data(), m_runText.size(), whiteSpace != 0 ? whiteSpace : 1, &m_endedVisible)));
         if (!data->text.AssignUTF8(m_runText.data(), m_runText.size()))
             throw std::bad_alloc();
         m_runText.clear();

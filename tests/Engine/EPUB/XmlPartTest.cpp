@@ -377,7 +377,7 @@ TEST(XmlPart, CollapseWhiteSpace)
             std::wstring text = c.text;
             if (utf8) {
                 std::string bytes = Utf8Text(text);
-                const int length = CollapseWhiteSpaceUtf8(bytes.data(), c.mode, flagArgument);
+                const int length = CollapseWhiteSpaceUtf8(bytes.data(), bytes.size(), c.mode, flagArgument);
                 text = WideText(bytes.substr(0, static_cast<size_t>(length)));
                 EXPECT_EQ(length, static_cast<int>(Utf8Text(c.result).size())) << Utf8Text(c.text);
             } else {
@@ -392,7 +392,86 @@ TEST(XmlPart, CollapseWhiteSpace)
         }
     }
     EXPECT_EQ(CollapseWhiteSpace(nullptr, 0, nullptr), 0);
-    EXPECT_EQ(CollapseWhiteSpaceUtf8(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(CollapseWhiteSpaceUtf8(nullptr, 0, 0, nullptr), 0);
+}
+
+// The UTF-8 form takes 16 bytes at a time where it can: pieces of text placed
+// at and across the edges of those blocks, each twice (the second time after
+// the first may have shortened the text, so that the blocks move).
+TEST(XmlPart, CollapseWhiteSpaceUtf8AtBlockEdges)
+{
+    const struct Piece {
+        std::string text;
+        std::string result;
+        int mode;
+    } pieces[] = {
+        {" ", " ", 0},
+        {"  ", " ", 0},
+        {"\t", " ", 0},
+        {"\n \n", " ", 0},
+        {"\n \n", "\n \n", 5},
+        {" \r\n  ", " \r\n ", 5},
+        {std::string(15, ' '), " ", 0},
+        {std::string(16, ' '), " ", 0},
+        {std::string(17, ' '), " ", 0},
+        {std::string(31, ' '), " ", 0},
+        {std::string(33, '\n'), std::string(33, '\n'), 5},
+        {"\xC2\xAD", "", 0},
+        {" \xC2\xAD ", " ", 0},
+        {"\xC2\xAD\xC2\xAD ", " ", 0},
+        // The bytes of a soft hyphen in other characters, and bytes that are
+        // no UTF-8 at all: kept as they are.
+        {"\xC2\xA0", "\xC2\xA0", 0},
+        {"\xE4\xB8\xAD", "\xE4\xB8\xAD", 0},
+        {"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80", 0},
+        {"\xC2", "\xC2", 0},
+        {"\xC2 ", "\xC2 ", 0},
+        {"\xAD\xAD\xC2", "\xAD\xAD\xC2", 0},
+    };
+    for (const Piece& piece : pieces) {
+        for (const size_t before : {0, 1, 13, 14, 15, 16, 17, 30, 31, 32, 33}) {
+            for (const size_t after : {0, 1, 14, 15, 16, 17, 33}) {
+                const std::string a(before, 'a');
+                const std::string b(after, 'b');
+                const std::string c(33, 'c');
+                std::string bytes = a + piece.text + b + "|" + piece.text + c;
+                const std::string expected = a + piece.result + b + "|" + piece.result + c;
+                // With a visible end before, a run at the start is kept as a
+                // space like any other.
+                bool flag = true;
+                const int length = CollapseWhiteSpaceUtf8(bytes.data(), bytes.size(), piece.mode, &flag);
+                SCOPED_TRACE(testing::Message() << before << " + " << piece.text.size() << " + " << after);
+                ASSERT_EQ(length, static_cast<int>(expected.size()));
+                EXPECT_EQ(bytes.substr(0, expected.size()), expected);
+                EXPECT_EQ(bytes[expected.size()], 0);
+                EXPECT_TRUE(flag);
+            }
+        }
+    }
+}
+
+// Runs of blanks at the start, which go without a visible end before, the
+// end of a text at its last blank, and a zero inside, where the text ends.
+TEST(XmlPart, CollapseWhiteSpaceUtf8RunsAndZeros)
+{
+    for (const size_t run : {1, 15, 16, 17, 31, 32, 33}) {
+        for (const size_t word : {0, 1, 15, 16, 17, 33}) {
+            SCOPED_TRACE(testing::Message() << run << " + " << word);
+            std::string bytes = std::string(run, ' ') + std::string(word, 'w') + std::string(run, '\t');
+            bool flag = false;
+            const int length = CollapseWhiteSpaceUtf8(bytes.data(), bytes.size(), 0, &flag);
+            const std::string expected = word == 0 ? "" : std::string(word, 'w') + " ";
+            EXPECT_EQ(bytes.substr(0, static_cast<size_t>(length)), expected);
+            EXPECT_FALSE(flag);
+
+            std::string zero = std::string(word, 'w') + std::string(1, '\0') + std::string(run, ' ') + "x" +
+                               std::string(33, 'y');
+            flag = false;
+            EXPECT_EQ(CollapseWhiteSpaceUtf8(zero.data(), zero.size(), 0, &flag), static_cast<int>(word));
+            EXPECT_EQ(zero.substr(0, word), std::string(word, 'w'));
+            EXPECT_EQ(flag, word > 0);
+        }
+    }
 }
 
 TEST(XmlPart, ResolveHref)
