@@ -442,9 +442,15 @@ int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft)
     int err = 0;
 #if defined(__SSE2__)
     // Blocks of 16 bytes while input and output have room for a whole block:
-    // ASCII bytes are widened in place, runs of 3-byte forms (CJK) decoded five
-    // at a time, anything else goes one character through the scalar step.
+    // ASCII bytes are widened in place, runs of 2-byte forms (Cyrillic, Greek)
+    // decoded eight at a time and of 3-byte forms (CJK) five at a time,
+    // anything else goes one character through the scalar step.
     const __m128i zero = _mm_setzero_si128();
+    const __m128i pairMask = _mm_set1_epi16(static_cast<short>(0xC0E0));
+    const __m128i pairBits = _mm_set1_epi16(static_cast<short>(0x80C0));
+    const __m128i leadBits = _mm_set1_epi16(0x1F);
+    const __m128i lastBits = _mm_set1_epi16(0x3F);
+    const __m128i smallest = _mm_set1_epi16(0x80);
     const __m128i tripleMask = _mm_setr_epi8(
         static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0), static_cast<char>(0xF0),
         static_cast<char>(0xC0), static_cast<char>(0xC0), static_cast<char>(0xF0), static_cast<char>(0xC0),
@@ -471,6 +477,26 @@ int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft)
             _mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(hi16, zero));
             p += ascii;
             o += ascii;
+            continue;
+        }
+        // A lead byte 110xxxxx at each even place, a continuation 10xxxxxx
+        // after it: as 16-bit units, the character's bits are the lead's low
+        // five and the next byte's low six.
+        const unsigned pairMatch =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(block, pairMask), pairBits)));
+        const unsigned pairBytes = static_cast<unsigned>(__builtin_ctz(~pairMatch)) & ~1u;
+        if (pairBytes != 0) {
+            const __m128i chars = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(block, leadBits), 6),
+                                               _mm_and_si128(_mm_srli_epi16(block, 8), lastBits));
+            // Overlong forms (leads C0 and C1) among the pairs taken.
+            const unsigned overlong = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi16(chars, smallest)));
+            if ((overlong & ((1u << pairBytes) - 1)) != 0)
+                break; // the scalar step reports the exact place
+            __m128i* dst = reinterpret_cast<__m128i*>(o);
+            _mm_storeu_si128(dst + 0, _mm_unpacklo_epi16(chars, zero));
+            _mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(chars, zero));
+            p += pairBytes;
+            o += pairBytes / 2;
             continue;
         }
         unsigned match =

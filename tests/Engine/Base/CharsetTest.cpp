@@ -375,6 +375,9 @@ TEST(DecodeUTF8Test, AgreesWithTheConverterOnRandomText)
         "\n",
         "\xC3\xA9",
         "\xDF\xBF", // 2-byte forms
+        "\xC2\x80",
+        "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+        "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8\xCE\xB9", // runs of them
         "\xE4\xB8\xAD",
         "\xE6\x96\x87",
         "\xE0\xA0\x80",
@@ -398,6 +401,7 @@ TEST(DecodeUTF8Test, AgreesWithTheConverterOnRandomText)
         "\xFC\x83\xBF\xBF\xBF\xBF", // overlong 5- and 6-byte
         "\xC0\x80",
         "\xC1\xBF",
+        "\xD0\xBF\xD1\x80\xC1\xBF\xD0\xB8", // overlong 2-byte, alone and in a run
         "\xFE",
         "\xFF",
         "\x80",
@@ -411,6 +415,7 @@ TEST(DecodeUTF8Test, AgreesWithTheConverterOnRandomText)
         "\xC3\xC3",
     };
     constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
+    constexpr size_t kValidPieces = 17; // the rest are broken
     uint32_t seed = 2024;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -424,8 +429,8 @@ TEST(DecodeUTF8Test, AgreesWithTheConverterOnRandomText)
         size_t count = 1 + next() % 40;
         for (size_t i = 0; i < count; ++i) {
             size_t k = next() % kPieces;
-            if (k >= 14 && next() % 4 != 0)
-                k = next() % 14;
+            if (k >= kValidPieces && next() % 4 != 0)
+                k = next() % kValidPieces;
             text += pieces[k];
         }
         size_t outChars = next() % 3 == 0 ? next() % (text.size() + 1) : text.size() + 1;
