@@ -337,6 +337,77 @@ inline int DecodeUTF8Step(const unsigned char*& p, const unsigned char* end, wch
     return 0;
 }
 
+#if defined(__SSE2__)
+// Eight and four ASCII bytes at p widened to as many characters at o.
+inline void WidenEight(wchar_t* o, const unsigned char* p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(units, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi16(units, zero));
+}
+
+inline void WidenFour(wchar_t* o, const unsigned char* p)
+{
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i units = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(units, zero));
+}
+
+inline uint64_t HighBitsOfEight(const unsigned char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word & 0x8080808080808080ull;
+}
+
+inline uint32_t HighBitsOfFour(const unsigned char* p)
+{
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word & 0x80808080u;
+}
+
+// Widens ASCII bytes at p eight and then four at a time, as far as whole
+// groups are ASCII and the output has room for them; writes nothing beyond
+// the characters it gives. What the decoder's blocks leave is mostly a
+// short ASCII tail: these groups spare it the one-character steps.
+inline void WidenAsciiGroups(const unsigned char*& p, const unsigned char* end, wchar_t*& o, const wchar_t* oend)
+{
+    while (end - p >= 8 && oend - o >= 8 && HighBitsOfEight(p) == 0) {
+        WidenEight(o, p);
+        p += 8;
+        o += 8;
+    }
+    if (end - p >= 4 && oend - o >= 4 && HighBitsOfFour(p) == 0) {
+        WidenFour(o, p);
+        p += 4;
+        o += 4;
+    }
+}
+
+// Widens a text of 4 to 15 bytes at once when all of it is ASCII (as short
+// texts mostly are): two groups, overlapping, cover it. False, having
+// written nothing, otherwise.
+inline bool WidenShortAscii(wchar_t* out, const unsigned char* p, size_t length)
+{
+    if (length >= 8) {
+        if ((HighBitsOfEight(p) | HighBitsOfEight(p + length - 8)) != 0)
+            return false;
+        WidenEight(out, p);
+        WidenEight(out + length - 8, p + length - 8);
+        return true;
+    }
+    if ((HighBitsOfFour(p) | HighBitsOfFour(p + length - 4)) != 0)
+        return false;
+    WidenFour(out, p);
+    WidenFour(out + length - 4, p + length - 4);
+    return true;
+}
+#endif
+
 } // namespace
 
 int CodeConvert(int converter, const char** in, size_t* inLeft, char** out, size_t* outLeft)
@@ -523,6 +594,8 @@ int DecodeUTF8(const char** in, size_t* inLeft, wchar_t** out, size_t* outLeft)
         if (err)
             break;
     }
+    if (!err)
+        WidenAsciiGroups(p, end, o, oend);
 #endif
     while (!err && p < end) {
         if (o == oend) {
@@ -568,6 +641,12 @@ wchar_t* WidenUTF8To(wchar_t* out, size_t room, const char* utf8, size_t length)
     // Shorter texts than the decoder's blocks are mostly ASCII: copied
     // here, without the decoder's set-up.
     if (length < 16) {
+#if defined(__SSE2__)
+        if (length >= 4 && WidenShortAscii(out, reinterpret_cast<const unsigned char*>(utf8), length)) {
+            out[length] = 0;
+            return out + length;
+        }
+#endif
         // Eight bytes at a time while all are ASCII, then byte by byte.
         for (; ascii + 8 <= length; ascii += 8) {
             uint64_t word;

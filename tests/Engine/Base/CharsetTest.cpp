@@ -547,6 +547,57 @@ TEST(CodeConvertTest, ConcurrentConversionsShareOneHandleSafely)
 
 } // namespace
 
+// Short texts are widened in groups of eight and four bytes that may
+// overlap, longer ones in blocks of 16 with the tail in such groups: every
+// length around those sizes, with one character beyond ASCII (or a byte
+// that is no UTF-8, where decoding stops) at every place, and nothing
+// written past the room given.
+TEST(WidenUTF8Test, EveryLengthWithEveryPlaceOfACharacterBeyondAscii)
+{
+    const struct Insert {
+        const char* utf8;
+        std::wstring wide;
+        bool stops;
+    } inserts[] = {
+        {"", L"", false},
+        {"\xC3\xA9", L"\u00E9", false},
+        {"\xE4\xB8\xAD", L"\u4E2D", false},
+        {"\xF0\x9F\x98\x80", L"\U0001F600", false},
+        {"\xFF", L"", true},
+    };
+    for (const Insert& insert : inserts) {
+        for (size_t length = 0; length <= 40; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string utf8;
+                std::wstring wide;
+                for (size_t i = 0; i < length; ++i) {
+                    if (i == at) {
+                        utf8 += insert.utf8;
+                        wide += insert.wide;
+                    }
+                    utf8 += static_cast<char>('a' + i % 26);
+                    wide += static_cast<wchar_t>(L'a' + i % 26);
+                }
+                if (insert.stops)
+                    wide.resize(std::min(at, length));
+                SCOPED_TRACE(testing::Message() << insert.utf8 << " at " << at << " of " << length);
+                std::vector<wchar_t> buffer(utf8.size() + 8, L'#');
+                const wchar_t* end = WidenUTF8To(buffer.data(), utf8.size() + 1, utf8.data(), utf8.size());
+                ASSERT_EQ(static_cast<size_t>(end - buffer.data()), wide.size());
+                EXPECT_EQ(std::wstring(buffer.data(), wide.size()), wide);
+                EXPECT_EQ(buffer[wide.size()], L'\0');
+                EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<ptrdiff_t>(utf8.size()) + 1, buffer.end(),
+                                        [](wchar_t c) { return c == L'#'; }));
+
+                std::vector<wchar_t> grown(3, L'x');
+                EXPECT_EQ(WidenUTF8Into(grown, utf8.data(), utf8.size(), 2), 2 + wide.size());
+                EXPECT_EQ(std::wstring(grown.data() + 2), wide);
+                EXPECT_EQ(grown[0], L'x');
+            }
+        }
+    }
+}
+
 TEST(AppendUTF8Test, EncodesEachLengthAndReplacesNonCharacters)
 {
     const struct {
