@@ -4,7 +4,8 @@
 // narrow text.
 //
 // The fast UTF-8 decoder must agree with the table's UTF-8 converter on every
-// input: same result, same error, same characters, same stopping point.
+// input: same result, same error, same characters, same stopping point; and
+// the widening of whole texts with the decoder.
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -53,6 +54,26 @@ void CompareUtf8Decoders(const std::string& text, size_t room)
     FUZZ_CHECK(fast[room] == L'\xFFFF');
 }
 
+// Widening in the room of one more character than the bytes gives what the
+// decoder gives, stops where it stops, and writes nothing past that room.
+void CompareWidening(const std::string& text)
+{
+    std::vector<wchar_t> decoded(text.size() + 1);
+    const char* in = text.data();
+    size_t inLeft = text.size();
+    wchar_t* out = decoded.data();
+    size_t outLeft = text.size();
+    DecodeUTF8(&in, &inLeft, &out, &outLeft);
+    const size_t produced = size_t(out - decoded.data());
+
+    std::vector<wchar_t> widened(text.size() + 2, L'\xFFFF');
+    const wchar_t* end = WidenUTF8To(widened.data(), text.size() + 1, text.data(), text.size());
+    FUZZ_CHECK(size_t(end - widened.data()) == produced);
+    FUZZ_CHECK(std::memcmp(widened.data(), decoded.data(), produced * sizeof(wchar_t)) == 0);
+    FUZZ_CHECK(*end == 0);
+    FUZZ_CHECK(widened[text.size() + 1] == L'\xFFFF');
+}
+
 } // namespace
 
 FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -67,6 +88,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CompareUtf8Decoders(bytes, room);
     CompareUtf8Decoders(bytes, bytes.size());
+    CompareWidening(bytes);
 
     wchar_t* path = NarrowToWidePath(text.c_str(), codePage);
     if (path) {

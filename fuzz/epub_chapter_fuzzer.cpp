@@ -6,11 +6,15 @@
 //
 // A parse never crashes and answers a code; the items of a parsed chapter
 // stand at their positions, carry the data their type says, and every text
-// run and marker has a style; ids point inside the item list.
+// run and marker has a style; ids point inside the item list. The chapter's
+// bytes also go through both forms of the white-space collapse.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Engine/Base/Charset.h"
 #include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/XmlPart.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
@@ -61,6 +65,35 @@ void CheckItems(const EPKChapterContent& content)
         FUZZ_CHECK(!id.IsEmpty() && position >= 0 && position <= count);
 }
 
+// The white-space collapse of UTF-8 (by blocks) and of wide text agree on
+// the chapter's bytes where those are UTF-8 up to their first zero, where
+// the UTF-8 form stops too.
+void CompareCollapses(const std::string& bytes)
+{
+    const std::string text(bytes.c_str());
+    wchar_t* decoded = nullptr;
+    const int count = UTF8ToWideAlloc(&decoded, text.data(), static_cast<int>(text.size()));
+    const std::unique_ptr<wchar_t[]> wide(decoded);
+    if (count < 0 || wide == nullptr)
+        return;
+    for (const int mode : {0, kCollapseKeepLineEnds}) {
+        for (const bool before : {false, true}) {
+            std::string utf8 = bytes;
+            std::wstring expected(wide.get(), static_cast<size_t>(count));
+            bool utf8Flag = before;
+            bool wideFlag = before;
+            const int bytesLeft = CollapseWhiteSpaceUtf8(utf8.data(), utf8.size(), mode, &utf8Flag);
+            expected.resize(static_cast<size_t>(CollapseWhiteSpace(expected.data(), mode, &wideFlag)));
+            FUZZ_CHECK(bytesLeft >= 0 && static_cast<size_t>(bytesLeft) <= text.size());
+            FUZZ_CHECK(utf8[static_cast<size_t>(bytesLeft)] == 0);
+            std::vector<wchar_t> collapsed;
+            const size_t end = WidenUTF8Into(collapsed, utf8.data(), static_cast<size_t>(bytesLeft), 0);
+            FUZZ_CHECK(std::wstring(collapsed.data(), end) == expected);
+            FUZZ_CHECK(utf8Flag == wideFlag);
+        }
+    }
+}
+
 } // namespace
 
 FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -71,6 +104,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t marker = input.find(kSheetMarker);
     const std::string chapter = input.substr(0, marker);
     const std::string sheet = marker == std::string::npos ? std::string() : input.substr(marker + sizeof kSheetMarker - 1);
+    CompareCollapses(chapter);
     const std::string path = FuzzScratchPath("chapter.epub");
     const std::vector<unsigned char> book =
         CEpubBookBuilder::SmallBook().Set("OEBPS/text/ch1.xhtml", chapter).Set("OEBPS/style.css", sheet).Finish();
