@@ -111,6 +111,21 @@ constexpr int kHrTag = 43;
 
 bool IsBlank(wchar_t c) { return c >= 1 && c <= 32; }
 
+// The class keys of a list of names separated by blanks.
+void AddClassKeys(EPKElement* element, const wchar_t* list, int order)
+{
+    const wchar_t* p = list;
+    while (*p != 0) {
+        while (IsBlank(*p))
+            ++p;
+        const wchar_t* start = p;
+        while (*p != 0 && !IsBlank(*p))
+            ++p;
+        if (p != start)
+            element->AddSelectorKey(EPKKeywords::kCssClassSign, start, static_cast<size_t>(p - start), order);
+    }
+}
+
 void AppendPresentational(CWideString& text, const wchar_t* property, const wchar_t* value, bool pixels)
 {
     if (value == nullptr)
@@ -488,6 +503,14 @@ void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const char** attribu
     }
     if (!styling)
         return;
+    // Most elements bring only their class list: no rule to make.
+    const bool rules = value(ReaderAttr::kStyle) != nullptr || value(ReaderAttr::kAlign) != nullptr ||
+                       value(ReaderAttr::kValign) != nullptr || value(ReaderAttr::kWidth) != nullptr ||
+                       value(ReaderAttr::kHeight) != nullptr || value(ReaderAttr::kBorder) != nullptr;
+    if (!rules) {
+        AddClassKeys(element, value(ReaderAttr::kClass), 1);
+        return;
+    }
 
     CWideString presentational;
     AppendPresentational(presentational, L"text-align", value(ReaderAttr::kAlign), false);
@@ -524,18 +547,8 @@ void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const char** attribu
         }
         lists[listCount++] = presentationalName.GetString();
     }
-    for (int order = 1; order <= listCount; ++order) {
-        const wchar_t* p = lists[order - 1];
-        while (*p != 0) {
-            while (IsBlank(*p))
-                ++p;
-            const wchar_t* start = p;
-            while (*p != 0 && !IsBlank(*p))
-                ++p;
-            if (p != start)
-                element->AddSelectorKey(EPKKeywords::kCssClassSign, start, static_cast<size_t>(p - start), order);
-        }
-    }
+    for (int order = 1; order <= listCount; ++order)
+        AddClassKeys(element, lists[order - 1], order);
 }
 
 CWideString CEPKXHTMLReader::NextInlineClass()
