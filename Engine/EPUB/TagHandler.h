@@ -16,6 +16,9 @@ public:
 
     virtual void OnStart(CEPKXHTMLReader& reader, const wchar_t** attributes) = 0;
     virtual void OnEnd(CEPKXHTMLReader& reader) = 0;
+    // False for a handler that never looks at the attributes: the reader
+    // then spares widening them and hands an empty list to OnStart.
+    virtual bool ReadsAttributes() const { return true; }
 
     int TagId() const { return m_tagId; }
 

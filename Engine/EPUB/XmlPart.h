@@ -83,6 +83,10 @@ protected:
 
     // From the next event on, the reading stops.
     void Stop() { m_stop = true; }
+    // The attributes of a UTF-8 start event as wide text (name, value, ...,
+    // null), in buffers the next call reuses: for a part that widens them
+    // only when it needs them. May throw std::bad_alloc.
+    const wchar_t** WidenAttributes(const char** attributes) { return m_events.WidenAttributes(attributes); }
 
 private:
     // Hands the shared reader's events to the part as wide text, unless
@@ -90,6 +94,7 @@ private:
     class CEvents final : public CXmlEventReader {
     public:
         explicit CEvents(CEPKXmlPart& part) : m_part(part) {}
+        using CXmlEventReader::WidenAttributes;
 
     protected:
         void OnStartElement(const char* name, const char** attributes) override;

@@ -144,6 +144,11 @@ void CEPKInlineHandler::OnEnd(CEPKXHTMLReader& reader)
     }
 }
 
+bool CEPKBlockHandler::ReadsAttributes() const
+{
+    return m_kind == kTablePartKind || m_kind == kTableKind || m_kind == kBreakKind;
+}
+
 void CEPKBlockHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attributes)
 {
     reader.FlushText(false, false, false);

@@ -12,6 +12,7 @@ public:
     using CEPKTagHandler::CEPKTagHandler;
     void OnStart(CEPKXHTMLReader& reader, const wchar_t** attributes) override;
     void OnEnd(CEPKXHTMLReader& reader) override;
+    bool ReadsAttributes() const override { return false; }
 };
 
 class CEPKAnchorHandler : public CEPKTagHandler {
@@ -26,6 +27,7 @@ public:
     using CEPKTagHandler::CEPKTagHandler;
     void OnStart(CEPKXHTMLReader& reader, const wchar_t** attributes) override;
     void OnEnd(CEPKXHTMLReader& reader) override;
+    bool ReadsAttributes() const override { return false; }
 };
 
 // Blocks, lists, list items, tables, table parts, line breaks and rules,
@@ -35,6 +37,8 @@ public:
     CEPKBlockHandler(int tagId, int kind) : CEPKTagHandler(tagId), m_kind(kind) {}
     void OnStart(CEPKXHTMLReader& reader, const wchar_t** attributes) override;
     void OnEnd(CEPKXHTMLReader& reader) override;
+    // Only tables, their parts and breaks read theirs.
+    bool ReadsAttributes() const override;
 
 private:
     int m_kind;

@@ -1,7 +1,10 @@
 #include "Engine/EPUB/Chapter/XHTMLReader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <new>
 
 #include "Engine/Base/Charset.h"
@@ -108,6 +111,21 @@ constexpr int kHrTag = 43;
 
 bool IsBlank(wchar_t c) { return c >= 1 && c <= 32; }
 
+// The class keys of a list of names separated by blanks.
+void AddClassKeys(EPKElement* element, const wchar_t* list, int order)
+{
+    const wchar_t* p = list;
+    while (*p != 0) {
+        while (IsBlank(*p))
+            ++p;
+        const wchar_t* start = p;
+        while (*p != 0 && !IsBlank(*p))
+            ++p;
+        if (p != start)
+            element->AddSelectorKey(EPKKeywords::kCssClassSign, start, static_cast<size_t>(p - start), order);
+    }
+}
+
 void AppendPresentational(CWideString& text, const wchar_t* property, const wchar_t* value, bool pixels)
 {
     if (value == nullptr)
@@ -208,7 +226,13 @@ void CEPKXHTMLReader::Reset()
     m_attributeNames.Clear();
 }
 
-const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
+const wchar_t* CEPKXHTMLReader::WidenName(const char* name)
+{
+    WidenUTF8Into(m_wideName, name, std::strlen(name), 0);
+    return m_wideName.data();
+}
+
+const EPKTagEntry* CEPKXHTMLReader::FindTag(const char* name)
 {
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
     if (vocabulary == nullptr || name == nullptr)
@@ -216,52 +240,56 @@ const EPKTagEntry* CEPKXHTMLReader::FindTag(const wchar_t* name)
     bool hit = false;
     const EPKTagEntry** kept = m_tagNames.Find(name, hit);
     if (kept == nullptr)
-        return vocabulary->FindTag(name);
+        return vocabulary->FindTag(WidenName(name));
     if (!hit)
-        *kept = vocabulary->FindTag(name);
+        *kept = vocabulary->FindTag(WidenName(name));
     return *kept;
 }
 
-int CEPKXHTMLReader::FindGeneralAttribute(const CEPKVocabulary& vocabulary, const wchar_t* name)
+int CEPKXHTMLReader::FindGeneralAttribute(const CEPKVocabulary& vocabulary, const char* name)
 {
     bool hit = false;
     int* kept = m_attributeNames.Find(name, hit);
     if (kept == nullptr)
-        return vocabulary.FindAttribute(EPKAttributeMap::kGeneral, name);
+        return vocabulary.FindAttribute(EPKAttributeMap::kGeneral, WidenName(name));
     if (!hit)
-        *kept = vocabulary.FindAttribute(EPKAttributeMap::kGeneral, name);
+        *kept = vocabulary.FindAttribute(EPKAttributeMap::kGeneral, WidenName(name));
     return *kept;
 }
 
-int CEPKXHTMLReader::OnStartElement(const wchar_t* name, const wchar_t** attributes)
+void CEPKXHTMLReader::OnStartElementUtf8(const char* name, const char** attributes)
 {
     // Every start is matched by its end (the XML reader refuses a document
     // whose tags do not nest), so the end takes the entry its start found.
     const EPKTagEntry* tag = name != nullptr && *name != 0 ? FindTag(name) : nullptr;
     m_tagStack.push_back(tag);
     if (tag == nullptr || m_chapter == nullptr)
-        return 0;
+        return;
     switch (m_phase) {
     case EPKReaderPhase::kOutside:
         StartOutside(*tag, attributes);
         break;
     case EPKReaderPhase::kHead:
-        StartInHead(*tag, attributes);
+        StartInHead(*tag, WidenAttributes(attributes));
         break;
     case EPKReaderPhase::kBody:
         CreateElement(attributes, tag->tagId);
-        if (tag->handler != nullptr)
-            tag->handler->OnStart(*this, attributes);
+        if (tag->handler != nullptr) {
+            // Most elements are blocks and inline elements whose handlers
+            // never look at the attributes: those stay unwidened.
+            static const wchar_t* const kNone[] = {nullptr};
+            const bool reads = tag->handler->ReadsAttributes() && attributes != nullptr && attributes[0] != nullptr;
+            tag->handler->OnStart(*this, reads ? WidenAttributes(attributes) : const_cast<const wchar_t**>(kNone));
+        }
         break;
     default:
         if (tag->tagId == Tag::kFrame)
-            AddMarker(EPKItemType::kFrame, Tag::kFrame, ReadFrame(attributes));
+            AddMarker(EPKItemType::kFrame, Tag::kFrame, ReadFrame(WidenAttributes(attributes)));
         break;
     }
-    return 0;
 }
 
-void CEPKXHTMLReader::StartOutside(const EPKTagEntry& tag, const wchar_t** attributes)
+void CEPKXHTMLReader::StartOutside(const EPKTagEntry& tag, const char** attributes)
 {
     if (tag.tagId == Tag::kHead) {
         if (!m_headSeen && !m_bodyStarted) {
@@ -285,7 +313,7 @@ void CEPKXHTMLReader::StartOutside(const EPKTagEntry& tag, const wchar_t** attri
         m_bodyStarted = true;
         m_phase = EPKReaderPhase::kFrameset;
         m_item.reset();
-        AddMarker(EPKItemType::kFrameset, Tag::kFrameset, ReadFramesetLayout(attributes));
+        AddMarker(EPKItemType::kFrameset, Tag::kFrameset, ReadFramesetLayout(WidenAttributes(attributes)));
     }
 }
 
@@ -336,17 +364,15 @@ void CEPKXHTMLReader::StartInHead(const EPKTagEntry& tag, const wchar_t** attrib
     }
 }
 
-int CEPKXHTMLReader::OnEndElement(const wchar_t* name)
+void CEPKXHTMLReader::OnEndElementUtf8()
 {
-    // The name is not widened for this reader (see EndNamesWanted): the
-    // entry comes from the start.
-    (void)name;
+    // The entry comes from the start.
     if (m_tagStack.empty())
-        return 0;
+        return;
     const EPKTagEntry* tag = m_tagStack.back();
     m_tagStack.pop_back();
     if (tag == nullptr || m_chapter == nullptr)
-        return 0;
+        return;
     switch (m_phase) {
     case EPKReaderPhase::kHead:
         if (tag->tagId == Tag::kHead) {
@@ -376,7 +402,6 @@ int CEPKXHTMLReader::OnEndElement(const wchar_t* name)
     default:
         break;
     }
-    return 0;
 }
 
 void CEPKXHTMLReader::OnCharactersUtf8(const char* text, size_t length)
@@ -399,7 +424,7 @@ void CEPKXHTMLReader::OnCharactersUtf8(const char* text, size_t length)
     }
 }
 
-EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId)
+EPKElement* CEPKXHTMLReader::CreateElement(const char** attributes, int tagId)
 {
     std::unique_ptr<EPKElement> made;
     if (!m_spareElements.empty()) {
@@ -424,50 +449,93 @@ EPKElement* CEPKXHTMLReader::CreateElement(const wchar_t** attributes, int tagId
     return element;
 }
 
-void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const wchar_t** attributes)
+void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const char** attributes)
 {
+    // The general attributes the keys and rules are made of, each in a slot;
+    // the last of several spellings of one name wins. Only their values are
+    // widened, one after another into one buffer.
+    static constexpr int kKept[] = {ReaderAttr::kId,    ReaderAttr::kClass, ReaderAttr::kStyle,
+                                    ReaderAttr::kAlign, ReaderAttr::kWidth, ReaderAttr::kHeight,
+                                    ReaderAttr::kValign, ReaderAttr::kBorder};
+    constexpr int kKeptCount = static_cast<int>(std::size(kKept));
+    constexpr int kGeneralIds = 26;
+    static constexpr auto kSlotOfId = [] {
+        std::array<signed char, kGeneralIds> slots{};
+        slots.fill(-1);
+        for (int slot = 0; slot < kKeptCount; ++slot)
+            slots[static_cast<size_t>(kKept[slot])] = static_cast<signed char>(slot);
+        return slots;
+    }();
     const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    const wchar_t* values[26] = {};
-    bool any = false;
-    for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-        const int id = vocabulary != nullptr ? FindGeneralAttribute(*vocabulary, attributes[i]) : -1;
-        if (id < 0 || id >= 26)
-            continue;
-        values[id] = attributes[i + 1];
-    }
-    if (values[ReaderAttr::kId] != nullptr && *values[ReaderAttr::kId] != 0) {
-        element->AddSelectorKey(EPKKeywords::kCssIdSign, values[ReaderAttr::kId], std::wcslen(values[ReaderAttr::kId]), 0);
-        Content()->NoteId(CWideString(values[ReaderAttr::kId]));
-    }
-    for (int id : {ReaderAttr::kClass, ReaderAttr::kStyle, ReaderAttr::kAlign, ReaderAttr::kValign, ReaderAttr::kWidth, ReaderAttr::kHeight, ReaderAttr::kBorder})
-        any = any || values[id] != nullptr;
-    if (!any)
+    if (vocabulary == nullptr || attributes == nullptr || attributes[0] == nullptr)
         return;
+    const char* found[kKeptCount] = {};
+    int filled[kKeptCount];
+    int count = 0;
+    bool styling = false; // any kept attribute besides the id
+    for (size_t i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
+        const int id = FindGeneralAttribute(*vocabulary, attributes[i]);
+        const int slot = id >= 0 && id < kGeneralIds ? kSlotOfId[static_cast<size_t>(id)] : -1;
+        if (slot < 0)
+            continue;
+        if (found[slot] == nullptr)
+            filled[count++] = slot;
+        found[slot] = attributes[i + 1];
+        styling = styling || slot != 0;
+    }
+    if (count == 0)
+        return;
+    // Pointed at once the buffer has stopped growing.
+    size_t offsets[kKeptCount];
+    size_t end = 0;
+    for (int n = 0; n < count; ++n) {
+        const int slot = filled[n];
+        offsets[slot] = end;
+        end = WidenUTF8Into(m_valueText, found[slot], std::strlen(found[slot]), end) + 1;
+    }
+    const wchar_t* kept[kKeptCount] = {};
+    for (int n = 0; n < count; ++n)
+        kept[filled[n]] = m_valueText.data() + offsets[filled[n]];
+    auto value = [&kept](int id) { return kept[kSlotOfId[static_cast<size_t>(id)]]; };
+    if (const wchar_t* id = value(ReaderAttr::kId); id != nullptr && *id != 0) {
+        element->AddSelectorKey(EPKKeywords::kCssIdSign, id, std::wcslen(id), 0);
+        Content()->NoteId(CWideString(id));
+    }
+    if (!styling)
+        return;
+    // Most elements bring only their class list: no rule to make.
+    const bool rules = value(ReaderAttr::kStyle) != nullptr || value(ReaderAttr::kAlign) != nullptr ||
+                       value(ReaderAttr::kValign) != nullptr || value(ReaderAttr::kWidth) != nullptr ||
+                       value(ReaderAttr::kHeight) != nullptr || value(ReaderAttr::kBorder) != nullptr;
+    if (!rules) {
+        AddClassKeys(element, value(ReaderAttr::kClass), 1);
+        return;
+    }
 
     CWideString presentational;
-    AppendPresentational(presentational, L"text-align", values[ReaderAttr::kAlign], false);
-    AppendPresentational(presentational, L"vertical-align", values[ReaderAttr::kValign], false);
-    AppendPresentational(presentational, L"width", values[ReaderAttr::kWidth], true);
-    AppendPresentational(presentational, L"height", values[ReaderAttr::kHeight], true);
-    AppendPresentational(presentational, L"border", values[ReaderAttr::kBorder], false);
+    AppendPresentational(presentational, L"text-align", value(ReaderAttr::kAlign), false);
+    AppendPresentational(presentational, L"vertical-align", value(ReaderAttr::kValign), false);
+    AppendPresentational(presentational, L"width", value(ReaderAttr::kWidth), true);
+    AppendPresentational(presentational, L"height", value(ReaderAttr::kHeight), true);
+    AppendPresentational(presentational, L"border", value(ReaderAttr::kBorder), false);
 
     // The class lists in their order: the generated class of the style
     // attribute, the author's classes, the presentational class.
     CWideString styleName, presentationalName;
     const wchar_t* lists[3] = {};
     int listCount = 0;
-    if (values[ReaderAttr::kStyle] != nullptr) {
+    if (value(ReaderAttr::kStyle) != nullptr) {
         styleName = NextInlineClass();
         if (!m_stylesParsed) {
             CWideString rule = CWideString(EPKKeywords::kCssClassSign) + styleName;
             rule += EPKKeywords::kCssOpenBrace;
-            rule += values[ReaderAttr::kStyle];
+            rule += value(ReaderAttr::kStyle);
             rule += EPKKeywords::kCssCloseBrace;
             ParseChapterCss(rule);
         }
         lists[listCount++] = styleName.GetString();
     }
-    lists[listCount++] = values[ReaderAttr::kClass] != nullptr ? values[ReaderAttr::kClass] : L"";
+    lists[listCount++] = value(ReaderAttr::kClass) != nullptr ? value(ReaderAttr::kClass) : L"";
     if (!presentational.IsEmpty()) {
         presentationalName = NextInlineClass();
         if (!m_stylesParsed) {
@@ -479,18 +547,8 @@ void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const wchar_t** attr
         }
         lists[listCount++] = presentationalName.GetString();
     }
-    for (int order = 1; order <= listCount; ++order) {
-        const wchar_t* p = lists[order - 1];
-        while (*p != 0) {
-            while (IsBlank(*p))
-                ++p;
-            const wchar_t* start = p;
-            while (*p != 0 && !IsBlank(*p))
-                ++p;
-            if (p != start)
-                element->AddSelectorKey(EPKKeywords::kCssClassSign, start, static_cast<size_t>(p - start), order);
-        }
-    }
+    for (int order = 1; order <= listCount; ++order)
+        AddClassKeys(element, lists[order - 1], order);
 }
 
 CWideString CEPKXHTMLReader::NextInlineClass()

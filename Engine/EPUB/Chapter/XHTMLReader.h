@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -41,27 +42,28 @@ constexpr int kFrameset = 3;
 } // namespace EPKReaderPhase
 
 // A chapter names few distinct tags and attributes, again and again: the
-// vocabulary's answer for a name is kept here by the name as written, so a
-// name met before costs one short comparison instead of a folded hash and a
-// table lookup. Names longer than a slot go to the vocabulary each time.
+// vocabulary's answer for a name is kept here by the name's UTF-8 bytes as
+// written, so a name met before costs one short comparison instead of
+// widening, a folded hash and a table lookup. Names longer than a slot go to
+// the vocabulary each time.
 template <class Value>
 class CEPKNameCache {
 public:
     // The slot for the name (filled or not) and whether it holds the name;
     // null when the name is too long to keep.
-    Value* Find(const wchar_t* name, bool& hit)
+    Value* Find(const char* name, bool& hit)
     {
         size_t length = 0;
         uint32_t hash = 2166136261u;
         for (; name[length] != 0; ++length) {
             if (length == kLongest)
                 return nullptr;
-            hash = (hash ^ static_cast<uint32_t>(name[length])) * 16777619u;
+            hash = (hash ^ static_cast<unsigned char>(name[length])) * 16777619u;
         }
         Slot& slot = m_slots[(hash ^ (hash >> 16)) % kSlots];
-        hit = slot.length == length && std::wmemcmp(slot.name, name, length) == 0;
+        hit = slot.length == length && std::memcmp(slot.name, name, length) == 0;
         if (!hit) {
-            std::wmemcpy(slot.name, name, length);
+            std::memcpy(slot.name, name, length);
             slot.length = length;
         }
         return &slot.value;
@@ -74,9 +76,9 @@ public:
 
 private:
     static constexpr size_t kSlots = 64;
-    static constexpr size_t kLongest = 15;
+    static constexpr size_t kLongest = 23;
     struct Slot {
-        wchar_t name[kLongest];
+        char name[kLongest];
         size_t length = kLongest + 1; // none held
         Value value{};
     };
@@ -139,25 +141,26 @@ public:
     using CEPKXmlPart::FindAttribute;
 
 protected:
-    int OnStartElement(const wchar_t* name, const wchar_t** attributes) override;
-    int OnEndElement(const wchar_t* name) override;
-    // Text arrives as UTF-8: a run's text is collected, collapsed and
-    // widened as bytes, once, when the run ends.
-    bool ReadsTextUtf8() const override { return true; }
+    // Events arrive as UTF-8: tags and attribute names are found by their
+    // bytes, and only the attribute values the reader keeps are widened. A
+    // run's text is collected, collapsed and widened as bytes, once, when
+    // the run ends.
+    bool ReadsUtf8() const override { return true; }
+    void OnStartElementUtf8(const char* name, const char** attributes) override;
+    void OnEndElementUtf8() override;
     void OnCharactersUtf8(const char* text, size_t length) override;
     bool IgnoresCase() const override { return true; }
-    bool EndNamesWanted() const override { return false; }
 
 private:
     // The vocabulary's entry of a tag name, or null for a name it does not
     // know.
-    const EPKTagEntry* FindTag(const wchar_t* name);
+    const EPKTagEntry* FindTag(const char* name);
     void StartInHead(const EPKTagEntry& tag, const wchar_t** attributes);
-    void StartOutside(const EPKTagEntry& tag, const wchar_t** attributes);
-    EPKElement* CreateElement(const wchar_t** attributes, int tagId);
+    void StartOutside(const EPKTagEntry& tag, const char** attributes);
+    EPKElement* CreateElement(const char** attributes, int tagId);
     // The element's id and class keys, and the rules of its style and
     // presentational attributes.
-    void ReadSelectorKeys(EPKElement* element, const wchar_t** attributes);
+    void ReadSelectorKeys(EPKElement* element, const char** attributes);
     // The chapter's own CSS under the inline sheet id.
     void ParseChapterCss(const CWideString& text);
     CWideString NextInlineClass();
@@ -174,7 +177,9 @@ private:
     // with each chapter.
     CEPKNameCache<const EPKTagEntry*> m_tagNames;
     CEPKNameCache<int> m_attributeNames;
-    int FindGeneralAttribute(const CEPKVocabulary& vocabulary, const wchar_t* name);
+    int FindGeneralAttribute(const CEPKVocabulary& vocabulary, const char* name);
+    // The name widened into m_wideName.
+    const wchar_t* WidenName(const char* name);
 
     CWideString m_path;
     IEPKChapterHost* m_host = nullptr;
@@ -211,6 +216,9 @@ private:
     std::wstring m_text;   // the text of the head's title or style element
     std::string m_runText; // the UTF-8 text of the current run
     std::vector<wchar_t> m_widened;
+    std::vector<wchar_t> m_wideName;
+    // The attribute values ReadSelectorKeys keeps, widened one after another.
+    std::vector<wchar_t> m_valueText;
     CWideString m_base;
     int m_paragraph = 0;
 };

@@ -301,6 +301,65 @@ TEST_F(ChapterTest, ClassesStylesAndPresentationalAttributes)
     EXPECT_EQ(package->RuleStore().StyleCount(), styles);
 }
 
+// Attribute names are found by their bytes as written, with A-Z folded,
+// and only the values kept are widened: names that differ in case, length or
+// by a prefix, values beyond ASCII, with references or empty, and the
+// attributes of handlers that read theirs.
+TEST_F(ChapterTest, AttributeNamesAndValues)
+{
+    const struct {
+        const char* body;
+        const char* color; // of the run "x": red, blue or none
+        const char* ids;   // the id map's keys, in order
+        const char* items;
+    } kCases[] = {
+        {"<p CLASS=\"a\">x</p>", "red", "", "5 6 \"x\" 7"},
+        {"<p Class=\"b\" iD=\"k\">x</p>", "blue", "k", "5 6 \"x\" 7"},
+        // Longer, shorter and prefixed names are other attributes.
+        {"<p classes=\"a\" clas=\"a\" idx=\"k\" i=\"k\">x</p>", "none", "", "5 6 \"x\" 7"},
+        {"<p xmlns:h=\"urn:h\" h:class=\"a\" h:id=\"k\">x</p>", "none", "", "5 6 \"x\" 7"},
+        // Two spellings of one name: the last wins.
+        {"<p class=\"a\" CLASS=\"b\">x</p>", "blue", "", "5 6 \"x\" 7"},
+        {"<p CLASS=\"b\" class=\"a\">x</p>", "red", "", "5 6 \"x\" 7"},
+        // A name longer than the reader remembers is looked up each time.
+        {"<p data-a-rather-long-attribute-name=\"1\" class=\"a\">x</p>", "red", "", "5 6 \"x\" 7"},
+        {"<p data-a-rather-long-attribute-name=\"1\" class=\"b\">x</p>", "blue", "", "5 6 \"x\" 7"},
+        {"<p d\xC3\xA9=\"1\" class=\"a\">x</p>", "red", "", "5 6 \"x\" 7"},
+        // Values with references, beyond ASCII and empty.
+        {"<p class=\"&#x61;\" id=\"&lt;&amp;\">x</p>", "red", "<&", "5 6 \"x\" 7"},
+        {"<p class=\"c  b\" id=\"\xC3\xA9\xF0\x9F\x98\x80\">x</p>", "blue", "\\uE9\\u1F600", "5 6 \"x\" 7"},
+        {"<p class=\"\" id=\"\" style=\"\">x</p>", "none", "", "5 6 \"x\" 7"},
+        // Handlers that read their attributes still find them in any case.
+        {"<P><IMG SRC=\"../images/cover.png\"/>x</P>", "none", "", "5 6 img(OEBPS/images/cover.png) \"x\" 7"},
+        {"<p>a<BR Clear=\"left\"/>x</p>", "none", "", "5 6 \"a\" 4 \"x\" 7"},
+        {"<p><A HREF=\"ch2.xhtml\" class=\"a\">x</A></p>", "red", "", "5 6 \"x\" 7"},
+    };
+    const std::string sheet = "<style>.a{color:red} .b{color:blue}</style>";
+    for (const auto& c : kCases) {
+        auto package = Parse(Page(c.body, sheet));
+        ASSERT_EQ(parsed, 0) << c.body;
+        EXPECT_EQ(Items(*package), c.items) << c.body;
+        const EPKContentItem* x = Run(*package, L"x");
+        ASSERT_NE(x, nullptr) << c.body;
+        std::string color = "none";
+        if (x->style != nullptr && x->style->Font != nullptr) {
+            const std::string value = StyleText::Color(x->style->Font->Color);
+            color = value == "#ff0000" ? "red" : value == "#0000ff" ? "blue" : "none";
+        }
+        EXPECT_EQ(color, c.color) << c.body;
+        std::string ids;
+        for (const auto& [id, position] : package->ChapterContent(1)->idMap)
+            ids += StyleText::Narrow(id);
+        EXPECT_EQ(ids, c.ids) << c.body;
+    }
+    // A link read through the handler's own lookup.
+    auto linked = Parse(Page("<p><A HREF=\"ch2.xhtml\">x</A></p>"));
+    const EPKContentItem* link = Run(*linked, L"x");
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(static_cast<const EPKTextData&>(*link->data).link, nullptr);
+    EXPECT_EQ(StyleText::Narrow(static_cast<const EPKTextData&>(*link->data).link->target), "OEBPS/text/ch2.xhtml");
+}
+
 // GBK bytes: 中文. Shift_JIS bytes: 日本.
 TEST_F(ChapterTest, MetaCharsetRestartsInItsCodePage)
 {
