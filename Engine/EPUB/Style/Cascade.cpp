@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
 
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/FontFaces.h"
 #include "Engine/EPUB/Style/IEPKStyleHost.h"
+#include "Engine/EPUB/Style/KeyFilter.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
 
@@ -98,7 +100,7 @@ bool ListedBefore(const std::vector<int>& sheets, size_t count, int id)
 
 void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
-                          const EPKKeyFilter* ancestors)
+                          const EPKKeyFilter* ancestors, bool* siblings)
 {
     const auto& list = entries.Entries();
     auto collectRun = [&](const CEPKRuleEntries::SheetRun& run, size_t place) {
@@ -109,8 +111,13 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
             EPKMatchKey key;
             if (!entry.Steps.empty()) {
                 size_t levels = 0;
-                if (elements.size() < 2 || (ancestors != nullptr && !ancestors->MayHold(entry.Ancestors)) ||
-                    !StepsMatch(entry.Steps, elements, &levels))
+                if (elements.size() < 2 || (ancestors != nullptr && !ancestors->MayHold(entry.Ancestors)))
+                    continue;
+                // Passed over above for want of an ancestor, the rule fails
+                // whatever the siblings; walked, it may not.
+                if (entry.SiblingSteps && siblings != nullptr)
+                    *siblings = true;
+                if (!StepsMatch(entry.Steps, elements, &levels))
                     continue;
                 key.reach = static_cast<uint32_t>(elements.size() + 1 - levels);
                 key.steps = static_cast<uint32_t>(entry.Steps.size());
@@ -166,7 +173,7 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
 }
 
 const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
-                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors)
+                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors, bool* siblings)
 {
     if (elements.empty() || host == nullptr)
         return EPKEmptyStyle();
@@ -179,7 +186,7 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
         matches.clear();
         auto run = [&](const CEPKRuleEntries* entries, size_t hint) {
             if (entries != nullptr && !entries->IsEmpty())
-                CollectBucketMatches(*entries, matches, hint, elements, sheets, ancestors);
+                CollectBucketMatches(*entries, matches, hint, elements, sheets, ancestors, siblings);
         };
         const auto& keys = element->selectorKeys;
         // Each key's bucket is looked up once for both of its runs.
@@ -242,6 +249,168 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+namespace {
+
+uint64_t PathHash(uint32_t parent, const EPKElement& element)
+{
+    uint64_t hash = (static_cast<uint64_t>(parent) << 32) ^ static_cast<uint32_t>(element.tagId);
+    hash *= 0x9E3779B97F4A7C15ull;
+    for (const EPKSelectorKey& key : element.selectorKeys) {
+        hash ^= EPKKeyTextHash(element.KeyOf(key)) + static_cast<uint32_t>(key.order);
+        hash *= 1099511628211ull;
+    }
+    return hash ^ (hash >> 29);
+}
+
+} // namespace
+
+bool CEPKElementPaths::SamePath(const Node& node, uint32_t parent, const EPKElement& element) const
+{
+    if (node.parent != parent || node.tagId != element.tagId || node.keyCount != element.selectorKeys.size())
+        return false;
+    for (uint32_t i = 0; i < node.keyCount; ++i) {
+        const Key& kept = m_keys[node.firstKey + i];
+        const EPKSelectorKey& key = element.selectorKeys[i];
+        if (kept.order != key.order ||
+            std::wstring_view(m_text.data() + kept.offset, kept.length) != element.KeyOf(key))
+            return false;
+    }
+    return true;
+}
+
+uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
+{
+    if (parent == kNoNode)
+        return kNoNode;
+    try {
+        if (m_nodes.empty())
+            m_nodes.emplace_back();
+        if (parent >= m_nodes.size())
+            return kNoNode;
+        // Siblings mostly repeat the path of the sibling before them.
+        const uint32_t last = m_nodes[parent].lastChild;
+        if (last != kNoNode && SamePath(m_nodes[last], parent, element))
+            return last;
+        const uint64_t hash = PathHash(parent, element);
+        const auto same = m_byHash.find(hash);
+        uint32_t found = kNoNode;
+        for (uint32_t n = same != m_byHash.end() ? same->second : kNoNode; n != kNoNode; n = m_nodes[n].nextSameHash) {
+            if (SamePath(m_nodes[n], parent, element)) {
+                found = n;
+                break;
+            }
+        }
+        if (found == kNoNode) {
+            size_t textLength = 0;
+            for (const EPKSelectorKey& key : element.selectorKeys)
+                textLength += key.length;
+            if (m_nodes.size() >= kMostNodes || m_text.size() + textLength > UINT32_MAX ||
+                m_keys.size() + element.selectorKeys.size() > UINT32_MAX)
+                return kNoNode;
+            Node node;
+            node.parent = parent;
+            node.tagId = element.tagId;
+            node.firstKey = static_cast<uint32_t>(m_keys.size());
+            node.keyCount = static_cast<uint32_t>(element.selectorKeys.size());
+            node.nextSameHash = same != m_byHash.end() ? same->second : kNoNode;
+            // Keys left over from a node that could not be filed are never
+            // looked at.
+            for (const EPKSelectorKey& key : element.selectorKeys) {
+                m_keys.push_back(Key{static_cast<uint32_t>(m_text.size()), key.length, key.order});
+                m_text.append(element.KeyOf(key));
+            }
+            found = static_cast<uint32_t>(m_nodes.size());
+            m_nodes.push_back(node);
+            if (same != m_byHash.end()) {
+                same->second = found;
+            } else {
+                try {
+                    m_byHash.emplace(hash, found);
+                } catch (...) {
+                    m_nodes.pop_back();
+                    throw;
+                }
+            }
+        }
+        m_nodes[parent].lastChild = found;
+        return found;
+    } catch (const std::bad_alloc&) {
+        return kNoNode;
+    }
+}
+
+const CEPKStyle* CEPKElementPaths::Kept(uint32_t node) const
+{
+    if (!m_current || node >= m_nodes.size() || m_nodes[node].keptEpoch != m_epoch)
+        return nullptr;
+    return m_nodes[node].kept;
+}
+
+void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style)
+{
+    if (!m_current || node >= m_nodes.size())
+        return;
+    m_nodes[node].kept = style;
+    m_nodes[node].keptEpoch = m_epoch;
+}
+
+void CEPKElementPaths::Validate(uint64_t generation, const std::vector<int>& sheets)
+{
+    if (m_current && generation == m_generation && sheets == m_sheets)
+        return;
+    // Matches kept before belong to an older epoch and are never taken.
+    ++m_epoch;
+    try {
+        m_sheets = sheets;
+        m_generation = generation;
+        m_current = true;
+    } catch (const std::bad_alloc&) {
+        m_current = false;
+    }
+}
+
+void CEPKElementPaths::Clear()
+{
+    m_nodes.clear();
+    m_keys.clear();
+    m_text.clear();
+    m_byHash.clear();
+    m_epoch = 1;
+    m_generation = 0;
+    m_sheets.clear();
+    m_current = false;
+}
+
+const CEPKStyle* MatchSharedElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
+                                    const std::vector<int>& sheets, const EPKKeyFilter* ancestors,
+                                    CEPKElementPaths& paths, std::vector<uint32_t>& nodes)
+{
+    if (host == nullptr || elements.empty())
+        return MatchElement(host, elements, sheets, ancestors);
+    paths.Validate(host->RuleStore().Generation(), sheets);
+    if (nodes.size() > elements.size())
+        nodes.resize(elements.size());
+    try {
+        while (nodes.size() < elements.size()) {
+            const uint32_t parent = nodes.empty() ? CEPKElementPaths::kRoot : nodes.back();
+            nodes.push_back(paths.Intern(parent, *elements[nodes.size()]));
+        }
+    } catch (const std::bad_alloc&) {
+        return MatchElement(host, elements, sheets, ancestors);
+    }
+    const uint32_t node = nodes.back();
+    if (node != CEPKElementPaths::kNoNode) {
+        if (const CEPKStyle* kept = paths.Kept(node))
+            return kept;
+    }
+    bool siblings = false;
+    const CEPKStyle* style = MatchElement(host, elements, sheets, ancestors, &siblings);
+    // Null (memory ran out) is asked again next time.
+    if (node != CEPKElementPaths::kNoNode && style != nullptr && !siblings)
+        paths.Keep(node, style);
+    return style;
 }
 
 const CEPKStyle* GetComputedStyle(IEPKStyleHost* host, const std::vector<int>& ids, uint16_t usage, bool startEmpty)

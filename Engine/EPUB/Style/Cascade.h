@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class IEPKStyleHost;
@@ -50,15 +52,88 @@ struct EPKMatch {
 // EPKEmptyStyle when no rule matches or the stack is empty. Null only when
 // memory runs out. With ancestors (the filter of every element above the
 // last), rules asking for an ancestor the filter rules out are passed over
-// without walking the stack.
+// without walking the stack. With siblings, *siblings is set when a rule with
+// a '+' or '~' step was walked (the answer may then depend on the elements
+// beside the chain) and left alone otherwise.
 const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
-                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors = nullptr);
+                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors = nullptr,
+                              bool* siblings = nullptr);
 // Adds the entries of one vector that match the last element to the list,
 // each after the hint and before the first match of its run it does not
 // outrank.
 void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
-                          const EPKKeyFilter* ancestors = nullptr);
+                          const EPKKeyFilter* ancestors = nullptr, bool* siblings = nullptr);
+
+// The element paths of one chapter. Without '+' and '~' steps an element's
+// match depends only on the store, the chapter's sheet list and the tags and
+// keys (with their orders) of the element and of its ancestors: its path. A
+// chapter holds tens of thousands of elements and few distinct paths, so
+// each path is made a node once, reached from its parent's node, and keeps
+// the match found for it; later elements of the path take it without
+// looking at a rule. Paths compare exactly, never by hash alone.
+class CEPKElementPaths {
+public:
+    // No node: the element is matched every time.
+    static constexpr uint32_t kNoNode = UINT32_MAX;
+    // The path above the outermost element.
+    static constexpr uint32_t kRoot = 0;
+    // Elements with a style attribute carry a class of their own, so their
+    // paths and those of their descendants never come again: past this many
+    // nodes a chapter's new paths are matched without one.
+    static constexpr size_t kMostNodes = 4096;
+
+    // The node of the element below the parent's node; kNoNode when the
+    // parent has none, the chapter has its most nodes, or memory runs out.
+    uint32_t Intern(uint32_t parent, const EPKElement& element);
+    // The match kept at the node, or null.
+    const CEPKStyle* Kept(uint32_t node) const;
+    void Keep(uint32_t node, const CEPKStyle* style);
+    // Forgets every kept match when the store's generation or the sheet
+    // list differ from those they were found under.
+    void Validate(uint64_t generation, const std::vector<int>& sheets);
+    // Forgets every node (keeping the room they took).
+    void Clear();
+    size_t NodeCount() const { return m_nodes.size(); }
+
+private:
+    struct Key {
+        uint32_t offset = 0; // in m_text
+        uint32_t length = 0;
+        int order = 0;
+    };
+    struct Node {
+        uint32_t parent = 0;
+        int tagId = 0;
+        uint32_t firstKey = 0; // in m_keys
+        uint32_t keyCount = 0;
+        uint32_t lastChild = kNoNode; // the child reached last, tried before the index
+        uint32_t nextSameHash = kNoNode;
+        uint32_t keptEpoch = 0; // the epoch the match was kept in; 0 none
+        const CEPKStyle* kept = nullptr;
+    };
+    bool SamePath(const Node& node, uint32_t parent, const EPKElement& element) const;
+
+    std::vector<Node> m_nodes; // the root first, once any node is made
+    std::vector<Key> m_keys;
+    std::wstring m_text;
+    // Hash of (parent, tag, keys) to the newest node of that hash; older
+    // ones follow through nextSameHash.
+    std::unordered_map<uint64_t, uint32_t> m_byHash;
+    uint32_t m_epoch = 1;
+    uint64_t m_generation = 0;
+    std::vector<int> m_sheets;
+    bool m_current = false; // the generation and sheets are those above
+};
+
+// MatchElement for a chapter reader that keeps paths: nodes holds the path
+// node of the first elements of the stack (a prefix; the caller cuts it as
+// elements end) and is completed to the whole stack. A match that depends
+// on no sibling is kept at the last element's node and taken from there by
+// the elements of the same path that follow.
+const CEPKStyle* MatchSharedElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
+                                    const std::vector<int>& sheets, const EPKKeyFilter* ancestors,
+                                    CEPKElementPaths& paths, std::vector<uint32_t>& nodes);
 // The computed style of a run inside the open elements whose matched style
 // ids are given, outermost first. With startEmpty only the inherited groups
 // come through; without, the innermost record is taken whole. Null only when
