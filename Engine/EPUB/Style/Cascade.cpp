@@ -1,8 +1,10 @@
 #include "Engine/EPUB/Style/Cascade.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/FontFaces.h"
@@ -255,29 +257,26 @@ namespace {
 
 uint64_t PathHash(uint32_t parent, const EPKElement& element)
 {
-    uint64_t hash = (static_cast<uint64_t>(parent) << 32) ^ static_cast<uint32_t>(element.tagId);
-    hash *= 0x9E3779B97F4A7C15ull;
-    for (const EPKSelectorKey& key : element.selectorKeys) {
-        hash ^= EPKKeyTextHash(element.KeyOf(key)) + static_cast<uint32_t>(key.order);
-        hash *= 1099511628211ull;
-    }
-    return hash ^ (hash >> 29);
+    const uint64_t hash = ((static_cast<uint64_t>(parent) << 32) ^ static_cast<uint32_t>(element.tagId)) *
+                          0x9E3779B97F4A7C15ull;
+    return hash ^ EPKKeyTextHash(element.keyText) ^ element.selectorKeys.size();
 }
 
 } // namespace
 
 bool CEPKElementPaths::SamePath(const Node& node, uint32_t parent, const EPKElement& element) const
 {
-    if (node.parent != parent || node.tagId != element.tagId || node.keyCount != element.selectorKeys.size())
+    if (node.parent != parent || node.tagId != element.tagId || node.keyCount != element.selectorKeys.size() ||
+        node.textLength != element.keyText.size())
         return false;
+    // Equal key records over equal text are equal keys.
     for (uint32_t i = 0; i < node.keyCount; ++i) {
         const Key& kept = m_keys[node.firstKey + i];
         const EPKSelectorKey& key = element.selectorKeys[i];
-        if (kept.order != key.order ||
-            std::wstring_view(m_text.data() + kept.offset, kept.length) != element.KeyOf(key))
+        if (kept.offset != key.offset || kept.length != key.length || kept.order != key.order)
             return false;
     }
-    return true;
+    return node.textLength == 0 || std::wmemcmp(m_text.data() + node.textStart, element.keyText.data(), node.textLength) == 0;
 }
 
 uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
@@ -289,10 +288,13 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
             m_nodes.emplace_back();
         if (parent >= m_nodes.size())
             return kNoNode;
-        // Siblings mostly repeat the path of the sibling before them.
-        const uint32_t last = m_nodes[parent].lastChild;
-        if (last != kNoNode && SamePath(m_nodes[last], parent, element))
-            return last;
+        Node& up = m_nodes[parent];
+        if (up.lastChild != kNoNode && SamePath(m_nodes[up.lastChild], parent, element))
+            return up.lastChild;
+        if (up.priorChild != kNoNode && SamePath(m_nodes[up.priorChild], parent, element)) {
+            std::swap(up.lastChild, up.priorChild);
+            return up.lastChild;
+        }
         const uint64_t hash = PathHash(parent, element);
         const auto same = m_byHash.find(hash);
         uint32_t found = kNoNode;
@@ -303,10 +305,7 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
             }
         }
         if (found == kNoNode) {
-            size_t textLength = 0;
-            for (const EPKSelectorKey& key : element.selectorKeys)
-                textLength += key.length;
-            if (m_nodes.size() >= kMostNodes || m_text.size() + textLength > UINT32_MAX ||
+            if (m_nodes.size() >= kMostNodes || m_text.size() + element.keyText.size() > UINT32_MAX ||
                 m_keys.size() + element.selectorKeys.size() > UINT32_MAX)
                 return kNoNode;
             Node node;
@@ -314,13 +313,14 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
             node.tagId = element.tagId;
             node.firstKey = static_cast<uint32_t>(m_keys.size());
             node.keyCount = static_cast<uint32_t>(element.selectorKeys.size());
+            node.textStart = static_cast<uint32_t>(m_text.size());
+            node.textLength = static_cast<uint32_t>(element.keyText.size());
             node.nextSameHash = same != m_byHash.end() ? same->second : kNoNode;
-            // Keys left over from a node that could not be filed are never
-            // looked at.
-            for (const EPKSelectorKey& key : element.selectorKeys) {
-                m_keys.push_back(Key{static_cast<uint32_t>(m_text.size()), key.length, key.order});
-                m_text.append(element.KeyOf(key));
-            }
+            // Keys and text left over from a node that could not be filed
+            // are never looked at.
+            for (const EPKSelectorKey& key : element.selectorKeys)
+                m_keys.push_back(Key{key.offset, key.length, key.order});
+            m_text.append(element.keyText);
             found = static_cast<uint32_t>(m_nodes.size());
             m_nodes.push_back(node);
             if (same != m_byHash.end()) {
@@ -334,18 +334,14 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
                 }
             }
         }
-        m_nodes[parent].lastChild = found;
+        // The parent's record may have moved with the nodes.
+        Node& parentNode = m_nodes[parent];
+        parentNode.priorChild = parentNode.lastChild;
+        parentNode.lastChild = found;
         return found;
     } catch (const std::bad_alloc&) {
         return kNoNode;
     }
-}
-
-const CEPKStyle* CEPKElementPaths::Kept(uint32_t node) const
-{
-    if (!m_current || node >= m_nodes.size() || m_nodes[node].keptEpoch != m_epoch)
-        return nullptr;
-    return m_nodes[node].kept;
 }
 
 void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style)
@@ -356,10 +352,8 @@ void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style)
     m_nodes[node].keptEpoch = m_epoch;
 }
 
-void CEPKElementPaths::Validate(uint64_t generation, const std::vector<int>& sheets)
+void CEPKElementPaths::Renew(uint64_t generation, const std::vector<int>& sheets)
 {
-    if (m_current && generation == m_generation && sheets == m_sheets)
-        return;
     // Matches kept before belong to an older epoch and are never taken.
     ++m_epoch;
     try {

@@ -14,6 +14,7 @@
 // and by the rule's index in its sheet.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -87,32 +88,51 @@ public:
     // parent has none, the chapter has its most nodes, or memory runs out.
     uint32_t Intern(uint32_t parent, const EPKElement& element);
     // The match kept at the node, or null.
-    const CEPKStyle* Kept(uint32_t node) const;
+    const CEPKStyle* Kept(uint32_t node) const
+    {
+        if (!m_current || node >= m_nodes.size() || m_nodes[node].keptEpoch != m_epoch)
+            return nullptr;
+        return m_nodes[node].kept;
+    }
     void Keep(uint32_t node, const CEPKStyle* style);
     // Forgets every kept match when the store's generation or the sheet
     // list differ from those they were found under.
-    void Validate(uint64_t generation, const std::vector<int>& sheets);
+    void Validate(uint64_t generation, const std::vector<int>& sheets)
+    {
+        if (!m_current || generation != m_generation || sheets.size() != m_sheets.size() ||
+            !std::equal(sheets.begin(), sheets.end(), m_sheets.begin()))
+            Renew(generation, sheets);
+    }
     // Forgets every node (keeping the room they took).
     void Clear();
     size_t NodeCount() const { return m_nodes.size(); }
 
 private:
+    // A key record as the element holds it (offset into its key text).
     struct Key {
-        uint32_t offset = 0; // in m_text
+        uint32_t offset = 0;
         uint32_t length = 0;
         int order = 0;
     };
     struct Node {
         uint32_t parent = 0;
         int tagId = 0;
+        // The element's keys as it holds them: the key records (offsets
+        // into its key text) and the key text, copied whole.
         uint32_t firstKey = 0; // in m_keys
         uint32_t keyCount = 0;
-        uint32_t lastChild = kNoNode; // the child reached last, tried before the index
+        uint32_t textStart = 0; // in m_text
+        uint32_t textLength = 0;
+        // The children reached last and before it, tried before the index:
+        // siblings mostly repeat one of the last two paths.
+        uint32_t lastChild = kNoNode;
+        uint32_t priorChild = kNoNode;
         uint32_t nextSameHash = kNoNode;
         uint32_t keptEpoch = 0; // the epoch the match was kept in; 0 none
         const CEPKStyle* kept = nullptr;
     };
     bool SamePath(const Node& node, uint32_t parent, const EPKElement& element) const;
+    void Renew(uint64_t generation, const std::vector<int>& sheets);
 
     std::vector<Node> m_nodes; // the root first, once any node is made
     std::vector<Key> m_keys;
