@@ -102,7 +102,7 @@ bool ListedBefore(const std::vector<int>& sheets, size_t count, int id)
 
 void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
-                          const EPKKeyFilter* ancestors, bool* siblings)
+                          const EPKKeyFilter* ancestors, EPKSiblingWalk* siblings)
 {
     const auto& list = entries.Entries();
     auto collectRun = [&](const CEPKRuleEntries::SheetRun& run, size_t place) {
@@ -117,10 +117,17 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
                     continue;
                 // Passed over above for want of an ancestor, the rule fails
                 // whatever the siblings; walked, it may not.
-                if (entry.SiblingSteps && siblings != nullptr)
-                    *siblings = true;
+                if (entry.SiblingSteps && siblings != nullptr) {
+                    try {
+                        siblings->walked.push_back(&entry);
+                    } catch (const std::bad_alloc&) {
+                        siblings->complete = false;
+                    }
+                }
                 if (!StepsMatch(entry.Steps, elements, &levels))
                     continue;
+                if (entry.SiblingSteps && siblings != nullptr)
+                    siblings->matched = true;
                 key.reach = static_cast<uint32_t>(elements.size() + 1 - levels);
                 key.steps = static_cast<uint32_t>(entry.Steps.size());
             }
@@ -175,7 +182,8 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
 }
 
 const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
-                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors, bool* siblings)
+                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors,
+                              EPKSiblingWalk* siblings)
 {
     if (elements.empty() || host == nullptr)
         return EPKEmptyStyle();
@@ -344,18 +352,29 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
     }
 }
 
-void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style)
+void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style,
+                            const std::vector<const EPKRuleEntry*>& siblingRules)
 {
-    if (!m_current || node >= m_nodes.size())
+    if (!m_current || node >= m_nodes.size() || m_siblingRules.size() + siblingRules.size() > UINT32_MAX)
         return;
-    m_nodes[node].kept = style;
-    m_nodes[node].keptEpoch = m_epoch;
+    Node& kept = m_nodes[node];
+    try {
+        kept.firstSibling = static_cast<uint32_t>(m_siblingRules.size());
+        m_siblingRules.insert(m_siblingRules.end(), siblingRules.begin(), siblingRules.end());
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    kept.siblingCount = static_cast<uint32_t>(siblingRules.size());
+    kept.kept = style;
+    kept.keptEpoch = m_epoch;
 }
 
 void CEPKElementPaths::Renew(uint64_t generation, const std::vector<int>& sheets)
 {
-    // Matches kept before belong to an older epoch and are never taken.
+    // Matches kept before belong to an older epoch and are never taken,
+    // nor their sibling rules, which may be gone.
     ++m_epoch;
+    m_siblingRules.clear();
     try {
         m_sheets = sheets;
         m_generation = generation;
@@ -374,6 +393,7 @@ void CEPKElementPaths::Clear()
     m_epoch = 1;
     m_generation = 0;
     m_sheets.clear();
+    m_siblingRules.clear();
     m_current = false;
 }
 
@@ -396,14 +416,24 @@ const CEPKStyle* MatchSharedElement(IEPKStyleHost* host, const std::vector<EPKEl
     }
     const uint32_t node = nodes.back();
     if (node != CEPKElementPaths::kNoNode) {
-        if (const CEPKStyle* kept = paths.Kept(node))
-            return kept;
+        if (const CEPKStyle* kept = paths.Kept(node)) {
+            size_t count = 0;
+            const EPKRuleEntry* const* rules = paths.SiblingRules(node, &count);
+            bool any = false;
+            for (size_t i = 0; i < count && !any; ++i) {
+                size_t levels = 0;
+                any = StepsMatch(rules[i]->Steps, elements, &levels);
+            }
+            if (!any)
+                return kept;
+        }
     }
-    bool siblings = false;
-    const CEPKStyle* style = MatchElement(host, elements, sheets, ancestors, &siblings);
+    thread_local EPKSiblingWalk walk;
+    walk.Clear();
+    const CEPKStyle* style = MatchElement(host, elements, sheets, ancestors, &walk);
     // Null (memory ran out) is asked again next time.
-    if (node != CEPKElementPaths::kNoNode && style != nullptr && !siblings)
-        paths.Keep(node, style);
+    if (node != CEPKElementPaths::kNoNode && style != nullptr && !walk.matched && walk.complete)
+        paths.Keep(node, style, walk.walked);
     return style;
 }
 

@@ -24,6 +24,7 @@
 class IEPKStyleHost;
 class CEPKStyle;
 class CEPKRuleEntries;
+struct EPKRuleEntry;
 struct EPKElement;
 struct EPKKeyFilter;
 
@@ -49,22 +50,38 @@ struct EPKMatch {
     const CEPKStyle* style = nullptr;
 };
 
+// What matching an element met of the rules with '+' or '~' steps, whose
+// answer depends on the elements beside the chain: those walked (an
+// ancestor the key filter ruled out passes a rule over, whatever the
+// siblings) and whether any matched. complete is false when the list could
+// not hold them all.
+struct EPKSiblingWalk {
+    std::vector<const EPKRuleEntry*> walked;
+    bool matched = false;
+    bool complete = true;
+    void Clear()
+    {
+        walked.clear();
+        matched = false;
+        complete = true;
+    }
+};
+
 // The matched style of the last element of the stack (outermost first);
 // EPKEmptyStyle when no rule matches or the stack is empty. Null only when
 // memory runs out. With ancestors (the filter of every element above the
 // last), rules asking for an ancestor the filter rules out are passed over
-// without walking the stack. With siblings, *siblings is set when a rule with
-// a '+' or '~' step was walked (the answer may then depend on the elements
-// beside the chain) and left alone otherwise.
+// without walking the stack. With siblings, the rules with sibling steps met
+// are added to it.
 const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
                               const std::vector<int>& sheets, const EPKKeyFilter* ancestors = nullptr,
-                              bool* siblings = nullptr);
+                              EPKSiblingWalk* siblings = nullptr);
 // Adds the entries of one vector that match the last element to the list,
 // each after the hint and before the first match of its run it does not
 // outrank.
 void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
-                          const EPKKeyFilter* ancestors = nullptr, bool* siblings = nullptr);
+                          const EPKKeyFilter* ancestors = nullptr, EPKSiblingWalk* siblings = nullptr);
 
 // The element paths of one chapter. Without '+' and '~' steps an element's
 // match depends only on the store, the chapter's sheet list and the tags and
@@ -72,7 +89,11 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
 // chapter holds tens of thousands of elements and few distinct paths, so
 // each path is made a node once, reached from its parent's node, and keeps
 // the match found for it; later elements of the path take it without
-// looking at a rule. Paths compare exactly, never by hash alone.
+// looking at a rule. Paths compare exactly, never by hash alone. Rules with
+// sibling steps that an element of the path walks are walked by every
+// element of it (the walk up to them depends on the path alone): the node
+// keeps them with a match none of them took part in, which holds for every
+// element of the path none of them matches.
 class CEPKElementPaths {
 public:
     // No node: the element is matched every time.
@@ -94,7 +115,15 @@ public:
             return nullptr;
         return m_nodes[node].kept;
     }
-    void Keep(uint32_t node, const CEPKStyle* style);
+    // Keeps the match found without any of the sibling rules walked.
+    void Keep(uint32_t node, const CEPKStyle* style, const std::vector<const EPKRuleEntry*>& siblingRules);
+    // The sibling rules kept with the node's match (the rules belong to the
+    // store and stay while the generation does).
+    const EPKRuleEntry* const* SiblingRules(uint32_t node, size_t* count) const
+    {
+        *count = m_nodes[node].siblingCount;
+        return m_siblingRules.data() + m_nodes[node].firstSibling;
+    }
     // Forgets every kept match when the store's generation or the sheet
     // list differ from those they were found under.
     void Validate(uint64_t generation, const std::vector<int>& sheets)
@@ -130,6 +159,8 @@ private:
         uint32_t nextSameHash = kNoNode;
         uint32_t keptEpoch = 0; // the epoch the match was kept in; 0 none
         const CEPKStyle* kept = nullptr;
+        uint32_t firstSibling = 0; // in m_siblingRules
+        uint32_t siblingCount = 0;
     };
     bool SamePath(const Node& node, uint32_t parent, const EPKElement& element) const;
     void Renew(uint64_t generation, const std::vector<int>& sheets);
@@ -143,14 +174,17 @@ private:
     uint32_t m_epoch = 1;
     uint64_t m_generation = 0;
     std::vector<int> m_sheets;
+    // The sibling rules of the matches kept in this epoch, node by node.
+    std::vector<const EPKRuleEntry*> m_siblingRules;
     bool m_current = false; // the generation and sheets are those above
 };
 
 // MatchElement for a chapter reader that keeps paths: nodes holds the path
 // node of the first elements of the stack (a prefix; the caller cuts it as
-// elements end) and is completed to the whole stack. A match that depends
-// on no sibling is kept at the last element's node and taken from there by
-// the elements of the same path that follow.
+// elements end) and is completed to the whole stack. A match no sibling rule
+// took part in is kept at the last element's node and taken from there by
+// the elements of the same path that follow, once the node's sibling rules
+// are found not to match them.
 const CEPKStyle* MatchSharedElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
                                     const std::vector<int>& sheets, const EPKKeyFilter* ancestors,
                                     CEPKElementPaths& paths, std::vector<uint32_t>& nodes);

@@ -360,8 +360,8 @@ TEST_F(CascadeTest, SharedMatchesKeepEveryItem)
 }
 
 // The paths of a chapter: equal paths are one node, compared exactly; a
-// node's match is taken until the store or the sheet list changes, and a
-// match that depended on siblings is never kept.
+// node's match is taken until the store or the sheet list changes, and only
+// by elements its sibling rules do not match.
 TEST_F(CascadeTest, ElementPathsShareMatches)
 {
     auto package = Parse(Page("<p>x</p>", "<style>p{color:red} .k{color:blue} h1 + p.s{color:green}</style>"));
@@ -411,14 +411,14 @@ TEST_F(CascadeTest, ElementPathsShareMatches)
     EXPECT_EQ(matched, MatchElement(package.get(), stack, sheets));
     EXPECT_EQ(nodes, (std::vector<uint32_t>{bodyNode, node}));
     EXPECT_EQ(paths.Kept(node), matched);
-    paths.Keep(node, EPKDefaultStyle());
+    paths.Keep(node, EPKDefaultStyle(), {});
     stack.back() = p2.get();
     EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), EPKDefaultStyle());
     // Other sheets, or a rule filed since, and the element is matched again.
     EXPECT_EQ(MatchSharedElement(package.get(), stack, {}, nullptr, paths, nodes), MatchElement(package.get(), stack, {}));
-    paths.Keep(node, EPKDefaultStyle());
+    paths.Keep(node, EPKDefaultStyle(), {});
     EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), matched);
-    paths.Keep(node, EPKDefaultStyle());
+    paths.Keep(node, EPKDefaultStyle(), {});
     std::vector<EPKSelector> selectors;
     ASSERT_TRUE(ParseSelectorList(EPKRangeOf(L"em"), selectors));
     CEPKStyle* rule = CloneStyle(nullptr, 0);
@@ -427,14 +427,27 @@ TEST_F(CascadeTest, ElementPathsShareMatches)
         DestroyStyle(rule);
     EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), matched);
 
-    // Walking a rule with a sibling step keeps nothing.
-    auto s = element(64, {{L"s", 1}});
-    stack.back() = s.get();
+    // A rule with a sibling step is tried on every element of the path; the
+    // match kept holds for those it does not match.
+    auto alone = element(64, {{L"s", 1}});
+    stack.back() = alone.get();
     nodes.resize(1);
-    const CEPKStyle* sibling = MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
+    const CEPKStyle* withoutHeading = MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
     ASSERT_EQ(nodes.size(), 2u);
-    EXPECT_EQ(paths.Kept(nodes.back()), nullptr);
-    EXPECT_EQ(sibling, MatchElement(package.get(), stack, sheets));
+    EXPECT_EQ(withoutHeading, MatchElement(package.get(), stack, sheets));
+    EXPECT_EQ(paths.Kept(nodes.back()), withoutHeading);
+    size_t siblingRules = 0;
+    paths.SiblingRules(nodes.back(), &siblingRules);
+    EXPECT_EQ(siblingRules, 1u);
+    body->children.push_back(element(EPKGetVocabulary()->FindSelectorTag(EPKRangeOf(L"h1")), {}));
+    auto afterHeading = element(64, {{L"s", 1}});
+    stack.back() = afterHeading.get();
+    const CEPKStyle* withHeading = MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
+    EXPECT_EQ(withHeading, MatchElement(package.get(), stack, sheets));
+    EXPECT_NE(withHeading, withoutHeading);
+    EXPECT_EQ(paths.Kept(nodes.back()), withoutHeading);
+    body->children.clear();
+    EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), withoutHeading);
 
     // Past the most nodes a chapter keeps, new paths (and all below them)
     // have none; known ones keep theirs.
