@@ -306,11 +306,16 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
         const uint64_t hash = PathHash(parent, element);
         const auto same = m_byHash.find(hash);
         uint32_t found = kNoNode;
+        size_t tried = 0;
         for (uint32_t n = same != m_byHash.end() ? same->second : kNoNode; n != kNoNode; n = m_nodes[n].nextSameHash) {
             if (SamePath(m_nodes[n], parent, element)) {
                 found = n;
                 break;
             }
+            // Paths made to share a hash would make every element walk
+            // them all: past a few the element is matched directly.
+            if (++tried == kLongestChain)
+                return kNoNode;
         }
         if (found == kNoNode) {
             if (m_nodes.size() >= kMostNodes || m_text.size() + element.keyText.size() > UINT32_MAX ||

@@ -104,6 +104,8 @@ public:
     // paths and those of their descendants never come again: past this many
     // nodes a chapter's new paths are matched without one.
     static constexpr size_t kMostNodes = 4096;
+    // Paths of one hash tried at most before an element goes without a node.
+    static constexpr size_t kLongestChain = 8;
 
     // The node of the element below the parent's node; kNoNode when the
     // parent has none, the chapter has its most nodes, or memory runs out.
