@@ -7,7 +7,9 @@
 // A parse never crashes and answers a code; the items of a parsed chapter
 // stand at their positions, carry the data their type says, and every text
 // run and marker has a style; ids point inside the item list. The chapter's
-// bytes also go through both forms of the white-space collapse.
+// bytes also go through both forms of the white-space collapse. Read again
+// with every element matched rather than matches shared along element paths,
+// the chapter gives the same items with the same style records.
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/XmlPart.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
+#include "Engine/EPUB/Style/RuleStore.h"
+#include "Engine/EPUB/Style/Style.h"
 #include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
@@ -129,6 +133,28 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int n = 2; n <= package.SpineCount(); ++n) {
         if (const EPKChapterContent* other = package.ChapterContent(n))
             CheckItems(*other);
+    }
+    // Matching every element gives what sharing the matches of element
+    // paths gave: the same items with the same style records (ids are
+    // handed out in the same order).
+    package.ReleaseParsedChapter(1);
+    CEPKPackage shared(widePath.c_str(), WidePath(FuzzScratchFolder()).c_str());
+    CEPKPackage unshared(widePath.c_str(), WidePath(FuzzScratchFolder()).c_str());
+    FUZZ_CHECK(shared.OpenPackage(nullptr) == 0 && unshared.OpenPackage(nullptr) == 0);
+    unshared.RuleStore().SetElementSharing(false);
+    FUZZ_CHECK(shared.EnsureChapterParsed(1) == status && unshared.EnsureChapterParsed(1) == status);
+    const EPKChapterContent* one = shared.ChapterContent(1);
+    const EPKChapterContent* other = unshared.ChapterContent(1);
+    FUZZ_CHECK((one == nullptr) == (other == nullptr));
+    if (one != nullptr) {
+        FUZZ_CHECK(one->items.size() == other->items.size());
+        for (size_t i = 0; i < one->items.size(); ++i) {
+            const EPKContentItem& a = *one->items[i];
+            const EPKContentItem& b = *other->items[i];
+            FUZZ_CHECK(a.type == b.type && a.flags == b.flags && a.paragraph == b.paragraph);
+            FUZZ_CHECK((a.style == nullptr) == (b.style == nullptr));
+            FUZZ_CHECK(a.style == nullptr || (a.style->Id == b.style->Id && a.style->Key == b.style->Key));
+        }
     }
     return 0;
 }

@@ -215,6 +215,8 @@ void CEPKXHTMLReader::Reset()
     m_stackNodes.assign(1, 0);
     m_elements.clear();
     m_open.clear();
+    m_paths.Clear();
+    m_pathNodes.clear();
     m_links.clear();
     m_picture.reset();
     m_item.reset();
@@ -729,7 +731,9 @@ const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)
     if (top == nullptr)
         return nullptr;
     const EPKKeyFilter* ancestors = m_elements.size() >= 2 ? &m_elements[m_elements.size() - 2]->filter : nullptr;
-    const CEPKStyle* style = MatchElement(m_host, m_elements, m_sheets, ancestors);
+    const CEPKStyle* style = m_host->RuleStore().ElementSharing()
+                                 ? MatchSharedElement(m_host, m_elements, m_sheets, ancestors, m_paths, m_pathNodes)
+                                 : MatchElement(m_host, m_elements, m_sheets, ancestors);
     top->style = style;
     const bool found = style != nullptr && style != EPKEmptyStyle();
     if (flushMode == 2 || (flushMode == 0 && found))
@@ -847,6 +851,8 @@ void CEPKXHTMLReader::PopElement()
     std::unique_ptr<EPKElement> element = std::move(m_open.back());
     m_open.pop_back();
     m_elements.pop_back();
+    if (m_pathNodes.size() > m_elements.size())
+        m_pathNodes.resize(m_elements.size());
     if (static_cast<size_t>(element->styleDepth) < m_styleIds.size()) {
         m_styleIds.resize(static_cast<size_t>(element->styleDepth));
         m_stackNodes.resize(static_cast<size_t>(element->styleDepth) + 1);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/EPUB/Style/Cascade.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/XmlPart.h"
 
@@ -204,6 +205,10 @@ private:
     // its parent's ended children; m_elements views the same chain.
     std::vector<std::unique_ptr<EPKElement>> m_open;
     std::vector<EPKElement*> m_elements;
+    // The chapter's element paths, and the path node of the first open
+    // elements (cut as they end, completed when an element is matched).
+    CEPKElementPaths m_paths;
+    std::vector<uint32_t> m_pathNodes;
     // Ended elements are let go when their parent ends: up to a bound they
     // wait here, emptied, for the elements that follow, so a chapter does
     // not allocate and free a record, a key list and a child list for each.

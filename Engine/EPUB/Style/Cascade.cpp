@@ -1,11 +1,15 @@
 #include "Engine/EPUB/Style/Cascade.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <new>
+#include <string_view>
+#include <utility>
 
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/FontFaces.h"
 #include "Engine/EPUB/Style/IEPKStyleHost.h"
+#include "Engine/EPUB/Style/KeyFilter.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
 
@@ -98,7 +102,7 @@ bool ListedBefore(const std::vector<int>& sheets, size_t count, int id)
 
 void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
-                          const EPKKeyFilter* ancestors)
+                          const EPKKeyFilter* ancestors, EPKSiblingWalk* siblings)
 {
     const auto& list = entries.Entries();
     auto collectRun = [&](const CEPKRuleEntries::SheetRun& run, size_t place) {
@@ -109,9 +113,21 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
             EPKMatchKey key;
             if (!entry.Steps.empty()) {
                 size_t levels = 0;
-                if (elements.size() < 2 || (ancestors != nullptr && !ancestors->MayHold(entry.Ancestors)) ||
-                    !StepsMatch(entry.Steps, elements, &levels))
+                if (elements.size() < 2 || (ancestors != nullptr && !ancestors->MayHold(entry.Ancestors)))
                     continue;
+                // Passed over above for want of an ancestor, the rule fails
+                // whatever the siblings; walked, it may not.
+                if (entry.SiblingSteps && siblings != nullptr) {
+                    try {
+                        siblings->walked.push_back(&entry);
+                    } catch (const std::bad_alloc&) {
+                        siblings->complete = false;
+                    }
+                }
+                if (!StepsMatch(entry.Steps, elements, &levels))
+                    continue;
+                if (entry.SiblingSteps && siblings != nullptr)
+                    siblings->matched = true;
                 key.reach = static_cast<uint32_t>(elements.size() + 1 - levels);
                 key.steps = static_cast<uint32_t>(entry.Steps.size());
             }
@@ -166,7 +182,8 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
 }
 
 const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
-                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors)
+                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors,
+                              EPKSiblingWalk* siblings)
 {
     if (elements.empty() || host == nullptr)
         return EPKEmptyStyle();
@@ -179,7 +196,7 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
         matches.clear();
         auto run = [&](const CEPKRuleEntries* entries, size_t hint) {
             if (entries != nullptr && !entries->IsEmpty())
-                CollectBucketMatches(*entries, matches, hint, elements, sheets, ancestors);
+                CollectBucketMatches(*entries, matches, hint, elements, sheets, ancestors, siblings);
         };
         const auto& keys = element->selectorKeys;
         // Each key's bucket is looked up once for both of its runs.
@@ -242,6 +259,187 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+namespace {
+
+uint64_t PathHash(uint32_t parent, const EPKElement& element)
+{
+    const uint64_t hash = ((static_cast<uint64_t>(parent) << 32) ^ static_cast<uint32_t>(element.tagId)) *
+                          0x9E3779B97F4A7C15ull;
+    return hash ^ EPKKeyTextHash(element.keyText) ^ element.selectorKeys.size();
+}
+
+} // namespace
+
+bool CEPKElementPaths::SamePath(const Node& node, uint32_t parent, const EPKElement& element) const
+{
+    if (node.parent != parent || node.tagId != element.tagId || node.keyCount != element.selectorKeys.size() ||
+        node.textLength != element.keyText.size())
+        return false;
+    // Equal key records over equal text are equal keys.
+    for (uint32_t i = 0; i < node.keyCount; ++i) {
+        const Key& kept = m_keys[node.firstKey + i];
+        const EPKSelectorKey& key = element.selectorKeys[i];
+        if (kept.offset != key.offset || kept.length != key.length || kept.order != key.order)
+            return false;
+    }
+    return node.textLength == 0 || std::wmemcmp(m_text.data() + node.textStart, element.keyText.data(), node.textLength) == 0;
+}
+
+uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
+{
+    if (parent == kNoNode)
+        return kNoNode;
+    try {
+        if (m_nodes.empty())
+            m_nodes.emplace_back();
+        if (parent >= m_nodes.size())
+            return kNoNode;
+        Node& up = m_nodes[parent];
+        if (up.lastChild != kNoNode && SamePath(m_nodes[up.lastChild], parent, element))
+            return up.lastChild;
+        if (up.priorChild != kNoNode && SamePath(m_nodes[up.priorChild], parent, element)) {
+            std::swap(up.lastChild, up.priorChild);
+            return up.lastChild;
+        }
+        const uint64_t hash = PathHash(parent, element);
+        const auto same = m_byHash.find(hash);
+        uint32_t found = kNoNode;
+        size_t tried = 0;
+        for (uint32_t n = same != m_byHash.end() ? same->second : kNoNode; n != kNoNode; n = m_nodes[n].nextSameHash) {
+            if (SamePath(m_nodes[n], parent, element)) {
+                found = n;
+                break;
+            }
+            // Paths made to share a hash would make every element walk
+            // them all: past a few the element is matched directly.
+            if (++tried == kLongestChain)
+                return kNoNode;
+        }
+        if (found == kNoNode) {
+            if (m_nodes.size() >= kMostNodes || m_text.size() + element.keyText.size() > UINT32_MAX ||
+                m_keys.size() + element.selectorKeys.size() > UINT32_MAX)
+                return kNoNode;
+            Node node;
+            node.parent = parent;
+            node.tagId = element.tagId;
+            node.firstKey = static_cast<uint32_t>(m_keys.size());
+            node.keyCount = static_cast<uint32_t>(element.selectorKeys.size());
+            node.textStart = static_cast<uint32_t>(m_text.size());
+            node.textLength = static_cast<uint32_t>(element.keyText.size());
+            node.nextSameHash = same != m_byHash.end() ? same->second : kNoNode;
+            // Keys and text left over from a node that could not be filed
+            // are never looked at.
+            for (const EPKSelectorKey& key : element.selectorKeys)
+                m_keys.push_back(Key{key.offset, key.length, key.order});
+            m_text.append(element.keyText);
+            found = static_cast<uint32_t>(m_nodes.size());
+            m_nodes.push_back(node);
+            if (same != m_byHash.end()) {
+                same->second = found;
+            } else {
+                try {
+                    m_byHash.emplace(hash, found);
+                } catch (...) {
+                    m_nodes.pop_back();
+                    throw;
+                }
+            }
+        }
+        // The parent's record may have moved with the nodes.
+        Node& parentNode = m_nodes[parent];
+        parentNode.priorChild = parentNode.lastChild;
+        parentNode.lastChild = found;
+        return found;
+    } catch (const std::bad_alloc&) {
+        return kNoNode;
+    }
+}
+
+void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style,
+                            const std::vector<const EPKRuleEntry*>& siblingRules)
+{
+    if (!m_current || node >= m_nodes.size() || m_siblingRules.size() + siblingRules.size() > UINT32_MAX)
+        return;
+    Node& kept = m_nodes[node];
+    try {
+        kept.firstSibling = static_cast<uint32_t>(m_siblingRules.size());
+        m_siblingRules.insert(m_siblingRules.end(), siblingRules.begin(), siblingRules.end());
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    kept.siblingCount = static_cast<uint32_t>(siblingRules.size());
+    kept.kept = style;
+    kept.keptEpoch = m_epoch;
+}
+
+void CEPKElementPaths::Renew(uint64_t generation, const std::vector<int>& sheets)
+{
+    // Matches kept before belong to an older epoch and are never taken,
+    // nor their sibling rules, which may be gone.
+    ++m_epoch;
+    m_siblingRules.clear();
+    try {
+        m_sheets = sheets;
+        m_generation = generation;
+        m_current = true;
+    } catch (const std::bad_alloc&) {
+        m_current = false;
+    }
+}
+
+void CEPKElementPaths::Clear()
+{
+    m_nodes.clear();
+    m_keys.clear();
+    m_text.clear();
+    m_byHash.clear();
+    m_epoch = 1;
+    m_generation = 0;
+    m_sheets.clear();
+    m_siblingRules.clear();
+    m_current = false;
+}
+
+const CEPKStyle* MatchSharedElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
+                                    const std::vector<int>& sheets, const EPKKeyFilter* ancestors,
+                                    CEPKElementPaths& paths, std::vector<uint32_t>& nodes)
+{
+    if (host == nullptr || elements.empty())
+        return MatchElement(host, elements, sheets, ancestors);
+    paths.Validate(host->RuleStore().Generation(), sheets);
+    if (nodes.size() > elements.size())
+        nodes.resize(elements.size());
+    try {
+        while (nodes.size() < elements.size()) {
+            const uint32_t parent = nodes.empty() ? CEPKElementPaths::kRoot : nodes.back();
+            nodes.push_back(paths.Intern(parent, *elements[nodes.size()]));
+        }
+    } catch (const std::bad_alloc&) {
+        return MatchElement(host, elements, sheets, ancestors);
+    }
+    const uint32_t node = nodes.back();
+    if (node != CEPKElementPaths::kNoNode) {
+        if (const CEPKStyle* kept = paths.Kept(node)) {
+            size_t count = 0;
+            const EPKRuleEntry* const* rules = paths.SiblingRules(node, &count);
+            bool any = false;
+            for (size_t i = 0; i < count && !any; ++i) {
+                size_t levels = 0;
+                any = StepsMatch(rules[i]->Steps, elements, &levels);
+            }
+            if (!any)
+                return kept;
+        }
+    }
+    thread_local EPKSiblingWalk walk;
+    walk.Clear();
+    const CEPKStyle* style = MatchElement(host, elements, sheets, ancestors, &walk);
+    // Null (memory ran out) is asked again next time.
+    if (node != CEPKElementPaths::kNoNode && style != nullptr && !walk.matched && walk.complete)
+        paths.Keep(node, style, walk.walked);
+    return style;
 }
 
 const CEPKStyle* GetComputedStyle(IEPKStyleHost* host, const std::vector<int>& ids, uint16_t usage, bool startEmpty)

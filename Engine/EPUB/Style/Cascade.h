@@ -14,13 +14,17 @@
 // and by the rule's index in its sheet.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class IEPKStyleHost;
 class CEPKStyle;
 class CEPKRuleEntries;
+struct EPKRuleEntry;
 struct EPKElement;
 struct EPKKeyFilter;
 
@@ -46,19 +50,146 @@ struct EPKMatch {
     const CEPKStyle* style = nullptr;
 };
 
+// What matching an element met of the rules with '+' or '~' steps, whose
+// answer depends on the elements beside the chain: those walked (an
+// ancestor the key filter ruled out passes a rule over, whatever the
+// siblings) and whether any matched. complete is false when the list could
+// not hold them all.
+struct EPKSiblingWalk {
+    std::vector<const EPKRuleEntry*> walked;
+    bool matched = false;
+    bool complete = true;
+    void Clear()
+    {
+        walked.clear();
+        matched = false;
+        complete = true;
+    }
+};
+
 // The matched style of the last element of the stack (outermost first);
 // EPKEmptyStyle when no rule matches or the stack is empty. Null only when
 // memory runs out. With ancestors (the filter of every element above the
 // last), rules asking for an ancestor the filter rules out are passed over
-// without walking the stack.
+// without walking the stack. With siblings, the rules with sibling steps met
+// are added to it.
 const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
-                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors = nullptr);
+                              const std::vector<int>& sheets, const EPKKeyFilter* ancestors = nullptr,
+                              EPKSiblingWalk* siblings = nullptr);
 // Adds the entries of one vector that match the last element to the list,
 // each after the hint and before the first match of its run it does not
 // outrank.
 void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>& matches, size_t hint,
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
-                          const EPKKeyFilter* ancestors = nullptr);
+                          const EPKKeyFilter* ancestors = nullptr, EPKSiblingWalk* siblings = nullptr);
+
+// The element paths of one chapter. Without '+' and '~' steps an element's
+// match depends only on the store, the chapter's sheet list and the tags and
+// keys (with their orders) of the element and of its ancestors: its path. A
+// chapter holds tens of thousands of elements and few distinct paths, so
+// each path is made a node once, reached from its parent's node, and keeps
+// the match found for it; later elements of the path take it without
+// looking at a rule. Paths compare exactly, never by hash alone. Rules with
+// sibling steps that an element of the path walks are walked by every
+// element of it (the walk up to them depends on the path alone): the node
+// keeps them with a match none of them took part in, which holds for every
+// element of the path none of them matches.
+class CEPKElementPaths {
+public:
+    // No node: the element is matched every time.
+    static constexpr uint32_t kNoNode = UINT32_MAX;
+    // The path above the outermost element.
+    static constexpr uint32_t kRoot = 0;
+    // Elements with a style attribute carry a class of their own, so their
+    // paths and those of their descendants never come again: past this many
+    // nodes a chapter's new paths are matched without one.
+    static constexpr size_t kMostNodes = 4096;
+    // Paths of one hash tried at most before an element goes without a node.
+    static constexpr size_t kLongestChain = 8;
+
+    // The node of the element below the parent's node; kNoNode when the
+    // parent has none, the chapter has its most nodes, or memory runs out.
+    uint32_t Intern(uint32_t parent, const EPKElement& element);
+    // The match kept at the node, or null.
+    const CEPKStyle* Kept(uint32_t node) const
+    {
+        if (!m_current || node >= m_nodes.size() || m_nodes[node].keptEpoch != m_epoch)
+            return nullptr;
+        return m_nodes[node].kept;
+    }
+    // Keeps the match found without any of the sibling rules walked.
+    void Keep(uint32_t node, const CEPKStyle* style, const std::vector<const EPKRuleEntry*>& siblingRules);
+    // The sibling rules kept with the node's match (the rules belong to the
+    // store and stay while the generation does).
+    const EPKRuleEntry* const* SiblingRules(uint32_t node, size_t* count) const
+    {
+        *count = m_nodes[node].siblingCount;
+        return m_siblingRules.data() + m_nodes[node].firstSibling;
+    }
+    // Forgets every kept match when the store's generation or the sheet
+    // list differ from those they were found under.
+    void Validate(uint64_t generation, const std::vector<int>& sheets)
+    {
+        if (!m_current || generation != m_generation || sheets.size() != m_sheets.size() ||
+            !std::equal(sheets.begin(), sheets.end(), m_sheets.begin()))
+            Renew(generation, sheets);
+    }
+    // Forgets every node (keeping the room they took).
+    void Clear();
+    size_t NodeCount() const { return m_nodes.size(); }
+
+private:
+    // A key record as the element holds it (offset into its key text).
+    struct Key {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        int order = 0;
+    };
+    struct Node {
+        uint32_t parent = 0;
+        int tagId = 0;
+        // The element's keys as it holds them: the key records (offsets
+        // into its key text) and the key text, copied whole.
+        uint32_t firstKey = 0; // in m_keys
+        uint32_t keyCount = 0;
+        uint32_t textStart = 0; // in m_text
+        uint32_t textLength = 0;
+        // The children reached last and before it, tried before the index:
+        // siblings mostly repeat one of the last two paths.
+        uint32_t lastChild = kNoNode;
+        uint32_t priorChild = kNoNode;
+        uint32_t nextSameHash = kNoNode;
+        uint32_t keptEpoch = 0; // the epoch the match was kept in; 0 none
+        const CEPKStyle* kept = nullptr;
+        uint32_t firstSibling = 0; // in m_siblingRules
+        uint32_t siblingCount = 0;
+    };
+    bool SamePath(const Node& node, uint32_t parent, const EPKElement& element) const;
+    void Renew(uint64_t generation, const std::vector<int>& sheets);
+
+    std::vector<Node> m_nodes; // the root first, once any node is made
+    std::vector<Key> m_keys;
+    std::wstring m_text;
+    // Hash of (parent, tag, keys) to the newest node of that hash; older
+    // ones follow through nextSameHash.
+    std::unordered_map<uint64_t, uint32_t> m_byHash;
+    uint32_t m_epoch = 1;
+    uint64_t m_generation = 0;
+    std::vector<int> m_sheets;
+    // The sibling rules of the matches kept in this epoch, node by node.
+    std::vector<const EPKRuleEntry*> m_siblingRules;
+    bool m_current = false; // the generation and sheets are those above
+};
+
+// MatchElement for a chapter reader that keeps paths: nodes holds the path
+// node of the first elements of the stack (a prefix; the caller cuts it as
+// elements end) and is completed to the whole stack. A match no sibling rule
+// took part in is kept at the last element's node and taken from there by
+// the elements of the same path that follow, once the node's sibling rules
+// are found not to match them.
+const CEPKStyle* MatchSharedElement(IEPKStyleHost* host, const std::vector<EPKElement*>& elements,
+                                    const std::vector<int>& sheets, const EPKKeyFilter* ancestors,
+                                    CEPKElementPaths& paths, std::vector<uint32_t>& nodes);
 // The computed style of a run inside the open elements whose matched style
 // ids are given, outermost first. With startEmpty only the inherited groups
 // come through; without, the innermost record is taken whole. Null only when

@@ -214,6 +214,7 @@ CEPKRuleStore::~CEPKRuleStore() { Clear(); }
 
 void CEPKRuleStore::Clear()
 {
+    ++m_generation;
     for (auto& entry : StyleStore)
         DestroyStyle(entry.second);
     for (CEPKStyle* style : ComputedList)
@@ -282,6 +283,7 @@ bool CEPKRuleStore::FileRule(CEPKStyle* style, Selectors& selectors, int sheetId
 {
     if (style == nullptr)
         return false;
+    ++m_generation;
     int adoptions = 0;
     try {
         for (auto& selector : selectors) {
@@ -333,8 +335,10 @@ void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, c
         entry.Steps = selector.Steps;
     for (const EPKSelectorStep& step : entry.Steps) {
         // Sibling steps name elements beside the chain, not in it.
-        if (step.Combinator == L'+' || step.Combinator == L'~')
+        if (step.Combinator == L'+' || step.Combinator == L'~') {
+            entry.SiblingSteps = true;
             continue;
+        }
         if (step.Tag != kAnyTag)
             entry.Ancestors.AddTag(step.Tag);
         if (!step.KeyText.IsEmpty())

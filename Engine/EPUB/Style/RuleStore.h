@@ -46,6 +46,9 @@ struct EPKRuleEntry {
     std::vector<EPKSelectorStep> Steps;
     // The tags and keys its descendant and child steps ask of ancestors.
     EPKKeyFilter Ancestors;
+    // Some step is a '+' or '~' step: whether it matches depends on the
+    // elements beside the chain, not only on the chain itself.
+    bool SiblingSteps = false;
     CEPKStyle* Style = nullptr; // owned by the store's StyleStore
 };
 
@@ -197,6 +200,14 @@ public:
     void SetOwner(IEPKStyleHost* host) { m_owner = host; }
     // Destroys every record and entry; ids go on from where they were.
     void Clear();
+    // Changes whenever a rule is filed or the store is cleared: what was
+    // matched against the store before may no longer hold.
+    uint64_t Generation() const { return m_generation; }
+    // Whether chapter readers may reuse an element's match for a later
+    // element of the same path (on unless turned off, which only tests and
+    // fuzzers do, to compare).
+    void SetElementSharing(bool on) { m_elementSharing = on; }
+    bool ElementSharing() const { return m_elementSharing; }
 
     // Entries the selectors were filed in, for matching.
     const EPKKeyBucket* FindKeyBucket(const CWideString& key) const;
@@ -236,6 +247,8 @@ private:
     CEPKRuleEntries& TagBucket(int tag);
 
     IEPKStyleHost* m_owner = nullptr;
+    uint64_t m_generation = 0;
+    bool m_elementSharing = true;
     struct StackStyles {
         const CEPKStyle* style[2][3] = {};
         int lastId = 0;        // the id of the last step taken from here

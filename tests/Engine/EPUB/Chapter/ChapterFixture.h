@@ -6,10 +6,65 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../EpubFixture.h"
 #include "../Style/StyleFixture.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
+
+namespace ChapterText {
+
+// Every item of a chapter as one line: its fields, its text, picture or
+// link, and its style record (id, the ids it was made from, usage and
+// every group), so two readings of a chapter compare item by item.
+inline std::vector<std::string> ItemLines(const CEPKPackage& package, int chapter = 1)
+{
+    std::vector<std::string> lines;
+    const EPKChapterContent* content = package.ChapterContent(chapter);
+    if (content == nullptr)
+        return lines;
+    for (const auto& item : content->items) {
+        std::string line = std::to_string(item->position) + " type=" + std::to_string(item->type) +
+                           " tag=" + std::to_string(item->tagId) + " flags=" + std::to_string(item->flags) +
+                           " paragraph=" + std::to_string(item->paragraph);
+        if (item->type == EPKItemType::kTextRun || item->type == EPKItemType::kPicture) {
+            const auto& data = static_cast<const EPKTextData&>(*item->data);
+            line += " \"" + StyleText::Narrow(data.text) + "\"";
+            if (data.picture)
+                line += " img(" + StyleText::Narrow(data.picture->path) + ")";
+            if (data.link)
+                line += " link(" + StyleText::Narrow(data.link->target) + ")";
+        }
+        const CEPKStyle* style = item->style;
+        if (style == nullptr) {
+            line += " style=(null)";
+        } else {
+            line += " style=" + std::to_string(style->Id) + " key=";
+            for (int id : style->Key)
+                line += std::to_string(id) + ",";
+            line += " usage=" + std::to_string(style->Usage) + " " + StyleText::Describe(style);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// Expects two readings' item lines to agree, naming the first item that
+// differs.
+inline void ExpectSameItems(const std::vector<std::string>& expected, const std::vector<std::string>& actual,
+                            const std::string& what)
+{
+    EXPECT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
+        if (actual[i] != expected[i]) {
+            ADD_FAILURE() << what << ", item " << i << ":\n  expected " << expected[i] << "\n  actual   " << actual[i];
+            return;
+        }
+    }
+}
+
+} // namespace ChapterText
 
 class ChapterTest : public EpubBookTest {
 protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/EPUB/Chapter/ChapterFixture.h"
 #include "Engine/EPUB/EpubFixture.h"
 #include "Engine/EPUB/Outline.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
@@ -185,6 +186,46 @@ TEST_F(EpubCorpus, ChaptersOfRealBooks)
         }
         EXPECT_TRUE(found) << c.book;
     }
+}
+
+// Every spine chapter of every corpus book reads into the same items and
+// style records whether the reader shares the matches of element paths or
+// matches every element.
+TEST_F(EpubCorpus, SharedMatchesOfRealBooks)
+{
+    const char* const kBooks[] = {
+        "ubuntu-packaging-guide.epub", "live-manual.ca.epub", "live-manual.de.epub",    "live-manual.en.epub",
+        "live-manual.es.epub",         "live-manual.fr.epub", "live-manual.it.epub",    "live-manual.ja.epub",
+        "live-manual.pl.epub",         "live-manual.pt_BR.epub", "live-manual.ro.epub",
+    };
+    int books = 0;
+    for (const char* book : kBooks) {
+        const std::string path = CorpusDocument(book);
+        if (path.empty())
+            continue;
+        ++books;
+        int status = -1;
+        auto unshared = OpenFile(path, &status);
+        ASSERT_EQ(status, 0) << book;
+        auto shared = OpenFile(path, &status);
+        ASSERT_EQ(status, 0) << book;
+        unshared->RuleStore().SetElementSharing(false);
+        ASSERT_EQ(shared->SpineCount(), unshared->SpineCount()) << book;
+        size_t items = 0;
+        for (int n = 1; n <= shared->SpineCount(); ++n) {
+            const int parsed = unshared->EnsureChapterParsed(n);
+            ASSERT_EQ(shared->EnsureChapterParsed(n), parsed) << book << " chapter " << n;
+            const std::vector<std::string> expected = ChapterText::ItemLines(*unshared, n);
+            items += expected.size();
+            ChapterText::ExpectSameItems(expected, ChapterText::ItemLines(*shared, n),
+                                         std::string(book) + " chapter " + std::to_string(n));
+            unshared->ReleaseParsedChapter(n);
+            shared->ReleaseParsedChapter(n);
+        }
+        EXPECT_GT(items, 1000u) << book;
+    }
+    if (books == 0)
+        GTEST_SKIP() << "no corpus book in " << CorpusFolder() << " (run scripts/fetch-corpus.sh with network)";
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -278,6 +281,192 @@ TEST_F(CascadeTest, MatchAndComputeDirectly)
     // Sheets the chapter does not list are not consulted.
     EXPECT_EQ(MatchElement(package.get(), withP, {}), MatchElement(package.get(), withP, {}));
     EXPECT_NE(MatchElement(package.get(), withP, {}), matched);
+}
+
+// Each chapter is read with element sharing and without: every item and its
+// style record must come out the same. The chapters hold what makes an
+// element's match differ from that of an earlier element of the same path:
+// siblings, ancestors' siblings, rules filed after elements were matched.
+TEST_F(CascadeTest, SharedMatchesKeepEveryItem)
+{
+    std::string deep;
+    for (int i = 0; i < 120; ++i)
+        deep += i % 3 == 0 ? "<div class=\"z\">" : "<div>";
+    deep += "<p>deep</p><p class=\"z\">deeper</p>";
+    for (int i = 0; i < 120; ++i)
+        deep += "</div>";
+    deep += "<div><div><p>shallow</p></div></div>";
+    const struct {
+        const char* style;
+        std::string body;
+    } kCases[] = {
+        {"h1 + p{color:blue} h1 ~ div{color:red}",
+         "<h1>t</h1><p>a</p><p>b</p><h1>t</h1><p>c</p><div>d</div><p>e</p><div>f</div>"},
+        // The sibling lies beside an ancestor.
+        {"h1 + div p{color:blue} h2 ~ div p{color:red}",
+         "<div><p>a</p></div><h1>t</h1><div><p>b</p></div><div><p>c</p></div><h2>u</h2><div><p>d</p></div>"},
+        // One shape holds a sibling rule and a descendant rule.
+        {"h1 p{color:red} h1 + p{color:blue}", "<h1>t<p>a</p></h1><p>b</p><p>c</p><h1>u</h1><p>d</p>"},
+        {"div.a .x{color:red} div.b .x{color:blue} div > .x{font-style:italic}",
+         "<div class=\"a\"><p class=\"x\">1</p></div><div class=\"b\"><p class=\"x\">2</p></div>"
+         "<div class=\"a\"><span><p class=\"x\">3</p></span></div><div class=\"a\"><p class=\"x\">4</p></div>"},
+        // Rules filed in the middle of the body: the generated class of a
+        // style attribute (written here before it is made) and a style
+        // element, which the body does not parse.
+        {"", "<p class=\"@INLINE0\">a</p><p class=\"k\" style=\"color:red\">b</p><p class=\"@INLINE0\">c</p>"},
+        {"", "<p class=\"k\">a</p><style>.k{color:red}</style><p class=\"k\">b</p>"},
+        {".k{color:green}",
+         "<p class=\"k\">a</p><p style=\"color:red\">b</p><p class=\"k\">c</p><p style=\"color:blue\" class=\"k\">d</p>"
+         "<p class=\"k\" align=\"center\">e</p><p class=\"k\">f</p><p align=\"center\">g</p><p align=\"center\">h</p>"},
+        {"#a{color:red} p#b{color:blue} #a p{font-weight:bold}",
+         "<p id=\"a\">1</p><p id=\"b\">2</p><p id=\"a\">3</p><div id=\"a\"><p>4</p><p id=\"b\">5</p></div><p>6</p>"},
+        // Key order and how the keys split between class lists.
+        {".a{color:red} .b{color:blue} .ab{color:green} .a.b{font-style:italic}",
+         "<p class=\"a b\">1</p><p class=\"b a\">2</p><p class=\"ab\">3</p><p class=\"a  b\">4</p><p class=\"a b\">5</p>"},
+        {"div div div p{color:red} .z .z p{color:blue} .z > .z > p{font-style:italic}", deep},
+        {"li + li{color:red} li ~ li a{color:blue}",
+         "<ul><li>1</li><li>2<a href=\"#x\">x</a></li><li>3</li></ul><ul><li><a href=\"#y\">y</a></li></ul>"},
+    };
+    // The chapter's sheet id, which names the classes of its style
+    // attributes: it comes before anything the chapter holds.
+    std::string inlineName;
+    {
+        auto probe = Parse(Page("<p>x</p>"));
+        inlineName = "@CSSIN" + std::to_string(probe->SpineEntry(1)->sheetId) + "_";
+    }
+    for (const auto& c : kCases) {
+        std::string body = c.body;
+        for (size_t at = body.find("@INLINE"); at != std::string::npos; at = body.find("@INLINE"))
+            body.replace(at, 7, inlineName);
+        const std::string xhtml = Page(body, std::string("<style>") + c.style + "</style>");
+        // By sharing and reading: the second reading finds the chapter's
+        // rules in the store.
+        std::vector<std::string> lines[2][2];
+        for (int sharing = 0; sharing < 2; ++sharing) {
+            int status = -1;
+            auto package = Open(CEpubBookBuilder::SmallBook().Set("OEBPS/text/ch1.xhtml", xhtml), &status);
+            ASSERT_EQ(status, 0);
+            package->RuleStore().SetElementSharing(sharing != 0);
+            for (int reading = 0; reading < 2; ++reading) {
+                package->ReleaseParsedChapter(1);
+                ASSERT_EQ(package->EnsureChapterParsed(1), 0) << body;
+                lines[sharing][reading] = ChapterText::ItemLines(*package);
+            }
+        }
+        EXPECT_FALSE(lines[0][0].empty()) << body;
+        ChapterText::ExpectSameItems(lines[0][0], lines[1][0], body);
+        ChapterText::ExpectSameItems(lines[0][1], lines[1][1], "again: " + body);
+    }
+}
+
+// The paths of a chapter: equal paths are one node, compared exactly; a
+// node's match is taken until the store or the sheet list changes, and only
+// by elements its sibling rules do not match.
+TEST_F(CascadeTest, ElementPathsShareMatches)
+{
+    auto package = Parse(Page("<p>x</p>", "<style>p{color:red} .k{color:blue} h1 + p.s{color:green}</style>"));
+    const std::vector<int> sheets = package->SpineEntry(1)->sheets;
+    auto element = [](int tag, std::vector<std::pair<const wchar_t*, int>> keys) {
+        auto made = std::make_unique<EPKElement>();
+        made->tagId = tag;
+        for (const auto& [name, order] : keys)
+            made->AddSelectorKey(L".", name, std::wcslen(name), order);
+        return made;
+    };
+    CEPKElementPaths paths;
+    auto body = element(14, {});
+    auto p1 = element(64, {{L"k", 1}});
+    auto p2 = element(64, {{L"k", 1}});
+    const uint32_t bodyNode = paths.Intern(CEPKElementPaths::kRoot, *body);
+    ASSERT_NE(bodyNode, CEPKElementPaths::kNoNode);
+    const uint32_t node = paths.Intern(bodyNode, *p1);
+    EXPECT_EQ(paths.Intern(bodyNode, *p2), node);
+    EXPECT_EQ(paths.Intern(node, *p2), paths.Intern(node, *p1));
+    EXPECT_NE(paths.Intern(node, *p2), node);
+    // Every part of a key counts: text, split, order, tag.
+    const std::vector<std::unique_ptr<EPKElement>> others = [&] {
+        std::vector<std::unique_ptr<EPKElement>> list;
+        list.push_back(element(64, {{L"k", 2}}));
+        list.push_back(element(64, {{L"kk", 1}}));
+        list.push_back(element(64, {{L"a", 1}, {L"b", 1}}));
+        list.push_back(element(64, {{L"b", 1}, {L"a", 1}}));
+        list.push_back(element(64, {{L"ab", 1}}));
+        list.push_back(element(64, {}));
+        list.push_back(element(65, {{L"k", 1}}));
+        return list;
+    }();
+    std::vector<uint32_t> made{node};
+    for (const auto& other : others) {
+        const uint32_t otherNode = paths.Intern(bodyNode, *other);
+        EXPECT_EQ(std::count(made.begin(), made.end(), otherNode), 0);
+        made.push_back(otherNode);
+        EXPECT_EQ(paths.Intern(bodyNode, *other), otherNode);
+    }
+
+    // A kept match is what the next element of the path gets, unmatched.
+    std::vector<EPKElement*> stack{body.get(), p1.get()};
+    std::vector<uint32_t> nodes;
+    const CEPKStyle* matched = MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
+    ASSERT_NE(matched, nullptr);
+    EXPECT_EQ(matched, MatchElement(package.get(), stack, sheets));
+    EXPECT_EQ(nodes, (std::vector<uint32_t>{bodyNode, node}));
+    EXPECT_EQ(paths.Kept(node), matched);
+    paths.Keep(node, EPKDefaultStyle(), {});
+    stack.back() = p2.get();
+    EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), EPKDefaultStyle());
+    // Other sheets, or a rule filed since, and the element is matched again.
+    EXPECT_EQ(MatchSharedElement(package.get(), stack, {}, nullptr, paths, nodes), MatchElement(package.get(), stack, {}));
+    paths.Keep(node, EPKDefaultStyle(), {});
+    EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), matched);
+    paths.Keep(node, EPKDefaultStyle(), {});
+    std::vector<EPKSelector> selectors;
+    ASSERT_TRUE(ParseSelectorList(EPKRangeOf(L"em"), selectors));
+    CEPKStyle* rule = CloneStyle(nullptr, 0);
+    ASSERT_NE(rule, nullptr);
+    if (!package->RuleStore().AddRule(rule, selectors, sheets.front(), 99))
+        DestroyStyle(rule);
+    EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), matched);
+
+    // A rule with a sibling step is tried on every element of the path; the
+    // match kept holds for those it does not match.
+    auto alone = element(64, {{L"s", 1}});
+    stack.back() = alone.get();
+    nodes.resize(1);
+    const CEPKStyle* withoutHeading = MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(withoutHeading, MatchElement(package.get(), stack, sheets));
+    EXPECT_EQ(paths.Kept(nodes.back()), withoutHeading);
+    size_t siblingRules = 0;
+    paths.SiblingRules(nodes.back(), &siblingRules);
+    EXPECT_EQ(siblingRules, 1u);
+    body->children.push_back(element(EPKGetVocabulary()->FindSelectorTag(EPKRangeOf(L"h1")), {}));
+    auto afterHeading = element(64, {{L"s", 1}});
+    stack.back() = afterHeading.get();
+    const CEPKStyle* withHeading = MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
+    EXPECT_EQ(withHeading, MatchElement(package.get(), stack, sheets));
+    EXPECT_NE(withHeading, withoutHeading);
+    EXPECT_EQ(paths.Kept(nodes.back()), withoutHeading);
+    body->children.clear();
+    EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), withoutHeading);
+
+    // Past the most nodes a chapter keeps, new paths (and all below them)
+    // have none; known ones keep theirs.
+    std::vector<std::unique_ptr<EPKElement>> many;
+    uint32_t last = 0;
+    for (size_t i = 0; last != CEPKElementPaths::kNoNode && i <= CEPKElementPaths::kMostNodes; ++i) {
+        const std::wstring name = L"n" + std::to_wstring(i);
+        many.push_back(std::make_unique<EPKElement>());
+        many.back()->tagId = 64;
+        many.back()->AddSelectorKey(L".", name.c_str(), name.size(), 1);
+        last = paths.Intern(bodyNode, *many.back());
+    }
+    EXPECT_EQ(last, CEPKElementPaths::kNoNode);
+    EXPECT_EQ(paths.NodeCount(), CEPKElementPaths::kMostNodes);
+    EXPECT_EQ(paths.Intern(CEPKElementPaths::kNoNode, *p1), CEPKElementPaths::kNoNode);
+    EXPECT_EQ(paths.Intern(bodyNode, *p1), node);
+    paths.Clear();
+    EXPECT_EQ(paths.NodeCount(), 0u);
+    EXPECT_EQ(paths.Kept(node), nullptr);
 }
 
 } // namespace
