@@ -133,15 +133,14 @@ TEST_F(Package, FragmentSpineEntriesReadTheirFile)
 // lies between them in the spine, and reads the same in any order.
 TEST_F(Package, InterleavedSpineEntriesKeepTheirOwnPassages)
 {
+    // Two places, each added after what is found there.
     std::string opf = CEpubBookBuilder::SmallOpf();
-    auto replace = [&opf](const std::string& from, const std::string& to) {
-        opf.replace(opf.find(from), from.size(), to);
-    };
-    replace("<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
-            "<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-            "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"
-            "<item id=\"ch2y\" href=\"text/ch2.xhtml#y\" media-type=\"application/xhtml+xml\"/>");
-    replace("<itemref idref=\"ch2\"/>", "<itemref idref=\"ch2\"/><itemref idref=\"ch1b\"/><itemref idref=\"ch2y\"/>");
+    for (auto [at, added] :
+         {std::pair<std::string, std::string>{"<itemref idref=\"ch2\"/>", "<itemref idref=\"ch1b\"/><itemref idref=\"ch2y\"/>"},
+          {"<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+           "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"
+           "<item id=\"ch2y\" href=\"text/ch2.xhtml#y\" media-type=\"application/xhtml+xml\"/>"}})
+        opf.insert(opf.find(at) + at.size(), added);
     int status = -1;
     auto package = Open(CEpubBookBuilder::SmallBook()
                             .Set(CEpubBookBuilder::kOpfPath, opf)
