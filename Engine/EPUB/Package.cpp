@@ -357,20 +357,53 @@ std::wstring_view AnchorOf(const CWideString& href)
 
 } // namespace
 
+bool CEPKPackage::GroupSpineFiles()
+{
+    constexpr size_t kNone = SIZE_MAX;
+    if (m_firstSameFile.size() == m_spine.size() && !m_spine.empty())
+        return true;
+    try {
+        std::vector<size_t> first(m_spine.size(), kNone);
+        std::vector<size_t> next(m_spine.size(), kNone);
+        // The last index of each file met so far.
+        std::unordered_map<std::wstring_view, size_t> last;
+        for (size_t i = 0; i < m_spine.size(); ++i) {
+            const EPKSpineEntry* entry = m_spine[i];
+            if (entry == nullptr || entry->item == nullptr)
+                continue;
+            const auto [it, made] = last.try_emplace(DocumentFileView(m_archive.get(), entry->item->href), i);
+            first[i] = made ? i : first[it->second];
+            if (!made) {
+                next[it->second] = i;
+                it->second = i;
+            }
+        }
+        m_firstSameFile = std::move(first);
+        m_nextSameFile = std::move(next);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void CEPKPackage::KeepSpineRange(int chapter)
 {
     EPKSpineEntry* entry = Entry(chapter);
     if (entry == nullptr || entry->item == nullptr || !entry->content)
         return;
-    // Every chapter looks at the whole spine: the files are compared as views
-    // of the hrefs, so a long spine costs no string made per entry.
-    const std::wstring_view file = DocumentFileView(m_archive.get(), entry->item->href);
+    // A chapter looks only at the spine entries into its own file, which the
+    // spine's groups give; without them, at the whole spine, comparing the
+    // files as views of the hrefs.
+    const bool grouped = GroupSpineFiles();
+    const std::wstring_view file = grouped ? std::wstring_view() : DocumentFileView(m_archive.get(), entry->item->href);
     std::vector<const EPKSpineEntry*> later; // spine entries into the file after this one
     bool shared = false;
-    for (size_t i = 0; i < m_spine.size(); ++i) {
+    const size_t self = static_cast<size_t>(chapter - 1);
+    for (size_t i = grouped ? m_firstSameFile[self] : 0; i < m_spine.size();
+         i = grouped ? m_nextSameFile[i] : i + 1) {
         const EPKSpineEntry* other = m_spine[i];
         if (other == entry || other == nullptr || other->item == nullptr ||
-            DocumentFileView(m_archive.get(), other->item->href) != file)
+            (!grouped && DocumentFileView(m_archive.get(), other->item->href) != file))
             continue;
         shared = true;
         if (static_cast<int>(i) >= chapter)

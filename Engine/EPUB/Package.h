@@ -183,6 +183,10 @@ private:
     // text, pictures and breaks from its anchor to the anchor of the next
     // spine entry into the file, so that every passage shows once.
     void KeepSpineRange(int chapter);
+    // The spine's entries grouped by document file, found once for the
+    // spine: each index leads to the next index into the same file, and the
+    // first of each group heads it. False (no groups) when memory ran out.
+    bool GroupSpineFiles();
     // The package with its style system complete: the default sheet is
     // filed once after the open asked for it. Also behind the const
     // accessors; a package is used by one thread at a time.
@@ -234,4 +238,9 @@ private:
     std::unique_ptr<CEPKXHTMLReader> m_reader;
     // Documents queued by frames while a chapter is read.
     std::vector<EPKSpineEntry*> m_pendingEntries;
+    // By spine index: the first and the next spine index into the same
+    // document file (SIZE_MAX after the last); empty until the first chapter
+    // is kept to its range, and for entries without item.
+    std::vector<size_t> m_firstSameFile;
+    std::vector<size_t> m_nextSameFile;
 };

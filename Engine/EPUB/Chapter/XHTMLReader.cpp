@@ -158,7 +158,7 @@ int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path,
     int result = EngineResult::kOk;
     try {
         chapter->content.reset();
-        chapter->content = std::make_unique<EPKChapterContent>();
+        chapter->content = NewContent();
     } catch (const std::bad_alloc&) {
         Reset();
         return EngineResult::kOutOfMemory;
@@ -890,6 +890,13 @@ std::unique_ptr<EPKContentItem> CEPKXHTMLReader::NewItem()
     return item;
 }
 
+std::unique_ptr<EPKChapterContent> CEPKXHTMLReader::NewContent()
+{
+    if (m_spareContent)
+        return std::move(m_spareContent);
+    return std::make_unique<EPKChapterContent>();
+}
+
 std::unique_ptr<EPKTextData> CEPKXHTMLReader::NewTextData()
 {
     if (m_spareTexts.empty())
@@ -924,6 +931,13 @@ void CEPKXHTMLReader::Recycle(std::unique_ptr<EPKChapterContent> content)
     } catch (const std::bad_alloc&) {
         // What was not kept goes with the content.
     }
+    // The items not kept go now; the list keeps its room. Of two contents
+    // the one with the larger list waits for the next chapter.
+    content->items.clear();
+    content->idMap.clear();
+    content->title.Clear();
+    if (!m_spareContent || m_spareContent->items.capacity() < content->items.capacity())
+        m_spareContent = std::move(content);
 }
 
 EPKSvgPicture* CEPKXHTMLReader::TakeOrMakePicture()

@@ -122,12 +122,15 @@ public:
     // Takes a released chapter's content: its items and their text
     // records wait, emptied and up to a bound, for the chapters read next,
     // so a book does not allocate and free an item and a record for each
-    // run of each chapter.
+    // run of each chapter; the content itself waits too, with its list.
     void Recycle(std::unique_ptr<EPKChapterContent> content);
     // A new item, or a spare one (as made).
     std::unique_ptr<EPKContentItem> NewItem();
     // A new text record, or a spare one (as made).
     std::unique_ptr<EPKTextData> NewTextData();
+    // A new chapter content, or the spare one (emptied, its list of items
+    // keeping its room).
+    std::unique_ptr<EPKChapterContent> NewContent();
 
     IEPKChapterHost* Host() const { return m_host; }
     EPKChapterContent* Content() const;
@@ -215,6 +218,10 @@ private:
     std::vector<std::unique_ptr<EPKElement>> m_spareElements;
     std::vector<std::unique_ptr<EPKContentItem>> m_spareItems;
     std::vector<std::unique_ptr<EPKTextData>> m_spareTexts;
+    // The content of a released chapter, emptied: the next chapter's list
+    // of items starts with the room the last one grew, instead of growing
+    // through every size again.
+    std::unique_ptr<EPKChapterContent> m_spareContent;
     std::vector<std::shared_ptr<EPKLinkRef>> m_links;
     std::unique_ptr<EPKSvgPicture> m_picture;
     std::unique_ptr<EPKContentItem> m_item;

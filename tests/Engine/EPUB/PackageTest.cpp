@@ -128,6 +128,45 @@ TEST_F(Package, FragmentSpineEntriesReadTheirFile)
     EXPECT_EQ(package->EnsureChapterParsed(2), 7210);
 }
 
+// Entries into two files, interleaved in the spine: each chapter keeps the
+// passage from its anchor to the next entry into its own file, whatever
+// lies between them in the spine, and reads the same in any order.
+TEST_F(Package, InterleavedSpineEntriesKeepTheirOwnPassages)
+{
+    // Two places, each added after what is found there.
+    std::string opf = CEpubBookBuilder::SmallOpf();
+    for (auto [at, added] :
+         {std::pair<std::string, std::string>{"<itemref idref=\"ch2\"/>", "<itemref idref=\"ch1b\"/><itemref idref=\"ch2y\"/>"},
+          {"<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+           "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"
+           "<item id=\"ch2y\" href=\"text/ch2.xhtml#y\" media-type=\"application/xhtml+xml\"/>"}})
+        opf.insert(opf.find(at) + at.size(), added);
+    int status = -1;
+    auto package = Open(CEpubBookBuilder::SmallBook()
+                            .Set(CEpubBookBuilder::kOpfPath, opf)
+                            .Set("OEBPS/text/ch1.xhtml", "<html><body><p>a</p><p id=\"b\">b</p></body></html>")
+                            .Set("OEBPS/text/ch2.xhtml", "<html><body><p>x</p><p id=\"y\">y</p></body></html>"),
+                        &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(package->SpineCount(), 5);
+    auto text = [&package](int chapter) {
+        std::wstring out;
+        if (package->EnsureChapterParsed(chapter) != 0)
+            return std::wstring(L"(failed)");
+        for (const auto& item : package->ChapterContent(chapter)->items) {
+            if (item->type == EPKItemType::kTextRun)
+                out += static_cast<const EPKTextData&>(*item->data).text.GetString();
+        }
+        package->ReleaseParsedChapter(chapter);
+        return out;
+    };
+    const wchar_t* expected[] = {L"a", L"x", L"b", L"y"};
+    for (const auto& order : {std::vector<int>{1, 2, 3, 4}, std::vector<int>{4, 3, 2, 1}, std::vector<int>{3, 1, 4, 2}}) {
+        for (int chapter : order)
+            EXPECT_EQ(text(chapter), expected[chapter - 1]) << chapter;
+    }
+}
+
 TEST_F(Package, ExtractsEntriesAndReadsCovers)
 {
     int status = -1;

@@ -423,13 +423,17 @@ TEST_F(ChapterTest, DeepNestingDoesNotExhaustTheStack)
     EXPECT_EQ(Items(*package), "5 \"deep\"");
 }
 
-// Every field of every item of a chapter, one item a line.
+// The title, the ids with their positions, then every field of every item
+// of a chapter, one item a line.
 std::string ItemDetails(const CEPKPackage& package, int chapter)
 {
     const EPKChapterContent* content = package.ChapterContent(chapter);
     if (content == nullptr)
         return "(none)";
-    std::string out;
+    std::string out = "title=\"" + StyleText::Narrow(content->title) + "\"";
+    for (const auto& [id, position] : content->idMap)
+        out += " #" + StyleText::Narrow(id) + "=" + std::to_string(position);
+    out += '\n';
     for (const auto& item : content->items) {
         out += std::to_string(item->type) + " tag=" + std::to_string(item->tagId) +
                " flags=" + std::to_string(item->flags) + " at=" + std::to_string(item->position) +
@@ -494,17 +498,22 @@ TEST_F(ChapterTest, RunsTakeTheStyleOfTheirOwnStack)
     }
 }
 
+// The content record of a released chapter, its list of items with it, is
+// the next chapter's: no title or id of the earlier chapter stays in it.
 TEST_F(ChapterTest, ReleasedItemsCarryNothingIntoTheNextChapter)
 {
     const std::string linked =
-        Page("<p>a <a href=\"ch2.xhtml#x\">linked <img src=\"../images/cover.png\"/> text</a> b</p>"
-             "<table><tr><td>c</td></tr></table><br clear=\"all\"/><p>d</p>");
-    const std::string plain = Page("<p>one</p><p>two <em>three</em></p><ul><li>four</li></ul><p>five six</p>");
+        Page("<p id=\"p1\">a <a href=\"ch2.xhtml#x\">linked <img src=\"../images/cover.png\"/> text</a> b</p>"
+             "<table id=\"t\"><tr><td>c</td></tr></table><br clear=\"all\"/><p id=\"z\">d</p>",
+             "<title>Linked</title>");
+    const std::string plain =
+        Page("<p>one</p><p id=\"x\">two <em>three</em></p><ul><li>four</li></ul><p>five six</p>");
     auto package = Parse(linked, {{"OEBPS/text/ch2.xhtml", plain}});
     ASSERT_EQ(parsed, 0);
     const std::string first = ItemDetails(*package, 1);
     EXPECT_NE(first.find("link="), std::string::npos) << first;
     EXPECT_NE(first.find("picture="), std::string::npos) << first;
+    EXPECT_NE(first.find("title=\"Linked\" #p1="), std::string::npos) << first;
 
     // The plain chapter read on its own, in a book of its own, is what the
     // plain chapter must read as after the linked one.
@@ -515,9 +524,20 @@ TEST_F(ChapterTest, ReleasedItemsCarryNothingIntoTheNextChapter)
     package->ReleaseParsedChapter(1);
     ASSERT_EQ(package->EnsureChapterParsed(2), 0);
     EXPECT_EQ(ItemDetails(*package, 2), expected);
+    EXPECT_EQ(expected.rfind("title=\"\" #x=", 0), 0u) << expected;
+    EXPECT_EQ(expected.find('#'), expected.rfind('#', expected.find('\n'))) << expected;
     package->ReleaseParsedChapter(2);
     ASSERT_EQ(package->EnsureChapterParsed(1), 0);
     EXPECT_EQ(ItemDetails(*package, 1), first);
+    // Read twice more, each after the other: the same each time.
+    for (int round = 0; round < 2; ++round) {
+        package->ReleaseParsedChapter(1);
+        ASSERT_EQ(package->EnsureChapterParsed(2), 0);
+        EXPECT_EQ(ItemDetails(*package, 2), expected) << round;
+        package->ReleaseParsedChapter(2);
+        ASSERT_EQ(package->EnsureChapterParsed(1), 0);
+        EXPECT_EQ(ItemDetails(*package, 1), first) << round;
+    }
 }
 
 } // namespace
