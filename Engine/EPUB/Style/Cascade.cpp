@@ -279,7 +279,7 @@ bool CEPKElementPaths::SamePath(const Node& node, uint32_t parent, const EPKElem
         return false;
     // Equal key records over equal text are equal keys.
     for (uint32_t i = 0; i < node.keyCount; ++i) {
-        const Key& kept = m_keys[node.firstKey + i];
+        const EPKSelectorKey& kept = m_keys[node.firstKey + i];
         const EPKSelectorKey& key = element.selectorKeys[i];
         if (kept.offset != key.offset || kept.length != key.length || kept.order != key.order)
             return false;
@@ -332,7 +332,7 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
             // Keys and text left over from a node that could not be filed
             // are never looked at.
             for (const EPKSelectorKey& key : element.selectorKeys)
-                m_keys.push_back(Key{key.offset, key.length, key.order});
+                m_keys.push_back(key);
             m_text.append(element.keyText);
             found = static_cast<uint32_t>(m_nodes.size());
             m_nodes.push_back(node);

@@ -21,11 +21,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Engine/EPUB/Style/ContentRecords.h"
+
 class IEPKStyleHost;
 class CEPKStyle;
 class CEPKRuleEntries;
 struct EPKRuleEntry;
-struct EPKElement;
 struct EPKKeyFilter;
 
 // What a computed style was asked for; or-ed into its Usage.
@@ -139,12 +140,6 @@ public:
     size_t NodeCount() const { return m_nodes.size(); }
 
 private:
-    // A key record as the element holds it (offset into its key text).
-    struct Key {
-        uint32_t offset = 0;
-        uint32_t length = 0;
-        int order = 0;
-    };
     struct Node {
         uint32_t parent = 0;
         int tagId = 0;
@@ -168,7 +163,7 @@ private:
     void Renew(uint64_t generation, const std::vector<int>& sheets);
 
     std::vector<Node> m_nodes; // the root first, once any node is made
-    std::vector<Key> m_keys;
+    std::vector<EPKSelectorKey> m_keys; // offsets into m_text, as the element holds them
     std::wstring m_text;
     // Hash of (parent, tag, keys) to the newest node of that hash; older
     // ones follow through nextSameHash.
