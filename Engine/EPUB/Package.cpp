@@ -146,8 +146,15 @@ CEPKXHTMLReader* CEPKPackage::Reader()
 {
     // Most opens never read a chapter (a bookshelf, an outline): the reader
     // and its tables are made when the first one is.
-    if (!m_reader)
-        m_reader.reset(new (std::nothrow) CEPKXHTMLReader());
+    // Its members allocate as it is made: a nothrow new alone would let
+    // their failure through.
+    if (!m_reader) {
+        try {
+            m_reader = std::make_unique<CEPKXHTMLReader>();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     return m_reader.get();
 }
 
@@ -273,24 +280,32 @@ int CEPKPackage::EnsureChapterParsed(int chapter)
     const int result = Propagate(ParseChapterEntry(entry), kChapterParseFailed);
     if (result != EngineResult::kOk)
         return result;
-    KeepSpineRange(chapter);
-    // Frames name further documents. Each is parsed once, breadth first and
-    // to a bounded depth, so a frameset that shows itself, or a ring of
-    // framesets, ends.
-    std::vector<std::pair<EPKSpineEntry*, int>> work;
-    for (EPKSpineEntry* pending : m_pendingEntries)
-        work.emplace_back(pending, 1);
-    m_pendingEntries.clear();
-    for (size_t next = 0; next < work.size(); ++next) {
-        auto [document, depth] = work[next];
-        if (document->status != EPKChapterStatus::kNeverParsed && document->status != EPKChapterStatus::kReleased)
-            continue;
-        ParseChapterEntry(document);
-        if (depth < kMaxFrameDepth) {
-            for (EPKSpineEntry* pending : m_pendingEntries)
-                work.emplace_back(pending, depth + 1);
-        }
+    try {
+        KeepSpineRange(chapter);
+        // Frames name further documents. Each is parsed once, breadth first
+        // and to a bounded depth, so a frameset that shows itself, or a ring
+        // of framesets, ends.
+        std::vector<std::pair<EPKSpineEntry*, int>> work;
+        for (EPKSpineEntry* pending : m_pendingEntries)
+            work.emplace_back(pending, 1);
         m_pendingEntries.clear();
+        for (size_t next = 0; next < work.size(); ++next) {
+            auto [document, depth] = work[next];
+            if (document->status != EPKChapterStatus::kNeverParsed && document->status != EPKChapterStatus::kReleased)
+                continue;
+            ParseChapterEntry(document);
+            if (depth < kMaxFrameDepth) {
+                for (EPKSpineEntry* pending : m_pendingEntries)
+                    work.emplace_back(pending, depth + 1);
+            }
+            m_pendingEntries.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        // A chapter not cut to its passage would show another's text: it is
+        // given back whole, to be read again when there is room.
+        m_pendingEntries.clear();
+        ReleaseParsedChapter(chapter);
+        return EngineResult::kOutOfMemory;
     }
     return EngineResult::kOk;
 }

@@ -1,5 +1,6 @@
 #include "support/FailingAllocations.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -34,5 +35,41 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
         return ::operator new[](size);
     } catch (...) {
         return nullptr;
+    }
+}
+
+namespace {
+
+thread_local int t_countdown = 0; // 0: disarmed
+thread_local bool t_nthFailed = false;
+
+} // namespace
+
+CFailingNthAllocation::CFailingNthAllocation(int nth)
+{
+    t_countdown = nth;
+    t_nthFailed = false;
+}
+
+CFailingNthAllocation::~CFailingNthAllocation() { t_countdown = 0; }
+
+bool CFailingNthAllocation::Failed() const { return t_nthFailed; }
+
+// Replaces the ordinary allocation for the whole test program; outside a
+// scope it allocates as the library's does, with the same malloc the
+// library's delete frees into.
+void* operator new(std::size_t size)
+{
+    if (t_countdown > 0 && --t_countdown == 0) {
+        t_nthFailed = true;
+        throw std::bad_alloc();
+    }
+    for (;;) {
+        if (void* memory = std::malloc(size != 0 ? size : 1))
+            return memory;
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr)
+            throw std::bad_alloc();
+        handler();
     }
 }

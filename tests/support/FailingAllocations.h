@@ -18,3 +18,18 @@ public:
     // Allocations refused so far.
     int Refused() const;
 };
+
+// Makes one ordinary (throwing) allocation fail: while the scope lives, the
+// nth `new` on this thread from the scope's start throws std::bad_alloc.
+// Sweeping n over a call finds every place where a failed allocation could
+// leave the call as an exception or leave half-done state behind.
+class CFailingNthAllocation {
+public:
+    explicit CFailingNthAllocation(int nth);
+    ~CFailingNthAllocation();
+    CFailingNthAllocation(const CFailingNthAllocation&) = delete;
+    CFailingNthAllocation& operator=(const CFailingNthAllocation&) = delete;
+
+    // Whether the nth allocation came (and failed) while the scope lived.
+    bool Failed() const;
+};

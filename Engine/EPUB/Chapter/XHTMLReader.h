@@ -203,7 +203,9 @@ private:
     std::vector<int> m_styleIds;
     // The rule store's node of each height of the style-id stack (the
     // empty stack first), where the styles composed for it are kept.
-    std::vector<uint32_t> m_stackNodes;
+    // Made with room for the root node, so that Reset, which also runs when
+    // a parse finds no memory, never allocates.
+    std::vector<uint32_t> m_stackNodes = std::vector<uint32_t>(1, 0);
     // The open elements, body first: owned here until each ends and joins
     // its parent's ended children; m_elements views the same chain.
     std::vector<std::unique_ptr<EPKElement>> m_open;

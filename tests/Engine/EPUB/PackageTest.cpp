@@ -9,6 +9,7 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "EpubFixture.h"
+#include "support/FailingAllocations.h"
 #include "support/ZipWriter.h"
 
 namespace ORVIA_UNITY_ID {
@@ -165,6 +166,50 @@ TEST_F(Package, InterleavedSpineEntriesKeepTheirOwnPassages)
         for (int chapter : order)
             EXPECT_EQ(text(chapter), expected[chapter - 1]) << chapter;
     }
+}
+
+// A chapter whose reading runs out of memory at any allocation answers a code
+// and never leaves an exception or a half-cut passage behind: what it keeps
+// is the passage a whole reading gives.
+TEST_F(Package, AChapterOutOfMemoryAnswersACode)
+{
+    std::string opf = CEpubBookBuilder::SmallOpf();
+    for (auto [at, added] :
+         {std::pair<std::string, std::string>{"<itemref idref=\"ch2\"/>", "<itemref idref=\"ch1b\"/>"},
+          {"<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+           "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"}})
+        opf.insert(opf.find(at) + at.size(), added);
+    const CEpubBookBuilder book = CEpubBookBuilder::SmallBook()
+                                      .Set(CEpubBookBuilder::kOpfPath, opf)
+                                      .Set("OEBPS/text/ch1.xhtml",
+                                           "<html><body><div><p>a</p><p id=\"b\">b</p></div></body></html>");
+    int failures = 0;
+    for (int nth = 1;; ++nth) {
+        int status = -1;
+        auto package = Open(book, &status);
+        ASSERT_EQ(status, 0);
+        int parsed = -1;
+        bool failed = false;
+        {
+            CFailingNthAllocation failing(nth);
+            EXPECT_NO_THROW(parsed = package->EnsureChapterParsed(1)) << nth;
+            failed = failing.Failed();
+        }
+        if (!failed) {
+            EXPECT_EQ(parsed, 0);
+            break;
+        }
+        ++failures;
+        if (parsed != 0)
+            continue;
+        std::wstring text;
+        for (const auto& item : package->ChapterContent(1)->items) {
+            if (item->type == EPKItemType::kTextRun)
+                text += static_cast<const EPKTextData&>(*item->data).text.GetString();
+        }
+        EXPECT_EQ(text, L"a") << nth;
+    }
+    EXPECT_GT(failures, 10);
 }
 
 TEST_F(Package, ExtractsEntriesAndReadsCovers)
