@@ -55,9 +55,9 @@ CFailingNthAllocation::~CFailingNthAllocation() { t_countdown = 0; }
 
 bool CFailingNthAllocation::Failed() const { return t_nthFailed; }
 
-// Replaces the ordinary allocation for the whole test program; outside a
-// scope it allocates as the library's does, with the same malloc the
-// library's delete frees into.
+// Replaces the ordinary allocation and its release for the whole test
+// program, as a pair over malloc and free: outside a scope they behave as
+// the library's, and a sanitizer sees matching calls.
 void* operator new(std::size_t size)
 {
     if (t_countdown > 0 && --t_countdown == 0) {
@@ -73,3 +73,18 @@ void* operator new(std::size_t size)
         handler();
     }
 }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
