@@ -18,6 +18,18 @@ namespace {
 
 using Package = EpubBookTest;
 
+// The small book's package file with extra spine entries (after ch2's) and
+// manifest items (after ch1's).
+std::string OpfWith(const std::string& spineEntries, const std::string& manifestItems)
+{
+    std::string opf = CEpubBookBuilder::SmallOpf();
+    const std::string spineAt = "<itemref idref=\"ch2\"/>";
+    opf.insert(opf.find(spineAt) + spineAt.size(), spineEntries);
+    const std::string itemAt = "<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>";
+    opf.insert(opf.find(itemAt) + itemAt.size(), manifestItems);
+    return opf;
+}
+
 TEST_F(Package, OpensOnceAndNeverReopensAfterAFailure)
 {
     const std::string path = folder.Join("once.epub");
@@ -134,14 +146,10 @@ TEST_F(Package, FragmentSpineEntriesReadTheirFile)
 // lies between them in the spine, and reads the same in any order.
 TEST_F(Package, InterleavedSpineEntriesKeepTheirOwnPassages)
 {
-    // Two places, each added after what is found there.
-    std::string opf = CEpubBookBuilder::SmallOpf();
-    for (auto [at, added] :
-         {std::pair<std::string, std::string>{"<itemref idref=\"ch2\"/>", "<itemref idref=\"ch1b\"/><itemref idref=\"ch2y\"/>"},
-          {"<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
-           "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"
-           "<item id=\"ch2y\" href=\"text/ch2.xhtml#y\" media-type=\"application/xhtml+xml\"/>"}})
-        opf.insert(opf.find(at) + at.size(), added);
+    const std::string opf =
+        OpfWith("<itemref idref=\"ch1b\"/><itemref idref=\"ch2y\"/>",
+                "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"
+                "<item id=\"ch2y\" href=\"text/ch2.xhtml#y\" media-type=\"application/xhtml+xml\"/>");
     int status = -1;
     auto package = Open(CEpubBookBuilder::SmallBook()
                             .Set(CEpubBookBuilder::kOpfPath, opf)
@@ -173,12 +181,8 @@ TEST_F(Package, InterleavedSpineEntriesKeepTheirOwnPassages)
 // is the passage a whole reading gives.
 TEST_F(Package, AChapterOutOfMemoryAnswersACode)
 {
-    std::string opf = CEpubBookBuilder::SmallOpf();
-    for (auto [at, added] :
-         {std::pair<std::string, std::string>{"<itemref idref=\"ch2\"/>", "<itemref idref=\"ch1b\"/>"},
-          {"<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
-           "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"}})
-        opf.insert(opf.find(at) + at.size(), added);
+    const std::string opf =
+        OpfWith("<itemref idref=\"ch1b\"/>", "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>");
     const CEpubBookBuilder book = CEpubBookBuilder::SmallBook()
                                       .Set(CEpubBookBuilder::kOpfPath, opf)
                                       .Set("OEBPS/text/ch1.xhtml",
