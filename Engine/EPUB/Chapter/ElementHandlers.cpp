@@ -102,14 +102,17 @@ void CEPKAnchorHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attribu
     }
     if (reader.CurrentItem() == nullptr || !Present(href))
         return;
-    auto link = std::make_unique<EPKLinkRef>();
+    // The resolved path goes to the target and comes back with its part
+    // after "#": the strings change hands, they are not copied.
+    auto link = std::make_shared<EPKLinkRef>();
     link->targetCode = target;
-    link->target = reader.ResolveReference(href);
     EPKLinkTarget place;
-    place.href = link->target;
+    CWideString resolved = reader.ResolveReference(href);
+    place.href.Swap(resolved);
     reader.Host()->ResolveTarget(place);
+    link->target.Swap(place.href);
     link->resource = place.item;
-    link->anchor = place.anchor;
+    link->anchor.Swap(place.anchor);
     reader.Links().back() = std::move(link);
 }
 

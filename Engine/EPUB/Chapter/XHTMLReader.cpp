@@ -70,8 +70,6 @@ constexpr int kValign = 24;
 constexpr int kBorder = 25;
 } // namespace ReaderAttr
 
-// Ended elements kept for reuse at most.
-constexpr size_t kSpareElements = 256;
 // Items and text records of released chapters kept for reuse at most.
 constexpr size_t kSpareItems = 4096;
 // Linked sheets bring their imports this many levels deep.
@@ -111,6 +109,10 @@ constexpr int kHrTag = 43;
 
 bool IsBlank(wchar_t c) { return c >= 1 && c <= 32; }
 
+// The signs measured once, not with each key.
+constexpr std::wstring_view kClassSign = EPKKeywords::kCssClassSign;
+constexpr std::wstring_view kIdSign = EPKKeywords::kCssIdSign;
+
 // The class keys of a list of names separated by blanks.
 void AddClassKeys(EPKElement* element, const wchar_t* list, int order)
 {
@@ -122,7 +124,7 @@ void AddClassKeys(EPKElement* element, const wchar_t* list, int order)
         while (*p != 0 && !IsBlank(*p))
             ++p;
         if (p != start)
-            element->AddSelectorKey(EPKKeywords::kCssClassSign, start, static_cast<size_t>(p - start), order);
+            element->AddSelectorKey(kClassSign, start, static_cast<size_t>(p - start), order);
     }
 }
 
@@ -434,6 +436,10 @@ EPKElement* CEPKXHTMLReader::CreateElement(const char** attributes, int tagId)
         m_spareElements.pop_back();
         made->style = nullptr;
     } else {
+        // The spares get their whole room with the first element made, so
+        // that keeping an ended element never allocates.
+        if (m_spareElements.capacity() < kSpareElementCount)
+            m_spareElements.reserve(kSpareElementCount);
         made = std::make_unique<EPKElement>();
     }
     EPKElement* element = made.get();
@@ -500,7 +506,7 @@ void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const char** attribu
         kept[filled[n]] = m_valueText.data() + offsets[filled[n]];
     auto value = [&kept](int id) { return kept[kSlotOfId[static_cast<size_t>(id)]]; };
     if (const wchar_t* id = value(ReaderAttr::kId); id != nullptr && *id != 0) {
-        element->AddSelectorKey(EPKKeywords::kCssIdSign, id, std::wcslen(id), 0);
+        element->AddSelectorKey(kIdSign, id, std::wcslen(id), 0);
         Content()->NoteId(CWideString(id));
     }
     if (!styling)
@@ -691,9 +697,15 @@ std::unique_ptr<EPKFrameInfo> CEPKXHTMLReader::ReadFrame(const wchar_t** attribu
 
 CWideString CEPKXHTMLReader::ResolveReference(const wchar_t* path) const
 {
+    CWideString resolved;
+    // Few chapters name a base: the path then resolves as written, with no
+    // joined copy.
+    if (m_base.IsEmpty()) {
+        ResolveHref(resolved, path, m_path.GetString());
+        return resolved;
+    }
     CWideString full = m_base;
     full += path != nullptr ? path : L"";
-    CWideString resolved;
     ResolveHref(resolved, full.GetString(), m_path.GetString());
     return resolved;
 }
@@ -858,23 +870,19 @@ void CEPKXHTMLReader::PopElement()
         m_stackNodes.resize(static_cast<size_t>(element->styleDepth) + 1);
     }
     SpareChildren(*element);
+    // The body waits too: its list has grown to the chapter's blocks, room
+    // the next chapter's body wants.
     if (!m_elements.empty())
         m_elements.back()->children.push_back(std::move(element));
+    else
+        SpareElement(element);
 }
 
 void CEPKXHTMLReader::SpareChildren(EPKElement& element)
 {
     for (std::unique_ptr<EPKElement>& child : element.children) {
-        if (m_spareElements.size() >= kSpareElements)
+        if (!SpareElement(child))
             break;
-        // Its own children went when it ended.
-        child->ClearSelectorKeys();
-        child->children.clear();
-        try {
-            m_spareElements.push_back(std::move(child));
-        } catch (const std::bad_alloc&) {
-            break; // freed with the rest
-        }
     }
     // The rest go with their subtrees; the list keeps its room for the
     // children of the element's next use.

@@ -54,33 +54,43 @@ public:
     // null when the name is too long to keep.
     Value* Find(const char* name, bool& hit)
     {
+        // The name is gathered zero-padded into whole words while it is
+        // hashed, so a slot is compared word by word, with no call.
+        uint64_t words[kWords] = {};
+        auto* bytes = reinterpret_cast<unsigned char*>(words);
         size_t length = 0;
         uint32_t hash = 2166136261u;
         for (; name[length] != 0; ++length) {
             if (length == kLongest)
                 return nullptr;
-            hash = (hash ^ static_cast<unsigned char>(name[length])) * 16777619u;
+            bytes[length] = static_cast<unsigned char>(name[length]);
+            hash = (hash ^ bytes[length]) * 16777619u;
         }
         Slot& slot = m_slots[(hash ^ (hash >> 16)) % kSlots];
-        hit = slot.length == length && std::memcmp(slot.name, name, length) == 0;
+        uint64_t differ = 0;
+        for (size_t i = 0; i < kWords; ++i)
+            differ |= slot.words[i] ^ words[i];
+        hit = differ == 0 && slot.filled;
         if (!hit) {
-            std::memcpy(slot.name, name, length);
-            slot.length = length;
+            std::memcpy(slot.words, words, sizeof(words));
+            slot.filled = true;
         }
         return &slot.value;
     }
     void Clear()
     {
         for (Slot& slot : m_slots)
-            slot.length = kLongest + 1;
+            slot.filled = false;
     }
 
 private:
     static constexpr size_t kSlots = 64;
-    static constexpr size_t kLongest = 23;
+    static constexpr size_t kWords = 3;
+    // One byte of the words stays zero: it ends the longest name.
+    static constexpr size_t kLongest = kWords * sizeof(uint64_t) - 1;
     struct Slot {
-        char name[kLongest];
-        size_t length = kLongest + 1; // none held
+        uint64_t words[kWords] = {};
+        bool filled = false;
         Value value{};
     };
     Slot m_slots[kSlots];
@@ -175,6 +185,20 @@ private:
     void PopElement();
     // Empties the element's list of ended children into the spares.
     void SpareChildren(EPKElement& element);
+    // Keeps an ended element, emptied of its keys and children, for reuse;
+    // false (the element left to its owner) when the spares are full. The
+    // room for them all is reserved with the first element made, so this
+    // never allocates.
+    bool SpareElement(std::unique_ptr<EPKElement>& element)
+    {
+        if (m_spareElements.size() >= kSpareElementCount)
+            return false;
+        // Its own children went when it ended.
+        element->ClearSelectorKeys();
+        element->children.clear();
+        m_spareElements.push_back(std::move(element));
+        return true;
+    }
     void Reset();
 
     // Tag entries, and ids of the general attribute map, by name; emptied
@@ -217,6 +241,7 @@ private:
     // Ended elements are let go when their parent ends: up to a bound they
     // wait here, emptied, for the elements that follow, so a chapter does
     // not allocate and free a record, a key list and a child list for each.
+    static constexpr size_t kSpareElementCount = 256;
     std::vector<std::unique_ptr<EPKElement>> m_spareElements;
     std::vector<std::unique_ptr<EPKContentItem>> m_spareItems;
     std::vector<std::unique_ptr<EPKTextData>> m_spareTexts;

@@ -24,15 +24,14 @@ EPKElement::~EPKElement()
     }
 }
 
-void EPKElement::AddSelectorKey(const wchar_t* sign, const wchar_t* name, size_t length, int order)
+void EPKElement::AddSelectorKey(std::wstring_view sign, const wchar_t* name, size_t length, int order)
 {
-    const size_t signLength = std::wcslen(sign);
     // Offsets are 32-bit: no element's keys come near that.
-    if (keyText.size() + signLength + length > UINT32_MAX)
+    if (keyText.size() + sign.size() + length > UINT32_MAX)
         throw std::bad_alloc();
     EPKSelectorKey key;
     key.offset = static_cast<uint32_t>(keyText.size());
-    keyText.append(sign, signLength);
+    keyText.append(sign);
     keyText.append(name, length);
     key.length = static_cast<uint32_t>(keyText.size() - key.offset);
     key.order = order;

@@ -58,7 +58,7 @@ struct EPKElement {
         return std::wstring_view(keyText.data() + key.offset, key.length);
     }
     // The sign ("#" or ".") and the name make the key. Throws std::bad_alloc.
-    void AddSelectorKey(const wchar_t* sign, const wchar_t* name, size_t length, int order);
+    void AddSelectorKey(std::wstring_view sign, const wchar_t* name, size_t length, int order);
     // Empties the keys and keeps their buffers.
     void ClearSelectorKeys()
     {

@@ -540,6 +540,98 @@ TEST_F(ChapterTest, ReleasedItemsCarryNothingIntoTheNextChapter)
     }
 }
 
+// The red one of a chapter's runs: "red" or "none".
+std::string RunColor(const EPKContentItem* run)
+{
+    if (run == nullptr || run->style == nullptr || run->style->Font == nullptr)
+        return "none";
+    return StyleText::Color(run->style->Font->Color) == "#ff0000" ? "red" : "none";
+}
+
+// An ended element's record serves the elements that start after its
+// parent ends, in its chapter and in the next: what the first use gave it
+// (a key, an ended child, a flag) must not show on the second. Each chapter
+// styles "a" and must leave "b" alone, "b" standing where a record of "a"'s
+// chain is reused.
+TEST_F(ChapterTest, ReusedElementsCarryNothingOver)
+{
+    const struct {
+        const char* sheet;
+        const char* body;
+    } kCases[] = {
+        {".x{color:red}", "<div><p class=\"x\">a</p></div><div><p>b</p></div>"},
+        {".x{color:red}", "<div><p class=\"y x\"><em class=\"x\">a</em></p></div><div><p><em>b</em></p></div>"},
+        {"#i{color:red}", "<div><p id=\"i\">a</p></div><div><p>b</p></div>"},
+        {"div.x p{color:red}",
+         "<section><div class=\"x\"><p>a</p></div></section><section><div><p>b</p></div></section>"},
+        {"div > p{color:red}", "<div><p>a</p></div><div><span>b</span></div>"},
+        {"h6{color:blue}", "<div><p style=\"color:red\">a</p></div><div><span>b</span></div>"},
+        {"h1 + p{color:red}", "<section><div><h1>t</h1><p>a</p></div></section><section><div><p>b</p></div></section>"},
+        {"h1 ~ p{color:red}",
+         "<section><div><h1>t</h1><em>e</em><p>a</p></div></section><section><div><em>f</em><p>b</p></div></section>"},
+        {"h1 + p{color:red}", "<div><h1>t</h1><p>a</p></div><div><h1>u</h1></div><div><p>b</p></div>"},
+        {"h1 + p{color:red}",
+         "<div><h1>t</h1><p>a</p></div><section><div><h1>u</h1></div></section><div><p>b</p></div>"},
+        {"em + p{color:red}", "<div><div><em>e</em><p>a</p></div></div><div><div><p>b</p></div></div>"},
+    };
+    for (const auto& c : kCases) {
+        const std::string head = std::string("<style>") + c.sheet + "</style>";
+        auto package = Parse(Page(c.body, head));
+        ASSERT_EQ(parsed, 0) << c.body;
+        EXPECT_EQ(RunColor(Run(*package, L"a")), "red") << c.body;
+        EXPECT_EQ(RunColor(Run(*package, L"b")), "none") << c.body;
+    }
+
+    // Flags: a table's and a list's reach their own runs only.
+    auto flagged = Parse(Page("<table><tr><td><p>a</p></td></tr></table><ol><li><p>c</p></li></ol>"
+                              "<div><p>b</p></div><div><div><p>d</p></div></div>"));
+    ASSERT_EQ(parsed, 0);
+    const EPKContentItem* a = Run(*flagged, L"a");
+    const EPKContentItem* b = Run(*flagged, L"b");
+    const EPKContentItem* cRun = Run(*flagged, L"c");
+    const EPKContentItem* d = Run(*flagged, L"d");
+    ASSERT_TRUE(a != nullptr && b != nullptr && cRun != nullptr && d != nullptr);
+    EXPECT_NE(a->flags & EPKElementFlags::kTable, 0);
+    EXPECT_NE(cRun->flags & EPKElementFlags::kOrderedList, 0);
+    EXPECT_EQ(b->flags, EPKElementFlags::kTextRun);
+    EXPECT_EQ(d->flags, EPKElementFlags::kTextRun);
+
+    // The next chapter's body is the last one's record: its class and its
+    // children stay behind, and the chapter reads as it reads alone.
+    const std::string classed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head></head>"
+                                "<body class=\"x\" id=\"top\"><p>a</p><ol><li>l</li></ol><h1>t</h1></body></html>\n";
+    const std::string plain = Page("<p>b</p><div><p>c</p></div><li>d</li>",
+                                   "<style>.x p{color:red} #top p{color:red} h1 + p{color:red}</style>");
+    // Style ids follow the book's reading order: the lines keep the
+    // records' groups and leave out their ids.
+    auto withoutIds = [](std::vector<std::string> lines) {
+        for (std::string& line : lines) {
+            const size_t from = line.find(" style=");
+            const size_t to = line.find(" usage=");
+            if (from != std::string::npos && to != std::string::npos)
+                line.erase(from, to - from);
+        }
+        return lines;
+    };
+    auto alone = Parse(plain);
+    ASSERT_EQ(parsed, 0);
+    const std::vector<std::string> expected = withoutIds(ChapterText::ItemLines(*alone, 1));
+    auto book = Parse(classed, {{"OEBPS/text/ch2.xhtml", plain}});
+    ASSERT_EQ(parsed, 0);
+    for (int round = 0; round < 2; ++round) {
+        book->ReleaseParsedChapter(1);
+        ASSERT_EQ(book->EnsureChapterParsed(2), 0);
+        EXPECT_EQ(RunColor(Run(*book, L"b", 2)), "none") << round;
+        const EPKContentItem* listed = Run(*book, L"d", 2);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->flags & EPKElementFlags::kOrderedList, 0) << round;
+        ChapterText::ExpectSameItems(expected, withoutIds(ChapterText::ItemLines(*book, 2)), "after a classed body");
+        book->ReleaseParsedChapter(2);
+        ASSERT_EQ(book->EnsureChapterParsed(1), 0);
+    }
+}
+
 } // namespace
 
 // A center is a block whose text-align reaches its lines; a font styles its
