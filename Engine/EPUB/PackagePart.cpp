@@ -128,7 +128,12 @@ int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* read
     IEosStream* stream = source.Open(archive, path);
     if (stream == nullptr)
         return EPKResult::kPartRead;
-    const int parsed = reader->Parse(stream);
+    // The bytes at hand go to the event reader in one piece, as a chapter's
+    // do. A part stops once it has what it reads (the container after its
+    // rootfiles, the NCX after its navMap), and what follows the stop is not
+    // looked at, however long it is.
+    const std::span<const unsigned char> whole = source.Whole();
+    const int parsed = source.IsWhole() ? reader->Parse(stream, whole, false) : reader->Parse(stream);
     stream->Close();
     archive->DiscardExtracted(path);
     return parsed == EngineResult::kOk ? EngineResult::kOk : EPKResult::kPartParse;

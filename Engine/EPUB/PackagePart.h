@@ -110,8 +110,10 @@ private:
 
 // Reads one package file from the archive with a reader: 7206 without
 // archive, path or reader; 7209 when the entry cannot be read (0 for a
-// missing optional one); 7213 when the reader fails. The entry's stream is
-// closed and its extracted copy discarded afterwards.
+// missing optional one); 7213 when the reader fails. A member read whole
+// goes to the reader in one piece, and a stop ends the read whatever
+// follows it; a damaged one is read through its stream. The entry's stream
+// is closed and its extracted copy discarded afterwards.
 int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* reader, bool optional = false);
 
 // Reads an entry whole into bytes (length bytes, plus a spare zero byte).
