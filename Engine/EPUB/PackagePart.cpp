@@ -96,15 +96,25 @@ void CEPKPackagePart::AssignUtf8(CWideString& out, const char* text)
 
 CEPKMemberSource::CEPKMemberSource() = default;
 
-CEPKMemberSource::~CEPKMemberSource() = default;
+CEPKMemberSource::~CEPKMemberSource() { Release(); }
+
+void CEPKMemberSource::Release()
+{
+    // The memory stream views the bytes: it goes first.
+    m_memory.reset();
+    if (m_archive != nullptr && m_bytes != nullptr)
+        m_archive->GiveBackWhole(std::move(m_bytes));
+    m_bytes.reset();
+    m_archive = nullptr;
+    m_length = 0;
+}
 
 IEosStream* CEPKMemberSource::Open(CZipArchive* archive, const wchar_t* path)
 {
-    m_memory.reset();
-    m_bytes.reset();
-    m_length = 0;
+    Release();
     if (archive == nullptr || path == nullptr)
         return nullptr;
+    m_archive = archive;
     int64_t length = 0;
     if (archive->ReadWhole(path, m_bytes, length) == EngineResult::kOk) {
         m_memory.reset(CEosMemoryStream::Create(m_bytes.get(), length, length));
