@@ -96,15 +96,25 @@ void CEPKPackagePart::AssignUtf8(CWideString& out, const char* text)
 
 CEPKMemberSource::CEPKMemberSource() = default;
 
-CEPKMemberSource::~CEPKMemberSource() = default;
+CEPKMemberSource::~CEPKMemberSource() { Release(); }
+
+void CEPKMemberSource::Release()
+{
+    // The memory stream views the bytes: it goes first.
+    m_memory.reset();
+    if (m_archive != nullptr && m_bytes != nullptr)
+        m_archive->GiveBackWhole(std::move(m_bytes));
+    m_bytes.reset();
+    m_archive = nullptr;
+    m_length = 0;
+}
 
 IEosStream* CEPKMemberSource::Open(CZipArchive* archive, const wchar_t* path)
 {
-    m_memory.reset();
-    m_bytes.reset();
-    m_length = 0;
+    Release();
     if (archive == nullptr || path == nullptr)
         return nullptr;
+    m_archive = archive;
     int64_t length = 0;
     if (archive->ReadWhole(path, m_bytes, length) == EngineResult::kOk) {
         m_memory.reset(CEosMemoryStream::Create(m_bytes.get(), length, length));
@@ -128,7 +138,12 @@ int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* read
     IEosStream* stream = source.Open(archive, path);
     if (stream == nullptr)
         return EPKResult::kPartRead;
-    const int parsed = reader->Parse(stream);
+    // The bytes at hand go to the event reader in one piece, as a chapter's
+    // do. A part stops once it has what it reads (the container after its
+    // rootfiles, the NCX after its navMap), and what follows the stop is not
+    // looked at, however long it is.
+    const std::span<const unsigned char> whole = source.Whole();
+    const int parsed = source.IsWhole() ? reader->Parse(stream, whole, false) : reader->Parse(stream);
     stream->Close();
     archive->DiscardExtracted(path);
     return parsed == EngineResult::kOk ? EngineResult::kOk : EPKResult::kPartParse;

@@ -93,7 +93,9 @@ public:
 
     // The stream to parse, closed; null when the member cannot be read
     // either way. It lives as long as this source, and the archive's
-    // stream as long as the archive.
+    // stream as long as the archive. Bytes read whole go back to the
+    // archive for its next member when the source is done with them, so
+    // the archive must outlive the source.
     IEosStream* Open(CZipArchive* archive, const wchar_t* path);
     // The member's bytes when it was read whole; empty otherwise.
     std::span<const unsigned char> Whole() const
@@ -103,6 +105,9 @@ public:
     bool IsWhole() const { return m_memory != nullptr; }
 
 private:
+    void Release();
+
+    CZipArchive* m_archive = nullptr;
     size_t m_length = 0;
     std::unique_ptr<unsigned char[]> m_bytes;
     std::unique_ptr<CEosMemoryStream> m_memory;
@@ -110,8 +115,10 @@ private:
 
 // Reads one package file from the archive with a reader: 7206 without
 // archive, path or reader; 7209 when the entry cannot be read (0 for a
-// missing optional one); 7213 when the reader fails. The entry's stream is
-// closed and its extracted copy discarded afterwards.
+// missing optional one); 7213 when the reader fails. A member read whole
+// goes to the reader in one piece, and a stop ends the read whatever
+// follows it; a damaged one is read through its stream. The entry's stream
+// is closed and its extracted copy discarded afterwards.
 int ReadPackagePart(CZipArchive* archive, const wchar_t* path, CEPKXmlPart* reader, bool optional = false);
 
 // Reads an entry whole into bytes (length bytes, plus a spare zero byte).

@@ -537,13 +537,25 @@ int CZipArchive::InflateWhole(const Member& member, std::unique_ptr<unsigned cha
 {
     const size_t packed = member.method == kMethodStored ? member.uncompressedSize : member.compressedSize;
     const size_t size = member.uncompressedSize;
-    std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[size + 1]);
-    if (out == nullptr)
-        return kOutOfMemory;
+    std::unique_ptr<unsigned char[]> out;
+    size_t room = size + 1;
+    if (m_spareWhole != nullptr && m_spareRoom >= room) {
+        out = std::move(m_spareWhole);
+        room = m_spareRoom;
+        m_spareRoom = 0;
+    } else {
+        out.reset(new (std::nothrow) unsigned char[room]);
+        if (out == nullptr)
+            return kOutOfMemory;
+    }
     unsigned char* source = out.get();
     if (member.method == kMethodDeflated) {
-        if (m_packed.size() < packed)
-            m_packed.resize(packed);
+        try {
+            if (m_packed.size() < packed)
+                m_packed.resize(packed);
+        } catch (const std::bad_alloc&) {
+            return kOutOfMemory;
+        }
         source = m_packed.data();
     }
     // The archive's own stream serves the read: the lock keeps every other
@@ -574,9 +586,26 @@ int CZipArchive::InflateWhole(const Member& member, std::unique_ptr<unsigned cha
     if (static_cast<uint32_t>(libdeflate_crc32(0, out.get(), produced)) != member.crc)
         return kStreamDecodeFailed;
     out[produced] = 0;
+    m_lentWhole = out.get();
+    m_lentRoom = room;
     bytes = std::move(out);
     length = static_cast<int64_t>(produced);
     return kOk;
+}
+
+void CZipArchive::GiveBackWhole(std::unique_ptr<unsigned char[]> bytes)
+{
+    if (bytes == nullptr)
+        return;
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    // Only a block whose room is known is kept, and not one of a large
+    // picture for the archive's life; the larger of two is kept.
+    if (bytes.get() != m_lentWhole || m_lentRoom > kLargestKeptPacked || m_lentRoom <= m_spareRoom)
+        return;
+    m_spareWhole = std::move(bytes);
+    m_spareRoom = m_lentRoom;
+    m_lentWhole = nullptr;
+    m_lentRoom = 0;
 }
 
 int CZipArchive::ReadWhole(const wchar_t* name, std::unique_ptr<unsigned char[]>& bytes, int64_t& length)
@@ -630,6 +659,9 @@ int CZipArchive::ReadWhole(const wchar_t* name, std::unique_ptr<unsigned char[]>
         std::memcpy(bytes.get(), read.data(), read.size());
     bytes[read.size()] = 0;
     length = static_cast<int64_t>(read.size());
+    CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    m_lentWhole = bytes.get();
+    m_lentRoom = read.size() + 1;
     return kOk;
 }
 

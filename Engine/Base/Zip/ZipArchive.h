@@ -98,6 +98,10 @@ public:
     // call and checked against its CRC-32; the result is what reading its
     // stream to the end gives (6008 for bytes that do not match).
     int ReadWhole(const wchar_t* name, std::unique_ptr<unsigned char[]>& bytes, int64_t& length);
+    // Takes back the bytes of the last ReadWhole once the caller is done
+    // with them: the next member read whole that fits goes into the same
+    // block. Any other block is freed.
+    void GiveBackWhole(std::unique_ptr<unsigned char[]> bytes);
 
     const CWideString& WorkFolder() const { return m_workFolder; }
     const CWideString& ArchivePath() const { return m_archivePath; }
@@ -132,6 +136,14 @@ private:
     // The compressed bytes of the member read whole last, and the inflater,
     // kept from member to member.
     std::vector<unsigned char> m_packed;
+    // The block of the last member read whole, as long as its reader holds
+    // it, and the block given back for the next one (a reader parses a
+    // chapter or a package file and gives its bytes back; each new block
+    // would cost the allocator a sweep of its small free chunks).
+    const unsigned char* m_lentWhole = nullptr;
+    size_t m_lentRoom = 0;
+    std::unique_ptr<unsigned char[]> m_spareWhole;
+    size_t m_spareRoom = 0;
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> m_inflater;
     // The process's spare stream buffers, shared by every archive and with
     // the member streams (and whatever clones them), which may outlive a

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Engine/EPUB/EPKResult.h"
 #include "EpubFixture.h"
 
@@ -59,6 +61,31 @@ TEST_F(ContainerReader, FailuresOfTheContainerFile)
                                                             : L"")
             << c.name;
         EXPECT_EQ(package->SpineCount(), 0) << c.name;
+    }
+}
+
+TEST_F(ContainerReader, WhatFollowsTheRootfilesIsNotRead)
+{
+    // The reading stops after the rootfiles: whatever comes after them, long
+    // or malformed, keeps no book closed.
+    std::string links;
+    for (int i = 0; links.size() < 3000; ++i)
+        links += "<link href=\"extra" + std::to_string(i) + ".xml\"/>\n";
+    const std::string rootfiles = "<rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles>";
+    const struct Case {
+        const char* name;
+        std::string container;
+    } cases[] = {
+        {"long", "<container>" + rootfiles + "<links>" + links + "</links></container>"},
+        {"long blanks", "<container>" + rootfiles + std::string(5000, ' ') + "</container>"},
+        {"malformed", "<container>" + rootfiles + "<links></container>"},
+        {"malformed after a long tail", "<container>" + rootfiles + links + "<links></container>"},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        auto package = Open(CEpubBookBuilder::SmallBook().Set("META-INF/container.xml", c.container), &status);
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(package->SpineCount(), 3) << c.name;
     }
 }
 

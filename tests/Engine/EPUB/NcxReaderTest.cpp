@@ -98,6 +98,29 @@ TEST_F(NcxReader, NcxVariants)
     }
 }
 
+TEST_F(NcxReader, ReadingEndsWithTheNavMap)
+{
+    // A page list after the navMap is not read, however long it is, and the
+    // NCX reads without a failure.
+    std::string pages;
+    for (int i = 1; pages.size() < 4000; ++i)
+        pages += "<pageTarget type=\"normal\" value=\"" + std::to_string(i) + "\"><navLabel><text>" +
+                 std::to_string(i) + "</text></navLabel><content src=\"text/ch1.xhtml#p" + std::to_string(i) +
+                 "\"/></pageTarget>\n";
+    const std::string ncx = "<ncx><navMap>" + NavPoint("One", "text/ch1.xhtml") + NavPoint("Two", "text/ch2.xhtml") +
+                            "</navMap>\n<pageList>" + pages + "</pageList></ncx>";
+    int status = -1;
+    auto package = Open(CEpubBookBuilder::SmallBook().Set(CEpubBookBuilder::kNcxPath, ncx), &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(package->NcxItem(), nullptr);
+    CEPKNcxReader reader;
+    EXPECT_EQ(reader.ReadNcx(package->Archive(), package->NcxItem(), package.get()), 0);
+    std::vector<std::wstring> labels;
+    for (const auto& point : package->NcxEntries())
+        labels.emplace_back(point->label.GetString());
+    EXPECT_EQ(labels, (std::vector<std::wstring>{L"One", L"Two"}));
+}
+
 TEST_F(NcxReader, TargetsOutsideTheManifestAnswerNoItem)
 {
     const std::string ncx = "<ncx><navMap>" + NavPoint("Elsewhere", "../notes.xhtml#n3") +

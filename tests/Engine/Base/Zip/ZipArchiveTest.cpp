@@ -5,6 +5,7 @@
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/IEosStream.h"
 
+#include "support/FailingAllocations.h"
 #include "support/StreamFixtures.h"
 #include "support/ZipWriter.h"
 
@@ -18,10 +19,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ORVIA_UNITY_ID {
 
@@ -627,6 +631,103 @@ TEST_F(ZipArchiveTest, WholeReadsAgreeWithTheMemberStream)
     int64_t length = -1;
     EXPECT_EQ(m_archive->ReadWhole(L"missing", none, length), ZipResult::kNoEntry);
     EXPECT_EQ(length, 0);
+}
+
+TEST_F(ZipArchiveTest, BytesGivenBackServeTheNextWholeRead)
+{
+    // Members of every size order, stored and deflated, and one that fails
+    // its checksum after inflating into the block given back.
+    auto member = [](const char* name, Bytes data, int method, bool wrongCrc = false) {
+        ZipTestMember m;
+        m.name = name, m.data = std::move(data), m.method = method, m.wrongCrc = wrongCrc;
+        return m;
+    };
+    const ZipTestMember members[] = {
+        member("large", SampleText(40000, 3), 8),  member("small", Text("tiny"), 0),
+        member("medium", SampleText(5000, 4), 8),  member("bad", SampleText(3000, 5), 8, true),
+        member("larger", SampleText(90000, 6), 8), member("stored", SampleText(20000, 7), 0),
+        member("empty", Bytes{}, 8),
+    };
+    CZipWriter zip;
+    for (const ZipTestMember& m : members)
+        zip.Add(m);
+    ASSERT_EQ(OpenBytes(zip.Finish()), kOk);
+    // Twice through, giving every block back, then in the reverse order.
+    std::vector<const ZipTestMember*> order;
+    for (int round = 0; round < 2; ++round) {
+        for (const ZipTestMember& m : members)
+            order.push_back(&m);
+    }
+    for (auto it = std::rbegin(members); it != std::rend(members); ++it)
+        order.push_back(&*it);
+    for (const ZipTestMember* m : order) {
+        SCOPED_TRACE(m->name);
+        std::unique_ptr<unsigned char[]> whole;
+        int64_t length = -1;
+        const int code = m_archive->ReadWhole(Wide(m->name).c_str(), whole, length);
+        if (m->wrongCrc) {
+            EXPECT_EQ(code, kStreamDecodeFailed);
+            EXPECT_EQ(whole, nullptr);
+            continue;
+        }
+        ASSERT_EQ(code, kOk);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(Bytes(whole.get(), whole.get() + length), m->data);
+        EXPECT_EQ(whole[static_cast<size_t>(length)], 0);
+        m_archive->GiveBackWhole(std::move(whole));
+    }
+
+    // A smaller member goes into the block given back.
+    std::unique_ptr<unsigned char[]> large;
+    int64_t length = 0;
+    ASSERT_EQ(m_archive->ReadWhole(L"larger", large, length), kOk);
+    const unsigned char* block = large.get();
+    m_archive->GiveBackWhole(std::move(large));
+    std::unique_ptr<unsigned char[]> small;
+    ASSERT_EQ(m_archive->ReadWhole(L"medium", small, length), kOk);
+    EXPECT_EQ(small.get(), block);
+    EXPECT_EQ(Bytes(small.get(), small.get() + length), members[2].data);
+
+    // Only the block of the last read is taken back: one read before it
+    // may be smaller than the block the archive would think it is.
+    std::unique_ptr<unsigned char[]> first;
+    std::unique_ptr<unsigned char[]> second;
+    ASSERT_EQ(m_archive->ReadWhole(L"small", first, length), kOk);
+    ASSERT_EQ(m_archive->ReadWhole(L"large", second, length), kOk);
+    m_archive->GiveBackWhole(std::move(first));
+    std::unique_ptr<unsigned char[]> next;
+    ASSERT_EQ(m_archive->ReadWhole(L"medium", next, length), kOk);
+    EXPECT_EQ(Bytes(next.get(), next.get() + length), members[2].data);
+    m_archive->GiveBackWhole(nullptr);
+}
+
+TEST_F(ZipArchiveTest, AWholeReadOutOfMemoryAnswersACode)
+{
+    const Bytes chapter = SampleText(30000, 9);
+    CZipWriter zip;
+    zip.AddDeflated("chapter", chapter);
+    const Bytes bytes = zip.Finish();
+    // Every allocation of a first whole read on a fresh archive fails in
+    // turn: the read answers a code, or the member's bytes.
+    for (int nth = 1; nth < 200; ++nth) {
+        SCOPED_TRACE(nth);
+        ASSERT_EQ(OpenBytes(bytes), kOk);
+        std::unique_ptr<unsigned char[]> whole;
+        int64_t length = 0;
+        int code = -1;
+        bool failed = false;
+        {
+            CFailingNthAllocation failing(nth);
+            EXPECT_NO_THROW(code = m_archive->ReadWhole(L"chapter", whole, length));
+            failed = failing.Failed();
+        }
+        if (code == kOk)
+            EXPECT_EQ(Bytes(whole.get(), whole.get() + length), chapter);
+        else
+            EXPECT_EQ(code, kOutOfMemory);
+        if (!failed)
+            break;
+    }
 }
 
 TEST_F(ZipArchiveTest, ListEndsAtTheFirstOtherRecord)
