@@ -226,12 +226,12 @@ public:
     // Whether the sheet was tracked from its first rule on and every rule of
     // it was filed whole.
     bool TrackedWhole(int sheetId) const;
-    // Starts filing the sheet copy as a copy of the tracked sheet from: of
-    // the copy's rules, only the selectors of the shapes the own lists name
-    // (the selectors of rules that read differently at the copy's path) are
-    // filed, under the copy's id; the others are taken from the first copy
-    // when the sharing ends. False, with nothing changed, when the copy
-    // cannot share: then its rules are filed as any sheet's.
+    // Starts filing the sheet of id copy as a copy of the tracked sheet of
+    // id from. Of the copy's rules, only selectors of the shapes the own
+    // lists name (those of rules that read differently at the copy's path)
+    // are filed, under the copy's id; every other entry is the first copy's.
+    // False, with nothing changed, when the copy cannot share: its rules
+    // are then filed as any sheet's.
     bool BeginSharedSheet(int from, int copy, const std::vector<const std::vector<EPKSelector>*>& own);
     // While a copy is being filed: whether filing the selectors under it
     // files any of them.
