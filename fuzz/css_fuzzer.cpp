@@ -6,12 +6,14 @@
 //
 // The same bytes are also linked as a book's sheet from two folders, where
 // the second copy is filed from the first one's parse: the package ends as
-// one that parsed both.
+// one that parsed both. Where the second copy shares the entries the first
+// one filed, matching sees of each copy what entries of its own would show.
 //
 // Malformed CSS never fails a parse; every stored record sits under its own
 // id with a key of that id alone, and merges never touch the default style.
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Engine/EPUB/Keywords.h"
@@ -52,10 +54,12 @@ void CheckStore(const CEPKRuleStore& store)
 
 // What loading the book's two copies of the sheet left: results and rule
 // counts, the store's entries with the paths they resolved, records, items,
-// sheets, font faces with their sources, and ids.
+// sheets, font faces with their sources, and ids. Viewed, the entries are
+// those of each copy's runs, named by the copy's place, and ids are left out.
 struct Copies {
     std::vector<int> results;
     std::vector<std::tuple<int, int, size_t, std::wstring, std::wstring>> entries; // sheet, index, steps, images
+    std::vector<std::tuple<int, int, size_t, unsigned, std::wstring, std::wstring>> view; // and groups
     std::vector<std::wstring> faces;
     size_t styles = 0;
     size_t items = 0;
@@ -69,7 +73,19 @@ std::wstring Wide(const CWideString& text)
     return text.IsEmpty() ? std::wstring() : std::wstring(text.GetString(), static_cast<size_t>(text.GetLength()));
 }
 
-Copies LoadCopies(const std::wstring& book, bool reuse)
+unsigned GroupsOf(const CEPKStyle* s)
+{
+    if (s == nullptr)
+        return 0;
+    const void* groups[] = {s->Font,   s->TextStyle,  s->List,   s->Table,   s->Edges,     s->Box,  s->Padding,
+                            s->Margin, s->Background, s->Border, s->Outline, s->PageBreak, s->Ruby};
+    unsigned mask = 0;
+    for (const void* group : groups)
+        mask = (mask << 1) | (group != nullptr ? 1u : 0u);
+    return mask;
+}
+
+Copies LoadCopies(const std::wstring& book, bool reuse, bool sharing, bool viewed)
 {
     Copies out;
     CEPKPackage package(book.c_str(), WidePath(FuzzScratchFolder()).c_str());
@@ -77,6 +93,8 @@ Copies LoadCopies(const std::wstring& book, bool reuse)
     CEPKCssParser& parser = *package.CssParser();
     if (!reuse)
         parser.SetSheetReuseLimit(0);
+    package.RuleStore().SetSheetSharing(sharing);
+    std::vector<EPKStyleSheet*> loaded;
     for (const wchar_t* path : {L"OEBPS/css/a.css", L"OEBPS/b/c/a.css"}) {
         std::vector<EPKStyleSheet*> pending{package.FindOrAddStyleSheet(CWideString(path), nullptr)};
         for (size_t i = 0; i < pending.size(); ++i) {
@@ -84,17 +102,33 @@ Copies LoadCopies(const std::wstring& book, bool reuse)
                 continue;
             out.results.push_back(parser.LoadSheet(package.Archive(), pending[i], &package, &pending));
             out.results.push_back(parser.LastRuleCount());
+            loaded.push_back(pending[i]);
         }
     }
     const CEPKRuleStore& store = package.RuleStore();
-    auto add = [&out](const CEPKRuleEntries& list) {
-        for (const EPKRuleEntry& entry : list.Entries()) {
+    auto add = [&](const CEPKRuleEntries& list) {
+        auto images = [](const EPKRuleEntry& entry) {
             const CEPKStyle* style = entry.Style;
             const bool background = style != nullptr && style->Background != nullptr;
             const bool list = style != nullptr && style->List != nullptr;
-            out.entries.emplace_back(entry.SheetId, entry.RuleIndex, entry.Steps.size(),
-                                     background ? Wide(style->Background->ImagePath) : std::wstring(),
-                                     list ? Wide(style->List->ImagePath) : std::wstring());
+            return std::make_pair(background ? Wide(style->Background->ImagePath) : std::wstring(),
+                                  list ? Wide(style->List->ImagePath) : std::wstring());
+        };
+        if (!viewed) {
+            for (const EPKRuleEntry& entry : list.Entries()) {
+                auto [background, marker] = images(entry);
+                out.entries.emplace_back(entry.SheetId, entry.RuleIndex, entry.Steps.size(), background, marker);
+            }
+            return;
+        }
+        for (size_t place = 0; place < loaded.size(); ++place) {
+            const CEPKRuleEntries::SheetRun* run = list.FindRun(loaded[place]->Id);
+            for (size_t i = 0; run != nullptr && i < run->Positions.size(); ++i) {
+                const EPKRuleEntry& entry = list.Entries()[run->Positions[i]];
+                auto [background, marker] = images(entry);
+                out.view.emplace_back(static_cast<int>(place), entry.RuleIndex, entry.Steps.size(),
+                                      GroupsOf(entry.Style), background, marker);
+            }
         }
     };
     for (const auto& [key, bucket] : store.KeyBuckets) {
@@ -107,16 +141,18 @@ Copies LoadCopies(const std::wstring& book, bool reuse)
     add(store.UniversalEntries);
     for (const auto& [name, family] : package.FontFamilies()) {
         for (const auto& face : family->Faces) {
-            std::wstring text = Wide(name) + L"/" + std::to_wstring(face->Id);
+            std::wstring text = Wide(name) + L"/" + (viewed ? std::wstring() : std::to_wstring(face->Id));
             for (const EPKManifestItem* source : face->Sources)
                 text += L" " + Wide(source->href);
             out.faces.push_back(std::move(text));
         }
     }
-    out.styles = store.StyleStore.size();
     out.items = package.ManifestCount();
     out.sheets = package.StyleSheetCount();
-    out.next = package.NextSequenceId();
+    if (!viewed) {
+        out.styles = store.StyleStore.size();
+        out.next = package.NextSequenceId();
+    }
     return out;
 }
 
@@ -131,7 +167,8 @@ void CheckCopies(const uint8_t* data, size_t size)
                                                 .Finish();
     FUZZ_CHECK(WriteFuzzFile(path, book.data(), book.size()));
     const std::wstring widePath = WidePath(path);
-    FUZZ_CHECK(LoadCopies(widePath, true) == LoadCopies(widePath, false));
+    FUZZ_CHECK(LoadCopies(widePath, true, false, false) == LoadCopies(widePath, false, false, false));
+    FUZZ_CHECK(LoadCopies(widePath, true, true, true) == LoadCopies(widePath, true, false, true));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/PackagePart.h"
 #include "Engine/EPUB/Style/CssDeclarations.h"
+#include "Engine/EPUB/Style/FontFaces.h"
 #include "Engine/EPUB/Style/IEPKStyleHost.h"
 #include "Engine/EPUB/Style/ParsedSheets.h"
 #include "Engine/EPUB/Style/RuleStore.h"
@@ -144,6 +145,20 @@ bool FileStyleCopy(IEPKStyleHost* host, const CEPKStyle* recorded, const std::ve
     return true;
 }
 
+// Faces get sources from @font-face rules, and a face without sources
+// borrows those of a sibling face when a rule naming it is filed: while no
+// face has sources, filing a rule's families again changes nothing.
+bool AnyFaceHasSources(const EPKFontFamilies& families)
+{
+    for (const auto& [name, family] : families) {
+        for (const auto& face : family->Faces) {
+            if (!face->Sources.empty())
+                return true;
+        }
+    }
+    return false;
+}
+
 void DecodeUtf16LE(const uint8_t* bytes, size_t length, std::vector<wchar_t>& out)
 {
     const size_t units = length / 2;
@@ -262,7 +277,8 @@ int CEPKCssParser::LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, IEPKSty
             result = EPKResult::kSheetRead;
         } else if (m_parsedSheets != nullptr &&
                    (parsed = m_parsedSheets->Find(bytes.get(), static_cast<size_t>(length))) != nullptr) {
-            Replay(*parsed);
+            if (!Share(*parsed))
+                Replay(*parsed);
         } else if (DecodeStyleSheet(bytes.get(), static_cast<size_t>(length), text) != EngineResult::kOk) {
             result = EPKResult::kSheetDecode;
         } else {
@@ -276,12 +292,17 @@ int CEPKCssParser::LoadSheet(CZipArchive* archive, EPKStyleSheet* sheet, IEPKSty
             }
             m_steps = recording.get();
             Text = text.GetString();
+            CEPKRuleStore& store = host->RuleStore();
+            // A later copy may share the entries this parse files.
+            const bool tracked = recording != nullptr && store.SheetSharing() && store.TrackSheet(sheet->Id);
             const int parsedResult = Parse();
             m_steps = nullptr;
             if (parsedResult != EngineResult::kOk) {
                 result = EPKResult::kSheetParse;
             } else if (recording != nullptr) {
                 recording->RuleCount = m_ruleCounter;
+                if (tracked && store.TrackedWhole(sheet->Id))
+                    recording->FiledSheetId = sheet->Id;
                 m_parsedSheets->Add(std::move(recording));
             }
         }
@@ -494,17 +515,28 @@ void CEPKCssParser::ApplyRule(int ruleIndex)
     ReadRule(std::move(selectors), ruleIndex);
 }
 
-void CEPKCssParser::ReadRule(std::vector<EPKSelector>&& selectors, int ruleIndex)
+std::unique_ptr<CEPKStyle> CEPKCssParser::ReadStyle(bool* located)
 {
     std::unique_ptr<CEPKStyle> style(new (std::nothrow) CEPKStyle());
     if (!style)
-        return;
+        return nullptr;
     CEPKDeclarationReader reader(Host, SheetName != nullptr ? SheetName->GetString() : nullptr);
     bool setSomething = false;
     for (const EPKDeclaration& declaration : Declarations)
         setSomething = reader.Apply(*style, declaration.Name, declaration.Value) || setSomething;
     reader.Finish(*style);
     if (!setSomething)
+        return nullptr;
+    if (located != nullptr)
+        *located = reader.UsedBasePath();
+    return style;
+}
+
+void CEPKCssParser::ReadRule(std::vector<EPKSelector>&& selectors, int ruleIndex)
+{
+    bool located = false;
+    std::unique_ptr<CEPKStyle> style = ReadStyle(&located);
+    if (!style)
         return;
     if (m_recording != nullptr) {
         m_recording->Rules.emplace_back();
@@ -516,7 +548,7 @@ void CEPKCssParser::ReadRule(std::vector<EPKSelector>&& selectors, int ruleIndex
     }
     // Recorded before the store sees the record: it may take and change it.
     if (m_steps != nullptr)
-        RecordRule(selectors, *style, reader.UsedBasePath(), ruleIndex);
+        RecordRule(selectors, *style, located, ruleIndex);
     if (Host->RuleStore().AddRule(style.get(), std::move(selectors), SheetId, ruleIndex))
         style.release(); // the store keeps it
 }
@@ -591,6 +623,54 @@ void CEPKCssParser::Replay(const EPKParsedSheet& sheet)
     }
     Declarations.clear();
     m_ruleCounter = sheet.RuleCount;
+}
+
+bool CEPKCssParser::Share(const EPKParsedSheet& sheet)
+{
+    CEPKRuleStore& store = Host->RuleStore();
+    if (sheet.FiledSheetId == 0 || !store.SheetSharing() || AnyFaceHasSources(Host->FontFamilies()))
+        return false;
+    // The rules that resolved urls are read against this copy's path. Each
+    // must set something here as it did there, or the copy's entries of
+    // their shapes would not stand where the first copy's stand.
+    std::vector<std::unique_ptr<CEPKStyle>> located;
+    std::vector<const std::vector<EPKSelector>*> own;
+    for (const EPKSheetStep& step : sheet.Steps) {
+        // Faces register sources resolved at the path.
+        if (step.Kind == EPKSheetStep::kFontFace)
+            return false;
+        if (step.Kind != EPKSheetStep::kLocatedRule)
+            continue;
+        Declarations = step.Declarations;
+        std::unique_ptr<CEPKStyle> style = ReadStyle(nullptr);
+        Declarations.clear();
+        if (style == nullptr)
+            return false;
+        located.push_back(std::move(style));
+        own.push_back(&step.Selectors);
+    }
+    if (!store.BeginSharedSheet(sheet.FiledSheetId, SheetId, own))
+        return false;
+    try {
+        size_t next = 0;
+        for (const EPKSheetStep& step : sheet.Steps) {
+            if (step.Kind == EPKSheetStep::kImport) {
+                Import(step.Target);
+            } else if (step.Kind == EPKSheetStep::kLocatedRule) {
+                CEPKStyle* style = located[next++].release();
+                if (!store.AddRule(style, step.Selectors, SheetId, step.RuleIndex))
+                    DestroyStyle(style);
+            } else if (store.FilesAny(step.Selectors)) {
+                FileStyleCopy(Host, step.Style.get(), step.Selectors, SheetId, step.RuleIndex);
+            }
+        }
+    } catch (...) {
+        store.EndSharedSheet();
+        throw;
+    }
+    store.EndSharedSheet();
+    m_ruleCounter = sheet.RuleCount;
+    return true;
 }
 
 EPKRecordedSheet::~EPKRecordedSheet()

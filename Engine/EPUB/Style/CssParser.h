@@ -150,6 +150,15 @@ private:
     void StopRecording();
     // Files a recording as the parse of its text under the context would.
     void Replay(const EPKParsedSheet& sheet);
+    // Gives the sheet of the context the entries the first copy of the
+    // recording filed, filing only what reads differently at its path; what
+    // the matching sees is what Replay would file. False, with nothing
+    // done, when the copy cannot share them.
+    bool Share(const EPKParsedSheet& sheet);
+    // The record the declarations of the context make; null when they set
+    // nothing or memory runs out. located: whether a url was resolved
+    // against the sheet's path.
+    std::unique_ptr<CEPKStyle> ReadStyle(bool* located);
 
     int m_ruleCounter = 0;
     EPKRecordedSheet* m_recording = nullptr;

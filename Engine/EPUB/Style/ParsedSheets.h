@@ -47,6 +47,9 @@ struct EPKParsedSheet {
     std::vector<EPKSheetStep> Steps;
     int RuleCount = 0;
     bool Complete = true; // false when memory ran out while recording
+    // The sheet whose filing of the parse later copies may share; 0 when
+    // none may.
+    int FiledSheetId = 0;
 };
 
 class CEPKParsedSheets {

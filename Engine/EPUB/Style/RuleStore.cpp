@@ -35,16 +35,26 @@ uint64_t ShapeHash(int sheetId, const std::vector<EPKSelectorStep>& steps)
     return hash;
 }
 
-bool SameShape(const EPKRuleEntry& entry, int sheetId, const std::vector<EPKSelectorStep>& steps)
+bool SameSteps(const std::vector<EPKSelectorStep>& a, const std::vector<EPKSelectorStep>& b)
 {
-    if (entry.SheetId != sheetId || entry.Steps.size() != steps.size())
+    if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        if (entry.Steps[i].Tag != steps[i].Tag || entry.Steps[i].KeyText != steps[i].KeyText)
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Tag != b[i].Tag || a[i].KeyText != b[i].KeyText)
             return false;
     }
     return true;
 }
+
+bool SameShape(const EPKRuleEntry& entry, int sheetId, const std::vector<EPKSelectorStep>& steps)
+{
+    return entry.SheetId == sheetId && SameSteps(entry.Steps, steps);
+}
+
+// A copy's own shapes are those of the rules that read differently at its
+// path; a sheet holds few such rules, and past this many selectors of them
+// the copy is filed whole instead.
+constexpr size_t kMostOwnShapes = 64;
 
 // Fills a step made in place: a step copied or moved copies its key text.
 void ParseCompound(EPKRange compound, int combinator, const CEPKVocabulary* vocabulary, EPKSelectorStep& step)
@@ -136,11 +146,12 @@ const CEPKRuleEntries::SheetRun* CEPKRuleEntries::FindRun(int sheetId) const
     return it != m_runs.end() && it->SheetId == sheetId ? &*it : nullptr;
 }
 
-void CEPKRuleEntries::Append(EPKRuleEntry entry)
+bool CEPKRuleEntries::Append(EPKRuleEntry entry)
 {
     auto run = std::lower_bound(m_runs.begin(), m_runs.end(), entry.SheetId,
                                 [](const SheetRun& r, int id) { return r.SheetId < id; });
-    if (run == m_runs.end() || run->SheetId != entry.SheetId) {
+    const bool madeRun = run == m_runs.end() || run->SheetId != entry.SheetId;
+    if (madeRun) {
         SheetRun made;
         made.SheetId = entry.SheetId;
         run = m_runs.insert(run, std::move(made));
@@ -152,6 +163,29 @@ void CEPKRuleEntries::Append(EPKRuleEntry entry)
         run->Positions.pop_back();
         throw;
     }
+    return madeRun;
+}
+
+void CEPKRuleEntries::PlaceRun(int sheetId, std::vector<uint32_t>& positions)
+{
+    auto run = std::lower_bound(m_runs.begin(), m_runs.end(), sheetId,
+                                [](const SheetRun& r, int id) { return r.SheetId < id; });
+    if (run != m_runs.end() && run->SheetId == sheetId) {
+        run->Positions.swap(positions);
+        return;
+    }
+    SheetRun made;
+    made.SheetId = sheetId;
+    made.Positions.swap(positions);
+    m_runs.insert(run, std::move(made));
+}
+
+void CEPKRuleEntries::DropRun(int sheetId)
+{
+    const auto run = std::lower_bound(m_runs.begin(), m_runs.end(), sheetId,
+                                      [](const SheetRun& r, int id) { return r.SheetId < id; });
+    if (run != m_runs.end() && run->SheetId == sheetId)
+        m_runs.erase(run);
 }
 
 int64_t CEPKRuleEntries::FindShape(int sheetId, const std::vector<EPKSelectorStep>& steps, uint64_t shape) const
@@ -210,7 +244,160 @@ void CEPKRuleEntries::NoteShape(uint32_t position, uint64_t shape)
     }
 }
 
+bool CEPKRuleStore::SharedSheet::Owns(const CEPKRuleEntries* bucket, const std::vector<EPKSelectorStep>& steps) const
+{
+    for (const Shape& shape : own) {
+        if (shape.bucket == bucket && SameSteps(*shape.steps, steps))
+            return true;
+    }
+    return false;
+}
+
 CEPKRuleStore::~CEPKRuleStore() { Clear(); }
+
+bool CEPKRuleStore::TrackSheet(int sheetId)
+{
+    try {
+        m_tracked[sheetId] = TrackedSheet();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CEPKRuleStore::TrackedWhole(int sheetId) const
+{
+    const auto tracked = m_tracked.find(sheetId);
+    return tracked != m_tracked.end() && tracked->second.whole;
+}
+
+void CEPKRuleStore::NoteRun(int sheetId, CEPKRuleEntries& bucket)
+{
+    const auto tracked = m_tracked.find(sheetId);
+    if (tracked == m_tracked.end())
+        return;
+    try {
+        tracked->second.buckets.push_back(&bucket);
+    } catch (const std::bad_alloc&) {
+        tracked->second.whole = false;
+    }
+}
+
+const CEPKRuleEntries* CEPKRuleStore::FindBucket(const EPKSelectorStep& subject) const
+{
+    if (subject.KeyText.IsEmpty())
+        return subject.Tag == kAnyTag ? &UniversalEntries : FindTagBucket(subject.Tag);
+    const EPKKeyBucket* keyBucket = FindKeyBucket(subject.KeyText);
+    if (keyBucket == nullptr)
+        return nullptr;
+    if (subject.Tag == kAnyTag)
+        return &keyBucket->Entries;
+    const auto tagged = keyBucket->ByTag.find(subject.Tag);
+    return tagged != keyBucket->ByTag.end() ? &tagged->second : nullptr;
+}
+
+bool CEPKRuleStore::BeginSharedSheet(int from, int copy, const std::vector<const std::vector<EPKSelector>*>& own)
+{
+    const auto tracked = m_tracked.find(from);
+    if (!m_sheetSharing || m_share != nullptr || from == copy || tracked == m_tracked.end() ||
+        !tracked->second.whole)
+        return false;
+    std::unique_ptr<SharedSheet> share;
+    bool made = true;
+    try {
+        share = std::make_unique<SharedSheet>();
+        share->copy = copy;
+        for (const std::vector<EPKSelector>* selectors : own) {
+            for (const EPKSelector& selector : *selectors) {
+                // The first copy filed this rule: its bucket is there.
+                const CEPKRuleEntries* bucket = FindBucket(selector.Subject);
+                if (bucket == nullptr || share->own.size() == kMostOwnShapes)
+                    return false;
+                share->own.push_back({bucket, &selector.Steps});
+            }
+        }
+        share->runs.reserve(tracked->second.buckets.size());
+        // The copy's runs are made here, holding the first copy's entries,
+        // so that nothing is left to fail when the sharing ends.
+        for (CEPKRuleEntries* bucket : tracked->second.buckets) {
+            const CEPKRuleEntries::SheetRun* run = bucket->FindRun(from);
+            if (run == nullptr || bucket->FindRun(copy) != nullptr) {
+                made = false;
+                break;
+            }
+            // Placing the run moves the runs: the first copy's goes unused after.
+            std::vector<uint32_t> positions(run->Positions);
+            share->runs.push_back({bucket, positions.size()});
+            try {
+                bucket->PlaceRun(copy, positions);
+            } catch (...) {
+                share->runs.pop_back();
+                throw;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        made = false;
+    }
+    if (!made) {
+        if (share != nullptr) {
+            for (const SharedSheet::Run& run : share->runs)
+                run.bucket->DropRun(copy);
+        }
+        return false;
+    }
+    m_share = std::move(share);
+    return true;
+}
+
+bool CEPKRuleStore::FilesAny(const std::vector<EPKSelector>& selectors) const
+{
+    if (m_share == nullptr)
+        return !selectors.empty();
+    if (m_share->own.empty())
+        return false;
+    for (const EPKSelector& selector : selectors) {
+        const CEPKRuleEntries* bucket = FindBucket(selector.Subject);
+        if (bucket != nullptr && m_share->Owns(bucket, selector.Steps))
+            return true;
+    }
+    return false;
+}
+
+void CEPKRuleStore::EndSharedSheet()
+{
+    if (m_share == nullptr)
+        return;
+    ++m_generation;
+    const int copy = m_share->copy;
+    for (const SharedSheet::Run& made : m_share->runs) {
+        CEPKRuleEntries& bucket = *made.bucket;
+        auto run = std::lower_bound(bucket.m_runs.begin(), bucket.m_runs.end(), copy,
+                                    [](const CEPKRuleEntries::SheetRun& r, int id) { return r.SheetId < id; });
+        if (run == bucket.m_runs.end() || run->SheetId != copy)
+            continue;
+        // The first copy's entries lead the run; the copy's own entries, if
+        // it filed any, follow them.
+        std::vector<uint32_t>& positions = run->Positions;
+        size_t kept = 0;
+        for (size_t i = 0; i < made.shared && i < positions.size(); ++i) {
+            uint32_t position = positions[i];
+            const std::vector<EPKSelectorStep>& steps = bucket.m_entries[position].Steps;
+            if (!m_share->own.empty() && m_share->Owns(&bucket, steps)) {
+                // A shape the copy files itself: its own entry stands where
+                // the first copy's stood, or nothing when it filed none.
+                const int64_t mine = bucket.FindShape(copy, steps, ShapeHash(copy, steps));
+                if (mine < 0)
+                    continue;
+                position = static_cast<uint32_t>(mine);
+            }
+            positions[kept++] = position;
+        }
+        positions.resize(kept);
+        if (kept == 0)
+            bucket.DropRun(copy);
+    }
+    m_share.reset();
+}
 
 void CEPKRuleStore::Clear()
 {
@@ -230,6 +417,8 @@ void CEPKRuleStore::Clear()
     TagBuckets.clear();
     m_tagIndex.clear();
     UniversalEntries = CEPKRuleEntries();
+    m_tracked.clear();
+    m_share.reset();
 }
 
 uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
@@ -285,11 +474,19 @@ bool CEPKRuleStore::FileRule(CEPKStyle* style, Selectors& selectors, int sheetId
         return false;
     ++m_generation;
     int adoptions = 0;
+    const uint64_t lostBefore = m_lostRecords;
+    bool whole = true;
+    // A copy being shared files only the selectors of its own shapes.
+    const SharedSheet* share = m_share != nullptr && m_share->copy == sheetId ? m_share.get() : nullptr;
     try {
         for (auto& selector : selectors) {
             const EPKSelectorStep& subject = selector.Subject;
             CEPKRuleEntries* bucket = nullptr;
-            if (!subject.KeyText.IsEmpty()) {
+            if (share != nullptr) {
+                bucket = const_cast<CEPKRuleEntries*>(FindBucket(subject));
+                if (bucket == nullptr || !share->Owns(bucket, selector.Steps))
+                    continue;
+            } else if (!subject.KeyText.IsEmpty()) {
                 EPKKeyBucket& keyBucket = KeyBucket(subject.KeyText);
                 bucket = subject.Tag == kAnyTag ? &keyBucket.Entries : &keyBucket.ByTag[subject.Tag];
             } else {
@@ -302,6 +499,12 @@ bool CEPKRuleStore::FileRule(CEPKStyle* style, Selectors& selectors, int sheetId
         }
     } catch (const std::bad_alloc&) {
         // The selectors filed so far keep the rule.
+        whole = false;
+    }
+    if ((!whole || m_lostRecords != lostBefore) && !m_tracked.empty()) {
+        const auto tracked = m_tracked.find(sheetId);
+        if (tracked != m_tracked.end())
+            tracked->second.whole = false;
     }
     return adoptions > 0;
 }
@@ -344,7 +547,8 @@ void CEPKRuleStore::AddRuleToBucket(CEPKRuleEntries& bucket, CEPKStyle* style, c
         if (!step.KeyText.IsEmpty())
             entry.Ancestors.AddKey(std::wstring_view(step.KeyText.GetString(), static_cast<size_t>(step.KeyText.GetLength())));
     }
-    bucket.Append(std::move(entry));
+    if (bucket.Append(std::move(entry)) && !m_tracked.empty())
+        NoteRun(sheetId, bucket);
     bucket.NoteShape(static_cast<uint32_t>(bucket.m_entries.size() - 1), shape);
     // The adoption below may take the record itself: nothing after it may
     // throw, or the caller would destroy a record the store holds.
@@ -366,8 +570,10 @@ void CEPKRuleStore::AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& ad
         return;
     }
     CEPKStyle* record = adoptions == 0 ? const_cast<CEPKStyle*>(style) : CloneStyle(style, 0);
-    if (record == nullptr)
+    if (record == nullptr) {
+        ++m_lostRecords;
         return;
+    }
     const int id = NextSequenceId();
     try {
         record->Id = id;
@@ -378,6 +584,7 @@ void CEPKRuleStore::AddToStyle(CEPKStyle*& slot, const CEPKStyle* style, int& ad
         StyleStore.erase(id);
         if (adoptions != 0)
             DestroyStyle(record);
+        ++m_lostRecords;
         return;
     }
     slot = record;

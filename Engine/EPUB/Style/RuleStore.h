@@ -75,9 +75,13 @@ public:
 
 private:
     friend class CEPKRuleStore;
-    // Files the entry with the run of its sheet. Throws std::bad_alloc,
-    // leaving the entries as they were.
-    void Append(EPKRuleEntry entry);
+    // Files the entry with the run of its sheet; true when the run was made
+    // for it. Throws std::bad_alloc, leaving the entries as they were.
+    bool Append(EPKRuleEntry entry);
+    // Gives the sheet these positions as its run, in place of any it had.
+    // Throws std::bad_alloc, leaving the runs as they were.
+    void PlaceRun(int sheetId, std::vector<uint32_t>& positions);
+    void DropRun(int sheetId);
 
     // The newest entry of the sheet and steps, or -1 when there is none.
     // Throws std::bad_alloc.
@@ -209,6 +213,34 @@ public:
     void SetElementSharing(bool on) { m_elementSharing = on; }
     bool ElementSharing() const { return m_elementSharing; }
 
+    // A book may carry one sheet byte for byte at several paths. A later
+    // copy can be given the entries the first copy filed, rather than a
+    // second set of entries and records equal to them, where the rules read
+    // the same at both paths. On unless turned off, which only tests and
+    // fuzzers do, to compare.
+    void SetSheetSharing(bool on) { m_sheetSharing = on; }
+    bool SheetSharing() const { return m_sheetSharing; }
+    // Notes the buckets the sheet's rules are filed into from now on, so
+    // that a copy can be given them. False when memory ran out.
+    bool TrackSheet(int sheetId);
+    // Whether the sheet was tracked from its first rule on and every rule of
+    // it was filed whole.
+    bool TrackedWhole(int sheetId) const;
+    // Starts filing the sheet of id copy as a copy of the tracked sheet of
+    // id from. Of the copy's rules, only selectors of the shapes the own
+    // lists name (those of rules that read differently at the copy's path)
+    // are filed, under the copy's id; every other entry is the first copy's.
+    // False, with nothing changed, when the copy cannot share: its rules
+    // are then filed as any sheet's.
+    bool BeginSharedSheet(int from, int copy, const std::vector<const std::vector<EPKSelector>*>& own);
+    // While a copy is being filed: whether filing the selectors under it
+    // files any of them.
+    bool FilesAny(const std::vector<EPKSelector>& selectors) const;
+    // Leaves the copy a run in every bucket of the first copy: the first
+    // copy's entries in their order, those of the copy's own shapes replaced
+    // by the copy's own entry of the shape. Allocates nothing.
+    void EndSharedSheet();
+
     // Entries the selectors were filed in, for matching.
     const EPKKeyBucket* FindKeyBucket(const CWideString& key) const;
     const EPKKeyBucket* FindKeyBucket(std::wstring_view key) const;
@@ -249,6 +281,37 @@ private:
     IEPKStyleHost* m_owner = nullptr;
     uint64_t m_generation = 0;
     bool m_elementSharing = true;
+    bool m_sheetSharing = true;
+    // Records AddToStyle failed to file, for want of memory.
+    uint64_t m_lostRecords = 0;
+    struct TrackedSheet {
+        std::vector<CEPKRuleEntries*> buckets; // each holding a run of the sheet; map nodes never move
+        bool whole = true;
+    };
+    std::unordered_map<int, TrackedSheet> m_tracked;
+    // The copy of a sheet being filed from the entries of its first copy.
+    struct SharedSheet {
+        struct Shape {
+            const CEPKRuleEntries* bucket;
+            const std::vector<EPKSelectorStep>* steps; // the caller's, alive until the sharing ends
+        };
+        // A bucket where the copy's run was made from the first copy's run,
+        // whose first shared positions are the first copy's.
+        struct Run {
+            CEPKRuleEntries* bucket;
+            size_t shared;
+        };
+        int copy = 0;
+        std::vector<Shape> own;
+        std::vector<Run> runs;
+        // Whether the copy files selectors of these steps in the bucket itself.
+        bool Owns(const CEPKRuleEntries* bucket, const std::vector<EPKSelectorStep>& steps) const;
+    };
+    std::unique_ptr<SharedSheet> m_share; // the copy being filed, if any
+    // The bucket a selector with this subject is filed in; null when there
+    // is none yet.
+    const CEPKRuleEntries* FindBucket(const EPKSelectorStep& subject) const;
+    void NoteRun(int sheetId, CEPKRuleEntries& bucket);
     struct StackStyles {
         const CEPKStyle* style[2][3] = {};
         int lastId = 0;        // the id of the last step taken from here

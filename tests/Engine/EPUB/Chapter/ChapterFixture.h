@@ -50,6 +50,19 @@ inline std::vector<std::string> ItemLines(const CEPKPackage& package, int chapte
     return lines;
 }
 
+// The item lines without the ids of their style records, for readings that
+// hand out ids differently but must make the same records.
+inline std::vector<std::string> WithoutIds(std::vector<std::string> lines)
+{
+    for (std::string& line : lines) {
+        const size_t style = line.find(" style=");
+        const size_t usage = line.find(" usage=", style == std::string::npos ? 0 : style);
+        if (style != std::string::npos && usage != std::string::npos)
+            line.erase(style + 7, usage - style - 7);
+    }
+    return lines;
+}
+
 // Expects two readings' item lines to agree, naming the first item that
 // differs.
 inline void ExpectSameItems(const std::vector<std::string>& expected, const std::vector<std::string>& actual,

@@ -138,6 +138,28 @@ TEST_F(EpubCorpus, StyleSheetsOfRealBooks)
     }
 }
 
+// The book carries its three sheets byte for byte in seven folders, one
+// holding an image url and one an import: every chapter reads as it does
+// with each copy filing entries of its own.
+TEST_F(EpubCorpus, SharedSheetsOfRealBooks)
+{
+    ORVIA_CORPUS_DOCUMENT_OR_SKIP(path, "ubuntu-packaging-guide.epub");
+    int status = -1;
+    auto unshared = OpenFile(path, &status);
+    ASSERT_EQ(status, 0);
+    auto shared = OpenFile(path, &status);
+    ASSERT_EQ(status, 0);
+    unshared->RuleStore().SetSheetSharing(false);
+    for (int n = 1; n <= shared->SpineCount(); ++n) {
+        const int parsed = unshared->EnsureChapterParsed(n);
+        ASSERT_EQ(shared->EnsureChapterParsed(n), parsed) << "chapter " << n;
+        ChapterText::ExpectSameItems(ChapterText::WithoutIds(ChapterText::ItemLines(*unshared, n)),
+                                     ChapterText::WithoutIds(ChapterText::ItemLines(*shared, n)),
+                                     "chapter " + std::to_string(n));
+    }
+    EXPECT_LT(shared->RuleStore().StyleCount(), unshared->RuleStore().StyleCount());
+}
+
 } // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Style/RuleStore.h"
+#include "../Chapter/ChapterFixture.h"
 #include "StyleFixture.h"
 
 namespace ORVIA_UNITY_ID {
@@ -362,16 +363,32 @@ TEST_F(LoadSheet, Utf16SheetsAreRead)
 // load parsed is filed from that parse, resolved against its own folder.
 class ReusedSheets : public LoadSheet {
 protected:
+    using Members = std::vector<std::pair<std::string, std::string>>; // path, content
+    static std::string Png() { return std::string("\x89PNG\r\n\x1A\n", 8); }
+    // The small book with the members set; their paths go to paths.
+    static CEpubBookBuilder BookWith(const Members& members, std::vector<std::string>& paths)
+    {
+        CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+        paths.clear();
+        for (const auto& [path, content] : members) {
+            book.Set(path, content);
+            paths.push_back(path);
+        }
+        return book;
+    }
     struct Loaded {
         std::string text; // everything the loads left in the package
         size_t recorded = 0;
+        size_t entries = 0; // in the whole store, with sharing
     };
     // Links the sheets in order into a package of the book; with reuse off
-    // every copy is parsed. The text names the results, the rule store with
-    // sheet ids and indices, each sheet's imports, the items the book has
-    // for its members and the font registry.
+    // every copy is parsed, with sharing off every copy files entries of its
+    // own. The text names the results, the rule store with sheet ids and
+    // indices (or, viewed, what matching sees of each sheet), each
+    // sheet's imports, the items the book has for its members and the font
+    // registry.
     Loaded LinkAll(const CEpubBookBuilder& book, const std::vector<std::string>& members,
-                   const std::vector<std::wstring>& sheets, bool reuse)
+                   const std::vector<std::wstring>& sheets, bool reuse, bool sharing = false, bool viewed = false)
     {
         Loaded out;
         int status = -1;
@@ -382,6 +399,7 @@ protected:
         CEPKCssParser& parser = *package->CssParser();
         if (!reuse)
             parser.SetSheetReuseLimit(0);
+        package->RuleStore().SetSheetSharing(sharing);
         std::string& text = out.text;
         std::vector<EPKStyleSheet*> all;
         for (const std::wstring& path : sheets) {
@@ -395,16 +413,26 @@ protected:
                 all.push_back(pending[i]);
             }
         }
-        // The default sheet's rules are the same in every package.
-        const std::string store = StyleText::DescribeStore(package->RuleStore(), true);
-        for (size_t start = 0, end = 0; start < store.size(); start = end + 1) {
-            end = store.find('\n', start);
-            const std::string line = store.substr(start, end - start + 1);
-            if (line.find(" 0/") == std::string::npos)
-                text += line;
+        if (viewed) {
+            // Ids differ where entries are shared: each sheet is named by
+            // its path, its entries by what matching sees of them.
+            for (const EPKStyleSheet* sheet : all)
+                text += "sheet " + StyleText::Narrow(sheet->Path) + "\n" + SheetView(package->RuleStore(), sheet->Id);
+            out.entries = EntryCount(package->RuleStore());
+        } else {
+            // The default sheet's rules are the same in every package.
+            const std::string store = StyleText::DescribeStore(package->RuleStore(), true);
+            for (size_t start = 0, end = 0; start < store.size(); start = end + 1) {
+                end = store.find('\n', start);
+                const std::string line = store.substr(start, end - start + 1);
+                if (line.find(" 0/") == std::string::npos)
+                    text += line;
+            }
         }
         for (const EPKStyleSheet* sheet : all) {
-            text += "sheet " + std::to_string(sheet->Id) + " " + StyleText::Narrow(sheet->Path) + " imports";
+            if (!viewed)
+                text += "sheet " + std::to_string(sheet->Id) + " ";
+            text += StyleText::Narrow(sheet->Path) + " imports";
             for (const EPKStyleSheet* imported : sheet->Imports)
                 text += " " + StyleText::Narrow(imported->Path);
             text += "\n";
@@ -418,25 +446,63 @@ protected:
         }
         for (const auto& [name, family] : package->FontFamilies()) {
             for (const auto& face : family->Faces) {
-                text += "face " + StyleText::Narrow(name) + " " + std::to_string(face->Id) + " " +
-                        std::to_string(face->FontStyle) + "/" + std::to_string(face->Weight);
+                text += "face " + StyleText::Narrow(name) + " ";
+                if (!viewed)
+                    text += std::to_string(face->Id) + " ";
+                text += std::to_string(face->FontStyle) + "/" + std::to_string(face->Weight);
                 for (const EPKManifestItem* source : face->Sources)
                     text += " " + StyleText::Narrow(source->href);
                 text += "\n";
             }
         }
-        text += "next id " + std::to_string(package->NextSequenceId()) + "\n";
+        if (!viewed)
+            text += "next id " + std::to_string(package->NextSequenceId()) + "\n";
         out.recorded = parser.RecordedSheetCount();
         return out;
+    }
+
+    // Calls fn(bucket name, entries) for every bucket of the store.
+    template <class Fn>
+    static void ForEachBucket(const CEPKRuleStore& store, Fn fn)
+    {
+        for (const auto& [key, bucket] : store.KeyBuckets) {
+            fn(StyleText::Narrow(key), bucket.Entries);
+            for (const auto& [tag, list] : bucket.ByTag)
+                fn(StyleText::Narrow(key) + "@" + std::to_string(tag), list);
+        }
+        for (const auto& [tag, list] : store.TagBuckets)
+            fn("tag" + std::to_string(tag), list);
+        fn("*", store.UniversalEntries);
+    }
+    // What matching sees of one sheet: the entries of its run in each
+    // bucket, in the run's order, with their rule indices and records.
+    static std::string SheetView(const CEPKRuleStore& store, int sheetId)
+    {
+        std::string out;
+        ForEachBucket(store, [&](const std::string& name, const CEPKRuleEntries& list) {
+            const CEPKRuleEntries::SheetRun* run = list.FindRun(sheetId);
+            for (size_t i = 0; run != nullptr && i < run->Positions.size(); ++i) {
+                const EPKRuleEntry& entry = list.Entries()[run->Positions[i]];
+                out += "  " + name + StyleText::Steps(entry.Steps) + " /" + std::to_string(entry.RuleIndex) + ": " +
+                       StyleText::Describe(entry.Style) + "\n";
+            }
+        });
+        return out;
+    }
+    static size_t EntryCount(const CEPKRuleStore& store)
+    {
+        size_t count = 0;
+        ForEachBucket(store, [&](const std::string&, const CEPKRuleEntries& list) { count += list.Entries().size(); });
+        return count;
     }
 };
 
 TEST_F(ReusedSheets, CopiesFileWhatTheirOwnParseWould)
 {
-    const std::string png("\x89PNG\r\n\x1A\n", 8);
+    const std::string png = Png();
     struct Case {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> members;
+        Members members;
         std::vector<std::wstring> sheets; // linked in order
         size_t recorded;
         std::vector<std::string> expected; // lines the result holds
@@ -521,12 +587,8 @@ TEST_F(ReusedSheets, CopiesFileWhatTheirOwnParseWould)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
         std::vector<std::string> members;
-        for (const auto& [path, content] : c.members) {
-            book.Set(path, content);
-            members.push_back(path);
-        }
+        const CEpubBookBuilder book = BookWith(c.members, members);
         const Loaded reused = LinkAll(book, members, c.sheets, true);
         const Loaded parsed = LinkAll(book, members, c.sheets, false);
         EXPECT_EQ(reused.text, parsed.text);
@@ -535,6 +597,154 @@ TEST_F(ReusedSheets, CopiesFileWhatTheirOwnParseWould)
         for (const std::string& line : c.expected)
             EXPECT_NE(reused.text.find(line), std::string::npos) << line << "\n" << reused.text;
     }
+}
+
+// A copy of a sheet is given the entries its first copy filed, save those of
+// rules that read differently at its path: matching sees of every copy what
+// entries of its own would show, and what a copy's path resolves (images,
+// imports, font sources) is its own. A book whose faces have sources files
+// every copy whole.
+TEST_F(ReusedSheets, SharedCopiesShowWhatTheirOwnEntriesWould)
+{
+    struct Case {
+        const char* name;
+        bool shared; // the store holds fewer entries with sharing
+        Members members;
+        std::vector<std::wstring> sheets; // linked in order
+    };
+    const std::string png = Png();
+    const std::string plain = "p{color:red} div.note > p, #top em{margin:1px 2px} h1{color:blue} p{margin-left:3px} "
+                              "@media print{h2{color:green}} q{} ul li + li{font-size:2em} p{font-family:Serif}";
+    // Rules that resolve a url fold with rules that do not, before and
+    // after them, and share a rule with a selector of another shape.
+    const std::string mixed = "h1{color:blue} p.x{color:red} h1{background:#fff url(img/x.png)} "
+                              "h1, h2.k{font-weight:bold} ul{list-style-image:url(img/x.png)} h1{font-size:2em} "
+                              "div h1{margin:1px} h2.k{color:green} li{list-style:square url(img/y.png)}";
+    const std::string faces = "@font-face{font-family:Body;src:url(fonts/b.ttf)} p{font-family:Body}";
+    const Case cases[] = {
+        {"rules without urls",
+         true,
+         {{"OEBPS/a/p.css", plain}, {"OEBPS/b/p.css", plain}, {"OEBPS/c/p.css", plain}},
+         {L"OEBPS/a/p.css", L"OEBPS/b/p.css", L"OEBPS/c/p.css"}},
+        {"rules with urls among them",
+         true,
+         {{"OEBPS/a/m.css", mixed},
+          {"OEBPS/b/m.css", mixed},
+          {"OEBPS/c/m.css", mixed},
+          {"OEBPS/a/img/x.png", png},
+          {"OEBPS/b/img/y.png", png},
+          {"OEBPS/c/img/x.png", png}},
+         {L"OEBPS/a/m.css", L"OEBPS/b/m.css", L"OEBPS/c/m.css"}},
+        {"imports resolve per folder",
+         true,
+         {{"OEBPS/a/n.css", "@import url(\"basic.css\");\np{color:red}"},
+          {"OEBPS/b/n.css", "@import url(\"basic.css\");\np{color:red}"},
+          {"OEBPS/a/basic.css", mixed},
+          {"OEBPS/b/basic.css", mixed},
+          {"OEBPS/b/img/x.png", png}},
+         {L"OEBPS/a/n.css", L"OEBPS/b/n.css"}},
+        {"a url that leaves the book at one path",
+         true,
+         {{"OEBPS/x/s.css", "p{background-image:url(../../img/x.png)} p{color:red} h1{color:blue}"},
+          {"s.css", "p{background-image:url(../../img/x.png)} p{color:red} h1{color:blue}"},
+          {"img/x.png", png}},
+         {L"OEBPS/x/s.css", L"s.css"}},
+        {"a url that resolves to nothing at the copy's path",
+         true,
+         {{"OEBPS/x/s.css", "p{background-image:url(../)} p{color:red} h1{color:blue}"},
+          {"s.css", "p{background-image:url(../)} p{color:red} h1{color:blue}"}},
+         {L"OEBPS/x/s.css", L"s.css"}},
+        {"font faces with sources",
+         false,
+         {{"OEBPS/a/f.css", faces}, {"OEBPS/b/f.css", faces}, {"OEBPS/a/fonts/b.ttf", "font"}},
+         {L"OEBPS/a/f.css", L"OEBPS/b/f.css"}},
+        // Filed again, the copy's bold italic face borrows the sources
+        // another sheet gave the bold face between the two copies.
+        {"faces given sources between the copies",
+         false,
+         {{"OEBPS/a/p.css", "p{font-family:Body;font-weight:bold;font-style:italic} h1{color:red}"},
+          {"OEBPS/f.css", "@font-face{font-family:Body;font-weight:bold;src:url(fonts/b.ttf)}"},
+          {"OEBPS/b/p.css", "p{font-family:Body;font-weight:bold;font-style:italic} h1{color:red}"},
+          {"OEBPS/fonts/b.ttf", "font"}},
+         {L"OEBPS/a/p.css", L"OEBPS/f.css", L"OEBPS/b/p.css"}},
+        {"copies linked between others",
+         true,
+         {{"OEBPS/a/p.css", plain}, {"OEBPS/a/m.css", mixed}, {"OEBPS/b/p.css", plain}, {"OEBPS/b/m.css", mixed}},
+         {L"OEBPS/a/p.css", L"OEBPS/a/m.css", L"OEBPS/b/m.css", L"OEBPS/b/p.css"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> members;
+        const CEpubBookBuilder book = BookWith(c.members, members);
+        const Loaded shared = LinkAll(book, members, c.sheets, true, true, true);
+        const Loaded replayed = LinkAll(book, members, c.sheets, true, false, true);
+        const Loaded parsed = LinkAll(book, members, c.sheets, false, true, true);
+        EXPECT_EQ(shared.text, replayed.text);
+        EXPECT_EQ(parsed.text, replayed.text);
+        // The last copy shows entries.
+        const std::string name = StyleText::Narrow(CWideString(c.sheets.back().c_str())) + "\n";
+        const size_t at = shared.text.find("sheet " + name);
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(shared.text.compare(at + 6 + name.size(), 2, "  "), 0) << shared.text;
+        if (c.shared)
+            EXPECT_LT(shared.entries, replayed.entries);
+        else
+            EXPECT_EQ(shared.entries, replayed.entries);
+        EXPECT_EQ(parsed.entries, replayed.entries);
+    }
+}
+
+// Chapters of a book that carries its sheets in two folders read as they do
+// with every copy filing entries of its own: one sheet resolves an image and
+// imports a sheet, the other holds no url, and one chapter links copies from
+// both folders between each other.
+TEST_F(ReusedSheets, ChaptersReadAsWithoutSharing)
+{
+    const std::string located = "@import url(more.css);\nh1{color:blue} h1{background:#fff url(img/x.png)} "
+                                "p.k{color:red} h1, p.k{font-style:italic} li{list-style-image:url(img/x.png)}";
+    const std::string more = "p{margin-left:2px} li + li{color:green}";
+    const std::string plain = "p{color:gray} div.note > p{font-weight:bold} h1{color:red} p.k{margin:1px} "
+                              "li{font-size:2em} p{font-family:Serif}";
+    auto page = [](const std::vector<std::string>& sheets) {
+        std::string links;
+        for (const std::string& sheet : sheets)
+            links += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + sheet + "\"/>";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" +
+               links +
+               "</head><body><h1>Title</h1><p class=\"k\">one</p><div class=\"note\"><p>two</p></div>"
+               "<ul><li>a</li><li>b</li></ul><p style=\"color:olive\">three</p></body></html>";
+    };
+    CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+    for (const char* folder : {"OEBPS/a/", "OEBPS/b/"}) {
+        book.Set(std::string(folder) + "s.css", located);
+        book.Set(std::string(folder) + "more.css", more);
+        book.Set(std::string(folder) + "t.css", plain);
+    }
+    book.Set("OEBPS/b/img/x.png", Png());
+    book.Set("OEBPS/text/ch1.xhtml", page({"../a/s.css", "../a/t.css"}));
+    book.Set("OEBPS/text/ch2.xhtml", page({"../b/t.css", "../b/s.css"}));
+    book.Set("OEBPS/text/ch3.xhtml", page({"../a/t.css", "../b/s.css", "../b/t.css", "../a/s.css"}));
+    std::vector<std::string> lines[2][3];
+    size_t styles[2] = {};
+    for (int sharing = 0; sharing < 2; ++sharing) {
+        int status = -1;
+        auto package = Open(book, &status);
+        ASSERT_EQ(status, 0);
+        package->RuleStore().SetSheetSharing(sharing != 0);
+        for (int chapter = 1; chapter <= 3; ++chapter) {
+            ASSERT_EQ(package->EnsureChapterParsed(chapter), 0);
+            // Ids are handed out differently where entries are shared; the
+            // records themselves must not differ.
+            lines[sharing][chapter - 1] = ChapterText::WithoutIds(ChapterText::ItemLines(*package, chapter));
+        }
+        styles[sharing] = package->RuleStore().StyleCount();
+    }
+    for (int chapter = 0; chapter < 3; ++chapter) {
+        EXPECT_FALSE(lines[0][chapter].empty());
+        ChapterText::ExpectSameItems(lines[0][chapter], lines[1][chapter], "chapter " + std::to_string(chapter + 1));
+    }
+    // The copies shared records.
+    EXPECT_LT(styles[1], styles[0]);
 }
 
 // Hostile sheets end in time linear in their size; a quadratic path would
