@@ -223,6 +223,8 @@ void CEPKRuleStore::Clear()
     ComputedList.clear();
     MatchedCache.clear();
     ComputedCache.clear();
+    m_filedSubjects.clear();
+    ++m_clears;
     m_stacks.clear();
     m_stackNodes.clear();
     m_keyIndex.clear();
@@ -263,13 +265,6 @@ uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
     return node;
 }
 
-const CEPKStyle* CEPKRuleStore::StackStyle(uint32_t node, bool startEmpty, int kind) const
-{
-    if (node >= m_stacks.size() || kind < 0 || kind > 2)
-        return nullptr;
-    return m_stacks[node].style[startEmpty ? 1 : 0][kind];
-}
-
 void CEPKRuleStore::KeepStackStyle(uint32_t node, bool startEmpty, int kind, const CEPKStyle* style)
 {
     if (node == 0 && m_stacks.empty())
@@ -288,6 +283,11 @@ bool CEPKRuleStore::FileRule(CEPKStyle* style, Selectors& selectors, int sheetId
     try {
         for (auto& selector : selectors) {
             const EPKSelectorStep& subject = selector.Subject;
+            // Noted before the filing: a reader that learns of a filing that
+            // then failed only matches a few elements again.
+            m_filedSubjects.push_back(subject.KeyText.IsEmpty() ? 0
+                                      : SubjectHash(std::wstring_view(subject.KeyText.GetString(),
+                                                                      static_cast<size_t>(subject.KeyText.GetLength()))));
             CEPKRuleEntries* bucket = nullptr;
             if (!subject.KeyText.IsEmpty()) {
                 EPKKeyBucket& keyBucket = KeyBucket(subject.KeyText);
