@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "Engine/EPUB/Style/CssValues.h"
 #include "Engine/EPUB/Style/FontFaces.h"
@@ -238,11 +239,20 @@ uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
 {
     if (m_stacks.empty())
         m_stacks.emplace_back();
-    // Siblings mostly push what the sibling before them pushed: the last
-    // step taken from a stack is tried before the index.
+    // Siblings mostly push what the sibling before them, or the one before
+    // that, pushed (a heading's rule between paragraphs): the last two steps
+    // taken from a stack are tried before the index.
     const bool known = below < m_stacks.size();
-    if (known && m_stacks[below].lastNode != 0 && m_stacks[below].lastId == id)
-        return m_stacks[below].lastNode;
+    if (known) {
+        StackStyles& from = m_stacks[below];
+        if (from.lastNode != 0 && from.lastId == id)
+            return from.lastNode;
+        if (from.priorNode != 0 && from.priorId == id) {
+            std::swap(from.lastId, from.priorId);
+            std::swap(from.lastNode, from.priorNode);
+            return from.lastNode;
+        }
+    }
     const uint64_t edge = (uint64_t(below) << 32) | static_cast<uint32_t>(id);
     uint32_t node = 0;
     const auto found = m_stackNodes.find(edge);
@@ -259,8 +269,12 @@ uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
         }
     }
     if (known) {
-        m_stacks[below].lastId = id;
-        m_stacks[below].lastNode = node;
+        // The stack's record may have moved with the nodes.
+        StackStyles& from = m_stacks[below];
+        from.priorId = from.lastId;
+        from.priorNode = from.lastNode;
+        from.lastId = id;
+        from.lastNode = node;
     }
     return node;
 }

@@ -275,6 +275,8 @@ private:
         const CEPKStyle* style[2][3] = {};
         int lastId = 0;        // the id of the last step taken from here
         uint32_t lastNode = 0; // where it led; 0 before any
+        int priorId = 0;       // the step taken before that one, where it differs
+        uint32_t priorNode = 0;
     };
     // The nodes by number, in blocks. A book makes thousands: one array of
     // them would be a block so large that letting it go makes the allocator
