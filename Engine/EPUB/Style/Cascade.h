@@ -175,7 +175,7 @@ private:
         uint32_t lastChild = kNoNode;
         uint32_t priorChild = kNoNode;
         uint32_t nextSameHash = kNoNode;
-        uint32_t keptEpoch = 0; // the epoch the match was kept in; 0 none
+        uint64_t keptEpoch = 0; // the epoch the match was kept in; 0 none
         const CEPKStyle* kept = nullptr;
         uint32_t firstSibling = 0; // in m_siblingRules
         uint32_t siblingCount = 0;
@@ -184,7 +184,7 @@ private:
         uint32_t firstSheet = 0;
         uint32_t listedSheets = 0;
         uint32_t sheetCount = 0;
-        uint32_t listStamp = 0; // the sheet list the sheets were last found placed alike in
+        uint64_t listStamp = 0; // the sheet list the sheets were last found placed alike in
     };
     bool SamePath(const Node& node, uint32_t parent, const EPKElement& element) const;
     bool SameSheetPlaces(const Node& node) const;
@@ -205,14 +205,15 @@ private:
     std::unordered_map<uint64_t, uint32_t> m_byHash;
     // The subject hash of each key of a node to the node.
     std::unordered_multimap<uint64_t, uint32_t> m_byKey;
-    uint32_t m_epoch = 1;
+    // Counted in 64 bits, so that no count comes round to a node's old one.
+    uint64_t m_epoch = 1;
     // The store the matches were found in, when it was last cleared, and
     // how many of its filings are accounted for.
     const CEPKRuleStore* m_store = nullptr;
     uint64_t m_clears = 0;
     size_t m_filings = 0;
     std::vector<int> m_sheets;
-    uint32_t m_listStamp = 1; // changes with m_sheets
+    uint64_t m_listStamp = 1; // changes with m_sheets
     // The sibling rules and the sheets of the matches kept in this epoch,
     // node by node.
     std::vector<const EPKRuleEntry*> m_siblingRules;
