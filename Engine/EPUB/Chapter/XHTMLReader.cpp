@@ -217,7 +217,8 @@ void CEPKXHTMLReader::Reset()
     m_stackNodes.assign(1, 0);
     m_elements.clear();
     m_open.clear();
-    m_paths.Clear();
+    // The element paths stay for the next chapter, which mostly repeats
+    // this one's; the nodes of the open elements do not.
     m_pathNodes.clear();
     m_links.clear();
     m_picture.reset();

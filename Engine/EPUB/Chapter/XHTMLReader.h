@@ -234,8 +234,9 @@ private:
     // its parent's ended children; m_elements views the same chain.
     std::vector<std::unique_ptr<EPKElement>> m_open;
     std::vector<EPKElement*> m_elements;
-    // The chapter's element paths, and the path node of the first open
-    // elements (cut as they end, completed when an element is matched).
+    // The element paths of the chapters read, and the path node of the
+    // first open elements (cut as they end, completed when an element is
+    // matched).
     CEPKElementPaths m_paths;
     std::vector<uint32_t> m_pathNodes;
     // Ended elements are let go when their parent ends: up to a bound they

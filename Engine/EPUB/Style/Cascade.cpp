@@ -195,8 +195,17 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
         thread_local std::vector<int> ids;
         matches.clear();
         auto run = [&](const CEPKRuleEntries* entries, size_t hint) {
-            if (entries != nullptr && !entries->IsEmpty())
-                CollectBucketMatches(*entries, matches, hint, elements, sheets, ancestors, siblings);
+            if (entries == nullptr || entries->IsEmpty())
+                return;
+            if (siblings != nullptr) {
+                try {
+                    for (const CEPKRuleEntries::SheetRun& sheetRun : entries->Runs())
+                        siblings->sheets.push_back(sheetRun.SheetId);
+                } catch (const std::bad_alloc&) {
+                    siblings->complete = false;
+                }
+            }
+            CollectBucketMatches(*entries, matches, hint, elements, sheets, ancestors, siblings);
         };
         const auto& keys = element->selectorKeys;
         // Each key's bucket is looked up once for both of its runs.
@@ -335,6 +344,10 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
                 m_keys.push_back(key);
             m_text.append(element.keyText);
             found = static_cast<uint32_t>(m_nodes.size());
+            // Indexed before the node is made: a key left indexed for a node
+            // that was not made only costs a node made later a kept match.
+            for (const EPKSelectorKey& key : element.selectorKeys)
+                m_byKey.emplace(CEPKRuleStore::SubjectHash(element.KeyOf(key)), found);
             m_nodes.push_back(node);
             if (same != m_byHash.end()) {
                 same->second = found;
@@ -358,47 +371,166 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
 }
 
 void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style,
-                            const std::vector<const EPKRuleEntry*>& siblingRules)
+                            const std::vector<const EPKRuleEntry*>& siblingRules, const std::vector<int>& sheets)
 {
-    if (!m_current || node >= m_nodes.size() || m_siblingRules.size() + siblingRules.size() > UINT32_MAX)
+    if (!m_current || node >= m_nodes.size() || m_siblingRules.size() + siblingRules.size() > UINT32_MAX ||
+        m_sheetsMet.size() + sheets.size() > UINT32_MAX)
         return;
     Node& kept = m_nodes[node];
+    const size_t siblingsBefore = m_siblingRules.size();
+    const size_t sheetsBefore = m_sheetsMet.size();
     try {
-        kept.firstSibling = static_cast<uint32_t>(m_siblingRules.size());
         m_siblingRules.insert(m_siblingRules.end(), siblingRules.begin(), siblingRules.end());
+        thread_local std::vector<int> met;
+        met.assign(sheets.begin(), sheets.end());
+        std::sort(met.begin(), met.end());
+        met.erase(std::unique(met.begin(), met.end()), met.end());
+        // The default sheet ranks first under any list.
+        if (!met.empty() && met.front() == 0)
+            met.erase(met.begin());
+        // The listed sheets in the list's order (a sheet listed twice counts
+        // at its first place), then the others in increasing order.
+        for (size_t place = 0; place < m_sheets.size(); ++place) {
+            const int id = m_sheets[place];
+            const auto at = std::lower_bound(met.begin(), met.end(), id);
+            if (at != met.end() && *at == id && !ListedBefore(m_sheets, place, id))
+                m_sheetsMet.push_back(id);
+        }
+        const size_t listed = m_sheetsMet.size() - sheetsBefore;
+        for (const int id : met) {
+            if (std::find(m_sheets.begin(), m_sheets.end(), id) == m_sheets.end())
+                m_sheetsMet.push_back(id);
+        }
+        kept.listedSheets = static_cast<uint32_t>(listed);
     } catch (const std::bad_alloc&) {
+        m_siblingRules.resize(siblingsBefore);
+        m_sheetsMet.resize(sheetsBefore);
         return;
     }
+    kept.firstSibling = static_cast<uint32_t>(siblingsBefore);
     kept.siblingCount = static_cast<uint32_t>(siblingRules.size());
+    kept.firstSheet = static_cast<uint32_t>(sheetsBefore);
+    kept.sheetCount = static_cast<uint32_t>(m_sheetsMet.size() - sheetsBefore);
+    kept.listStamp = m_listStamp;
     kept.kept = style;
     kept.keptEpoch = m_epoch;
 }
 
-void CEPKElementPaths::Renew(uint64_t generation, const std::vector<int>& sheets)
+bool CEPKElementPaths::SameSheetPlaces(const Node& node) const
+{
+    // The match depends on the sheets met only through their order: the
+    // current list must place the listed ones alike and hold none of the
+    // others.
+    const int* listed = m_sheetsMet.data() + node.firstSheet;
+    const int* others = listed + node.listedSheets;
+    const int* end = listed + node.sheetCount;
+    size_t next = 0;
+    for (size_t place = 0; place < m_sheets.size(); ++place) {
+        const int id = m_sheets[place];
+        if (id == 0 || ListedBefore(m_sheets, place, id))
+            continue;
+        if (std::binary_search(others, end, id))
+            return false;
+        if (std::find(listed, others, id) == others)
+            continue;
+        if (next == node.listedSheets || listed[next] != id)
+            return false;
+        ++next;
+    }
+    return next == node.listedSheets;
+}
+
+void CEPKElementPaths::ForgetKey(uint64_t hash)
+{
+    for (auto [it, end] = m_byKey.equal_range(hash); it != end; ++it) {
+        if (it->second < m_nodes.size())
+            m_nodes[it->second].keptEpoch = 0;
+    }
+}
+
+void CEPKElementPaths::Renew()
 {
     // Matches kept before belong to an older epoch and are never taken,
     // nor their sibling rules, which may be gone.
     ++m_epoch;
     m_siblingRules.clear();
+    m_sheetsMet.clear();
+}
+
+bool CEPKElementPaths::Validate(const CEPKRuleStore& store, const std::vector<int>& sheets)
+{
+    // Every element asks; nearly always nothing changed since the last.
+    if (&store == m_store && m_current && store.FiledSubjects().size() == m_filings && store.Clears() == m_clears &&
+        sheets.size() == m_sheets.size() && std::equal(sheets.begin(), sheets.end(), m_sheets.begin()))
+        return false;
+    return CatchUp(store, sheets);
+}
+
+bool CEPKElementPaths::CatchUp(const CEPKRuleStore& store, const std::vector<int>& sheets)
+{
+    // Filings past this many at once are rather met by matching every
+    // element again than by looking up each subject's elements.
+    constexpr size_t kMostForgotten = 64;
+    // Pooled sibling rules and sheets past this many start the epoch over.
+    constexpr size_t kMostPooled = size_t(1) << 18;
+    // The paths hold in any store; the matches only in the one they were
+    // found in.
+    if (&store != m_store || store.Clears() != m_clears) {
+        Renew();
+        m_store = &store;
+        m_clears = store.Clears();
+        m_filings = store.FiledSubjects().size();
+        m_current = false;
+    }
+    bool restarted = false;
+    const std::vector<uint64_t>& filed = store.FiledSubjects();
+    if (filed.size() != m_filings) {
+        if (filed.size() < m_filings || filed.size() - m_filings > kMostForgotten ||
+            std::find(filed.begin() + static_cast<std::ptrdiff_t>(m_filings), filed.end(), 0) != filed.end()) {
+            Renew();
+        } else {
+            for (size_t i = m_filings; i < filed.size(); ++i)
+                ForgetKey(filed[i]);
+        }
+        m_filings = filed.size();
+    }
+    if (m_current && sheets.size() == m_sheets.size() && std::equal(sheets.begin(), sheets.end(), m_sheets.begin()))
+        return restarted;
+    if (m_nodes.size() > kMostNodes / 4 * 3) {
+        restarted = true;
+        ClearNodes();
+    } else if (m_siblingRules.size() + m_sheetsMet.size() > kMostPooled) {
+        Renew();
+    }
+    ++m_listStamp;
     try {
         m_sheets = sheets;
-        m_generation = generation;
         m_current = true;
     } catch (const std::bad_alloc&) {
         m_current = false;
     }
+    return restarted;
 }
 
-void CEPKElementPaths::Clear()
+void CEPKElementPaths::ClearNodes()
 {
     m_nodes.clear();
     m_keys.clear();
     m_text.clear();
     m_byHash.clear();
+    m_byKey.clear();
+    Renew();
+}
+
+void CEPKElementPaths::Clear()
+{
+    ClearNodes();
     m_epoch = 1;
-    m_generation = 0;
+    m_store = nullptr;
+    m_clears = 0;
+    m_filings = 0;
     m_sheets.clear();
-    m_siblingRules.clear();
+    m_listStamp = 1;
     m_current = false;
 }
 
@@ -408,7 +540,8 @@ const CEPKStyle* MatchSharedElement(IEPKStyleHost* host, const std::vector<EPKEl
 {
     if (host == nullptr || elements.empty())
         return MatchElement(host, elements, sheets, ancestors);
-    paths.Validate(host->RuleStore().Generation(), sheets);
+    if (paths.Validate(host->RuleStore(), sheets))
+        nodes.clear();
     if (nodes.size() > elements.size())
         nodes.resize(elements.size());
     try {
@@ -438,7 +571,7 @@ const CEPKStyle* MatchSharedElement(IEPKStyleHost* host, const std::vector<EPKEl
     const CEPKStyle* style = MatchElement(host, elements, sheets, ancestors, &walk);
     // Null (memory ran out) is asked again next time.
     if (node != CEPKElementPaths::kNoNode && style != nullptr && !walk.matched && walk.complete)
-        paths.Keep(node, style, walk.walked);
+        paths.Keep(node, style, walk.walked, walk.sheets);
     return style;
 }
 

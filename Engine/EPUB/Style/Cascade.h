@@ -26,6 +26,7 @@
 class IEPKStyleHost;
 class CEPKStyle;
 class CEPKRuleEntries;
+class CEPKRuleStore;
 struct EPKRuleEntry;
 struct EPKKeyFilter;
 
@@ -54,15 +55,19 @@ struct EPKMatch {
 // What matching an element met of the rules with '+' or '~' steps, whose
 // answer depends on the elements beside the chain: those walked (an
 // ancestor the key filter ruled out passes a rule over, whatever the
-// siblings) and whether any matched. complete is false when the list could
-// not hold them all.
+// siblings) and whether any matched. Also the sheets with rules in the
+// buckets looked at, listed or not (repeats allowed): the match holds under
+// another sheet list that places those sheets alike. complete is false when
+// the lists could not hold them all.
 struct EPKSiblingWalk {
     std::vector<const EPKRuleEntry*> walked;
+    std::vector<int> sheets;
     bool matched = false;
     bool complete = true;
     void Clear()
     {
         walked.clear();
+        sheets.clear();
         matched = false;
         complete = true;
     }
@@ -84,17 +89,24 @@ void CollectBucketMatches(const CEPKRuleEntries& entries, std::vector<EPKMatch>&
                           const std::vector<EPKElement*>& elements, const std::vector<int>& sheets,
                           const EPKKeyFilter* ancestors = nullptr, EPKSiblingWalk* siblings = nullptr);
 
-// The element paths of one chapter. Without '+' and '~' steps an element's
-// match depends only on the store, the chapter's sheet list and the tags and
-// keys (with their orders) of the element and of its ancestors: its path. A
-// chapter holds tens of thousands of elements and few distinct paths, so
-// each path is made a node once, reached from its parent's node, and keeps
-// the match found for it; later elements of the path take it without
-// looking at a rule. Paths compare exactly, never by hash alone. Rules with
-// sibling steps that an element of the path walks are walked by every
-// element of it (the walk up to them depends on the path alone): the node
-// keeps them with a match none of them took part in, which holds for every
-// element of the path none of them matches.
+// The element paths a chapter reader meets. Without '+' and '~' steps an
+// element's match depends only on the store, the chapter's sheet list and
+// the tags and keys (with their orders) of the element and of its ancestors:
+// its path. A chapter holds tens of thousands of elements and few distinct
+// paths, and the chapters of a book mostly repeat each other's: each path is
+// made a node once, reached from its parent's node, and keeps the match
+// found for it; later elements of the path, in this chapter or a later one,
+// take it without looking at a rule. Paths compare exactly, never by hash
+// alone. Rules with sibling steps that an element of the path walks are
+// walked by every element of it (the walk up to them depends on the path
+// alone): the node keeps them with a match none of them took part in, which
+// holds for every element of the path none of them matches.
+//
+// A kept match outlives a rule filed under a key its element lacks (the
+// rules of a style attribute are filed under a class of their own), and a
+// change of sheet list that leaves the sheets with rules in the buckets it
+// was found in where they were among each other (chapters list their own
+// sheet, without rules for most elements, before the book's).
 class CEPKElementPaths {
 public:
     // No node: the element is matched every time.
@@ -103,38 +115,47 @@ public:
     static constexpr uint32_t kRoot = 0;
     // Elements with a style attribute carry a class of their own, so their
     // paths and those of their descendants never come again: past this many
-    // nodes a chapter's new paths are matched without one.
+    // nodes new paths are matched without one, and a new sheet list past
+    // three quarters of it starts the nodes over.
     static constexpr size_t kMostNodes = 4096;
     // Paths of one hash tried at most before an element goes without a node.
     static constexpr size_t kLongestChain = 8;
 
     // The node of the element below the parent's node; kNoNode when the
-    // parent has none, the chapter has its most nodes, or memory runs out.
+    // parent has none, the paths have their most nodes, or memory runs out.
     uint32_t Intern(uint32_t parent, const EPKElement& element);
-    // The match kept at the node, or null.
-    const CEPKStyle* Kept(uint32_t node) const
+    // The match kept at the node, or null; null too when the sheet list
+    // differs from the one it was kept under in the placing of the sheets
+    // it depends on.
+    const CEPKStyle* Kept(uint32_t node)
     {
         if (!m_current || node >= m_nodes.size() || m_nodes[node].keptEpoch != m_epoch)
             return nullptr;
-        return m_nodes[node].kept;
+        Node& kept = m_nodes[node];
+        if (kept.listStamp != m_listStamp) {
+            if (!SameSheetPlaces(kept))
+                return nullptr;
+            kept.listStamp = m_listStamp;
+        }
+        return kept.kept;
     }
-    // Keeps the match found without any of the sibling rules walked.
-    void Keep(uint32_t node, const CEPKStyle* style, const std::vector<const EPKRuleEntry*>& siblingRules);
+    // Keeps the match found without any of the sibling rules walked, with
+    // the sheets of the buckets looked at (sheets: listed or not, repeats
+    // allowed).
+    void Keep(uint32_t node, const CEPKStyle* style, const std::vector<const EPKRuleEntry*>& siblingRules,
+              const std::vector<int>& sheets = {});
     // The sibling rules kept with the node's match (the rules belong to the
-    // store and stay while the generation does).
+    // store and stay while the buckets they are in take no new rule).
     const EPKRuleEntry* const* SiblingRules(uint32_t node, size_t* count) const
     {
         *count = m_nodes[node].siblingCount;
         return m_siblingRules.data() + m_nodes[node].firstSibling;
     }
-    // Forgets every kept match when the store's generation or the sheet
-    // list differ from those they were found under.
-    void Validate(uint64_t generation, const std::vector<int>& sheets)
-    {
-        if (!m_current || generation != m_generation || sheets.size() != m_sheets.size() ||
-            !std::equal(sheets.begin(), sheets.end(), m_sheets.begin()))
-            Renew(generation, sheets);
-    }
+    // Brings the kept matches up to the store and the sheet list: forgets
+    // those a rule filed since may change, all of them when the store is
+    // another or was cleared. True when the nodes were started over, which
+    // makes every node number given before meaningless.
+    bool Validate(const CEPKRuleStore& store, const std::vector<int>& sheets);
     // Forgets every node (keeping the room they took).
     void Clear();
     size_t NodeCount() const { return m_nodes.size(); }
@@ -154,13 +175,27 @@ private:
         uint32_t lastChild = kNoNode;
         uint32_t priorChild = kNoNode;
         uint32_t nextSameHash = kNoNode;
-        uint32_t keptEpoch = 0; // the epoch the match was kept in; 0 none
+        uint64_t keptEpoch = 0; // the epoch the match was kept in; 0 none
         const CEPKStyle* kept = nullptr;
         uint32_t firstSibling = 0; // in m_siblingRules
         uint32_t siblingCount = 0;
+        // The sheets the match depends on, in m_sheetsMet: first those the
+        // list held, in its order, then those it did not.
+        uint32_t firstSheet = 0;
+        uint32_t listedSheets = 0;
+        uint32_t sheetCount = 0;
+        uint64_t listStamp = 0; // the sheet list the sheets were last found placed alike in
     };
     bool SamePath(const Node& node, uint32_t parent, const EPKElement& element) const;
-    void Renew(uint64_t generation, const std::vector<int>& sheets);
+    bool SameSheetPlaces(const Node& node) const;
+    void Renew();
+    // Validate past its quick answer.
+    bool CatchUp(const CEPKRuleStore& store, const std::vector<int>& sheets);
+    // Forgets every node and kept match; the store and list stay known.
+    void ClearNodes();
+    // Forgets the matches kept for elements that may carry a key of this
+    // hash.
+    void ForgetKey(uint64_t hash);
 
     std::vector<Node> m_nodes; // the root first, once any node is made
     std::vector<EPKSelectorKey> m_keys; // offsets into m_text, as the element holds them
@@ -168,12 +203,22 @@ private:
     // Hash of (parent, tag, keys) to the newest node of that hash; older
     // ones follow through nextSameHash.
     std::unordered_map<uint64_t, uint32_t> m_byHash;
-    uint32_t m_epoch = 1;
-    uint64_t m_generation = 0;
+    // The subject hash of each key of a node to the node.
+    std::unordered_multimap<uint64_t, uint32_t> m_byKey;
+    // Counted in 64 bits, so that no count comes round to a node's old one.
+    uint64_t m_epoch = 1;
+    // The store the matches were found in, when it was last cleared, and
+    // how many of its filings are accounted for.
+    const CEPKRuleStore* m_store = nullptr;
+    uint64_t m_clears = 0;
+    size_t m_filings = 0;
     std::vector<int> m_sheets;
-    // The sibling rules of the matches kept in this epoch, node by node.
+    uint64_t m_listStamp = 1; // changes with m_sheets
+    // The sibling rules and the sheets of the matches kept in this epoch,
+    // node by node.
     std::vector<const EPKRuleEntry*> m_siblingRules;
-    bool m_current = false; // the generation and sheets are those above
+    std::vector<int> m_sheetsMet;
+    bool m_current = false; // the store and sheets are those above
 };
 
 // MatchElement for a chapter reader that keeps paths: nodes holds the path

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "Engine/EPUB/Style/CssValues.h"
 #include "Engine/EPUB/Style/FontFaces.h"
@@ -410,6 +411,8 @@ void CEPKRuleStore::Clear()
     ComputedList.clear();
     MatchedCache.clear();
     ComputedCache.clear();
+    m_filedSubjects.clear();
+    ++m_clears;
     m_stacks.clear();
     m_stackNodes.clear();
     m_keyIndex.clear();
@@ -425,11 +428,20 @@ uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
 {
     if (m_stacks.empty())
         m_stacks.emplace_back();
-    // Siblings mostly push what the sibling before them pushed: the last
-    // step taken from a stack is tried before the index.
+    // Siblings mostly push what the sibling before them, or the one before
+    // that, pushed (a heading's rule between paragraphs): the last two steps
+    // taken from a stack are tried before the index.
     const bool known = below < m_stacks.size();
-    if (known && m_stacks[below].lastNode != 0 && m_stacks[below].lastId == id)
-        return m_stacks[below].lastNode;
+    if (known) {
+        StackStyles& from = m_stacks[below];
+        if (from.lastNode != 0 && from.lastId == id)
+            return from.lastNode;
+        if (from.priorNode != 0 && from.priorId == id) {
+            std::swap(from.lastId, from.priorId);
+            std::swap(from.lastNode, from.priorNode);
+            return from.lastNode;
+        }
+    }
     const uint64_t edge = (uint64_t(below) << 32) | static_cast<uint32_t>(id);
     uint32_t node = 0;
     const auto found = m_stackNodes.find(edge);
@@ -446,17 +458,14 @@ uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
         }
     }
     if (known) {
-        m_stacks[below].lastId = id;
-        m_stacks[below].lastNode = node;
+        // The stack's record may have moved with the nodes.
+        StackStyles& from = m_stacks[below];
+        from.priorId = from.lastId;
+        from.priorNode = from.lastNode;
+        from.lastId = id;
+        from.lastNode = node;
     }
     return node;
-}
-
-const CEPKStyle* CEPKRuleStore::StackStyle(uint32_t node, bool startEmpty, int kind) const
-{
-    if (node >= m_stacks.size() || kind < 0 || kind > 2)
-        return nullptr;
-    return m_stacks[node].style[startEmpty ? 1 : 0][kind];
 }
 
 void CEPKRuleStore::KeepStackStyle(uint32_t node, bool startEmpty, int kind, const CEPKStyle* style)
@@ -481,6 +490,11 @@ bool CEPKRuleStore::FileRule(CEPKStyle* style, Selectors& selectors, int sheetId
     try {
         for (auto& selector : selectors) {
             const EPKSelectorStep& subject = selector.Subject;
+            // Noted before the filing: a reader that learns of a filing that
+            // then failed only matches a few elements again.
+            m_filedSubjects.push_back(subject.KeyText.IsEmpty() ? 0
+                                      : SubjectHash(std::wstring_view(subject.KeyText.GetString(),
+                                                                      static_cast<size_t>(subject.KeyText.GetLength()))));
             CEPKRuleEntries* bucket = nullptr;
             if (share != nullptr) {
                 bucket = const_cast<CEPKRuleEntries*>(FindBucket(subject));

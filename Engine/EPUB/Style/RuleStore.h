@@ -212,6 +212,20 @@ public:
     // fuzzers do, to compare).
     void SetElementSharing(bool on) { m_elementSharing = on; }
     bool ElementSharing() const { return m_elementSharing; }
+    // What every selector filed since the store was made or last cleared was
+    // filed under, in order: the hash of its subject's key text (never 0), or
+    // 0 for a subject without a key, which any element may meet. A reader
+    // that keeps matches across filings forgets only those of elements that
+    // carry a key filed under since (or all, after a 0).
+    const std::vector<uint64_t>& FiledSubjects() const { return m_filedSubjects; }
+    // Changes when the store is cleared, which forgets the list above.
+    uint64_t Clears() const { return m_clears; }
+    // The hash FiledSubjects gives a key.
+    static uint64_t SubjectHash(std::wstring_view key)
+    {
+        const uint64_t hash = EPKKeyTextHash(key);
+        return hash != 0 ? hash : 1;
+    }
 
     // A book may carry one sheet byte for byte at several paths. A later
     // copy can be given the entries the first copy filed, rather than a
@@ -258,7 +272,13 @@ public:
     uint32_t StackNode(uint32_t below, int id);
     // The computed style kept at a stack node for a kind of use (0 text,
     // 1 picture, 2 marker) and start-empty flag; null when none is kept.
-    const CEPKStyle* StackStyle(uint32_t node, bool startEmpty, int kind) const;
+    // Asked for every run and marker: kept in the header.
+    const CEPKStyle* StackStyle(uint32_t node, bool startEmpty, int kind) const
+    {
+        if (node >= m_stacks.size() || kind < 0 || kind > 2)
+            return nullptr;
+        return m_stacks[node].style[startEmpty ? 1 : 0][kind];
+    }
     void KeepStackStyle(uint32_t node, bool startEmpty, int kind, const CEPKStyle* style);
 
     int SequenceCounter = 1;
@@ -312,10 +332,14 @@ private:
     // is none yet.
     const CEPKRuleEntries* FindBucket(const EPKSelectorStep& subject) const;
     void NoteRun(int sheetId, CEPKRuleEntries& bucket);
+    std::vector<uint64_t> m_filedSubjects;
+    uint64_t m_clears = 0;
     struct StackStyles {
         const CEPKStyle* style[2][3] = {};
         int lastId = 0;        // the id of the last step taken from here
         uint32_t lastNode = 0; // where it led; 0 before any
+        int priorId = 0;       // the step taken before that one, where it differs
+        uint32_t priorNode = 0;
     };
     // The nodes by number, in blocks. A book makes thousands: one array of
     // them would be a block so large that letting it go makes the allocator

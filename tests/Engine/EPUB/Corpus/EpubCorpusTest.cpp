@@ -3,6 +3,8 @@
 // what their own OPF and NCX files hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -212,7 +214,9 @@ TEST_F(EpubCorpus, ChaptersOfRealBooks)
 
 // Every spine chapter of every corpus book reads into the same items and
 // style records whether the reader shares the matches of element paths or
-// matches every element.
+// matches every element. The reader keeps paths from chapter to chapter,
+// so the chapters are read forward, and those of one book of each kind
+// also backward and every other chapter then the rest.
 TEST_F(EpubCorpus, SharedMatchesOfRealBooks)
 {
     const char* const kBooks[] = {
@@ -220,31 +224,45 @@ TEST_F(EpubCorpus, SharedMatchesOfRealBooks)
         "live-manual.es.epub",         "live-manual.fr.epub", "live-manual.it.epub",    "live-manual.ja.epub",
         "live-manual.pl.epub",         "live-manual.pt_BR.epub", "live-manual.ro.epub",
     };
+    const char* const kEveryOrder[] = {"ubuntu-packaging-guide.epub", "live-manual.en.epub", "live-manual.ja.epub"};
+    enum { kForward, kBackward, kStride, kOrders };
     int books = 0;
     for (const char* book : kBooks) {
         const std::string path = CorpusDocument(book);
         if (path.empty())
             continue;
         ++books;
-        int status = -1;
-        auto unshared = OpenFile(path, &status);
-        ASSERT_EQ(status, 0) << book;
-        auto shared = OpenFile(path, &status);
-        ASSERT_EQ(status, 0) << book;
-        unshared->RuleStore().SetElementSharing(false);
-        ASSERT_EQ(shared->SpineCount(), unshared->SpineCount()) << book;
-        size_t items = 0;
-        for (int n = 1; n <= shared->SpineCount(); ++n) {
-            const int parsed = unshared->EnsureChapterParsed(n);
-            ASSERT_EQ(shared->EnsureChapterParsed(n), parsed) << book << " chapter " << n;
-            const std::vector<std::string> expected = ChapterText::ItemLines(*unshared, n);
-            items += expected.size();
-            ChapterText::ExpectSameItems(expected, ChapterText::ItemLines(*shared, n),
-                                         std::string(book) + " chapter " + std::to_string(n));
-            unshared->ReleaseParsedChapter(n);
-            shared->ReleaseParsedChapter(n);
+        const bool everyOrder = std::find_if(std::begin(kEveryOrder), std::end(kEveryOrder), [&](const char* name) {
+                                    return std::string(name) == book;
+                                }) != std::end(kEveryOrder);
+        for (int order = kForward; order < (everyOrder ? kOrders : kBackward); ++order) {
+            int status = -1;
+            auto unshared = OpenFile(path, &status);
+            ASSERT_EQ(status, 0) << book;
+            auto shared = OpenFile(path, &status);
+            ASSERT_EQ(status, 0) << book;
+            unshared->RuleStore().SetElementSharing(false);
+            ASSERT_EQ(shared->SpineCount(), unshared->SpineCount()) << book;
+            const int count = shared->SpineCount();
+            std::vector<int> chapters;
+            for (int n = 1; n <= count; ++n)
+                chapters.push_back(order == kBackward ? count + 1 - n : n);
+            if (order == kStride)
+                std::stable_partition(chapters.begin(), chapters.end(), [](int n) { return n % 2 == 1; });
+            size_t items = 0;
+            for (int n : chapters) {
+                const std::string what = std::string(book) + " order " + std::to_string(order) + " chapter " +
+                                         std::to_string(n);
+                const int parsed = unshared->EnsureChapterParsed(n);
+                ASSERT_EQ(shared->EnsureChapterParsed(n), parsed) << what;
+                const std::vector<std::string> expected = ChapterText::ItemLines(*unshared, n);
+                items += expected.size();
+                ChapterText::ExpectSameItems(expected, ChapterText::ItemLines(*shared, n), what);
+                unshared->ReleaseParsedChapter(n);
+                shared->ReleaseParsedChapter(n);
+            }
+            EXPECT_GT(items, 1000u) << book;
         }
-        EXPECT_GT(items, 1000u) << book;
     }
     if (books == 0)
         GTEST_SKIP() << "no corpus book in " << CorpusFolder() << " (run scripts/fetch-corpus.sh with network)";

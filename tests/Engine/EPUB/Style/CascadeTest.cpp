@@ -359,6 +359,82 @@ TEST_F(CascadeTest, SharedMatchesKeepEveryItem)
     }
 }
 
+// A reader keeps its element paths and their matches from chapter to
+// chapter: every chapter must read the same with sharing and without,
+// whatever the chapters read before it. The chapters of each book share a
+// sheet and differ in what shows when a match is taken where it does not
+// hold: a sheet of their own whose rules (from a style element or a style
+// attribute) are filed between the readings of the others, linked sheets in
+// another order, a sheet only some link, sibling rules. Every order of the
+// three chapters is read, twice over (the second time the rules are known).
+TEST_F(CascadeTest, SharedMatchesAcrossChapters)
+{
+    const std::string common =
+        "p{color:red} .k{color:blue} div .k{font-style:italic} h1 + p{color:green} .n p{font-weight:bold}";
+    const std::string tail = "<h1>t</h1><p>a</p><p class=\"k\">b</p><div><p class=\"k\">c</p></div>"
+                             "<div class=\"n\"><p>d</p><p class=\"k\">e</p></div><p>f</p>";
+    const struct {
+        const char* name;
+        std::string heads[3];
+        std::string bodies[3];
+    } kCases[] = {
+        {"own style element",
+         {Link("../a.css"), Link("../a.css") + "<style>.k{color:black} p{text-indent:1em}</style>", Link("../a.css")},
+         {tail, tail, tail}},
+        {"own key rule only",
+         {Link("../a.css"), Link("../a.css") + "<style>.k{color:black} .n{color:gray}</style>", Link("../a.css")},
+         {tail, tail, "<div class=\"n\"><p class=\"k\">x</p></div>" + tail}},
+        {"style attributes",
+         {Link("../a.css"), Link("../a.css"), Link("../a.css")},
+         {tail, "<p class=\"k\">x</p><p class=\"k\" style=\"color:gray\">y</p>" + tail + "<p align=\"center\">z</p>",
+          "<div style=\"margin:1px\"><p class=\"k\">x</p></div>" + tail}},
+        {"sheets in another order",
+         {Link("../a.css") + Link("../b.css"), Link("../b.css") + Link("../a.css"), Link("../a.css") + Link("../b.css")},
+         {tail, tail, tail}},
+        {"a sheet only one links",
+         {Link("../a.css"), Link("../a.css") + Link("../b.css"), Link("../a.css")},
+         {tail, tail, tail}},
+        {"a sheet listed twice",
+         {Link("../a.css") + Link("../b.css") + Link("../a.css"), Link("../b.css") + Link("../a.css"), Link("../a.css")},
+         {tail, tail, tail}},
+    };
+    const std::string second = ".k{color:yellow} p{text-align:center} div p{color:purple} h1 ~ .k{color:olive}";
+    for (const auto& c : kCases) {
+        CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+        book.Set("OEBPS/a.css", common).Set("OEBPS/b.css", second);
+        for (int n = 0; n < 3; ++n)
+            book.Set("OEBPS/text/ch" + std::to_string(n + 1) + ".xhtml", Page(c.bodies[n], c.heads[n]));
+        int order[3] = {1, 2, 3};
+        do {
+            std::string what = std::string(c.name) + ", order ";
+            for (int n : order)
+                what += std::to_string(n);
+            std::vector<std::string> lines[2][2][3]; // by sharing, reading, chapter
+            for (int sharing = 0; sharing < 2; ++sharing) {
+                int status = -1;
+                auto package = Open(book, &status);
+                ASSERT_EQ(status, 0) << what;
+                package->RuleStore().SetElementSharing(sharing != 0);
+                for (int reading = 0; reading < 2; ++reading) {
+                    for (int n : order) {
+                        ASSERT_EQ(package->EnsureChapterParsed(n), 0) << what;
+                        lines[sharing][reading][n - 1] = ChapterText::ItemLines(*package, n);
+                        package->ReleaseParsedChapter(n);
+                    }
+                }
+            }
+            for (int reading = 0; reading < 2; ++reading) {
+                for (int n = 0; n < 3; ++n) {
+                    const std::string where = what + (reading == 0 ? ", chapter " : ", again, chapter ") +
+                                              std::to_string(n + 1);
+                    EXPECT_FALSE(lines[0][reading][n].empty()) << where;
+                    ChapterText::ExpectSameItems(lines[0][reading][n], lines[1][reading][n], where);
+                }
+            }
+        } while (std::next_permutation(std::begin(order), std::end(order)));
+    }
+}
+
 // The paths of a chapter: equal paths are one node, compared exactly; a
 // node's match is taken until the store or the sheet list changes, and only
 // by elements its sibling rules do not match.
@@ -411,21 +487,39 @@ TEST_F(CascadeTest, ElementPathsShareMatches)
     EXPECT_EQ(matched, MatchElement(package.get(), stack, sheets));
     EXPECT_EQ(nodes, (std::vector<uint32_t>{bodyNode, node}));
     EXPECT_EQ(paths.Kept(node), matched);
-    paths.Keep(node, EPKDefaultStyle(), {});
+    // Kept as found in a bucket holding rules of the chapter's sheets.
+    paths.Keep(node, EPKDefaultStyle(), {}, sheets);
     stack.back() = p2.get();
     EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), EPKDefaultStyle());
     // Other sheets, or a rule filed since, and the element is matched again.
     EXPECT_EQ(MatchSharedElement(package.get(), stack, {}, nullptr, paths, nodes), MatchElement(package.get(), stack, {}));
-    paths.Keep(node, EPKDefaultStyle(), {});
+    paths.Keep(node, EPKDefaultStyle(), {}, sheets);
     EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), matched);
-    paths.Keep(node, EPKDefaultStyle(), {});
-    std::vector<EPKSelector> selectors;
-    ASSERT_TRUE(ParseSelectorList(EPKRangeOf(L"em"), selectors));
-    CEPKStyle* rule = CloneStyle(nullptr, 0);
-    ASSERT_NE(rule, nullptr);
-    if (!package->RuleStore().AddRule(rule, selectors, sheets.front(), 99))
-        DestroyStyle(rule);
-    EXPECT_EQ(MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes), matched);
+    auto file = [&](const wchar_t* selector, int ruleIndex) {
+        std::vector<EPKSelector> selectors;
+        ASSERT_TRUE(ParseSelectorList(EPKRangeOf(selector), selectors));
+        CEPKStyle* rule = CloneStyle(nullptr, 0);
+        ASSERT_NE(rule, nullptr);
+        if (!package->RuleStore().AddRule(rule, selectors, sheets.front(), ruleIndex))
+            DestroyStyle(rule);
+    };
+    // A rule under a key the element lacks leaves its match kept; one under
+    // its key, its tag or no key at all does not.
+    const struct {
+        const wchar_t* selector;
+        bool kept;
+    } kFilings[] = {{L".other", true}, {L"#k", true}, {L"div .other", true}, {L"div.k", false},
+                    {L"div .k", false}, {L"em", false}, {L"*", false}};
+    int ruleIndex = 99;
+    for (const auto& filing : kFilings) {
+        paths.Keep(node, EPKDefaultStyle(), {}, sheets);
+        file(filing.selector, ruleIndex++);
+        const CEPKStyle* now = MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
+        if (filing.kept)
+            EXPECT_EQ(now, EPKDefaultStyle()) << StyleText::Narrow(filing.selector);
+        else
+            EXPECT_EQ(now, MatchElement(package.get(), stack, sheets)) << StyleText::Narrow(filing.selector);
+    }
 
     // A rule with a sibling step is tried on every element of the path; the
     // match kept holds for those it does not match.

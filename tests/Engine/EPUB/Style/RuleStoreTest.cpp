@@ -238,6 +238,16 @@ TEST_F(RuleStore, StackNodesKeepTheirStyles)
     EXPECT_EQ(store.StackNode(0, 5), a);
     EXPECT_EQ(store.StackNode(a, 6), ab);
     EXPECT_EQ(store.StackNode(b, 5), ba);
+    // Steps taken again in any turn from one stack, past the two the stack
+    // remembers, lead where they led the first time.
+    const uint32_t ac = store.StackNode(a, 7);
+    const int kTurns[] = {6, 7, 6, 0, 6, 7, 7, 0, 0, 6, 8, 7, 6, 0};
+    for (int id : kTurns) {
+        const uint32_t expected = id == 6 ? ab : id == 7 ? ac : id == 0 ? aEmpty : store.StackNode(a, id);
+        EXPECT_EQ(store.StackNode(a, id), expected) << id;
+    }
+    EXPECT_EQ(store.StackNode(a, 8), store.StackNode(a, 8));
+    EXPECT_NE(store.StackNode(a, 8), ac);
 
     const CEPKStyle* style = EPKEmptyStyle();
     EXPECT_EQ(store.StackStyle(ab, true, 2), nullptr);
