@@ -318,6 +318,8 @@ bool CEPKRuleStore::BeginSharedSheet(int from, int copy, const std::vector<const
             }
         }
         share->runs.reserve(tracked->second.buckets.size());
+        // Room for the note the end of the sharing leaves (below).
+        m_filedSubjects.reserve(m_filedSubjects.size() + 1);
         // The copy's runs are made here, holding the first copy's entries,
         // so that nothing is left to fail when the sharing ends.
         for (CEPKRuleEntries* bucket : tracked->second.buckets) {
@@ -397,6 +399,11 @@ void CEPKRuleStore::EndSharedSheet()
         if (kept == 0)
             bucket.DropRun(copy);
     }
+    // The copy's runs came without filing: readers that keep matches from
+    // chapter to chapter learn of them as of a filing that names no key, so
+    // that none of their matches found without the copy is taken while it is
+    // listed. Its room was made at the start.
+    m_filedSubjects.push_back(0);
     m_share.reset();
 }
 

@@ -747,6 +747,42 @@ TEST_F(ReusedSheets, ChaptersReadAsWithoutSharing)
     EXPECT_LT(styles[1], styles[0]);
 }
 
+// A copy linked after another sheet in a later chapter outranks that sheet
+// again, though the matches of the earlier chapter, found without the copy,
+// are kept from chapter to chapter.
+TEST_F(ReusedSheets, ACopyLinkedLaterOutranksTheSheetsBeforeIt)
+{
+    const std::string first = "p.k{color:red} h1{font-style:italic}";
+    const std::string other = "p.k{color:blue} h1{font-style:normal}";
+    auto page = [](const std::vector<std::string>& sheets) {
+        std::string links;
+        for (const std::string& sheet : sheets)
+            links += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + sheet + "\"/>";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" +
+               links + "</head><body><h1>Title</h1><p class=\"k\">one</p></body></html>";
+    };
+    CEpubBookBuilder book = CEpubBookBuilder::SmallBook();
+    book.Set("OEBPS/a/s.css", first);
+    book.Set("OEBPS/b/s.css", first);
+    book.Set("OEBPS/a/o.css", other);
+    book.Set("OEBPS/text/ch1.xhtml", page({"../a/s.css", "../a/o.css"}));
+    book.Set("OEBPS/text/ch2.xhtml", page({"../a/s.css", "../a/o.css", "../b/s.css"}));
+    book.Set("OEBPS/text/ch3.xhtml", page({"../a/s.css", "../a/o.css"}));
+    std::vector<std::string> lines[2][3];
+    for (int sharing = 0; sharing < 2; ++sharing) {
+        int status = -1;
+        auto package = Open(book, &status);
+        ASSERT_EQ(status, 0);
+        package->RuleStore().SetSheetSharing(sharing != 0);
+        for (int chapter = 1; chapter <= 3; ++chapter) {
+            ASSERT_EQ(package->EnsureChapterParsed(chapter), 0);
+            lines[sharing][chapter - 1] = ChapterText::WithoutIds(ChapterText::ItemLines(*package, chapter));
+        }
+    }
+    for (int chapter = 0; chapter < 3; ++chapter)
+        ChapterText::ExpectSameItems(lines[0][chapter], lines[1][chapter], "chapter " + std::to_string(chapter + 1));
+}
+
 // Hostile sheets end in time linear in their size; a quadratic path would
 // run for minutes at these sizes.
 TEST_F(CssParser, HostileSheetsEndInTime)
