@@ -77,7 +77,7 @@ constexpr size_t kSpareItems = 4096;
 // A kept text record keeps its text's buffer up to this many characters, so
 // the next run decoded into it finds room; a longer one is freed, so that a
 // few long paragraphs do not stay held for the whole book.
-constexpr size_t kSpareTextRoom = 1024;
+constexpr size_t kSpareTextRoom = 512;
 // Linked sheets bring their imports this many levels deep.
 constexpr int kImportLevels = 5;
 
