@@ -69,6 +69,17 @@ void CheckItems(const EPKChapterContent& content)
         FUZZ_CHECK(!id.IsEmpty() && position >= 0 && position <= count);
 }
 
+// A run's or a picture's text by its length, and whether it ends there:
+// what a reading left in a reused buffer beyond it must not show.
+std::wstring ItemText(const EPKContentItem& item)
+{
+    if (item.type != EPKItemType::kTextRun && item.type != EPKItemType::kPicture)
+        return std::wstring();
+    const CWideString& text = static_cast<const EPKTextData&>(*item.data).text;
+    FUZZ_CHECK(text.GetString()[text.GetLength()] == L'\0');
+    return std::wstring(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
+
 // The white-space collapse of UTF-8 (by blocks) and of wide text agree on
 // the chapter's bytes where those are UTF-8 up to their first zero, where
 // the UTF-8 form stops too.
@@ -124,11 +135,19 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (status == 0) {
         FUZZ_CHECK(content != nullptr);
         CheckItems(*content);
-        // A second reading after a release gives the same items.
+        // A second reading after a release gives the same items, with the
+        // same texts, though it reuses the first reading's records and their
+        // text buffers.
         const size_t items = content->items.size();
+        std::vector<std::wstring> texts;
+        for (const auto& item : content->items)
+            texts.push_back(ItemText(*item));
         package.ReleaseParsedChapter(1);
         FUZZ_CHECK(package.EnsureChapterParsed(1) == 0);
-        FUZZ_CHECK(package.ChapterContent(1) != nullptr && package.ChapterContent(1)->items.size() == items);
+        const EPKChapterContent* again = package.ChapterContent(1);
+        FUZZ_CHECK(again != nullptr && again->items.size() == items);
+        for (size_t i = 0; i < items; ++i)
+            FUZZ_CHECK(ItemText(*again->items[i]) == texts[i]);
     }
     for (int n = 2; n <= package.SpineCount(); ++n) {
         if (const EPKChapterContent* other = package.ChapterContent(n))

@@ -74,7 +74,7 @@ int CompareLowered(const wchar_t* a, const wchar_t* b, size_t n)
 
 // --- construction and lifetime ---------------------------------------------
 
-CWideString::CWideString() : m_nLength(0), m_pBuffer(g_emptyBuffer), m_pNarrow(nullptr) {}
+CWideString::CWideString() : m_nLength(0), m_nRoom(0), m_pBuffer(g_emptyBuffer), m_pNarrow(nullptr) {}
 
 CWideString::CWideString(const wchar_t* text) : CWideString() { AssignRaw(text); }
 
@@ -98,13 +98,15 @@ void CWideString::SetEmpty()
         std::free(m_pBuffer);
     m_pBuffer = g_emptyBuffer;
     m_nLength = 0;
+    m_nRoom = 0;
 }
 
-void CWideString::Adopt(wchar_t* buffer, size_t length)
+void CWideString::Adopt(wchar_t* buffer, size_t length, size_t room)
 {
     SetEmpty();
     m_pBuffer = buffer;
     m_nLength = static_cast<int32_t>(length);
+    m_nRoom = static_cast<uint32_t>(room);
 }
 
 void CWideString::FreeNarrow() const
@@ -117,6 +119,17 @@ void CWideString::Clear()
 {
     SetEmpty();
     FreeNarrow();
+}
+
+void CWideString::ClearKeepingRoom(size_t most)
+{
+    FreeNarrow();
+    if (m_nRoom == 0 || m_nRoom - 1 > most) {
+        SetEmpty();
+        return;
+    }
+    m_pBuffer[0] = L'\0';
+    m_nLength = 0;
 }
 
 bool CWideString::SetConcat(const wchar_t* a, size_t na, const wchar_t* b, size_t nb)
@@ -137,7 +150,7 @@ bool CWideString::SetConcat(const wchar_t* a, size_t na, const wchar_t* b, size_
     if (nb)
         std::wmemcpy(buf + na, b, nb);
     buf[total] = L'\0';
-    Adopt(buf, total);
+    Adopt(buf, total, total + 1);
     return true;
 }
 
@@ -174,7 +187,7 @@ wchar_t* CWideString::Allocate(uint32_t n)
     wchar_t* buf = static_cast<wchar_t*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(wchar_t)));
     if (!buf)
         return nullptr;
-    Adopt(buf, n);
+    Adopt(buf, n, static_cast<size_t>(n) + 1);
     return buf;
 }
 
@@ -352,7 +365,7 @@ bool CWideString::Splice(uint32_t index, uint32_t removeCount, const wchar_t* te
         std::wmemcpy(buf + index, text, textLen);
     std::wmemcpy(buf + index + textLen, m_pBuffer + index + removeCount, len - index - removeCount);
     buf[newLen] = L'\0';
-    Adopt(buf, newLen);
+    Adopt(buf, newLen, newLen + 1);
     return true;
 }
 
@@ -413,6 +426,7 @@ bool CWideString::AssignRaw(const wchar_t* text)
 void CWideString::Swap(CWideString& other) noexcept
 {
     std::swap(m_nLength, other.m_nLength);
+    std::swap(m_nRoom, other.m_nRoom);
     std::swap(m_pBuffer, other.m_pBuffer);
     std::swap(m_pNarrow, other.m_pNarrow);
 }
@@ -457,29 +471,48 @@ bool CWideString::AssignUTF8(const char* text, size_t length)
 {
     FreeNarrow();
     // The string ends at a zero, as every other assignment ends it.
-    if (const void* zero = text != nullptr ? std::memchr(text, 0, length) : nullptr)
+    if (text == nullptr)
+        length = 0;
+    else if (const void* zero = std::memchr(text, 0, length))
         length = static_cast<size_t>(static_cast<const char*>(zero) - text);
-    if (text == nullptr || length == 0) {
+    if (length > kMaxLength)
+        return false;
+    // A byte a character at most: a buffer with that room is filled in
+    // place, and keeps its room whatever the text's length.
+    if (length < m_nRoom) {
+        wchar_t* end = length != 0 ? WidenUTF8To(m_pBuffer, length + 1, text, length) : m_pBuffer;
+        *end = L'\0';
+        m_nLength = static_cast<int32_t>(end - m_pBuffer);
+        return true;
+    }
+    if (length == 0) {
         SetEmpty();
         return true;
     }
-    if (length > kMaxLength)
-        return false;
-    // A byte a character at most; text beyond ASCII gives the rest back.
-    wchar_t* buf = AllocChars(length + 1);
+    // A string assigned again and again (a record reused run after run)
+    // grows its room as a vector does, so that it soon fits most texts; a
+    // string's first buffer is exact, and text beyond ASCII gives the rest
+    // back.
+    const bool grows = m_nRoom != 0;
+    size_t room = length + 1;
+    if (grows && room < 2 * static_cast<size_t>(m_nRoom) && 2 * static_cast<size_t>(m_nRoom) <= kMaxLength + 1)
+        room = 2 * static_cast<size_t>(m_nRoom);
+    wchar_t* buf = AllocChars(room);
     if (!buf)
         return false;
     const size_t count = static_cast<size_t>(WidenUTF8To(buf, length + 1, text, length) - buf);
-    if (count == 0) {
+    if (count == 0 && !grows) {
         std::free(buf);
         SetEmpty();
         return true;
     }
-    if (count < length && length + 1 < kHugeHintBytes / sizeof(wchar_t)) {
-        if (auto* shrunk = static_cast<wchar_t*>(std::realloc(buf, (count + 1) * sizeof(wchar_t))))
+    if (!grows && count < length && length + 1 < kHugeHintBytes / sizeof(wchar_t)) {
+        if (auto* shrunk = static_cast<wchar_t*>(std::realloc(buf, (count + 1) * sizeof(wchar_t)))) {
             buf = shrunk;
+            room = count + 1;
+        }
     }
-    Adopt(buf, count);
+    Adopt(buf, count, room);
     return true;
 }
 
@@ -503,7 +536,7 @@ void CWideString::SetFromUTF16(const uint16_t* units, int byteCount)
     for (size_t i = 0; i < n; ++i)
         buf[i] = static_cast<wchar_t>(units[i]);
     buf[n] = L'\0';
-    Adopt(buf, n);
+    Adopt(buf, n, n + 1);
 }
 
 bool CWideString::AssignMultiByte(const char* text, int codePage)
@@ -550,12 +583,15 @@ bool CWideString::AssignMultiByte(const char* text, int codePage)
         return true;
     }
     buf[produced] = L'\0';
+    size_t room = bytes + 2;
     // Give back what the one-character-per-byte estimate overshot.
     if (produced < bytes) {
-        if (void* shrunk = std::realloc(buf, (produced + 1) * sizeof(wchar_t)))
+        if (void* shrunk = std::realloc(buf, (produced + 1) * sizeof(wchar_t))) {
             buf = static_cast<wchar_t*>(shrunk);
+            room = produced + 1;
+        }
     }
-    Adopt(buf, produced);
+    Adopt(buf, produced, room);
     return true;
 }
 

@@ -3,7 +3,10 @@
 // plain zero-terminated wide and narrow strings.
 //
 // Every empty string shares one static empty buffer, so empty strings never
-// touch the heap. A non-empty string owns an exact-size buffer from malloc.
+// touch the heap, except one emptied by ClearKeepingRoom, which keeps its own
+// for the next assignment. A non-empty string owns a buffer from malloc with
+// room for its text and terminator (exactly that, but for AssignUTF8, which
+// also fills a kept buffer with room to spare).
 // Copies are deep. The narrow text returned by GetMultiByte is a result holder
 // owned by the string: it is replaced by the next GetMultiByte and freed by
 // Clear, destruction, assignment from another CWideString and any assignment
@@ -27,6 +30,10 @@ public:
 
     // Frees the buffer and the narrow text; the string becomes empty.
     void Clear();
+    // Empties the string as Clear does, but a buffer with room for at most
+    // most characters stays for AssignUTF8 to fill again, so records reused
+    // over and over do not free and allocate their text each time.
+    void ClearKeepingRoom(size_t most);
 
     // Access.
     const wchar_t* GetString() const { return m_pBuffer; }
@@ -103,7 +110,8 @@ public:
     void SetUTF8(const char* text);
     // Replaces the content by length bytes of UTF-8, decoded as far as
     // they are UTF-8 (and up to a zero byte). False when memory runs out
-    // (the content is kept).
+    // (the content is kept). The string's own buffer is filled when it has
+    // room for length characters.
     bool AssignUTF8(const char* text, size_t length);
     // byteCount / 2 units, each widened on its own (surrogates stay separate);
     // a zero unit ends the text.
@@ -140,12 +148,16 @@ private:
     bool SetConcat(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
     void SetEmpty();
     // Frees the buffer and takes a new one holding length characters and a
-    // terminator; the narrow text is left alone.
-    void Adopt(wchar_t* buffer, size_t length);
+    // terminator, with room for room characters in all; the narrow text is
+    // left alone.
+    void Adopt(wchar_t* buffer, size_t length, size_t room);
     void FreeNarrow() const;
     bool Splice(uint32_t index, uint32_t removeCount, const wchar_t* text, size_t textLen);
 
     int32_t m_nLength;
+    // Characters the buffer holds, the terminator counted; 0 for the
+    // shared empty buffer.
+    uint32_t m_nRoom;
     wchar_t* m_pBuffer;
     mutable char* m_pNarrow;
 };

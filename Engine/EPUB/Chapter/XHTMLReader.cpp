@@ -72,6 +72,10 @@ constexpr int kBorder = 25;
 
 // Items and text records of released chapters kept for reuse at most.
 constexpr size_t kSpareItems = 4096;
+// A kept text record keeps its text's buffer up to this many characters, so
+// the next run decoded into it finds room; a longer one is freed, so that a
+// few long paragraphs do not stay held for the whole book.
+constexpr size_t kSpareTextRoom = 512;
 // Linked sheets bring their imports this many levels deep.
 constexpr int kImportLevels = 5;
 
@@ -790,7 +794,7 @@ void CEPKXHTMLReader::FlushText(bool end, bool noStyle, bool keepText)
     }
     if (!emitted && !keepText && m_item && m_item->type == EPKItemType::kTextRun) {
         if (auto* data = static_cast<EPKTextData*>(m_item->data.get()))
-            data->text.Clear();
+            data->text.ClearKeepingRoom(kSpareTextRoom);
         m_item->style = nullptr;
     }
     if (!m_item)
@@ -928,7 +932,7 @@ void CEPKXHTMLReader::Recycle(std::unique_ptr<EPKChapterContent> content)
             const bool textRecord = item->type == EPKItemType::kTextRun || item->type == EPKItemType::kPicture;
             if (textRecord && item->data && m_spareTexts.size() < kSpareItems) {
                 std::unique_ptr<EPKTextData> data(static_cast<EPKTextData*>(item->data.release()));
-                data->text.Clear();
+                data->text.ClearKeepingRoom(kSpareTextRoom);
                 data->picture.reset();
                 data->link.reset();
                 data->reserved = 0;

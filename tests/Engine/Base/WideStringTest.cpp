@@ -475,6 +475,98 @@ TEST(WideStringTest, AssignUTF8DecodesAsFarAsTheBytesAreUTF8)
     }
 }
 
+// A string emptied with its room kept reads as any empty string, and the
+// next UTF-8 text that fits is decoded into that buffer: whatever the
+// earlier text left beyond the new one's end stays out of it. A text one
+// character too long for the room, a room over the bound and a buffer that
+// a decode beyond ASCII gave back in part each take a new buffer, so that
+// nothing is written past a buffer's end (run under a memory checker).
+TEST(WideStringTest, AKeptRoomTakesTheNextTextThatFits)
+{
+    const std::string longAscii(40, 'x');
+    struct Case {
+        std::string first; // decoded into a new buffer
+        size_t most;       // the bound given to ClearKeepingRoom
+        bool kept;         // the buffer stays
+        std::string next;
+        std::wstring wide; // what next reads as
+        bool inPlace;      // next is decoded into first's buffer
+    };
+    const Case cases[] = {
+        {"abcdefgh", 8, true, "abc", L"abc", true},
+        {"abcdefgh", 8, true, "abcdefgh", L"abcdefgh", true},
+        {"abcdefgh", 8, true, "abcdefghi", L"abcdefghi", false},
+        {"abcdefgh", 7, false, "abc", L"abc", false},
+        {"abcdefgh", 0, false, "", L"", false},
+        {"abcdefgh", 100, true, "\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9", true},
+        {"abcdefgh", 8, true, "\xE4\xB8\xAD\xC3\xA9" "ab", L"\u4E2D\u00E9ab", true},
+        // Six bytes gave three characters: the room shrank to four.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 3, true, "abc", L"abc", true},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 100, true, "abcd", L"abcd", false},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 100, true, "\xC3\xA9\xC3\xA9", L"\u00E9\u00E9", false},
+        {longAscii, 100, true, "ab\xFF" "cd", L"ab", true},
+        {longAscii, 100, true, std::string("a\0b", 3), L"a", true},
+        {longAscii, 100, true, "\x80", L"", true},
+        {longAscii, 100, true, "", L"", true},
+        {"", 100, false, "abc", L"abc", false},
+    };
+    const wchar_t* const shared = CWideString().GetString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " / " + c.next);
+        CWideString s;
+        ASSERT_TRUE(s.AssignUTF8(c.first.data(), c.first.size()));
+        s.GetMultiByte(1);
+        const wchar_t* buffer = s.GetString();
+        s.ClearKeepingRoom(c.most);
+        EXPECT_TRUE(s.IsEmpty());
+        EXPECT_EQ(s.GetLength(), 0);
+        EXPECT_EQ(s.GetString()[0], L'\0');
+        EXPECT_EQ(s.GetStringOrNull(), nullptr);
+        EXPECT_TRUE(s == CWideString());
+        EXPECT_TRUE(s == L"");
+        EXPECT_EQ(s.Compare(L""), 0);
+        EXPECT_STREQ(s.GetMultiByte(1), "");
+        const bool kept = s.GetString() != shared;
+        EXPECT_EQ(kept, c.kept);
+
+        ASSERT_TRUE(s.AssignUTF8(c.next.data(), c.next.size()));
+        EXPECT_EQ(std::wstring(s.GetString()), c.wide);
+        EXPECT_EQ(s.GetLength(), static_cast<int>(c.wide.size()));
+        if (c.inPlace) {
+            EXPECT_EQ(s.GetString(), buffer);
+        }
+        // The kept room goes with a copy or a swap as any other text does.
+        CWideString copy(s);
+        EXPECT_TRUE(copy == s);
+        CWideString other(L"other");
+        other.Swap(s);
+        EXPECT_EQ(std::wstring(other.GetString()), c.wide);
+        EXPECT_STREQ(s.GetString(), L"other");
+        other.ClearKeepingRoom(c.most);
+        other.Append(L"more");
+        EXPECT_STREQ(other.GetString(), L"more");
+    }
+}
+
+// A kept room serves text after text, each read whole and on its own, the
+// same as a fresh string decodes it.
+TEST(WideStringTest, AKeptRoomServesTextAfterText)
+{
+    const char* const texts[] = {"a long first run of text", "short", "", "\xC3\xA9\xC3\xA9 two",
+                                 "mid-length run", "x", "a long first run of text!"};
+    CWideString kept;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        kept.ClearKeepingRoom(64);
+        ASSERT_TRUE(kept.AssignUTF8(text, std::strlen(text)));
+        CWideString fresh;
+        ASSERT_TRUE(fresh.AssignUTF8(text, std::strlen(text)));
+        EXPECT_TRUE(kept == fresh);
+        EXPECT_EQ(std::wcslen(kept.GetString()), static_cast<size_t>(kept.GetLength()));
+        EXPECT_STREQ(kept.GetMultiByte(1), fresh.GetMultiByte(1));
+    }
+}
+
 TEST(WideStringTest, LargeTextsRoundTrip)
 {
     // Megabytes of mixed text: the large-buffer allocation, the block decoder

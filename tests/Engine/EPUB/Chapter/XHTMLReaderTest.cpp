@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "ChapterFixture.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Style/Style.h"
@@ -441,6 +443,10 @@ std::string ItemDetails(const CEPKPackage& package, int chapter)
         if (item->type == EPKItemType::kTextRun || item->type == EPKItemType::kPicture) {
             const auto& data = static_cast<const EPKTextData&>(*item->data);
             out += " text=\"" + StyleText::Narrow(data.text) + "\"";
+            // A reused record's text sits in a buffer an earlier run filled:
+            // it must end where its length says.
+            if (std::wcslen(data.text.GetString()) != static_cast<size_t>(data.text.GetLength()))
+                out += " unterminated";
             if (data.picture)
                 out += " picture=" + StyleText::Narrow(data.picture->path);
             if (data.link)
@@ -504,10 +510,13 @@ TEST_F(ChapterTest, ReleasedItemsCarryNothingIntoTheNextChapter)
 {
     const std::string linked =
         Page("<p id=\"p1\">a <a href=\"ch2.xhtml#x\">linked <img src=\"../images/cover.png\"/> text</a> b</p>"
-             "<table id=\"t\"><tr><td>c</td></tr></table><br clear=\"all\"/><p id=\"z\">d</p>",
+             "<table id=\"t\"><tr><td>c</td></tr></table><br clear=\"all\"/><p id=\"z\">d</p>"
+             "<p>a last run long enough for the next chapter's first runs to fit in</p>",
              "<title>Linked</title>");
-    const std::string plain =
-        Page("<p>one</p><p id=\"x\">two <em>three</em></p><ul><li>four</li></ul><p>five six</p>");
+    // Runs shorter and longer than those before them, and one beyond ASCII,
+    // whose buffer gives back part of its room.
+    const std::string plain = Page("<p>one</p><p id=\"x\">two <em>three</em></p><ul><li>four</li></ul>"
+                                   "<p>five six</p><p>caf\xC3\xA9 cr\xC3\xA8me</p>");
     auto package = Parse(linked, {{"OEBPS/text/ch2.xhtml", plain}});
     ASSERT_EQ(parsed, 0);
     const std::string first = ItemDetails(*package, 1);
