@@ -376,6 +376,29 @@ protected:
         }
         return book;
     }
+    // Reads the book's chapters in order with sheet sharing off, then on,
+    // and expects the same items of each (ids aside: they are handed out
+    // differently where entries are shared). The style counts of the two
+    // readings go to styles.
+    void ExpectChaptersReadAlike(const CEpubBookBuilder& book, int chapters, size_t styles[2])
+    {
+        std::vector<std::vector<std::vector<std::string>>> lines(2);
+        for (int sharing = 0; sharing < 2; ++sharing) {
+            int status = -1;
+            auto package = Open(book, &status);
+            ASSERT_EQ(status, 0);
+            package->RuleStore().SetSheetSharing(sharing != 0);
+            for (int chapter = 1; chapter <= chapters; ++chapter) {
+                ASSERT_EQ(package->EnsureChapterParsed(chapter), 0);
+                lines[sharing].push_back(ChapterText::WithoutIds(ChapterText::ItemLines(*package, chapter)));
+            }
+            styles[sharing] = package->RuleStore().StyleCount();
+        }
+        for (int chapter = 0; chapter < chapters; ++chapter) {
+            EXPECT_FALSE(lines[0][chapter].empty());
+            ChapterText::ExpectSameItems(lines[0][chapter], lines[1][chapter], "chapter " + std::to_string(chapter + 1));
+        }
+    }
     struct Loaded {
         std::string text; // everything the loads left in the package
         size_t recorded = 0;
@@ -724,25 +747,8 @@ TEST_F(ReusedSheets, ChaptersReadAsWithoutSharing)
     book.Set("OEBPS/text/ch1.xhtml", page({"../a/s.css", "../a/t.css"}));
     book.Set("OEBPS/text/ch2.xhtml", page({"../b/t.css", "../b/s.css"}));
     book.Set("OEBPS/text/ch3.xhtml", page({"../a/t.css", "../b/s.css", "../b/t.css", "../a/s.css"}));
-    std::vector<std::string> lines[2][3];
     size_t styles[2] = {};
-    for (int sharing = 0; sharing < 2; ++sharing) {
-        int status = -1;
-        auto package = Open(book, &status);
-        ASSERT_EQ(status, 0);
-        package->RuleStore().SetSheetSharing(sharing != 0);
-        for (int chapter = 1; chapter <= 3; ++chapter) {
-            ASSERT_EQ(package->EnsureChapterParsed(chapter), 0);
-            // Ids are handed out differently where entries are shared; the
-            // records themselves must not differ.
-            lines[sharing][chapter - 1] = ChapterText::WithoutIds(ChapterText::ItemLines(*package, chapter));
-        }
-        styles[sharing] = package->RuleStore().StyleCount();
-    }
-    for (int chapter = 0; chapter < 3; ++chapter) {
-        EXPECT_FALSE(lines[0][chapter].empty());
-        ChapterText::ExpectSameItems(lines[0][chapter], lines[1][chapter], "chapter " + std::to_string(chapter + 1));
-    }
+    ExpectChaptersReadAlike(book, 3, styles);
     // The copies shared records.
     EXPECT_LT(styles[1], styles[0]);
 }
@@ -768,19 +774,8 @@ TEST_F(ReusedSheets, ACopyLinkedLaterOutranksTheSheetsBeforeIt)
     book.Set("OEBPS/text/ch1.xhtml", page({"../a/s.css", "../a/o.css"}));
     book.Set("OEBPS/text/ch2.xhtml", page({"../a/s.css", "../a/o.css", "../b/s.css"}));
     book.Set("OEBPS/text/ch3.xhtml", page({"../a/s.css", "../a/o.css"}));
-    std::vector<std::string> lines[2][3];
-    for (int sharing = 0; sharing < 2; ++sharing) {
-        int status = -1;
-        auto package = Open(book, &status);
-        ASSERT_EQ(status, 0);
-        package->RuleStore().SetSheetSharing(sharing != 0);
-        for (int chapter = 1; chapter <= 3; ++chapter) {
-            ASSERT_EQ(package->EnsureChapterParsed(chapter), 0);
-            lines[sharing][chapter - 1] = ChapterText::WithoutIds(ChapterText::ItemLines(*package, chapter));
-        }
-    }
-    for (int chapter = 0; chapter < 3; ++chapter)
-        ChapterText::ExpectSameItems(lines[0][chapter], lines[1][chapter], "chapter " + std::to_string(chapter + 1));
+    size_t styles[2] = {};
+    ExpectChaptersReadAlike(book, 3, styles);
 }
 
 // Hostile sheets end in time linear in their size; a quadratic path would
