@@ -327,7 +327,7 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
                 return kNoNode;
         }
         if (found == kNoNode) {
-            if (m_nodes.size() >= kMostNodes || m_text.size() + element.keyText.size() > UINT32_MAX ||
+            if (m_nodes.size() >= kMostNodes || m_text.size() + element.keyText.size() > kMostText ||
                 m_keys.size() + element.selectorKeys.size() > UINT32_MAX)
                 return kNoNode;
             Node node;
@@ -496,7 +496,7 @@ bool CEPKElementPaths::CatchUp(const CEPKRuleStore& store, const std::vector<int
     }
     if (m_current && sheets.size() == m_sheets.size() && std::equal(sheets.begin(), sheets.end(), m_sheets.begin()))
         return restarted;
-    if (m_nodes.size() > kMostNodes / 4 * 3) {
+    if (m_nodes.size() > kMostNodes / 4 * 3 || m_text.size() > kMostText / 4 * 3) {
         restarted = true;
         ClearNodes();
     } else if (m_siblingRules.size() + m_sheetsMet.size() > kMostPooled) {

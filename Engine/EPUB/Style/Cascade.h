@@ -118,6 +118,10 @@ public:
     // nodes new paths are matched without one, and a new sheet list past
     // three quarters of it starts the nodes over.
     static constexpr size_t kMostNodes = 4096;
+    // Key text the nodes hold at most (characters): the paths outlive the
+    // chapters, and a book whose chapters bring long class lists would
+    // otherwise keep them all. Past it, as past the most nodes.
+    static constexpr size_t kMostText = size_t(1) << 20;
     // Paths of one hash tried at most before an element goes without a node.
     static constexpr size_t kLongestChain = 8;
 

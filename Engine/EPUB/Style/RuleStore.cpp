@@ -370,7 +370,6 @@ void CEPKRuleStore::EndSharedSheet()
 {
     if (m_share == nullptr)
         return;
-    ++m_generation;
     const int copy = m_share->copy;
     for (const SharedSheet::Run& made : m_share->runs) {
         CEPKRuleEntries& bucket = *made.bucket;
@@ -409,7 +408,6 @@ void CEPKRuleStore::EndSharedSheet()
 
 void CEPKRuleStore::Clear()
 {
-    ++m_generation;
     for (auto& entry : StyleStore)
         DestroyStyle(entry.second);
     for (CEPKStyle* style : ComputedList)
@@ -488,7 +486,6 @@ bool CEPKRuleStore::FileRule(CEPKStyle* style, Selectors& selectors, int sheetId
 {
     if (style == nullptr)
         return false;
-    ++m_generation;
     int adoptions = 0;
     const uint64_t lostBefore = m_lostRecords;
     bool whole = true;

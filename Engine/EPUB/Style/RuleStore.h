@@ -204,9 +204,6 @@ public:
     void SetOwner(IEPKStyleHost* host) { m_owner = host; }
     // Destroys every record and entry; ids go on from where they were.
     void Clear();
-    // Changes whenever a rule is filed or the store is cleared: what was
-    // matched against the store before may no longer hold.
-    uint64_t Generation() const { return m_generation; }
     // Whether chapter readers may reuse an element's match for a later
     // element of the same path (on unless turned off, which only tests and
     // fuzzers do, to compare).
@@ -299,7 +296,6 @@ private:
     CEPKRuleEntries& TagBucket(int tag);
 
     IEPKStyleHost* m_owner = nullptr;
-    uint64_t m_generation = 0;
     bool m_elementSharing = true;
     bool m_sheetSharing = true;
     // Records AddToStyle failed to file, for want of memory.

@@ -561,6 +561,22 @@ TEST_F(CascadeTest, ElementPathsShareMatches)
     paths.Clear();
     EXPECT_EQ(paths.NodeCount(), 0u);
     EXPECT_EQ(paths.Kept(node), nullptr);
+
+    // The key text the nodes copy is bounded too: paths of long class lists
+    // stop getting nodes once it is spent, whatever their number.
+    const size_t longest = CEPKElementPaths::kMostText / 3;
+    const uint32_t root = paths.Intern(CEPKElementPaths::kRoot, *body);
+    size_t withNode = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto wide = std::make_unique<EPKElement>();
+        wide->tagId = 64;
+        const std::wstring name(longest, static_cast<wchar_t>(L'a' + i));
+        wide->AddSelectorKey(L".", name.c_str(), name.size(), 1);
+        if (paths.Intern(root, *wide) != CEPKElementPaths::kNoNode)
+            ++withNode;
+    }
+    EXPECT_EQ(withNode, 2u);
+    EXPECT_NE(paths.Intern(root, *p1), CEPKElementPaths::kNoNode);
 }
 
 } // namespace
