@@ -50,13 +50,7 @@ constexpr int kInTitle = 5;
 
 // Attribute ids of the vocabulary's maps.
 namespace ReaderAttr {
-constexpr int kClass = 0;
-constexpr int kStyle = 1;
-constexpr int kAlign = 2;
-constexpr int kId = 3;
 constexpr int kHref = 5;
-constexpr int kWidth = 6;
-constexpr int kHeight = 7;
 constexpr int kRel = 8;
 constexpr int kType = 9;
 constexpr int kFrameBorder = 10;
@@ -66,9 +60,11 @@ constexpr int kMarginWidth = 13;
 constexpr int kName = 14;
 constexpr int kScrolling = 15;
 constexpr int kSrc = 16;
-constexpr int kValign = 24;
-constexpr int kBorder = 25;
 } // namespace ReaderAttr
+
+// Where ReadSelectorKeys keeps each of the general attributes: the id, the
+// class list, then those that make rules.
+enum KeptSlot { kIdSlot, kClassSlot, kStyleSlot, kAlignSlot, kWidthSlot, kHeightSlot, kValignSlot, kBorderSlot, kKeptSlots };
 
 // Items and text records of released chapters kept for reuse at most.
 constexpr size_t kSpareItems = 4096;
@@ -111,25 +107,115 @@ constexpr int kStructureFlags = EPKElementFlags::kTable | EPKElementFlags::kOrde
                                 EPKElementFlags::kUnorderedList | EPKElementFlags::kDefinitionList;
 constexpr int kHrTag = 43;
 
-bool IsBlank(wchar_t c) { return c >= 1 && c <= 32; }
-
 // The signs measured once, not with each key.
 constexpr std::wstring_view kClassSign = EPKKeywords::kCssClassSign;
 constexpr std::wstring_view kIdSign = EPKKeywords::kCssIdSign;
 
-// The class keys of a list of names separated by blanks.
-void AddClassKeys(EPKElement* element, const wchar_t* list, int order)
+bool IsBlankByte(unsigned char c) { return c >= 1 && c <= 32; }
+
+// The class keys of a UTF-8 list of names separated by blanks, written
+// straight into the element's key text: no widened copy of the list, and
+// one sizing of the text for all its keys. A blank byte is never part of a
+// longer sequence, so the list splits as its widened form would.
+void AddClassKeys(EPKElement* element, const char* list, size_t length, int order)
 {
-    const wchar_t* p = list;
-    while (*p != 0) {
-        while (IsBlank(*p))
+    static_assert(kClassSign.size() == 1, "a class key is its sign and its name");
+    std::wstring& text = element->keyText;
+    const size_t base = text.size();
+    // Each name brings one sign and at most as many characters as bytes,
+    // and names are at least one blank apart, so the keys take at most one
+    // character more than the list has bytes; a widening ends with a zero.
+    text.resize(base + length + 2);
+    wchar_t* const begin = text.data();
+    wchar_t* out = begin + base;
+    const auto* p = reinterpret_cast<const unsigned char*>(list);
+    const unsigned char* const end = p + length;
+    while (true) {
+        while (p != end && IsBlankByte(*p))
             ++p;
-        const wchar_t* start = p;
-        while (*p != 0 && !IsBlank(*p))
-            ++p;
-        if (p != start)
-            element->AddSelectorKey(kClassSign, start, static_cast<size_t>(p - start), order);
+        if (p == end)
+            break;
+        const unsigned char* const name = p;
+        wchar_t* const key = out;
+        *out++ = kClassSign[0];
+        unsigned char high = 0;
+        for (; p != end && !IsBlankByte(*p); ++p) {
+            high |= *p;
+            *out++ = static_cast<wchar_t>(*p);
+        }
+        const size_t bytes = static_cast<size_t>(p - name);
+        if ((high & 0x80u) != 0)
+            out = WidenUTF8To(key + 1, bytes + 1, reinterpret_cast<const char*>(name), bytes);
+        // Offsets are 32-bit: no element's keys come near that.
+        if (static_cast<size_t>(out - begin) > UINT32_MAX)
+            throw std::bad_alloc();
+        EPKSelectorKey made;
+        made.offset = static_cast<uint32_t>(key - begin);
+        made.length = static_cast<uint32_t>(out - key);
+        made.order = order;
+        element->selectorKeys.push_back(made);
     }
+    text.resize(static_cast<size_t>(out - begin));
+}
+
+// Whether the name is lower (in lower-case ASCII letters) in any case, as
+// the vocabulary's folded comparison finds it. A byte ORed with 0x20 equals
+// a lower-case letter only when it is that letter in either case, and a
+// shorter name fails at its terminating zero.
+bool IsFoldedName(const char* name, const char* lower)
+{
+    size_t i = 0;
+    for (; lower[i] != 0; ++i) {
+        if ((static_cast<unsigned char>(name[i]) | 0x20u) != static_cast<unsigned char>(lower[i]))
+            return false;
+    }
+    return name[i] == 0;
+}
+
+// The names of the vocabulary's general attribute map, by slot. The map is
+// fixed, and its names begin with different letters: one letter picks the
+// only name to compare, so the attributes of every element need no hashed
+// lookup.
+constexpr const char* kKeptNames[kKeptSlots] = {"id", "class", "style", "align", "width", "height", "valign", "border"};
+constexpr auto kSlotOfLetter = [] {
+    std::array<signed char, 26> slots{};
+    slots.fill(-1);
+    for (int slot = 0; slot < kKeptSlots; ++slot) {
+        const size_t letter = static_cast<size_t>(kKeptNames[slot][0] - 'a');
+        if (letter >= slots.size() || slots[letter] >= 0)
+            throw "each kept name begins with its own lower-case letter";
+        slots[letter] = static_cast<signed char>(slot);
+    }
+    return slots;
+}();
+
+// The slot of a general attribute's name, or -1.
+int GeneralAttributeSlot(const char* name)
+{
+    const unsigned letter = (static_cast<unsigned char>(name[0]) | 0x20u) - 'a';
+    if (letter >= kSlotOfLetter.size())
+        return -1;
+    const int slot = kSlotOfLetter[letter];
+    return slot >= 0 && IsFoldedName(name, kKeptNames[slot]) ? slot : -1;
+}
+
+// The number in decimal at out; the end of what was written.
+wchar_t* WriteDecimal(wchar_t* out, long number)
+{
+    unsigned long magnitude = static_cast<unsigned long>(number);
+    if (number < 0) {
+        *out++ = L'-';
+        magnitude = 0 - magnitude;
+    }
+    wchar_t digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count != 0)
+        *out++ = digits[--count];
+    return out;
 }
 
 void AppendPresentational(CWideString& text, const wchar_t* property, const wchar_t* value, bool pixels)
@@ -232,7 +318,6 @@ void CEPKXHTMLReader::Reset()
     m_base.Clear();
     m_paragraph = 0;
     m_tagNames.Clear();
-    m_attributeNames.Clear();
 }
 
 const wchar_t* CEPKXHTMLReader::WidenName(const char* name)
@@ -252,17 +337,6 @@ const EPKTagEntry* CEPKXHTMLReader::FindTag(const char* name)
         return vocabulary->FindTag(WidenName(name));
     if (!hit)
         *kept = vocabulary->FindTag(WidenName(name));
-    return *kept;
-}
-
-int CEPKXHTMLReader::FindGeneralAttribute(const CEPKVocabulary& vocabulary, const char* name)
-{
-    bool hit = false;
-    int* kept = m_attributeNames.Find(name, hit);
-    if (kept == nullptr)
-        return vocabulary.FindAttribute(EPKAttributeMap::kGeneral, WidenName(name));
-    if (!hit)
-        *kept = vocabulary.FindAttribute(EPKAttributeMap::kGeneral, WidenName(name));
     return *kept;
 }
 
@@ -467,109 +541,120 @@ void CEPKXHTMLReader::ReadSelectorKeys(EPKElement* element, const char** attribu
     // The general attributes the keys and rules are made of, each in a slot;
     // the last of several spellings of one name wins. Only their values are
     // widened, one after another into one buffer.
-    static constexpr int kKept[] = {ReaderAttr::kId,    ReaderAttr::kClass, ReaderAttr::kStyle,
-                                    ReaderAttr::kAlign, ReaderAttr::kWidth, ReaderAttr::kHeight,
-                                    ReaderAttr::kValign, ReaderAttr::kBorder};
-    constexpr int kKeptCount = static_cast<int>(std::size(kKept));
-    constexpr int kGeneralIds = 26;
-    static constexpr auto kSlotOfId = [] {
-        std::array<signed char, kGeneralIds> slots{};
-        slots.fill(-1);
-        for (int slot = 0; slot < kKeptCount; ++slot)
-            slots[static_cast<size_t>(kKept[slot])] = static_cast<signed char>(slot);
-        return slots;
-    }();
-    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
-    if (vocabulary == nullptr || attributes == nullptr || attributes[0] == nullptr)
+    if (attributes == nullptr || attributes[0] == nullptr)
         return;
-    const char* found[kKeptCount] = {};
-    int filled[kKeptCount];
+    const char* found[kKeptSlots] = {};
+    int filled[kKeptSlots];
     int count = 0;
-    bool styling = false; // any kept attribute besides the id
     for (size_t i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
-        const int id = FindGeneralAttribute(*vocabulary, attributes[i]);
-        const int slot = id >= 0 && id < kGeneralIds ? kSlotOfId[static_cast<size_t>(id)] : -1;
+        const int slot = GeneralAttributeSlot(attributes[i]);
         if (slot < 0)
             continue;
         if (found[slot] == nullptr)
             filled[count++] = slot;
         found[slot] = attributes[i + 1];
-        styling = styling || slot != 0;
     }
     if (count == 0)
         return;
     // Pointed at once the buffer has stopped growing.
-    size_t offsets[kKeptCount];
+    size_t offsets[kKeptSlots];
+    size_t lengths[kKeptSlots];
     size_t end = 0;
     for (int n = 0; n < count; ++n) {
         const int slot = filled[n];
+        lengths[slot] = std::strlen(found[slot]);
+        // The class list goes into the keys as it is.
+        if (slot == kClassSlot)
+            continue;
         offsets[slot] = end;
-        end = WidenUTF8Into(m_valueText, found[slot], std::strlen(found[slot]), end) + 1;
+        end = WidenUTF8Into(m_valueText, found[slot], lengths[slot], end);
+        lengths[slot] = end - offsets[slot];
+        ++end;
     }
-    const wchar_t* kept[kKeptCount] = {};
-    for (int n = 0; n < count; ++n)
-        kept[filled[n]] = m_valueText.data() + offsets[filled[n]];
-    auto value = [&kept](int id) { return kept[kSlotOfId[static_cast<size_t>(id)]]; };
-    if (const wchar_t* id = value(ReaderAttr::kId); id != nullptr && *id != 0) {
-        element->AddSelectorKey(kIdSign, id, std::wcslen(id), 0);
-        Content()->NoteId(CWideString(id));
+    const wchar_t* value[kKeptSlots] = {};
+    for (int n = 0; n < count; ++n) {
+        if (filled[n] != kClassSlot)
+            value[filled[n]] = m_valueText.data() + offsets[filled[n]];
     }
-    if (!styling)
-        return;
+    if (value[kIdSlot] != nullptr && lengths[kIdSlot] != 0) {
+        element->AddSelectorKey(kIdSign, value[kIdSlot], lengths[kIdSlot], 0);
+        Content()->NoteId(CWideString(value[kIdSlot]));
+    }
     // Most elements bring only their class list: no rule to make.
-    const bool rules = value(ReaderAttr::kStyle) != nullptr || value(ReaderAttr::kAlign) != nullptr ||
-                       value(ReaderAttr::kValign) != nullptr || value(ReaderAttr::kWidth) != nullptr ||
-                       value(ReaderAttr::kHeight) != nullptr || value(ReaderAttr::kBorder) != nullptr;
+    bool rules = false;
+    for (int slot = kStyleSlot; slot < kKeptSlots; ++slot)
+        rules = rules || value[slot] != nullptr;
     if (!rules) {
-        AddClassKeys(element, value(ReaderAttr::kClass), 1);
+        if (found[kClassSlot] != nullptr)
+            AddClassKeys(element, found[kClassSlot], lengths[kClassSlot], 1);
         return;
     }
+    AddRuleKeys(element, value, found[kClassSlot], lengths[kClassSlot]);
+}
 
+void CEPKXHTMLReader::AddRuleKeys(EPKElement* element, const wchar_t* const* value, const char* classList,
+                                  size_t classLength)
+{
     CWideString presentational;
-    AppendPresentational(presentational, L"text-align", value(ReaderAttr::kAlign), false);
-    AppendPresentational(presentational, L"vertical-align", value(ReaderAttr::kValign), false);
-    AppendPresentational(presentational, L"width", value(ReaderAttr::kWidth), true);
-    AppendPresentational(presentational, L"height", value(ReaderAttr::kHeight), true);
-    AppendPresentational(presentational, L"border", value(ReaderAttr::kBorder), false);
+    AppendPresentational(presentational, L"text-align", value[kAlignSlot], false);
+    AppendPresentational(presentational, L"vertical-align", value[kValignSlot], false);
+    AppendPresentational(presentational, L"width", value[kWidthSlot], true);
+    AppendPresentational(presentational, L"height", value[kHeightSlot], true);
+    AppendPresentational(presentational, L"border", value[kBorderSlot], false);
 
     // The class lists in their order: the generated class of the style
-    // attribute, the author's classes, the presentational class.
-    CWideString styleName, presentationalName;
-    const wchar_t* lists[3] = {};
-    int listCount = 0;
-    if (value(ReaderAttr::kStyle) != nullptr) {
-        styleName = NextInlineClass();
+    // attribute, the author's classes, the presentational class. A generated
+    // name is a single key.
+    int order = 1;
+    if (value[kStyleSlot] != nullptr) {
+        const std::wstring_view name = NextInlineClass();
         if (!m_stylesParsed) {
-            CWideString rule = CWideString(EPKKeywords::kCssClassSign) + styleName;
+            CWideString rule(EPKKeywords::kCssClassSign);
+            rule += m_inlineName;
             rule += EPKKeywords::kCssOpenBrace;
-            rule += value(ReaderAttr::kStyle);
+            rule += value[kStyleSlot];
             rule += EPKKeywords::kCssCloseBrace;
             ParseChapterCss(rule);
         }
-        lists[listCount++] = styleName.GetString();
+        element->AddSelectorKey(kClassSign, name.data(), name.size(), order++);
     }
-    lists[listCount++] = value(ReaderAttr::kClass) != nullptr ? value(ReaderAttr::kClass) : L"";
+    if (classList != nullptr)
+        AddClassKeys(element, classList, classLength, order);
+    ++order;
     if (!presentational.IsEmpty()) {
-        presentationalName = NextInlineClass();
+        const std::wstring_view name = NextInlineClass();
         if (!m_stylesParsed) {
-            CWideString rule = CWideString(EPKKeywords::kCssClassSign) + presentationalName;
+            CWideString rule(EPKKeywords::kCssClassSign);
+            rule += m_inlineName;
             rule += EPKKeywords::kCssOpenBrace;
             rule += presentational;
             rule += EPKKeywords::kCssCloseBrace;
             ParseChapterCss(rule);
         }
-        lists[listCount++] = presentationalName.GetString();
+        element->AddSelectorKey(kClassSign, name.data(), name.size(), order);
     }
-    for (int order = 1; order <= listCount; ++order)
-        AddClassKeys(element, lists[order - 1], order);
 }
 
-CWideString CEPKXHTMLReader::NextInlineClass()
+std::wstring_view CEPKXHTMLReader::NextInlineClass()
 {
-    CWideString name;
-    name.Format(EPKKeywords::kInlineSheetName, static_cast<long>(m_chapter->sheetId),
-                static_cast<long>(m_inlineCounter++));
-    return name;
+    // Written here rather than by a formatted print, which costs more than
+    // the rest of an element's keys together: each "%ld" of the pattern
+    // takes the next of the two numbers.
+    static_assert(std::size(EPKKeywords::kInlineSheetName) + 2 * 20 <= sizeof(m_inlineName) / sizeof(wchar_t),
+                  "a generated name fits its buffer");
+    const long numbers[2] = {static_cast<long>(m_chapter->sheetId), static_cast<long>(m_inlineCounter++)};
+    size_t next = 0;
+    wchar_t* out = m_inlineName;
+    for (const wchar_t* p = EPKKeywords::kInlineSheetName; *p != 0; ++p) {
+        if (p[0] == L'%' && p[1] == L'l' && p[2] == L'd' && next < std::size(numbers)) {
+            out = WriteDecimal(out, numbers[next++]);
+            p += 2;
+        } else {
+            *out++ = *p;
+        }
+    }
+    *out = 0;
+    return std::wstring_view(m_inlineName, static_cast<size_t>(out - m_inlineName));
 }
 
 void CEPKXHTMLReader::ParseChapterCss(const CWideString& text)

@@ -175,9 +175,14 @@ private:
     // The element's id and class keys, and the rules of its style and
     // presentational attributes.
     void ReadSelectorKeys(EPKElement* element, const char** attributes);
+    // The keys of an element whose attributes make rules (style or
+    // presentational ones), and those rules on a first reading: the widened
+    // values by slot, null where absent, and the class list as read.
+    void AddRuleKeys(EPKElement* element, const wchar_t* const* value, const char* classList, size_t classLength);
     // The chapter's own CSS under the inline sheet id.
     void ParseChapterCss(const CWideString& text);
-    CWideString NextInlineClass();
+    // The next generated class name, without its sign, in m_inlineName.
+    std::wstring_view NextInlineClass();
     void LinkStyleSheet(const wchar_t** attributes);
     std::unique_ptr<EPKFrameInfo> ReadFrame(const wchar_t** attributes);
     const CEPKStyle* ComposeStyle(uint16_t usage, bool startEmpty);
@@ -201,11 +206,8 @@ private:
     }
     void Reset();
 
-    // Tag entries, and ids of the general attribute map, by name; emptied
-    // with each chapter.
+    // Tag entries by name; emptied with each chapter.
     CEPKNameCache<const EPKTagEntry*> m_tagNames;
-    CEPKNameCache<int> m_attributeNames;
-    int FindGeneralAttribute(const CEPKVocabulary& vocabulary, const char* name);
     // The name widened into m_wideName.
     const wchar_t* WidenName(const char* name);
 
@@ -223,6 +225,9 @@ private:
     bool m_headSeen = false;
     bool m_bodyEnded = false;
     int m_inlineCounter = 0;
+    // The latest generated class name: a prefix and two numbers of at most
+    // 20 characters each.
+    wchar_t m_inlineName[64] = {};
     std::vector<int> m_sheets;
     std::vector<int> m_styleIds;
     // The rule store's node of each height of the style-id stack (the

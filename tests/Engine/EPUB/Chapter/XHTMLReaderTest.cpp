@@ -120,6 +120,35 @@ TEST_F(ChapterTest, LinksAndAnchors)
         EXPECT_EQ(run->flags & EPKElementFlags::kLink, 0);
         EXPECT_EQ(static_cast<const EPKTextData&>(*run->data).link, nullptr);
     }
+
+    // The link's attributes in any case; of two spellings the last counts;
+    // names that only begin like them are others.
+    const struct {
+        const char* anchor;
+        const char* target; // "" for no link
+        int code;
+    } kCases[] = {
+        {"<A HREF=\"ch2.xhtml\" TARGET=\"_top\">x</A>", "OEBPS/text/ch2.xhtml", EPKLinkTargetCode::kTop},
+        {"<a Href=\"ch2.xhtml\" hREF=\"ch3.xhtml\" Target=\"_self\" target=\"_parent\">x</a>", "OEBPS/text/ch3.xhtml",
+         EPKLinkTargetCode::kParent},
+        {"<a hrefs=\"ch2.xhtml\" hre=\"ch2.xhtml\" targets=\"_top\">x</a>", "", EPKLinkTargetCode::kNone},
+        {"<a href=\"ch2.xhtml\" target=\"_nowhere\">x</a>", "OEBPS/text/ch2.xhtml", EPKLinkTargetCode::kNone},
+        {"<a href=\"\" target=\"_top\">x</a>", "", EPKLinkTargetCode::kNone},
+    };
+    for (const auto& c : kCases) {
+        auto linked = Parse(Page(std::string("<p>") + c.anchor + "</p>"));
+        ASSERT_EQ(parsed, 0) << c.anchor;
+        const EPKContentItem* run = Run(*linked, L"x");
+        ASSERT_NE(run, nullptr) << c.anchor;
+        const auto& text = static_cast<const EPKTextData&>(*run->data);
+        if (*c.target == 0) {
+            EXPECT_EQ(text.link, nullptr) << c.anchor;
+            continue;
+        }
+        ASSERT_NE(text.link, nullptr) << c.anchor;
+        EXPECT_EQ(StyleText::Narrow(text.link->target), c.target) << c.anchor;
+        EXPECT_EQ(text.link->targetCode, c.code) << c.anchor;
+    }
 }
 
 TEST_F(ChapterTest, PicturesAndObjects)
@@ -265,6 +294,16 @@ TEST_F(ChapterTest, DecorationElementsStyleTheirRuns)
 }
 
 // The class lists of an element and the rules its attributes make.
+// The first rule filed under the generated class n of a chapter's sheet.
+std::string InlineRule(const CEPKPackage& package, int sheet, int n)
+{
+    CWideString key;
+    key.Format(L".@CSSIN%ld_%ld", static_cast<long>(sheet), static_cast<long>(n));
+    const EPKKeyBucket* bucket = package.RuleStore().FindKeyBucket(key);
+    return bucket != nullptr && !bucket->Entries.IsEmpty() ? StyleText::Describe(bucket->Entries.Entries()[0].Style)
+                                                           : std::string("(none)");
+}
+
 TEST_F(ChapterTest, ClassesStylesAndPresentationalAttributes)
 {
     auto package = Parse(Page("<p class=\"a  b\" style=\"color:blue\">x</p><td width=\"50\" align=\"right\" "
@@ -272,13 +311,7 @@ TEST_F(ChapterTest, ClassesStylesAndPresentationalAttributes)
                               "<style>.a{color:red} .c{text-align:left}</style>"));
     ASSERT_EQ(parsed, 0);
     const int sheet = package->SpineEntry(1)->sheetId;
-    auto rule = [&](int n) {
-        CWideString key;
-        key.Format(L".@CSSIN%ld_%ld", static_cast<long>(sheet), static_cast<long>(n));
-        const EPKKeyBucket* bucket = package->RuleStore().FindKeyBucket(key);
-        return bucket != nullptr && !bucket->Entries.IsEmpty() ? StyleText::Describe(bucket->Entries.Entries()[0].Style)
-                                                               : std::string("(none)");
-    };
+    auto rule = [&](int n) { return InlineRule(*package, sheet, n); };
     EXPECT_EQ(rule(0), "Font{color=#0000ff}");
     EXPECT_EQ(rule(1), "Text{align=2} Box{width=50px}");
     EXPECT_EQ(rule(2), "Box{width=50%}");
@@ -301,6 +334,29 @@ TEST_F(ChapterTest, ClassesStylesAndPresentationalAttributes)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(StyleText::Color(again->style->Font->Color), "#0000ff");
     EXPECT_EQ(package->RuleStore().StyleCount(), styles);
+}
+
+// Each style or presentational attribute makes a class of its own, named by
+// the chapter's sheet and a count that runs past one digit.
+TEST_F(ChapterTest, GeneratedClassNamesCountOn)
+{
+    std::string body;
+    for (int i = 0; i < 12; ++i)
+        body += "<p style=\"color:" + std::string(i == 10 ? "red" : "blue") + "\" width=\"" + std::to_string(i + 1) +
+                "\">x" + std::to_string(i) + "</p>";
+    auto package = Parse(Page(body));
+    ASSERT_EQ(parsed, 0);
+    const int sheet = package->SpineEntry(1)->sheetId;
+    auto rule = [&](int n) { return InlineRule(*package, sheet, n); };
+    // Each paragraph takes two names: its style's, then its width's.
+    EXPECT_EQ(rule(0), "Font{color=#0000ff}");
+    EXPECT_EQ(rule(19), "Box{width=10px}");
+    EXPECT_EQ(rule(20), "Font{color=#ff0000}");
+    EXPECT_EQ(rule(23), "Box{width=12px}");
+    EXPECT_EQ(rule(24), "(none)");
+    const EPKContentItem* tenth = Run(*package, L"x10");
+    ASSERT_NE(tenth, nullptr);
+    EXPECT_EQ(StyleText::Color(tenth->style->Font->Color), "#ff0000");
 }
 
 // Attribute names are found by their bytes as written, with A-Z folded,
@@ -331,12 +387,28 @@ TEST_F(ChapterTest, AttributeNamesAndValues)
         {"<p class=\"&#x61;\" id=\"&lt;&amp;\">x</p>", "red", "<&", "5 6 \"x\" 7"},
         {"<p class=\"c  b\" id=\"\xC3\xA9\xF0\x9F\x98\x80\">x</p>", "blue", "\\uE9\\u1F600", "5 6 \"x\" 7"},
         {"<p class=\"\" id=\"\" style=\"\">x</p>", "none", "", "5 6 \"x\" 7"},
+        {"<p class=\"   \">x</p>", "none", "", "5 6 \"x\" 7"},
+        // Class lists: blanks of every kind around and between the names,
+        // names beyond ASCII, the name that counts last.
+        {"<p class=\"&#9;b&#10; &#13;\">x</p>", "blue", "", "5 6 \"x\" 7"},
+        {"<p class=\"\xC3\xA9\">x</p>", "red", "", "5 6 \"x\" 7"},
+        {"<p class=\"\xC3\xA9x a\xC3\xA9 x\xF0\x9F\x98\x80 b\">x</p>", "blue", "", "5 6 \"x\" 7"},
+        {"<p class=\"q r s t u v w b\">x</p>", "blue", "", "5 6 \"x\" 7"},
+        {"<p class=\"ab ba\">x</p>", "none", "", "5 6 \"x\" 7"},
+        // The attributes that make rules, in any case, and names that only
+        // begin like them.
+        {"<p STYLE=\"color:red\" Class=\"b\">x</p>", "red", "", "5 6 \"x\" 7"},
+        {"<p Style=\"color:blue\" style=\"color:red\">x</p>", "red", "", "5 6 \"x\" 7"},
+        {"<p styles=\"color:red\" s=\"1\" b=\"1\" bord=\"1\" valignment=\"top\" w=\"1\" h=\"1\" ALIGNS=\"1\" "
+         "class=\"b\">x</p>",
+         "blue", "", "5 6 \"x\" 7"},
+        {"<p ALIGN=\"center\" class=\"a\" ID=\"\xC3\xA9\">x</p>", "red", "\\uE9", "5 6 \"x\" 7"},
         // Handlers that read their attributes still find them in any case.
         {"<P><IMG SRC=\"../images/cover.png\"/>x</P>", "none", "", "5 6 img(OEBPS/images/cover.png) \"x\" 7"},
         {"<p>a<BR Clear=\"left\"/>x</p>", "none", "", "5 6 \"a\" 4 \"x\" 7"},
         {"<p><A HREF=\"ch2.xhtml\" class=\"a\">x</A></p>", "red", "", "5 6 \"x\" 7"},
     };
-    const std::string sheet = "<style>.a{color:red} .b{color:blue}</style>";
+    const std::string sheet = "<style>.a{color:red} .b{color:blue} .\xC3\xA9{color:red}</style>";
     for (const auto& c : kCases) {
         auto package = Parse(Page(c.body, sheet));
         ASSERT_EQ(parsed, 0) << c.body;
