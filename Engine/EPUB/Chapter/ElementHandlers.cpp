@@ -16,8 +16,6 @@ namespace {
 
 // Attribute ids of the vocabulary's maps.
 namespace Attr {
-constexpr int kTarget = 4;
-constexpr int kHref = 5;
 constexpr int kWidth = 6;
 constexpr int kHeight = 7;
 constexpr int kX = 17;
@@ -92,10 +90,12 @@ void CEPKAnchorHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attribu
     for (size_t i = 0; vocabulary != nullptr && attributes != nullptr && attributes[i] != nullptr &&
                        attributes[i + 1] != nullptr;
          i += 2) {
-        const int id = vocabulary->FindAttribute(EPKAttributeMap::kAnchor, attributes[i]);
-        if (id == Attr::kHref) {
+        // The anchor map names just these two: compared in place, as its
+        // folded lookup would, they cost no hash of every attribute of every
+        // link.
+        if (EPKEqualNoCase(attributes[i], L"href")) {
             href = attributes[i + 1];
-        } else if (id == Attr::kTarget) {
+        } else if (EPKEqualNoCase(attributes[i], L"target")) {
             const int code = vocabulary->FindAttribute(EPKAttributeMap::kLinkTarget, attributes[i + 1]);
             target = code > 0 ? code : EPKLinkTargetCode::kNone;
         }
