@@ -810,21 +810,36 @@ EPKManifestItem* CEPKXHTMLReader::RegisterResource(const CWideString& path, int*
     return item;
 }
 
+namespace {
+
+constexpr uint32_t kNoStackNode = UINT32_MAX;
+
+// ComposeStyle's first asking for a stack and kind: the cascade's answer,
+// kept at the stack's node when the reader follows one. Out of line, so the
+// kept answer every later run takes costs no more than a look.
+[[gnu::noinline]] const CEPKStyle* ComposeStyleAfresh(IEPKChapterHost* host, const std::vector<int>& ids, uint32_t node,
+                                                      uint16_t usage, bool startEmpty, int kind)
+{
+    const CEPKStyle* composed = GetComputedStyle(host, ids, usage, startEmpty);
+    if (node != kNoStackNode && composed != nullptr)
+        host->RuleStore().KeepStackStyle(node, startEmpty, kind, composed);
+    return composed;
+}
+
+} // namespace
+
 const CEPKStyle* CEPKXHTMLReader::ComposeStyle(uint16_t usage, bool startEmpty)
 {
     // Runs and markers under one stack of ids ask for the same record again
-    // and again, in chapter after chapter: the stack's node keeps it.
+    // and again, in chapter after chapter: the stack's node keeps it, and
+    // only a first asking goes on to the cascade.
     const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
-    if (m_stackNodes.size() != m_styleIds.size() + 1)
-        return GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
-    CEPKRuleStore& store = m_host->RuleStore();
-    const uint32_t node = m_stackNodes.back();
-    const CEPKStyle* composed = store.StackStyle(node, startEmpty, kind);
-    if (composed == nullptr) {
-        composed = GetComputedStyle(m_host, m_styleIds, usage, startEmpty);
-        store.KeepStackStyle(node, startEmpty, kind, composed);
+    const bool followed = m_stackNodes.size() == m_styleIds.size() + 1;
+    if (followed) {
+        if (const CEPKStyle* kept = m_host->RuleStore().StackStyle(m_stackNodes.back(), startEmpty, kind))
+            return kept;
     }
-    return composed;
+    return ComposeStyleAfresh(m_host, m_styleIds, followed ? m_stackNodes.back() : kNoStackNode, usage, startEmpty, kind);
 }
 
 const CEPKStyle* CEPKXHTMLReader::PushElementStyle(int flushMode, bool end)

@@ -1,6 +1,7 @@
 #include "Engine/EPUB/Style/Cascade.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <new>
 #include <string_view>
@@ -272,6 +273,9 @@ const CEPKStyle* MatchElement(IEPKStyleHost* host, const std::vector<EPKElement*
 
 namespace {
 
+// Key texts longer than this are compared through wmemcmp.
+constexpr size_t kInlineText = 32;
+
 uint64_t PathHash(uint32_t parent, const EPKElement& element)
 {
     const uint64_t hash = ((static_cast<uint64_t>(parent) << 32) ^ static_cast<uint32_t>(element.tagId)) *
@@ -287,13 +291,43 @@ bool CEPKElementPaths::SamePath(const Node& node, uint32_t parent, const EPKElem
         node.textLength != element.keyText.size())
         return false;
     // Equal key records over equal text are equal keys.
+    const EPKSelectorKey* kept = m_keys.data() + node.firstKey;
+    const EPKSelectorKey* keys = element.selectorKeys.data();
     for (uint32_t i = 0; i < node.keyCount; ++i) {
-        const EPKSelectorKey& kept = m_keys[node.firstKey + i];
-        const EPKSelectorKey& key = element.selectorKeys[i];
-        if (kept.offset != key.offset || kept.length != key.length || kept.order != key.order)
+        if (kept[i].offset != keys[i].offset || kept[i].length != keys[i].length || kept[i].order != keys[i].order)
             return false;
     }
-    return node.textLength == 0 || std::wmemcmp(m_text.data() + node.textStart, element.keyText.data(), node.textLength) == 0;
+    // Key texts are mostly a class name or two: compared in line, two
+    // characters at a time, rather than through a call.
+    const wchar_t* text = m_text.data() + node.textStart;
+    const wchar_t* own = element.keyText.data();
+    const size_t length = node.textLength;
+    if (length > kInlineText)
+        return std::wmemcmp(text, own, length) == 0;
+    size_t i = 0;
+    for (; i + 2 <= length; i += 2) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        static_assert(sizeof(wchar_t) * 2 == sizeof(uint64_t));
+        std::memcpy(&a, text + i, sizeof a);
+        std::memcpy(&b, own + i, sizeof b);
+        if (a != b)
+            return false;
+    }
+    return i == length || text[i] == own[i];
+}
+
+size_t CEPKElementPaths::RecentSlot(uint32_t parent, const EPKElement& element)
+{
+    // Siblings of one tag mostly differ in the length of their key text, or
+    // in its last or middle character ("c1", "c2").
+    const size_t length = element.keyText.size();
+    uint64_t mix = (static_cast<uint64_t>(parent) << 32 | static_cast<uint32_t>(element.tagId)) ^
+                   (static_cast<uint64_t>(length) << 16) ^ element.selectorKeys.size();
+    if (length != 0)
+        mix ^= (static_cast<uint64_t>(static_cast<uint32_t>(element.keyText[length - 1])) << 40) ^
+               (static_cast<uint64_t>(static_cast<uint32_t>(element.keyText[length / 2])) << 20);
+    return static_cast<size_t>((mix * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
 }
 
 uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
@@ -301,73 +335,76 @@ uint32_t CEPKElementPaths::Intern(uint32_t parent, const EPKElement& element)
     if (parent == kNoNode)
         return kNoNode;
     try {
+        if (m_recent.empty())
+            m_recent.assign(size_t(1) << kRecentBits, kNoNode);
         if (m_nodes.empty())
             m_nodes.emplace_back();
         if (parent >= m_nodes.size())
             return kNoNode;
-        Node& up = m_nodes[parent];
-        if (up.lastChild != kNoNode && SamePath(m_nodes[up.lastChild], parent, element))
-            return up.lastChild;
-        if (up.priorChild != kNoNode && SamePath(m_nodes[up.priorChild], parent, element)) {
-            std::swap(up.lastChild, up.priorChild);
-            return up.lastChild;
-        }
-        const uint64_t hash = PathHash(parent, element);
-        const auto same = m_byHash.find(hash);
+        const uint32_t last = m_nodes[parent].lastChild;
+        if (last != kNoNode && SamePath(m_nodes[last], parent, element))
+            return last;
+        uint32_t& recent = m_recent[RecentSlot(parent, element)];
         uint32_t found = kNoNode;
-        size_t tried = 0;
-        for (uint32_t n = same != m_byHash.end() ? same->second : kNoNode; n != kNoNode; n = m_nodes[n].nextSameHash) {
-            if (SamePath(m_nodes[n], parent, element)) {
-                found = n;
-                break;
-            }
-            // Paths made to share a hash would make every element walk
-            // them all: past a few the element is matched directly.
-            if (++tried == kLongestChain)
-                return kNoNode;
-        }
-        if (found == kNoNode) {
-            if (m_nodes.size() >= kMostNodes || m_text.size() + element.keyText.size() > kMostText ||
-                m_keys.size() + element.selectorKeys.size() > UINT32_MAX)
-                return kNoNode;
-            Node node;
-            node.parent = parent;
-            node.tagId = element.tagId;
-            node.firstKey = static_cast<uint32_t>(m_keys.size());
-            node.keyCount = static_cast<uint32_t>(element.selectorKeys.size());
-            node.textStart = static_cast<uint32_t>(m_text.size());
-            node.textLength = static_cast<uint32_t>(element.keyText.size());
-            node.nextSameHash = same != m_byHash.end() ? same->second : kNoNode;
-            // Keys and text left over from a node that could not be filed
-            // are never looked at.
-            for (const EPKSelectorKey& key : element.selectorKeys)
-                m_keys.push_back(key);
-            m_text.append(element.keyText);
-            found = static_cast<uint32_t>(m_nodes.size());
-            // Indexed before the node is made: a key left indexed for a node
-            // that was not made only costs a node made later a kept match.
-            for (const EPKSelectorKey& key : element.selectorKeys)
-                m_byKey.emplace(CEPKRuleStore::SubjectHash(element.KeyOf(key)), found);
-            m_nodes.push_back(node);
-            if (same != m_byHash.end()) {
-                same->second = found;
-            } else {
-                try {
-                    m_byHash.emplace(hash, found);
-                } catch (...) {
-                    m_nodes.pop_back();
-                    throw;
-                }
-            }
-        }
-        // The parent's record may have moved with the nodes.
-        Node& parentNode = m_nodes[parent];
-        parentNode.priorChild = parentNode.lastChild;
-        parentNode.lastChild = found;
+        if (recent < m_nodes.size() && SamePath(m_nodes[recent], parent, element))
+            found = recent;
+        else
+            found = Find(parent, element);
+        if (found == kNoNode)
+            return kNoNode;
+        recent = found;
+        m_nodes[parent].lastChild = found;
         return found;
     } catch (const std::bad_alloc&) {
         return kNoNode;
     }
+}
+
+uint32_t CEPKElementPaths::Find(uint32_t parent, const EPKElement& element)
+{
+    const uint64_t hash = PathHash(parent, element);
+    const auto same = m_byHash.find(hash);
+    size_t tried = 0;
+    for (uint32_t n = same != m_byHash.end() ? same->second : kNoNode; n != kNoNode; n = m_nodes[n].nextSameHash) {
+        if (SamePath(m_nodes[n], parent, element))
+            return n;
+        // Paths made to share a hash would make every element walk
+        // them all: past a few the element is matched directly.
+        if (++tried == kLongestChain)
+            return kNoNode;
+    }
+    if (m_nodes.size() >= kMostNodes || m_text.size() + element.keyText.size() > kMostText ||
+        m_keys.size() + element.selectorKeys.size() > UINT32_MAX)
+        return kNoNode;
+    Node node;
+    node.parent = parent;
+    node.tagId = element.tagId;
+    node.firstKey = static_cast<uint32_t>(m_keys.size());
+    node.keyCount = static_cast<uint32_t>(element.selectorKeys.size());
+    node.textStart = static_cast<uint32_t>(m_text.size());
+    node.textLength = static_cast<uint32_t>(element.keyText.size());
+    node.nextSameHash = same != m_byHash.end() ? same->second : kNoNode;
+    // Keys and text left over from a node that could not be filed
+    // are never looked at.
+    m_keys.insert(m_keys.end(), element.selectorKeys.begin(), element.selectorKeys.end());
+    m_text.append(element.keyText);
+    const uint32_t made = static_cast<uint32_t>(m_nodes.size());
+    // Indexed before the node is made: a key left indexed for a node
+    // that was not made only costs a node made later a kept match.
+    for (const EPKSelectorKey& key : element.selectorKeys)
+        m_byKey.emplace(CEPKRuleStore::SubjectHash(element.KeyOf(key)), made);
+    m_nodes.push_back(node);
+    if (same != m_byHash.end()) {
+        same->second = made;
+    } else {
+        try {
+            m_byHash.emplace(hash, made);
+        } catch (...) {
+            m_nodes.pop_back();
+            throw;
+        }
+    }
+    return made;
 }
 
 void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style,
@@ -515,6 +552,7 @@ bool CEPKElementPaths::CatchUp(const CEPKRuleStore& store, const std::vector<int
 void CEPKElementPaths::ClearNodes()
 {
     m_nodes.clear();
+    m_recent.clear();
     m_keys.clear();
     m_text.clear();
     m_byHash.clear();

@@ -159,7 +159,9 @@ public:
     // those a rule filed since may change, all of them when the store is
     // another or was cleared. True when the nodes were started over, which
     // makes every node number given before meaningless.
-    bool Validate(const CEPKRuleStore& store, const std::vector<int>& sheets);
+    // Asked by every element and defined beside its one caller, which takes
+    // the quick answer in line.
+    inline bool Validate(const CEPKRuleStore& store, const std::vector<int>& sheets);
     // Forgets every node (keeping the room they took).
     void Clear();
     size_t NodeCount() const { return m_nodes.size(); }
@@ -174,10 +176,9 @@ private:
         uint32_t keyCount = 0;
         uint32_t textStart = 0; // in m_text
         uint32_t textLength = 0;
-        // The children reached last and before it, tried before the index:
-        // siblings mostly repeat one of the last two paths.
+        // The child reached last, tried first: siblings mostly repeat the
+        // path before them.
         uint32_t lastChild = kNoNode;
-        uint32_t priorChild = kNoNode;
         uint32_t nextSameHash = kNoNode;
         uint64_t keptEpoch = 0; // the epoch the match was kept in; 0 none
         const CEPKStyle* kept = nullptr;
@@ -190,7 +191,13 @@ private:
         uint32_t sheetCount = 0;
         uint64_t listStamp = 0; // the sheet list the sheets were last found placed alike in
     };
-    bool SamePath(const Node& node, uint32_t parent, const EPKElement& element) const;
+    // Asked a few times for every element: taken in line by Intern and Find.
+    inline bool SamePath(const Node& node, uint32_t parent, const EPKElement& element) const;
+    // Intern past the last child and the recent slot: the node through the
+    // index, made when there is none. Throws std::bad_alloc.
+    uint32_t Find(uint32_t parent, const EPKElement& element);
+    // The slot of the recent paths an element's path would stand in.
+    static size_t RecentSlot(uint32_t parent, const EPKElement& element);
     bool SameSheetPlaces(const Node& node) const;
     void Renew();
     // Validate past its quick answer.
@@ -200,6 +207,13 @@ private:
     // Forgets the matches kept for elements that may carry a key of this
     // hash.
     void ForgetKey(uint64_t hash);
+
+    // Slots of the recent paths, by a mix of the parent, the tag and a few
+    // cheap traits of the keys (no pass over their text): a parent's
+    // children beside the last one are mostly found here, compared exactly
+    // but without hashing their keys or probing the index.
+    static constexpr size_t kRecentBits = 10;
+    std::vector<uint32_t> m_recent; // kNoNode where empty; sized with the first node
 
     std::vector<Node> m_nodes; // the root first, once any node is made
     std::vector<EPKSelectorKey> m_keys; // offsets into m_text, as the element holds them

@@ -429,13 +429,12 @@ void CEPKRuleStore::Clear()
     m_share.reset();
 }
 
-uint32_t CEPKRuleStore::StackNode(uint32_t below, int id)
+uint32_t CEPKRuleStore::FindStackNode(uint32_t below, int id)
 {
     if (m_stacks.empty())
         m_stacks.emplace_back();
-    // Siblings mostly push what the sibling before them, or the one before
-    // that, pushed (a heading's rule between paragraphs): the last two steps
-    // taken from a stack are tried before the index.
+    // Past the last step, the one before it (a heading's rule between
+    // paragraphs) is tried before the index.
     const bool known = below < m_stacks.size();
     if (known) {
         StackStyles& from = m_stacks[below];

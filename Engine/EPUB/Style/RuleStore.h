@@ -265,8 +265,17 @@ public:
     // stack below it by the id on top, and keeps the computed styles found
     // for it. A reader that follows its stack node by node asks the cascade
     // once per stack and kind, and compares no id lists. Node 0 is the empty
-    // stack. Throws std::bad_alloc.
-    uint32_t StackNode(uint32_t below, int id);
+    // stack. Throws std::bad_alloc. Siblings mostly push what the sibling
+    // before them pushed: that step is taken in line.
+    uint32_t StackNode(uint32_t below, int id)
+    {
+        if (below < m_stacks.size()) {
+            const StackStyles& from = m_stacks[below];
+            if (from.lastNode != 0 && from.lastId == id)
+                return from.lastNode;
+        }
+        return FindStackNode(below, id);
+    }
     // The computed style kept at a stack node for a kind of use (0 text,
     // 1 picture, 2 marker) and start-empty flag; null when none is kept.
     // Asked for every run and marker: kept in the header.
@@ -367,6 +376,8 @@ private:
         size_t m_count = 0;
     };
     CStackList m_stacks; // the empty stack made on first use
+    // StackNode past the last step.
+    uint32_t FindStackNode(uint32_t below, int id);
     // (node below << 32 | id on top) to node.
     std::unordered_map<uint64_t, uint32_t> m_stackNodes;
     // Every element asks for the bucket of each of its keys: a hashed index

@@ -579,6 +579,84 @@ TEST_F(CascadeTest, ElementPathsShareMatches)
     EXPECT_NE(paths.Intern(root, *p1), CEPKElementPaths::kNoNode);
 }
 
+// Siblings of one tag whose keys differ in one place only: each keeps its
+// own node however they alternate, and the same keys always find the same
+// node, whichever way (the parent's last child, a recent slot, the index)
+// they are found.
+TEST_F(CascadeTest, SiblingPathsAreToldApartInAnyOrder)
+{
+    const std::wstring longText(40, L'x');
+    std::wstring longMiddle = longText;
+    longMiddle[20] = L'y';
+    std::wstring longLast = longText;
+    longLast.back() = L'y';
+    const std::wstring justOver(33, L'z'); // past the characters compared in line
+    std::wstring justOverLast = justOver;
+    justOverLast.back() = L'y';
+    struct Shape {
+        int tag;
+        std::vector<std::pair<std::wstring, int>> keys;
+    };
+    const std::vector<Shape> shapes = {
+        {64, {}},
+        {64, {{L"c1", 1}}},
+        {64, {{L"c2", 1}}},
+        {64, {{L"c3", 1}}},
+        {64, {{L"c1", 2}}},                 // order only
+        {64, {{L"abc", 1}}},                // odd length, last character
+        {64, {{L"abd", 1}}},
+        {64, {{L"a", 1}, {L"bc", 1}}},      // the same names split otherwise
+        {64, {{L"ab", 1}, {L"c", 1}}},
+        {64, {{L"bc", 1}, {L"a", 1}}},
+        {64, {{longText, 1}}},
+        {64, {{longMiddle, 1}}},
+        {64, {{longLast, 1}}},
+        {64, {{justOver, 1}}},
+        {64, {{justOverLast, 1}}},
+        {65, {{L"c1", 1}}},                 // tag only
+    };
+    auto make = [](const Shape& shape) {
+        auto made = std::make_unique<EPKElement>();
+        made->tagId = shape.tag;
+        for (const auto& [name, order] : shape.keys)
+            made->AddSelectorKey(L".", name.c_str(), name.size(), order);
+        return made;
+    };
+    // Forward, backward, each twice running, and two far apart by turns.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < shapes.size(); ++i)
+        order.push_back(i);
+    for (size_t i = shapes.size(); i-- > 0;)
+        order.insert(order.end(), {i, i});
+    for (size_t i = 0; i < shapes.size(); ++i)
+        order.insert(order.end(), {i, shapes.size() - 1 - i});
+    for (const bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "first seen backwards" : "first seen forwards");
+        CEPKElementPaths paths;
+        auto body = make({14, {}});
+        const uint32_t parent = paths.Intern(CEPKElementPaths::kRoot, *body);
+        ASSERT_NE(parent, CEPKElementPaths::kNoNode);
+        std::vector<uint32_t> nodes(shapes.size(), CEPKElementPaths::kNoNode);
+        std::vector<size_t> seen = order;
+        if (backwards)
+            std::reverse(seen.begin(), seen.end());
+        for (const size_t i : seen) {
+            auto element = make(shapes[i]);
+            const uint32_t node = paths.Intern(parent, *element);
+            ASSERT_NE(node, CEPKElementPaths::kNoNode) << i;
+            if (nodes[i] == CEPKElementPaths::kNoNode)
+                nodes[i] = node;
+            EXPECT_EQ(node, nodes[i]) << "shape " << i;
+        }
+        std::vector<uint32_t> distinct = nodes;
+        std::sort(distinct.begin(), distinct.end());
+        EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        // Under another parent the same keys are another path.
+        auto nested = make(shapes[1]);
+        EXPECT_NE(paths.Intern(nodes[1], *nested), nodes[1]);
+    }
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID
