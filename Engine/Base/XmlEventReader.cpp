@@ -257,12 +257,19 @@ XmlReadStatus CXmlEventReader::ReadDocument(const void* data, size_t length)
     if (buffer == nullptr)
         return StatusOfParse(XML_STATUS_ERROR) == XmlReadStatus::kSuspended ? XmlReadStatus::kOk
                                                                             : XmlReadStatus::kOutOfMemory;
-    if (length > 0)
-        std::memcpy(buffer, data, length);
     m_bytesRead += length;
-    // An odd last byte of UTF-16 is half a unit and stays as it is.
-    if (m_settings.replaceControlCharacters && length > 0)
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (length == 0) {
+    } else if (!m_settings.replaceControlCharacters) {
+        std::memcpy(buffer, bytes, length);
+    } else if (UnitFormOf(bytes, length) == UnitForm::kBytes) {
+        // The copy into Expat's buffer is the scrub's pass.
+        CopyReplacingControlBytes(buffer, bytes, length);
+    } else {
+        // An odd last byte of UTF-16 is half a unit and stays as it is.
+        std::memcpy(buffer, bytes, length);
         ScrubChunk(buffer, length);
+    }
     // Not final: an unfinished document stays open for Flush, as a stream
     // read leaves it.
     m_wholeDocument = true;
@@ -292,45 +299,46 @@ XmlReadStatus CXmlEventReader::Flush()
     return status;
 }
 
-void CXmlEventReader::ReplaceControlBytes(uint8_t* bytes, size_t count)
+void CXmlEventReader::ReplaceControlBytes(uint8_t* bytes, size_t count) { CopyReplacingControlBytes(bytes, bytes, count); }
+
+void CXmlEventReader::CopyReplacingControlBytes(uint8_t* to, const uint8_t* from, size_t count)
 {
     size_t i = 0;
 #if defined(__SSE2__)
     // Every chunk of a chapter passes through here: blocks of 16 bytes find
     // the control bytes at once (below 32, but not 0, tab, line feed or
-    // carriage return) and are rewritten only when they hold one.
+    // carriage return); in place, only a block that holds one is written.
     const __m128i below = _mm_set1_epi8(31);
     const __m128i zero = _mm_setzero_si128();
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     const __m128i space = _mm_set1_epi8(' ');
+    const bool inPlace = to == from;
     for (; i + 16 <= count; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, below), block);
         const __m128i kept = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(block, zero), _mm_cmpeq_epi8(block, tab)),
             _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)));
         const __m128i control = _mm_andnot_si128(kept, low);
-        if (_mm_movemask_epi8(control) == 0)
+        if (_mm_movemask_epi8(control) == 0) {
+            if (!inPlace)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), block);
             continue;
+        }
         const __m128i replaced =
             _mm_or_si128(_mm_andnot_si128(control, block), _mm_and_si128(control, space));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), replaced);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), replaced);
     }
 #endif
-    for (; i < count; ++i) {
-        if (bytes[i] < 32 && IsControl(bytes[i]))
-            bytes[i] = ' ';
-    }
+    for (; i < count; ++i)
+        to[i] = from[i] < 32 && IsControl(from[i]) ? uint8_t(' ') : from[i];
 }
 
-size_t CXmlEventReader::ScrubChunk(uint8_t* bytes, size_t count)
+CXmlEventReader::UnitForm CXmlEventReader::UnitFormOf(const uint8_t* bytes, size_t count)
 {
-    if (m_unitForm == UnitForm::kUnknown) {
-        // Too little to tell: wait for more.
-        if (count < 2)
-            return 0;
+    if (m_unitForm == UnitForm::kUnknown && count >= 2) {
         const unsigned first = bytes[0];
         const unsigned second = bytes[1];
         if ((first == 0xFE && second == 0xFF) || (first == 0x00 && second == '<'))
@@ -340,11 +348,20 @@ size_t CXmlEventReader::ScrubChunk(uint8_t* bytes, size_t count)
         else
             m_unitForm = UnitForm::kBytes;
     }
-    if (m_unitForm == UnitForm::kBytes) {
+    return m_unitForm;
+}
+
+size_t CXmlEventReader::ScrubChunk(uint8_t* bytes, size_t count)
+{
+    // Too little to tell the form: wait for more.
+    const UnitForm form = UnitFormOf(bytes, count);
+    if (form == UnitForm::kUnknown)
+        return 0;
+    if (form == UnitForm::kBytes) {
         ReplaceControlBytes(bytes, count);
         return count;
     }
-    const size_t high = m_unitForm == UnitForm::kUtf16BE ? 0 : 1;
+    const size_t high = form == UnitForm::kUtf16BE ? 0 : 1;
     const size_t whole = count & ~size_t(1);
     for (size_t i = 0; i < whole; i += 2) {
         const uint32_t unit = (uint32_t(bytes[i + high]) << 8) | bytes[i + 1 - high];

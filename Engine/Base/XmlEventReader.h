@@ -98,6 +98,9 @@ public:
     // Replaces the control bytes of UTF-8 or single-byte text as a read
     // with replaceControlCharacters does.
     static void ReplaceControlBytes(uint8_t* bytes, size_t count);
+    // The same while copying count bytes from one place to another (or to
+    // the same place).
+    static void CopyReplacingControlBytes(uint8_t* to, const uint8_t* from, size_t count);
 
 protected:
     // The attributes are name, value, name, value, ..., null.
@@ -127,6 +130,9 @@ private:
     enum class UnitForm { kUnknown, kBytes, kUtf16LE, kUtf16BE };
 
     XmlReadStatus StatusOfParse(int expatStatus);
+    // The unit form of the stream, told from its first two bytes once they
+    // are at hand (kUnknown before).
+    UnitForm UnitFormOf(const uint8_t* bytes, size_t count);
     // Replaces the control characters of the bytes held; how many can be
     // fed now (a UTF-16 unit cut by the chunk's end waits for the next).
     size_t ScrubChunk(uint8_t* bytes, size_t count);

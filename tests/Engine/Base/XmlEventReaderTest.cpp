@@ -266,6 +266,10 @@ TEST(XmlEventReader, ADocumentInMemoryReadsAsOneUnfinishedChunk)
         {"<a>caf\xC3", XmlReadStatus::kOk, nullptr},
         {"<a><![CDATA[abc", XmlReadStatus::kOk, nullptr},
         {"<a>\x01x\x1F</a>", XmlReadStatus::kOk, nullptr},
+        // Control bytes on both sides of a 16-byte block's edge and in the
+        // tail after the last whole block.
+        {"<a>" + std::string(12, 'x') + "\x02\x03" + std::string(14, 'y') + "\x0B\x1F</a>\x0C",
+         XmlReadStatus::kOk, nullptr},
         {"\x01", XmlReadStatus::kOk, nullptr},
         {utf16, XmlReadStatus::kOk, nullptr},
         {"<a><b></a>", XmlReadStatus::kMalformed, nullptr},
@@ -344,6 +348,14 @@ TEST(XmlEventReader, ControlCharactersBecomeSpacesOnRequest)
             const bool control = c >= 1 && c < 32 && c != '\t' && c != '\n' && c != '\r';
             expected[i] = control ? ' ' : c;
         }
+        // The copying form leaves its source as it is and writes every
+        // byte of its target, the tail included.
+        const std::vector<uint8_t> source = all;
+        std::vector<uint8_t> copy(all.size() + 1, 0xEE);
+        CXmlEventReader::CopyReplacingControlBytes(copy.data(), source.data(), source.size());
+        EXPECT_EQ(std::vector<uint8_t>(copy.begin(), copy.end() - 1), expected) << "shift " << shift;
+        EXPECT_EQ(copy.back(), 0xEE);
+        EXPECT_EQ(source, all);
         CXmlEventReader::ReplaceControlBytes(all.data(), all.size());
         EXPECT_EQ(all, expected) << "shift " << shift;
     }
