@@ -316,8 +316,14 @@ int CEPKPackage::ParseChapterEntry(EPKSpineEntry* entry)
         return EPKResult::kSpineEntryWithoutItem;
     if (Reader() == nullptr)
         return kNoChapterReader;
+    // Nearly every spine entry names its file as it stands: that one is read
+    // under the item's own path, with no copy of it.
+    const CWideString& href = entry->item->href;
+    const size_t fileLength = DocumentFileView(m_archive.get(), href).size();
     const int result = Propagate(
-        m_reader->ParseChapter(m_archive.get(), DocumentFile(m_archive.get(), entry->item->href), this, entry),
+        fileLength == static_cast<size_t>(href.GetLength())
+            ? m_reader->ParseChapter(m_archive.get(), href, this, entry)
+            : m_reader->ParseChapter(m_archive.get(), href.Left(static_cast<uint32_t>(fileLength)), this, entry),
         kEntryParseFailed);
     entry->status = result;
     return result;

@@ -706,6 +706,13 @@ void CEPKXHTMLReader::LinkStyleSheet(const wchar_t** attributes)
                 parser->LoadSheet(m_host->Archive(), pending[i], m_host, &pending);
         }
     }
+    // Most sheets import nothing: the walk below would only append the sheet
+    // unless the list has it already, so that is done without its stacks.
+    if (sheet->Imports.empty()) {
+        if (std::find(m_sheets.begin(), m_sheets.end(), sheet->Id) == m_sheets.end())
+            m_sheets.push_back(sheet->Id);
+        return;
+    }
     // A later sheet in the list outranks an earlier one, and a sheet's own
     // rules must win over what it imports, so each sheet's imports stand
     // before it: depth first, in their order, the importer after them. Only

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwchar>
+#include <map>
 
 #include "ChapterFixture.h"
 #include "Engine/EPUB/EPKResult.h"
@@ -738,6 +740,81 @@ TEST_F(ChapterTest, CenterAndFontStyleTheirText)
     EXPECT_EQ(inside->style->Font->Color.Red, 255);
     EXPECT_EQ(inside->style->Font->Color.Green, 0);
     EXPECT_EQ(inside->style->Font->FontStyle, 2);
+}
+
+// A chapter lists each sheet it links once, where it first comes, and a
+// sheet's imports just before it, depth first: linked twice, under another
+// spelling of its path, after it was imported, or missing from the book, a
+// sheet keeps that place. The list and the colour it gives are the same when
+// the chapter is read again and in a second chapter linking the same sheets,
+// whose sheets are all loaded by then.
+TEST_F(ChapterTest, LinkedSheetsStandOnceInTheirOrder)
+{
+    const std::vector<std::pair<std::string, std::string>> sheets = {
+        {"OEBPS/a.css", "p{color:red}"},
+        {"OEBPS/b.css", "p{color:blue}"},
+        {"OEBPS/i.css", "@import url(b.css); p{color:green}"},
+        {"OEBPS/c.css", "@import url(i.css); p{color:olive}"},
+        {"OEBPS/self.css", "@import url(self.css); @import \"a.css\"; p{font-style:italic}"},
+    };
+    const struct {
+        std::vector<const char*> links;
+        const char* order; // the chapter's own sheet first
+        const char* color;
+    } kCases[] = {
+        {{"../a.css", "../b.css", "../a.css"}, "own a b", "#0000ff"},
+        {{"../b.css", "../a.css", "./../b.css", "././../a.css"}, "own b a", "#ff0000"},
+        {{"../c.css"}, "own b i c", "#808000"},
+        {{"../b.css", "../c.css"}, "own b i c", "#808000"},
+        {{"../c.css", "../b.css", "../i.css"}, "own b i c", "#808000"},
+        {{"../i.css", "../a.css", "../c.css"}, "own b i a c", "#808000"},
+        {{"../a.css", "../missing.css", "../b.css", "../missing.css"}, "own a missing b", "#0000ff"},
+        {{"../missing.css", "../a.css"}, "own missing a", "#ff0000"},
+        {{"../self.css", "../b.css"}, "own a self b", "#0000ff"},
+        {{"../b.css", "../self.css"}, "own b a self", "#ff0000"},
+    };
+    for (const auto& c : kCases) {
+        std::string head;
+        for (const char* link : c.links)
+            head += std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + link + "\"/>";
+        const std::string page = Page("<p>x</p>", head);
+        std::vector<std::pair<std::string, std::string>> members = sheets;
+        members.emplace_back("OEBPS/text/ch2.xhtml", page);
+        auto package = Parse(page, members);
+        ASSERT_EQ(parsed, 0);
+        auto color = [&](int chapter) {
+            const EPKContentItem* run = Run(*package, L"x", chapter);
+            return run != nullptr && run->style != nullptr && run->style->Font != nullptr
+                       ? StyleText::Color(run->style->Font->Color)
+                       : std::string("?");
+        };
+        std::vector<std::vector<int>> lists{package->SpineEntry(1)->sheets};
+        std::vector<std::string> colors{color(1)};
+        package->ReleaseParsedChapter(1);
+        ASSERT_EQ(package->EnsureChapterParsed(1), 0);
+        lists.push_back(package->SpineEntry(1)->sheets);
+        colors.push_back(color(1));
+        ASSERT_EQ(package->EnsureChapterParsed(2), 0);
+        lists.push_back(package->SpineEntry(2)->sheets);
+        colors.push_back(color(2));
+        // Named only now: naming a sheet files it under its path.
+        std::map<int, std::string> names{{package->SpineEntry(1)->sheetId, "own"},
+                                         {package->SpineEntry(2)->sheetId, "own"}};
+        for (const char* name : {"a", "b", "i", "c", "self", "missing"}) {
+            const std::wstring path = L"OEBPS/" + std::wstring(name, name + std::strlen(name)) + L".css";
+            const EPKStyleSheet* sheet = package->FindOrAddStyleSheet(CWideString(path.c_str()), nullptr);
+            ASSERT_NE(sheet, nullptr);
+            names.emplace(sheet->Id, name);
+        }
+        const std::string what = head;
+        for (size_t i = 0; i < lists.size(); ++i) {
+            std::string order;
+            for (int id : lists[i])
+                order += (order.empty() ? "" : " ") + (names.count(id) != 0 ? names[id] : std::to_string(id));
+            EXPECT_EQ(order, c.order) << what << " reading " << i;
+            EXPECT_EQ(colors[i], c.color) << what << " reading " << i;
+        }
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID
