@@ -28,7 +28,7 @@ struct CXmlEventReader::Callbacks {
     static CXmlEventReader* Live(void* data)
     {
         auto* self = static_cast<CXmlEventReader*>(data);
-        return self->m_failure == XmlReadStatus::kOk && !self->m_suspended ? self : nullptr;
+        return self->m_halted ? nullptr : self;
     }
 
     template <class Event>
@@ -100,6 +100,7 @@ bool CXmlEventReader::Begin(const Settings& settings)
     m_settings.encoding = nullptr; // the caller's text, used only here
     m_failure = XmlReadStatus::kOk;
     m_suspended = false;
+    m_halted = false;
     m_depth = 0;
     m_bytesRead = 0;
     m_unitForm = UnitForm::kUnknown;
@@ -126,12 +127,14 @@ void CXmlEventReader::Fail(XmlReadStatus status)
     if (m_failure != XmlReadStatus::kOk)
         return;
     m_failure = status;
+    m_halted = true;
     XML_StopParser(m_parser, XML_FALSE);
 }
 
 void CXmlEventReader::Suspend()
 {
     m_suspended = true;
+    m_halted = true;
     // A whole document has nothing to resume: it is stopped for good, which
     // also spares Expat counting the lines of what it has read (it counts
     // them when a parse returns, unless the parse failed).

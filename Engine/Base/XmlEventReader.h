@@ -143,6 +143,8 @@ private:
     XmlReadStatus m_failure = XmlReadStatus::kOk;
     bool m_wholeDocument = false; // within ReadDocument
     bool m_suspended = false;
+    // Failed or suspended: one flag for the test every event makes.
+    bool m_halted = false;
     int m_depth = 0;
     uint64_t m_bytesRead = 0;
     UnitForm m_unitForm = UnitForm::kUnknown;

@@ -508,6 +508,9 @@ constexpr ColorKeyword kColors[] = {
 // threads read them without a lock.
 int g_state = 0;
 CEPKVocabulary* g_vocabulary = nullptr;
+// Counts the vocabularies built, so that an answer kept from one is told
+// from the next's even when the next lands at the same address.
+uint64_t g_generation = 0;
 
 template <class Map, size_t N>
 void AddNames(Map& map, const NameId (&table)[N])
@@ -775,6 +778,8 @@ bool EPKSetUpVocabulary()
         g_vocabulary = nullptr;
         EPKDestroyGlobalStyles();
     }
+    if (built)
+        ++g_generation;
     g_state = built ? 1 : -1;
     return built;
 }
@@ -790,3 +795,5 @@ void EPKTearDownVocabulary()
 int EPKVocabularyState() { return g_state; }
 
 const CEPKVocabulary* EPKGetVocabulary() { return g_state == 1 ? g_vocabulary : nullptr; }
+
+uint64_t EPKVocabularyGeneration() { return g_generation; }

@@ -218,3 +218,6 @@ void EPKTearDownVocabulary();
 int EPKVocabularyState();
 // The process's vocabulary; null unless the set-up succeeded.
 const CEPKVocabulary* EPKGetVocabulary();
+// Changes each time a vocabulary is built: an entry kept from one
+// vocabulary is valid while this stays the same.
+uint64_t EPKVocabularyGeneration();

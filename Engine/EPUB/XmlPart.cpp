@@ -91,25 +91,23 @@ int ResultOfRead(XmlReadStatus status)
 
 } // namespace
 
-CEPKXmlPart* CEPKXmlPart::CEvents::Active()
-{
-    if (!m_part.m_stop)
-        return &m_part;
-    Suspend();
-    return nullptr;
-}
-
+// The UTF-8 events end in a tail call to the part: the wide forms, which
+// need a frame of their own, are made apart.
 void CEPKXmlPart::CEvents::OnStartElement(const char* name, const char** attributes)
 {
     CEPKXmlPart* part = Active();
     if (part == nullptr)
         return;
-    if (part->m_utf8) {
+    if (part->m_utf8)
         part->OnStartElementUtf8(name, attributes);
-        return;
-    }
+    else
+        StartWide(*part, name, attributes);
+}
+
+void CEPKXmlPart::CEvents::StartWide(CEPKXmlPart& part, const char* name, const char** attributes)
+{
     const wchar_t* wideName = WidenName(name);
-    part->OnStartElement(wideName, WidenAttributes(attributes));
+    part.OnStartElement(wideName, WidenAttributes(attributes));
 }
 
 void CEPKXmlPart::CEvents::OnEndElement(const char* name)
@@ -120,21 +118,34 @@ void CEPKXmlPart::CEvents::OnEndElement(const char* name)
     if (part->m_utf8)
         part->OnEndElementUtf8();
     else
-        part->OnEndElement(part->EndNamesWanted() ? WidenName(name) : nullptr);
+        EndWide(*part, name);
+}
+
+void CEPKXmlPart::CEvents::EndWide(CEPKXmlPart& part, const char* name)
+{
+    part.OnEndElement(part.EndNamesWanted() ? WidenName(name) : nullptr);
 }
 
 void CEPKXmlPart::CEvents::OnCharacters(const char* text, size_t length)
 {
     CEPKXmlPart* part = Active();
-    if (part == nullptr || !part->CharactersWanted())
+    if (part == nullptr)
         return;
-    if (part->m_utf8 || part->m_textUtf8) {
+    // Nothing is widened for a part that takes UTF-8 text, so it drops
+    // what it does not want itself, with no call to ask it first.
+    if (part->m_textUtf8)
         part->OnCharactersUtf8(text, length);
+    else
+        CharactersWide(*part, text, length);
+}
+
+void CEPKXmlPart::CEvents::CharactersWide(CEPKXmlPart& part, const char* text, size_t length)
+{
+    if (!part.CharactersWanted())
         return;
-    }
     size_t wideLength = 0;
     const wchar_t* wide = WidenText(text, length, &wideLength);
-    part->OnCharacterData(wide, static_cast<int>(wideLength));
+    part.OnCharacterData(wide, static_cast<int>(wideLength));
 }
 
 void CEPKXmlPart::CEvents::OnUnknownEncoding(const char* name)
@@ -225,7 +236,7 @@ int CEPKXmlPart::Read(IEosStream* stream, const std::span<const unsigned char>* 
     m_codePage = 0;
     m_stop = false;
     m_utf8 = ReadsUtf8();
-    m_textUtf8 = ReadsTextUtf8();
+    m_textUtf8 = m_utf8 || ReadsTextUtf8();
     if (stream == nullptr)
         return EngineResult::kInvalidArgument;
     if (stream->Open(kEosOpenRead) != EngineResult::kOk) {

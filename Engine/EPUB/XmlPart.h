@@ -63,7 +63,8 @@ protected:
     virtual bool EndNamesWanted() const { return true; }
     // False while OnCharacterData would drop whatever text came: the text is
     // then not widened (most text of a package file is the white space
-    // between its elements).
+    // between its elements). Not asked of a part that takes its text as
+    // UTF-8: OnCharactersUtf8 gets all of it and drops what it does not want.
     virtual bool CharactersWanted() const { return true; }
     // The value of the first attribute of that name (NamesEqual), or null.
     virtual const wchar_t* FindAttribute(const wchar_t** attributes, const wchar_t* name) const;
@@ -104,8 +105,20 @@ private:
 
     private:
         // The part, or null when it has stopped: the event then suspends
-        // the parse.
-        CEPKXmlPart* Active();
+        // the parse. Inline, as every event asks.
+        CEPKXmlPart* Active()
+        {
+            if (!m_part.m_stop) [[likely]]
+                return &m_part;
+            Suspend();
+            return nullptr;
+        }
+
+        // The events of a part that takes them wide; never inlined, so
+        // that the UTF-8 events need no frame.
+        [[gnu::noinline]] void StartWide(CEPKXmlPart& part, const char* name, const char** attributes);
+        [[gnu::noinline]] void EndWide(CEPKXmlPart& part, const char* name);
+        [[gnu::noinline]] void CharactersWide(CEPKXmlPart& part, const char* text, size_t length);
 
         CEPKXmlPart& m_part;
     };
@@ -114,6 +127,8 @@ private:
     int ReadInCodePage(IEosStream* stream);
 
     CEvents m_events{*this};
+    // Asked once per Parse: the events as UTF-8, and the text as UTF-8
+    // (with the events, or alone).
     bool m_utf8 = false;
     bool m_textUtf8 = false;
     bool m_stop = false;

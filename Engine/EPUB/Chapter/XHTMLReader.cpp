@@ -247,6 +247,13 @@ int CEPKXHTMLReader::ParseChapter(CZipArchive* archive, const CWideString& path,
     m_path = path;
     m_host = host;
     m_chapter = chapter;
+    // The tag entries found stay for the next chapter, which names mostly
+    // the same tags, until another vocabulary is built.
+    m_vocabulary = EPKGetVocabulary();
+    if (m_tagNamesGeneration != EPKVocabularyGeneration()) {
+        m_tagNames.Clear();
+        m_tagNamesGeneration = EPKVocabularyGeneration();
+    }
     int result = EngineResult::kOk;
     try {
         chapter->content.reset();
@@ -317,7 +324,7 @@ void CEPKXHTMLReader::Reset()
     m_runText.clear();
     m_base.Clear();
     m_paragraph = 0;
-    m_tagNames.Clear();
+    m_vocabulary = nullptr;
 }
 
 const wchar_t* CEPKXHTMLReader::WidenName(const char* name)
@@ -328,7 +335,7 @@ const wchar_t* CEPKXHTMLReader::WidenName(const char* name)
 
 const EPKTagEntry* CEPKXHTMLReader::FindTag(const char* name)
 {
-    const CEPKVocabulary* vocabulary = EPKGetVocabulary();
+    const CEPKVocabulary* vocabulary = m_vocabulary;
     if (vocabulary == nullptr || name == nullptr)
         return nullptr;
     bool hit = false;

@@ -206,8 +206,11 @@ private:
     }
     void Reset();
 
-    // Tag entries by name; emptied with each chapter.
+    // Tag entries by name, of the vocabulary built as m_tagNamesGeneration.
     CEPKNameCache<const EPKTagEntry*> m_tagNames;
+    uint64_t m_tagNamesGeneration = 0;
+    // The vocabulary of the chapter being read.
+    const CEPKVocabulary* m_vocabulary = nullptr;
     // The name widened into m_wideName.
     const wchar_t* WidenName(const char* name);
 

@@ -251,6 +251,26 @@ TEST(VocabularySetUp, RunsOncePerProcessUntilTornDown)
     EXPECT_EQ(EPKGetVocabulary(), nullptr);
 }
 
+// What a reader keeps from a vocabulary is tied to its generation: a set-up
+// that finds it built keeps the number, each new build changes it, even
+// when the new one lands where the old one was.
+TEST(VocabularySetUp, EachBuildIsANewGeneration)
+{
+    ASSERT_TRUE(EPKSetUpVocabulary());
+    const uint64_t first = EPKVocabularyGeneration();
+    EXPECT_TRUE(EPKSetUpVocabulary());
+    EXPECT_EQ(EPKVocabularyGeneration(), first);
+    EPKTearDownVocabulary();
+    ASSERT_TRUE(EPKSetUpVocabulary());
+    const uint64_t second = EPKVocabularyGeneration();
+    EXPECT_NE(second, first);
+    EPKTearDownVocabulary();
+    ASSERT_TRUE(EPKSetUpVocabulary());
+    EXPECT_NE(EPKVocabularyGeneration(), second);
+    EXPECT_NE(EPKVocabularyGeneration(), first);
+    EPKTearDownVocabulary();
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID

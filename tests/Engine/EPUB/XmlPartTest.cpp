@@ -182,6 +182,56 @@ TEST(XmlPart, StopEndsTheReadAndOnlyDataAfterItIsAnError)
     EXPECT_EQ(reader.log, L"<a><b></b>");
 }
 
+// Reads the text outside <skip> elements: a wide reader by CharactersWanted,
+// a UTF-8 reader by its own test, as it is handed all the text.
+class CSkippingLog : public CEventLog {
+public:
+    bool utf8 = false;
+    std::string utf8Text;
+    int skipping = 0;
+
+protected:
+    int OnStartElement(const wchar_t* name, const wchar_t** attributes) override
+    {
+        skipping += std::wstring(name) == L"skip";
+        return CEventLog::OnStartElement(name, attributes);
+    }
+    int OnEndElement(const wchar_t* name) override
+    {
+        skipping -= std::wstring(name) == L"skip";
+        return CEventLog::OnEndElement(name);
+    }
+    bool CharactersWanted() const override { return skipping == 0; }
+    bool ReadsUtf8() const override { return utf8; }
+    void OnStartElementUtf8(const char* name, const char**) override { skipping += std::string(name) == "skip"; }
+    void OnEndElementUtf8() override {}
+    void OnCharactersUtf8(const char* text, size_t length) override
+    {
+        if (CharactersWanted())
+            utf8Text.append(text, length);
+        else
+            utf8Text += '#';
+    }
+};
+
+TEST(XmlPart, UnwantedTextIsSkippedForWideReadersOnly)
+{
+    const std::string xml = "<a>one<skip>two<b>three</b></skip>four</a>";
+    CSkippingLog wide;
+    auto stream = StreamOf(xml);
+    ASSERT_EQ(wide.Parse(stream.get()), 0);
+    EXPECT_EQ(wide.text, L"onefour");
+
+    // The UTF-8 reader never closes its skip here: from there on it is
+    // handed every piece and drops each one itself.
+    CSkippingLog utf8;
+    utf8.utf8 = true;
+    auto again = StreamOf(xml);
+    ASSERT_EQ(utf8.Parse(again.get()), 0);
+    EXPECT_EQ(utf8.utf8Text, "one###");
+    EXPECT_EQ(utf8.text, L"");
+}
+
 TEST(XmlPart, ALongTokenNearTheEndIsStillRead)
 {
     // Expat holds a token back until enough data follows it; the end of the
