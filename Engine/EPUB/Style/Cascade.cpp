@@ -419,18 +419,7 @@ void CEPKElementPaths::Keep(uint32_t node, const CEPKStyle* style,
     try {
         m_siblingRules.insert(m_siblingRules.end(), siblingRules.begin(), siblingRules.end());
         thread_local std::vector<int> met;
-        // The buckets looked at name a few sheets over and over: repeats are
-        // dropped as they come, while the sheets met are few, so that only
-        // those few are sorted.
-        constexpr size_t kFewSheets = 16;
-        met.clear();
-        for (const int id : sheets) {
-            if (!met.empty() && met.back() == id)
-                continue;
-            if (met.size() < kFewSheets && std::find(met.begin(), met.end(), id) != met.end())
-                continue;
-            met.push_back(id);
-        }
+        met.assign(sheets.begin(), sheets.end());
         std::sort(met.begin(), met.end());
         met.erase(std::unique(met.begin(), met.end()), met.end());
         // The default sheet ranks first under any list.
