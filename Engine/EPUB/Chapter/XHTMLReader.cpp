@@ -299,6 +299,7 @@ void CEPKXHTMLReader::Reset()
 {
     m_path.Clear();
     m_host = nullptr;
+    m_keptStore = nullptr;
     m_chapter = nullptr;
     m_stylesParsed = false;
     m_phase = EPKReaderPhase::kOutside;
@@ -842,15 +843,14 @@ constexpr uint32_t kNoStackNode = UINT32_MAX;
 
 } // namespace
 
-const CEPKStyle* CEPKXHTMLReader::ComposeStyle(uint16_t usage, bool startEmpty)
+const CEPKStyle* CEPKXHTMLReader::ComposeStyleSlow(uint16_t usage, bool startEmpty)
 {
-    // Runs and markers under one stack of ids ask for the same record again
-    // and again, in chapter after chapter: the stack's node keeps it, and
-    // only a first asking goes on to the cascade.
+    const CEPKRuleStore& store = m_host->RuleStore();
+    m_keptStore = &store;
     const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
     const bool followed = m_stackNodes.size() == m_styleIds.size() + 1;
     if (followed) {
-        if (const CEPKStyle* kept = m_host->RuleStore().StackStyle(m_stackNodes.back(), startEmpty, kind))
+        if (const CEPKStyle* kept = store.StackStyle(m_stackNodes.back(), startEmpty, kind))
             return kept;
     }
     return ComposeStyleAfresh(m_host, m_styleIds, followed ? m_stackNodes.back() : kNoStackNode, usage, startEmpty, kind);

@@ -26,6 +26,7 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/Style/Cascade.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
+#include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/XmlPart.h"
 
 class CEPKVocabulary;
@@ -185,7 +186,20 @@ private:
     std::wstring_view NextInlineClass();
     void LinkStyleSheet(const wchar_t** attributes);
     std::unique_ptr<EPKFrameInfo> ReadFrame(const wchar_t** attributes);
-    const CEPKStyle* ComposeStyle(uint16_t usage, bool startEmpty);
+    // Runs and markers under one stack of ids ask for the same record again
+    // and again, in chapter after chapter: the stack's node keeps it, and
+    // only a first asking goes on to the cascade. The kept answer is taken
+    // in line, through the store the first asking found.
+    const CEPKStyle* ComposeStyle(uint16_t usage, bool startEmpty)
+    {
+        if (m_keptStore != nullptr && m_stackNodes.size() == m_styleIds.size() + 1) {
+            const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
+            if (const CEPKStyle* kept = m_keptStore->StackStyle(m_stackNodes.back(), startEmpty, kind))
+                return kept;
+        }
+        return ComposeStyleSlow(usage, startEmpty);
+    }
+    const CEPKStyle* ComposeStyleSlow(uint16_t usage, bool startEmpty);
     void Emit(std::unique_ptr<EPKContentItem> item, bool end);
     void PopElement();
     // Empties the element's list of ended children into the spares.
@@ -216,6 +230,9 @@ private:
 
     CWideString m_path;
     IEPKChapterHost* m_host = nullptr;
+    // The host's rule store, once a composing asked the host for it; it
+    // stays the same through a chapter.
+    const CEPKRuleStore* m_keptStore = nullptr;
     EPKSpineEntry* m_chapter = nullptr;
     bool m_stylesParsed = false; // a second reading: the chapter's CSS is in the store already
     int m_phase = EPKReaderPhase::kOutside;

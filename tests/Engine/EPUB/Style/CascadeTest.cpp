@@ -579,6 +579,68 @@ TEST_F(CascadeTest, ElementPathsShareMatches)
     EXPECT_NE(paths.Intern(root, *p1), CEPKElementPaths::kNoNode);
 }
 
+// A match is kept with the sheets of the buckets looked at, which name few
+// sheets many times over, or many: under another sheet list it holds only
+// while no sheet it met and the list did not hold comes in, whichever of
+// them it is, and while the listed ones keep their places.
+TEST_F(CascadeTest, KeptMatchFollowsEverySheetMet)
+{
+    auto package = Parse(Page("<p>x</p>", "<style>p{color:red} .k{color:blue}</style>"));
+    const std::vector<int> sheets = package->SpineEntry(1)->sheets;
+    ASSERT_FALSE(sheets.empty());
+    auto body = std::make_unique<EPKElement>();
+    body->tagId = 14;
+    auto p = std::make_unique<EPKElement>();
+    p->tagId = 64;
+    p->AddSelectorKey(L".", L"k", 1, 1);
+    CEPKElementPaths paths;
+    const std::vector<EPKElement*> stack{body.get(), p.get()};
+    std::vector<uint32_t> nodes;
+    const CEPKStyle* matched = MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
+    ASSERT_NE(matched, nullptr);
+    ASSERT_NE(matched, EPKDefaultStyle());
+    ASSERT_EQ(nodes.size(), 2u);
+    const uint32_t node = nodes.back();
+
+    // Twenty sheets met besides the listed ones, each twice and out of order.
+    constexpr int kFirstUnlisted = 1000;
+    constexpr int kUnlisted = 20;
+    std::vector<int> met;
+    for (int i = 0; i < kUnlisted; ++i) {
+        const int id = kFirstUnlisted + (i * 7) % kUnlisted;
+        met.insert(met.end(), {id, sheets.back(), id, 0});
+    }
+    auto with = [&](std::vector<int> before, std::vector<int> after) {
+        before.insert(before.end(), sheets.begin(), sheets.end());
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    };
+    const struct {
+        std::vector<int> list;
+        bool kept;
+    } kLists[] = {
+        {with({}, {999}), true},
+        {with({}, sheets), true},
+        {with({}, {kFirstUnlisted}), false},
+        {with({}, {kFirstUnlisted + 15}), false},
+        {with({}, {kFirstUnlisted + 16}), false},
+        {with({}, {kFirstUnlisted + kUnlisted - 1}), false},
+        {with({kFirstUnlisted + 17}, {}), false},
+        {with({}, {kFirstUnlisted + kUnlisted}), true},
+    };
+    for (size_t i = 0; i < std::size(kLists); ++i) {
+        MatchSharedElement(package.get(), stack, sheets, nullptr, paths, nodes);
+        paths.Keep(node, EPKDefaultStyle(), {}, met);
+        nodes.resize(1);
+        const CEPKStyle* now = MatchSharedElement(package.get(), stack, kLists[i].list, nullptr, paths, nodes);
+        if (kLists[i].kept)
+            EXPECT_EQ(now, EPKDefaultStyle()) << i;
+        else
+            EXPECT_EQ(now, MatchElement(package.get(), stack, kLists[i].list)) << i;
+        nodes.resize(1);
+    }
+}
+
 // Siblings of one tag whose keys differ in one place only: each keeps its
 // own node however they alternate, and the same keys always find the same
 // node, whichever way (the parent's last child, a recent slot, the index)
