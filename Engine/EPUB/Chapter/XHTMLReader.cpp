@@ -847,7 +847,7 @@ const CEPKStyle* CEPKXHTMLReader::ComposeStyleSlow(uint16_t usage, bool startEmp
 {
     const CEPKRuleStore& store = m_host->RuleStore();
     m_keptStore = &store;
-    const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
+    const int kind = StyleKind(usage);
     const bool followed = m_stackNodes.size() == m_styleIds.size() + 1;
     if (followed) {
         if (const CEPKStyle* kept = store.StackStyle(m_stackNodes.back(), startEmpty, kind))

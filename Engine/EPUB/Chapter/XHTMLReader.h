@@ -193,13 +193,17 @@ private:
     const CEPKStyle* ComposeStyle(uint16_t usage, bool startEmpty)
     {
         if (m_keptStore != nullptr && m_stackNodes.size() == m_styleIds.size() + 1) {
-            const int kind = usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
-            if (const CEPKStyle* kept = m_keptStore->StackStyle(m_stackNodes.back(), startEmpty, kind))
+            if (const CEPKStyle* kept = m_keptStore->StackStyle(m_stackNodes.back(), startEmpty, StyleKind(usage)))
                 return kept;
         }
         return ComposeStyleSlow(usage, startEmpty);
     }
     const CEPKStyle* ComposeStyleSlow(uint16_t usage, bool startEmpty);
+    // The kind of use a stack node keeps a style for: 0 text, 1 picture, 2 marker.
+    static int StyleKind(uint16_t usage)
+    {
+        return usage == EPKStyleUsage::kText ? 0 : usage == EPKStyleUsage::kPicture ? 1 : 2;
+    }
     void Emit(std::unique_ptr<EPKContentItem> item, bool end);
     void PopElement();
     // Empties the element's list of ended children into the spares.
