@@ -5,6 +5,7 @@ area, its subfolders, each on the floor above everything it includes.
     scripts/include-floors.py [--root DIR] [--knot AREA:SUB,SUB,...]... [--check [AREA...]]
 
 --root reads another tree than the checkout (the test's small fixture).
+
 A folder includes another when one of its files has `#include "Engine/..."`
 of a file there. The files directly in an area's folder are its front (the
 package of EPUB, the engine entry of TXT) or its shared helpers: they may

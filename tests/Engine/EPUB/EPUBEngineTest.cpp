@@ -81,4 +81,4 @@ TEST_F(EPUBEngineTest, FailedOpenNamesThePart)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -97,4 +97,4 @@ TEST_F(PDFEngineTest, SubtypeNameOfKindsAndOfOthers)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
