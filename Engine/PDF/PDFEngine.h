@@ -3,7 +3,7 @@
 // their result codes, the render request, the action and information blocks,
 // and the few questions a reader asks that the interfaces leave out (the
 // cause of a failed open, the layers, an annotation's Subtype name, drawing a
-// page already held). Nothing here names an implementation class; the
+// page already held). No implementation class is defined through it; the
 // reading kit, Classes/ and the front end include this header alone.
 #pragma once
 
