@@ -486,7 +486,7 @@ std::string EditCopy()
 }
 
 // The reading kit's highlight: a multiplied fill of each quadrilateral.
-void DrawHighlight(CDPKAnnotAppearance& a, const double* quads, int count)
+void DrawHighlight(IDPKAnnotAppearance& a, const double* quads, int count)
 {
     a.SaveState();
     a.SetBlendMode(1);
@@ -652,7 +652,7 @@ void AnnotAppearanceBuildOurs(benchmark::State& state)
     int64_t bytesWritten = 0;
     for (auto _ : state) {
         editor->RemoveAppearance();
-        CDPKAnnotAppearance* a = editor->BeginAppearance();
+        auto* a = static_cast<CDPKAnnotAppearance*>(editor->BeginAppearance());
         int done = 0;
         for (int i = 0; done < kBuildOperations; ++i) {
             // A highlight over kHighlightLines lines: q gs rg, per line

@@ -97,7 +97,7 @@ std::wstring Text(FuzzInput& in, bool& null)
     return text;
 }
 
-void Build(FuzzInput& in, CDPKAnnotAppearance& a)
+void Build(FuzzInput& in, IDPKAnnotAppearance& a)
 {
     const uint8_t op = in.Byte() % 31;
     std::vector<double> v;
@@ -232,7 +232,7 @@ void Edit(FuzzInput& in, IDPKAnnotList& list, IDPKAnnotation& annotation)
     case 10:
     case 11:
     case 12:
-        if (CDPKAnnotAppearance* a = op == 9 ? e->BeginAppearance() : e->GetAppearance())
+        if (IDPKAnnotAppearance* a = op == 9 ? e->BeginAppearance() : e->GetAppearance())
             Build(in, *a);
         break;
     default: {

@@ -2,7 +2,9 @@
 """Prints the floors of the engine: the areas of Engine/ and, inside each
 area, its subfolders, each on the floor above everything it includes.
 
-    scripts/include-floors.py [--knot AREA:SUB,SUB,...]... [--check [AREA...]]
+    scripts/include-floors.py [--root DIR] [--knot AREA:SUB,SUB,...]... [--check [AREA...]]
+
+--root reads another tree than the checkout (the test's small fixture).
 
 A folder includes another when one of its files has `#include "Engine/..."`
 of a file there. The files directly in an area's folder are its front (the
@@ -18,6 +20,20 @@ other. KNOTS below names them (--knot adds one): a knot counts as one unit,
 so the floors below it, above it and between knots are checked all the same.
 A knot whose members no longer all reach each other fails the check too, so
 that the list shrinks as loops are broken.
+
+Above the engine stand Platform/, Classes/ and tools/, in that order: no file
+of Platform/ includes Classes/ or tools/, none of Classes/ includes tools/,
+and the subfolders of Platform/ and of Classes/ have floors of their own,
+printed and checked as an area's are (named "Platform" and "Classes").
+From there the engine is reached through faces only. FACES below names, per
+area of Engine/, the headers a file above may include: each format engine
+has one face header that gathers its interfaces, entry functions, result
+codes and the calls a reader makes besides; the shared floors (Base,
+Filter, Render, Layout) list the few headers of value types, result codes,
+character conversions, files, the bitmap buffer, image codecs and the font
+registry that the floors above use. With --check an include from above of
+any other header of an area fails, whatever areas are named; an engine
+whose face header does not exist yet is listed but not counted.
 """
 import os
 import re
@@ -25,6 +41,48 @@ import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(Engine/[^"]+)"', re.M)
+
+# The headers of each area of Engine/ that Platform/, Classes/ and tools/ may
+# include, relative to the area's folder.
+FACES = {
+    "Base": [
+        "ByteReader.h",             # bounded reads of file formats
+        "Charset.h",                # UTF-8, UTF-16 and code-page conversions
+        "Crypto/Base64Codec.h",
+        "DoubleRect.h",
+        "EngineRecords.h",          # the boxes and records the interfaces pass
+        "EngineResult.h",           # the engine's status codes
+        "FileSystem.h",             # temporary files, replacing a file
+        "MD5.h",
+        "TextHelpers.h",            # hex digits and small text helpers
+        "WideString.h",
+        "XmlEventReader.h",         # the XML event reader
+    ],
+    "Filter": [],
+    "Render": [
+        "Device/BitmapBuffer.h",    # the caller's pixel buffer pages are drawn into
+        "Device/DrawDevice.h",      # the drawing device over it
+        "Font/FontRegistry.h",      # font names to files
+        "Font/FreeTypeLibrary.h",
+        "Font/IFontRegistry.h",
+        "Font/SystemFonts.h",       # the fonts fontconfig lists
+        "Image/ImageDecoder.h",     # image codecs
+        "Image/JPEGImageEncoder.h",
+        "Image/MemoryImageStream.h",
+        "Image/PNGImageEncoder.h",
+        "Image/RasterBitmap.h",
+    ],
+    "Layout": [],
+    "PDF": ["PDFEngine.h"],
+    "EPUB": ["EPUBEngine.h"],
+    "VELM": ["VELMEngine.h"],
+    "TXT": ["TXTEngine.h"],
+}
+# The format engines: one face header each, checked once it exists.
+ENGINES = ("PDF", "EPUB", "VELM", "TXT")
+# The floors above the engine, lowest first.
+ABOVE = ("Platform", "Classes", "tools")
+ABOVE_INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:Platform|Classes|tools)/[^"]+)"', re.M)
 
 # The knots of each area (see the README's floors).
 KNOTS = {
@@ -67,6 +125,66 @@ def graph(area):
                     edges[src].add(dst)
                     edges.setdefault(dst, set())
     return edges
+
+
+def sources(top):
+    """(path relative to ROOT, text) of every source file under top."""
+    for folder, _, files in os.walk(os.path.join(ROOT, top)):
+        for name in sorted(files):
+            if name.endswith((".h", ".cpp", ".c")):
+                full = os.path.join(folder, name)
+                with open(full, encoding="utf-8", errors="replace") as f:
+                    yield os.path.relpath(full, ROOT).replace(os.sep, "/"), f.read()
+
+
+def above_graph(top):
+    """Edges between the subfolders of Platform/ or Classes/ (files directly
+    in the folder count as its front, as an area's do)."""
+    edges = {}
+    for rel, text in sources(top):
+        parts = rel.split("/")
+        src = parts[1] if len(parts) > 2 else "."
+        if src == ".":
+            continue
+        edges.setdefault(src, set())
+        for target in ABOVE_INCLUDE.findall(text):
+            tparts = target.split("/")
+            if tparts[0] != top:
+                continue
+            dst = tparts[1] if len(tparts) > 2 else "."
+            if dst not in (src, "."):
+                edges[src].add(dst)
+                edges.setdefault(dst, set())
+    return edges
+
+
+def face_faults():
+    """Lines naming every include from above that goes past a face or up a
+    floor, and the faces not yet there, as (counts, line)."""
+    faults = []
+    for area, headers in FACES.items():
+        for header in headers:
+            if not os.path.isfile(os.path.join(ROOT, "Engine", area, header)):
+                pending = area in ENGINES
+                faults.append((not pending, f"Engine/{area}/{header}: no such face"
+                               + (" yet; includes of Engine/" + area + " are not checked" if pending else "")))
+    for level, top in enumerate(ABOVE):
+        for rel, text in sources(top):
+            for target in INCLUDE.findall(text):
+                area, inner = target.split("/", 2)[1:]
+                faced = FACES.get(area)
+                if faced is not None and inner in faced:
+                    continue
+                pending = area in ENGINES and faced and not all(
+                    os.path.isfile(os.path.join(ROOT, "Engine", area, h)) for h in faced)
+                if pending:
+                    continue
+                face = ", ".join("Engine/" + area + "/" + h for h in faced or []) or "none"
+                faults.append((True, f"{rel}: includes {target}, inside the engine (face of {area}: {face})"))
+            for target in ABOVE_INCLUDE.findall(text):
+                if ABOVE.index(target.split("/")[0]) > level:
+                    faults.append((True, f"{rel}: includes {target}, a floor above {top}"))
+    return faults
 
 
 def reaches(edges, start):
@@ -140,7 +258,15 @@ def floors(edges):
 
 
 def main():
+    global ROOT
     args = sys.argv[1:]
+    if "--root" in args:
+        at = args.index("--root")
+        if at + 1 >= len(args):
+            print("--root wants a folder", file=sys.stderr)
+            return 2
+        ROOT = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
     knots = {area: list(sets) for area, sets in KNOTS.items()}
     while "--knot" in args:
         at = args.index("--knot")
@@ -155,9 +281,9 @@ def main():
     failed = False
     areas = sorted(d for d in os.listdir(os.path.join(ROOT, "Engine"))
                    if os.path.isdir(os.path.join(ROOT, "Engine", d)))
-    for area in [None] + areas:
-        name = "Engine" if area is None else "Engine/" + area
-        edges = graph(area)
+    units = [(a, "Engine" if a is None else "Engine/" + a, graph(a)) for a in [None] + areas]
+    units += [(top, top, above_graph(top)) for top in ABOVE if top != "tools"]
+    for area, name, edges in units:
         if len(edges) < 2:
             continue
         counts = not checked or (area or "Engine") in checked
@@ -178,6 +304,9 @@ def main():
             rows.setdefault(level, []).append(unit)
         line = " < ".join(", ".join(sorted(rows[k])) for k in sorted(rows))
         print(f"{name}: {line}")
+    for counts, line in face_faults():
+        failed = failed or counts
+        print(line)
     return 1 if (check and failed) else 0
 
 

@@ -8,14 +8,7 @@
 #include <vector>
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/EPUB/Chapter/ChapterText.h"
-#include "Engine/EPUB/ContainerReader.h"
-#include "Engine/EPUB/EPKResult.h"
-#include "Engine/EPUB/EngineEntry.h"
-#include "Engine/EPUB/Outline.h"
-#include "Engine/EPUB/Package.h"
-#include "Engine/EPUB/Style/ContentRecords.h"
-#include "Engine/EPUB/XmlPart.h"
+#include "Engine/EPUB/EPUBEngine.h"
 #include "tools/CommandText.h"
 #include "tools/EpubPages.h"
 #include "tools/TextOutput.h"
@@ -35,15 +28,12 @@ std::string DisplayText(const wchar_t* text)
     return ToUTF8(line);
 }
 
-std::string PartName(const CWideString& part)
-{
-    return part.IsEmpty() ? std::string("a package file") : ToUTF8(part.GetString());
-}
+std::string PartName(const wchar_t* part) { return *part == 0 ? std::string("a package file") : ToUTF8(part); }
 
 // What a failed open means.
-std::string OpenFailure(const CEPKPackage& package, int status)
+std::string OpenFailure(IEPKPackage& package, int status)
 {
-    const std::string part = PartName(package.FailedPart());
+    const std::string part = PartName(package.GetFailedPart());
     if (status == EPKContainerCode::kNoRootfile || status == EPKResult::kNoRootfile)
         return "no rootfile in META-INF/container.xml";
     switch (status) {
@@ -56,7 +46,7 @@ std::string OpenFailure(const CEPKPackage& package, int status)
     case EngineResult::kOutOfMemory:
         return "out of memory";
     default:
-        return package.FailedPart().IsEmpty() ? "not a readable ZIP archive" : part + " cannot be read";
+        return *package.GetFailedPart() == 0 ? "not a readable ZIP archive" : part + " cannot be read";
     }
 }
 
@@ -80,17 +70,9 @@ const char* MediaKindName(int kind)
     }
 }
 
-int CountNavPoints(const std::vector<std::unique_ptr<EPKNavPoint>>& points)
+int PackageInfo(const CommandRun& run, IEPKPackage& package, int flags)
 {
-    int count = 0;
-    for (const auto& point : points)
-        count += 1 + (point->children ? CountNavPoints(*point->children) : 0);
-    return count;
-}
-
-int PackageInfo(const CommandRun& run, const CEPKPackage& package, int flags)
-{
-    const EPKMetadataRecord* record = package.MetadataRecord();
+    const EPKMetadataRecord* record = package.GetMetadataRecord();
     auto field = [&](const char* name, int slot) {
         const std::string value = DisplayText(record != nullptr ? record->values[slot] : nullptr);
         if (!value.empty())
@@ -104,17 +86,17 @@ int PackageInfo(const CommandRun& run, const CEPKPackage& package, int flags)
     field("Publisher", EPKMetadataRecord::kPublisher);
     field("Identifier", EPKMetadataRecord::kIdentifier);
     field("Date", EPKMetadataRecord::kDate);
-    PrintInfoLine(run.out, "Chapters", std::to_string(package.SpineCount()));
-    const EPKManifestItem* ncx = package.NcxItem();
+    PrintInfoLine(run.out, "Chapters", std::to_string(package.GetSpineCount()));
+    const EPKManifestItem* ncx = package.GetNcxItem();
     PrintInfoLine(run.out, "NCX",
-                  ncx != nullptr ? ToUTF8(ncx->href.GetString()) + ", " +
-                                       std::to_string(CountNavPoints(package.NcxEntries())) + " entries"
-                                 : std::string("none"));
-    const EPKManifestItem* cover = package.CoverImageItem();
+                  ncx != nullptr
+                      ? ToUTF8(ncx->href.GetString()) + ", " + std::to_string(package.GetNcxEntryCount()) + " entries"
+                      : std::string("none"));
+    const EPKManifestItem* cover = package.GetCoverImageItem();
     PrintInfoLine(run.out, "Cover",
                   cover != nullptr ? ToUTF8(cover->href.GetString()) + " (" + MediaKindName(cover->mediaKind) + ")"
                                    : std::string("none"));
-    const EPKManifestItem* coverPage = package.CoverPageItem();
+    const EPKManifestItem* coverPage = package.GetCoverPageItem();
     PrintInfoLine(run.out, "Cover page", coverPage != nullptr ? ToUTF8(coverPage->href.GetString()) : "none");
     if (flags & EPKPackageFlags::kEncryptedResources)
         PrintInfoLine(run.out, "Encryption", "encrypted resources (obfuscated fonts fall back to the default fonts)");
@@ -127,16 +109,16 @@ int PackageInfo(const CommandRun& run, const CEPKPackage& package, int flags)
     return kExitDone;
 }
 
-int PackageToc(const CommandRun& run, const CEPKPackage& package)
+int PackageToc(const CommandRun& run, IEPKPackage& package)
 {
-    CEPKOutline outline(&package);
-    if (!outline.BuildOutline())
+    IEPKOutline* outline = package.GetOutline();
+    if (outline == nullptr)
         return run.Fail("out of memory", EngineResult::kOutOfMemory);
     std::vector<std::string> pages;
     if (const int paged = EpubOutlinePages(run, pages); paged != kExitDone)
         return paged;
     size_t index = 0;
-    ForEachOutlineEntry(outline, [&](IEPKOutlineElem* entry, int level) {
+    ForEachOutlineEntry(*outline, [&](IEPKOutlineElem* entry, int level) {
         const EPKOutlineTarget* target = entry->GetTarget();
         const std::string page = index < pages.size() ? pages[index] : "-";
         ++index;
@@ -152,10 +134,10 @@ int PackageToc(const CommandRun& run, const CEPKPackage& package)
     return kExitDone;
 }
 
-int PackageText(const CommandRun& run, CEPKPackage& package)
+int PackageText(const CommandRun& run, IEPKPackage& package)
 {
     const CommandArgs& args = run.args;
-    const int count = package.SpineCount();
+    const int count = package.GetSpineCount();
     int first = 1;
     int last = count;
     if (args.chaptersGiven) {
@@ -174,14 +156,14 @@ int PackageText(const CommandRun& run, CEPKPackage& package)
     for (int chapter = first; chapter <= last; ++chapter) {
         if (chapter > first)
             std::fputc('\f', out);
-        const int status = package.EnsureChapterParsed(chapter);
-        const EPKChapterContent* content = package.ChapterContent(chapter);
-        if (status != EngineResult::kOk || content == nullptr) {
+        std::wstring chapterText;
+        const int status = package.GetChapterText(chapter, &chapterText);
+        if (status != EngineResult::kOk) {
             std::fprintf(run.err, "orvia text: chapter %d cannot be read (code %d)\n", chapter, status);
             failed = status;
             continue;
         }
-        const std::string text = ToUTF8(EPKChapterText(*content));
+        const std::string text = ToUTF8(chapterText);
         std::fwrite(text.data(), 1, text.size(), out);
         // Each chapter is let go once written: a book is read in the memory
         // of one chapter.
@@ -206,24 +188,26 @@ int WithPackage(const CommandRun& run, Command command)
     if (engine.Status() != EngineResult::kOk)
         return run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
     const std::wstring path = WidenArgument(run.args.book);
-    CEPKPackage package(path.c_str(), work.empty() ? nullptr : work.c_str());
+    std::unique_ptr<IEPKPackage> package = CreateEPKPackage(path.c_str(), work.empty() ? nullptr : work.c_str());
+    if (package == nullptr)
+        return run.Fail("out of memory", EngineResult::kOutOfMemory);
     int flags = 0;
-    const int status = package.OpenPackage(&flags);
+    const int status = package->OpenPackage(&flags);
     if (status != EngineResult::kOk)
-        return run.Fail("cannot read " + run.args.book + ": " + OpenFailure(package, status), status);
-    return command(package, flags);
+        return run.Fail("cannot read " + run.args.book + ": " + OpenFailure(*package, status), status);
+    return command(*package, flags);
 }
 
 } // namespace
 
 int EpubInfo(const CommandRun& run)
 {
-    return WithPackage(run, [&](CEPKPackage& package, int flags) { return PackageInfo(run, package, flags); });
+    return WithPackage(run, [&](IEPKPackage& package, int flags) { return PackageInfo(run, package, flags); });
 }
 
 int EpubToc(const CommandRun& run)
 {
-    return WithPackage(run, [&](CEPKPackage& package, int) { return PackageToc(run, package); });
+    return WithPackage(run, [&](IEPKPackage& package, int) { return PackageToc(run, package); });
 }
 
 int EpubText(const CommandRun& run)
@@ -235,5 +219,5 @@ int EpubText(const CommandRun& run)
         }
         return EpubPagesText(run);
     }
-    return WithPackage(run, [&](CEPKPackage& package, int) { return PackageText(run, package); });
+    return WithPackage(run, [&](IEPKPackage& package, int) { return PackageText(run, package); });
 }

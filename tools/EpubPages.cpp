@@ -8,11 +8,7 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/EPUB/Book/Book.h"
-#include "Engine/EPUB/Book/Chapter.h"
-#include "Engine/EPUB/EPKResult.h"
-#include "Engine/EPUB/EngineEntry.h"
-#include "Engine/EPUB/Outline.h"
+#include "Engine/EPUB/EPUBEngine.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/TXT/TxtSearch.h"
 #include "Engine/VELM/Document/Doc.h"
@@ -80,7 +76,7 @@ public:
         if (m_epub.Status() != EngineResult::kOk)
             return m_run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
         const std::wstring path = WidenArgument(m_run.args.book);
-        m_book = static_cast<CEPKBook*>(CreateEPKBook(path.c_str()));
+        m_book = CreateEPKBook(path.c_str());
         if (m_book == nullptr)
             return m_run.Fail("out of memory", EngineResult::kOutOfMemory);
         ApplySettings();
@@ -93,7 +89,7 @@ public:
         return kExitDone;
     }
 
-    CEPKBook* Book() const { return m_book; }
+    IEPKBook* Book() const { return m_book; }
     int Flags() const { return m_flags; }
     int ChapterCount() const { return m_book->GetChapterCount(); }
 
@@ -118,7 +114,7 @@ public:
     int LayOutAll(int n, int* status)
     {
         int count = 0;
-        *status = static_cast<CEPKChapter*>(m_book->GetChapter(n))->LayOutAll(&count);
+        *status = m_book->GetChapter(n)->LayOutAll(&count);
         if (*status != EngineResult::kOk)
             return -1;
         m_counts[static_cast<size_t>(n - 1)] = count;
@@ -147,7 +143,7 @@ public:
                              CommandName(m_run.args.command), n, status);
                 continue;
             }
-            auto* chapter = static_cast<CEPKChapter*>(m_book->GetChapter(n));
+            IEPKChapter* chapter = m_book->GetChapter(n);
             const int from = std::max(1, first - offset);
             const int to = last == 0 ? count : std::min(count, last - offset);
             for (int p = from; p <= to; ++p) {
@@ -212,7 +208,7 @@ private:
     std::wstring m_work;
     CVelmEngineStart m_velm;
     CEpubEngineStart m_epub;
-    CEPKBook* m_book = nullptr;
+    IEPKBook* m_book = nullptr;
     int m_flags = 0;
     std::vector<int> m_counts;
     std::wstring m_font;
@@ -242,10 +238,10 @@ int EpubRender(const CommandRun& run)
     int pages = 0;
     const int status = book.ForEachPage(
         args.firstPage, args.lastPage, true,
-        [&](int number, CEPKChapter* chapter, int page, CXEKPage* velmPage) {
+        [&](int number, IEPKChapter* chapter, int page, CXEKPage* velmPage) {
             const std::string name = PageFileName(args.output, number);
             std::string why;
-            if (!DrawVelmPage(*book.Book()->Document(), velmPage->GetPageIndex(), static_cast<int>(kDpi), pixels,
+            if (!DrawVelmPage(*book.Book()->GetDocument(), velmPage->GetPageIndex(), static_cast<int>(kDpi), pixels,
                               buffer, why)) {
                 failure = "page " + std::to_string(number) + " " + why;
                 return false;
@@ -285,7 +281,7 @@ int EpubPagesText(const CommandRun& run)
     int pages = 0;
     const int status = book.ForEachPage(
         args.firstPage, args.allPages ? 0 : args.lastPage, false,
-        [&](int, CEPKChapter* chapter, int page, CXEKPage*) {
+        [&](int, IEPKChapter* chapter, int page, CXEKPage*) {
             if (!first)
                 std::fputc('\f', out);
             first = false;
@@ -320,7 +316,7 @@ int EpubSearch(const CommandRun& run)
     int pages = 0;
     const int status = book.ForEachPage(
         1, 0, false,
-        [&](int, CEPKChapter* chapter, int page, CXEKPage*) {
+        [&](int, IEPKChapter* chapter, int page, CXEKPage*) {
             starts.push_back(text.size());
             text += chapter->PlacedText(page);
             text.push_back(L'\n');
@@ -368,7 +364,7 @@ int EpubOutlinePages(const CommandRun& run, std::vector<std::string>& pages)
     PagedBook book(run);
     if (const int opened = book.Open(); opened != kExitDone)
         return opened;
-    CEPKOutline* outline = book.Book()->GetOutlineRoot();
+    IEPKOutline* outline = book.Book()->GetOutlineRoot();
     if (outline == nullptr)
         return kExitDone;
     ForEachOutlineEntry(*outline, [&](IEPKOutlineElem* entry, int) {

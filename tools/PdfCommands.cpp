@@ -7,17 +7,7 @@
 #include <system_error>
 
 #include "Engine/Base/EngineResult.h"
-#include "Engine/PDF/Core/EngineGlobals.h"
-#include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Annot/Annotation.h"
-#include "Engine/PDF/Annot/IDPKAnnotation.h"
-#include "Engine/PDF/Annot/LinkAnnot.h"
-#include "Engine/PDF/Object/BuiltinNames.h"
-#include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Action/Action.h"
-#include "Engine/PDF/Document/IDPKOutline.h"
-#include "Engine/PDF/Document/IDPKPage.h"
-#include "Engine/PDF/Render/RenderRequest.h"
+#include "Engine/PDF/PDFEngine.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "tools/CommandText.h"
@@ -73,7 +63,7 @@ public:
     DocumentHolder(const DocumentHolder&) = delete;
     DocumentHolder& operator=(const DocumentHolder&) = delete;
     IDPKDoc** Slot() { return &m_document; }
-    CDPKDoc* Get() const { return static_cast<CDPKDoc*>(m_document); }
+    IDPKDoc* Get() const { return m_document; }
 
 private:
     IDPKDoc* m_document = nullptr;
@@ -285,13 +275,8 @@ std::string KindItems(IDPKAnnotList& list, IDPKAnnotation& a)
 // subtype outside the table.
 std::string SubtypeText(IDPKAnnotation& annotation)
 {
-    if (const char* name = CDPKAnnotation::SubtypeName(annotation.GetKind()))
-        return name;
-    const CDPKDict* dict = static_cast<CDPKAnnotation&>(annotation).Dictionary().GetDict();
-    CDPKValue subtype;
-    if (dict != nullptr)
-        dict->Get(subtype, DPKNames::Subtype);
-    return subtype.IsName() && *subtype.GetName() != 0 ? subtype.GetName() : "-";
+    const std::string name = DPKAnnotSubtypeName(annotation);
+    return name.empty() ? "-" : name;
 }
 
 // A line per annotation of the page: its index, Subtype, rectangle, flags,
@@ -344,7 +329,7 @@ bool ReadDigits(const std::string& text, size_t& at, int count, int& value)
     return true;
 }
 
-int DocumentInfo(const CommandRun& run, CDPKDoc& document)
+int DocumentInfo(const CommandRun& run, IDPKDoc& document)
 {
     int major = 0;
     int minor = 0;
@@ -384,11 +369,9 @@ int DocumentInfo(const CommandRun& run, CDPKDoc& document)
     } else {
         PrintInfoLine(run.out, "Encrypted", "no");
     }
-    const CDPKOptionalContent& layers = document.OptionalContent();
-    for (int i = 0; i < layers.GetOCGroupCount(); ++i) {
-        const DPKOCGroup* group = layers.GroupAt(i);
-        PrintInfoLine(run.out, "Layer", ToUTF8(group->name.GetString()) + (group->on ? " (on)" : " (off)"));
-    }
+    DPKLayerInfo layer;
+    for (int i = 0; DPKGetLayer(document, i, &layer); ++i)
+        PrintInfoLine(run.out, "Layer", ToUTF8(layer.name) + (layer.on ? " (on)" : " (off)"));
     if (IDPKPage* first = pages > 0 ? document.GetPage(1) : nullptr) {
         DPKRect box;
         first->GetBox(kDPKBoxVisible, &box);
@@ -448,7 +431,7 @@ void PrintPdfOutlineLevel(const CommandRun& run, IDPKOutline& outline, int paren
     }
 }
 
-int DocumentToc(const CommandRun& run, CDPKDoc& document)
+int DocumentToc(const CommandRun& run, IDPKDoc& document)
 {
     IDPKOutline* outline = document.GetOutlineRoot();
     if (outline != nullptr)
@@ -459,15 +442,14 @@ int DocumentToc(const CommandRun& run, CDPKDoc& document)
 // Where a page lands in pixels at a resolution.
 struct PagePlacement {
     DPKRect box;           // the visible box turned by /Rotate, in page units
-    double requestScale;   // what the render request's scale takes (below)
+    double pixelsPerUnit;  // the request's scales
     int width;             // whole pixels; a fraction of a pixel counts as one
     int height;
 };
 
 // The page's placement at dpi; false with the reason when it cannot be
-// drawn. UserUnit is read here only: a unit of the page is UserUnit points
-// wide, so it spans UserUnit times dpi / 72 pixels, and the engine divides
-// the request's scale by UserUnit before it draws.
+// drawn. A unit of the page is UserUnit points wide, so it spans UserUnit
+// times dpi / 72 pixels; the held page is drawn at that scale as it stands.
 bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& why)
 {
     page.GetBox(kDPKBoxVisibleSize, &placement.box);
@@ -481,15 +463,14 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
     }
     if (why = PagePixelsRefusal(w, h); !why.empty())
         return false;
-    placement.requestScale = pixelsPerUnit * unit;
+    placement.pixelsPerUnit = pixelsPerUnit;
     placement.width = static_cast<int>(w);
     placement.height = static_cast<int>(h);
     return true;
 }
 
 // Draws page n whole into pixels; false with the reason when it is not.
-bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
-              std::string& why)
+bool DrawPage(IDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
 {
     IDPKPage* page = document.GetPage(n);
     if (page == nullptr) {
@@ -500,7 +481,7 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
     // document's page cache moves past it: a page kept in use keeps its
     // data for as long as the document is open.
     struct Release {
-        CDPKDoc& document;
+        IDPKDoc& document;
         IDPKPage* page;
         ~Release() { document.ReleasePage(page, 0); }
     } release{document, page};
@@ -524,21 +505,21 @@ bool DrawPage(CDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
     request.bottom = placement.box.bottom;
     request.right = placement.box.right;
     request.top = placement.box.top;
-    request.xScale = request.yScale = placement.requestScale;
+    request.xScale = request.yScale = placement.pixelsPerUnit;
     // The engine clears the page as it sets it up: one pass over the pixels
     // instead of a clear here and its opaque pass there. Pixels the last
     // page's writer left white need no clear, only the engine's read-only
     // check that they are opaque.
     request.whiteTarget = pixels.IsWhite(bytes) ? 0 : 1;
     pixels.SetWhite(0);
-    if (document.RenderPage(&request, nullptr) != -1) {
+    if (DPKRenderHeldPage(document, *page, request) != -1) {
         why = "could not be drawn";
         return false;
     }
     return true;
 }
 
-int RenderDocument(const CommandRun& run, CDPKDoc& document)
+int RenderDocument(const CommandRun& run, IDPKDoc& document)
 {
     const CommandArgs& args = run.args;
     const int pages = document.GetPageCount();
@@ -571,7 +552,7 @@ int RenderDocument(const CommandRun& run, CDPKDoc& document)
 
 // Starts the engine, opens the book as the reading kit opens it, then runs
 // the command on it.
-int WithDocument(const CommandRun& run, int (*command)(const CommandRun&, CDPKDoc&))
+int WithDocument(const CommandRun& run, int (*command)(const CommandRun&, IDPKDoc&))
 {
     const CommandArgs& args = run.args;
     std::wstring resources;
@@ -584,13 +565,13 @@ int WithDocument(const CommandRun& run, int (*command)(const CommandRun&, CDPKDo
     const int created = DPKNewDocument(holder.Slot());
     if (created != kDPKOk)
         return run.Fail("out of memory", created);
-    CDPKDoc& document = *holder.Get();
+    IDPKDoc& document = *holder.Get();
     const std::wstring path = WidenArgument(args.book);
     const auto* password = reinterpret_cast<const uint8_t*>(args.password.data());
     if (document.Open(path.c_str(), password, static_cast<int>(args.password.size())) != 1) {
         if (document.IsPasswordProtected())
             return run.PasswordRefused();
-        return run.Fail("cannot read " + args.book + ": " + OpenFailureText(document.LastOpenFailure()));
+        return run.Fail("cannot read " + args.book + ": " + OpenFailureText(DPKLastOpenFailure(document)));
     }
     document.SetCacheLimit(3);
     document.SetDefaultFont(kDefaultAnsiName, kCharsetAnsi);

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "Engine/Base/Charset.h"
-#include "Engine/PDF/Document/Doc.h"
-#include "Engine/PDF/Document/IDPKPage.h"
+#include "Engine/PDF/PDFEngine.h"
 #include "tools/CommandText.h"
 #include "tools/TextOutput.h"
 
@@ -21,7 +20,7 @@ std::string PageCount(int pages) { return std::to_string(pages) + (pages == 1 ? 
 
 // The page's text, or false when the page cannot be read; the page's text
 // analysis is dropped afterwards, so a long book keeps one page's worth.
-bool PageText(CDPKDoc& document, int number, std::wstring& text)
+bool PageText(IDPKDoc& document, int number, std::wstring& text)
 {
     IDPKPage* page = document.GetPage(number);
     if (page == nullptr)
@@ -136,13 +135,13 @@ int SearchPages(const CommandRun& run, int pages, const PageSearcher& searchPage
     return failed ? kExitFailed : kExitDone;
 }
 
-int WritePdfText(const CommandRun& run, CDPKDoc& document)
+int WritePdfText(const CommandRun& run, IDPKDoc& document)
 {
     return WritePagesText(run, document.GetPageCount(),
                           [&](int n, std::wstring& text) { return PageText(document, n, text); });
 }
 
-int SearchPdfText(const CommandRun& run, CDPKDoc& document)
+int SearchPdfText(const CommandRun& run, IDPKDoc& document)
 {
     const CommandArgs& args = run.args;
     __DPK_SEARCHOPTION options;

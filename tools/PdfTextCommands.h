@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/PDF/Graphics/Geometry.h"
+#include "Engine/PDF/PDFEngine.h"
 #include "tools/FrontEnd.h"
-
-class CDPKDoc;
 
 // The text and search commands over any paged book, so every format prints
 // the same forms. A page source fills page n's text (content order, a line
@@ -28,5 +26,5 @@ using PageSearcher = std::function<bool(int page, const wchar_t* query, std::vec
 int WritePagesText(const CommandRun& run, int pages, const PageTextSource& pageText);
 int SearchPages(const CommandRun& run, int pages, const PageSearcher& searchPage);
 
-int WritePdfText(const CommandRun& run, CDPKDoc& document);
-int SearchPdfText(const CommandRun& run, CDPKDoc& document);
+int WritePdfText(const CommandRun& run, IDPKDoc& document);
+int SearchPdfText(const CommandRun& run, IDPKDoc& document);

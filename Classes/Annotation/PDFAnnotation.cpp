@@ -2,11 +2,7 @@
 
 #include "Classes/Kit/DocEngine.h"
 #include "Classes/Kit/DocEngineBuilder.h"
-#include "Engine/PDF/Annot/AnnotAppearance.h"
-#include "Engine/PDF/Annot/IDPKAnnotation.h"
-#include "Engine/PDF/Annot/IDPKAnnotationEditor.h"
-#include "Engine/PDF/Document/IDPKDoc.h"
-#include "Engine/PDF/Document/IDPKPage.h"
+#include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -603,7 +599,7 @@ int CMKPDFAnnotation::editHighLight(CMKAnnotationObject& object, IDPKAnnotation*
     IDPKAnnotationEditor* common = setTextMarkKeys(object, annotation, kHighlightBorder, rgb, quads);
     if (common == nullptr)
         return 0;
-    CDPKAnnotAppearance* appearance = common->BeginAppearance();
+    IDPKAnnotAppearance* appearance = common->BeginAppearance();
     if (appearance == nullptr)
         return 1;
     appearance->SaveState();
@@ -633,7 +629,7 @@ int CMKPDFAnnotation::editLineMark(CMKAnnotationObject& object, IDPKAnnotation* 
         return 0;
     const Dash dash = DashOfStyle(mark->style());
     common->SetDash(dash.values, dash.count);
-    CDPKAnnotAppearance* appearance = common->BeginAppearance();
+    IDPKAnnotAppearance* appearance = common->BeginAppearance();
     if (appearance == nullptr)
         return 1;
     appearance->SaveState();
@@ -669,7 +665,7 @@ int CMKPDFAnnotation::editPencil(CMKAnnotationObject& object, IDPKAnnotation* an
     std::vector<DPKPoint> points;
     common->SetRect(getBoundaryfromPointArray(pencil->arrayPoints(), points));
     ink->AddStroke(points.data(), static_cast<unsigned>(points.size()));
-    CDPKAnnotAppearance* appearance = common->BeginAppearance();
+    IDPKAnnotAppearance* appearance = common->BeginAppearance();
     if (appearance == nullptr)
         return 1;
     appearance->SetLineWidth(pencil->width());

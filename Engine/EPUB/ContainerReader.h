@@ -7,15 +7,10 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/PackagePart.h"
 
 class CZipArchive;
-
-namespace EPKContainerCode {
-constexpr int kFile = EngineResult::LocationFile::kEpubPackageFiles;
-// container.xml was read but names no rootfile.
-constexpr int kNoRootfile = EngineResult::Location(kFile, 60);
-} // namespace EPKContainerCode
 
 class CEPKContainerReader : public CEPKPackagePart {
 public:

@@ -4,6 +4,8 @@
 // kEpubPackageFiles, kEpubXmlReRead, kEpubBook and kEpubChapter.
 #pragma once
 
+#include "Engine/Base/EngineResult.h"
+
 namespace EPKResult {
 
 constexpr int kNoVocabulary = 7200;      // the engine's vocabulary was not built
@@ -31,3 +33,10 @@ constexpr int kNotStarted = 7601; // no path, or the engine is not started
 constexpr int kBookNotOpen = 7602;
 
 } // namespace EPKResult
+
+// The container reader's (ContainerReader.cpp), which a reader tells apart.
+namespace EPKContainerCode {
+constexpr int kFile = EngineResult::LocationFile::kEpubPackageFiles;
+// container.xml was read but names no rootfile.
+constexpr int kNoRootfile = EngineResult::Location(kFile, 60);
+} // namespace EPKContainerCode

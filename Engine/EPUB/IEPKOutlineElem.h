@@ -1,4 +1,4 @@
-// An entry of an EPUB book's outline: its title, its children and its
+// An EPUB book's outline and its entries: each entry's title, children and
 // target, enough to show a table of contents and go to an entry without
 // knowing EPUB.
 #pragma once
@@ -24,3 +24,33 @@ public:
     virtual IEPKOutlineElem* GetNextChild(IEPKOutlineElem* child) = 0;
     virtual ~IEPKOutlineElem() = default;
 };
+
+// The outline: its top-level entries in order.
+class IEPKOutline {
+public:
+    virtual IEPKOutlineElem* GetFirstEntry() = 0;
+    // The top-level entry after the given one; null after the last.
+    virtual IEPKOutlineElem* GetNextEntry(IEPKOutlineElem* entry) = 0;
+    virtual ~IEPKOutline() = default;
+};
+
+// Calls visit(entry, level) for every entry of the outline in document
+// order, level 0 at the top. (The tree is no deeper than the navPoint
+// limit, so the walk's recursion is bounded.)
+template <class Visit>
+void ForEachOutlineEntry(IEPKOutlineElem* parent, int level, Visit& visit)
+{
+    for (IEPKOutlineElem* entry = parent->GetFirstChild(); entry != nullptr; entry = parent->GetNextChild(entry)) {
+        visit(entry, level);
+        ForEachOutlineEntry(entry, level + 1, visit);
+    }
+}
+
+template <class Visit>
+void ForEachOutlineEntry(IEPKOutline& outline, Visit visit)
+{
+    for (IEPKOutlineElem* entry = outline.GetFirstEntry(); entry != nullptr; entry = outline.GetNextEntry(entry)) {
+        visit(entry, 0);
+        ForEachOutlineEntry(entry, 1, visit);
+    }
+}

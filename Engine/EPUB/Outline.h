@@ -54,15 +54,17 @@ private:
     EPKOutlineTarget m_target;
 };
 
-class CEPKOutline {
+class CEPKOutline : public IEPKOutline {
 public:
     explicit CEPKOutline(const CEPKPackage* package);
-    virtual ~CEPKOutline();
+    ~CEPKOutline() override;
     CEPKOutline(const CEPKOutline&) = delete;
     CEPKOutline& operator=(const CEPKOutline&) = delete;
 
     virtual IEPKOutlineElem* GetFirstChild() { return m_entries.First(); }
     virtual IEPKOutlineElem* GetNextChild(IEPKOutlineElem* child) { return m_entries.Next(child); }
+    IEPKOutlineElem* GetFirstEntry() override { return GetFirstChild(); }
+    IEPKOutlineElem* GetNextEntry(IEPKOutlineElem* entry) override { return GetNextChild(entry); }
 
     // Builds the entries afresh: the NCX's navPoints with their nesting (no
     // deeper than the navPoint tree's limit), else the package's second
@@ -75,24 +77,3 @@ private:
     const CEPKPackage* m_package;
     CEPKOutlineChildren m_entries;
 };
-
-// Calls visit(entry, level) for every entry of the outline in document
-// order, level 0 at the top. (The tree is no deeper than the navPoint
-// limit, so the walk's recursion is bounded.)
-template <class Visit>
-void ForEachOutlineEntry(IEPKOutlineElem* parent, int level, Visit& visit)
-{
-    for (IEPKOutlineElem* entry = parent->GetFirstChild(); entry != nullptr; entry = parent->GetNextChild(entry)) {
-        visit(entry, level);
-        ForEachOutlineEntry(entry, level + 1, visit);
-    }
-}
-
-template <class Visit>
-void ForEachOutlineEntry(CEPKOutline& outline, Visit visit)
-{
-    for (IEPKOutlineElem* entry = outline.GetFirstChild(); entry != nullptr; entry = outline.GetNextChild(entry)) {
-        visit(entry, 0);
-        ForEachOutlineEntry(entry, 1, visit);
-    }
-}

@@ -16,6 +16,7 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/Chapter/IEPKChapterHost.h"
+#include "Engine/EPUB/IEPKPackage.h"
 #include "Engine/EPUB/PackageRecords.h"
 #include "Engine/EPUB/Style/CssParser.h"
 #include "Engine/EPUB/Style/FontFaces.h"
@@ -23,13 +24,6 @@
 
 class CEPKXHTMLReader;
 class CZipArchive;
-
-// Flags the open reports.
-namespace EPKPackageFlags {
-// META-INF/encryption.xml lists encrypted data with an algorithm (such as
-// obfuscated fonts).
-constexpr int kEncryptedResources = 2;
-} // namespace EPKPackageFlags
 
 // The manifest items that may stand for the cover, as the package files name
 // them; null where none is named.

@@ -285,6 +285,33 @@ TEST_F(PdfCommandRun, RenderedPagesKeepNothingOfThePageBefore)
     }
 }
 
+// A unit of a page with UserUnit 2 is two points: at 36 dpi the page comes
+// out as the same page without it does at 72, pixel for pixel.
+TEST_F(PdfCommandRun, RenderScalesAPageByItsUserUnit)
+{
+    std::vector<PdfTestPage> pages = {"0 g 0 0 50 50 re f", "0 g 0 0 50 50 re f"};
+    pages[0].mediaBox = pages[1].mediaBox = "0 0 100 50";
+    pages[1].entries = "/UserUnit 2";
+    const std::string book = folder.WriteFile("units.pdf", PdfPagesFile(pages));
+    const std::string plain = folder.Join("plain%d.pgm");
+    const std::string large = folder.Join("large%d.pgm");
+    CapturedRun o = Run(OrviaCommand::kRender, {book, "--dpi", "72", "--pages", "1", "-o", plain});
+    ASSERT_EQ(o.status, 0) << o.err;
+    o = Run(OrviaCommand::kRender, {book, "--dpi", "36", "--pages", "2", "-o", large});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "page 2: " + PageFileName(large, 2) + " (100 x 50)\n");
+    const std::string drawn = ScratchFolder::ReadFile(PageFileName(large, 2));
+    EXPECT_EQ(drawn, ScratchFolder::ReadFile(PageFileName(plain, 1)));
+    const std::string header = "P5\n100 50\n255\n";
+    ASSERT_EQ(drawn.substr(0, header.size()), header);
+    // The left half black, the right half white, on every row.
+    for (const size_t row : {size_t{0}, size_t{25}, size_t{49}}) {
+        const size_t at = header.size() + row * 100;
+        EXPECT_EQ(drawn[at + 10], '\0') << row;
+        EXPECT_EQ(drawn[at + 90], '\xFF') << row;
+    }
+}
+
 TEST_F(PdfCommandRun, RenderPageRangesAndLimits)
 {
     const std::string book = folder.WriteFile("book.pdf", PdfSampleFile(3));

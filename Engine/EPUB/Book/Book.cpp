@@ -256,6 +256,8 @@ const EPKMetadataRecord* CEPKBook::GetMetadata() { return IsOpen() ? m_package->
 
 CEPKOutline* CEPKBook::GetOutlineRoot() { return IsOpen() ? m_outline.get() : nullptr; }
 
+IXEKDoc* CEPKBook::GetDocument() { return m_doc; }
+
 int CEPKBook::GetCover(EPKCoverImage** cover, int* coverPage)
 {
     if (cover != nullptr)

@@ -16,11 +16,11 @@
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/Book/IEPKBook.h"
 #include "Engine/EPUB/Layout/LayoutSettings.h"
+#include "Engine/EPUB/Outline.h"
 
 class CEPKBookHostImpl;
 class CEPKChapter;
 class CEPKLayout;
-class CEPKOutline;
 class CEPKPackage;
 class CXEKDoc;
 class IXEKDoc;
@@ -74,6 +74,7 @@ public:
     CEPKBookHostImpl* Host() const { return m_host.get(); }
     const CEPKLayoutSettings& Settings() const { return m_settings; }
     CXEKDoc* Document() const { return m_doc; }
+    IXEKDoc* GetDocument() override;
     IXEKHtmlChapterSource* ChapterSource() const { return m_source; }
     CEPKChapter* Chapter(int chapter) const;
     int ChapterCountValue() const { return static_cast<int>(m_chapters.size()); }

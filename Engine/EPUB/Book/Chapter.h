@@ -44,20 +44,15 @@ public:
     int GetSizeInfo(EPKChapterSizeInfo* out) override;
     int GetLinkPosition(const wchar_t* link, EPKLinkPosition* out) override;
     int CountPages(int* count) override;
-    // Lays the whole chapter out at once, keeping every page's record (one
-    // pass where counting and then paging would lay it out twice); *count
-    // the chapter's pages.
-    int LayOutAll(int* count);
+    int LayOutAll(int* count) override;
 
     // For the host and the book (under the book lock).
     EPKDisplayStore& DisplayStore() { return m_store; }
     // Page records up to n (false for n below 1).
     bool EnsurePages(int n);
     EPKPageRecord* Record(int n);
-    // The text the layout placed on laid-out page n, in placement order: a
-    // line break between lines, the hyphens the line breaking added left
-    // out (a word broken over two lines is whole again).
-    std::wstring PlacedText(int n);
+    // (Under the book lock when the host or the book asks.)
+    std::wstring PlacedText(int n) override;
     int RecordCount() const { return static_cast<int>(m_pages.size()); }
     void SetSize(int size) { m_size = size; }
     int Size() const { return m_size; }

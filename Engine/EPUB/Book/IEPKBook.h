@@ -7,14 +7,17 @@
 // throws across these interfaces.
 #pragma once
 
+#include <string>
+
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/Base/EngineResult.h"
+#include "Engine/EPUB/IEPKOutlineElem.h"
 #include "Engine/EPUB/Layout/ChapterPositions.h"
-#include "Engine/EPUB/Layout/LayoutSettings.h"
+#include "Engine/EPUB/Layout/LayoutRecords.h"
 #include "Engine/EPUB/PackageRecords.h"
 
-class CEPKOutline;
 class CXEKPage;
+class IXEKDoc;
 
 // What a page operation reports beside its page.
 struct EPKPageInfo {
@@ -57,6 +60,14 @@ public:
     virtual int GetSizeInfo(EPKChapterSizeInfo* out) = 0;
     virtual int GetLinkPosition(const wchar_t* link, EPKLinkPosition* out) = 0;
     virtual int CountPages(int* count) = 0;
+    // Lays the whole chapter out at once, keeping every page's record (one
+    // pass where counting and then paging would lay it out twice); *count
+    // the chapter's pages.
+    virtual int LayOutAll(int* count) = 0;
+    // The text the layout placed on laid-out page n, in placement order: a
+    // line break between lines, the hyphens the line breaking added left
+    // out (a word broken over two lines is whole again).
+    virtual std::wstring PlacedText(int n) = 0;
     virtual ~IEPKChapter() = default;
 };
 
@@ -69,7 +80,7 @@ public:
     virtual int GetChapterCount() = 0;
     virtual IEPKChapter* GetChapter(int chapter) = 0;
     virtual const EPKMetadataRecord* GetMetadata() = 0;
-    virtual CEPKOutline* GetOutlineRoot() = 0;
+    virtual IEPKOutline* GetOutlineRoot() = 0;
     virtual int GetCover(EPKCoverImage** cover, int* coverPage) = 0;
     virtual void FreeCover(EPKCoverImage** cover) = 0;
     virtual int ResolveLink(const wchar_t* link, int* chapter) = 0;
@@ -84,6 +95,9 @@ public:
     virtual ~IEPKBook() = default;
     virtual int Reset() = 0;
     virtual const double* GetStatistics() = 0;
+    // The in-memory VELM document whose pages the chapters hand out; null
+    // before the book is open.
+    virtual IXEKDoc* GetDocument() = 0;
 };
 
 // A new book over the path (nothing opened yet); null when the engine's

@@ -10,56 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "Engine/PDF/Action/ActionInfo.h"
 #include "Engine/PDF/Action/Destination.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
 class IDPKDestinationSource;
-
-// Action kinds.
-constexpr int kDPKActionOther = 0;
-constexpr int kDPKActionGoTo = 1;
-constexpr int kDPKActionGoToR = 2;
-constexpr int kDPKActionLaunch = 3;
-constexpr int kDPKActionURI = 4;
-constexpr int kDPKActionNamed = 10;
-
-// Wide characters of the blocks' text fields.
-constexpr int kDPKFileNameChars = 260;
-constexpr int kDPKUriChars = 2048;
-
-// The information blocks, zeroed by whoever allocates them.
-struct __DPK_GOTOINFO {
-    int fit;
-    int page; // 1-based
-    int reserved1;
-    double left;
-    double bottom;
-    double right;
-    double top;
-    uint8_t hasLeft;
-    uint8_t hasTop;
-    uint8_t hasRight;
-    uint8_t hasBottom;
-    float zoom;
-    int reserved2;
-};
-
-struct __DPK_GOTORINFO {
-    uint8_t newWindow;
-    wchar_t fileName[kDPKFileNameChars];
-    __DPK_GOTOINFO destination;
-};
-
-struct __DPK_LAUNCHINFO {
-    int reserved;
-    wchar_t file[kDPKFileNameChars];
-    wchar_t parameters[kDPKFileNameChars];
-};
-
-struct __DPK_URIINFO {
-    wchar_t uri[kDPKUriChars];
-    wchar_t uriAgain[kDPKUriChars];
-};
 
 class CDPKAction {
 public:

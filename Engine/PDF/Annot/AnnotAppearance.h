@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/PDF/Annot/IDPKAnnotAppearance.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Object/PdfValue.h"
 
@@ -34,63 +35,46 @@ class CDPKResources;
 class CDPKResourceUseList;
 class IDPKRenderTarget;
 
-class CDPKAnnotAppearance {
+class CDPKAnnotAppearance final : public IDPKAnnotAppearance {
 public:
     // The annotation owns the appearance.
     CDPKAnnotAppearance(CDPKAnnotation* annotation, const CDPKValue& stream);
     CDPKAnnotAppearance(const CDPKAnnotAppearance&) = delete;
     CDPKAnnotAppearance& operator=(const CDPKAnnotAppearance&) = delete;
 
-    // The builder's operations; their order is the interface's slot order.
-    virtual void SetLineWidth(double width);
-    // Caps and joins other than 1 and 2 are written as 0.
-    virtual void SetLineCap(int cap);
-    virtual void SetLineJoin(int join);
-    virtual void SetMiterLimit(double limit);
-    // Nothing at all for 11 values or more.
-    virtual void SetDash(double phase, const double* values, unsigned count);
-    virtual void SetFlatness(int flatness);
-    // A new graphics-state resource with CA and ca (alpha clamped to 0..1).
-    virtual void SetOpacity(double alpha);
-    // A new graphics-state resource with BM Multiply (mode 1) or Normal.
-    virtual void SetBlendMode(int mode);
-    virtual void SaveState();
-    virtual void RestoreState();
-    virtual void ConcatMatrix(const double m[6]);
-    virtual void MoveTo(double x, double y);
-    virtual void LineTo(double x, double y);
-    // A move to the first point, a line to each further one; nothing for no
-    // points.
-    virtual void AddPolyline(const DPKPoint* points, unsigned count);
-    virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
-    virtual void ClosePath();
-    virtual void AddRect(const DPKRect* rect);
-    virtual void Stroke();
-    virtual void Fill(bool nonzero);
-    virtual void FillStroke(bool nonzero);
-    virtual void EndPath();
-    virtual void Clip(bool nonzero);
-    // 1, 3 or 4 components; any other count writes nothing.
-    virtual void SetStrokeColor(const double* components, int count);
-    virtual void SetFillColor(const double* components, int count);
-    // A text object: BeginText makes the text position record (at 0, 0)
-    // even over a stream from the file; EndText frees it.
-    virtual void BeginText();
-    virtual void EndText();
-    // Helv (Helvetica, WinAnsi codes) or, for chinese, Song (SimSun through
-    // GBK-EUC-H) at an integer size.
-    virtual void SetFont(bool chinese, int size);
-    // Moves to an absolute position; the content gets the offset from the
-    // last one.
-    virtual void MoveText(double x, double y);
-    // The text in the selected font's encoding as a literal string; a
-    // character the encoding lacks is written as "?".
-    virtual void ShowText(const wchar_t* text);
-    virtual void ShowTextAt(const wchar_t* text, double x, double y);
-    // Empties the content and drops the Font and ExtGState resources; the
-    // resource counter and the current graphics state stay.
-    virtual void Reset();
-    virtual ~CDPKAnnotAppearance();
+    // The builder's operations (IDPKAnnotAppearance).
+    void SetLineWidth(double width) override;
+    void SetLineCap(int cap) override;
+    void SetLineJoin(int join) override;
+    void SetMiterLimit(double limit) override;
+    void SetDash(double phase, const double* values, unsigned count) override;
+    void SetFlatness(int flatness) override;
+    void SetOpacity(double alpha) override;
+    void SetBlendMode(int mode) override;
+    void SaveState() override;
+    void RestoreState() override;
+    void ConcatMatrix(const double m[6]) override;
+    void MoveTo(double x, double y) override;
+    void LineTo(double x, double y) override;
+    void AddPolyline(const DPKPoint* points, unsigned count) override;
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+    void ClosePath() override;
+    void AddRect(const DPKRect* rect) override;
+    void Stroke() override;
+    void Fill(bool nonzero) override;
+    void FillStroke(bool nonzero) override;
+    void EndPath() override;
+    void Clip(bool nonzero) override;
+    void SetStrokeColor(const double* components, int count) override;
+    void SetFillColor(const double* components, int count) override;
+    void BeginText() override;
+    void EndText() override;
+    void SetFont(bool chinese, int size) override;
+    void MoveText(double x, double y) override;
+    void ShowText(const wchar_t* text) override;
+    void ShowTextAt(const wchar_t* text, double x, double y) override;
+    void Reset() override;
+    ~CDPKAnnotAppearance() override;
 
     // Stores the content as the in-memory stream's data and its Length. The
     // content stays, so a later flush writes it again with what followed.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/IDPKAnnotationEditor.h"
 #include "Engine/PDF/Object/ChangeTracker.h"
 

@@ -7,9 +7,8 @@
 // QueryInterface answers as the annotation does.
 #pragma once
 
+#include "Engine/PDF/Annot/IDPKAnnotAppearance.h"
 #include "Engine/PDF/Annot/IDPKAnnotation.h"
-
-class CDPKAnnotAppearance;
 
 constexpr int kDPKAnnotInterfaceMarkupEditor = 30;
 constexpr int kDPKAnnotInterfacePopupEditor = 31;
@@ -44,10 +43,10 @@ public:
     virtual void SetColor(unsigned count, const double* values) = 0;
     virtual void SetModDate(const wchar_t* date) = 0;
     // The appearance object, or null.
-    virtual CDPKAnnotAppearance* GetAppearance() = 0;
+    virtual IDPKAnnotAppearance* GetAppearance() = 0;
     // The appearance object; without one a new empty Form XObject over the
     // annotation's rectangle is made to draw into.
-    virtual CDPKAnnotAppearance* BeginAppearance() = 0;
+    virtual IDPKAnnotAppearance* BeginAppearance() = 0;
     // Drops the appearance object; one read from the file is removed from
     // the dictionary at once and its stream freed at the next save.
     virtual void RemoveAppearance() = 0;

@@ -10,6 +10,7 @@
 #include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/PDFEngine.h"
 
 namespace {
 

@@ -38,9 +38,3 @@ private:
     std::vector<double> m_quadPoints;
     int m_highlightMode = kDPKHighlightInvert;
 };
-
-// The name a link's action goes by when its kind fills no information
-// block: the N of a Named action ("NextPage"), the S of an action kind the
-// engine does not follow; empty for the other kinds. False, with the name
-// empty, for a link without an action or an annotation that is no link.
-bool DPKLinkActionName(IDPKAnnotation& annotation, std::string* name);

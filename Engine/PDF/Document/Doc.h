@@ -56,10 +56,6 @@ struct DPKParsedFile {
     std::vector<uint8_t> id[2];
 };
 
-// Why the last open failed. The document interface answers only 0 and
-// IsPasswordProtected; this keeps the cause for a message that says more.
-enum class DPKOpenFailure { kNone, kTooLarge, kNoHeader, kDamaged, kPassword, kNoCatalog };
-
 class CDPKDoc final : public IDPKDoc, public IDPKAnnotOwner {
 public:
     // Checked against the "%PDF-" header over at most this many first bytes.
@@ -87,6 +83,10 @@ public:
     int SetOptions(const int* pairs, int count) override;
     int SetCacheLimit(int count) override;
     int RenderPage(const DPKRenderRequest* request, DPKRenderProgress* progress) override;
+    // RenderPage on a page the caller holds (from GetPage), its scales
+    // target pixels per unit of the page: the page is fetched once for its
+    // placement and its drawing together.
+    int RenderHeldPage(IDPKPage& page, const DPKRenderRequest& request);
     IDPKPage* GetPage(int number) override;
     void ReleasePage(IDPKPage* page, int flag) override;
     IDPKOutline* GetOutlineRoot() override;
@@ -175,6 +175,7 @@ public:
     DPKOpenFailure LastOpenFailure() const { return m_openFailure; }
 
 private:
+    int RunRender(const DPKRenderRequest* request, IDPKPage* page, bool pixelScales, DPKRenderProgress* progress);
     // The queue written after the file's end: objects, then the
     // cross-reference section. 1 written, 0 when a write failed.
     int WriteUpdate();

@@ -20,7 +20,9 @@ constexpr unsigned kBitmapDevice = 1;
 
 } // namespace
 
-int CDPKDoc::RenderPage(const DPKRenderRequest* request, DPKRenderProgress* progress)
+// Draws the request onto the PDF drawing device over its target: the page
+// given, or the request's page fetched once here.
+int CDPKDoc::RunRender(const DPKRenderRequest* request, IDPKPage* page, bool pixelScales, DPKRenderProgress* progress)
 {
     if (request == nullptr)
         return 0;
@@ -34,7 +36,7 @@ int CDPKDoc::RenderPage(const DPKRenderRequest* request, DPKRenderProgress* prog
     // A page that does not exist or a target nothing can draw into is a
     // failed render, not a finished one: the caller must not show a buffer
     // nobody drew.
-    if (GetPage(request->page) == nullptr)
+    if (page == nullptr && (page = GetPage(request->page)) == nullptr)
         return 0;
     std::unique_ptr<CPDFDrawDevice> device(CreatePDFDrawDevice(kBitmapDevice));
     if (device == nullptr)
@@ -50,6 +52,18 @@ int CDPKDoc::RenderPage(const DPKRenderRequest* request, DPKRenderProgress* prog
     job.progress = progress;
     job.device = device.get();
     job.passThrough = nullptr;
+    job.heldPage = page;
+    job.pixelScales = pixelScales;
     CDPKRenderTask::Run(job);
     return job.drawn > 0 ? kRenderRan : 0;
+}
+
+int CDPKDoc::RenderPage(const DPKRenderRequest* request, DPKRenderProgress* progress)
+{
+    return RunRender(request, nullptr, false, progress);
+}
+
+int CDPKDoc::RenderHeldPage(IDPKPage& page, const DPKRenderRequest& request)
+{
+    return RunRender(&request, &page, true, nullptr);
 }

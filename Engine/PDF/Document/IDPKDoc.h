@@ -17,6 +17,10 @@ struct DPKRenderRequest;
 struct DPKDocInfo;
 struct GlyphRunNode;
 
+// Why the last open failed. The document interface answers only 0 and
+// IsPasswordProtected; this keeps the cause for a message that says more.
+enum class DPKOpenFailure { kNone, kTooLarge, kNoHeader, kDamaged, kPassword, kNoCatalog };
+
 // Interface ids GetInterface answers with the document.
 constexpr int kDPKDocInterfaceObject = 0;
 constexpr int kDPKDocInterfaceDoc = 1;

@@ -54,7 +54,8 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
     job.drawn = 0;
     for (int n = 0; document != nullptr && job.device != nullptr && n < job.count; ++n) {
         DPKRenderRequest& request = job.requests[n];
-        IDPKPage* pageInterface = document->GetPage(request.page);
+        IDPKPage* pageInterface =
+            job.heldPage != nullptr && job.count == 1 ? job.heldPage : document->GetPage(request.page);
         if (pageInterface == nullptr)
             continue;
         auto* page = static_cast<CDPKPage*>(pageInterface->GetInterface(kDPKPageInterfaceObject));
@@ -73,9 +74,11 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
             continue;
         }
         page->EnsureAttributes();
-        const double unit = page->UserUnitValue();
-        request.xScale *= xResolution / (unit * kTaskPointsPerInch);
-        request.yScale *= yResolution / (unit * kTaskPointsPerInch);
+        if (!job.pixelScales) {
+            const double unit = page->UserUnitValue();
+            request.xScale *= xResolution / (unit * kTaskPointsPerInch);
+            request.yScale *= yResolution / (unit * kTaskPointsPerInch);
+        }
         cache->SetVisibleArea(DPKRect{request.left, request.top, request.right, request.bottom});
         if (page->IsContentInterpreted()) {
             // Hiding an annotation or switching a layer since the last

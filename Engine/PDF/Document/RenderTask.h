@@ -10,6 +10,7 @@
 class CPDFDrawDevice;
 class DPKRenderProgress;
 class IDPKDoc;
+class IDPKPage;
 struct DPKRenderRequest;
 
 struct DPKRenderJob {
@@ -21,6 +22,12 @@ struct DPKRenderJob {
     DPKRenderProgress* progress = nullptr;
     CPDFDrawDevice* device = nullptr; // the caller's
     void* passThrough = nullptr;      // handed to every drawable's draw operation
+    // A page the caller already holds for the job's one request (given out
+    // by the job's document): it is drawn without being fetched again.
+    IDPKPage* heldPage = nullptr;
+    // Set: the requests' scales are already target pixels per unit of the
+    // page, so neither UserUnit nor the target's resolution enters them.
+    bool pixelScales = false;
     // Requests whose page was drawn onto a target the device took; set by
     // the run.
     int drawn = 0;

@@ -25,6 +25,7 @@
 
 #include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfValue.h"
+#include "Engine/PDF/Parser/DocInfo.h"
 #include "Engine/PDF/Security/SecurityHandler.h"
 
 class CDPKByteStream;
@@ -57,21 +58,6 @@ struct DPKXrefEntry {
     int32_t type = kUnset;
     // The loaded object, or none while it is not loaded.
     CDPKValue cached;
-};
-
-// The document information, texts zero-terminated and UTF-32, null where the
-// Info entry is missing or empty. Owned by the caller of GetDocInfo, which
-// deletes it (the texts go with it).
-struct DPKDocInfo {
-    static constexpr int kSlotCount = 8;
-    enum Slot { kTitle, kAuthor, kSubject, kKeywords, kCreator, kProducer, kCreationDate, kModDate };
-
-    DPKDocInfo() = default;
-    DPKDocInfo(const DPKDocInfo&) = delete;
-    DPKDocInfo& operator=(const DPKDocInfo&) = delete;
-    ~DPKDocInfo();
-
-    wchar_t* texts[kSlotCount] = {};
 };
 
 class CDPKParser : public CDPKObjectOwner {

@@ -187,7 +187,7 @@ TEST_F(AnnotEditorTest, BeginAppearanceMakesAFormOverTheRectangle)
     auto list = pages.List("<</Subtype/Highlight/Rect[10 20 110 50]>>");
     auto* editor = Editor(*list, 0);
     EXPECT_EQ(editor->GetAppearance(), nullptr);
-    CDPKAnnotAppearance* appearance = editor->BeginAppearance();
+    auto* appearance = static_cast<CDPKAnnotAppearance*>(editor->BeginAppearance());
     ASSERT_NE(appearance, nullptr);
     EXPECT_TRUE(appearance->IsActive());
     EXPECT_EQ(editor->BeginAppearance(), appearance);
@@ -243,7 +243,7 @@ TEST_F(AnnotEditorTest, RemovingAnAppearanceOfTheFile)
     EXPECT_EQ(queue[0]->changeKind, CDPKNewObject::kFreed);
     EXPECT_EQ(queue[0]->value.GetObject()->GetObjNum(), 21);
     // A new appearance is drawn from scratch.
-    CDPKAnnotAppearance* fresh = Editor(*list, 0)->BeginAppearance();
+    auto* fresh = static_cast<CDPKAnnotAppearance*>(Editor(*list, 0)->BeginAppearance());
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(fresh->IsActive());
     EXPECT_EQ(fresh->ContentLength(), 0);

@@ -291,7 +291,7 @@ void RedrawHighlight(IDPKAnnotationEditor* highlight, double top, double bottom)
 {
     const double green[] = {0, 1, 0};
     highlight->RemoveAppearance();
-    CDPKAnnotAppearance* a = highlight->BeginAppearance();
+    IDPKAnnotAppearance* a = highlight->BeginAppearance();
     a->SaveState();
     a->SetBlendMode(1);
     a->SetFillColor(green, 3);
@@ -533,7 +533,7 @@ TEST_F(AnnotWriteBackTest, AppearanceTextReadsBackInMupdf)
         ASSERT_NE(list, nullptr);
         IDPKAnnotationEditor* editor = Editor(*list, 3);
         editor->SetRect(DPKRect{100, 460, 400, 400});
-        CDPKAnnotAppearance* a = editor->BeginAppearance();
+        IDPKAnnotAppearance* a = editor->BeginAppearance();
         a->BeginText();
         a->SetFont(false, 14);
         a->ShowTextAt(L"Caf\u00E9 \u20AC5", 110, 440);

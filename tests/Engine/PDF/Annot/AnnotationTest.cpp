@@ -16,6 +16,7 @@
 #include "Engine/PDF/Annot/LinkAnnot.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/PDFEngine.h"
 #include "Engine/PDF/Parser/Parser.h"
 #include "support/PdfMemoryDocument.h"
 

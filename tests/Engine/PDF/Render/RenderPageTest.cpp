@@ -13,6 +13,7 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Document/RenderTask.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/PDFEngine.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Device/DeviceFactory.h"
@@ -178,6 +179,37 @@ TEST_F(RenderPageTest, PageRotateAndUserUnit)
     EXPECT_EQ(document->RenderPage(&request, nullptr), -1);
     ExpectProbes(halved, {{5, 5, kRed}, {195, 95, kBlue}, {100, 50, kWhite}}, "userunit-2");
     EXPECT_NEAR(halved.Count(kRed), 800, 40);
+}
+
+// A page the caller holds is drawn at the request's scale as it stands: the
+// same pixels RenderPage draws once it has divided UserUnit out, on a target
+// of any resolution, and the same refusals.
+TEST_F(RenderPageTest, HeldPageIsDrawnAtTheRequestsScale)
+{
+    PdfTestPage large{kCornerMarks};
+    large.entries = "/UserUnit 2";
+    OpenPages({PdfTestPage{kCornerMarks}, large});
+    for (const int n : {1, 2}) {
+        const double unit = n == 2 ? 2.0 : 1.0;
+        PixelTarget byNumber(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        DPKRenderRequest request = WholePage(*document, n, byNumber, unit);
+        ASSERT_EQ(document->RenderPage(&request, nullptr), -1);
+        IDPKPage* page = document->GetPage(n);
+        ASSERT_NE(page, nullptr);
+        PixelTarget held(200, 100, kWhite, kBitmapFormatOpaque, 150);
+        request = WholePage(*document, n, held, 1.0);
+        EXPECT_EQ(DPKRenderHeldPage(*document, *page, request), -1) << n;
+        ExpectProbes(held, {{5, 5, kRed}, {195, 95, kBlue}, {100, 50, kWhite}}, "held-" + std::to_string(n));
+        EXPECT_EQ(held.pixels, byNumber.pixels) << n;
+        // An area of one square unit draws nothing, as RenderPage's.
+        PixelTarget untouched(4, 4, 0xFF00FF00, kBitmapFormatOpaque, 72);
+        request = WholePage(*document, n, untouched, 1.0);
+        request.right = request.left + 1;
+        request.top = request.bottom + 1;
+        EXPECT_EQ(DPKRenderHeldPage(*document, *page, request), -1);
+        EXPECT_EQ(untouched.Count(0xFF00FF00), 16);
+        document->ReleasePage(page, 0);
+    }
 }
 
 TEST_F(RenderPageTest, HiddenOptionalContentSectionIsNotDrawn)

@@ -1,0 +1,1 @@
+#include "Classes/Kit/Thing.h"

@@ -1,0 +1,1 @@
+#include "Engine/PDF/Document/Doc.h"
