@@ -377,7 +377,7 @@ void DriveDocument(IXEKDoc& doc)
     TouchActions(doc.GetActions());
     DriveTemplates(doc);
     for (uint32_t i = 1; i <= count; ++i) {
-        if (CXEKPage* page = doc.GetPage(i)) {
+        if (auto* page = static_cast<CXEKPage*>(doc.GetPage(i))) {
             DrivePage(doc, *page);
             doc.ReleasePage(page);
         }
@@ -468,7 +468,7 @@ std::vector<std::wstring> Contents(IXEKVELMFile& file)
         }
         seen.push_back(L"<pages " + std::to_wstring(doc->GetPageCountValue()) + L">");
         for (uint32_t i = 1; i <= doc->GetPageCountValue(); ++i) {
-            CXEKPage* page = doc->GetPage(i);
+            auto* page = static_cast<CXEKPage*>(doc->GetPage(i));
             wchar_t* text = nullptr;
             int length = 0;
             std::wstring got = page != nullptr && page->GetText(&text, &length, 0, 1) == 0 && text != nullptr

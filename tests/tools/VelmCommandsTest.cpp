@@ -11,7 +11,7 @@
 
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
-#include "Engine/VELM/Document/XEKEngine.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "FrontEndFixture.h" // beside the tests
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"

@@ -597,6 +597,14 @@ CXEKPage* CXEKDoc::GetPage(uint32_t index)
     return AcquirePage(index, 1);
 }
 
+void CXEKDoc::ReleasePage(IXEKPage* page)
+{
+    if (page == nullptr)
+        return;
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    ReleaseIndex(page->GetPageIndex(), 1);
+}
+
 void CXEKDoc::ReleasePageEx(CXEKPage* page, int mode)
 {
     if (page == nullptr)

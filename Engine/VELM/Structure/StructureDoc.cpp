@@ -259,11 +259,13 @@ void* CXEKStructureDoc::QueryInterface(int id)
     case kXEKStructureDocEditorInterfaceId:
         return EnsureElement();
     case kXEKReflowPaginatorInterfaceId:
-        return EnsurePaginator();
+        return static_cast<IXEKReflowPaginator*>(EnsurePaginator());
     default:
         return nullptr;
     }
 }
+
+IXEKStyleTable* CXEKStructureDoc::GetStyleTable() { return m_styleTable; }
 
 int CXEKStructureDoc::IsEmpty() { return m_content == nullptr || m_content->IsEmpty() ? 1 : 0; }
 

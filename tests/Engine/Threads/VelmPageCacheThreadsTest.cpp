@@ -61,7 +61,7 @@ protected:
                 start.arrive_and_wait();
                 for (int r = 0; r < rounds; ++r) {
                     const uint32_t index = page(t, r);
-                    CXEKPage* held = m_doc->GetPage(index);
+                    auto* held = static_cast<CXEKPage*>(m_doc->GetPage(index));
                     __EK_RENDEROPTION option;
                     option.nPageIndex = static_cast<int32_t>(index);
                     option.pDevTarget = &target;

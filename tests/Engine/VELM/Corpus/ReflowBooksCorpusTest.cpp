@@ -113,7 +113,7 @@ protected:
         IXEKDoc* opened = nullptr;
         ASSERT_EQ(file->OpenDocument(&opened, 0, nullptr), 0);
         auto* owner = static_cast<CXEKDoc*>(opened->QueryInterface(0));
-        CXEKStructureDoc* doc = owner != nullptr ? owner->GetStructureDoc() : nullptr;
+        CXEKStructureDoc* doc = owner != nullptr ? owner->GetStructureDocObject() : nullptr;
         Reflowed reflowed;
         if (doc != nullptr)
             reflowed = ReflowAll(*doc);

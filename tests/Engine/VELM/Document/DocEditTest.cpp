@@ -633,7 +633,7 @@ protected:
         auto* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0));
         std::vector<std::string> story = StoryOnPages(doc);
         if (styles != nullptr) {
-            CXEKStructureDoc* structure = story.empty() ? nullptr : doc->GetStructureDoc();
+            CXEKStructureDoc* structure = story.empty() ? nullptr : doc->GetStructureDocObject();
             *styles = structure != nullptr && structure->GetStyleTable() != nullptr
                           ? structure->GetStyleTable()->GetStyleCount()
                           : -1;
@@ -764,7 +764,7 @@ TEST_F(DocStoryTest, DerivedStructureDocOutlivesItsReplacement)
     VelmBookSpec spec;
     spec.documents = {TextDoc(2)};
     ASSERT_NE(Open(Book(spec)), nullptr);
-    CXEKStructureDoc* derived = m_doc->GetBuiltStructureDoc();
+    CXEKStructureDoc* derived = m_doc->GetBuiltStructureDocObject();
     ASSERT_NE(derived, nullptr);
     const uint32_t paragraphs = derived->GetParagraphCount();
     EXPECT_GT(paragraphs, 0u);
@@ -772,7 +772,7 @@ TEST_F(DocStoryTest, DerivedStructureDocOutlivesItsReplacement)
     IXEKStructureDoc* story = m_doc->EnsureElement()->GetOrCreateStructureDoc();
     ASSERT_NE(story, nullptr);
     ASSERT_NE(static_cast<IXEKStructureDoc*>(derived), story);
-    EXPECT_EQ(m_doc->GetStructureDoc(), story);
+    EXPECT_EQ(m_doc->GetStructureDocObject(), story);
     EXPECT_EQ(derived->GetMode(), 1);
     EXPECT_EQ(derived->GetSectionCount(), sections);
     EXPECT_EQ(derived->GetParagraphCount(), paragraphs);
@@ -794,11 +794,11 @@ TEST_F(DocStoryTest, StructureDocCreatedAndRemovedAtEveryVersion)
         ASSERT_NE(Open(path), nullptr);
         CXEKDocElement* editor = m_doc->EnsureElement();
         // The story derived from the pages gives way to the new one.
-        ASSERT_NE(m_doc->GetBuiltStructureDoc(), nullptr);
+        ASSERT_NE(m_doc->GetBuiltStructureDocObject(), nullptr);
         IXEKStructureDoc* made = editor->GetOrCreateStructureDoc();
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(editor->GetOrCreateStructureDoc(), made);
-        EXPECT_EQ(m_doc->GetStructureDoc(), made);
+        EXPECT_EQ(m_doc->GetStructureDocObject(), made);
         EXPECT_EQ(made->IsEmpty(), 1);
         EXPECT_EQ(made->GetSectionCount(), 0);
         const std::wstring part = m_doc->structureRoot.GetString();
@@ -812,7 +812,7 @@ TEST_F(DocStoryTest, StructureDocCreatedAndRemovedAtEveryVersion)
             continue;
         }
         EXPECT_EQ(m_doc->structureRoot.GetString(), part);
-        CXEKStructureDoc* found = m_doc->GetStructureDoc();
+        CXEKStructureDoc* found = m_doc->GetStructureDocObject();
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->GetMode(), 0);
         EXPECT_EQ(found->IsEmpty(), 1);
