@@ -58,7 +58,7 @@ struct OpenBook {
         IXEKDoc* opened = nullptr;
         if (file->Open(wide.c_str(), 0) != 0 || file->OpenDocument(&opened, 0, nullptr) != 0 || opened == nullptr)
             return false;
-        doc = static_cast<CXEKDoc*>(opened->QueryInterface(0));
+        doc = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject));
         return doc != nullptr;
     }
     ~OpenBook()

@@ -112,7 +112,7 @@ void TouchActions(IXEKActions* actions)
             for (int n = 0; n <= region->GetSegmentCount(); ++n)
                 region->GetSegment(n, &segment);
         }
-        static_cast<CXEKAction*>(static_cast<CXEKNode*>(action->QueryInterface(0)))->HitTest(1, 1);
+        static_cast<CXEKAction*>(static_cast<CXEKNode*>(action->QueryInterface(kXEKInterfaceObject)))->HitTest(1, 1);
     }
 }
 
@@ -390,7 +390,7 @@ void DriveDocument(IXEKDoc& doc)
     beyond.nPageIndex = static_cast<int32_t>(count) + 1;
     beyond.pDevTarget = &buffer;
     FUZZ_CHECK(doc.RenderPage(&beyond, nullptr) != 0);
-    auto* impl = static_cast<CXEKDoc*>(doc.QueryInterface(0));
+    auto* impl = static_cast<CXEKDoc*>(doc.QueryInterface(kXEKInterfaceObject));
     FUZZ_CHECK(impl->GetRecentPages().size() <= 3);
     DriveStory(*impl);
 }

@@ -726,20 +726,20 @@ int Toc(const CommandRun& run)
 void KeepOnePage(IXEKDoc& doc) { doc.SetPageCacheSize(1); }
 
 // Gives a page taken with GetPage back to its document.
-struct PageRelease {
+struct VelmPageRelease {
     IXEKDoc* doc;
     void operator()(IXEKPage* page) const { doc->ReleasePage(page); }
 };
-using HeldPage = std::unique_ptr<IXEKPage, PageRelease>;
+using HeldVelmPage = std::unique_ptr<IXEKPage, VelmPageRelease>;
 
-HeldPage TakePage(IXEKDoc& doc, uint32_t n) { return HeldPage(doc.GetPage(n), PageRelease{&doc}); }
+HeldVelmPage TakeVelmPage(IXEKDoc& doc, uint32_t n) { return HeldVelmPage(doc.GetPage(n), VelmPageRelease{&doc}); }
 
 // The page's text in content order, a line feed after each line; false
 // when the page cannot be read.
 bool VelmPageText(IXEKDoc& doc, int n, std::wstring& text)
 {
     text.clear();
-    const HeldPage page = TakePage(doc, static_cast<uint32_t>(n));
+    const HeldVelmPage page = TakeVelmPage(doc, static_cast<uint32_t>(n));
     if (page == nullptr)
         return false;
     wchar_t* chars = nullptr;
@@ -769,7 +769,7 @@ int WriteText(const CommandRun& run)
 // when the page cannot be read or the search failed.
 bool SearchVelmPage(IXEKDoc& doc, int n, XEKSearchOptions& options, std::vector<TextMatch>& out)
 {
-    const HeldPage page = TakePage(doc, static_cast<uint32_t>(n));
+    const HeldVelmPage page = TakeVelmPage(doc, static_cast<uint32_t>(n));
     if (page == nullptr)
         return false;
     const double points = page->GetUnit() / kMillimetresPerInch * kPointsPerInch;
@@ -871,7 +871,7 @@ bool DrawVelmPage(IXEKPage& page, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFE
 bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
 {
     // Given back once drawn, so the document's cache may move past it.
-    const HeldPage page = TakePage(doc, n);
+    const HeldVelmPage page = TakeVelmPage(doc, n);
     if (page == nullptr) {
         why = "cannot be read";
         return false;

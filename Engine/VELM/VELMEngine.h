@@ -17,7 +17,7 @@
 #include "Engine/VELM/Document/IXEKTextRenderer.h"
 #include "Engine/VELM/Document/IXEKVELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "Engine/VELM/Document/XEKInterface.h"
+#include "Engine/VELM/XEKInterface.h"
 #include "Engine/VELM/Interactive/IXEKAction.h"
 #include "Engine/VELM/Security/SegmentInfo.h"
 #include "Engine/VELM/Structure/IXEKReflowPaginator.h"

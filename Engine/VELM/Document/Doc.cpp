@@ -284,7 +284,7 @@ int CXEKDoc::FinishLoad()
 
 void* CXEKDoc::QueryInterface(int id)
 {
-    if (id == 0)
+    if (id == kXEKInterfaceObject)
         return this;
     if (id == kInterfaceID)
         return static_cast<IXEKDoc*>(this);

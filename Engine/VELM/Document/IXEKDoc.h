@@ -9,7 +9,7 @@
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/Document/XEKInterface.h"
+#include "Engine/VELM/XEKInterface.h"
 #include "Engine/VELM/PageContent/FileData.h"
 #include "Engine/VELM/PageContent/RenderParams.h"
 #include "Engine/VELM/Security/SegmentInfo.h"

@@ -7,7 +7,7 @@
 
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/VELM/Document/PageSearch.h"
-#include "Engine/VELM/Document/XEKInterface.h"
+#include "Engine/VELM/XEKInterface.h"
 
 class IXEKDrawCancel;
 struct __EK_RENDEROPTION;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/VELM/Document/XEKInterface.h"
+#include "Engine/VELM/XEKInterface.h"
 
 class IXEKDoc;
 class IXEKDocInfo;

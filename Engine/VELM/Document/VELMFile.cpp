@@ -75,7 +75,7 @@ CXEKVELMFile::~CXEKVELMFile()
 
 void* CXEKVELMFile::QueryInterface(int id)
 {
-    if (id == 0)
+    if (id == kXEKInterfaceObject)
         return this;
     if (id == kInterfaceID)
         return static_cast<IXEKVELMFile*>(this);

@@ -37,7 +37,7 @@ int HtmlChapterSourceMapped(int status, int code) { return status == EngineResul
 
 CXEKDoc* DocOf(IXEKDoc* doc)
 {
-    return doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(0)) : nullptr;
+    return doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(kXEKInterfaceObject)) : nullptr;
 }
 
 // A new[] copy of the string, or null without memory.

@@ -7,7 +7,7 @@
 
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/VELM/Document/ElementPosition.h"
-#include "Engine/VELM/Document/XEKInterface.h"
+#include "Engine/VELM/XEKInterface.h"
 #include "Engine/VELM/PageContent/RenderParams.h"
 #include "Engine/VELM/Structure/FlowSectionEntry.h"
 

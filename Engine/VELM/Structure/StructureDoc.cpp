@@ -252,7 +252,7 @@ int CXEKStructureDoc::FindParagraphIndex(CXEKStructItem* item, bool /*layOut*/, 
 void* CXEKStructureDoc::QueryInterface(int id)
 {
     switch (id) {
-    case 0:
+    case kXEKInterfaceObject:
         return static_cast<CXEKNode*>(this);
     case kXEKStructureDocInterfaceId:
         return static_cast<IXEKStructureDoc*>(this);

@@ -90,7 +90,7 @@ protected:
         EXPECT_EQ(m_file->OpenDocument(&m_doc, 0, nullptr), 0);
         if (m_doc == nullptr)
             return nullptr;
-        auto* doc = static_cast<CXEKDoc*>(m_doc->QueryInterface(0));
+        auto* doc = static_cast<CXEKDoc*>(m_doc->QueryInterface(kXEKInterfaceObject));
         return doc != nullptr ? doc->GetStructureDocObject() : nullptr;
     }
 

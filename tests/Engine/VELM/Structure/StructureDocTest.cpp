@@ -109,7 +109,7 @@ TEST(StructureDocTest, BookStoryLoadsWithTreeStylesAndInterfaces)
     }
     doc->FreeSectionTree(entries);
 
-    EXPECT_EQ(doc->QueryInterface(0), static_cast<CXEKNode*>(doc));
+    EXPECT_EQ(doc->QueryInterface(kXEKInterfaceObject), static_cast<CXEKNode*>(doc));
     EXPECT_EQ(doc->QueryInterface(73), static_cast<IXEKStructureDoc*>(doc));
     void* editor = doc->QueryInterface(150);
     EXPECT_NE(editor, nullptr);
