@@ -143,7 +143,7 @@ bool OpenWithPages(OpenBook& open, const SignedBook& book)
     if (!open.Open(book.path) || open.doc->SetPageCacheSize(kPages + 1) != 0)
         return false;
     for (uint32_t p = 1; p <= open.doc->GetPageCountValue(); ++p) {
-        CXEKPage* page = open.doc->GetPage(p);
+        IXEKPage* page = open.doc->GetPage(p);
         if (page == nullptr)
             return false;
         open.doc->ReleasePage(page);
