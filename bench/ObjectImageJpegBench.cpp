@@ -131,7 +131,7 @@ struct Page {
         if (!held->ok || velm->Open(held->wide.c_str(), 0) != 0 || velm->OpenDocument(&doc, 0, nullptr) != 0 ||
             doc == nullptr)
             return;
-        page = doc->GetPage(1);
+        page = static_cast<CXEKPage*>(doc->GetPage(1));
         if (page == nullptr)
             return;
         for (Figure& figure : figures) {

@@ -128,7 +128,7 @@ struct TextBook {
         const double scale = doc->GetUnit() / kMillimetresPerInch * kDpi;
         const CFloatMatrix pageMatrix{float(scale), 0, 0, float(scale), 0, 0};
         for (uint32_t n = 1; n <= uint32_t(kVelmTextPages); ++n) {
-            CXEKPage* page = doc->GetPage(n);
+            auto* page = static_cast<CXEKPage*>(doc->GetPage(n));
             if (page == nullptr)
                 return;
             held.push_back(page);

@@ -92,7 +92,7 @@ void VelmSearchOurs(benchmark::State& state)
     for (auto _ : state) {
         hits = 0;
         for (uint32_t n = 1; n <= pages; ++n) {
-            CXEKPage* page = opened->GetPage(n);
+            IXEKPage* page = opened->GetPage(n);
             if (page == nullptr)
                 continue;
             XEKSearchHit* found = nullptr;

@@ -83,7 +83,7 @@ void VelmReflowPaginateOurs(benchmark::State& state)
                 state.SkipWithError("the book does not open");
                 break;
             }
-            CXEKStructureDoc* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0))->GetStructureDoc();
+            CXEKStructureDoc* doc = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject))->GetStructureDocObject();
             CXEKReflowPaginator* paginator = doc != nullptr ? doc->EnsurePaginator() : nullptr;
             if (paginator != nullptr) {
                 paginator->SetPageSize(kWidth, kHeight);

@@ -58,7 +58,7 @@ struct OpenBook {
         IXEKDoc* opened = nullptr;
         if (file->Open(wide.c_str(), 0) != 0 || file->OpenDocument(&opened, 0, nullptr) != 0 || opened == nullptr)
             return false;
-        doc = static_cast<CXEKDoc*>(opened->QueryInterface(0));
+        doc = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject));
         return doc != nullptr;
     }
     ~OpenBook()
@@ -143,7 +143,7 @@ bool OpenWithPages(OpenBook& open, const SignedBook& book)
     if (!open.Open(book.path) || open.doc->SetPageCacheSize(kPages + 1) != 0)
         return false;
     for (uint32_t p = 1; p <= open.doc->GetPageCountValue(); ++p) {
-        CXEKPage* page = open.doc->GetPage(p);
+        IXEKPage* page = open.doc->GetPage(p);
         if (page == nullptr)
             return false;
         open.doc->ReleasePage(page);

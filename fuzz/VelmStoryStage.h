@@ -155,7 +155,7 @@ inline void DriveSectionRanges(CXEKStructureDoc& structure, uint32_t pageCount)
 
 inline void DriveStory(CXEKDoc& doc)
 {
-    CXEKStructureDoc* structure = doc.GetStructureDoc();
+    CXEKStructureDoc* structure = doc.GetStructureDocObject();
     if (structure == nullptr)
         return;
     std::vector<CXEKStructItem*> paragraphs;

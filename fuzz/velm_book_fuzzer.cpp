@@ -112,7 +112,7 @@ void TouchActions(IXEKActions* actions)
             for (int n = 0; n <= region->GetSegmentCount(); ++n)
                 region->GetSegment(n, &segment);
         }
-        static_cast<CXEKAction*>(static_cast<CXEKNode*>(action->QueryInterface(0)))->HitTest(1, 1);
+        static_cast<CXEKAction*>(static_cast<CXEKNode*>(action->QueryInterface(kXEKInterfaceObject)))->HitTest(1, 1);
     }
 }
 
@@ -377,7 +377,7 @@ void DriveDocument(IXEKDoc& doc)
     TouchActions(doc.GetActions());
     DriveTemplates(doc);
     for (uint32_t i = 1; i <= count; ++i) {
-        if (CXEKPage* page = doc.GetPage(i)) {
+        if (auto* page = static_cast<CXEKPage*>(doc.GetPage(i))) {
             DrivePage(doc, *page);
             doc.ReleasePage(page);
         }
@@ -390,7 +390,7 @@ void DriveDocument(IXEKDoc& doc)
     beyond.nPageIndex = static_cast<int32_t>(count) + 1;
     beyond.pDevTarget = &buffer;
     FUZZ_CHECK(doc.RenderPage(&beyond, nullptr) != 0);
-    auto* impl = static_cast<CXEKDoc*>(doc.QueryInterface(0));
+    auto* impl = static_cast<CXEKDoc*>(doc.QueryInterface(kXEKInterfaceObject));
     FUZZ_CHECK(impl->GetRecentPages().size() <= 3);
     DriveStory(*impl);
 }
@@ -468,7 +468,7 @@ std::vector<std::wstring> Contents(IXEKVELMFile& file)
         }
         seen.push_back(L"<pages " + std::to_wstring(doc->GetPageCountValue()) + L">");
         for (uint32_t i = 1; i <= doc->GetPageCountValue(); ++i) {
-            CXEKPage* page = doc->GetPage(i);
+            auto* page = static_cast<CXEKPage*>(doc->GetPage(i));
             wchar_t* text = nullptr;
             int length = 0;
             std::wstring got = page != nullptr && page->GetText(&text, &length, 0, 1) == 0 && text != nullptr

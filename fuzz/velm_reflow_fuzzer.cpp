@@ -209,8 +209,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     IXEKDoc* opened = nullptr;
     if (file.OpenDocument(&opened, 0, nullptr) == 0 && opened != nullptr) {
-        auto* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0));
-        if (CXEKStructureDoc* structure = doc != nullptr ? doc->GetStructureDoc() : nullptr)
+        auto* doc = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject));
+        if (CXEKStructureDoc* structure = doc != nullptr ? doc->GetStructureDocObject() : nullptr)
             Drive(*structure, flags);
         file.CloseDocument(opened);
     }

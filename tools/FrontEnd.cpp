@@ -25,7 +25,7 @@ const std::vector<FormatEngine> kEngines = {
     {BookFormat::kTxt, TxtRender, TxtInfo, TxtToc, TxtText, TxtSearch},
     {BookFormat::kPdf, PdfRender, PdfInfo, PdfToc, PdfText, PdfSearch},
     {BookFormat::kEpub, EpubRender, EpubInfo, EpubToc, EpubText, EpubSearch},
-    {BookFormat::kVelm, RunVelmCommand, RunVelmCommand, RunVelmCommand, RunVelmCommand, RunVelmCommand},
+    {BookFormat::kVelm, VelmRender, VelmInfo, VelmToc, VelmText, VelmSearch},
 };
 
 // The columns of the table in the order of OrviaCommand, and what each

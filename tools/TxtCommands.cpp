@@ -9,9 +9,7 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/TXT/TxtFile.h"
-#include "Engine/TXT/TxtRender.h"
-#include "Engine/TXT/TxtSearch.h"
+#include "Engine/TXT/TXTEngine.h"
 #include "tools/CommandText.h"
 #include "tools/PageImageFile.h"
 #include "tools/TextOutput.h"

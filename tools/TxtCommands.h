@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Engine/TXT/TxtSearch.h"
+#include "Engine/TXT/TXTEngine.h"
 #include "tools/FrontEnd.h"
 
 int TxtRender(const CommandRun& run);

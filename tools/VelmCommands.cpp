@@ -1,8 +1,8 @@
 #include "tools/VelmCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,20 +12,7 @@
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Font/SystemFonts.h"
-#include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/DocInfo.h"
-#include "Engine/VELM/Document/Outline.h"
-#include "Engine/VELM/Document/PackageRoot.h"
-#include "Engine/VELM/Document/Page.h"
-#include "Engine/VELM/Document/VELMFile.h"
-#include "Engine/VELM/Document/XEKEngine.h"
-#include "Engine/VELM/Interactive/Actions.h"
-#include "Engine/VELM/Security/SecurityPart.h"
-#include "Engine/VELM/Security/SecuritySegment.h"
-#include "Engine/VELM/Structure/ReflowPaginator.h"
-#include "Engine/VELM/Structure/Story.h"
-#include "Engine/VELM/Structure/StructureDoc.h"
-#include "Engine/VELM/Structure/StyleTable.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "tools/CommandText.h"
 #include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
@@ -36,8 +23,6 @@ namespace {
 // GetText's content order, a line feed after every line.
 constexpr int kContentOrder = 1;
 constexpr int kWithLineFeeds = 1;
-
-constexpr int kWrongPassword = 50;
 
 std::string VersionText(int32_t version)
 {
@@ -117,25 +102,32 @@ public:
     VelmFileHolder& operator=(const VelmFileHolder&) = delete;
     IXEKVELMFile** Slot() { return &m_file; }
     IXEKVELMFile* operator->() const { return m_file; }
-    CXEKVELMFile* Get() const { return static_cast<CXEKVELMFile*>(m_file->QueryInterface(0)); }
+    IXEKVELMFile& operator*() const { return *m_file; }
 
 private:
     IXEKVELMFile* m_file = nullptr;
 };
 
-// "Segment: 2 pages [1-5 8 ] components Text Image", a line per segment of
-// the document's security part.
-void PrintSegments(std::FILE* out, CXEKSecurityPart& security)
+// "Access level: 10" and a line per security segment of the document's
+// security part ("Segment: 2 pages [1-5 8 ] components Text Image"), in the
+// order the part lists them; nothing without a security part.
+void PrintSecurity(std::FILE* out, IXEKDoc& doc)
 {
     const int32_t* ids = nullptr;
-    int count = 0;
-    if (security.GetSegmentIDs(&ids, &count) != EngineResult::kOk)
+    uint32_t count = 0;
+    const int listed = doc.GetSegmentIDs(&ids, &count);
+    if (listed == EngineResult::kFailed)
+        return;
+    // Without a password the level is the part's own: a book whose
+    // security names only segments reads in full.
+    PrintInfoLine(out, "Access level", std::to_string(doc.GetAccessLevel()));
+    if (listed != EngineResult::kOk)
         return;
     // The list is the part's until the next call: keep a copy.
     const std::vector<int32_t> segments(ids, ids + count);
     for (const int32_t segID : segments) {
         XEKSegmentInfo* info = nullptr;
-        if (security.GetSegmentInfo(segID, &info) != EngineResult::kOk || info == nullptr)
+        if (doc.GetSegmentInfo(segID, &info) != EngineResult::kOk || info == nullptr)
             continue;
         CWideString pages;
         FormatPageRanges(std::vector<XEKPageRange>(info->ranges, info->ranges + info->rangeCount), pages);
@@ -145,7 +137,7 @@ void PrintSegments(std::FILE* out, CXEKSecurityPart& security)
             for (int i = 0; i < info->componentCount; ++i)
                 line += " " + ToUTF8(info->components[i]->GetString());
         }
-        security.ReleaseSegmentInfo(segID, info);
+        doc.FreeSegmentInfo(info);
         PrintInfoLine(out, "Segment", line);
     }
 }
@@ -192,7 +184,7 @@ public:
         if (documents > 0) {
             const std::wstring password = WidenArgument(run.args.password);
             m_docResult = m_file->OpenDocument(&m_doc, 0, password.c_str());
-            if (m_docResult == kWrongPassword)
+            if (m_docResult == IXEKVELMFile::kWrongPassword)
                 return run.PasswordRefused();
         }
         return kExitDone;
@@ -200,19 +192,19 @@ public:
 
     // The opened document for the verbs that read pages: kExitDone with
     // *doc set, or the exit code of what failed.
-    int OpenDocument(const CommandRun& run, CXEKDoc** doc)
+    int OpenDocument(const CommandRun& run, IXEKDoc** doc)
     {
         *doc = nullptr;
         if (const int opened = Open(run); opened != kExitDone)
             return opened;
-        *doc = Doc();
+        *doc = m_doc;
         if (*doc == nullptr)
             return run.Fail("cannot read " + run.args.book + ": the VELM document does not open", m_docResult);
         return kExitDone;
     }
 
-    CXEKVELMFile& File() { return *m_file.Get(); }
-    CXEKDoc* Doc() const { return m_doc != nullptr ? static_cast<CXEKDoc*>(m_doc->QueryInterface(0)) : nullptr; }
+    IXEKVELMFile& File() { return *m_file; }
+    IXEKDoc* Doc() const { return m_doc; }
     bool IsProtected() const { return m_protected; }
 
 private:
@@ -231,7 +223,7 @@ private:
     bool m_protected = false;
 };
 
-void PrintSections(const CommandRun& run, CXEKDoc& doc)
+void PrintSections(const CommandRun& run, IXEKDoc& doc)
 {
     const int count = doc.GetPageSectionCount();
     for (int n = 0; n < count; ++n) {
@@ -312,19 +304,68 @@ ReflowSettings ReflowSettingsOf(const CommandArgs& args)
 
 // The story's structure document, loaded, with the kit's style settings;
 // null (with the message printed) when the book has none.
-CXEKStructureDoc* ReflowStructure(const CommandRun& run, CXEKDoc& doc, int* status)
+IXEKStructureDoc* ReflowStructure(const CommandRun& run, IXEKDoc& doc, int* status)
 {
-    CXEKStructureDoc* structure = doc.GetStructureDoc();
+    IXEKStructureDoc* structure = doc.GetStructureDoc();
     if (structure == nullptr || structure->IsEmpty()) {
         *status = run.Fail(run.args.book + " has no story to reflow");
         return nullptr;
     }
-    if (CXEKStyleTable* table = structure->GetStyleTableObject()) {
+    if (IXEKStyleTable* table = structure->GetStyleTable()) {
         table->SetFlags(kReflowStyleFlags);
         table->SetSizeLimit(kReflowSizeLimit, 1);
     }
     *status = kExitDone;
     return structure;
+}
+
+// The paginator's pass at the layout options, run to its end; null when it
+// cannot run.
+IXEKReflowPaginator* PaginateStory(IXEKStructureDoc& structure, const ReflowSettings& settings)
+{
+    auto* paginator = static_cast<IXEKReflowPaginator*>(structure.QueryInterface(kXEKReflowPaginatorInterfaceId));
+    if (paginator == nullptr)
+        return nullptr;
+    paginator->SetPageSize(settings.width, settings.height);
+    paginator->SetFontScale(settings.scale);
+    paginator->SetDpi(settings.dpi);
+    if (paginator->Start() != EngineResult::kOk)
+        return nullptr;
+    paginator->Stop();
+    return paginator;
+}
+
+// A reflow page: the story from its start up to, not including, its end.
+struct ReflowPage {
+    __EK_FLOWPOSITION start;
+    __EK_FLOWPOSITION end;
+};
+
+// The reflow pages of the story at the layout options, as the paginator
+// breaks them: the same pages that info counts, text writes and search and
+// render number. False (with the message printed) when the book has no
+// story or the pass cannot run.
+bool ReflowPages(const CommandRun& run, IXEKDoc& doc, IXEKStructureDoc** story, std::vector<ReflowPage>& pages,
+                 int* status)
+{
+    pages.clear();
+    IXEKStructureDoc* structure = ReflowStructure(run, doc, status);
+    if (structure == nullptr)
+        return false;
+    IXEKReflowPaginator* paginator = PaginateStory(*structure, ReflowSettingsOf(run.args));
+    if (paginator == nullptr) {
+        *status = run.Fail("the reflow pages of " + run.args.book + " could not be laid out");
+        return false;
+    }
+    for (int chapter = 0, chapters = paginator->GetChapterCount(); chapter < chapters; ++chapter) {
+        for (int page = 1, count = paginator->GetChapterPageCount(chapter); page <= count; ++page) {
+            ReflowPage range{};
+            if (paginator->GetPageRange(chapter, page, &range.start, &range.end) == EngineResult::kOk)
+                pages.push_back(range);
+        }
+    }
+    *story = structure;
+    return true;
 }
 
 __EK_FLOWRENDEROPTION ReflowOption(const ReflowSettings& settings, const __EK_FLOWPOSITION& start)
@@ -340,63 +381,29 @@ __EK_FLOWRENDEROPTION ReflowOption(const ReflowSettings& settings, const __EK_FL
     option.scale = settings.scale;
     option.renderFlags = kReflowRenderFlags;
     option.textGamma.gamma = 1.0;
-    option.measureOnly = true;
+    option.measureOnly = false;
     return option;
-}
-
-// Walks the reflow pages from the book's start, each laid out forward from
-// the previous page's end, calling page(n, option, result) for pages 1 to
-// last (the option measures only; page may draw it). Stops at the book's
-// end or when page answers false; the code of a failed layout, else 0.
-template <class Visit>
-int WalkReflowPages(CXEKStructureDoc& structure, const ReflowSettings& settings, int last, Visit page)
-{
-    __EK_FLOWPOSITION position{0, 0};
-    for (int n = 1; n <= last; ++n) {
-        __EK_FLOWRENDEROPTION option = ReflowOption(settings, position);
-        __EK_FLOWRENDERRESULT result{};
-        const int laid = structure.RenderPage(&option, &result);
-        if (laid != EngineResult::kOk)
-            return laid;
-        if (result.nRowCount == 0 && result.bDocEnd)
-            return EngineResult::kOk;
-        if (!page(n, option, result))
-            return EngineResult::kOk;
-        // A page that takes nothing would repeat for ever.
-        if (result.bDocEnd || (result.posEnd.nParaIndex == position.nParaIndex &&
-                               result.posEnd.nElemIndex == position.nElemIndex))
-            return EngineResult::kOk;
-        position = result.posEnd;
-    }
-    return EngineResult::kOk;
-}
-
-// The page range of every reflow page.
-int ReflowPageRanges(CXEKStructureDoc& structure, const ReflowSettings& settings,
-                     std::vector<std::pair<__EK_FLOWPOSITION, __EK_FLOWPOSITION>>& ranges)
-{
-    ranges.clear();
-    return WalkReflowPages(structure, settings, std::numeric_limits<int>::max(),
-                           [&](int, const __EK_FLOWRENDEROPTION&, const __EK_FLOWRENDERRESULT& result) {
-                               ranges.emplace_back(result.posStart, result.posEnd);
-                               return true;
-                           });
 }
 
 int ReflowRender(const CommandRun& run)
 {
     CVelmBook book(run, true);
-    CXEKDoc* doc = nullptr;
+    IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
-    int status = kExitDone;
-    CXEKStructureDoc* structure = ReflowStructure(run, *doc, &status);
-    if (structure == nullptr)
-        return status;
     const CommandArgs& args = run.args;
     const ReflowSettings settings = ReflowSettingsOf(args);
     if (const std::string refusal = PagePixelsRefusal(settings.width, settings.height); !refusal.empty())
         return run.Fail("reflow pages are not drawn: " + refusal);
+    int status = kExitDone;
+    IXEKStructureDoc* structure = nullptr;
+    std::vector<ReflowPage> ranges;
+    if (!ReflowPages(run, *doc, &structure, ranges, &status))
+        return status;
+    const int pages = static_cast<int>(ranges.size());
+    if (args.firstPage > pages)
+        return run.Fail(args.book + " has only " + std::to_string(pages) +
+                        (pages == 1 ? " reflow page" : " reflow pages"));
     CPageBuffer pixels;
     unsigned char* memory =
         pixels.Reserve(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 4);
@@ -404,62 +411,30 @@ int ReflowRender(const CommandRun& run)
         return run.Fail("reflow pages are not drawn: out of memory");
     __EK_BITMAPBUFFER_DEV buffer{settings.width, settings.height, kBitmapFormatOpaque, settings.width * 4,
                                  settings.dpi, memory};
-    std::string error;
-    int pages = 0;
-    int drawFailure = EngineResult::kOk;
-    const int walked = WalkReflowPages(
-        *structure, settings, args.lastPage,
-        [&](int n, const __EK_FLOWRENDEROPTION& measured, const __EK_FLOWRENDERRESULT&) {
-            pages = n;
-            if (n < args.firstPage)
-                return true;
-            FillOpaqueWhite(buffer);
-            __EK_FLOWRENDEROPTION option = measured;
-            option.target = &buffer;
-            option.measureOnly = false;
-            __EK_FLOWRENDERRESULT drawn{};
-            drawFailure = structure->RenderPage(&option, &drawn);
-            if (drawFailure != EngineResult::kOk)
-                return false;
-            const std::string name = PageFileName(args.output, n);
-            if (!WritePageImage(buffer, name, &error))
-                return false;
-            std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), buffer.nWidth, buffer.nHeight);
-            return true;
-        });
-    if (!error.empty())
-        return run.Fail(error);
-    if (walked != EngineResult::kOk || drawFailure != EngineResult::kOk)
-        return run.Fail("the reflow pages of " + args.book + " could not be laid out",
-                        walked != EngineResult::kOk ? walked : drawFailure);
-    if (args.firstPage > pages)
-        return run.Fail(args.book + " has only " + std::to_string(pages) +
-                        (pages == 1 ? " reflow page" : " reflow pages"));
+    const int last = std::min(args.lastPage, pages);
+    for (int n = args.firstPage; n <= last; ++n) {
+        FillOpaqueWhite(buffer);
+        __EK_FLOWRENDEROPTION option = ReflowOption(settings, ranges[static_cast<size_t>(n - 1)].start);
+        option.target = &buffer;
+        __EK_FLOWRENDERRESULT drawn{};
+        if (const int failed = structure->RenderPage(&option, &drawn); failed != EngineResult::kOk)
+            return run.Fail("the reflow pages of " + args.book + " could not be laid out", failed);
+        const std::string name = PageFileName(args.output, n);
+        std::string error;
+        if (!WritePageImage(buffer, name, &error))
+            return run.Fail(error);
+        std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), buffer.nWidth, buffer.nHeight);
+    }
     if (args.lastPage > pages)
         std::fprintf(run.out, "the book ends with reflow page %d\n", pages);
     return kExitDone;
 }
 
-// The paginator's pass at the layout options, run to its end.
-CXEKReflowPaginator* PaginateStory(CXEKStructureDoc& structure, const ReflowSettings& settings)
-{
-    CXEKReflowPaginator* paginator = structure.EnsurePaginator();
-    if (paginator == nullptr)
-        return nullptr;
-    paginator->SetPageSize(settings.width, settings.height);
-    paginator->SetFontScale(settings.scale);
-    paginator->SetDpi(settings.dpi);
-    if (paginator->Start() != EngineResult::kOk)
-        return nullptr;
-    paginator->Stop();
-    return paginator;
-}
-
-void PrintReflowInfo(const CommandRun& run, CXEKDoc& doc)
+void PrintReflowInfo(const CommandRun& run, IXEKDoc& doc)
 {
     int status = kExitDone;
-    CXEKStructureDoc* structure = ReflowStructure(run, doc, &status);
-    CXEKReflowPaginator* paginator =
+    IXEKStructureDoc* structure = ReflowStructure(run, doc, &status);
+    IXEKReflowPaginator* paginator =
         structure != nullptr ? PaginateStory(*structure, ReflowSettingsOf(run.args)) : nullptr;
     if (paginator == nullptr)
         return;
@@ -468,7 +443,7 @@ void PrintReflowInfo(const CommandRun& run, CXEKDoc& doc)
 }
 
 // The reflow page (from 1) that holds the paragraph's start; 0 when none.
-int ReflowPageOf(CXEKReflowPaginator& paginator, uint32_t paragraph)
+int ReflowPageOf(IXEKReflowPaginator& paginator, uint32_t paragraph)
 {
     const __EK_FLOWPOSITION position{paragraph, 0};
     int chapter = 0;
@@ -483,25 +458,19 @@ int ReflowPageOf(CXEKReflowPaginator& paginator, uint32_t paragraph)
 int ReflowText(const CommandRun& run)
 {
     CVelmBook book(run, true);
-    CXEKDoc* doc = nullptr;
+    IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
     int status = kExitDone;
-    CXEKStructureDoc* structure = ReflowStructure(run, *doc, &status);
-    if (structure == nullptr)
+    IXEKStructureDoc* structure = nullptr;
+    std::vector<ReflowPage> ranges;
+    if (!ReflowPages(run, *doc, &structure, ranges, &status))
         return status;
-    std::vector<std::pair<__EK_FLOWPOSITION, __EK_FLOWPOSITION>> ranges;
-    if (const int walked = ReflowPageRanges(*structure, ReflowSettingsOf(run.args), ranges);
-        walked != EngineResult::kOk)
-        return run.Fail("the reflow pages of " + run.args.book + " could not be laid out", walked);
     return WritePagesText(run, static_cast<int>(ranges.size()), [&](int n, std::wstring& text) {
         text.clear();
         auto [start, end] = ranges[static_cast<size_t>(n - 1)];
         wchar_t* chars = nullptr;
         int length = 0;
-        // The last page ends past the story: its end is the story's end.
-        if (end.nParaIndex == 0xFFFFFFFFu)
-            end = {0xFFFFFFFEu, 0};
         const int result = structure->GetText(&start, &end, &chars, &length);
         if (result == EngineResult::kOk && chars != nullptr)
             text.assign(chars, static_cast<size_t>(length));
@@ -513,17 +482,14 @@ int ReflowText(const CommandRun& run)
 int ReflowSearch(const CommandRun& run)
 {
     CVelmBook book(run, true);
-    CXEKDoc* doc = nullptr;
+    IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
     int status = kExitDone;
-    CXEKStructureDoc* structure = ReflowStructure(run, *doc, &status);
-    if (structure == nullptr)
+    IXEKStructureDoc* structure = nullptr;
+    std::vector<ReflowPage> ranges;
+    if (!ReflowPages(run, *doc, &structure, ranges, &status))
         return status;
-    std::vector<std::pair<__EK_FLOWPOSITION, __EK_FLOWPOSITION>> ranges;
-    if (const int walked = ReflowPageRanges(*structure, ReflowSettingsOf(run.args), ranges);
-        walked != EngineResult::kOk)
-        return run.Fail("the reflow pages of " + run.args.book + " could not be laid out", walked);
     const CommandArgs& args = run.args;
     auto before = [](const __EK_FLOWPOSITION& a, unsigned p, unsigned e) {
         return a.nParaIndex != p ? a.nParaIndex < p : a.nElemIndex < e;
@@ -564,6 +530,27 @@ int ReflowSearch(const CommandRun& run)
                        });
 }
 
+// Document 1's metadata under pdfinfo's names where they share one.
+void PrintDocInfo(const CommandRun& run, IXEKDocInfo& info)
+{
+    PrintIfAny(run.out, "Title", info.GetTitle());
+    PrintIfAny(run.out, "Author", info.GetAuthor());
+    PrintIfAny(run.out, "Subject", info.GetSubject());
+    PrintIfAny(run.out, "Keywords", info.GetKeywords());
+    XEKStringRecord4 creator;
+    if (info.GetCreatorInfo(&creator) == EngineResult::kOk) {
+        PrintIfAny(run.out, "Creator", creator.text[0]);
+        PrintIfAny(run.out, "CreationDate", creator.text[1]);
+    }
+    // From 1.2 the date of the last change is the modifier record's.
+    XEKStringRecord4 modifier;
+    const wchar_t* modDate = info.GetModDate();
+    if ((modDate == nullptr || *modDate == 0) && info.GetModifierInfo(&modifier) == EngineResult::kOk)
+        modDate = modifier.text[1];
+    PrintIfAny(run.out, "ModDate", modDate);
+    PrintIfAny(run.out, "DocType", info.GetDocType());
+    PrintInfoLine(run.out, "DocID", Text(info.GetDocId()));
+}
 
 int Info(const CommandRun& run)
 {
@@ -571,7 +558,7 @@ int Info(const CommandRun& run)
     const int opened = book.Open(run);
     if (opened != kExitDone)
         return opened;
-    CXEKVELMFile& file = book.File();
+    IXEKVELMFile& file = book.File();
     int32_t version = 0;
     int32_t profile = 0;
     int documents = 0;
@@ -581,42 +568,20 @@ int Info(const CommandRun& run)
     PrintInfoLine(run.out, "VELM version", VersionText(version));
     PrintInfoLine(run.out, "Profile", ProfileText(profile));
     PrintInfoLine(run.out, "Documents", std::to_string(documents));
-    if (IXEKDocInfo* info = file.GetDocInfo(0)) {
-        PrintIfAny(run.out, "Title", info->GetTitle());
-        PrintIfAny(run.out, "Author", info->GetAuthor());
-        PrintIfAny(run.out, "Subject", info->GetSubject());
-        PrintIfAny(run.out, "Keywords", info->GetKeywords());
-        XEKStringRecord4 creator;
-        if (info->GetCreatorInfo(&creator) == EngineResult::kOk) {
-            PrintIfAny(run.out, "Creator", creator.text[0]);
-            PrintIfAny(run.out, "CreationDate", creator.text[1]);
-        }
-        // From 1.2 the date of the last change is the modifier record's.
-        XEKStringRecord4 modifier;
-        const wchar_t* modDate = info->GetModDate();
-        if ((modDate == nullptr || *modDate == 0) && info->GetModifierInfo(&modifier) == EngineResult::kOk)
-            modDate = modifier.text[1];
-        PrintIfAny(run.out, "ModDate", modDate);
-        PrintIfAny(run.out, "DocType", info->GetDocType());
-        PrintInfoLine(run.out, "DocID", Text(info->GetDocId()));
-    }
+    if (IXEKDocInfo* info = file.GetDocInfo(0))
+        PrintDocInfo(run, *info);
     PrintInfoLine(run.out, "Encrypted", book.IsProtected() ? "yes (password)" : "no");
-    CXEKPackageRoot* root = file.GetPackageRoot();
-    if (CXEKSecurityPart* security = documents > 0 && root != nullptr ? root->GetSecurityPart(0) : nullptr) {
-        // Without a password the level is the part's own: a book whose
-        // security names only segments reads in full.
-        PrintInfoLine(run.out, "Access level", std::to_string(security->GetAccessLevel()));
-        PrintSegments(run.out, *security);
-    }
-    CXEKDoc* doc = book.Doc();
+    IXEKDoc* doc = book.Doc();
     if (doc != nullptr) {
+        PrintSecurity(run.out, *doc);
         PrintInfoLine(run.out, "Pages", std::to_string(doc->GetPageCountValue()));
         PrintSections(run, *doc);
-        if (CXEKStructureDoc* structure = doc->GetStructureDoc(); structure != nullptr && structure->GetMode() == 0) {
+        IXEKStructureDoc* structure = doc->GetStructureDoc();
+        if (structure != nullptr && XEKGetStoryMode(structure) == 0) {
             PrintInfoLine(run.out, "Structure", "story");
-            PrintInfoLine(run.out, "Paragraphs", std::to_string(structure->GetParagraphCount()));
+            PrintInfoLine(run.out, "Paragraphs", std::to_string(XEKGetStoryParagraphCount(structure)));
         }
-        if (run.args.reflow && doc->GetStructureDoc() != nullptr)
+        if (run.args.reflow && structure != nullptr)
             PrintReflowInfo(run, *doc);
         CDoubleRect box;
         if (doc->GetPageCountValue() > 0 && ApplicationBox(*doc, 1, box))
@@ -631,13 +596,12 @@ int Info(const CommandRun& run)
     return kExitDone;
 }
 
-
 int Render(const CommandRun& run)
 {
     if (run.args.reflow)
         return ReflowRender(run);
     CVelmBook book(run, true);
-    CXEKDoc* doc = nullptr;
+    IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
     const CommandArgs& args = run.args;
@@ -666,87 +630,72 @@ int Render(const CommandRun& run)
     return failed ? kExitFailed : kExitDone;
 }
 
+// The kind of a go-to operation (IXEKActionOperation::GetKind).
+constexpr int kGotoOperation = 1;
+
+// The page of the first go-to among the actions, 0 without one.
+int32_t FirstGotoPage(const IXEKActions* actions)
+{
+    if (actions == nullptr)
+        return 0;
+    for (int a = 0; a < actions->GetActionCount(); ++a) {
+        const IXEKAction* action = actions->GetAction(a);
+        for (int n = 0; action != nullptr && n < action->GetOperationCount(); ++n) {
+            IXEKActionOperation* operation = action->GetOperation(n);
+            if (operation == nullptr || operation->GetKind() != kGotoOperation)
+                continue;
+            const auto* go = static_cast<IXEKGotoAction*>(operation->QueryInterface(kXEKIIDGotoAction));
+            return go != nullptr ? go->GetPageIndex() : 0;
+        }
+    }
+    return 0;
+}
+
 // The outline in the toc form: two spaces of indent per level, the title, a
 // TAB and the page of the entry's first go-to, "-" without one. The binding
 // bounds the outline's depth, so the recursion is bounded too.
-void PrintOutlineLevel(const CommandRun& run, const CXEKOutlineElem& entry, int level)
+void PrintOutlineLevel(const CommandRun& run, const IXEKOutlineElem& entry, int level)
 {
-    const CXEKGotoAction* target = entry.actions != nullptr ? entry.actions->GetFirstGoto() : nullptr;
-    const int32_t page = target != nullptr ? target->GetPageIndex() : 0;
+    const int32_t page = FirstGotoPage(entry.GetActions());
     std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(),
                  Text(entry.GetTitle()).c_str(), page > 0 ? std::to_string(page).c_str() : "-");
     for (int n = 0; n < entry.GetChildCount(); ++n)
-        PrintOutlineLevel(run, *entry.GetChild(n), level + 1);
-}
-
-// The page of a paragraph's first fragment, 0 when it has none or the page
-// is not in the book.
-uint32_t FirstPageOf(const CXEKDoc& doc, const CXEKStructItem* item)
-{
-    if (item == nullptr || item->fragment == nullptr || item->fragment->empty())
-        return 0;
-    return doc.GetPageIndex(item->fragment->front()->pageID);
+        if (const IXEKOutlineElem* child = entry.GetChild(n))
+            PrintOutlineLevel(run, *child, level + 1);
 }
 
 // The section's reflow page, when the story was paginated, follows its
 // fixed page.
-void PrintStoryLine(const CommandRun& run, int depth, const CWideString& name, uint32_t page, int reflowPage = -1)
+void PrintStoryLine(const CommandRun& run, int depth, const wchar_t* name, uint32_t page, int reflowPage = -1)
 {
-    std::string line = std::string(static_cast<size_t>(depth) * 2, ' ') + Text(name.GetString()) + "\t" +
+    std::string line = std::string(static_cast<size_t>(depth) * 2, ' ') + Text(name) + "\t" +
                        (page > 0 ? std::to_string(page) : "-");
     if (reflowPage >= 0)
         line += "\t" + (reflowPage > 0 ? std::to_string(reflowPage) : std::string("-"));
     std::fprintf(run.out, "%s\n", line.c_str());
 }
 
-// A group's line and its sub-groups' lines; the binding bounds the story's
-// depth, so the recursion is bounded too.
-// The reflow page of the first of the items, -1 without a paginated story.
-int ReflowPageOfItems(CXEKStructureDoc& structure, CXEKReflowPaginator* paginator,
-                      const std::vector<CXEKStructItem*>& items)
+int StoryToc(const CommandRun& run, IXEKDoc& doc)
 {
-    if (paginator == nullptr)
-        return -1;
-    uint32_t index = 0;
-    if (items.empty() || structure.FindParagraphIndex(items.front(), false, &index) != EngineResult::kOk)
-        return 0;
-    return ReflowPageOf(*paginator, index);
-}
-
-void PrintStoryGroup(const CommandRun& run, const CXEKDoc& doc, CXEKStructureDoc& structure,
-                     CXEKReflowPaginator* paginator, const CXEKStructGroup& group, int depth)
-{
-    std::vector<CXEKStructItem*> items;
-    XEKCollectGroupItems(group, items);
-    PrintStoryLine(run, depth, group.name, items.empty() ? 0 : FirstPageOf(doc, items.front()),
-                   ReflowPageOfItems(structure, paginator, items));
-    if (group.items != nullptr)
-        for (const CXEKNode* node : *group.items)
-            if (const auto* nested = dynamic_cast<const CXEKStructGroup*>(node))
-                PrintStoryGroup(run, doc, structure, paginator, *nested, depth + 1);
-}
-
-int StoryToc(const CommandRun& run, CXEKDoc& doc)
-{
-    CXEKStructureDoc* structure = doc.GetStructureDoc();
-    if (structure == nullptr || structure->GetMode() != 0)
+    IXEKStructureDoc* structure = doc.GetStructureDoc();
+    if (structure == nullptr || XEKGetStoryMode(structure) != 0)
         return run.Fail(run.args.book + " has no story to reflow");
-    if (const int loaded = structure->EnsureLoaded(); loaded != EngineResult::kOk)
+    XEKStoryOutlineEntry* entries = nullptr;
+    int count = 0;
+    if (const int loaded = XEKGetStoryOutline(structure, &entries, &count); loaded != EngineResult::kOk)
         return run.Fail("the story of " + run.args.book + " does not load", loaded);
+    const std::unique_ptr<XEKStoryOutlineEntry[], void (*)(XEKStoryOutlineEntry*)> owned(entries, &XEKFreeStoryOutline);
     // Each section also gets its reflow page at the layout options.
     int status = kExitDone;
-    CXEKReflowPaginator* paginator = nullptr;
+    IXEKReflowPaginator* paginator = nullptr;
     if (ReflowStructure(run, doc, &status) != nullptr)
         paginator = PaginateStory(*structure, ReflowSettingsOf(run.args));
-    for (int n = 0, count = structure->GetSectionCount(); n < count; ++n) {
-        const CXEKSection* section = structure->GetSection(static_cast<unsigned>(n));
-        std::vector<CXEKStructItem*> items;
-        XEKCollectSectionItems(*section, items);
-        PrintStoryLine(run, 0, section->name, items.empty() ? 0 : FirstPageOf(doc, items.front()),
-                       ReflowPageOfItems(*structure, paginator, items));
-        if (section->section != nullptr)
-            for (const CXEKStructGroup* group : *section->section)
-                PrintStoryGroup(run, doc, *structure, paginator, *group, 1);
+    for (int n = 0; n < count; ++n) {
+        const XEKStoryOutlineEntry& entry = entries[n];
+        int reflowPage = -1;
+        if (paginator != nullptr)
+            reflowPage = entry.hasParagraph ? ReflowPageOf(*paginator, entry.paragraph) : 0;
+        PrintStoryLine(run, entry.depth, entry.name, entry.page, reflowPage);
     }
     return kExitDone;
 }
@@ -754,14 +703,19 @@ int StoryToc(const CommandRun& run, CXEKDoc& doc)
 int Toc(const CommandRun& run)
 {
     CVelmBook book(run, run.args.reflow);
-    CXEKDoc* doc = nullptr;
+    IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
     if (run.args.reflow)
         return StoryToc(run, *doc);
-    if (const CXEKOutline* outline = doc->GetOutline()) {
-        for (int n = 0; n < outline->GetChildCount(); ++n)
-            PrintOutlineLevel(run, *outline->GetChild(n), 0);
+    IXEKOutline* outline = doc->GetOutline();
+    const auto* root =
+        outline != nullptr ? static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID))
+                           : nullptr;
+    if (root != nullptr) {
+        for (int n = 0; n < root->GetChildCount(); ++n)
+            if (const IXEKOutlineElem* entry = root->GetChild(n))
+                PrintOutlineLevel(run, *entry, 0);
     }
     return kExitDone;
 }
@@ -769,14 +723,23 @@ int Toc(const CommandRun& run)
 // Text and search read every page once, front to back: a page kept for a
 // later visit that never comes only holds memory, and a whole book's pages
 // spread over fresh memory cost more than one page's reused in place.
-void KeepOnePage(CXEKDoc& doc) { doc.SetPageCacheSize(1); }
+void KeepOnePage(IXEKDoc& doc) { doc.SetPageCacheSize(1); }
+
+// Gives a page taken with GetPage back to its document.
+struct VelmPageRelease {
+    IXEKDoc* doc;
+    void operator()(IXEKPage* page) const { doc->ReleasePage(page); }
+};
+using HeldVelmPage = std::unique_ptr<IXEKPage, VelmPageRelease>;
+
+HeldVelmPage TakeVelmPage(IXEKDoc& doc, uint32_t n) { return HeldVelmPage(doc.GetPage(n), VelmPageRelease{&doc}); }
 
 // The page's text in content order, a line feed after each line; false
 // when the page cannot be read.
 bool VelmPageText(IXEKDoc& doc, int n, std::wstring& text)
 {
     text.clear();
-    CXEKPage* page = doc.GetPage(static_cast<uint32_t>(n));
+    const HeldVelmPage page = TakeVelmPage(doc, static_cast<uint32_t>(n));
     if (page == nullptr)
         return false;
     wchar_t* chars = nullptr;
@@ -784,8 +747,7 @@ bool VelmPageText(IXEKDoc& doc, int n, std::wstring& text)
     const int result = page->GetText(&chars, &length, kWithLineFeeds, kContentOrder);
     if (result == EngineResult::kOk && chars != nullptr && length > 1)
         text.assign(chars, static_cast<size_t>(length - 1));
-    page->FreeTextRecords();
-    doc.ReleasePage(page);
+    page->FreeRecords();
     return result == EngineResult::kOk;
 }
 
@@ -794,7 +756,7 @@ int WriteText(const CommandRun& run)
     if (run.args.reflow)
         return ReflowText(run);
     CVelmBook book(run, true);
-    CXEKDoc* doc = nullptr;
+    IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
     KeepOnePage(*doc);
@@ -802,12 +764,45 @@ int WriteText(const CommandRun& run)
                           [&](int n, std::wstring& text) { return VelmPageText(*doc, n, text); });
 }
 
+// The page's hits of the query, their rectangles in points with y from 0 at
+// the page's top downward negative, as the PDF books print theirs; false
+// when the page cannot be read or the search failed.
+bool SearchVelmPage(IXEKDoc& doc, int n, XEKSearchOptions& options, std::vector<TextMatch>& out)
+{
+    const HeldVelmPage page = TakeVelmPage(doc, static_cast<uint32_t>(n));
+    if (page == nullptr)
+        return false;
+    const double points = page->GetUnit() / kMillimetresPerInch * kPointsPerInch;
+    XEKSearchHit* hits = nullptr;
+    uint32_t count = 0;
+    const int result = page->Search(&options, &hits, &count);
+    for (uint32_t i = 0; result == XEKSearchResult::kFound && i < count; ++i) {
+        const XEKSearchHit& hit = hits[i];
+        TextMatch match;
+        for (int32_t r = 0; r < hit.rectangleCount; ++r) {
+            const XEKTextBox& box = hit.rectangles[r];
+            DPKRect rect;
+            rect.left = box.left * points;
+            rect.right = box.right * points;
+            rect.top = -box.top * points;
+            rect.bottom = -box.bottom * points;
+            match.rects.push_back(rect);
+        }
+        match.text = hit.context != nullptr ? hit.context : L"";
+        match.matchOffset = hit.matchBegin;
+        match.matchLength = hit.matchLength;
+        out.push_back(std::move(match));
+    }
+    page->FreeRecords();
+    return result != XEKSearchResult::kFailed;
+}
+
 int Search(const CommandRun& run)
 {
     if (run.args.reflow)
         return ReflowSearch(run);
     CVelmBook book(run, true);
-    CXEKDoc* doc = nullptr;
+    IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
     KeepOnePage(*doc);
@@ -817,62 +812,23 @@ int Search(const CommandRun& run)
     options.wholeWord = args.wholeWord ? 1 : 0;
     options.splitWords = args.queryWords > 1 ? 1 : 0;
     options.contextLength = args.context;
-    // Rectangles in points, y from 0 at the page's top downward negative,
-    // as the PDF books print theirs.
-    const double points = doc->GetUnit() / kMillimetresPerInch * kPointsPerInch;
     return SearchPages(run, static_cast<int>(doc->GetPageCountValue()),
                        [&](int n, const wchar_t* query, std::vector<TextMatch>& out) {
-                           CXEKPage* page = doc->GetPage(static_cast<uint32_t>(n));
-                           if (page == nullptr)
-                               return false;
                            options.keyword = query;
-                           XEKSearchHit* hits = nullptr;
-                           uint32_t count = 0;
-                           const int result = page->Search(&options, &hits, &count);
-                           for (uint32_t i = 0; result == XEKSearchResult::kFound && i < count; ++i) {
-                               const XEKSearchHit& hit = hits[i];
-                               TextMatch match;
-                               for (int32_t r = 0; r < hit.rectangleCount; ++r) {
-                                   const XEKTextBox& box = hit.rectangles[r];
-                                   DPKRect rect;
-                                   rect.left = box.left * points;
-                                   rect.right = box.right * points;
-                                   rect.top = -box.top * points;
-                                   rect.bottom = -box.bottom * points;
-                                   match.rects.push_back(rect);
-                               }
-                               match.text = hit.context != nullptr ? hit.context : L"";
-                               match.matchOffset = hit.matchBegin;
-                               match.matchLength = hit.matchLength;
-                               out.push_back(std::move(match));
-                           }
-                           page->FreeTextRecords();
-                           doc->ReleasePage(page);
-                           return result != XEKSearchResult::kFailed;
+                           return SearchVelmPage(*doc, n, options, out);
                        });
 }
 
 } // namespace
 
-bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
+bool DrawVelmPage(IXEKPage& page, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
 {
-    CXEKPage* page = doc.GetPage(n);
-    if (page == nullptr) {
-        why = "cannot be read";
-        return false;
-    }
-    // Released once drawn, so the document's cache may move past it.
-    struct Release {
-        IXEKDoc& doc;
-        CXEKPage* page;
-        ~Release() { doc.ReleasePage(page); }
-    } release{doc, page};
     CDoubleRect box;
-    if (page->GetPageBox(1, &box) != EngineResult::kOk) {
+    if (page.GetPageBox(1, &box) != EngineResult::kOk) {
         why = "has no page box";
         return false;
     }
-    const double pixelsPerUnit = doc.GetUnit() / kMillimetresPerInch * dpi;
+    const double pixelsPerUnit = page.GetUnit() / kMillimetresPerInch * dpi;
     const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
     const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - 1e-6);
     if (!(w >= 1 && h >= 1)) {
@@ -893,7 +849,6 @@ bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_B
     buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, kRequestDpi, memory};
     FillOpaqueWhite(buffer);
     __EK_RENDEROPTION option;
-    option.nPageIndex = static_cast<int32_t>(n);
     option.nDevType = kTargetBitmapBuffer;
     option.pDevTarget = &buffer;
     option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
@@ -903,7 +858,9 @@ bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_B
     // one-bit glyphs.
     option.nRenderFlags =
         CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
-    const int drawn = doc.RenderPage(&option, nullptr);
+    // The page names itself in the request: the document draws the page
+    // already held here.
+    const int drawn = page.Render(&option, nullptr);
     if (drawn != EngineResult::kOk) {
         why = "could not be drawn (code " + std::to_string(drawn) + ")";
         return false;
@@ -911,16 +868,23 @@ bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_B
     return true;
 }
 
-
-int RunVelmCommand(const CommandRun& run)
+bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
 {
-    if (run.args.command == OrviaCommand::kRender)
-        return Render(run);
-    if (run.args.command == OrviaCommand::kInfo)
-        return Info(run);
-    if (run.args.command == OrviaCommand::kToc)
-        return Toc(run);
-    if (run.args.command == OrviaCommand::kText)
-        return WriteText(run);
-    return Search(run);
+    // Given back once drawn, so the document's cache may move past it.
+    const HeldVelmPage page = TakeVelmPage(doc, n);
+    if (page == nullptr) {
+        why = "cannot be read";
+        return false;
+    }
+    return DrawVelmPage(*page, dpi, pixels, buffer, why);
 }
+
+int VelmRender(const CommandRun& run) { return Render(run); }
+
+int VelmInfo(const CommandRun& run) { return Info(run); }
+
+int VelmToc(const CommandRun& run) { return Toc(run); }
+
+int VelmText(const CommandRun& run) { return WriteText(run); }
+
+int VelmSearch(const CommandRun& run) { return Search(run); }

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "Engine/Render/Device/BitmapBuffer.h"
+#include "tools/FrontEnd.h"
 #include "tools/PageBuffer.h"
 
-#include "tools/FrontEnd.h"
-
 class IXEKDoc;
+class IXEKPage;
 
 // The VELM engine started as the reading kit starts it (the resource folder,
 // the temporary folder, no third folder) and stopped when the object goes.
@@ -40,11 +40,18 @@ private:
     int m_status;
 };
 
-int RunVelmCommand(const CommandRun& run);
+// The VELM row of the front end's table. With --reflow, render, info, toc,
+// text and search work on the reflow pages of the book's story.
+int VelmRender(const CommandRun& run);
+int VelmInfo(const CommandRun& run);
+int VelmToc(const CommandRun& run);
+int VelmText(const CommandRun& run);
+int VelmSearch(const CommandRun& run);
 
-// Draws page n (from 1) of the document, its application box whole at dpi,
-// into pixels, which the buffer then describes; false with the reason when
-// it is not drawn. EPUB pages are pages of a VELM document and are drawn
-// the same way.
+// Draws the page, its application box whole at dpi, into pixels, which the
+// buffer then describes; false with the reason when it is not drawn. EPUB
+// pages are pages of a VELM document and are drawn the same way.
+bool DrawVelmPage(IXEKPage& page, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why);
+// The same for page n (from 1) of the document, taken and given back.
 bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
                   std::string& why);

@@ -1,6 +1,6 @@
 #include "Classes/Annotation/AnnotationParser.h"
 
-#include "Engine/VELM/XML/XMLDOMDocument.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "Classes/Annotation/AnnotationObject.h"
 
-#include "Engine/VELM/XML/XMLDOMNode.h"
+#include "Engine/VELM/VELMEngine.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,8 +5,7 @@
 #include "Classes/Annotation/AnnotationResult.h"
 #include "Classes/Annotation/DataBase.h"
 #include "Classes/Kit/DocEngine.h"
-#include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/IXEKDocUpdater.h"
+#include "Engine/VELM/VELMEngine.h"
 
 #include <string_view>
 

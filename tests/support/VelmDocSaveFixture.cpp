@@ -290,7 +290,7 @@ VelmBookDoc StoryDoc(int pages, int firstText, const std::string& prefix, bool p
 std::vector<std::string> StoryOnPages(CXEKDoc* doc)
 {
     std::vector<std::string> out;
-    CXEKStructureDoc* story = doc->structureRoot.IsEmpty() ? nullptr : doc->GetStructureDoc();
+    CXEKStructureDoc* story = doc->structureRoot.IsEmpty() ? nullptr : doc->GetStructureDocObject();
     if (story == nullptr || story->GetMode() != 0)
         return out;
     for (int s = 0; s < story->GetSectionCount(); ++s) {

@@ -118,7 +118,7 @@ protected:
         const int opened = m_file->OpenDocument(&doc, n, password);
         if (result != nullptr)
             *result = opened;
-        m_doc = doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(0)) : nullptr;
+        m_doc = doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(kXEKInterfaceObject)) : nullptr;
         return m_doc;
     }
 
@@ -153,7 +153,7 @@ protected:
         IXEKDoc* doc = nullptr;
         if (file->OpenDocument(&doc, n, password) != 0 || doc == nullptr)
             return Seen();
-        Seen seen = Look(static_cast<CXEKDoc*>(doc->QueryInterface(0)));
+        Seen seen = Look(static_cast<CXEKDoc*>(doc->QueryInterface(kXEKInterfaceObject)));
         file->Close();
         return seen;
     }

@@ -58,7 +58,7 @@ public:
     {
         if (m_doc == nullptr)
             return nullptr;
-        CXEKPage* page = m_doc->GetPage(n);
+        auto* page = static_cast<CXEKPage*>(m_doc->GetPage(n));
         if (page != nullptr)
             m_pages.push_back(page);
         return page;

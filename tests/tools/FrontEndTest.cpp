@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,13 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
             row = engine.format == b.format ? &engine : row;
         }
         ASSERT_NE(row, nullptr) << BookFormatName(b.format);
+        // A function per command: the table dispatches, not a row's own
+        // switch over the command.
+        std::set<EngineCommand> functions;
+        for (const OrviaCommand command : commands) {
+            functions.insert(row->Of(command));
+        }
+        EXPECT_EQ(functions.size(), std::size(commands)) << BookFormatName(b.format);
         for (size_t i = 0; i < std::size(commands); ++i) {
             const char* name = CommandName(commands[i]);
             Args args = {name, b.path, "--font", font, "--size", "100x100", "--font-size", "20"};

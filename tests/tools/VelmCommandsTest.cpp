@@ -11,7 +11,7 @@
 
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
-#include "Engine/VELM/Document/XEKEngine.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "FrontEndFixture.h" // beside the tests
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
@@ -440,12 +440,17 @@ TEST_F(VelmCommandRun, ReflowPagesOfTheStory)
     const int pages = std::stoi(info.out.substr(at + 13));
     EXPECT_GE(pages, 4);
 
+    // render draws the pages info counts, and tells where the book ends.
     std::vector<std::string> render = layout;
     const std::string pattern = folder.Join("r%d.pgm");
-    render.insert(render.end(), {"--pages", "1-2", "-o", pattern});
+    render.insert(render.end(), {"--pages", "1-" + std::to_string(pages + 5), "-o", pattern});
     const CapturedRun drawn = Info(spec, render, OrviaCommand::kRender);
     EXPECT_EQ(drawn.status, 0) << drawn.err;
-    EXPECT_TRUE(std::filesystem::exists(folder.Join("r2.pgm")));
+    EXPECT_EQ(static_cast<int>(std::count(drawn.out.begin(), drawn.out.end(), '\n')), pages + 1) << drawn.out;
+    EXPECT_NE(drawn.out.find("the book ends with reflow page " + std::to_string(pages) + "\n"), std::string::npos)
+        << drawn.out;
+    EXPECT_TRUE(std::filesystem::exists(folder.Join("r" + std::to_string(pages) + ".pgm")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Join("r" + std::to_string(pages + 1) + ".pgm")));
     EXPECT_GT(std::filesystem::file_size(folder.Join("r1.pgm")), 300u * 300u);
 
     // The text of every page joined is the story's (line ends aside),
@@ -463,7 +468,8 @@ TEST_F(VelmCommandRun, ReflowPagesOfTheStory)
         if (c != L'\n')
             story += static_cast<char>(c);
     EXPECT_EQ(joined, story);
-    EXPECT_GE(static_cast<int>(std::count(written.out.begin(), written.out.end(), '\f')), pages - 1);
+    // text writes as many pages as info counts.
+    EXPECT_EQ(static_cast<int>(std::count(written.out.begin(), written.out.end(), '\f')), pages - 1);
 
     // The word of the last paragraph is found on the last pages, and the
     // second section starts on a later reflow page than the first.

@@ -284,7 +284,7 @@ int CXEKDoc::FinishLoad()
 
 void* CXEKDoc::QueryInterface(int id)
 {
-    if (id == 0)
+    if (id == kXEKInterfaceObject)
         return this;
     if (id == kInterfaceID)
         return static_cast<IXEKDoc*>(this);
@@ -595,6 +595,14 @@ CXEKPage* CXEKDoc::GetPage(uint32_t index)
 {
     const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     return AcquirePage(index, 1);
+}
+
+void CXEKDoc::ReleasePage(IXEKPage* page)
+{
+    if (page == nullptr)
+        return;
+    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
+    ReleaseIndex(page->GetPageIndex(), 1);
 }
 
 void CXEKDoc::ReleasePageEx(CXEKPage* page, int mode)

@@ -173,7 +173,7 @@ public:
             return Propagate(result, docCode);
         return m_doc != nullptr ? EngineResult::kOk : noDocCode;
     }
-    CXEKDoc* Doc() const { return m_doc != nullptr ? static_cast<CXEKDoc*>(m_doc->QueryInterface(0)) : nullptr; }
+    CXEKDoc* Doc() const { return m_doc != nullptr ? static_cast<CXEKDoc*>(m_doc->QueryInterface(kXEKInterfaceObject)) : nullptr; }
 
 private:
     std::unique_ptr<CXEKVELMFile> m_file;

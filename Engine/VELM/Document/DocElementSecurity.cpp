@@ -348,7 +348,7 @@ int CXEKDocElement::Sign(int type, const XEKSignParams* signer, int* saved, IXEK
     if (annotation != nullptr) {
         if (id < 1)
             return kSignAnnotID;
-        auto* annot = static_cast<CXEKAnnot*>(annotation->QueryInterface(0));
+        auto* annot = static_cast<CXEKAnnot*>(annotation->QueryInterface(kXEKInterfaceObject));
         if (annot == nullptr)
             return kSignAnnotObject;
         CXEKAnnotElement* annotElement = annot->EnsureElement();

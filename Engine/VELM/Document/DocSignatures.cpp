@@ -348,7 +348,7 @@ int CXEKDoc::PrepareSignatureCheck(int32_t signatureID, const wchar_t* password,
     } else if ((result = Propagate(state.clone->OpenDocument(&state.opened, index, password), kCheckOpen)) !=
                EngineResult::kOk) {
     } else if (state.opened == nullptr ||
-               (state.examined = static_cast<CXEKDoc*>(state.opened->QueryInterface(0))) == nullptr) {
+               (state.examined = static_cast<CXEKDoc*>(state.opened->QueryInterface(kXEKInterfaceObject))) == nullptr) {
         result = kCheckOpenedNothing;
     }
     if (result != EngineResult::kOk)

@@ -184,6 +184,29 @@ int CXEKPage::GetPageBoxAt(int type, CDoubleRect* out, int depth)
     return EngineResult::kOk;
 }
 
+int32_t CXEKPage::GetPageId() const
+{
+    const auto* doc = dynamic_cast<const CXEKDoc*>(GetParent());
+    return doc != nullptr ? doc->GetPageId(m_index) : 0;
+}
+
+float CXEKPage::GetUnit() const
+{
+    const auto* doc = dynamic_cast<const CXEKDoc*>(GetParent());
+    return doc != nullptr ? doc->GetUnit() : 0.1f;
+}
+
+int CXEKPage::Render(__EK_RENDEROPTION* option, IXEKDrawCancel* cancel)
+{
+    auto* doc = dynamic_cast<CXEKDoc*>(GetParent());
+    if (doc == nullptr)
+        return EngineResult::kFailed;
+    if (option == nullptr)
+        return EngineResult::kInvalidArgument;
+    option->nPageIndex = static_cast<int32_t>(m_index);
+    return doc->RenderPage(option, cancel);
+}
+
 void CXEKPage::SetTemplateIds(const std::vector<int>* ids, uint8_t inherited)
 {
     if (ids == nullptr)

@@ -18,6 +18,7 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/BindPart.h"
+#include "Engine/VELM/Document/IXEKPage.h"
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/Document/PageSearch.h"
 #include "Engine/VELM/Document/TextFragment.h"
@@ -75,7 +76,7 @@ struct XEKObjectInfo {
     int32_t operationKind = 1;
 };
 
-class CXEKPage : public CXEKNode {
+class CXEKPage : public CXEKNode, public IXEKPage {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKPage;
     // The part could not be parsed: the page stays at its level.
@@ -100,19 +101,23 @@ public:
     CXEKPage(const CXEKPage&) = delete;
     CXEKPage& operator=(const CXEKPage&) = delete;
     int GetTypeCode() const override { return 23; }
-    int GetType() const { return 3; }
+    int GetType() const override { return 3; }
     // The editing companion, made on the first call; null without memory.
     CXEKElement* GetElement() override;
     CXEKPageElement* EnsureElement();
 
-    uint32_t GetPageIndex() const { return m_index; }
+    // IXEKPage.
+    uint32_t GetPageIndex() const override { return m_index; }
+    int32_t GetPageId() const override;
+    float GetUnit() const override;
+    int Render(__EK_RENDEROPTION* option, IXEKDrawCancel* cancel) override;
     // The page moved in its document's page list.
     void SetPageIndex(uint32_t index) { m_index = index; }
     // Box type 0 physical, 1 application, 2 content, 3 bleed, in document
     // units: the page's own box, else its physical box; else the first
     // template page with a box of its own; else the document's page area.
     // Types above 3 skip the page's own boxes.
-    virtual int GetPageBox(int type, CDoubleRect* out);
+    int GetPageBox(int type, CDoubleRect* out) override;
     // Whether the page has any box of its own.
     bool HasOwnBox() const;
     // Brings the page to level 2, then draws the background templates, the
@@ -167,14 +172,14 @@ public:
     // breaks; any other option ends every line with "\n" and joins nothing.
     // out gets a buffer the page keeps until the next GetText or
     // FreeTextRecords, length the text length with its terminator.
-    int GetText(wchar_t** out, int* length, int option, int mode);
+    int GetText(wchar_t** out, int* length, int option, int mode) override;
     // The text in content order and in layout order inside rect, with the
     // fragments by line or row when lines is given. 0, or 8.
     int CollectLines(std::wstring& out, int option, XEKFragmentLines* lines);
     int CollectTextInRect(std::wstring& out, const CDoubleRect* rect, int option, XEKFragmentLines* rows);
     // Every hit of the keyword(s) in the content-order text: XEKSearchResult
     // kFound with the page's hit array, kNone, or kFailed.
-    int Search(const XEKSearchOptions* options, XEKSearchHit** hits, uint32_t* count);
+    int Search(const XEKSearchOptions* options, XEKSearchHit** hits, uint32_t* count) override;
     // Frees the text buffer and the hits the page handed out.
     void FreeTextRecords();
 
@@ -208,7 +213,7 @@ public:
     // kept until FreeRecords), 131 the editing interface of its companion,
     // 161 its story link table (made on the first request, kept with the
     // page); null for any other ID.
-    void* QueryInterface(int interfaceId);
+    void* QueryInterface(int interfaceId) override;
     // The story link table when one was asked for, else null.
     CXEKPageStoryLink* GetStoryLink() const { return m_storyLink; }
 
@@ -235,7 +240,7 @@ public:
     void ReleaseObjectEnumerator(CXEKPageObjectEnumerator* enumerator);
     // Frees the record lists with what their records own and releases the
     // distiller. 0.
-    int FreeRecords();
+    int FreeRecords() override;
 
     std::vector<int>* templateIDs = nullptr;
     XEKPageArea area;

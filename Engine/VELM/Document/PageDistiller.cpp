@@ -141,7 +141,7 @@ void* CXEKPageDistiller::QueryInterface(int interfaceId)
     if (interfaceId == kInterfaceId)
         return static_cast<IXEKPageDistiller*>(this);
     if (interfaceId == CXEKPage::kPageInterfaceId)
-        return m_page;
+        return static_cast<IXEKPage*>(m_page);
     return m_page->QueryInterface(interfaceId);
 }
 

@@ -14,6 +14,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/RWLock.h"
+#include "Engine/VELM/Document/ElementPosition.h"
 #include "Engine/VELM/PageContent/FileData.h"
 
 class CXEKPage;
@@ -22,14 +23,6 @@ class CXEKTextUnit;
 struct CXEKTextCode;
 class XEKTextCollector;
 struct XEKTextBox;
-
-// A selection end as the kit keeps it: the text object's ID, the run's
-// index in its unit and the character index in the run.
-struct __EK_GREFELEMPOS {
-    int32_t objectId = 0;
-    uint32_t runIndex = 0;
-    uint32_t charIndex = 0;
-};
 
 // What lies under a point that leads somewhere: the object's boundary; kind
 // 0 for an annotation (event 3) or 1 for an action with its event and the

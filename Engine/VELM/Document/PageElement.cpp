@@ -122,7 +122,7 @@ void* CXEKPageElement::QueryInterface(int interfaceId)
     if (interfaceId == CXEKPage::kPageEditInterfaceId)
         return static_cast<IXEKPageEdit*>(this);
     if (interfaceId == CXEKPage::kPageInterfaceId)
-        return &Page();
+        return static_cast<IXEKPage*>(&Page());
     return Page().QueryInterface(interfaceId);
 }
 

@@ -113,8 +113,10 @@ void XEKFreeImageUnitInfos(XEKImageUnitInfo* head)
 
 void* CXEKPage::QueryInterface(int interfaceId)
 {
-    if (interfaceId == 0 || interfaceId == kPageInterfaceId)
+    if (interfaceId == kXEKInterfaceObject)
         return this;
+    if (interfaceId == kPageInterfaceId)
+        return static_cast<IXEKPage*>(this);
     if (interfaceId == kPageEditInterfaceId) {
         CXEKPageElement* element = EnsureElement();
         return element != nullptr ? static_cast<IXEKPageEdit*>(element) : nullptr;

@@ -1,9 +1,17 @@
-// What a page search takes and hands back.
+// What a page search takes and hands back: the options, and per hit its
+// boxes on the page and the text around it.
 #pragma once
 
 #include <cstdint>
 
-#include "Engine/VELM/Document/TextFragment.h"
+// Boxes handed out by the collector and by search: four doubles, left, top,
+// right, bottom.
+struct XEKTextBox {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
 
 struct XEKSearchOptions {
     const wchar_t* keyword = nullptr;

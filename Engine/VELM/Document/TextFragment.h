@@ -13,6 +13,7 @@
 
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/FloatMatrix.h"
+#include "Engine/VELM/Document/PageSearch.h"
 
 class CXEKTextUnit;
 struct CXEKTextCode;
@@ -31,15 +32,6 @@ constexpr double kDuplicateEnd = 0.35;
 // Reading directions are 0, 90, 180 and 270: 0 and 180 run along x, 90 and
 // 270 along y. Any other value counts as 0.
 inline bool XEKIsHorizontalRotation(int32_t rotation) { return rotation != 90 && rotation != 270; }
-
-// Boxes handed out by the collector and by search: four doubles, left, top,
-// right, bottom.
-struct XEKTextBox {
-    double left = 0;
-    double top = 0;
-    double right = 0;
-    double bottom = 0;
-};
 
 // The box of the characters from..to of a run read in the rotation, in the
 // run's own space. With countGroups the run's inserted spaces (kerning gaps

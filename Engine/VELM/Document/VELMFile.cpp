@@ -53,7 +53,6 @@ constexpr int kCreatePackage = Location(kVELMFileFile, 979);
 
 constexpr int kVersionZero = 20;
 constexpr int kProfileZero = 21;
-constexpr int kWrongPassword = 50;
 constexpr int kDocRootFailed = 1180; // "Failed to parse Document root."
 
 const wchar_t kMainPart[] = L"/__main.xml";
@@ -76,7 +75,7 @@ CXEKVELMFile::~CXEKVELMFile()
 
 void* CXEKVELMFile::QueryInterface(int id)
 {
-    if (id == 0)
+    if (id == kXEKInterfaceObject)
         return this;
     if (id == kInterfaceID)
         return static_cast<IXEKVELMFile*>(this);

@@ -326,7 +326,7 @@ int CXEKVELMFileElement::WriteNewPackage(const CWideString& tempPath, int32_t ve
         if (doc == nullptr) {
             if ((result = file.OpenDocument(&opened, k, nullptr)) != EngineResult::kOk)
                 return Propagate(result, kSaveAsOpen);
-            doc = static_cast<CXEKDoc*>(opened->QueryInterface(0));
+            doc = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject));
         }
         CXEKDocContext* context = doc != nullptr ? doc->GetContext() : nullptr;
         CXEKDocElement* element = doc != nullptr ? doc->EnsureElement() : nullptr;

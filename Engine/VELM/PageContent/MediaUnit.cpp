@@ -643,7 +643,7 @@ int CXEKVideoUnitElement::SetPosterImage(IXEKImage* image)
         return SetPosterImage(static_cast<CXEKImageUnit*>(nullptr));
     // An interface of some other object must not become a poster the video
     // would later read as an image unit.
-    auto* unit = dynamic_cast<CXEKImageUnit*>(static_cast<CXEKNode*>(image->QueryInterface(0)));
+    auto* unit = dynamic_cast<CXEKImageUnit*>(static_cast<CXEKNode*>(image->QueryInterface(kXEKInterfaceObject)));
     if (unit == nullptr)
         return kNotAnImage;
     return SetPosterImage(unit);

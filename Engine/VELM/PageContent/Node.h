@@ -15,6 +15,8 @@
 #include <new>
 #include <vector>
 
+#include "Engine/VELM/XEKInterface.h"
+
 class CXEKDocContext;
 class CXEKElement;
 

@@ -13,21 +13,9 @@
 #include "Engine/Base/BracketList.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/Security/SegmentInfo.h"
 
 class CXMLWriter;
-
-// Pages first..last, first at least 1 and not above last.
-using XEKPageRange = std::pair<uint32_t, uint32_t>;
-
-// What a segment covers, handed out: the ranges (borrowed from the
-// segment) and a new[] array of pointers to its component names.
-struct XEKSegmentInfo {
-    const XEKPageRange* ranges = nullptr;
-    int rangeCount = 0;
-    const CWideString** components = nullptr;
-    int componentCount = 0;
-};
-void FreeSegmentInfo(XEKSegmentInfo* info);
 
 // The component bits of the kind words ("Media" is both Audio and Video).
 enum XEKComponentBit {
@@ -169,6 +157,3 @@ public:
     CWideString segmentMethod;
     CXEKSegmentTable segmentTable;
 };
-
-// "[1-5 8 ]": each range "%d-%d " or, for one page, "%d ".
-void FormatPageRanges(const std::vector<XEKPageRange>& ranges, CWideString& out);

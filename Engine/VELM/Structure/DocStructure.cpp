@@ -66,7 +66,7 @@ CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode)
     return made.release();
 }
 
-CXEKStructureDoc* CXEKDoc::GetStructureDoc()
+CXEKStructureDoc* CXEKDoc::GetStructureDocObject()
 {
     if (CXEKStructureDoc* cached = m_structureDoc.load())
         return cached;
@@ -76,11 +76,15 @@ CXEKStructureDoc* CXEKDoc::GetStructureDoc()
     return GetStructureDocument(structureRoot.IsEmpty() ? 1 : 0);
 }
 
-CXEKStructureDoc* CXEKDoc::GetBuiltStructureDoc()
+CXEKStructureDoc* CXEKDoc::GetBuiltStructureDocObject()
 {
     const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     return GetStructureDocument(1);
 }
+
+IXEKStructureDoc* CXEKDoc::GetStructureDoc() { return GetStructureDocObject(); }
+
+IXEKStructureDoc* CXEKDoc::GetBuiltStructureDoc() { return GetBuiltStructureDocObject(); }
 
 void CXEKDoc::DeleteStructureDocs()
 {

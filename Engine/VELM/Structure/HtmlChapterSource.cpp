@@ -37,7 +37,7 @@ int HtmlChapterSourceMapped(int status, int code) { return status == EngineResul
 
 CXEKDoc* DocOf(IXEKDoc* doc)
 {
-    return doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(0)) : nullptr;
+    return doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(kXEKInterfaceObject)) : nullptr;
 }
 
 // A new[] copy of the string, or null without memory.
@@ -118,7 +118,9 @@ IXEKChapterStructure* CXEKHtmlChapterSource::FindStructure(int mode)
         return m_lookup(mode);
     if (m_doc == nullptr)
         return nullptr;
-    CXEKStructureDoc* structure = mode == 0 ? m_doc->GetStructureDoc() : m_doc->GetBuiltStructureDoc();
+    // The source is made over the engine's own documents: the interface is
+    // the structure document object's.
+    auto* structure = static_cast<CXEKStructureDoc*>(mode == 0 ? m_doc->GetStructureDoc() : m_doc->GetBuiltStructureDoc());
     return dynamic_cast<IXEKChapterStructure*>(structure);
 }
 

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "Engine/Base/EngineRecords.h"
-#include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/PageDistiller.h"
+#include "Engine/VELM/Document/ElementPosition.h"
+#include "Engine/VELM/XEKInterface.h"
+#include "Engine/VELM/PageContent/RenderParams.h"
 #include "Engine/VELM/Structure/FlowSectionEntry.h"
 
 class CXEKPieceStyle;
 class CXEKSection;
-class CXEKStyleTable;
+class IXEKStyleTable;
 
 // A place in the story: a paragraph and an element within it, from 0.
 struct __EK_FLOWPOSITION {
@@ -157,8 +158,8 @@ public:
     virtual int FreeParagraphsHTML(wchar_t* html) = 0;
     virtual uint8_t GetReflowFlag() = 0;
     virtual int SetReflowFlag(uint8_t flag) = 0;
-    // The table answers for its own public interface (id 74).
-    virtual CXEKStyleTable* GetStyleTable() = 0;
+    // The style table's interface; null without one.
+    virtual IXEKStyleTable* GetStyleTable() = 0;
     virtual int GetSectionCount() = 0;
     virtual CXEKSection* GetSection(unsigned index) = 0;
     virtual CXEKPieceStyle* GetElementStyle(__EK_FLOWPOSITION* pos) = 0;

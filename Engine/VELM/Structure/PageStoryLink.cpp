@@ -82,7 +82,7 @@ int CXEKPageStoryLink::Build()
     m_index.clear();
     if (m_page == nullptr || m_doc == nullptr)
         return EngineResult::kFailed;
-    CXEKStructureDoc* structure = m_doc->GetStructureDoc();
+    CXEKStructureDoc* structure = m_doc->GetStructureDocObject();
     // Pieces live in a story part; a story derived from the pages has none.
     if (structure == nullptr || structure->GetMode() != 0)
         return EngineResult::kFailed;

@@ -34,7 +34,7 @@ CXEKReflowPaginator::~CXEKReflowPaginator()
 void* CXEKReflowPaginator::QueryInterface(int id)
 {
     if (id == kXEKReflowPaginatorInterfaceId)
-        return this;
+        return static_cast<IXEKReflowPaginator*>(this);
     if (m_doc == nullptr)
         return nullptr;
     if (id == kXEKStructureDocInterfaceId)

@@ -10,6 +10,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/Thread.h"
+#include "Engine/VELM/Structure/IXEKReflowPaginator.h"
 #include "Engine/VELM/Structure/IXEKStructureDoc.h"
 
 class CXEKPageHolder;
@@ -30,54 +31,41 @@ struct XEKChapterPages {
     int32_t paragraphCount = 0;
 };
 
-// Called on the pagination thread, except OnReset (the resetting thread)
-// and OnStopped when Start cannot make a thread.
-class IXEKPaginationListener {
-public:
-    virtual ~IXEKPaginationListener() = default;
-    virtual void OnReset() = 0;
-    virtual void OnChapterStart(int chapter) = 0;
-    virtual void OnPage(int chapter, int pages) = 0;
-    virtual void OnChapterDone(int chapter) = 0;
-    virtual void OnFinished(int code) = 0;
-    virtual void OnStopped() = 0;
-};
-
-class CXEKReflowPaginator {
+class CXEKReflowPaginator : public IXEKReflowPaginator {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKReflowPaginator;
     static constexpr int kPastTheEnd = EngineResult::Location(kFile, 1);
 
     explicit CXEKReflowPaginator(CXEKStructureDoc* doc);
     // Ends a running pass first.
-    virtual ~CXEKReflowPaginator();
+    ~CXEKReflowPaginator() override;
     CXEKReflowPaginator(const CXEKReflowPaginator&) = delete;
     CXEKReflowPaginator& operator=(const CXEKReflowPaginator&) = delete;
 
     // 162 the paginator, 73 the structure document's interface; others
     // through the structure document.
-    virtual void* QueryInterface(int id);
-    virtual void GetPageSize(double* width, double* height) const;
-    virtual void SetPageSize(double width, double height);
-    virtual double GetFontScale() const { return m_fontScale; }
-    virtual void SetFontScale(double scale);
-    virtual int GetDpi() const { return m_dpi; }
-    virtual void SetDpi(int dpi);
-    virtual void SetListener(IXEKPaginationListener* listener) { m_listener = listener; }
+    void* QueryInterface(int id) override;
+    void GetPageSize(double* width, double* height) const override;
+    void SetPageSize(double width, double height) override;
+    double GetFontScale() const override { return m_fontScale; }
+    void SetFontScale(double scale) override;
+    int GetDpi() const override { return m_dpi; }
+    void SetDpi(int dpi) override;
+    void SetListener(IXEKPaginationListener* listener) override { m_listener = listener; }
     // Starts a pass on a new thread: 0; 1 when no thread can be made.
-    virtual int Start();
-    virtual bool IsFinished() const { return m_finished.load(); }
+    int Start() override;
+    bool IsFinished() const override { return m_finished.load(); }
     // Waits for the running pass: 0 when it ended; 1 when none ran or the
     // join failed.
-    virtual int Stop();
-    virtual int GetChapterCount();
-    virtual int GetChapterPageCount(int chapter);
-    virtual int GetTotalPageCount();
+    int Stop() override;
+    int GetChapterCount() override;
+    int GetChapterPageCount(int chapter) override;
+    int GetTotalPageCount() override;
     // The chapter (from 0) and page in it (from 1) of a book page (from 1):
     // 0; 1 before the first pass ends; 5 past the last page.
-    virtual int LocatePage(int page, int* chapter, int* pageInChapter);
-    virtual int GetPageRange(int chapter, int page, __EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end);
-    virtual int FindPage(const __EK_FLOWPOSITION* position, int* chapter, int* page);
+    int LocatePage(int page, int* chapter, int* pageInChapter) override;
+    int GetPageRange(int chapter, int page, __EK_FLOWPOSITION* start, __EK_FLOWPOSITION* end) override;
+    int FindPage(const __EK_FLOWPOSITION* position, int* chapter, int* page) override;
 
     // Cancels a running pass and clears the pages, keeping the chapters.
     void Reset();

@@ -395,7 +395,7 @@ int CXEKFragmentElement::MoveChildFrom(int index, IXEKFragment* other, int n)
     CXEKFragment& fragment = Fragment();
     if (other->GetPageID() != fragment.pageID)
         return kMoveOtherPage;
-    auto* source = static_cast<CXEKFragment*>(other->QueryInterface(0));
+    auto* source = static_cast<CXEKFragment*>(other->QueryInterface(kXEKInterfaceObject));
     CXEKNode* child = other->GetChild(n);
     if (source == nullptr || child == nullptr)
         return EngineResult::kInvalidArgument;

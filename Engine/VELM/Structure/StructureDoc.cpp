@@ -252,18 +252,20 @@ int CXEKStructureDoc::FindParagraphIndex(CXEKStructItem* item, bool /*layOut*/, 
 void* CXEKStructureDoc::QueryInterface(int id)
 {
     switch (id) {
-    case 0:
+    case kXEKInterfaceObject:
         return static_cast<CXEKNode*>(this);
     case kXEKStructureDocInterfaceId:
         return static_cast<IXEKStructureDoc*>(this);
     case kXEKStructureDocEditorInterfaceId:
         return EnsureElement();
     case kXEKReflowPaginatorInterfaceId:
-        return EnsurePaginator();
+        return static_cast<IXEKReflowPaginator*>(EnsurePaginator());
     default:
         return nullptr;
     }
 }
+
+IXEKStyleTable* CXEKStructureDoc::GetStyleTable() { return m_styleTable; }
 
 int CXEKStructureDoc::IsEmpty() { return m_content == nullptr || m_content->IsEmpty() ? 1 : 0; }
 

@@ -138,7 +138,7 @@ public:
     int FreeParagraphsHTML(wchar_t* html) override;
     uint8_t GetReflowFlag() override { return m_reflowFlag; }
     int SetReflowFlag(uint8_t flag) override;
-    CXEKStyleTable* GetStyleTable() override { return m_styleTable; }
+    IXEKStyleTable* GetStyleTable() override;
     int GetSectionCount() override;
     CXEKSection* GetSection(unsigned index) override;
     CXEKPieceStyle* GetElementStyle(__EK_FLOWPOSITION* pos) override;

@@ -81,7 +81,7 @@ TEST(ReflowPaginatorThreads, QueriesWhilePassesRestart)
         ASSERT_EQ(file->Open(wide.c_str(), 0), 0);
         IXEKDoc* opened = nullptr;
         ASSERT_EQ(file->OpenDocument(&opened, 0, nullptr), 0);
-        CXEKStructureDoc* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0))->GetStructureDoc();
+        CXEKStructureDoc* doc = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject))->GetStructureDocObject();
         ASSERT_NE(doc, nullptr);
         CXEKReflowPaginator* paginator = doc->EnsurePaginator();
         ASSERT_NE(paginator, nullptr);

@@ -61,7 +61,7 @@ protected:
                 start.arrive_and_wait();
                 for (int r = 0; r < rounds; ++r) {
                     const uint32_t index = page(t, r);
-                    CXEKPage* held = m_doc->GetPage(index);
+                    auto* held = static_cast<CXEKPage*>(m_doc->GetPage(index));
                     __EK_RENDEROPTION option;
                     option.nPageIndex = static_cast<int32_t>(index);
                     option.pDevTarget = &target;
@@ -72,7 +72,7 @@ protected:
                         ++failures;
                     {
                         // An engine walk over two neighbours at once.
-                        auto* doc = static_cast<CXEKDoc*>(m_doc->QueryInterface(0));
+                        auto* doc = static_cast<CXEKDoc*>(m_doc->QueryInterface(kXEKInterfaceObject));
                         CXEKPageHolder holder(doc);
                         if (holder.GetPageByIndex(index % 6 + 1, nullptr) == nullptr)
                             ++failures;
@@ -100,7 +100,7 @@ TEST_F(VelmPageCacheThreads, DifferentPagesOnEveryThread)
 {
     EXPECT_EQ(Run(4, 40, [](int thread, int round) { return static_cast<uint32_t>((thread + round) % 6 + 1); }), 0);
     // Released, the pages fall back under the bound.
-    auto* doc = static_cast<CXEKDoc*>(m_doc->QueryInterface(0));
+    auto* doc = static_cast<CXEKDoc*>(m_doc->QueryInterface(kXEKInterfaceObject));
     doc->ReleasePageByIndex(1);
     EXPECT_LE(doc->GetRecentPages().size(), 2u);
 }

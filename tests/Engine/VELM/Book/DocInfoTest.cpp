@@ -187,7 +187,7 @@ TEST(DocInfoTest, EditorInterfaceReachesTheMetadata)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->QueryInterface(113), editor);
     EXPECT_EQ(editor->QueryInterface(33), static_cast<IXEKDocInfo*>(&info));
-    EXPECT_EQ(editor->QueryInterface(0), static_cast<void*>(&info));
+    EXPECT_EQ(editor->QueryInterface(kXEKInterfaceObject), static_cast<void*>(&info));
     EXPECT_EQ(editor->QueryInterface(7), nullptr);
     EXPECT_FALSE(info.EnsureElement()->IsModified());
     EXPECT_EQ(editor->SetTitle(L"River"), 0);

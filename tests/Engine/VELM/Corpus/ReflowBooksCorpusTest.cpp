@@ -112,8 +112,8 @@ protected:
         ASSERT_EQ(file->Open(WideText(velm).c_str(), 0), 0);
         IXEKDoc* opened = nullptr;
         ASSERT_EQ(file->OpenDocument(&opened, 0, nullptr), 0);
-        auto* owner = static_cast<CXEKDoc*>(opened->QueryInterface(0));
-        CXEKStructureDoc* doc = owner != nullptr ? owner->GetStructureDoc() : nullptr;
+        auto* owner = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject));
+        CXEKStructureDoc* doc = owner != nullptr ? owner->GetStructureDocObject() : nullptr;
         Reflowed reflowed;
         if (doc != nullptr)
             reflowed = ReflowAll(*doc);

@@ -263,7 +263,7 @@ TEST_F(ActionsTest, InterfacesAnswerTheirIdsOnly)
                  {&script, 8}, {&sound, 10}, {&submit, 11}, {&uri, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.own);
-        EXPECT_EQ(c.op->QueryInterface(0), static_cast<CXEKNode*>(c.op));
+        EXPECT_EQ(c.op->QueryInterface(kXEKInterfaceObject), static_cast<CXEKNode*>(c.op));
         EXPECT_EQ(c.op->QueryInterface(6), static_cast<IXEKActionOperation*>(c.op));
         EXPECT_NE(c.op->QueryInterface(c.own), nullptr);
         for (int other : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 63, 99}) {

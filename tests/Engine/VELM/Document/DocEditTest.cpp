@@ -98,7 +98,7 @@ TEST_F(DocSaveTest, InsertedPageTakesItsLayersAlong)
     ASSERT_NE(Open(path), nullptr);
     IXEKDoc* otherDoc = nullptr;
     ASSERT_EQ(m_file->OpenDocument(&otherDoc, 1, nullptr), 0);
-    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(0));
+    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(kXEKInterfaceObject));
     const std::wstring moved = PageText(other, 2);
     ASSERT_FALSE(moved.empty());
     CXEKPage* source = other->GetPage(2);
@@ -155,7 +155,7 @@ TEST_F(DocSaveTest, PlacementFitsAndAligns)
     ASSERT_NE(Open(Book(spec)), nullptr);
     IXEKDoc* otherDoc = nullptr;
     ASSERT_EQ(m_file->OpenDocument(&otherDoc, 1, nullptr), 0);
-    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(0));
+    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(kXEKInterfaceObject));
     CXEKPage* target = m_doc->GetPage(1);
     CXEKPage* source = other->GetPage(1);
     ASSERT_NE(target, nullptr);
@@ -523,7 +523,7 @@ TEST_F(DocSaveTest, PageFromAnotherBookKeepsItsUnsavedFilesApartFromOurs)
         auto donorFile = Opened(donorPath);
         IXEKDoc* opened = nullptr;
         ASSERT_EQ(donorFile->OpenDocument(&opened, 0, nullptr), 0);
-        auto* donor = static_cast<CXEKDoc*>(opened->QueryInterface(0));
+        auto* donor = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject));
         ASSERT_NE(GiveFiles(donor, 1, pictures.redPath, theirFont).object, 0);
         ASSERT_NE(Open(path), nullptr);
         ASSERT_NE(GiveFiles(m_doc, 1, pictures.greenPath, ourFont).object, 0);
@@ -630,10 +630,10 @@ protected:
         IXEKDoc* opened = nullptr;
         if (file->OpenDocument(&opened, 0, password) != 0 || opened == nullptr)
             return {"<does not open>"};
-        auto* doc = static_cast<CXEKDoc*>(opened->QueryInterface(0));
+        auto* doc = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject));
         std::vector<std::string> story = StoryOnPages(doc);
         if (styles != nullptr) {
-            CXEKStructureDoc* structure = story.empty() ? nullptr : doc->GetStructureDoc();
+            CXEKStructureDoc* structure = story.empty() ? nullptr : doc->GetStructureDocObject();
             *styles = structure != nullptr && structure->GetStyleTable() != nullptr
                           ? structure->GetStyleTable()->GetStyleCount()
                           : -1;
@@ -656,7 +656,7 @@ TEST_F(DocStoryTest, StoryFollowsPagesInsertedAndDeleted)
                                                               "a2:Page 3 more words"}));
     IXEKDoc* otherDoc = nullptr;
     ASSERT_EQ(m_file->OpenDocument(&otherDoc, 1, nullptr), 0);
-    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(0));
+    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(kXEKInterfaceObject));
     CXEKPage* source = other->GetPage(1);
     ASSERT_NE(source, nullptr);
     CXEKDocElement* editor = m_doc->EnsureElement();
@@ -764,7 +764,7 @@ TEST_F(DocStoryTest, DerivedStructureDocOutlivesItsReplacement)
     VelmBookSpec spec;
     spec.documents = {TextDoc(2)};
     ASSERT_NE(Open(Book(spec)), nullptr);
-    CXEKStructureDoc* derived = m_doc->GetBuiltStructureDoc();
+    CXEKStructureDoc* derived = m_doc->GetBuiltStructureDocObject();
     ASSERT_NE(derived, nullptr);
     const uint32_t paragraphs = derived->GetParagraphCount();
     EXPECT_GT(paragraphs, 0u);
@@ -772,7 +772,7 @@ TEST_F(DocStoryTest, DerivedStructureDocOutlivesItsReplacement)
     IXEKStructureDoc* story = m_doc->EnsureElement()->GetOrCreateStructureDoc();
     ASSERT_NE(story, nullptr);
     ASSERT_NE(static_cast<IXEKStructureDoc*>(derived), story);
-    EXPECT_EQ(m_doc->GetStructureDoc(), story);
+    EXPECT_EQ(m_doc->GetStructureDocObject(), story);
     EXPECT_EQ(derived->GetMode(), 1);
     EXPECT_EQ(derived->GetSectionCount(), sections);
     EXPECT_EQ(derived->GetParagraphCount(), paragraphs);
@@ -794,11 +794,11 @@ TEST_F(DocStoryTest, StructureDocCreatedAndRemovedAtEveryVersion)
         ASSERT_NE(Open(path), nullptr);
         CXEKDocElement* editor = m_doc->EnsureElement();
         // The story derived from the pages gives way to the new one.
-        ASSERT_NE(m_doc->GetBuiltStructureDoc(), nullptr);
+        ASSERT_NE(m_doc->GetBuiltStructureDocObject(), nullptr);
         IXEKStructureDoc* made = editor->GetOrCreateStructureDoc();
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(editor->GetOrCreateStructureDoc(), made);
-        EXPECT_EQ(m_doc->GetStructureDoc(), made);
+        EXPECT_EQ(m_doc->GetStructureDocObject(), made);
         EXPECT_EQ(made->IsEmpty(), 1);
         EXPECT_EQ(made->GetSectionCount(), 0);
         const std::wstring part = m_doc->structureRoot.GetString();
@@ -812,7 +812,7 @@ TEST_F(DocStoryTest, StructureDocCreatedAndRemovedAtEveryVersion)
             continue;
         }
         EXPECT_EQ(m_doc->structureRoot.GetString(), part);
-        CXEKStructureDoc* found = m_doc->GetStructureDoc();
+        CXEKStructureDoc* found = m_doc->GetStructureDocObject();
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->GetMode(), 0);
         EXPECT_EQ(found->IsEmpty(), 1);
@@ -851,7 +851,7 @@ TEST_F(DocStoryTest, StoryRemovedThenMadeAgain)
     ASSERT_NE(Open(path), nullptr);
     IXEKDoc* otherDoc = nullptr;
     ASSERT_EQ(m_file->OpenDocument(&otherDoc, 1, nullptr), 0);
-    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(0));
+    auto* other = static_cast<CXEKDoc*>(otherDoc->QueryInterface(kXEKInterfaceObject));
     // Inserting a page with a story makes this document's story again.
     ASSERT_EQ(m_doc->EnsureElement()->InsertPages(3, other, 2, 1, 0, nullptr, nullptr), 0);
     const std::vector<std::string> story{"b1:Page 12 more words"};

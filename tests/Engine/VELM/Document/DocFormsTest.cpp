@@ -34,7 +34,7 @@ protected:
         m_file = Opened(m_path);
         IXEKDoc* doc = nullptr;
         ASSERT_EQ(m_file->OpenDocument(&doc, 0, nullptr), 0);
-        m_doc = static_cast<CXEKDoc*>(doc->QueryInterface(0));
+        m_doc = static_cast<CXEKDoc*>(doc->QueryInterface(kXEKInterfaceObject));
         m_updater = static_cast<IXEKDocUpdater*>(m_doc->QueryInterface(IXEKDocUpdater::kInterfaceId));
         ASSERT_NE(m_updater, nullptr);
     }

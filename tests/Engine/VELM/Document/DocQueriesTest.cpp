@@ -190,15 +190,15 @@ TEST_F(DocQueriesTest, AStructureRootThatDoesNotLoadIsNotTriedAgain)
 {
     // A book without a story part derives its story from the pages.
     auto plain = Load(DocumentXml("", ""));
-    CXEKStructureDoc* derived = plain->GetStructureDoc();
+    CXEKStructureDoc* derived = plain->GetStructureDocObject();
     ASSERT_NE(derived, nullptr);
     EXPECT_EQ(derived->GetMode(), 1);
-    EXPECT_EQ(plain->GetBuiltStructureDoc(), derived);
+    EXPECT_EQ(plain->GetBuiltStructureDocObject(), derived);
     EXPECT_EQ(plain->GetStructureDocument(0), nullptr);
     EXPECT_EQ(plain->GetStructureDocument(2), nullptr);
     auto broken = Load(DocumentXml("", "<StructureRoot>Story/missing.xml</StructureRoot>"));
     EXPECT_EQ(broken->structureRoot, L"/Doc_0/Story/missing.xml");
-    EXPECT_EQ(broken->GetStructureDoc(), nullptr);
+    EXPECT_EQ(broken->GetStructureDocObject(), nullptr);
     EXPECT_TRUE(broken->structureRoot.IsEmpty());
     EXPECT_EQ(m_context.GetStructureDoc(), nullptr);
 }

@@ -299,7 +299,7 @@ TEST_F(DocSaveTest, NewPackageWithNewDocuments)
     IXEKDoc* first = nullptr;
     ASSERT_EQ(editor->CreateDocument(0, &first), 0);
     ASSERT_NE(first, nullptr);
-    auto* doc = static_cast<CXEKDoc*>(first->QueryInterface(0));
+    auto* doc = static_cast<CXEKDoc*>(first->QueryInterface(kXEKInterfaceObject));
     EXPECT_EQ(std::wstring(doc->GetRootPartPath().GetString()).find(L"Document.xml") != std::wstring::npos, true);
     IXEKDoc* second = nullptr;
     ASSERT_EQ(editor->CreateDocument(1, &second), 0);
@@ -317,7 +317,7 @@ TEST_F(DocSaveTest, NewPackageWithNewDocuments)
     ASSERT_EQ(pages->InsertPagesFromPackage(1, Wide(donor).c_str(), 1, 3), 0);
     // A document made empty has no page area until it is given one, and
     // is not written without.
-    CXEKDocElement* other = static_cast<CXEKDoc*>(second->QueryInterface(0))->EnsureElement();
+    CXEKDocElement* other = static_cast<CXEKDoc*>(second->QueryInterface(kXEKInterfaceObject))->EnsureElement();
     ASSERT_EQ(other->InsertPage(1, nullptr, nullptr), 0);
     const std::string out = m_scratch.Join("made.velm");
     EXPECT_EQ(editor->SaveAs(Wide(out).c_str(), 0x102, 16), 20431876);
@@ -571,7 +571,7 @@ TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
         CXEKVELMFile file(CWideString(L"/tmp/"), CWideString(Wide(m_scratch.Join("")).c_str()), CWideString());
         IXEKDoc* created = nullptr;
         ASSERT_EQ(file.EnsureElement()->CreateDocument(0, &created), 0);
-        auto* doc = static_cast<CXEKDoc*>(created->QueryInterface(0));
+        auto* doc = static_cast<CXEKDoc*>(created->QueryInterface(kXEKInterfaceObject));
         const __EK_BOX area{0, 0, 1480, 2100};
         ASSERT_EQ(doc->EnsureElement()->SetPageArea(0, &area), 0);
         ASSERT_EQ(doc->EnsureElement()->SetPageArea(2, &area), 0);
@@ -587,8 +587,8 @@ TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
     IXEKDoc* b = nullptr;
     ASSERT_EQ(builtFile->OpenDocument(&a, 0, nullptr), 0);
     ASSERT_EQ(madeFile->OpenDocument(&b, 0, nullptr), 0);
-    auto* builtDoc = static_cast<CXEKDoc*>(a->QueryInterface(0));
-    auto* madeDoc = static_cast<CXEKDoc*>(b->QueryInterface(0));
+    auto* builtDoc = static_cast<CXEKDoc*>(a->QueryInterface(kXEKInterfaceObject));
+    auto* madeDoc = static_cast<CXEKDoc*>(b->QueryInterface(kXEKInterfaceObject));
     ASSERT_EQ(madeDoc->GetPageCountValue(), 4u);
     for (uint32_t n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);

@@ -57,7 +57,7 @@ protected:
         m_file = Opened(path);
         IXEKDoc* doc = nullptr;
         EXPECT_EQ(m_file->OpenDocument(&doc, 0, password), 0);
-        m_doc = doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(0)) : nullptr;
+        m_doc = doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(kXEKInterfaceObject)) : nullptr;
         return m_doc;
     }
 

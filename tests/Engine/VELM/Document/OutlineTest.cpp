@@ -143,7 +143,7 @@ TEST_F(OutlineTest, TheKitWalksTheTreeThroughItsInterfaces)
     ASSERT_NE(outline->QueryInterface(IXEKOutline::kInterfaceID), nullptr);
     auto* root = static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(outline->QueryInterface(0), static_cast<CXEKNode*>(outline));
+    EXPECT_EQ(outline->QueryInterface(kXEKInterfaceObject), static_cast<CXEKNode*>(outline));
     EXPECT_EQ(outline->QueryInterface(128), outline->QueryInterface(129));
     EXPECT_NE(outline->QueryInterface(128), nullptr);
     EXPECT_EQ(outline->QueryInterface(52), nullptr);

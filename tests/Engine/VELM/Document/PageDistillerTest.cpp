@@ -273,7 +273,7 @@ TEST_F(PageDistillerTest, PageKeepsOneDistillerUntilFreeRecords)
 {
     EXPECT_EQ(m_page->QueryInterface(160), m_distiller);
     EXPECT_EQ(m_distiller->QueryInterface(160), static_cast<IXEKPageDistiller*>(m_distiller));
-    EXPECT_EQ(m_distiller->QueryInterface(53), m_page);
+    EXPECT_EQ(m_distiller->QueryInterface(53), static_cast<IXEKPage*>(m_page));
     EXPECT_EQ(m_page->FreeRecords(), 0);
     m_distiller = static_cast<CXEKPageDistiller*>(m_page->QueryInterface(160));
     ASSERT_NE(m_distiller, nullptr);

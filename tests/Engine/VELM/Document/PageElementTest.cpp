@@ -358,7 +358,7 @@ TEST(PageEditObjects, NewObjectsJoinTheirLayerAndLeaveAgain)
     ASSERT_NE(page, nullptr);
     auto* edit = static_cast<IXEKPageEdit*>(page->QueryInterface(CXEKPage::kPageEditInterfaceId));
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->QueryInterface(CXEKPage::kPageInterfaceId), page);
+    EXPECT_EQ(edit->QueryInterface(CXEKPage::kPageInterfaceId), static_cast<IXEKPage*>(page));
     EXPECT_EQ(edit->QueryInterface(CXEKPage::kPageEditInterfaceId), edit);
 
     CXEKPageObject* before = page->GetObjectById(103);

@@ -16,6 +16,7 @@
 #include "support/PixelTarget.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmDocDoubles.h"
+#include "support/VelmOpenedBook.h"
 #include "support/VelmScenePage.h"
 
 namespace ORVIA_UNITY_ID {
@@ -470,6 +471,59 @@ TEST(PageTest, TranslucentUnitsDrawThroughALayer)
     EXPECT_EQ(device.target.At(2, 2), kWhite);
     EXPECT_EQ(device.Count("BeginLayer"), 1);
     EXPECT_EQ(device.Count("DrawLayer"), 1);
+}
+
+
+// The page the reading kit holds answers through its interface for its
+// document (place, ID, unit), draws itself whatever page the request named,
+// and goes back to the document's cache through the interface.
+TEST(PageInterfaceTest, ThePageAnswersForItsDocumentDrawsItselfAndIsGivenBack)
+{
+    VelmBookPage square;
+    square.res = "<Paths><Path ID='7' Fill='true'><Rect>0 0 500 500</Rect></Path></Paths>";
+    square.content = "<Layer><PageBlock ID='90'><PageObject ID='103' BaseRef='7' CTM='1 0 0 1 100 100'/>"
+                     "</PageBlock></Layer>";
+    VelmOpenedBook book({VelmBookPage(), square, VelmBookPage()});
+    IXEKDoc* doc = book.Doc();
+    ASSERT_NE(doc, nullptr);
+    IXEKPage* page = doc->GetPage(2);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetPageIndex(), 2u);
+    EXPECT_NE(page->GetPageId(), 0);
+    EXPECT_EQ(page->GetPageId(), doc->GetPageId(2));
+    EXPECT_NE(page->GetPageId(), doc->GetPageId(1));
+    EXPECT_FLOAT_EQ(page->GetUnit(), doc->GetUnit());
+    EXPECT_EQ(page->GetType(), 3);
+    EXPECT_EQ(page->QueryInterface(IXEKPage::kInterfaceID), page);
+    auto* object = static_cast<CXEKPage*>(page->QueryInterface(kXEKInterfaceObject));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(static_cast<IXEKPage*>(object), page);
+
+    CDoubleRect box;
+    ASSERT_EQ(page->GetPageBox(1, &box), 0);
+    PixelTarget byDoc(100, 100);
+    PixelTarget byPage(100, 100);
+    __EK_RENDEROPTION option;
+    option.nPageIndex = 2;
+    option.nDevType = kTargetBitmapBuffer;
+    option.pDevTarget = &byDoc.buffer;
+    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
+    option.dScaleX = option.dScaleY = 100.0 / ((box.right - box.left) * doc->GetUnit() / 25.4 * 96);
+    ASSERT_EQ(doc->RenderPage(&option, nullptr), 0);
+    option.nPageIndex = 1;
+    option.pDevTarget = &byPage.buffer;
+    ASSERT_EQ(page->Render(&option, nullptr), 0);
+    EXPECT_EQ(option.nPageIndex, 2);
+    EXPECT_GT(byPage.Count(0xFF000000), 0);
+    EXPECT_EQ(byPage.pixels, byDoc.pixels);
+    EXPECT_EQ(page->Render(nullptr, nullptr), EngineResult::kInvalidArgument);
+
+    // Held by the caller until given back through the interface.
+    auto* impl = static_cast<CXEKDoc*>(doc->QueryInterface(kXEKInterfaceObject));
+    EXPECT_EQ(impl->UnloadPage(object), 1);
+    doc->ReleasePage(page);
+    EXPECT_EQ(impl->UnloadPage(object), 0);
+    doc->ReleasePage(nullptr);
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -109,7 +109,7 @@ TEST_F(ActionsEditTest, ActionsAreAddedInsertedMovedAndRemoved)
         ASSERT_NE(op, nullptr);
         EXPECT_EQ(op->GetKind(), kind);
         EXPECT_EQ(op->GetParent(), actions->GetAction(0));
-        EXPECT_NE(op->QueryInterface(0), nullptr);
+        EXPECT_NE(op->QueryInterface(kXEKInterfaceObject), nullptr);
     }
     EXPECT_EQ(action->MoveOperation(8, 0), 0);
     EXPECT_EQ(actions->GetAction(0)->GetOperation(0)->GetKind(), 9);

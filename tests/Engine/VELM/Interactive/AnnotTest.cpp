@@ -304,14 +304,14 @@ TEST(AnnotTest, TextSettersStampTheDateAndFlagSettersDoNot)
 TEST(AnnotTest, InterfacesByTheirIds)
 {
     CXEKAnnot annot;
-    EXPECT_EQ(annot.QueryInterface(0), &annot);
+    EXPECT_EQ(annot.QueryInterface(kXEKInterfaceObject), &annot);
     EXPECT_EQ(annot.QueryInterface(kXEKIIDAnnot), static_cast<IXEKAnnot*>(&annot));
     auto* editor = static_cast<IXEKAnnotEditor*>(annot.QueryInterface(kXEKIIDAnnotEditor));
     EXPECT_EQ(editor, static_cast<IXEKAnnotEditor*>(annot.EnsureElement()));
     EXPECT_EQ(annot.QueryInterface(3), nullptr);
     EXPECT_EQ(editor->QueryInterface(kXEKIIDAnnotEditor), editor);
     EXPECT_EQ(editor->QueryInterface(kXEKIIDAnnot), static_cast<IXEKAnnot*>(&annot));
-    EXPECT_EQ(editor->QueryInterface(0), &annot);
+    EXPECT_EQ(editor->QueryInterface(kXEKInterfaceObject), &annot);
     EXPECT_EQ(editor->QueryInterface(7), nullptr);
 }
 

@@ -109,7 +109,7 @@ TEST(TextAppearanceTest, CompanionSetsValuesAndSides)
 {
     CXEKTextAppearance border;
     EXPECT_EQ(border.GetTypeCode(), 28);
-    EXPECT_EQ(border.QueryInterface(0), &border);
+    EXPECT_EQ(border.QueryInterface(kXEKInterfaceObject), &border);
     EXPECT_EQ(border.QueryInterface(39), &border);
     EXPECT_EQ(border.QueryInterface(40), nullptr);
     auto* editor = static_cast<CXEKTextAppearanceElement*>(border.QueryInterface(118));

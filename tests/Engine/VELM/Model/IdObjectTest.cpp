@@ -23,7 +23,7 @@ CXEKIdObjectElement* ElementOf(CXEKIdObject& object)
 TEST(IdObjectTest, AnswersItselfAndItsCompanion)
 {
     CBareIdObject bare;
-    EXPECT_EQ(bare.QueryInterface(0), &bare);
+    EXPECT_EQ(bare.QueryInterface(kXEKInterfaceObject), &bare);
     EXPECT_EQ(bare.QueryInterface(kXEKIdElementInterfaceId), nullptr);
     EXPECT_EQ(bare.QueryInterface(kXEKResourceInterfaceId), nullptr);
     EXPECT_EQ(bare.GetTypeCode(), 6);
@@ -34,7 +34,7 @@ TEST(IdObjectTest, AnswersItselfAndItsCompanion)
     EXPECT_EQ(element, resource.GetExistingElement());
     CXEKIdObjectElement* companion = ElementOf(resource);
     EXPECT_EQ(companion->QueryInterface(kXEKResourceInterfaceId), static_cast<CXEKIdObject*>(&resource));
-    EXPECT_EQ(companion->QueryInterface(0), static_cast<CXEKIdObject*>(&resource));
+    EXPECT_EQ(companion->QueryInterface(kXEKInterfaceObject), static_cast<CXEKIdObject*>(&resource));
     EXPECT_EQ(companion->QueryInterface(kXEKIdElementInterfaceId), element);
     EXPECT_EQ(companion->QueryInterface(55), nullptr);
 }

@@ -397,7 +397,7 @@ TEST_F(ImageUnitTest, InterfacesReadAndEditTheUnit)
         {image->QueryInterface(123), editor},
         {editor->QueryInterface(45), image},
         {image->QueryInterface(44), static_cast<CXEKGraphicUnit*>(unit)},
-        {image->QueryInterface(0), static_cast<CXEKIdObject*>(unit)},
+        {image->QueryInterface(kXEKInterfaceObject), static_cast<CXEKIdObject*>(unit)},
         {editor->QueryInterface(122), static_cast<CXEKGraphicUnitElement*>(companion)},
     };
     for (const auto& way : ways)

@@ -246,7 +246,7 @@ TEST_F(TableUnitTest, InterfacesAnswerTheirIds)
     EXPECT_EQ(element->QueryInterface(122), static_cast<CXEKGraphicUnitElement*>(element));
     EXPECT_EQ(table->QueryInterface(152), companion);
     EXPECT_EQ(table->QueryInterface(44), static_cast<CXEKGraphicUnit*>(unit));
-    EXPECT_EQ(table->QueryInterface(0), static_cast<CXEKIdObject*>(unit));
+    EXPECT_EQ(table->QueryInterface(kXEKInterfaceObject), static_cast<CXEKIdObject*>(unit));
 }
 
 }  // namespace ORVIA_UNITY_ID

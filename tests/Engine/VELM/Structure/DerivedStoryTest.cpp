@@ -59,7 +59,7 @@ struct DerivedBook {
     explicit DerivedBook(const std::vector<VelmBookPage>& pages) : book(pages) {}
 
     CXEKDoc* Doc() const { return dynamic_cast<CXEKDoc*>(book.Doc()); }
-    CXEKStructureDoc* Structure() const { return Doc()->GetStructureDoc(); }
+    CXEKStructureDoc* Structure() const { return Doc()->GetStructureDocObject(); }
     CXEKDerivedStory* Story() const { return dynamic_cast<CXEKDerivedStory*>(Structure()->GetContent()); }
 
     VelmOpenedBook book;

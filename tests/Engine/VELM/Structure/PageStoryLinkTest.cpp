@@ -95,7 +95,7 @@ TEST_F(PageStoryLinkTest, WithoutAStructureDocumentTheTableIsEmpty)
     auto* links = static_cast<CXEKPageStoryLink*>(m_page->QueryInterface(CXEKPageStoryLink::kInterfaceId));
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(m_page->QueryInterface(CXEKPageStoryLink::kInterfaceId), links);
-    EXPECT_EQ(links->QueryInterface(53), m_page);
+    EXPECT_EQ(links->QueryInterface(53), static_cast<IXEKPage*>(m_page));
     EXPECT_FALSE(links->IsValid());
     EXPECT_TRUE(links->GetRecords().empty());
     CXEKPiece piece;

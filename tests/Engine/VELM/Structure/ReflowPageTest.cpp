@@ -90,8 +90,8 @@ protected:
         EXPECT_EQ(m_file->OpenDocument(&m_doc, 0, nullptr), 0);
         if (m_doc == nullptr)
             return nullptr;
-        auto* doc = static_cast<CXEKDoc*>(m_doc->QueryInterface(0));
-        return doc != nullptr ? doc->GetStructureDoc() : nullptr;
+        auto* doc = static_cast<CXEKDoc*>(m_doc->QueryInterface(kXEKInterfaceObject));
+        return doc != nullptr ? doc->GetStructureDocObject() : nullptr;
     }
 
     static __EK_FLOWRENDEROPTION Option(__EK_FLOWPOSITION start, int direction = 2, double height = 200)
@@ -773,7 +773,8 @@ TEST_F(ReflowBookTest, ThePaginatorCountsChaptersAndPages)
     const VelmReflowBookSpec spec = Book(3, 4, 40);
     CXEKStructureDoc* doc = Open(spec);
     ASSERT_NE(doc, nullptr);
-    auto* paginator = static_cast<CXEKReflowPaginator*>(doc->QueryInterface(kXEKReflowPaginatorInterfaceId));
+    auto* paginator = static_cast<CXEKReflowPaginator*>(
+        static_cast<IXEKReflowPaginator*>(doc->QueryInterface(kXEKReflowPaginatorInterfaceId)));
     ASSERT_NE(paginator, nullptr);
     EXPECT_EQ(paginator->QueryInterface(kXEKStructureDocInterfaceId), static_cast<IXEKStructureDoc*>(doc));
     CXEKReflowPaginator* shared = nullptr;

@@ -194,7 +194,7 @@ TEST(StoryFragmentTest, InsertedChildrenTakeTheirPlaceAndKind)
     EXPECT_EQ(marker->GetParent(), &fragment);
     // Both interfaces lead to each other and to the fragment.
     EXPECT_EQ(editor->QueryInterface(IXEKFragment::kInterfaceId), static_cast<IXEKFragment*>(&fragment));
-    EXPECT_EQ(editor->QueryInterface(0), &fragment);
+    EXPECT_EQ(editor->QueryInterface(kXEKInterfaceObject), &fragment);
     EXPECT_EQ(fragment.QueryInterface(77), nullptr);
     editor->SetName(L"f");
     EXPECT_STREQ(fragment.GetName(), L"f");

@@ -291,7 +291,7 @@ TEST_F(StructItemTest, HitsAndActionsGoToTheChildOnItsPage)
 TEST_F(StructItemTest, InterfaceIds)
 {
     CXEKStructItem paragraph;
-    EXPECT_EQ(paragraph.QueryInterface(0), &paragraph);
+    EXPECT_EQ(paragraph.QueryInterface(kXEKInterfaceObject), &paragraph);
     EXPECT_EQ(paragraph.QueryInterface(CXEKStructItem::kParagraphInterfaceId), &paragraph);
     EXPECT_EQ(paragraph.QueryInterface(CXEKStructItem::kMemberInterfaceId),
               static_cast<IXEKReflowParagraph*>(&paragraph));

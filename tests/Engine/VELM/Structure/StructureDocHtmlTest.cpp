@@ -263,7 +263,7 @@ TEST(StructureDocHtmlTest, DerivedParagraphsAreWrittenToo)
     VelmOpenedBook book(pages);
     auto* owner = dynamic_cast<CXEKDoc*>(book.Doc());
     ASSERT_NE(owner, nullptr);
-    CXEKStructureDoc* doc = owner->GetStructureDoc();
+    CXEKStructureDoc* doc = owner->GetStructureDocObject();
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetMode(), 1);
     std::wstring expected;

@@ -88,7 +88,7 @@ TEST(StructureDocTest, BookStoryLoadsWithTreeStylesAndInterfaces)
     const VelmStorySpec spec = OnePagePerSection(3);
     StoryBook book(spec, 3);
     ASSERT_NE(book.Doc(), nullptr);
-    CXEKStructureDoc* doc = book.Doc()->GetStructureDoc();
+    CXEKStructureDoc* doc = book.Doc()->GetStructureDocObject();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->IsEmpty(), 0);
     EXPECT_EQ(doc->GetParagraphCount(), static_cast<uint32_t>(VelmStoryParagraphCount(spec)));
@@ -109,7 +109,7 @@ TEST(StructureDocTest, BookStoryLoadsWithTreeStylesAndInterfaces)
     }
     doc->FreeSectionTree(entries);
 
-    EXPECT_EQ(doc->QueryInterface(0), static_cast<CXEKNode*>(doc));
+    EXPECT_EQ(doc->QueryInterface(kXEKInterfaceObject), static_cast<CXEKNode*>(doc));
     EXPECT_EQ(doc->QueryInterface(73), static_cast<IXEKStructureDoc*>(doc));
     void* editor = doc->QueryInterface(150);
     EXPECT_NE(editor, nullptr);
@@ -131,7 +131,7 @@ TEST(StructureDocTest, StoryWithoutParagraphsIsEmpty)
     VelmStorySpec spec = OnePagePerSection(1);
     spec.paragraphsPerGroup = 0;
     StoryBook book(spec, 1);
-    CXEKStructureDoc* doc = book.Doc()->GetStructureDoc();
+    CXEKStructureDoc* doc = book.Doc()->GetStructureDocObject();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->IsEmpty(), 1);
     EXPECT_EQ(doc->GetParagraphCount(), 0u);
@@ -176,7 +176,7 @@ TEST(StructureDocTest, BrokenPartKeepsTheParagraphsRead)
     VelmOpenedBook opened(BlankPages(2), StyleFiles(), 200, 200, xml);
     auto* owner = dynamic_cast<CXEKDoc*>(opened.Doc());
     ASSERT_NE(owner, nullptr);
-    CXEKStructureDoc* doc = owner->GetStructureDoc();
+    CXEKStructureDoc* doc = owner->GetStructureDocObject();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetParagraphCount(), 5u);
     for (uint32_t i = 0; i < 5; ++i)
@@ -185,7 +185,7 @@ TEST(StructureDocTest, BrokenPartKeepsTheParagraphsRead)
 
     // Broken before the first paragraph: there is no structure document.
     VelmOpenedBook broken(BlankPages(1), StyleFiles(), 200, 200, "<?xml version='1.0'?><StructureRoot><Story");
-    EXPECT_EQ(dynamic_cast<CXEKDoc*>(broken.Doc())->GetStructureDoc(), nullptr);
+    EXPECT_EQ(dynamic_cast<CXEKDoc*>(broken.Doc())->GetStructureDocObject(), nullptr);
 }
 
 class StructureDocPartsTest : public VelmBookTest {

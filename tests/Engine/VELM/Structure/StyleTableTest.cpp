@@ -160,7 +160,7 @@ TEST(StyleTableTest, SettingsStartAsTheReaderExpects)
     EXPECT_EQ(table.GetHyphenation(), 3);
     EXPECT_EQ(table.GetSettingA(), 4);
     EXPECT_EQ(table.GetSettingB(), 0);
-    EXPECT_EQ(table.QueryInterface(0), &table);
+    EXPECT_EQ(table.QueryInterface(kXEKInterfaceObject), &table);
     auto* facade = static_cast<IXEKStyleTable*>(table.QueryInterface(74));
     ASSERT_EQ(facade, static_cast<IXEKStyleTable*>(&table));
     auto* editor = static_cast<IXEKStyleTableEditor*>(table.QueryInterface(151));
