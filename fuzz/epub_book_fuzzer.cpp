@@ -79,7 +79,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(counted != 0 || count >= 0);
         for (int n = 1; n <= 3; ++n) {
             EPKPageInfo info;
-            CXEKPage* page = chapter->GetPage(n, &info);
+            CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(n, &info));
             if (page == nullptr) {
                 FUZZ_CHECK(info.status != 0);
                 break;

@@ -10,10 +10,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/EPUB/EPUBEngine.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
-#include "Engine/TXT/TxtSearch.h"
-#include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/Page.h"
-#include "Engine/VELM/Document/XEKEngine.h"
+#include "Engine/TXT/TXTEngine.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "tools/CommandText.h"
 #include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
@@ -32,7 +30,7 @@ constexpr int kCharsets[] = {0, 134, 136, 128, 129, 161, 162, 177, 178, 186, 204
 // One chapter's page handed out and given back when the holder goes.
 class HeldPage {
 public:
-    HeldPage(IEPKChapter* chapter, CXEKPage* page) : m_chapter(chapter), m_page(page) {}
+    HeldPage(IEPKChapter* chapter, IXEKPage* page) : m_chapter(chapter), m_page(page) {}
     ~HeldPage()
     {
         if (m_page != nullptr)
@@ -40,11 +38,11 @@ public:
     }
     HeldPage(const HeldPage&) = delete;
     HeldPage& operator=(const HeldPage&) = delete;
-    CXEKPage* Get() const { return m_page; }
+    IXEKPage* Get() const { return m_page; }
 
 private:
     IEPKChapter* m_chapter;
-    CXEKPage* m_page;
+    IXEKPage* m_page;
 };
 
 // The book opened as the kit opens it, at the command's settings.
@@ -147,7 +145,7 @@ public:
             const int from = std::max(1, first - offset);
             const int to = last == 0 ? count : std::min(count, last - offset);
             for (int p = from; p <= to; ++p) {
-                CXEKPage* velmPage = nullptr;
+                IXEKPage* velmPage = nullptr;
                 EPKPageInfo info;
                 if (build && (velmPage = chapter->GetPage(p, &info)) == nullptr)
                     return m_run.Fail("page " + std::to_string(offset + p) + " cannot be laid out", info.status);
@@ -238,11 +236,10 @@ int EpubRender(const CommandRun& run)
     int pages = 0;
     const int status = book.ForEachPage(
         args.firstPage, args.lastPage, true,
-        [&](int number, IEPKChapter* chapter, int page, CXEKPage* velmPage) {
+        [&](int number, IEPKChapter* chapter, int page, IXEKPage* velmPage) {
             const std::string name = PageFileName(args.output, number);
             std::string why;
-            if (!DrawVelmPage(*book.Book()->GetDocument(), velmPage->GetPageIndex(), static_cast<int>(kDpi), pixels,
-                              buffer, why)) {
+            if (!DrawVelmPage(*velmPage, static_cast<int>(kDpi), pixels, buffer, why)) {
                 failure = "page " + std::to_string(number) + " " + why;
                 return false;
             }
@@ -281,7 +278,7 @@ int EpubPagesText(const CommandRun& run)
     int pages = 0;
     const int status = book.ForEachPage(
         args.firstPage, args.allPages ? 0 : args.lastPage, false,
-        [&](int, IEPKChapter* chapter, int page, CXEKPage*) {
+        [&](int, IEPKChapter* chapter, int page, IXEKPage*) {
             if (!first)
                 std::fputc('\f', out);
             first = false;
@@ -316,7 +313,7 @@ int EpubSearch(const CommandRun& run)
     int pages = 0;
     const int status = book.ForEachPage(
         1, 0, false,
-        [&](int, IEPKChapter* chapter, int page, CXEKPage*) {
+        [&](int, IEPKChapter* chapter, int page, IXEKPage*) {
             starts.push_back(text.size());
             text += chapter->PlacedText(page);
             text.push_back(L'\n');

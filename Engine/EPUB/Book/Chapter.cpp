@@ -373,8 +373,9 @@ void CEPKChapter::TrimCache(unsigned size)
     }
 }
 
-void CEPKChapter::ReleasePage(CXEKPage* page)
+void CEPKChapter::ReleasePage(IXEKPage* handed)
 {
+    CXEKPage* page = static_cast<CXEKPage*>(handed);
     if (page == nullptr)
         return;
     CRWLockGuard hold(m_book->Lock(), CRWLockGuard::kWrite);

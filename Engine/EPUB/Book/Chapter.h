@@ -12,6 +12,7 @@
 
 #include "Engine/EPUB/Book/BookHostImpl.h"
 #include "Engine/EPUB/Book/IEPKBook.h"
+#include "Engine/VELM/Document/Page.h"
 
 class CEPKBook;
 class CXEKLayer;
@@ -39,7 +40,7 @@ public:
     CXEKPage* GetPageAtPosition(const __EKFLOWPOSITION* position, EPKPageInfo* info) override;
     CXEKPage* GetPageAtLink(const wchar_t* link, EPKPageInfo* info) override;
     CXEKPage* GetPageAtPercent(double fraction, EPKPageInfo* info) override;
-    void ReleasePage(CXEKPage* page) override;
+    void ReleasePage(IXEKPage* page) override;
     void ReleaseLayout(int keepParsed) override;
     int GetSizeInfo(EPKChapterSizeInfo* out) override;
     int GetLinkPosition(const wchar_t* link, EPKLinkPosition* out) override;

@@ -16,7 +16,7 @@
 #include "Engine/EPUB/Layout/LayoutRecords.h"
 #include "Engine/EPUB/PackageRecords.h"
 
-class CXEKPage;
+class IXEKPage;
 class IXEKDoc;
 
 // What a page operation reports beside its page.
@@ -50,12 +50,12 @@ class IEPKChapter {
 public:
     virtual int GetNumber() = 0;
     // n from 1; a negative n counts from the last page (-1 the last).
-    virtual CXEKPage* GetPage(int n, EPKPageInfo* info) = 0;
-    virtual CXEKPage* GetPageAtPosition(const __EKFLOWPOSITION* position, EPKPageInfo* info) = 0;
-    virtual CXEKPage* GetPageAtLink(const wchar_t* link, EPKPageInfo* info) = 0;
-    virtual CXEKPage* GetPageAtPercent(double fraction, EPKPageInfo* info) = 0;
+    virtual IXEKPage* GetPage(int n, EPKPageInfo* info) = 0;
+    virtual IXEKPage* GetPageAtPosition(const __EKFLOWPOSITION* position, EPKPageInfo* info) = 0;
+    virtual IXEKPage* GetPageAtLink(const wchar_t* link, EPKPageInfo* info) = 0;
+    virtual IXEKPage* GetPageAtPercent(double fraction, EPKPageInfo* info) = 0;
     // A page handed out stays valid until it is given back here.
-    virtual void ReleasePage(CXEKPage* page) = 0;
+    virtual void ReleasePage(IXEKPage* page) = 0;
     virtual void ReleaseLayout(int keepParsed) = 0;
     virtual int GetSizeInfo(EPKChapterSizeInfo* out) = 0;
     virtual int GetLinkPosition(const wchar_t* link, EPKLinkPosition* out) = 0;

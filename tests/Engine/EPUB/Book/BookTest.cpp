@@ -134,7 +134,7 @@ TEST_F(EPKBookTest, SettersUnderTheLockEmptyTheFontLookupCache)
     CEPKBook* book = OpenBook(BookWithChapter(Paragraphs(3)), &status);
     ASSERT_EQ(status, 0);
     IEPKChapter* chapter = book->GetChapter(1);
-    CXEKPage* page = chapter->GetPage(1, nullptr);
+    CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
     ASSERT_NE(page, nullptr);
     chapter->ReleasePage(page);
     ASSERT_GT(book->Host()->FontLookupCount(), 0u);

@@ -21,7 +21,7 @@ TEST_F(EPKChapterTest, GetPageLaysOutInBatchesAndCountsFromTheEnd)
     EXPECT_EQ(chapter->GetPage(0, &info), nullptr);
     EXPECT_EQ(info.status, 52030121);
 
-    CXEKPage* first = chapter->GetPage(1, &info);
+    CXEKPage* first = static_cast<CXEKPage*>(chapter->GetPage(1, &info));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.pageNumber, 1);
@@ -32,14 +32,14 @@ TEST_F(EPKChapterTest, GetPageLaysOutInBatchesAndCountsFromTheEnd)
     EXPECT_NE(PageText(chapter, 1).find(L"Paragraph 1 "), std::wstring::npos);
     chapter->ReleasePage(first);
 
-    CXEKPage* third = chapter->GetPage(3, &info);
+    CXEKPage* third = static_cast<CXEKPage*>(chapter->GetPage(3, &info));
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(info.pageNumber, 3);
     EXPECT_GT(info.fraction, 0);
     EXPECT_LT(info.fraction, 1);
     chapter->ReleasePage(third);
 
-    CXEKPage* last = chapter->GetPage(-1, &info);
+    CXEKPage* last = static_cast<CXEKPage*>(chapter->GetPage(-1, &info));
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(chapter->State(), 2);
     const int count = info.pageCount;
@@ -57,7 +57,7 @@ TEST_F(EPKChapterTest, GetPageLaysOutInBatchesAndCountsFromTheEnd)
     // Every paragraph on exactly one page, in order.
     std::wstring all;
     for (int n = 1; n <= count; ++n) {
-        CXEKPage* page = chapter->GetPage(n, nullptr);
+        CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(n, nullptr));
         ASSERT_NE(page, nullptr);
         all += PageText(chapter, n);
         chapter->ReleasePage(page);
@@ -87,7 +87,7 @@ TEST_F(EPKChapterTest, TheLastPageOfAFreshChapter)
     ASSERT_EQ(status, 0);
     auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
     EPKPageInfo info;
-    CXEKPage* page = chapter->GetPage(-1, &info);
+    CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(-1, &info));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(chapter->State(), 2);
     EXPECT_EQ(info.pageNumber, info.pageCount);
@@ -102,17 +102,17 @@ TEST_F(EPKChapterTest, ReleasedPagesStayBuiltForTheCacheSize)
         CEPKBook* book = OpenBook(BookWithChapter(Paragraphs(40)), &status, nullptr, SmallPages(size));
         ASSERT_EQ(status, 0);
         auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
-        CXEKPage* one = chapter->GetPage(1, nullptr);
+        CXEKPage* one = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
         ASSERT_NE(one, nullptr);
         chapter->ReleasePage(one);
         const uint32_t built = book->Document()->GetPageCountValue();
         // Two further hand-outs, then page 1 again.
         for (int n : {2, 3}) {
-            CXEKPage* page = chapter->GetPage(n, nullptr);
+            CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(n, nullptr));
             ASSERT_NE(page, nullptr);
             chapter->ReleasePage(page);
         }
-        CXEKPage* again = chapter->GetPage(1, nullptr);
+        CXEKPage* again = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
         ASSERT_NE(again, nullptr);
         if (size == 3) {
             EXPECT_EQ(again, one);
@@ -140,7 +140,7 @@ TEST_F(EPKChapterTest, AHeldPageSurvivesCountingAndReleases)
     auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
     for (int how = 0; how < 3; ++how) {
         SCOPED_TRACE(how);
-        CXEKPage* held = chapter->GetPage(1, nullptr);
+        CXEKPage* held = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
         ASSERT_NE(held, nullptr);
         const size_t inkBefore = Ink(Draw(book, held));
         ASSERT_GT(inkBefore, 0u);
@@ -165,7 +165,7 @@ TEST_F(EPKChapterTest, PagesByPositionPercentAndLink)
     auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
     EPKPageInfo info;
 
-    CXEKPage* page = chapter->GetPageAtLink(L"ePub2VELM://1#p30", &info);
+    CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPageAtLink(L"ePub2VELM://1#p30", &info));
     ASSERT_NE(page, nullptr);
     const int linked = info.pageNumber;
     EXPECT_GT(linked, 1);
@@ -241,7 +241,7 @@ TEST_F(EPKChapterTest, SpineEntriesWithFragmentsShowEachPassageOnce)
         SCOPED_TRACE(n);
         auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(n));
         EPKPageInfo info;
-        CXEKPage* page = chapter->GetPage(-1, &info);
+        CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(-1, &info));
         ASSERT_NE(page, nullptr);
         std::wstring text;
         for (int p = 1; p <= info.pageCount; ++p)

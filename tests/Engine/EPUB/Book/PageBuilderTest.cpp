@@ -103,7 +103,7 @@ protected:
         if (status != 0)
             return {};
         IEPKChapter* chapter = book->GetChapter(1);
-        CXEKPage* page = chapter->GetPage(1, nullptr);
+        CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
         EXPECT_NE(page, nullptr);
         if (page == nullptr)
             return {};
@@ -140,7 +140,7 @@ TEST_F(EPKPageBuilderTest, DecorationsUnderTheTextAndTheReadersTextColour)
             ASSERT_EQ(book->SetTextColor(gray), 0);
         }
         IEPKChapter* chapter = book->GetChapter(1);
-        CXEKPage* page = chapter->GetPage(1, nullptr);
+        CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
         ASSERT_NE(page, nullptr);
         const std::vector<Unit> units = Units(page);
         ASSERT_FALSE(units.empty());
@@ -187,7 +187,7 @@ TEST_F(EPKPageBuilderTest, ADoubleBorderDrawsTwoThinLines)
                               &status);
     ASSERT_EQ(status, 0);
     IEPKChapter* chapter = book->GetChapter(1);
-    CXEKPage* page = chapter->GetPage(1, nullptr);
+    CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
     ASSERT_NE(page, nullptr);
     const double px = 25.4 / 96 / book->GetDocumentUnit();
     std::vector<double> lefts;
@@ -287,7 +287,7 @@ TEST_F(EPKPageBuilderTest, LinksBecomeUriActionsOfTheirText)
                               &status);
     ASSERT_EQ(status, 0);
     IEPKChapter* chapter = book->GetChapter(1);
-    CXEKPage* page = chapter->GetPage(1, nullptr);
+    CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
     ASSERT_NE(page, nullptr);
     std::vector<std::wstring> targets;
     for (const Unit& u : Units(page))
@@ -323,7 +323,7 @@ TEST_F(EPKPageBuilderTest, AnEmbeddedFontAndAPictureDraw)
     CEPKBook* book = OpenBook(builder, &status);
     ASSERT_EQ(status, 0);
     IEPKChapter* chapter = book->GetChapter(1);
-    CXEKPage* page = chapter->GetPage(1, nullptr);
+    CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
     ASSERT_NE(page, nullptr);
     bool ownFont = false;
     int images = 0;

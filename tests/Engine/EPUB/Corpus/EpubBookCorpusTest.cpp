@@ -75,7 +75,7 @@ void PageThrough(const std::string& path)
         int pages = 0;
         for (int p = 1;; ++p) {
             EPKPageInfo info;
-            CXEKPage* page = chapter->GetPage(p, &info);
+            CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(p, &info));
             if (page == nullptr) {
                 EXPECT_EQ(info.status, 52030151);
                 break;
@@ -123,7 +123,7 @@ protected:
         for (int n = 1; n <= book->GetChapterCount(); ++n) {
             IEPKChapter* chapter = book->GetChapter(n);
             for (int p = 1;; ++p) {
-                CXEKPage* page = chapter->GetPage(p, nullptr);
+                CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(p, nullptr));
                 if (page == nullptr)
                     break;
                 ++*pages;
