@@ -87,6 +87,17 @@ CFontCache::~CFontCache()
     MutexDestroy(m_mutex);
 }
 
+CFontCache& CFontCache::Process()
+{
+    // Never deleted: a face may still be closed while the process ends.
+    static CFontCache* const process = [] {
+        auto* cache = new CFontCache;
+        cache->InitFreeType();
+        return cache;
+    }();
+    return *process;
+}
+
 void CFontCache::InitFreeType()
 {
     if (m_library != nullptr) {

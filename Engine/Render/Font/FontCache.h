@@ -107,6 +107,12 @@ public:
     // drawing's fallback reads. Found: a font file answers the name.
     int FindFaceOfName(const wchar_t* name, CWideString& path, int* faceIndex);
 
+    // The process's cache for faces read outside any document (the
+    // platform's font catalogue): such faces share its one FreeType library
+    // instead of each starting its own. Made on first use, kept for the
+    // process.
+    static CFontCache& Process();
+
     static int ReservedIdOfCharset(int charset);
 
     // Ids of a document's fonts: each loaded font takes the next value of

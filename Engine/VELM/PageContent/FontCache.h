@@ -29,6 +29,7 @@
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/Layout/LayoutTypes.h"
 #include "Engine/Render/Font/GsubTable.h"
 #include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "Engine/VELM/PageContent/EUCodeTable.h"
@@ -84,16 +85,9 @@ struct XEKGlyphBitmap {
     FT_Glyph bitmapGlyph = nullptr;  // owned
 };
 
-struct XEKGlyphMetrics {
-    double width = 0;
-    double height = 0;
-    double horiBearingX = 0;
-    double horiBearingY = 0;
-    double horiAdvance = 0;
-    double vertBearingX = 0;
-    double vertBearingY = 0;
-    double vertAdvance = 0;
-};
+// A glyph's metrics are the layout's own record: what the document's fonts
+// measure goes to the layout as it is.
+using XEKGlyphMetrics = GlyphMetrics;
 
 struct XEKGlyphBox {
     double left = 0, bottom = 0, right = 0, top = 0;
