@@ -34,7 +34,7 @@ void RegisterFontsOfSystem()
 {
     DPKSetSetting(kDefaultAnsiName, FindSystemFontFile(kDefaultAnsiFace).GetString());
     DPKSetSetting(kDefaultGbkName, FindSystemFontFile(kDefaultGbkFace).GetString());
-    RegisterSystemFonts(&DPKSetSetting);
+    RegisterSystemFontsShared();
 }
 
 // The engine started as the kit starts it, stopped when the command ends.

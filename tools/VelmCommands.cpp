@@ -69,7 +69,7 @@ void RegisterStartFonts()
         const std::wstring full = path.GetString();
         XEKRegisterFont(full.substr(full.rfind(L'/') + 1).c_str(), full.c_str());
     }
-    RegisterSystemFonts(&XEKRegisterFont);
+    RegisterSystemFontsShared();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Platform/Graphics/FontCatalog.h"
 
-#include "Engine/Render/Font/FreeTypeLibrary.h"
+#include "Engine/Base/Charset.h"
+#include "Engine/Render/Font/FontCache.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -109,19 +110,12 @@ const CFontFaceInfo* CFontCatalog::FindFont(const std::string& postScriptName) c
 
 bool CFontCatalog::HasFamily(const std::string& family) const { return m_families.count(family) != 0; }
 
+// The face comes from the engine's process-wide font cache, whose one
+// FreeType library every face read outside a document shares.
 struct CFontFace::CState {
-    FT_Library library = nullptr;
     FT_Face face = nullptr;
 
-    ~CState()
-    {
-        if (face != nullptr) {
-            FT_Done_Face(face);
-        }
-        if (library != nullptr) {
-            DestroyFreeTypeLibrary(library);
-        }
-    }
+    ~CState() { CFontCache::Process().CloseFace(face); }
 };
 
 CFontFace::CFontFace(std::unique_ptr<CState> state) : m_state(std::move(state)) {}
@@ -130,9 +124,15 @@ CFontFace::~CFontFace() = default;
 
 std::unique_ptr<CFontFace> CFontFace::Open(const std::string& file, int index)
 {
+    if (index < 0) {
+        return nullptr;
+    }
+    // File names are widened as the engine widens any, and narrowed back
+    // the same way when the face is opened.
+    std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(file.c_str(), kCodePageLocale));
     auto state = std::make_unique<CState>();
-    if (index < 0 || CreateFreeTypeLibrary(&state->library) != 0 ||
-        FT_New_Face(state->library, file.c_str(), index, &state->face) != 0) {
+    state->face = wide != nullptr ? CFontCache::Process().OpenFaceOfFile(wide.get(), index) : nullptr;
+    if (state->face == nullptr) {
         return nullptr;
     }
     return std::unique_ptr<CFontFace>(new CFontFace(std::move(state)));

@@ -67,6 +67,8 @@ public:
     // Size last set, in device pixels.
     double GetCurrentSize() const { return m_size; }
     FT_Face GetCurrentFace() const { return m_face; }
+    // The font file of the current face; empty before a selection.
+    const std::wstring& GetCurrentPath() const { return m_path; }
     // Number of faces opened so far.
     size_t GetOpenFaceCount() const { return m_faces.size(); }
 

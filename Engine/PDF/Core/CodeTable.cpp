@@ -3,14 +3,12 @@
 #include <string>
 #include <strings.h>
 
-#include "Engine/Base/CodeTableFile.h"
-#include "Engine/PDF/Core/MemFile.h"
 #include "Engine/PDF/Core/ResourceRoot.h"
 #include "Engine/PDF/Core/SharedInstance.h"
 
 namespace {
 
-constexpr const char* kEUtoGBKFile = "Resource/CodeConvert/EUtoGBK.dat";
+constexpr const char* kEUtoGBKFile = kEUtoGBKTableFile;
 constexpr const char* kDocEncodingFile = "Resource/CodeConvert/DocEncoding.dat";
 
 CDPKSharedInstance<CDPKCodeConverter> g_euConverter;
@@ -18,26 +16,11 @@ CDPKSharedInstance<CDPKDocEncodingConverter> g_docEncodingConverter;
 
 } // namespace
 
-void CDPKCodeTable::LoadRecords(const uint8_t* data, size_t size)
-{
-    ReadCodeTableRecords(data, size, m_sources, m_targets);
-}
-
-int CDPKCodeTable::Find(uint32_t code) const { return FindCodeTableSource(m_sources, code); }
-
 uint16_t CDPKCodeTable::Lookup(const char* fileName, uint32_t code)
 {
-    std::call_once(m_loadOnce, [this, fileName] {
-        m_loaded = true;
-        std::string path = DPKResourcePath(fileName);
-        if (path.empty())
-            return;
-        CDPKMemFile file;
-        if (file.Load(path.c_str(), 1) != nullptr && file.GetSize() > 0)
-            LoadRecords(file.GetData(), file.GetSize());
-    });
-    int index = Find(code);
-    return index < 0 ? 0 : uint16_t(m_targets[size_t(index)]);
+    if (!m_file.IsLoaded())
+        m_file.Load(DPKResourcePath(fileName));
+    return uint16_t(m_file.Lookup(code));
 }
 
 uint16_t CDPKCodeConverter::Convert(uint32_t code) { return Lookup(kEUtoGBKFile, code); }

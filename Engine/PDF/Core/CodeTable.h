@@ -9,10 +9,9 @@
 // guarded and the shared instances are made once.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <vector>
+
+#include "Engine/Base/CodeTableFile.h"
 
 class CDPKCodeTable {
 public:
@@ -21,25 +20,16 @@ public:
     CDPKCodeTable& operator=(const CDPKCodeTable&) = delete;
     virtual ~CDPKCodeTable() = default;
 
-    int GetCount() const { return int(m_sources.size()); }
-    bool IsLoaded() const { return m_loaded; }
+    int GetCount() const { return int(m_file.Sources().size()); }
+    bool IsLoaded() const { return m_file.IsLoaded(); }
 
 protected:
     // The target's low 16 bits for code, 0 when the code is not in the table.
     // The first call loads the table from fileName under the resource root.
     uint16_t Lookup(const char* fileName, uint32_t code);
 
-    // Parses table records (see above) into the two arrays.
-    void LoadRecords(const uint8_t* data, size_t size);
-    // The index of code among the sources, -1 when it is not there.
-    int Find(uint32_t code) const;
-
-    std::vector<uint32_t> m_sources;
-    std::vector<uint32_t> m_targets;
-    bool m_loaded = false;
-
 private:
-    std::once_flag m_loadOnce;
+    CCodeTableFile m_file;
 };
 
 class CDPKCodeConverter : public CDPKCodeTable {

@@ -54,7 +54,6 @@ int DPKInit(const wchar_t* resourceFolder, const wchar_t* folder2, const wchar_t
         DPKFileMutex = nullptr;
         return kDPKStartupFailed;
     }
-    CFontRegistry* registry = CreateFontRegistry();
     CWideString root;
     if (resourceFolder != nullptr) {
         std::unique_ptr<char[]> narrow(WideToNarrowPath(resourceFolder, kCodePageLocale));
@@ -69,9 +68,9 @@ int DPKInit(const wchar_t* resourceFolder, const wchar_t* folder2, const wchar_t
             root = wide.get();
     }
     DPKSetResourceLocator(locator);
-    if (registry != nullptr)
-        registry->LoadResourceFonts(root.GetString(), 1);
-    globals.fontRegistry.store(registry, std::memory_order_release);
+    // The process's shared registry: a name finds the same file here as in
+    // the other engines.
+    globals.fontRegistry.store(AcquireSharedFontRegistry(root.GetString()), std::memory_order_release);
     DrawDeviceStartupPDF(&globals.drawModule, 0);
     return kDPKOk;
 }
@@ -88,7 +87,8 @@ int DPKDestroy()
     CDPKResourceLocator* locator = DPKGetResourceLocator();
     DPKSetResourceLocator(nullptr);
     delete locator;
-    delete globals.fontRegistry.exchange(nullptr, std::memory_order_acq_rel);
+    if (globals.fontRegistry.exchange(nullptr, std::memory_order_acq_rel) != nullptr)
+        ReleaseSharedFontRegistry();
     DrawDeviceShutdownPDF(globals.drawModule, 0);
     return kDPKOk;
 }

@@ -87,48 +87,69 @@ CFontCache::~CFontCache()
     MutexDestroy(m_mutex);
 }
 
-void CFontCache::InitFreeType()
+CFontCache& CFontCache::Process()
+{
+    // Never deleted: a face may still be closed while the process ends.
+    static CFontCache* const process = [] {
+        auto* cache = new CFontCache;
+        cache->InitFreeType();
+        return cache;
+    }();
+    return *process;
+}
+
+void CFontCache::InitFreeType() { StartFreeType(kMaxFaces, kMaxSizes, kMaxBytes); }
+
+int CFontCache::StartFreeType(int maxFaces, int maxSizes, unsigned long maxBytes)
 {
     if (m_library != nullptr) {
-        return;
+        return kStarted;
     }
     if (CreateFreeTypeLibrary(&m_library) != 0) {
-        return;
+        return kNoLibrary;
     }
-    if (FTC_Manager_New(m_library, kMaxFaces, kMaxSizes, kMaxBytes, &CFontCache::RequestFace, this, &m_manager) != 0) {
+    if (FTC_Manager_New(m_library, maxFaces, maxSizes, maxBytes, &CFontCache::RequestFace, this, &m_manager) != 0) {
         m_manager = nullptr;
-        return;
+        return kNoManager;
     }
+    int result = kStarted;
     if (FTC_CMapCache_New(m_manager, &m_cmapCache) != 0) {
         m_cmapCache = nullptr;
+        result = kNoCharmapCache;
     }
     if (FTC_ImageCache_New(m_manager, &m_imageCache) != 0) {
         m_imageCache = nullptr;
+        result = result == kStarted ? kNoImageCache : result;
     }
     if (FTC_SBitCache_New(m_manager, &m_sbitCache) != 0) {
         m_sbitCache = nullptr;
+        result = result == kStarted ? kNoSmallBitmapCache : result;
     }
     FT_Bitmap_Init(&m_scratch);
     m_scratchReady = true;
+    return result;
 }
 
 FT_Error CFontCache::RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer, FT_Face* face)
 {
-    const FontFaceEntry* entry = static_cast<const FontFaceEntry*>(faceId);
-    if (entry == nullptr) {
-        return -1;
+    // Face ids are entry addresses; an entry's face source is its only base,
+    // at the same address.
+    const auto* source = static_cast<const CFaceSource*>(faceId);
+    return source != nullptr ? source->OpenFace(library, face) : -1;
+}
+
+FT_Error FontFaceEntry::OpenFace(FT_Library library, FT_Face* face) const
+{
+    if (IsFile()) {
+        return OpenFileFace(library, path, faceIndex, face);
     }
-    if (entry->IsFile()) {
-        return OpenFileFace(library, entry->path, entry->faceIndex, face);
-    }
-    if (entry->describedFace != nullptr) {
+    if (describedFace != nullptr) {
         // The manager owns it from now on and closes it when it evicts it.
-        *face = entry->describedFace;
-        entry->describedFace = nullptr;
+        *face = describedFace;
+        describedFace = nullptr;
         return 0;
     }
-    return FT_New_Memory_Face(library, entry->data.get(), static_cast<FT_Long>(entry->dataSize), entry->faceIndex,
-                              face);
+    return FT_New_Memory_Face(library, data.get(), static_cast<FT_Long>(dataSize), faceIndex, face);
 }
 
 int CFontCache::ReservedIdOfCharset(int charset)

@@ -65,6 +65,19 @@ public:
     CFontCache& operator=(const CFontCache&) = delete;
 
     void InitFreeType();
+    // InitFreeType with the cache manager's limits given: what a front over
+    // this cache with limits of its own starts. kStarted, or the first step
+    // that failed (a missing glyph cache leaves the others working).
+    enum FreeTypeStart { kStarted, kNoLibrary, kNoManager, kNoSmallBitmapCache, kNoImageCache, kNoCharmapCache };
+    int StartFreeType(int maxFaces, int maxSizes, unsigned long maxBytes);
+    // The FreeType objects, for a front that keeps faces of its own kind of
+    // entry (a CFaceSource) in this cache's manager and glyph caches; null
+    // before the start and after ReleaseFaces.
+    FT_Library Library() const { return m_library; }
+    FTC_Manager Manager() const { return m_manager; }
+    FTC_ImageCache ImageCache() const { return m_imageCache; }
+    FTC_SBitCache SmallBitmapCache() const { return m_sbitCache; }
+    FTC_CMapCache CharmapCache() const { return m_cmapCache; }
     // The registry the cache finds system fonts in; not owned.
     void SetRegistry(IFontRegistry* registry) { m_pRegistry = registry; }
     IFontRegistry* GetRegistry() const { return m_pRegistry; }
@@ -106,6 +119,12 @@ public:
     // name. The name is not entered in the name-charset table, which only
     // drawing's fallback reads. Found: a font file answers the name.
     int FindFaceOfName(const wchar_t* name, CWideString& path, int* faceIndex);
+
+    // The process's cache for faces read outside any document (the
+    // platform's font catalogue): such faces share its one FreeType library
+    // instead of each starting its own. Made on first use, kept for the
+    // process.
+    static CFontCache& Process();
 
     static int ReservedIdOfCharset(int charset);
 

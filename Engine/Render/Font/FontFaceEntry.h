@@ -10,11 +10,10 @@
 #include <unordered_map>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/Render/Font/FaceSource.h"
 #include "Engine/Render/Font/GsubTable.h"
 
-struct FT_FaceRec_;
-
-struct FontFaceEntry {
+struct FontFaceEntry : CFaceSource {
     static constexpr int kFontFile = 1;
     // Programs in memory are kind kMemoryProgram + program type (0-3).
     static constexpr int kMemoryProgram = 2;
@@ -45,5 +44,7 @@ struct FontFaceEntry {
     static constexpr size_t kMaxGlyphNames = 8192;
 
     bool IsFile() const { return kind == kFontFile; }
+    // The file's face, or the program's (its described face the first time).
+    FT_Error OpenFace(FT_Library library, FT_Face* face) const override;
     int ProgramType() const { return kind - kMemoryProgram; }
 };

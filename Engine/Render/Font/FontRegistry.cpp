@@ -1,5 +1,6 @@
 #include "Engine/Render/Font/FontRegistry.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <new>
 
@@ -31,6 +32,61 @@ bool CFontRegistry::NoCaseLess::operator()(const CWideString& a, const CWideStri
 }
 
 CFontRegistry* CreateFontRegistry() { return new (std::nothrow) CFontRegistry; }
+
+namespace {
+
+struct SharedRegistry {
+    std::mutex lock;
+    int holders = 0;
+    std::atomic<CFontRegistry*> registry{nullptr};
+    // The resource folders whose fonts are in: a second engine on the same
+    // folder adds nothing (and would list a pending font source early).
+    std::vector<CWideString> folders;
+};
+
+SharedRegistry& Shared()
+{
+    static SharedRegistry shared;
+    return shared;
+}
+
+} // namespace
+
+CFontRegistry* AcquireSharedFontRegistry(const wchar_t* resourceFolder)
+{
+    SharedRegistry& shared = Shared();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    CFontRegistry* registry = shared.registry.load(std::memory_order_relaxed);
+    if (registry == nullptr) {
+        registry = CreateFontRegistry();
+        if (registry == nullptr) {
+            return nullptr;
+        }
+        shared.registry.store(registry, std::memory_order_release);
+    }
+    ++shared.holders;
+    if (resourceFolder != nullptr) {
+        const CWideString folder(resourceFolder);
+        if (std::find(shared.folders.begin(), shared.folders.end(), folder) == shared.folders.end()) {
+            shared.folders.push_back(folder);
+            registry->LoadResourceFonts(resourceFolder, 1);
+        }
+    }
+    return registry;
+}
+
+void ReleaseSharedFontRegistry()
+{
+    SharedRegistry& shared = Shared();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    if (shared.holders == 0 || --shared.holders > 0) {
+        return;
+    }
+    shared.folders.clear();
+    delete shared.registry.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+CFontRegistry* GetSharedFontRegistry() { return Shared().registry.load(std::memory_order_acquire); }
 
 CFontRegistry::CFontRegistry()
     : m_defaults{{kCharsetAnsi, L"Arial", L"ARIAL.TTF"},

@@ -56,6 +56,10 @@ public:
     // another is set (or an empty one) runs first.
     void SetFontSource(std::function<void()> source);
 
+    // True for the first caller only: the system's fonts go into a registry
+    // once for its life, whoever asks for them.
+    bool ClaimSystemFonts() { return !m_systemFontsClaimed.exchange(true); }
+
     static constexpr size_t kMaxSubstitutions = 64;
 
     // Loose name equality of the family match: spaces are skipped, ASCII
@@ -102,8 +106,20 @@ private:
     bool m_sourceRunning = false;
     std::function<void()> m_source;
     std::vector<std::pair<CWideString, int>> m_pendingDefaults;
+    std::atomic<bool> m_systemFontsClaimed{false};
 };
 
 // A new, empty font registry that the caller owns; null when out of memory
 // (also listed among the device factory's entry functions).
 CFontRegistry* CreateFontRegistry();
+
+// The process's one font registry, shared by every engine, the font caches
+// and the platform's fonts, so a name means the same file wherever it is
+// asked. Holders are counted: the first acquisition makes it, the last
+// release deletes it. Each acquisition with a resource folder (null: none)
+// adds that folder's fonts once (names already known keep their files).
+// Null when out of memory.
+CFontRegistry* AcquireSharedFontRegistry(const wchar_t* resourceFolder);
+void ReleaseSharedFontRegistry();
+// The shared registry while anyone holds it; null otherwise.
+CFontRegistry* GetSharedFontRegistry();

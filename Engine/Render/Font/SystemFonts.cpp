@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/Base/Charset.h"
+#include "Engine/Render/Font/FontRegistry.h"
 
 namespace {
 
@@ -52,11 +53,12 @@ Distance DistanceFromPlain(FcPattern* face)
 
 } // namespace
 
-int RegisterSystemFonts(SystemFontRegistrar registrar)
+namespace {
+
+// Every family fontconfig lists, its plain face's file handed to the sink.
+template <class Sink>
+int ListSystemFonts(Sink&& sink)
 {
-    if (registrar == nullptr) {
-        return 0;
-    }
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr);
     FcFontSet* fonts = pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
@@ -91,7 +93,7 @@ int RegisterSystemFonts(SystemFontRegistrar registrar)
             }
         }
         for (const CWideString& name : order) {
-            registrar(name.GetString(), picks[name].file.GetString());
+            sink(name.GetString(), picks[name].file.GetString());
             ++registered;
         }
         FcFontSetDestroy(fonts);
@@ -104,6 +106,27 @@ int RegisterSystemFonts(SystemFontRegistrar registrar)
     }
     return registered;
 }
+
+} // namespace
+
+int RegisterSystemFonts(SystemFontRegistrar registrar)
+{
+    if (registrar == nullptr) {
+        return 0;
+    }
+    return ListSystemFonts([registrar](const wchar_t* name, const wchar_t* path) { registrar(name, path); });
+}
+
+int RegisterSystemFonts(CFontRegistry* registry)
+{
+    if (registry == nullptr || !registry->ClaimSystemFonts()) {
+        return 0;
+    }
+    return ListSystemFonts(
+        [registry](const wchar_t* name, const wchar_t* path) { registry->RegisterFontFile(name, path); });
+}
+
+int RegisterSystemFontsShared() { return RegisterSystemFonts(GetSharedFontRegistry()); }
 
 CWideString FindSystemFontFile(const char* family)
 {

@@ -6,6 +6,8 @@
 
 #include "Engine/Base/WideString.h"
 
+class CFontRegistry;
+
 // An engine's registration of a font file under a name; its result is not
 // looked at.
 using SystemFontRegistrar = int (*)(const wchar_t* name, const wchar_t* path);
@@ -15,6 +17,13 @@ using SystemFontRegistrar = int (*)(const wchar_t* name, const wchar_t* path);
 // width nearest regular), the first listed of equals. The number of families
 // handed over.
 int RegisterSystemFonts(SystemFontRegistrar registrar);
+// The same into a registry, once for its life: the first call lists
+// fontconfig's fonts into it, later ones (from any engine sharing it) add
+// nothing and answer 0.
+int RegisterSystemFonts(CFontRegistry* registry);
+// Into the process's shared registry (FontRegistry.h); 0 while nobody holds
+// it.
+int RegisterSystemFontsShared();
 
 // The file fontconfig matches best for a family name ("DejaVu Sans"); empty
 // when it matches none.

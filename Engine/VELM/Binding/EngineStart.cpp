@@ -32,7 +32,9 @@ struct XEKEngineState {
     CWideString resourceFolder;
     CWideString workingFolder;
     CWideString thirdFolder;
-    std::unique_ptr<CFontRegistry> registry;
+    // The process's shared registry, held from the first start to the last
+    // stop.
+    CFontRegistry* registry = nullptr;
     int drawModule = 0;
     // The put-off registration; deferredLock keeps other askers waiting
     // while it runs, so none sees a registry half filled.
@@ -66,11 +68,19 @@ CWideString CurrentFolder()
     return wide != nullptr ? WithSeparator(CWideString(wide.get())) : CWideString();
 }
 
+// Lets go of the shared font registry the start took.
+void ReleaseRegistry(XEKEngineState& state)
+{
+    if (state.registry != nullptr)
+        ReleaseSharedFontRegistry();
+    state.registry = nullptr;
+}
+
 // Undoes a start that failed after its folders were stored.
 void AbandonStart(XEKEngineState& state)
 {
     state.resourceFolder.Clear();
-    state.registry.reset();
+    ReleaseRegistry(state);
     DrawDeviceShutdown(state.drawModule);
     state.drawModule = 0;
 }
@@ -100,12 +110,11 @@ int XEKInitialize(const wchar_t* resourceFolder, const wchar_t* workingFolder, c
         state.thirdFolder = state.workingFolder;
 
     DrawDeviceStartup(&state.drawModule);
-    state.registry.reset(CreateFontRegistry());
+    state.registry = AcquireSharedFontRegistry(state.resourceFolder.GetString());
     if (state.registry == nullptr) {
         AbandonStart(state);
         return EngineResult::kOutOfMemory;
     }
-    state.registry->LoadResourceFonts(state.resourceFolder.GetString(), 1);
     if (XMLDOMStartup() == 0) {
         AbandonStart(state);
         return kXmlDomNotStarted;
@@ -129,7 +138,7 @@ int XEKTerminate()
     state.resourceFolder.Clear();
     state.workingFolder.Clear();
     state.thirdFolder.Clear();
-    state.registry.reset();
+    ReleaseRegistry(state);
     state.deferredFonts = nullptr;
     state.deferredPending.store(false, std::memory_order_release);
     DrawDeviceShutdown(state.drawModule);
@@ -224,5 +233,5 @@ CFontRegistry* XEKGetFontRegistry()
         state.deferredPending.store(false, std::memory_order_release);
     }
     std::lock_guard<std::mutex> guard(state.lock);
-    return state.registry.get();
+    return state.registry;
 }

@@ -1,38 +1,12 @@
 #include "Engine/VELM/PageContent/EUCodeTable.h"
 
-#include <cstdio>
 #include <cwctype>
 #include <memory>
+#include <string>
 
 #include "Engine/Base/Charset.h"
-#include "Engine/Base/CodeTableFile.h"
 
 namespace {
-
-constexpr const wchar_t* kTableFile = L"Resource/CodeConvert/EUtoGBK.dat";
-// A table of all 65536 codes is 768 KiB; anything far larger is no table.
-constexpr long kMaxTableBytes = 16L << 20;
-
-std::vector<uint8_t> ReadWholeFile(const CWideString& path)
-{
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<char[]> narrow(WideToNarrowPath(path.GetString(), kCodePageLocale));
-    if (!narrow)
-        return bytes;
-    FILE* file = std::fopen(narrow.get(), "rb");
-    if (file == nullptr)
-        return bytes;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0 && size <= kMaxTableBytes && std::fseek(file, 0, SEEK_SET) == 0) {
-            bytes.resize(size_t(size));
-            if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-                bytes.clear();
-        }
-    }
-    std::fclose(file);
-    return bytes;
-}
 
 // The GBK bytes of one wide character; 0 bytes when it has none.
 size_t EncodeGbk(wchar_t c, unsigned char out[4])
@@ -96,32 +70,30 @@ int CXEKEUCodeTable::SetResourceRoot(const wchar_t* path)
 
 void CXEKEUCodeTable::Load()
 {
-    if (m_loaded)
+    if (m_table.IsLoaded())
         return;
-    m_loaded = true;
-    CWideString path = m_resourceRoot;
-    path += kTableFile;
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    ReadCodeTableRecords(bytes.empty() ? nullptr : bytes.data(), bytes.size(), m_euCodes, m_gbkCodes);
+    std::unique_ptr<char[]> root(WideToNarrowPath(m_resourceRoot.GetString(), kCodePageLocale));
+    m_table.Load(root != nullptr ? std::string(root.get()) + kEUtoGBKTableFile : std::string());
 }
 
 int CXEKEUCodeTable::GetCount()
 {
     Load();
-    return int(m_euCodes.size());
+    return int(m_table.Sources().size());
 }
 
 uint32_t CXEKEUCodeTable::Lookup(uint32_t euCode)
 {
     Load();
-    const int index = FindCodeTableSource(m_euCodes, euCode);
-    return index < 0 ? 0 : m_gbkCodes[size_t(index)];
+    return m_table.Lookup(euCode);
 }
 
 wchar_t CXEKEUCodeTable::EncodeChar(wchar_t c)
 {
     Load();
-    if (m_euCodes.empty())
+    const std::vector<uint32_t>& euCodes = m_table.Sources();
+    const std::vector<uint32_t>& gbkCodes = m_table.Targets();
+    if (euCodes.empty())
         return 0;
     unsigned char bytes[4];
     const size_t length = EncodeGbk(c, bytes);
@@ -132,9 +104,9 @@ wchar_t CXEKEUCodeTable::EncodeChar(wchar_t c)
         gbk = SingleByteGbk(bytes[0]);
     else
         return 0;
-    for (size_t i = 0; i < m_gbkCodes.size(); ++i) {
-        if (m_gbkCodes[i] == gbk)
-            return DecodeGbk(m_euCodes[i]);
+    for (size_t i = 0; i < gbkCodes.size(); ++i) {
+        if (gbkCodes[i] == gbk)
+            return DecodeGbk(euCodes[i]);
     }
     return 0;
 }

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "Engine/Base/CodeTableFile.h"
 #include "Engine/Base/WideString.h"
 
 class CXEKEUCodeTable {
@@ -28,14 +28,14 @@ public:
     wchar_t EncodeChar(wchar_t c);
 
     int GetCount();
-    bool IsLoaded() const { return m_loaded; }
+
+    bool IsLoaded() const { return m_table.IsLoaded(); }
 
 private:
     void Load();
 
-    std::vector<uint32_t> m_euCodes;
-    std::vector<uint32_t> m_gbkCodes;
-    bool m_loaded = false;
+    // Read by the reader every engine reads its code tables with.
+    CCodeTableFile m_table;
     CWideString m_resourceRoot;
 };
 

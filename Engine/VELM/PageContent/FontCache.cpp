@@ -10,7 +10,6 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Font/FontRegistry.h"
-#include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/VELM/Binding/EngineStart.h"
 
@@ -122,28 +121,35 @@ int CXEKFontCache::Open()
     CRWLockGuard hold(m_lock, CRWLockGuard::kWrite);
     if (m_library != nullptr)
         return EngineResult::kOk;
-    if (CreateFreeTypeLibrary(&m_library) != 0)
-        return kLibraryFailed;
     int result = EngineResult::kOk;
-    if (FTC_Manager_New(m_library, kMaxFaces, kMaxSizes, kMaxBytes, &RequestFace, nullptr, &m_manager) != 0)
+    switch (m_core.StartFreeType(kMaxFaces, kMaxSizes, kMaxBytes)) {
+    case CFontCache::kStarted:
+        break;
+    case CFontCache::kNoLibrary:
+        result = kLibraryFailed;
+        break;
+    case CFontCache::kNoManager:
         result = kManagerFailed;
-    else if (FTC_SBitCache_New(m_manager, &m_sbitCache) != 0)
+        break;
+    case CFontCache::kNoSmallBitmapCache:
         result = kSbitCacheFailed;
-    else if (FTC_ImageCache_New(m_manager, &m_imageCache) != 0)
+        break;
+    case CFontCache::kNoImageCache:
         result = kImageCacheFailed;
-    else if (FTC_CMapCache_New(m_manager, &m_cmapCache) != 0)
+        break;
+    default:
         result = kCMapCacheFailed;
+        break;
+    }
     if (result != EngineResult::kOk) {
-        if (m_manager != nullptr)
-            FTC_Manager_Done(m_manager);
-        m_manager = nullptr;
-        m_sbitCache = nullptr;
-        m_imageCache = nullptr;
-        m_cmapCache = nullptr;
-        DestroyFreeTypeLibrary(m_library);
-        m_library = nullptr;
+        m_core.ReleaseFaces();
         return result;
     }
+    m_library = m_core.Library();
+    m_manager = m_core.Manager();
+    m_sbitCache = m_core.SmallBitmapCache();
+    m_imageCache = m_core.ImageCache();
+    m_cmapCache = m_core.CharmapCache();
     FT_Bitmap_Init(&m_conversion);
     m_conversionReady = true;
     m_scaler = FTC_ScalerRec{};
@@ -173,12 +179,11 @@ int CXEKFontCache::Close()
     if (m_conversionReady)
         FT_Bitmap_Done(m_library, &m_conversion);
     m_conversionReady = false;
-    FTC_Manager_Done(m_manager);
+    m_core.ReleaseFaces();
     m_manager = nullptr;
     m_sbitCache = nullptr;
     m_imageCache = nullptr;
     m_cmapCache = nullptr;
-    DestroyFreeTypeLibrary(m_library);
     m_library = nullptr;
     return EngineResult::kOk;
 }
@@ -189,10 +194,9 @@ void CXEKFontCache::PassContextValue(const wchar_t* workingDirectory)
     m_codeConverter.SetResourceRoot(workingDirectory);
 }
 
-FT_Error CXEKFontCache::RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer, FT_Face* face)
+FT_Error XEKFaceEntry::OpenFace(FT_Library library, FT_Face* face) const
 {
-    const auto* entry = static_cast<const XEKFaceEntry*>(faceId);
-    return OpenEntryFace(library, *entry, entry->faceIndex, face);
+    return CXEKFontCache::OpenEntryFace(library, *this, faceIndex, face);
 }
 
 FT_Error CXEKFontCache::OpenEntryFace(FT_Library library, const XEKFaceEntry& entry, long index, FT_Face* face)

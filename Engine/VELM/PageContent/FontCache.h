@@ -1,7 +1,9 @@
-// The font cache of one VELM document: the FreeType library and its cache
-// manager, the faces fonts of the document were realised to (each under an
-// integer key), the three default faces, and one current face at a time for
-// glyph lookup, glyph rendering and metrics.
+// The font cache of one VELM document, a front over the engine's font cache
+// (CFontCache, which holds its FreeType library, cache manager and glyph
+// caches and whose face requester opens its faces): the faces fonts of the
+// document were realised to (each under an integer key), the three default
+// faces, and one current face at a time for glyph lookup, glyph rendering
+// and metrics.
 //
 // Keys: resource IDs (0 and above) for the document's fonts; -10000, -10001
 // and -10002 for the ANSI, GB and Big5 defaults; -9999 upward for faces
@@ -29,6 +31,9 @@
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/Layout/LayoutTypes.h"
+#include "Engine/Render/Font/FaceSource.h"
+#include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/GsubTable.h"
 #include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "Engine/VELM/PageContent/EUCodeTable.h"
@@ -39,7 +44,7 @@ class IDrawPath;
 class IFontRegistry;
 
 // One face of the cache: how the face requester opens it again.
-struct XEKFaceEntry {
+struct XEKFaceEntry : CFaceSource {
     CWideString name;
     CWideString requestName;
     int faceIndex = 0;
@@ -71,6 +76,9 @@ struct XEKFaceEntry {
     // half, glyph in the low): the cache manager's lookup of the same few
     // characters costs far more than a read here.
     std::vector<uint64_t> glyphMemo;
+
+    // Face number faceIndex of the file or the memory program.
+    FT_Error OpenFace(FT_Library library, FT_Face* face) const override;
 };
 
 // A rendered glyph: 8-bit coverage (LCD mode 0) or LCD subpixels.
@@ -84,16 +92,9 @@ struct XEKGlyphBitmap {
     FT_Glyph bitmapGlyph = nullptr;  // owned
 };
 
-struct XEKGlyphMetrics {
-    double width = 0;
-    double height = 0;
-    double horiBearingX = 0;
-    double horiBearingY = 0;
-    double horiAdvance = 0;
-    double vertBearingX = 0;
-    double vertBearingY = 0;
-    double vertAdvance = 0;
-};
+// A glyph's metrics are the layout's own record: what the document's fonts
+// measure goes to the layout as it is.
+using XEKGlyphMetrics = GlyphMetrics;
 
 struct XEKGlyphBox {
     double left = 0, bottom = 0, right = 0, top = 0;
@@ -234,9 +235,9 @@ public:
 
 private:
     friend class CXEKFont;
+    friend struct XEKFaceEntry;
     struct Placement;
 
-    static FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer data, FT_Face* face);
     // Face number index of an entry's file or memory program.
     static FT_Error OpenEntryFace(FT_Library library, const XEKFaceEntry& entry, long index, FT_Face* face);
     int OpenFaces(int key, const wchar_t* name, const wchar_t* trickyName, const XEKFaceEntry& source);
@@ -304,6 +305,11 @@ private:
     std::vector<MemoSlot> m_memo;
     LastPlacement m_lastPlacement;
     CRWLock m_lock;
+    // The engine's font cache this one is a front over: its FreeType
+    // library, cache manager and glyph caches (with this cache's limits) and
+    // its face requester, which opens this cache's entries as they say.
+    // The pointers below are its, taken while it is started.
+    CFontCache m_core;
     FT_Library m_library = nullptr;
     FTC_Manager m_manager = nullptr;
     FTC_ImageCache m_imageCache = nullptr;

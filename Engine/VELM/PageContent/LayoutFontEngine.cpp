@@ -20,12 +20,6 @@ int StyleFlagsOf(int slant, int weight)
     return (slant == 2 ? kXEKStyleItalic : 0) | (weight == 2 ? kXEKStyleBold : 0);
 }
 
-GlyphMetrics ToLayoutMetrics(const XEKGlyphMetrics& m)
-{
-    return GlyphMetrics{m.width,       m.height,       m.horiBearingX, m.horiBearingY,
-                        m.horiAdvance, m.vertBearingX, m.vertBearingY, m.vertAdvance};
-}
-
 } // namespace
 
 int CXEKLayoutFontTable::HandleOf(CXEKFont* font)
@@ -359,12 +353,12 @@ int CXEKLayoutFontEngine::FillMetrics(int code, bool byGlyph, GlyphMetrics* metr
     // A negative glyph index names no glyph: the defaults.
     if (CanMeasure() && (!byGlyph || code >= 0)) {
         Realize();
-        XEKGlyphMetrics asked;
+        GlyphMetrics asked;
         const int result =
             byGlyph ? m_fontManager->GlyphMetricsByIndex(m_fontInfo, static_cast<uint32_t>(code), CFloatMatrix(), &asked)
                     : m_fontManager->CharMetrics(m_fontInfo, code, CFloatMatrix(), false, &asked);
         if (result == 0) {
-            *metrics = ToLayoutMetrics(asked);
+            *metrics = asked;
             return 0;
         }
     }

@@ -229,6 +229,46 @@ TEST_F(FontCacheTest, DefaultFontSharesAnOpenEntry)
     EXPECT_EQ(ansi->fontId, CFontCache::kDefaultIdAnsi);
 }
 
+// A front over the cache keeps entries of its own kind in the cache's
+// manager: the one face requester opens each as the entry says, with the
+// limits the front started the cache with.
+TEST(FontCacheFront, OwnEntriesOpenThroughTheCachesManager)
+{
+    struct ProgramSource : CFaceSource {
+        std::vector<uint8_t> program = LatinFont("Front Face");
+        mutable int opens = 0;
+        FT_Error OpenFace(FT_Library library, FT_Face* face) const override
+        {
+            ++opens;
+            return FT_New_Memory_Face(library, program.data(), FT_Long(program.size()), 0, face);
+        }
+    };
+    CFontCache cache;
+    EXPECT_EQ(cache.Manager(), nullptr);
+    ASSERT_EQ(cache.StartFreeType(1, 2, 100000), CFontCache::kStarted);
+    EXPECT_EQ(cache.StartFreeType(1, 2, 100000), CFontCache::kStarted);
+    ASSERT_NE(cache.Library(), nullptr);
+    ASSERT_NE(cache.ImageCache(), nullptr);
+    ASSERT_NE(cache.SmallBitmapCache(), nullptr);
+    ASSERT_NE(cache.CharmapCache(), nullptr);
+    ProgramSource first;
+    ProgramSource second;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&first), &face), 0);
+    ASSERT_NE(face, nullptr);
+    EXPECT_STREQ(face->family_name, "Front Face");
+    ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&first), &face), 0);
+    EXPECT_EQ(first.opens, 1);
+    // One face at a time: the second evicts the first, which opens again.
+    ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&second), &face), 0);
+    ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&first), &face), 0);
+    EXPECT_EQ(first.opens, 2);
+    EXPECT_EQ(second.opens, 1);
+    EXPECT_EQ(cache.ReleaseFaces(), 0);
+    EXPECT_EQ(cache.Manager(), nullptr);
+    EXPECT_EQ(cache.Library(), nullptr);
+}
+
 TEST_F(FontCacheTest, ReservedIds)
 {
     struct Case {

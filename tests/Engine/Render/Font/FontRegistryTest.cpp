@@ -539,6 +539,48 @@ TEST(FontRegistryTest, ConcurrentRegistrationAndLookups)
     EXPECT_STREQ(reg.GetDefaultFontName(kCharsetAnsi), L"Font98x");
 }
 
+// One registry for the process: holders share it, the last release deletes
+// it, and a resource folder's fonts go in once however many engines name it.
+TEST(FontRegistryTest, SharedRegistryIsCountedAndTakesEachFolderOnce)
+{
+    ASSERT_EQ(GetSharedFontRegistry(), nullptr);
+    CFontRegistry* first = AcquireSharedFontRegistry(L"/res/");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetSharedFontRegistry(), first);
+    ASSERT_EQ(first->RegisterFontFile(L"Symbol", L"/kit/symbol.ttf"), 1);
+    ASSERT_EQ(first->RegisterFontFile(L"Courier", L"/kit/courier.ttf"), 1);
+
+    // The same folder again adds nothing; another folder fills only the
+    // names nobody has registered.
+    EXPECT_EQ(AcquireSharedFontRegistry(L"/res/"), first);
+    EXPECT_EQ(AcquireSharedFontRegistry(nullptr), first);
+    CWideString path;
+    ASSERT_EQ(first->FindFontFile(L"Symbol", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/kit/symbol.ttf");
+    ASSERT_EQ(first->FindFontFile(L"Helvetica", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/res/Resource/Font/bvhv.ttf");
+    EXPECT_EQ(AcquireSharedFontRegistry(L"/other/"), first);
+    ASSERT_EQ(first->FindFontFile(L"Courier", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/kit/courier.ttf");
+
+    for (int holder = 0; holder < 3; ++holder) {
+        ReleaseSharedFontRegistry();
+        EXPECT_EQ(GetSharedFontRegistry(), first);
+    }
+    ReleaseSharedFontRegistry();
+    EXPECT_EQ(GetSharedFontRegistry(), nullptr);
+    // A release with no holder left changes nothing.
+    ReleaseSharedFontRegistry();
+
+    // A new holder gets a fresh registry: nothing of the last one is left.
+    CFontRegistry* next = AcquireSharedFontRegistry(L"/res/");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->FindFontFile(L"Symbol", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/res/Resource/Font/bvsy.ttf");
+    ReleaseSharedFontRegistry();
+    EXPECT_EQ(GetSharedFontRegistry(), nullptr);
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Render/Font/FontRegistry.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
@@ -76,7 +77,25 @@ TEST_F(SystemFontsTest, EachFamilyIsRegisteredOnceUnderItsName)
     ASSERT_EQ(g_registered[L"Test Serif"].size(), 1u);
     EXPECT_EQ(g_registered[L"Test Serif"][0], m_folder.WideJoin("serif-regular.ttf"));
 
-    EXPECT_EQ(RegisterSystemFonts(nullptr), 0);
+    EXPECT_EQ(RegisterSystemFonts(SystemFontRegistrar(nullptr)), 0);
+}
+
+// Into a registry the listing goes once for its life, whichever engine
+// sharing the registry asks again.
+TEST_F(SystemFontsTest, ARegistryTakesTheSystemFontsOnce)
+{
+    CFontRegistry registry;
+    EXPECT_EQ(RegisterSystemFonts(&registry), 2);
+    CWideString path;
+    ASSERT_EQ(registry.FindFontFile(L"Test Serif", path, nullptr), 1);
+    EXPECT_EQ(std::wstring(path.GetString()), m_folder.WideJoin("serif-regular.ttf"));
+    // A kit's own registration over a system family is not undone by a
+    // second listing.
+    ASSERT_EQ(registry.RegisterFontFile(L"Test Serif", L"/kit/serif.ttf"), 1);
+    EXPECT_EQ(RegisterSystemFonts(&registry), 0);
+    ASSERT_EQ(registry.FindFontFile(L"Test Serif", path, nullptr), 1);
+    EXPECT_EQ(std::wstring(path.GetString()), L"/kit/serif.ttf");
+    EXPECT_EQ(RegisterSystemFonts(static_cast<CFontRegistry*>(nullptr)), 0);
 }
 
 TEST_F(SystemFontsTest, FamilyNameFindsItsFile)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Engine/PDF/Core/CodeTable.h"
+#include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
@@ -57,26 +58,20 @@ TEST(EUCodeTable, OneRecordAndMissingFile)
     EXPECT_EQ(none.EncodeChar(L'A'), 0);
 }
 
-// The PDF engine reads the same file into the same records.
+// The PDF engine's converter reads the same file through the same reader:
+// under one resource root both answer alike, the 25th byte ignored by both.
 TEST(EUCodeTable, AgreesWithThePdfEnginesTable)
 {
-    struct Probe : CDPKCodeTable {
-        void Load(const std::string& bytes)
-        {
-            LoadRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        }
-        uint32_t At(uint32_t code) const
-        {
-            const int i = Find(code);
-            return i < 0 ? 0 : m_targets[size_t(i)];
-        }
-    } pdf;
-    pdf.Load(kTwoRecords);
     TableFolder files(kTwoRecords);
+    const std::string root = files.folder.Path() + "/";
+    PdfEngineScope engine(root);
+    CDPKCodeConverter pdf;
     CXEKEUCodeTable velm;
     velm.SetResourceRoot(files.folder.WidePath().c_str());
-    for (uint32_t code : {0x8140u, 0x8150u, 0x8141u})
-        EXPECT_EQ(velm.Lookup(code), pdf.At(code));
+    for (uint32_t code : {0x8140u, 0x8150u, 0x8141u, 0x0058u})
+        EXPECT_EQ(velm.Lookup(code), pdf.Convert(code)) << std::hex << code;
+    EXPECT_EQ(pdf.GetCount(), velm.GetCount());
+    EXPECT_EQ(pdf.Convert(0x8150), 0xA3C1);
 }
 
 // A font with an EU encoding is handed the character whose GBK code is the
