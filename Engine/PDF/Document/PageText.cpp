@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ CDPKTextPage* CDPKPage::GetTextPage()
         return nullptr;
     page->Build();
     m_textPage = std::move(page);
+    // The fonts and font programs the run loaded stay with the document
+    // otherwise, and a text run over a whole book would end up holding every
+    // font of it; what this page drew with lives on where it is still held.
+    if (m_sharedResources != nullptr)
+        m_sharedResources->ClearFonts();
     return m_textPage.get();
 }
 

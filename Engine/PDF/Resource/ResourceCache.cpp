@@ -99,7 +99,12 @@ CDPKFont* CDPKResourceCache::LoadFont(const CDPKValue& value, const char* name, 
     if (font == nullptr)
         return nullptr;
     try {
-        AddFontListEntry(*font);
+        // A font loaded again after ClearFonts is listed once: the list
+        // tells which fonts the document uses, not how often they were read.
+        const bool listed = isRef ? !m_listedRefs.insert({number, generation}).second
+                                  : !m_listedDicts.emplace(value.GetObject(), value).second;
+        if (!listed)
+            AddFontListEntry(*font);
         if (isRef)
             m_fontsByRef.emplace(std::make_pair(number, generation), font);
         else
@@ -327,5 +332,7 @@ void CDPKResourceCache::Clear()
         delete entry;
     }
     m_fontList.clear();
+    m_listedRefs.clear();
+    m_listedDicts.clear();
     ClearFonts();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,7 +84,10 @@ public:
     // The next GetFontList hands out the whole list again.
     void RestartFontList() { m_exportedFonts = 0; }
     int FontListSize() const { return int(m_fontList.size()); }
-    // Releases the fonts and the font programs (after a page's text is made).
+    // Releases the fonts, the font programs and the Type 3 glyph records
+    // (after a page's text is made, so that a run over a whole book does not
+    // keep every font it met). A font still held elsewhere lives on with its
+    // program; the next lookup loads a fresh one.
     void ClearFonts();
 
     // Keeps what a glyph procedure drew (entry may be null: a glyph that drew
@@ -126,6 +130,10 @@ private:
     void AddFontListEntry(const CDPKFont& font);
 
     std::vector<DPKFontListEntry*> m_fontList;
+    // The fonts m_fontList names, kept across ClearFonts (a direct font
+    // dictionary held so that its address is not taken by another).
+    std::set<std::pair<int, int>> m_listedRefs;
+    std::map<const void*, CDPKValue> m_listedDicts;
     int m_exportedFonts = 0;
     CDPKParser* m_document;
     std::map<std::pair<int, int>, CDPKFont*> m_fontsByRef;

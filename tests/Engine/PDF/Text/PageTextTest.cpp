@@ -4,6 +4,7 @@
 // F1 is a simple font with every character 500/1000 em wide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,10 +14,13 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Document/TextPage.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 #include "support/ImageFileBuilder.h"
 #include "support/PdfPagesFile.h"
 #include "support/ScratchFolder.h"
+#include "support/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -574,6 +578,83 @@ TEST_F(PageTextTest, FindText)
     EXPECT_EQ(count, 1);
     options.pattern = L"";
     EXPECT_EQ(page->FindText(&options, &results, &count), 0);
+}
+
+// Text of every page of a book, twice over: each page's fonts (its own and
+// one that every page shares, all on one embedded program) are let go once
+// its text is made, so the document holds no font or program however many
+// pages were read, and the list of the fonts it uses names each font once.
+// A display list made before keeps the program bytes it handed out.
+TEST_F(PageTextTest, FontsAreLetGoAfterEachPagesText)
+{
+    constexpr int kPages = 12;
+    // Past the page objects, which take 3 to 26.
+    constexpr int kShared = 39;
+    constexpr int kFirstFont = 40;
+    constexpr int kProgram = 80;
+    const std::vector<uint8_t> program = testfonts::LatinFont("Shared");
+    std::string widths;
+    for (int c = 32; c <= 126; ++c)
+        widths += "500 ";
+    const std::string embedded = "/Subtype/TrueType/BaseFont/AAAAAA+Shared/FirstChar 32/LastChar 126/Widths[" +
+                                 widths +
+                                 "]/Encoding/WinAnsiEncoding/FontDescriptor<</Type/FontDescriptor/FontName"
+                                 "/AAAAAA+Shared/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800"
+                                 "/Descent -200/CapHeight 700/StemV 80/FontFile2 " +
+                                 std::to_string(kProgram) + " 0 R>>";
+    std::vector<PdfTestPage> pages;
+    std::vector<std::pair<int, std::string>> objects;
+    for (int p = 0; p < kPages; ++p) {
+        PdfTestPage page("BT /F1 10 Tf 10 50 Td (AB) Tj /Own 10 Tf (BA) Tj ET");
+        page.resources = "<</Font<</F1 " + std::to_string(kShared) + " 0 R/Own " + std::to_string(kFirstFont + p) +
+                         " 0 R>>>>";
+        pages.push_back(page);
+        objects.push_back({kFirstFont + p, "<</Type/Font" + embedded + ">>"});
+    }
+    objects.push_back({kShared, "<</Type/Font" + embedded + ">>"});
+    objects.push_back({kProgram, "<</Length " + std::to_string(program.size()) + ">>stream\n" +
+                                     std::string(program.begin(), program.end()) + "\nendstream"});
+    folder.WriteFile("book.pdf", PdfPagesFile(pages, "", objects));
+    document = std::make_unique<CDPKDoc>();
+    const std::wstring path = folder.WideJoin("book.pdf");
+    ASSERT_EQ(document->Open(path.c_str(), nullptr, 0), 1);
+    auto pageAt = [this](int number) {
+        return static_cast<CDPKPage*>(document->GetPage(number)->GetInterface(kDPKPageInterfaceObject));
+    };
+    CDPKPage* first = pageAt(1);
+    ASSERT_NE(first, nullptr);
+    CDPKResourceCache* cache = first->GetResourceCache();
+    ASSERT_NE(cache, nullptr);
+
+    DPKDisplayItemsCell* items = nullptr;
+    DPKDisplayFontsCell* fonts = nullptr;
+    DPKDisplayImagesCell* images = nullptr;
+    DPKRect* boxes = nullptr;
+    ASSERT_EQ(first->BuildDisplayList(&items, &fonts, &images, &boxes), 1);
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_FALSE(fonts->fonts->empty());
+    EXPECT_GT(cache->GetFontCount(), 0);
+
+    for (int round = 0; round < 2; ++round) {
+        for (int number = 1; number <= kPages; ++number) {
+            SCOPED_TRACE(number);
+            CDPKPage* page = pageAt(number);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(Text(*page), "ABBA");
+            EXPECT_EQ(cache->GetFontCount(), 0);
+            EXPECT_EQ(cache->GetFontPrograms().Count(), 0u);
+            EXPECT_EQ(cache->GetType3GlyphCount(), 0);
+        }
+    }
+    EXPECT_EQ(cache->FontListSize(), kPages + 1);
+
+    for (const auto& [number, record] : *fonts->fonts) {
+        SCOPED_TRACE(number);
+        ASSERT_NE(record->programData, nullptr);
+        ASSERT_EQ(record->programLength, static_cast<int32_t>(program.size()));
+        EXPECT_TRUE(std::equal(program.begin(), program.end(), record->programData));
+    }
+    EXPECT_EQ(first->FreeDisplayList(&items, &fonts, &images, &boxes), 1);
 }
 
 // A form that uses another twice, which uses another twice, and so on: the
