@@ -64,6 +64,12 @@ public:
     // the entry; null without memory.
     Shared Insert(int number, DPKStreamBuffer&& data);
     void Clear() { m_programs.clear(); }
+    // Drops every entry but those of the numbers.
+    template <class Numbers> void KeepOnly(const Numbers& numbers)
+    {
+        for (auto it = m_programs.begin(); it != m_programs.end();)
+            it = numbers.count(it->first) != 0 ? std::next(it) : m_programs.erase(it);
+    }
     size_t Count() const { return m_programs.size(); }
 
 private:

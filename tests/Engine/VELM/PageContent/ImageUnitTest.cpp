@@ -249,7 +249,7 @@ TEST_F(ImageUnitTest, LoadChecks)
         {PartImage(" UnitWidth='0' UnitHeight='2'"), L"1:1124", true, 1.0},
         {VelmResPartXml("<Images><Image ID='8'><Data/></Image></Images>"), L"2:1122", false, 1.0},
         // The cluster named is not there.
-        {VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY'/></ColorSpaces><Images><Image ID='8'><Data>"
+        {VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY' BitsPerComponent='8'/></ColorSpaces><Images><Image ID='8'><Data>"
                         "<ImageFileEx BaseRef='9' Index='1' ColorSpace='1'/></Data></Image></Images>"),
          L"2:1122", false, 1.0},
         {InlineImage(8, " UnitWidth='3'"), L"", true, 3.0},
