@@ -1,9 +1,11 @@
 #include "Engine/EPUB/XmlPart.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -50,6 +52,37 @@ bool HasSchemeSeparator(const wchar_t* text)
             return true;
     }
     return false;
+}
+
+// Removes the "." and ".." segments of a path that begins with "/", in
+// place, the way references are resolved on the web (RFC 3986, 5.2.4): a "."
+// goes, a ".." also takes off the segment before it and stops at the root,
+// and either one at the end leaves the path ending in "/". The new length.
+size_t RemoveDotSegments(wchar_t* path, size_t length)
+{
+    size_t in = 0;
+    size_t out = 0;
+    while (in < length) {
+        size_t end = in + 1;
+        while (end < length && path[end] != L'/')
+            ++end;
+        const size_t segment = end - in - 1;
+        const bool dot = segment == 1 && path[in + 1] == L'.';
+        const bool dotDot = segment == 2 && path[in + 1] == L'.' && path[in + 2] == L'.';
+        if (dotDot) {
+            while (out > 0 && path[--out] != L'/') {
+            }
+        }
+        if (dot || dotDot) {
+            if (end == length)
+                path[out++] = L'/';
+        } else {
+            std::wmemmove(path + out, path + in, end - in);
+            out += end - in;
+        }
+        in = end;
+    }
+    return out;
 }
 
 // The code page of a declared encoding that Expat does not know but the
@@ -469,32 +502,36 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
         out = href;
         return 0;
     }
-    if (href[0] == L'/') {
-        out = href;
-        return 1;
-    }
-    // The folder of the base: up to its last "/", none when that is its first
-    // character or there is none.
+    // A relative href is joined to the folder of the base (up to its last
+    // "/", none when that is its first character or there is none) below a
+    // root "/" of the package, so that dot segments that climb past the top
+    // of the package stop there; the root is taken off again afterwards.
+    const bool absolute = href[0] == L'/';
     const wchar_t* folder = base != nullptr ? base : L"";
-    auto parentLength = [folder](size_t length) {
-        while (length > 0 && folder[length - 1] != L'/')
-            --length;
-        return length > 1 ? length - 1 : 0;
-    };
-    size_t folderLength = parentLength(std::wcslen(folder));
-    const wchar_t* rest = href;
-    for (;;) {
-        if (PartStartsWith(rest, L"./")) {
-            rest += 2;
-        } else if (PartStartsWith(rest, L"../")) {
-            rest += 3;
-            folderLength = parentLength(folderLength);
-        } else {
-            break;
-        }
+    size_t folderLength = 0;
+    if (!absolute) {
+        folderLength = std::wcslen(folder);
+        while (folderLength > 0 && folder[folderLength - 1] != L'/')
+            --folderLength;
+        folderLength = folderLength > 1 ? folderLength - 1 : 0;
     }
-    const size_t restLength = std::wcslen(rest);
-    const size_t total = folderLength + (folderLength > 0 ? 1 : 0) + restLength;
+    const size_t hrefLength = std::wcslen(href);
+    const size_t joined = absolute ? hrefLength : 1 + folderLength + (folderLength > 0 ? 1 : 0) + hrefLength;
+    std::wstring path;
+    path.reserve(joined);
+    if (!absolute) {
+        path += L'/';
+        path.append(folder, folderLength);
+        if (folderLength > 0)
+            path += L'/';
+    }
+    path.append(href, hrefLength);
+    // Only the path is resolved; a query or fragment stays as written.
+    const size_t pathEnd = std::min(path.find_first_of(L"?#"), path.size());
+    const size_t resolved = RemoveDotSegments(path.data(), pathEnd);
+    path.erase(resolved, pathEnd - resolved);
+    const size_t skip = absolute ? 0 : 1;
+    const size_t total = path.size() - skip;
     if (total == 0) {
         out.Clear();
         return 1;
@@ -502,9 +539,6 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
     wchar_t* buffer = out.Allocate(static_cast<uint32_t>(total));
     if (buffer == nullptr)
         throw std::bad_alloc();
-    std::wmemcpy(buffer, folder, folderLength);
-    if (folderLength > 0)
-        buffer[folderLength++] = L'/';
-    std::wmemcpy(buffer + folderLength, rest, restLength);
+    std::wmemcpy(buffer, path.data() + skip, total);
     return 1;
 }

@@ -137,9 +137,13 @@ private:
 };
 
 // Resolves a reference found in a package file against the path of that
-// file, giving a path inside the package: leading "./" and "../" segments
-// are taken off (a "../" also takes off a folder of the base). 1 for a
-// package path; 0 for an external reference ("://" after the first
-// character, "mailto:", or a fragment "#..."), which is left as written.
-// Throws std::bad_alloc when memory runs out.
+// file, giving a path inside the package: a relative href is joined to the
+// folder of the base, then "." and ".." segments are resolved wherever they
+// stand as a browser resolves them (RFC 3986, 5.2.4): a ".." takes off the
+// segment before it and never climbs above the top of the package, and a
+// trailing "." or ".." leaves a path ending in "/". An href that begins with
+// "/" keeps its "/". A query or fragment is left as written. 1 for a package
+// path; 0 for an external reference ("://" after the first character,
+// "mailto:", or a fragment "#..."), which is left as written. Throws
+// std::bad_alloc when memory runs out.
 int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base);

@@ -205,7 +205,10 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
     for (const auto& part : parts) {
         CXEKPartKey key;
         if (security != nullptr) {
-            const int keyed = security->GetPartKeyRecord(part.page, part.path.c_str(), 0, &key);
+            // A page's parts go under its security segment's key, as the
+            // engine reads (and writes) them; the rest under the document's.
+            const int32_t segment = part.page > 0 ? security->GetSegmentOfPage(static_cast<uint32_t>(part.page)) : 0;
+            const int keyed = security->GetPartKeyRecord(segment, part.path.c_str(), segment, &key);
             if (keyed != 0)
                 return keyed;
         }

@@ -15,7 +15,7 @@ constexpr int kVelmControlsShading = 9;
 
 inline std::string VelmControlsResources()
 {
-    return "<ColorSpaces><ColorSpace ID='1' Type='RGB'/></ColorSpaces>"
+    return "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
            "<Fonts><Font ID='4' FontName='Serif'/></Fonts>"
            "<Texts><Text ID='5' Font='4' Size='3'><TextCode x='0' y='2'>OK</TextCode></Text></Texts>"
            "<Images><Image ID='8' Width='4' Height='4'><Data><ImageFile>Res/i.png</ImageFile></Data></Image></Images>"

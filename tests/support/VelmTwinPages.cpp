@@ -47,7 +47,7 @@ CVelmTwinPages::CVelmTwinPages(const std::string& pdfPath, double width, double 
 {
     m_content.width = width;
     m_content.height = height;
-    m_content.publicRes = "<ColorSpaces><ColorSpace ID='" + std::to_string(NewID()) + "' Type='RGB'/></ColorSpaces>";
+    m_content.publicRes = "<ColorSpaces><ColorSpace ID='" + std::to_string(NewID()) + "' Type='RGB' BitsPerComponent='8'/></ColorSpaces>";
     if (pdfPath.empty())
         return;
     m_surface = cairo_pdf_surface_create(pdfPath.c_str(), width * kPointsPerMm, height * kPointsPerMm);

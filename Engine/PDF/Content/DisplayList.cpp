@@ -651,6 +651,8 @@ void CDPKDisplayList::AddFontName(const CDPKFont* font, IFontRegistry* registry)
     record->hasToUnicode = font->HasToUnicode() ? 1 : 0;
     record->programObject = font->GetProgramObject();
     record->programData = font->GetProgramData();
+    if (record->programData != nullptr)
+        record->programHolder = font->GetProgramHolder();
     record->programLength = font->GetProgramLength();
     if (const double* metrics = font->GetCIDMetrics())
         for (int i = 0; i < 3; ++i)

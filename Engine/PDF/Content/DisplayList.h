@@ -205,8 +205,10 @@ struct DPKFontRecord {
     uint8_t hasToUnicode = 0;
     uint8_t substituted = 0;
     int32_t programObject = -1;
-    // Not owned: the document's font programs hold the bytes.
+    // Held by programHolder, so the bytes stay while the record does even
+    // when the document lets its fonts go (after a page's text is made).
     const uint8_t* programData = nullptr;
+    std::shared_ptr<const void> programHolder;
     int32_t programLength = 0;
     // Empty when the font has a program or no installed font was found.
     CWideString systemFontPath;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ CDPKTextPage* CDPKPage::GetTextPage()
     DPKRect box;
     if (GetBox(kDPKBoxVisibleSize, &box) != 0)
         page->Store().SetVisibleArea(box.left, -box.top, box.right, box.bottom);
+    if (m_sharedResources != nullptr)
+        m_sharedResources->BeginFontUse();
     m_interpreter.SetTextPage(page.get());
     const int result = Interpret(DPK_MODE_TEXT);
     m_interpreter.SetTextPage(nullptr);
@@ -57,6 +60,13 @@ CDPKTextPage* CDPKPage::GetTextPage()
         return nullptr;
     page->Build();
     m_textPage = std::move(page);
+    // The document would otherwise hold every font a text run over a whole
+    // book meets, with its program. The fonts this page used stay, as the
+    // next page most likely uses them again (reading a large program for
+    // every page costs far more than the text); the others go, and live on
+    // only where something still holds them.
+    if (m_sharedResources != nullptr)
+        m_sharedResources->ReleaseFontsNotUsed();
     return m_textPage.get();
 }
 

@@ -67,20 +67,25 @@ bool DPKIsNameValue(const CDPKValue& value, const char* text)
     return name != nullptr && std::strcmp(name, text) == 0;
 }
 
-const CDPKFontProgramMap::Program* CDPKFontProgramMap::Find(int number) const
+CDPKFontProgramMap::Shared CDPKFontProgramMap::Find(int number) const
 {
     const auto it = m_programs.find(number);
-    return it != m_programs.end() ? it->second.get() : nullptr;
+    return it != m_programs.end() ? it->second : nullptr;
 }
 
-const CDPKFontProgramMap::Program* CDPKFontProgramMap::Insert(int number, DPKStreamBuffer&& data)
+CDPKFontProgramMap::Shared CDPKFontProgramMap::Insert(int number, DPKStreamBuffer&& data)
 {
-    auto& slot = m_programs[number];
-    if (slot == nullptr) {
-        slot = std::make_unique<Program>();
-        slot->buffer = std::move(data);
+    try {
+        Shared& slot = m_programs[number];
+        if (slot == nullptr) {
+            auto program = std::make_shared<Program>();
+            program->buffer = std::move(data);
+            slot = std::move(program);
+        }
+        return slot;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return slot.get();
 }
 
 CDPKFont::CDPKFont(CDPKParser* document, const char* resourceName, const CDPKValue& fontValue, const char* baseFont,
@@ -311,14 +316,14 @@ void CDPKFont::BindToFontService(CDPKParser* document, CDPKFontProgramMap* progr
     }
 
     const int number = GetProgramObject();
-    const CDPKFontProgramMap::Program* program = programs != nullptr ? programs->Find(number) : nullptr;
+    CDPKFontProgramMap::Shared program = programs != nullptr ? programs->Find(number) : nullptr;
     if (program == nullptr) {
         DPKStreamBuffer data = ReadFontProgram();
         if (programs == nullptr)
             return; // nowhere to keep the buffer while the font lives
         program = programs->Insert(number, std::move(data));
     }
-    if (program->Size() == 0)
+    if (program == nullptr || program->Size() == 0)
         return;
     m_programData = program->Data();
     m_programLength = int32_t(program->Size());
@@ -347,10 +352,12 @@ void CDPKFont::BindToFontService(CDPKParser* document, CDPKFontProgramMap* progr
         cache->AddMemoryFont(wide != nullptr ? wide.get() : L"", m_programData, size_t(m_programLength), format,
                              m_resourceName.c_str(), m_fontId, encodingTag);
     }
-    if (m_retainProgram == 0)
+    if (m_retainProgram == 0) {
         m_programData = nullptr;
-    else
+    } else {
+        m_program = std::move(program);
         m_retainedLength = m_programLength;
+    }
 }
 
 CDPKUnicodeTable* CDPKFont::LoadToUnicode(const CDPKValue& fontDict, int codeWidth)

@@ -46,9 +46,10 @@ enum DPKFontProgramFormat : int { kDPKProgramType1 = 0, kDPKProgramTrueType = 1,
 
 // The font programs a document's fonts have read, by the object number of
 // the program stream, so that fonts sharing one stream share one buffer. An
-// entry with no data records a program that could not be read. The buffers
-// live until Clear (the resource cache's ClearFonts), after the fonts that
-// point into them are gone.
+// entry with no data records a program that could not be read. The map
+// drops its entries at Clear (the resource cache's ClearFonts, after a
+// page's text is made); a font that keeps its program, and what was handed
+// out from such a font, hold the buffer on until they are gone too.
 class CDPKFontProgramMap {
 public:
     struct Program {
@@ -56,16 +57,23 @@ public:
         const uint8_t* Data() const { return buffer.data.get(); }
         size_t Size() const { return buffer.size; }
     };
+    using Shared = std::shared_ptr<const Program>;
     // The entry of the object number, null when none.
-    const Program* Find(int number) const;
+    Shared Find(int number) const;
     // Stores data under the number (an existing entry is kept) and returns
-    // the entry.
-    const Program* Insert(int number, DPKStreamBuffer&& data);
+    // the entry; null without memory.
+    Shared Insert(int number, DPKStreamBuffer&& data);
     void Clear() { m_programs.clear(); }
+    // Drops every entry but those of the numbers.
+    template <class Numbers> void KeepOnly(const Numbers& numbers)
+    {
+        for (auto it = m_programs.begin(); it != m_programs.end();)
+            it = numbers.count(it->first) != 0 ? std::next(it) : m_programs.erase(it);
+    }
     size_t Count() const { return m_programs.size(); }
 
 private:
-    std::map<int, std::unique_ptr<Program>> m_programs;
+    std::map<int, Shared> m_programs;
 };
 
 class CDPKFont {
@@ -135,6 +143,9 @@ public:
     int GetProgramObject() const;
     int32_t GetProgramLength() const { return m_programLength; }
     const uint8_t* GetProgramData() const { return m_programData; }
+    // What keeps GetProgramData's bytes alive: a holder of it may outlive
+    // the font and the document's program map.
+    const CDPKFontProgramMap::Shared& GetProgramHolder() const { return m_program; }
     const double* GetFontMatrix() const { return m_fontMatrix; }
     // left, bottom, right, top
     const double* GetBBox() const { return m_bbox; }
@@ -210,6 +221,8 @@ protected:
     uint8_t m_loaded = 0;
     uint8_t m_retainProgram = 1;
     const uint8_t* m_programData = nullptr;
+    // Holds m_programData's buffer while the font keeps its program.
+    CDPKFontProgramMap::Shared m_program;
     int32_t m_retainedLength = 0;
     int32_t m_charset = 0;
     int32_t m_style = 0;

@@ -339,7 +339,7 @@ void CDPKSimpleFont::TakeProgramEncoding(CDPKFontProgramMap* programs)
 {
     // The program is read once: the map keeps it for the font cache too.
     const int number = GetProgramObject();
-    const CDPKFontProgramMap::Program* program = programs != nullptr ? programs->Find(number) : nullptr;
+    CDPKFontProgramMap::Shared program = programs != nullptr ? programs->Find(number) : nullptr;
     DPKStreamBuffer local;
     if (program == nullptr) {
         // A program that is no stream is for the font cache step to find

@@ -265,6 +265,7 @@ void CDPKLexer::NextToken(CDPKValue& token)
     case '7':
     case '8':
     case '9':
+    case '+':
     case '-':
     case '.':
         ReadNumber(token, c);
@@ -315,11 +316,14 @@ void CDPKLexer::ReadNumber(CDPKValue& token, int first)
     // number of a file takes. A longer whole part goes to ReadLongNumber,
     // which rounds its full digit string correctly.
     constexpr uint64_t kExactBound = uint64_t(1) << 53;
+    // A sign of either kind leads a number, as writers may put one before
+    // any number ("+8", "+.5").
     const bool negative = first == '-';
+    const bool sign = negative || first == '+';
     uint64_t whole = 0;
     int c = first;
     if (first != '.') {
-        if (first != '-')
+        if (!sign)
             whole = uint64_t(first - '0');
         while (IsDigit(c = PeekByte())) {
             SkipByte();

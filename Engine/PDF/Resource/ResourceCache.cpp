@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <set>
 
 #include "Engine/Base/Charset.h"
 
@@ -78,12 +79,16 @@ CDPKFont* CDPKResourceCache::LoadFont(const CDPKValue& value, const char* name, 
     CDPKFont* cached = nullptr;
     if (isRef) {
         const auto found = m_fontsByRef.find({number, generation});
-        if (found != m_fontsByRef.end())
-            cached = found->second;
+        if (found != m_fontsByRef.end()) {
+            cached = found->second.font;
+            found->second.used = m_useMark;
+        }
     } else {
         const auto found = m_fontsByDict.find(value.GetObject());
-        if (found != m_fontsByDict.end())
+        if (found != m_fontsByDict.end()) {
             cached = found->second.font;
+            found->second.used = m_useMark;
+        }
     }
     if (cached != nullptr) {
         cached->SetResourceName(name);
@@ -99,11 +104,16 @@ CDPKFont* CDPKResourceCache::LoadFont(const CDPKValue& value, const char* name, 
     if (font == nullptr)
         return nullptr;
     try {
-        AddFontListEntry(*font);
+        // A font loaded again after ClearFonts is listed once: the list
+        // tells which fonts the document uses, not how often they were read.
+        const bool listed = isRef ? !m_listedRefs.insert({number, generation}).second
+                                  : !m_listedDicts.emplace(value.GetObject(), value).second;
+        if (!listed)
+            AddFontListEntry(*font);
         if (isRef)
-            m_fontsByRef.emplace(std::make_pair(number, generation), font);
+            m_fontsByRef.emplace(std::make_pair(number, generation), CachedFont{font, m_useMark});
         else
-            m_fontsByDict.emplace(value.GetObject(), DirectFont{value, font});
+            m_fontsByDict.emplace(value.GetObject(), DirectFont{value, font, m_useMark});
     } catch (const std::bad_alloc&) {
         font->AddRef();
         font->Release();
@@ -168,7 +178,7 @@ void CDPKResourceCache::GetFontList(DPKFontListEntry** entries, int* count)
 void CDPKResourceCache::ClearFonts()
 {
     for (auto& entry : m_fontsByRef)
-        entry.second->Release();
+        entry.second.font->Release();
     m_fontsByRef.clear();
     for (auto& entry : m_fontsByDict)
         entry.second.font->Release();
@@ -181,6 +191,46 @@ void CDPKResourceCache::ClearFonts()
                 if (record.object != nullptr)
                     record.object->Release();
     m_type3Glyphs.clear();
+}
+
+void CDPKResourceCache::ReleaseFontsNotUsed()
+{
+    std::set<int> keptPrograms;
+    std::set<DPKType3FontKey> keptType3;
+    auto keep = [&](const CDPKFont* font) {
+        keptPrograms.insert(font->GetProgramObject());
+        keptType3.insert(DPKType3KeyOf(font));
+    };
+    for (auto it = m_fontsByRef.begin(); it != m_fontsByRef.end();) {
+        if (it->second.used == m_useMark) {
+            keep(it->second.font);
+            ++it;
+        } else {
+            it->second.font->Release();
+            it = m_fontsByRef.erase(it);
+        }
+    }
+    for (auto it = m_fontsByDict.begin(); it != m_fontsByDict.end();) {
+        if (it->second.used == m_useMark) {
+            keep(it->second.font);
+            ++it;
+        } else {
+            it->second.font->Release();
+            it = m_fontsByDict.erase(it);
+        }
+    }
+    m_programs.KeepOnly(keptPrograms);
+    for (auto it = m_type3Glyphs.begin(); it != m_type3Glyphs.end();) {
+        if (keptType3.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        for (auto& [code, records] : it->second)
+            for (DPKType3GlyphRecord& record : records)
+                if (record.object != nullptr)
+                    record.object->Release();
+        it = m_type3Glyphs.erase(it);
+    }
 }
 
 void CDPKResourceCache::RecordType3Glyph(const DPKType3FontKey& font, uint32_t code, const DPKPaintedItem* entry,
@@ -327,5 +377,7 @@ void CDPKResourceCache::Clear()
         delete entry;
     }
     m_fontList.clear();
+    m_listedRefs.clear();
+    m_listedDicts.clear();
     ClearFonts();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,8 +84,18 @@ public:
     // The next GetFontList hands out the whole list again.
     void RestartFontList() { m_exportedFonts = 0; }
     int FontListSize() const { return int(m_fontList.size()); }
-    // Releases the fonts and the font programs (after a page's text is made).
+    // Releases the fonts, the font programs and the Type 3 glyph records. A
+    // font still held elsewhere lives on with its program; the next lookup
+    // loads a fresh one.
     void ClearFonts();
+    // From here on every font looked up counts as used, until the next call.
+    void BeginFontUse() { ++m_useMark; }
+    // ClearFonts for the fonts no lookup asked for since BeginFontUse: their
+    // programs (unless a font kept reads the same one) and their Type 3 glyph
+    // records go too. After a page's text is made, so that a run over a whole
+    // book holds the fonts of one page at a time, not every font it met,
+    // while the fonts the next page most likely shares are not read again.
+    void ReleaseFontsNotUsed();
 
     // Keeps what a glyph procedure drew (entry may be null: a glyph that drew
     // nothing is still known as recorded) under the font and code, with the
@@ -118,17 +129,27 @@ public:
     const CDPKFontProgramMap& GetFontPrograms() const { return m_programs; }
 
 private:
+    struct CachedFont {
+        CDPKFont* font;
+        uint32_t used; // the use mark of its last lookup
+    };
     struct DirectFont {
         CDPKValue dictionary; // holds the key's object alive
         CDPKFont* font;
+        uint32_t used;
     };
 
     void AddFontListEntry(const CDPKFont& font);
 
     std::vector<DPKFontListEntry*> m_fontList;
+    // The fonts m_fontList names, kept across ClearFonts (a direct font
+    // dictionary held so that its address is not taken by another).
+    std::set<std::pair<int, int>> m_listedRefs;
+    std::map<const void*, CDPKValue> m_listedDicts;
     int m_exportedFonts = 0;
     CDPKParser* m_document;
-    std::map<std::pair<int, int>, CDPKFont*> m_fontsByRef;
+    uint32_t m_useMark = 0;
+    std::map<std::pair<int, int>, CachedFont> m_fontsByRef;
     std::map<const void*, DirectFont> m_fontsByDict;
     CDPKFontProgramMap m_programs;
     std::map<DPKType3FontKey, std::map<uint32_t, std::vector<DPKType3GlyphRecord>>> m_type3Glyphs;

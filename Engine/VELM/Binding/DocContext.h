@@ -143,6 +143,9 @@ public:
     // sizes the part before it is read. Parts beyond what their stored size
     // can expand to, or beyond kXEKMaxPartDataSize, are refused.
     int ReadPartData(const wchar_t* partPath, const CXEKPartKey& key, uint8_t** buffer, int64_t* size, int stored);
+    // The decoded part as the source package's stream: it stays the
+    // package's (CVPKPackage::OpenPartStream), so the caller opens, reads and
+    // closes it and never releases it; a Clone is the caller's own.
     int OpenPartStream(const wchar_t* partPath, const CXEKPartKey& key, IEosStream** out, bool materialise);
 
     // Part output into the target package.

@@ -125,6 +125,14 @@ public:
 
     // Reading parts.
     virtual int ExtractPart(const CWideString& path, CWideString& target, int sectionLimit, VPKPartRequest* request);
+    // The part's data as a closed stream, which the caller opens (mode 1),
+    // reads and closes. The stream belongs to the package, never to the
+    // caller, who must not release or discard it: the package keeps it in
+    // its stream cache, hands the same stream to the next request for the
+    // part, and deletes it when the part's cache is dropped (ReleasePartCache,
+    // writing or removing the part, a save, closing) or the package goes. A
+    // caller that keeps reading past any of these, or wants a position of
+    // its own, reads a Clone, which is then the caller's to release.
     virtual int OpenPartStream(const CWideString& path, IEosStream** out, int sectionLimit, VPKPartRequest* request,
                                bool materialise);
     virtual int ReadPart(const CWideString& path, void* buffer, int64_t* size, int sectionLimit,

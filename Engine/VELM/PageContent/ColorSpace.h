@@ -60,7 +60,9 @@ public:
     int GetEffectiveBits() const { return effectiveBits; }
 
     int32_t type = 0;
-    int32_t bitsPerComponent = 8;
+    // As read: 0 when the attribute is absent, so that the end hook can
+    // tell a missing depth (taken as 8, with a warning) from a given one.
+    int32_t bitsPerComponent = 0;
     int32_t effectiveBits = 8;
     CXEKPartRef* profile = nullptr;
     XEKPalette palette;

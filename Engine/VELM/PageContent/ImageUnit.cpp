@@ -89,7 +89,9 @@ int CXEKImageRecord::GetBitmap(const DIBInfoHeader** header, const uint8_t** bit
     if (const int result = cluster->GetBlock(index, &rows, &count, &blockWidth, &blockHeight);
         result != EngineResult::kOk)
         return Propagate(result, kBlockFailed);
-    const int bitCount = colorSpaceObject->bitsPerComponent;
+    // A space of a type that takes no depth, or one made by an editor and
+    // never read, may have none: its pictures are 8 bits as they always were.
+    const int bitCount = colorSpaceObject->bitsPerComponent != 0 ? colorSpaceObject->bitsPerComponent : 8;
     if (bitCount != 1 && bitCount != 8 && bitCount != 24 && bitCount != 32)
         return kBadDepth;
     if (blockWidth < 1 || blockHeight < 1)

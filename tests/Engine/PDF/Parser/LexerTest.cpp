@@ -87,8 +87,11 @@ TEST(LexerTest, TokensOfEachKind)
     const TokenCase cases[] = {
         {"numbers", "12 -3 .5 -.25 4.", {"i:12", "i:-3", "r:0.5", "r:-0.25", "r:4"}},
         {"seven fraction digits count", "1.123456789 -0.00000019", {"r:1.1234567", "r:-1e-07"}},
-        {"plus starts a word", "+5 +", {"k:+5", "k:+"}},
-        {"sign or point alone", "- . -.", {"i:0", "r:0", "r:-0"}},
+        // A plus sign leads a number as a minus does; it was read as the
+        // start of a word, so "+8" came out as a keyword, not the number 8.
+        {"plus leads a number", "+8 +.5 -.5 +1.25 +0", {"i:8", "r:0.5", "r:-0.5", "r:1.25", "i:0"}},
+        {"sign or point alone", "- . -. + +.", {"i:0", "r:0", "r:-0", "i:0", "r:0"}},
+        {"second sign starts a new number", "+-3 -+3 ++", {"i:0", "i:-3", "i:0", "i:3", "i:0", "i:0"}},
         {"integers beyond 32 bits saturate",
          "4294967297 2147483648 2147483647 -2147483648 -2147483649 -4294967295 99999999999999999999999 "
          "-99999999999999999999999",

@@ -99,7 +99,9 @@ TEST(ResourceCacheTest, FontListHandsOutOnlyNewFontsAndClearFontsReleases)
     EXPECT_EQ(entries, nullptr);
 
     // ClearFonts drops the cache's references; the callers' stay good, and the
-    // next load makes a new font while the list keeps growing.
+    // next load makes a new font. The list of the fonts used names each font
+    // once however often it is loaded (a text run lets its fonts go after
+    // every page).
     EXPECT_EQ(helvetica->GetRefCount(), 2);
     cache.ClearFonts();
     EXPECT_EQ(cache.GetFontCount(), 0);
@@ -109,11 +111,17 @@ TEST(ResourceCacheTest, FontListHandsOutOnlyNewFontsAndClearFontsReleases)
     CDPKFont* again = cache.LoadFont(PdfRef(7, 0), "F1", 1);
     ASSERT_NE(again, nullptr);
     cache.GetFontList(&entries, &count);
-    EXPECT_EQ(count, 1);
-    delete[] entries[0].name;
-    delete[] entries[0].encodingName;
-    delete[] entries;
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(entries, nullptr);
     again->Release();
+    cache.RestartFontList();
+    cache.GetFontList(&entries, &count);
+    EXPECT_EQ(count, 2);
+    for (int i = 0; i < count; ++i) {
+        delete[] entries[i].name;
+        delete[] entries[i].encodingName;
+    }
+    delete[] entries;
 }
 
 }  // namespace ORVIA_UNITY_ID

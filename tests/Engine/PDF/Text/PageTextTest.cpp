@@ -4,6 +4,7 @@
 // F1 is a simple font with every character 500/1000 em wide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,10 +14,13 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Document/TextPage.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 #include "support/ImageFileBuilder.h"
 #include "support/PdfPagesFile.h"
 #include "support/ScratchFolder.h"
+#include "support/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -574,6 +578,99 @@ TEST_F(PageTextTest, FindText)
     EXPECT_EQ(count, 1);
     options.pattern = L"";
     EXPECT_EQ(page->FindText(&options, &results, &count), 0);
+}
+
+// Text of every page of a book: once a page's text is made the document
+// keeps only the fonts that page used (one that every page shares and the
+// page's own) with their programs, so what it holds stays the same however
+// many pages were read. The last page uses the first page's font again,
+// which is read anew, and the list of the fonts the document uses still
+// names it once. A display list made before keeps the program bytes it
+// handed out, also of a font the document has let go since.
+TEST_F(PageTextTest, OnlyThePagesOwnFontsStayAfterItsText)
+{
+    constexpr int kPages = 12;
+    // Past the page objects, which take 3 to 26.
+    constexpr int kShared = 39;
+    constexpr int kFirstFont = 40;
+    constexpr int kSharedProgram = 80;
+    constexpr int kOwnProgram = 81;
+    constexpr int kFirstPageProgram = 82;
+    const std::vector<uint8_t> shared = testfonts::LatinFont("Shared");
+    const std::vector<uint8_t> own = testfonts::LatinFont("Own");
+    const std::vector<uint8_t> firstOwn = testfonts::LatinFont("First");
+    std::string widths;
+    for (int c = 32; c <= 126; ++c)
+        widths += "500 ";
+    auto font = [&widths](int program) {
+        return "<</Type/Font/Subtype/TrueType/BaseFont/AAAAAA+Test/FirstChar 32/LastChar 126/Widths[" + widths +
+               "]/Encoding/WinAnsiEncoding/FontDescriptor<</Type/FontDescriptor/FontName/AAAAAA+Test/Flags 32"
+               "/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200/CapHeight 700/StemV 80/FontFile2 " +
+               std::to_string(program) + " 0 R>>>>";
+    };
+    auto stream = [](const std::vector<uint8_t>& bytes) {
+        return "<</Length " + std::to_string(bytes.size()) + ">>stream\n" + std::string(bytes.begin(), bytes.end()) +
+               "\nendstream";
+    };
+    std::vector<PdfTestPage> pages;
+    std::vector<std::pair<int, std::string>> objects;
+    for (int p = 0; p < kPages; ++p) {
+        PdfTestPage page("BT /F1 10 Tf 10 50 Td (AB) Tj /Own 10 Tf (BA) Tj ET");
+        const int ownFont = p + 1 < kPages ? kFirstFont + p : kFirstFont;
+        page.resources =
+            "<</Font<</F1 " + std::to_string(kShared) + " 0 R/Own " + std::to_string(ownFont) + " 0 R>>>>";
+        pages.push_back(page);
+        if (p + 1 < kPages)
+            objects.push_back({kFirstFont + p, font(p == 0 ? kFirstPageProgram : kOwnProgram)});
+    }
+    objects.push_back({kShared, font(kSharedProgram)});
+    objects.push_back({kSharedProgram, stream(shared)});
+    objects.push_back({kOwnProgram, stream(own)});
+    objects.push_back({kFirstPageProgram, stream(firstOwn)});
+    folder.WriteFile("book.pdf", PdfPagesFile(pages, "", objects));
+    document = std::make_unique<CDPKDoc>();
+    const std::wstring path = folder.WideJoin("book.pdf");
+    ASSERT_EQ(document->Open(path.c_str(), nullptr, 0), 1);
+    auto pageAt = [this](int number) {
+        return static_cast<CDPKPage*>(document->GetPage(number)->GetInterface(kDPKPageInterfaceObject));
+    };
+    CDPKPage* first = pageAt(1);
+    ASSERT_NE(first, nullptr);
+    CDPKResourceCache* cache = first->GetResourceCache();
+    ASSERT_NE(cache, nullptr);
+
+    DPKDisplayItemsCell* items = nullptr;
+    DPKDisplayFontsCell* fonts = nullptr;
+    DPKDisplayImagesCell* images = nullptr;
+    DPKRect* boxes = nullptr;
+    ASSERT_EQ(first->BuildDisplayList(&items, &fonts, &images, &boxes), 1);
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_EQ(fonts->fonts->size(), 2u);
+
+    for (int number = 1; number <= kPages; ++number) {
+        SCOPED_TRACE(number);
+        CDPKPage* page = pageAt(number);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), "ABBA");
+        EXPECT_EQ(cache->GetFontCount(), 2);
+        EXPECT_EQ(cache->GetFontPrograms().Count(), 2u);
+        const bool firstFont = number == 1 || number == kPages;
+        EXPECT_NE(cache->GetFontPrograms().Find(firstFont ? kFirstPageProgram : kOwnProgram), nullptr);
+        if (number != 2)
+            continue;
+        // The first page's own program is no longer the document's; the
+        // display list's record of it still reads it whole.
+        EXPECT_EQ(cache->GetFontPrograms().Find(kFirstPageProgram), nullptr);
+        for (const auto& [object, record] : *fonts->fonts) {
+            SCOPED_TRACE(object);
+            const std::vector<uint8_t>& expected = object == kShared ? shared : firstOwn;
+            ASSERT_NE(record->programData, nullptr);
+            ASSERT_EQ(record->programLength, static_cast<int32_t>(expected.size()));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), record->programData));
+        }
+    }
+    EXPECT_EQ(cache->FontListSize(), kPages);
+    EXPECT_EQ(first->FreeDisplayList(&items, &fonts, &images, &boxes), 1);
 }
 
 // A form that uses another twice, which uses another twice, and so on: the

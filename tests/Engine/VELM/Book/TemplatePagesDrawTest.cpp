@@ -49,7 +49,7 @@ protected:
         VelmBookContent& book = spec.documents[0].content;
         book.width = 30;
         book.height = 30;
-        book.publicRes = "<ColorSpaces><ColorSpace ID='1' Type='RGB'/></ColorSpaces>";
+        book.publicRes = "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/></ColorSpaces>";
         int nextID = 10;
         VelmBookTemplate background;
         background.id = 5;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,6 +19,7 @@
 #include FT_OUTLINE_H
 
 #include "Engine/Base/EFCIndexFile.h"
+#include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/FreeTypeLibrary.h"
@@ -268,6 +270,116 @@ TEST_F(DocSaveTest, ProtectedBookSavedAsNewOpensWithEitherPassword)
     EXPECT_EQ(Reopened(copy, L"own"), seen);
     EXPECT_EQ(Reopened(copy, L"usr"), seen);
 }
+
+namespace {
+
+// Every part of the open document's package, read whole and deciphered with
+// the key the document reads it with: the parts in a page's folder (the page
+// and its resources) under the page's segment, any other part under the
+// segment that lists it (the document's own key when none does).
+std::map<std::wstring, std::vector<uint8_t>> PartsAsRead(CXEKDoc* doc, CVPKPackage* package)
+{
+    CXEKDocContext* context = doc->GetContext();
+    std::map<std::wstring, int32_t> pageFolders;
+    for (uint32_t n = 1; n <= doc->GetPageCountValue(); ++n)
+        if (const CWideString* path = doc->GetPagePath(n)) {
+            const std::wstring page = path->GetString();
+            pageFolders[page.substr(0, page.rfind(L'/') + 1)] = doc->GetSegmentOfPage(n);
+        }
+    std::vector<CWideString> names;
+    EXPECT_EQ(package->ListParts(CWideString(L"/"), names), 0);
+    std::map<std::wstring, std::vector<uint8_t>> parts;
+    for (const CWideString& name : names) {
+        const std::wstring wide = name.GetString();
+        int32_t segment = 0;
+        const auto page = pageFolders.find(wide.substr(0, wide.rfind(L'/') + 1));
+        if (page != pageFolders.end())
+            segment = page->second;
+        else if (!context->FindSegmentOfEncryptedPart(name, &segment))
+            segment = 0;
+        uint8_t* data = nullptr;
+        int64_t size = 0;
+        const int result =
+            context->ReadPartData(name.GetString(), context->GetPartKey(segment, name.GetString(), segment), &data,
+                                  &size, 0);
+        EXPECT_EQ(result, 0) << std::string(wide.begin(), wide.end());
+        parts[name.GetString()] = data != nullptr ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+        delete[] data;
+    }
+    return parts;
+}
+
+// The page part as the page's own writer writes it now.
+std::vector<uint8_t> WrittenPage(CXEKPage* page)
+{
+    IEosStream* stream = nullptr;
+    if (CreateStream(&stream, 3, nullptr, 0) != 0 || stream == nullptr)
+        return {};
+    std::vector<uint8_t> bytes;
+    if (page->EnsureElement()->WritePage(stream, 16, 0x102) == 0 && stream->Open(kEosOpenRead) == 0) {
+        bytes.resize(static_cast<size_t>(std::max<int64_t>(stream->GetSize(), 0)));
+        int64_t read = 0;
+        if (stream->Read(bytes.data(), static_cast<int64_t>(bytes.size()), &read) != 0)
+            read = 0;
+        bytes.resize(static_cast<size_t>(read));
+    }
+    ReleaseStream(&stream);
+    return bytes;
+}
+
+} // namespace
+
+// A protected book with security segments saved in place after every page
+// changed: each page part is written again under the key its page is read
+// with (its segment's, or the document's outside segments). Reopened, every
+// part reads back byte for byte: the pages as their writer wrote them, the
+// rest as they were.
+TEST_F(DocSaveTest, PagesWrittenUnderTheirSegmentKeysReadBackByteForByte)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(4, true)};
+    spec.documents[0].segments = {{{{1, 2}}, {L"Text"}}, {{{4, 4}}, {}}};
+    const std::string path = Book(spec);
+    ASSERT_NE(Open(path, L"own"), nullptr);
+    const Seen seen = Look(m_doc);
+    ASSERT_EQ(seen.pages.size(), 4u);
+    // Pages of a segment read under its key: their text is there.
+    EXPECT_EQ(seen.pages[0], L"Page 1 more words");
+    EXPECT_EQ(seen.pages[3], L"Page 4 more words");
+    const std::vector<int32_t> segments = {1, 1, 0, 2};
+    auto before = PartsAsRead(m_doc, m_file->GetPackage());
+    ASSERT_FALSE(before.empty());
+    std::map<std::wstring, std::vector<uint8_t>> pages;
+    for (uint32_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(m_doc->GetSegmentOfPage(n), segments[n - 1]);
+        CXEKPage* page = m_doc->GetPage(n);
+        ASSERT_NE(page, nullptr);
+        page->EnsureElement()->SetModified();
+        const std::vector<uint8_t> written = WrittenPage(page);
+        ASSERT_FALSE(written.empty());
+        pages[m_doc->GetPagePath(n)->GetString()] = written;
+        m_doc->ReleasePage(page);
+    }
+    ASSERT_EQ(m_doc->EnsureElement()->SaveDocumentPart(1, 0, nullptr), 0);
+    Close();
+
+    ASSERT_NE(Open(path, L"usr"), nullptr);
+    for (uint32_t n = 1; n <= 4; ++n)
+        EXPECT_EQ(m_doc->GetSegmentOfPage(n), segments[n - 1]) << n;
+    const auto after = PartsAsRead(m_doc, m_file->GetPackage());
+    for (const auto& [name, bytes] : pages)
+        before[name] = bytes;
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        const auto found = after.find(name);
+        ASSERT_NE(found, after.end());
+        EXPECT_TRUE(found->second == bytes);
+    }
+    EXPECT_EQ(Look(m_doc), seen);
+}
+
 
 TEST_F(DocSaveTest, ChangedPasswordsRewriteEveryPart)
 {
@@ -597,14 +709,7 @@ TEST_F(DocSaveTest, SampleBookWrittenByTheEngineDrawsAsTheBuilders)
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(got.size(), expected.size());
         EXPECT_LT(Differing(got, expected), expected.size() / 200);
-        std::wstring made = PageText(madeDoc, n);
-        std::wstring builtText = PageText(builtDoc, n);
-        // The made book's unit is a tenth of the builder's: the word gaps
-        // that the text reads as spaces are measured again at that scale,
-        // and a gap at the threshold may read otherwise.
-        made.erase(std::remove(made.begin(), made.end(), L' '), made.end());
-        builtText.erase(std::remove(builtText.begin(), builtText.end(), L' '), builtText.end());
-        EXPECT_EQ(made, builtText);
+        EXPECT_EQ(PageText(madeDoc, n), PageText(builtDoc, n));
     }
     builtFile->Close();
     madeFile->Close();

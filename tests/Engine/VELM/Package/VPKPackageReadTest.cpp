@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -181,6 +182,74 @@ TEST_F(VPKPackageReadTest, StreamsAreCachedUntilReleased)
     EXPECT_EQ(size, 0);
     EXPECT_EQ(package->ReadPart(CWideString(L"/none"), small, &size, 0, &request), kNoPart);
     EXPECT_EQ(package->ReadPart(CWideString(L"/a:b"), small, &size, 0, &request), kBadPath);
+}
+
+// What OpenPartStream hands out stays the package's, whatever kind of
+// stream the part gives (a window on a stored block, a decoding stream over
+// one, a decoded copy, a deciphered one, pieces joined): the caller opens,
+// reads and closes it, and releases only a clone it made. The package
+// deletes each stream when the part's cache is dropped or the part is
+// written again, and the rest when it goes with some still cached. Under
+// AddressSanitizer's allocator (its runtime preloaded is enough) a release
+// by the caller shows as a double free, a stream the package forgot as a
+// leak.
+TEST_F(VPKPackageReadTest, PartStreamsStayThePackages)
+{
+    VpkTestPackage p;
+    p.minor = 0;
+    p.sections.resize(2);
+    p.sections[0].entries = {VpkPart("/plain", kPlain), Coded("/deflated", Deflated(kPlain), {2}),
+                             Coded("/secret", Enciphered(Deflated(kPlain), false), {2, 128}),
+                             VpkPart("/pieces", kPlain.substr(0, 10))};
+    p.sections[1].entries = {VpkPart("/pieces", kPlain.substr(10), 2)};
+    const VpkBytes bytes = BuildVpk(p).bytes;
+    int result = -1;
+    VpkPackagePtr package = OpenBytes(bytes, &result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(package->SetFormat(16, 257), 0);
+    const struct {
+        const wchar_t* path;
+        bool materialise;
+        const VPKPartKey* key;
+    } cases[] = {
+        {L"/plain", false, nullptr},   {L"/deflated", false, nullptr}, {L"/deflated", true, nullptr},
+        {L"/secret", false, &kPartKey}, {L"/pieces", false, nullptr},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.path, c.path + std::wcslen(c.path)) + (c.materialise ? " whole" : ""));
+            VPKPartRequest request{255, c.key};
+            IEosStream* stream = nullptr;
+            ASSERT_EQ(package->OpenPartStream(CWideString(c.path), &stream, 0, &request, c.materialise), 0);
+            ASSERT_NE(stream, nullptr);
+            // Read twice: closing gives the stream back to the package, and
+            // the next request for the part gets the same one.
+            for (int pass = 0; pass < 2; ++pass) {
+                ASSERT_EQ(stream->Open(kEosOpenRead), 0);
+                EXPECT_EQ(AsText(ReadAll(stream)), kPlain);
+                EXPECT_EQ(stream->Close(), 0);
+                IEosStream* again = nullptr;
+                VPKPartRequest repeat{255, c.key};
+                ASSERT_EQ(package->OpenPartStream(CWideString(c.path), &again, 0, &repeat, c.materialise), 0);
+                EXPECT_EQ(again, stream);
+            }
+            // A clone is the caller's and goes with the caller.
+            IEosStream* clone = stream->Clone();
+            if (clone != nullptr) {
+                ASSERT_EQ(clone->Open(kEosOpenRead), 0);
+                EXPECT_EQ(AsText(ReadAll(clone)), kPlain);
+                ReleaseStream(&clone);
+            }
+        }
+        // The first round's streams go with their parts' caches; the second
+        // round's stay cached for the package's end.
+        if (round == 0) {
+            ASSERT_EQ(package->ReleasePartCache(CWideString(L"/plain")), 0);
+            ASSERT_EQ(package->ReleasePartCache(CWideString(L"/deflated")), 0);
+            ASSERT_EQ(package->ReleasePartCache(CWideString(L"*")), 0);
+        }
+    }
+    package.reset();
 }
 
 TEST_F(VPKPackageReadTest, PathKindsAndListsWithAndWithoutTheTree)

@@ -41,12 +41,19 @@ TEST_F(ColorSpaceTest, PaletteAndDepthChecks)
         {"<ColorSpace ID='1' Type='RGB' BitsPerComponent='1'><Palette Count='1'><CV>R 1 0 1</CV></Palette>"
          "</ColorSpace>",
          L"", true, 1, 0xFF010001},
+        // A depth left out is taken as 8, and said: these relied on the 8
+        // quietly, so a space missing its depth never showed in the log.
         {"<ColorSpace ID='1' Type='RGB'><Palette Count='3'><CV>R 1 2 3</CV><CV>R 4 5 6</CV></Palette>"
          "</ColorSpace>",
-         L"1:1041:@", true, 2, 0xFF010203},
+         L"1:1041:@; 1:1211:@", true, 2, 0xFF010203},
         {"<ColorSpace ID='1' Type='RGB'><Palette Count='1'><CV>R 1 2 3</CV><CV>R 4 5 6</CV></Palette>"
          "</ColorSpace>",
-         L"1:1041:@", true, 1, 0xFF010203},
+         L"1:1041:@; 1:1211:@", true, 1, 0xFF010203},
+        {"<ColorSpace ID='1' Type='GRAY'><Palette Count='1'><CV>G 128</CV></Palette></ColorSpace>", L"1:1211:@",
+         true, 1, 0xFF808080},
+        {"<ColorSpace ID='1' Type='RGB' BitsPerComponent='8'><Palette Count='1'><CV>R 1 2 3</CV></Palette>"
+         "</ColorSpace>",
+         L"", true, 1, 0xFF010203},
         // A CMYK space never checks a depth.
         {"<ColorSpace ID='1' Type='CMYK' BitsPerComponent='16'><Palette Count='1'><CV>C 0 0 0 1</CV></Palette>"
          "</ColorSpace>",
@@ -65,6 +72,9 @@ TEST_F(ColorSpaceTest, PaletteAndDepthChecks)
         if (space == nullptr)
             continue;
         EXPECT_EQ(space->GetPaletteCount(), c.count);
+        if (space->type != 5) {
+            EXPECT_EQ(space->GetEffectiveBits(), space->bitsPerComponent);
+        }
         if (space->type == 2 && space->bitsPerComponent == 1) {
             EXPECT_EQ((*space->palette.cv)[0]->GetColorWord(), 0xFFFF00FFu);
         }

@@ -36,7 +36,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 std::string Body(const std::string& unitAttributes, const std::string& children, double width = 8, double height = 8)
 {
     const std::string w = std::to_string(width), h = std::to_string(height);
-    return "<ColorSpaces><ColorSpace ID='1' Type='RGB'/><ColorSpace ID='2' Type='GRAY'/>"
+    return "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/><ColorSpace ID='2' Type='GRAY' BitsPerComponent='8'/>"
            "<ColorSpace ID='9' Type='CMYK'/></ColorSpaces>"
            "<DrawParams><DrawParam ID='3'><ColorSpace>1</ColorSpace><FillColor Value='R 255 0 0'/></DrawParam>"
            "<DrawParam ID='4'><ColorSpace>1</ColorSpace><FillColor Value='R 0 0 255'/></DrawParam>"

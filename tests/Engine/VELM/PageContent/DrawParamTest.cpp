@@ -151,7 +151,7 @@ TEST_F(DrawParamTest, JoinAndCapCodesMapBothWays)
 TEST_F(DrawParamTest, WritingRoundTripsPerVersionAndProfile)
 {
     const std::string body =
-        "<ColorSpaces><ColorSpace ID='1' Type='RGB'><Palette Count='1'><CV>R 0 0 255</CV></Palette></ColorSpace>"
+        "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'><Palette Count='1'><CV>R 0 0 255</CV></Palette></ColorSpace>"
         "</ColorSpaces><DrawParams>"
         "<DrawParam ID='20'><ColorSpace>1</ColorSpace><FillColor Index='0'/><StrokeColor Value='AR 128 0 255 0'/>"
         "<Width>2.5</Width><Join>2</Join><Dash>[1.5 [3 1]]</Dash><Cap>1</Cap><MiterLimit>3</MiterLimit></DrawParam>"

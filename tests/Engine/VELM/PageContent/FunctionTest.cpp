@@ -674,7 +674,7 @@ TEST_F(FunctionTest, FunctionsAreWrittenBack)
 // blue, so a red-to-blue gradient draws blue to red.
 TEST_F(FunctionTest, AxialShadingRunsTheFunction)
 {
-    auto part = LoadPart(VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='RGB'/></ColorSpaces>"
+    auto part = LoadPart(VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
                                         "<Functions><Function ID='30' Name='swap'><InOutArgs>[r g b]</InOutArgs>"
                                         "<LocalVars>[t]</LocalVars><Expression>[set t r]</Expression>"
                                         "<Expression>[set r b]</Expression><Expression>[set b t]</Expression>"

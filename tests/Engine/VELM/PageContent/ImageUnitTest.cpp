@@ -31,11 +31,13 @@ std::string ClusterFile(const std::vector<IfcFileBuilder::Item>& items)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A grey colour space of the depth, cluster 7 and inline image 8 on block 1.
+// A grey colour space of the depth (none given for 0), cluster 7 and inline
+// image 8 on block 1.
 std::string InlineImage(int bits, const std::string& imageAttributes = "")
 {
-    return VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY' BitsPerComponent='" + std::to_string(bits) +
-                          "'/></ColorSpaces><Images><ImageFileCluster ID='7' BaseLoc='c.ifc'/><Image ID='8'" +
+    const std::string depth = bits != 0 ? " BitsPerComponent='" + std::to_string(bits) + "'" : "";
+    return VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY'" + depth +
+                          "/></ColorSpaces><Images><ImageFileCluster ID='7' BaseLoc='c.ifc'/><Image ID='8'" +
                           imageAttributes +
                           "><Data><ImageFileEx BaseRef='7' Index='1' ColorSpace='1'/></Data></Image></Images>");
 }
@@ -126,11 +128,15 @@ TEST_F(ImageUnitTest, InlineBlockSizesByDepth)
         {24, std::string(23, '\x11'), 0, false},
         {32, std::string(24, '\x22'), 14 + 40, true},
         {4, std::string(8, '\x33'), 0, false},
+        // No depth given: 8 bits, and the colour space says it took them.
+        {0, std::string(8, '\x44'), 14 + 40 + 1024, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
         Write(kClusterPath, ClusterFile({{c.rows, 3, 2}}));
-        auto part = LoadPart(InlineImage(c.bits), 0x101);
+        std::wstring log;
+        auto part = LoadPart(InlineImage(c.bits), 0x101, 16, &log);
+        EXPECT_EQ(log.find(L"1:1211:") != std::wstring::npos, c.bits == 0) << log;
         CXEKImageUnit* unit = Image(*part);
         // A depth the colour space refuses leaves the unit without one.
         if (unit == nullptr) {
@@ -243,7 +249,7 @@ TEST_F(ImageUnitTest, LoadChecks)
         {PartImage(" UnitWidth='0' UnitHeight='2'"), L"1:1124", true, 1.0},
         {VelmResPartXml("<Images><Image ID='8'><Data/></Image></Images>"), L"2:1122", false, 1.0},
         // The cluster named is not there.
-        {VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY'/></ColorSpaces><Images><Image ID='8'><Data>"
+        {VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY' BitsPerComponent='8'/></ColorSpaces><Images><Image ID='8'><Data>"
                         "<ImageFileEx BaseRef='9' Index='1' ColorSpace='1'/></Data></Image></Images>"),
          L"2:1122", false, 1.0},
         {InlineImage(8, " UnitWidth='3'"), L"", true, 3.0},

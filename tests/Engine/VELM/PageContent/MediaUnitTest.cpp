@@ -15,7 +15,7 @@ class MediaUnitTest : public VelmResRoundTripTest {
 protected:
     static std::string Media(const std::string& items)
     {
-        return VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY'/></ColorSpaces><Images><ImageFileCluster ID='7' BaseLoc='Images'/><Image ID='4'><Data><ImageFileEx BaseRef='7' Index='0' ColorSpace='1'/></Data></Image></Images><Media>" + items + "</Media>");
+        return VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY' BitsPerComponent='8'/></ColorSpaces><Images><ImageFileCluster ID='7' BaseLoc='Images'/><Image ID='4'><Data><ImageFileEx BaseRef='7' Index='0' ColorSpace='1'/></Data></Image></Images><Media>" + items + "</Media>");
     }
 };
 

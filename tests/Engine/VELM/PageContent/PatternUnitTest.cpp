@@ -20,7 +20,7 @@ namespace {
 // and blue at its bottom right, so a mirrored copy shows on both axes.
 std::string PatternBody(const std::string& attributes, const std::string& cell = "CellWidth='10' CellHeight='10'")
 {
-    return "<ColorSpaces><ColorSpace ID='1' Type='RGB'/></ColorSpaces>"
+    return "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
         "<Shadings><AxialShd ID='2' StartPoint='0 0' EndPoint='10 10' Extend='3'><ColorSpace>1</ColorSpace>"
         "<StartColor Value='R 255 0 0'/><EndColor Value='R 0 0 255'/></AxialShd></Shadings>"
         "<Patterns><Pattern ID='3' " +

@@ -65,8 +65,8 @@ public:
     std::vector<RadialShadingParams> radial;
 };
 
-const char kSpaces[] = "<ColorSpaces><ColorSpace ID='1' Type='RGB'/><ColorSpace ID='2' Type='ARGB'/>"
-                       "<ColorSpace ID='3' Type='GRAY'/></ColorSpaces>";
+const char kSpaces[] = "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/><ColorSpace ID='2' Type='ARGB' BitsPerComponent='8'/>"
+                       "<ColorSpace ID='3' Type='GRAY' BitsPerComponent='8'/></ColorSpaces>";
 
 std::string Functions()
 {

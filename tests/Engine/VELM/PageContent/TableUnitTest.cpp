@@ -23,7 +23,7 @@ const char kMark[] = "<Content><Layer><PageBlock ID='90'><PageObject ID='91' Bas
 // head: the children before Content (title, description, table info).
 std::string TableBody(const std::string& attributes, const std::string& rows, const std::string& head = "")
 {
-    return "<ColorSpaces><ColorSpace ID='1' Type='RGB'/></ColorSpaces>"
+    return "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
            "<Shadings><TriShd ID='2'><ColorSpace>1</ColorSpace><Point Pos='0 0'><Color Value='R 255 0 0'/></Point>"
            "<Point Pos='4 0'><Color Value='R 255 0 0'/></Point><Point Pos='0 4'><Color Value='R 255 0 0'/></Point>"
            "</TriShd><TriShd ID='3'><ColorSpace>1</ColorSpace><Point Pos='30 30'><Color Value='R 0 0 255'/></Point>"

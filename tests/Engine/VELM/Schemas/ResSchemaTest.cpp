@@ -366,7 +366,7 @@ TEST_F(ResSchemaTest, ImageDataKeepsTheLaterFormOnly)
         SCOPED_TRACE(c.data);
         CXEKResourcePart part(nullptr, kPath);
         EXPECT_EQ(Load(0x102,
-                       "<ColorSpaces><ColorSpace ID='1' Type='GRAY'/></ColorSpaces><Images>"
+                       "<ColorSpaces><ColorSpace ID='1' Type='GRAY' BitsPerComponent='8'/></ColorSpaces><Images>"
                        "<ImageFileCluster ID='7' BaseLoc='c.ifc'/><Image ID='8'><Data>" +
                            c.data + "</Data></Image></Images>",
                        part),
@@ -410,7 +410,9 @@ TEST_F(ResSchemaTest, FaultsOfOneResource)
          L"2:1210:@; 2:1023:ColorSpace@/Res/ColorSpaces/ColorSpace; 2:1010:ColorSpace@/Res/ColorSpaces", false},
         {"<ColorSpaces><ColorSpace ID='1' Type='RGB'><Palette Count='3'><CV>1 2 3</CV></Palette></ColorSpace>"
          "</ColorSpaces>",
-         L"1:1041:@", true},
+         L"1:1041:@; 1:1211:@", true},
+        {"<ColorSpaces><ColorSpace ID='1' Type='GRAY'/></ColorSpaces>", L"1:1211:@", true},
+        {"<ColorSpaces><ColorSpace ID='1' Type='CMYK'/></ColorSpaces>", L"", true},
         {"<Shadings><RadialShd ID='1'><ColorSpace>2</ColorSpace><Ellipse Center='0 0' Radius='1'><Color/></Ellipse>"
          "</RadialShd></Shadings>",
          L"2:1071:@; 2:1023:RadialShd@/Res/Shadings/RadialShd", false},
@@ -525,8 +527,9 @@ TEST_F(ResSchemaTest, RecordsStartFromTheirDefaults)
                    "<ColorSpaces><ColorSpace ID='5' Type='GRAY'/></ColorSpaces>",
                    part),
               // The transform lies beyond the one character and Font names
-              // a draw parameter.
-              L"2:1031:@; 2:1030:@");
+              // a draw parameter; the colour space's depth left out is taken
+              // as 8, which is said.
+              L"2:1031:@; 2:1030:@; 1:1211:@");
     const CXEKDrawParam& param = *Item<CXEKDrawParam>(part, 0);
     const CXEKTextCode& code = *Item<CXEKTextUnit>(part, 1)->GetTextCode(0);
     const CXEKCGTransform& transform = *code.transforms->front();

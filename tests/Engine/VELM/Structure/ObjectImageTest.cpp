@@ -30,7 +30,7 @@ using ImageSamples::Bytes;
 VelmBookPage ObjectPage()
 {
     VelmBookPage page;
-    page.res = "<ColorSpaces><ColorSpace ID='1' Type='RGB'/></ColorSpaces>"
+    page.res = "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
                "<DrawParams><DrawParam ID='9'><FillColor Value='R 255 0 0'/></DrawParam></DrawParams>"
                "<Paths><Path ID='11' Stroke='false' Fill='true'><AbbreviatedData>R 0 0 10 5</AbbreviatedData></Path>"
                "<Path ID='12' Stroke='false' Fill='true'><AbbreviatedData>R 50 60 10 10 R 80 60 10 10"
