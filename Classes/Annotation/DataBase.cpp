@@ -2,13 +2,13 @@
 
 #include "Classes/Annotation/AnnotationDates.h"
 #include "Classes/Annotation/AnnotationParser.h"
+#include "Classes/Store/StoreSchema.h"
+#include "Classes/Store/StoreStatement.h"
+#include "Classes/Store/StoreTransaction.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
 
-#include <sqlite3.h>
-
-#include <map>
 #include <utility>
 
 namespace {
@@ -22,16 +22,35 @@ struct Column {
     const char* type;
 };
 constexpr Column kColumns[] = {
-    {"AnnID", "integer"},          {"FileID", "integer"},         {"CreateTime", "datetime"},
-    {"Author", "varchar"},         {"LastModTime", "datetime"},   {"Type", "integer"},
-    {"PosOrder", "integer"},       {"Color", "varchar"},          {"Width", "float"},
-    {"Style", "integer"},          {"StartObjID", "integer"},     {"StartPageNum", "integer"},
-    {"StartObjElemIndex", "integer"}, {"StartParaIndex", "integer"}, {"StartElemIndex", "integer"},
-    {"EndObjID", "integer"},       {"EndPageNum", "integer"},     {"EndObjElemIndex", "integer"},
-    {"EndParaIndex", "integer"},   {"EndElemIndex", "integer"},   {"Points", "varchar"},
-    {"PageNum", "integer"},        {"CenterX", "float"},          {"CenterY", "float"},
-    {"PositionX", "float"},        {"PositionY", "float"},        {"ParaIndex", "integer"},
-    {"ElemIndex", "integer"},      {"Content", "varchar"},
+    {"AnnID", "integer"},
+    {"FileID", "integer"},
+    {"CreateTime", "datetime"},
+    {"Author", "varchar"},
+    {"LastModTime", "datetime"},
+    {"Type", "integer"},
+    {"PosOrder", "integer"},
+    {"Color", "varchar"},
+    {"Width", "float"},
+    {"Style", "integer"},
+    {"StartObjID", "integer"},
+    {"StartPageNum", "integer"},
+    {"StartObjElemIndex", "integer"},
+    {"StartParaIndex", "integer"},
+    {"StartElemIndex", "integer"},
+    {"EndObjID", "integer"},
+    {"EndPageNum", "integer"},
+    {"EndObjElemIndex", "integer"},
+    {"EndParaIndex", "integer"},
+    {"EndElemIndex", "integer"},
+    {"Points", "varchar"},
+    {"PageNum", "integer"},
+    {"CenterX", "float"},
+    {"CenterY", "float"},
+    {"PositionX", "float"},
+    {"PositionY", "float"},
+    {"ParaIndex", "integer"},
+    {"ElemIndex", "integer"},
+    {"Content", "varchar"},
 };
 constexpr int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]);
 static_assert(kColumnCount == 29);
@@ -78,11 +97,10 @@ enum ResultColumn : int {
     kColContent = 28,
 };
 
-std::u16string DeviceName() {
-    return pf::FromUTF8(pf::CurrentDevice().name);
-}
+std::u16string DeviceName() { return pf::FromUTF8(pf::CurrentDevice().name); }
 
-std::string Quoted(const std::u16string& text) {
+std::string Quoted(const std::u16string& text)
+{
     std::string out;
     for (char c : pf::ToUTF8(text)) {
         out.push_back(c);
@@ -92,78 +110,63 @@ std::string Quoted(const std::u16string& text) {
     return out;
 }
 
-// A statement that finalizes itself.
-class CStatement {
-public:
-    CStatement(sqlite3* database, const std::string& sql) {
-        if (sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-        }
-    }
-    ~CStatement() { sqlite3_finalize(m_statement); }
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-
-    explicit operator bool() const { return m_statement != nullptr; }
-    sqlite3_stmt* get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
-
-void BindText(sqlite3_stmt* statement, int index, const std::u16string& text) {
-    const std::string utf8 = pf::ToUTF8(text);
-    sqlite3_bind_text(statement, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+void BindText(CStoreStatement& statement, int index, const std::u16string& text)
+{
+    statement.BindText(index, pf::ToUTF8(text));
 }
 
-void BindOptionalText(sqlite3_stmt* statement, int index, const std::optional<std::u16string>& text) {
+void BindOptionalText(CStoreStatement& statement, int index, const std::optional<std::u16string>& text)
+{
     if (text)
         BindText(statement, index, *text);
     else
-        sqlite3_bind_null(statement, index);
+        statement.BindNull(index);
 }
 
-std::u16string ColumnText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (text == nullptr)
-        return {};
-    return pf::FromUTF8(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+std::u16string ColumnText(const CStoreStatement& statement, int column)
+{
+    return pf::FromUTF8(statement.ColumnText(column));
 }
 
-uint32_t ColumnUnsigned(sqlite3_stmt* statement, int column) {
-    return static_cast<uint32_t>(sqlite3_column_int64(statement, column));
+uint32_t ColumnUnsigned(CStoreStatement& statement, int column)
+{
+    return static_cast<uint32_t>(statement.ColumnInt64(column));
 }
 
-std::shared_ptr<CMKRefPosObject> ColumnPosition(sqlite3_stmt* statement, int first) {
+std::shared_ptr<CMKRefPosObject> ColumnPosition(CStoreStatement& statement, int first)
+{
     return std::make_shared<CMKRefPosObject>(ColumnUnsigned(statement, first), ColumnUnsigned(statement, first + 1),
                                              ColumnUnsigned(statement, first + 2), ColumnUnsigned(statement, first + 3),
                                              ColumnUnsigned(statement, first + 4));
 }
 
-void BindPosition(sqlite3_stmt* statement, int first, const CMKRefPosObject* pos) {
+void BindPosition(CStoreStatement& statement, int first, const CMKRefPosObject* pos)
+{
     const CMKRefPosObject value = pos ? *pos : CMKRefPosObject();
-    sqlite3_bind_int64(statement, first, value.nRefID());
-    sqlite3_bind_int64(statement, first + 1, value.nPageNumber());
-    sqlite3_bind_int64(statement, first + 2, value.nObjectElemIndex());
-    sqlite3_bind_int64(statement, first + 3, value.nParaIndex());
-    sqlite3_bind_int64(statement, first + 4, value.nParaElemIndex());
+    statement.BindInt(first, value.nRefID());
+    statement.BindInt(first + 1, value.nPageNumber());
+    statement.BindInt(first + 2, value.nObjectElemIndex());
+    statement.BindInt(first + 3, value.nParaIndex());
+    statement.BindInt(first + 4, value.nParaElemIndex());
 }
 
 // The columns every row shares: book, creation time, author, type, order.
-void BindCommon(sqlite3_stmt* statement, int32_t fileID, const CMKAnnotationObject& object, std::u16string author) {
-    sqlite3_bind_int(statement, kParamFileID, fileID);
+void BindCommon(CStoreStatement& statement, int32_t fileID, const CMKAnnotationObject& object, std::u16string author)
+{
+    statement.BindInt(kParamFileID, fileID);
     CMKDataBase::setObjectTime(statement, object);
     BindText(statement, kParamAuthor, author);
-    sqlite3_bind_int(statement, kParamType, object.nType());
-    sqlite3_bind_int(statement, kParamPosOrder, 0);
+    statement.BindInt(kParamType, object.nType());
+    statement.BindInt(kParamPosOrder, 0);
 }
 
-std::u16string AuthorOrDevice(const CMKAnnotationObject& object) {
+std::u16string AuthorOrDevice(const CMKAnnotationObject& object)
+{
     return object.author().empty() ? DeviceName() : object.author();
 }
 
-void BindTextMark(sqlite3_stmt* statement, int32_t fileID, const CMKAnnTextBlockObject& object) {
+void BindTextMark(CStoreStatement& statement, int32_t fileID, const CMKAnnTextBlockObject& object)
+{
     BindCommon(statement, fileID, object, AuthorOrDevice(object));
     BindOptionalText(statement, kParamColor, AnnotationParser::fromColor2NSString(object.color()));
     const CMKRefContentObject* reference = object.refObject().get();
@@ -171,23 +174,35 @@ void BindTextMark(sqlite3_stmt* statement, int32_t fileID, const CMKAnnTextBlock
     BindPosition(statement, kParamEndPos, reference ? reference->endPos().get() : nullptr);
 }
 
-void BindLineMark(sqlite3_stmt* statement, int32_t fileID, const CMKAnnLineMarkObject& object) {
+void BindLineMark(CStoreStatement& statement, int32_t fileID, const CMKAnnLineMarkObject& object)
+{
     BindTextMark(statement, fileID, object);
-    sqlite3_bind_double(statement, kParamWidth, object.width());
-    sqlite3_bind_int(statement, kParamStyle, object.style());
+    statement.BindDouble(kParamWidth, object.width());
+    statement.BindInt(kParamStyle, object.style());
 }
 
-std::string WithTable(const char* head) {
-    return std::string(head) + kTable;
-}
+std::string WithTable(const char* head) { return std::string(head) + kTable; }
 
-std::string IdText(uint32_t id) {
+std::string IdText(uint32_t id)
+{
     // Written as a signed number, as the statement texts always have it.
     return std::to_string(static_cast<int32_t>(id));
 }
 
-std::unique_lock<std::mutex> Hold(std::mutex* lock) {
-    return lock ? std::unique_lock<std::mutex>(*lock) : std::unique_lock<std::mutex>();
+// The kit's schema of the library database: its rows in "schema_version"
+// are under the table's name.
+constexpr const char* kSchemaOwner = "FileAnnotationsInfo";
+
+// Version 1 is the table as every version of the kit has made it, so a file
+// that already has the table is taken as it stands.
+const std::string& TableMigrationSQL()
+{
+    static const std::string sql = [] {
+        const std::string create = CMKDataBase::CreateTableSQL();
+        const std::string head = "Create TABLE ";
+        return "CREATE TABLE IF NOT EXISTS " + create.substr(head.size());
+    }();
+    return sql;
 }
 
 // A row turned into its object: text marks go to the front in reverse row
@@ -196,9 +211,10 @@ struct CRowReader {
     CMKAnnotationObjectArray marks;
     CMKAnnotationObjectArray others;
 
-    void ReadMarkFields(sqlite3_stmt* statement, CMKAnnTextBlockObject& object) {
+    void ReadMarkFields(CStoreStatement& statement, CMKAnnTextBlockObject& object)
+    {
         ReadBase(statement, object);
-        if (sqlite3_column_type(statement, kColColor) != SQLITE_NULL)
+        if (!statement.IsNull(kColColor))
             object.setColor(AnnotationParser::fromNSString2Color(ColumnText(statement, kColColor)));
         auto reference = std::make_shared<CMKRefContentObject>();
         reference->setStartPos(ColumnPosition(statement, kColStartPos));
@@ -206,38 +222,42 @@ struct CRowReader {
         object.setRefObject(std::move(reference));
     }
 
-    static void ReadBase(sqlite3_stmt* statement, CMKAnnotationObject& object) {
+    static void ReadBase(CStoreStatement& statement, CMKAnnotationObject& object)
+    {
         object.setNID(ColumnUnsigned(statement, kColAnnID));
         object.setAuthor(ColumnText(statement, kColAuthor));
         object.setCreatedTime(ColumnText(statement, kColCreateTime));
     }
 
-    static void ReadSimpleText(sqlite3_stmt* statement, CMKAnnSimpleTextObject& object) {
+    static void ReadSimpleText(CStoreStatement& statement, CMKAnnSimpleTextObject& object)
+    {
         ReadBase(statement, object);
-        if (sqlite3_column_type(statement, kColContent) != SQLITE_NULL)
+        if (!statement.IsNull(kColContent))
             object.setStrContent(ColumnText(statement, kColContent));
-        object.setNPageNumber(sqlite3_column_int(statement, kColPageNum));
+        object.setNPageNumber(statement.ColumnInt(kColPageNum));
         object.setNParaIndex(ColumnUnsigned(statement, kColParaIndex));
         object.setNElemIndex(ColumnUnsigned(statement, kColElemIndex));
     }
 
     template <typename Line>
-    void ReadLine(sqlite3_stmt* statement) {
+    void ReadLine(CStoreStatement& statement)
+    {
         auto object = std::make_shared<Line>();
         ReadMarkFields(statement, *object);
         // Widths are stored as reals but read back whole.
-        object->setWidth(static_cast<float>(sqlite3_column_int(statement, kColWidth)));
-        object->setStyle(sqlite3_column_int(statement, kColStyle));
+        object->setWidth(static_cast<float>(statement.ColumnInt(kColWidth)));
+        object->setStyle(statement.ColumnInt(kColStyle));
         marks.push_back(std::move(object));
     }
 
-    void Read(sqlite3_stmt* statement) {
-        switch (sqlite3_column_int(statement, kColType)) {
+    void Read(CStoreStatement& statement)
+    {
+        switch (statement.ColumnInt(kColType)) {
         case kMKAnnTypeNote: {
             auto note = std::make_shared<CMKAnnNoteObject>();
             ReadSimpleText(statement, *note);
-            note->setPtPosition({static_cast<float>(sqlite3_column_double(statement, kColPositionX)),
-                                 static_cast<float>(sqlite3_column_double(statement, kColPositionY))});
+            note->setPtPosition({static_cast<float>(statement.ColumnDouble(kColPositionX)),
+                                 static_cast<float>(statement.ColumnDouble(kColPositionY))});
             note->setBAddedNew(false);
             others.push_back(std::move(note));
             break;
@@ -263,11 +283,11 @@ struct CRowReader {
         case kMKAnnTypePencil: {
             auto pencil = std::make_shared<CMKAnnPencilObject>();
             ReadBase(statement, *pencil);
-            pencil->setNPageNumber(sqlite3_column_int(statement, kColPageNum));
-            pencil->setWidth(static_cast<float>(sqlite3_column_int(statement, kColWidth)));
-            if (sqlite3_column_type(statement, kColColor) != SQLITE_NULL)
+            pencil->setNPageNumber(statement.ColumnInt(kColPageNum));
+            pencil->setWidth(static_cast<float>(statement.ColumnInt(kColWidth)));
+            if (!statement.IsNull(kColColor))
                 pencil->setColor(AnnotationParser::fromNSString2Color(ColumnText(statement, kColColor)));
-            if (sqlite3_column_type(statement, kColPoints) != SQLITE_NULL) {
+            if (!statement.IsNull(kColPoints)) {
                 if (auto points = AnnotationParser::fromNSString2Points(ColumnText(statement, kColPoints)))
                     pencil->setArrayPoints(std::move(*points));
             }
@@ -279,7 +299,8 @@ struct CRowReader {
         }
     }
 
-    std::shared_ptr<CMKAnnotationObjects> Take() {
+    std::shared_ptr<CMKAnnotationObjects> Take()
+    {
         auto list = std::make_shared<CMKAnnotationObjects>();
         CMKAnnotationObjectArray& out = *list->annObjects();
         out.reserve(marks.size() + others.size());
@@ -294,21 +315,34 @@ std::shared_ptr<CMKDataBase> g_shared;
 
 } // namespace
 
-std::shared_ptr<CMKDataBase> CMKDataBase::createDatabase(sqlite3* database, std::mutex* lock) {
+int CMKDataBase::MigrateSchema(const CStoreConnection& connection)
+{
+    const CStoreMigration migrations[] = {{1, TableMigrationSQL()}};
+    CStoreSession session(connection);
+    if (session.result() != StoreResult::kOk)
+        return session.result();
+    return StoreMigrate(session, kSchemaOwner, migrations);
+}
+
+std::shared_ptr<CMKDataBase> CMKDataBase::createDatabase(sqlite3* database, std::mutex* lock)
+{
     auto made = std::make_shared<CMKDataBase>(database, lock);
+    MigrateSchema(made->m_connection);
     std::lock_guard<std::mutex> guard(g_sharedMutex);
     g_shared = made;
     return made;
 }
 
-std::shared_ptr<CMKDataBase> CMKDataBase::sharedDatabase() {
+std::shared_ptr<CMKDataBase> CMKDataBase::sharedDatabase()
+{
     std::lock_guard<std::mutex> guard(g_sharedMutex);
     if (!g_shared)
         g_shared = std::make_shared<CMKDataBase>(nullptr, nullptr);
     return g_shared;
 }
 
-std::optional<std::u16string> CMKDataBase::getPathRelative(const std::optional<std::u16string>& path) {
+std::optional<std::u16string> CMKDataBase::getPathRelative(const std::optional<std::u16string>& path)
+{
     if (!path)
         return std::nullopt;
     for (std::u16string_view folder : {std::u16string_view(u"/Documents/"), std::u16string_view(u"/Caches/")}) {
@@ -323,41 +357,34 @@ std::optional<std::u16string> CMKDataBase::getPathRelative(const std::optional<s
     return path;
 }
 
-bool CMKDataBase::RunStatement(const std::string& sql) {
-    if (_database == nullptr)
-        return false;
-    auto held = Hold(databaseLock);
-    CStatement statement(_database, sql);
-    if (!statement)
-        return false;
-    const int step = sqlite3_step(statement.get());
-    return step == SQLITE_DONE || step == SQLITE_ROW;
+bool CMKDataBase::RunStatement(const std::string& sql)
+{
+    CStoreSession session(m_connection);
+    CStoreStatement statement(session, sql);
+    return statement.Run() == StoreResult::kOk;
 }
 
-void CMKDataBase::setFileIDbyPath(const std::u16string& path) {
+void CMKDataBase::setFileIDbyPath(const std::u16string& path)
+{
     m_nFileID = -1;
-    if (_database == nullptr)
-        return;
     const std::string sql =
         "SELECT FileID FROM FileInfo WHERE FilePath = '" + Quoted(getPathRelative(path).value_or(u"")) + "'";
-    auto held = Hold(databaseLock);
-    CStatement statement(_database, sql);
-    if (!statement)
-        return;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW)
-        m_nFileID = sqlite3_column_int(statement.get(), 0);
+    CStoreSession session(m_connection);
+    CStoreStatement statement(session, sql);
+    while (statement.Next())
+        m_nFileID = statement.ColumnInt(0);
 }
 
-bool CMKDataBase::isExistsTable(const std::u16string& name) {
-    if (_database == nullptr)
-        return false;
+bool CMKDataBase::isExistsTable(const std::u16string& name)
+{
     const std::string sql = "select name from sqlite_master WHERE type = \"table\" AND name = '" + Quoted(name) + "'";
-    auto held = Hold(databaseLock);
-    CStatement statement(_database, sql);
-    return statement && sqlite3_step(statement.get()) == SQLITE_ROW;
+    CStoreSession session(m_connection);
+    CStoreStatement statement(session, sql);
+    return statement.Next();
 }
 
-std::string CMKDataBase::CreateTableSQL() {
+std::string CMKDataBase::CreateTableSQL()
+{
     std::string sql = std::string("Create TABLE MAIN.[") + kTable + "](";
     sql += std::string("[") + kColumns[0].name + "] integer PRIMARY KEY UNIQUE NOT NULL";
     for (int i = 1; i < kColumnCount; ++i)
@@ -366,18 +393,34 @@ std::string CMKDataBase::CreateTableSQL() {
     return sql;
 }
 
-int CMKDataBase::deleteAnnotationTable() {
+int CMKDataBase::deleteAnnotationTable()
+{
     RunStatement(WithTable("drop TABLE "));
     return 0;
 }
 
-int CMKDataBase::insertAnnotationsInfo() {
-    deleteAnnotationTable();
-    RunStatement(CreateTableSQL());
+// The drop and the create run under one hold of the lock and in one
+// transaction: no other statement on the connection finds the table gone,
+// and a table that cannot be made anew (a full disk) leaves the old one.
+int CMKDataBase::insertAnnotationsInfo()
+{
+    CStoreSession session(m_connection);
+    CStoreTransaction transaction(session);
+    if (transaction.result() != StoreResult::kOk)
+        return 0;
+    {
+        // A missing table is no failure here.
+        CStoreStatement drop(session, WithTable("drop TABLE "));
+        drop.Run();
+    }
+    CStoreStatement create(session, CreateTableSQL());
+    if (create.Run() == StoreResult::kOk)
+        transaction.Commit();
     return 0;
 }
 
-std::string CMKDataBase::getNewInsertSQLString() {
+std::string CMKDataBase::getNewInsertSQLString()
+{
     std::string sql = WithTable("INSERT INTO ") + " (" + kColumns[0].name + ",";
     for (int i = 1; i < kColumnCount - 1; ++i)
         sql += std::string(kColumns[i].name) + ",";
@@ -389,7 +432,8 @@ std::string CMKDataBase::getNewInsertSQLString() {
     return sql;
 }
 
-void CMKDataBase::setObjectTime(sqlite3_stmt* statement, const CMKAnnotationObject& object) {
+void CMKDataBase::setObjectTime(CStoreStatement& statement, const CMKAnnotationObject& object)
+{
     const std::u16string& created = object.createdTime();
     std::u16string text;
     if (created.empty()) {
@@ -402,54 +446,53 @@ void CMKDataBase::setObjectTime(sqlite3_stmt* statement, const CMKAnnotationObje
     BindText(statement, kParamCreateTime, text);
 }
 
-int64_t CMKDataBase::LastInsertIDLocked() {
-    CStatement statement(_database, WithTable("SELECT last_insert_rowid() FROM ") + " ");
-    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
+int64_t CMKDataBase::getlastInsertAnnID()
+{
+    CStoreSession session(m_connection);
+    CStoreStatement statement(session, WithTable("SELECT last_insert_rowid() FROM ") + " ");
+    if (!statement.Next())
         return -1;
-    return sqlite3_column_int64(statement.get(), 0);
-}
-
-int64_t CMKDataBase::getlastInsertAnnID() {
-    if (_database == nullptr)
-        return -1;
-    auto held = Hold(databaseLock);
-    return LastInsertIDLocked();
+    return statement.ColumnInt64(0);
 }
 
 namespace {
 
-void BindNote(sqlite3_stmt* statement, int32_t fileID, const CMKAnnNoteObject& note) {
+void BindNote(CStoreStatement& statement, int32_t fileID, const CMKAnnNoteObject& note)
+{
     BindCommon(statement, fileID, note, AuthorOrDevice(note));
     BindText(statement, kParamLastModTime, MKDeviceDateFormatter(kMKStoredTimePattern).Format(pf::CDate::Now()));
     // Page and paragraph numbers go in as reals; the column stores them whole.
-    sqlite3_bind_double(statement, kParamPageNum, note.nPageNumber());
-    sqlite3_bind_double(statement, kParamPositionX, note.ptPosition().x);
-    sqlite3_bind_double(statement, kParamPositionY, note.ptPosition().y);
-    sqlite3_bind_double(statement, kParamParaIndex, note.nParaIndex());
-    sqlite3_bind_double(statement, kParamElemIndex, note.nElemIndex());
+    statement.BindDouble(kParamPageNum, note.nPageNumber());
+    statement.BindDouble(kParamPositionX, note.ptPosition().x);
+    statement.BindDouble(kParamPositionY, note.ptPosition().y);
+    statement.BindDouble(kParamParaIndex, note.nParaIndex());
+    statement.BindDouble(kParamElemIndex, note.nElemIndex());
     BindText(statement, kParamContent, note.strContent());
 }
 
-void BindBookmark(sqlite3_stmt* statement, int32_t fileID, const CMKAnnBookmarkObject& bookmark) {
+void BindBookmark(CStoreStatement& statement, int32_t fileID, const CMKAnnBookmarkObject& bookmark)
+{
     // A bookmark is always the device's own.
     BindCommon(statement, fileID, bookmark, DeviceName());
-    sqlite3_bind_double(statement, kParamPageNum, bookmark.nPageNumber());
-    sqlite3_bind_double(statement, kParamParaIndex, bookmark.nParaIndex());
-    sqlite3_bind_double(statement, kParamElemIndex, bookmark.nElemIndex());
+    statement.BindDouble(kParamPageNum, bookmark.nPageNumber());
+    statement.BindDouble(kParamParaIndex, bookmark.nParaIndex());
+    statement.BindDouble(kParamElemIndex, bookmark.nElemIndex());
     BindText(statement, kParamContent, bookmark.strContent());
 }
 
-void BindPencil(sqlite3_stmt* statement, int32_t fileID, const CMKAnnPencilObject& pencil) {
+void BindPencil(CStoreStatement& statement, int32_t fileID, const CMKAnnPencilObject& pencil)
+{
     BindCommon(statement, fileID, pencil, AuthorOrDevice(pencil));
     BindOptionalText(statement, kParamColor, AnnotationParser::fromColor2NSString(pencil.color()));
-    sqlite3_bind_double(statement, kParamWidth, pencil.width());
+    statement.BindDouble(kParamWidth, pencil.width());
     BindOptionalText(statement, kParamPoints, AnnotationParser::fromPoints2NSString(pencil.arrayPoints()));
-    sqlite3_bind_int(statement, kParamPageNum, pencil.nPageNumber());
+    statement.BindInt(kParamPageNum, pencil.nPageNumber());
 }
 
 // Binds the columns of the object's type; false for a type that has no row
 // or an object that is not of its type's class.
-bool BindByType(sqlite3_stmt* statement, int32_t fileID, const CMKAnnotationObject& object) {
+bool BindByType(CStoreStatement& statement, int32_t fileID, const CMKAnnotationObject& object)
+{
     switch (object.nType()) {
     case kMKAnnTypeNote:
         if (auto* note = dynamic_cast<const CMKAnnNoteObject*>(&object)) {
@@ -487,152 +530,198 @@ bool BindByType(sqlite3_stmt* statement, int32_t fileID, const CMKAnnotationObje
     }
 }
 
-bool HasRowType(int32_t type) {
+bool HasRowType(int32_t type)
+{
     return type == kMKAnnTypeNote || (type >= kMKAnnTypeBookmark && type <= kMKAnnTypePencil);
 }
 
 } // namespace
 
-// The insert and the row-id query run under one hold of the lock: the
-// connection is the application's, and another insert between them would
-// hand this object another row's id.
-int CMKDataBase::InsertRow(const CMKAnnotationObject& object, int64_t* rowID) {
-    if (_database == nullptr)
-        return 0;
-    auto held = Hold(databaseLock);
-    CStatement statement(_database, getNewInsertSQLString());
-    if (!statement || !BindByType(statement.get(), m_nFileID, object))
+// The insert and the row id run under one hold of the lock: the connection
+// is the application's, and another insert between them would hand this
+// object another row's id.
+int CMKDataBase::InsertRow(CStoreSession& session, const CMKAnnotationObject& object, int64_t* rowID)
+{
+    CStoreStatement statement(session, getNewInsertSQLString());
+    if (!statement || !BindByType(statement, m_nFileID, object))
         return 0;
     // Any failure counts, a broken constraint or a full disk as much as a
     // generic error: the row is not there.
-    if (sqlite3_step(statement.get()) != SQLITE_DONE)
+    if (statement.Run() != StoreResult::kOk)
         return 0;
     if (rowID != nullptr)
-        *rowID = LastInsertIDLocked();
+        *rowID = session.LastInsertRowID();
     return 1;
 }
 
-int CMKDataBase::insertNoteObject(const CMKAnnNoteObject& object) {
-    return InsertRow(object, nullptr);
+int CMKDataBase::insertNoteObject(const CMKAnnNoteObject& object)
+{
+    CStoreSession session(m_connection);
+    return InsertRow(session, object, nullptr);
 }
 
-int CMKDataBase::insertBookmarkObject(const CMKAnnBookmarkObject& object) {
-    return InsertRow(object, nullptr);
+int CMKDataBase::insertBookmarkObject(const CMKAnnBookmarkObject& object)
+{
+    CStoreSession session(m_connection);
+    return InsertRow(session, object, nullptr);
 }
 
-int CMKDataBase::insertHighlightObject(const CMKAnnHighlightObject& object) {
-    return InsertRow(object, nullptr);
+int CMKDataBase::insertHighlightObject(const CMKAnnHighlightObject& object)
+{
+    CStoreSession session(m_connection);
+    return InsertRow(session, object, nullptr);
 }
 
-int CMKDataBase::insertUnderlineObject(const CMKAnnUnderlineObject& object) {
-    return InsertRow(object, nullptr);
+int CMKDataBase::insertUnderlineObject(const CMKAnnUnderlineObject& object)
+{
+    CStoreSession session(m_connection);
+    return InsertRow(session, object, nullptr);
 }
 
-int CMKDataBase::insertDeletelineObject(const CMKAnnCrosslineObject& object) {
-    return InsertRow(object, nullptr);
+int CMKDataBase::insertDeletelineObject(const CMKAnnCrosslineObject& object)
+{
+    CStoreSession session(m_connection);
+    return InsertRow(session, object, nullptr);
 }
 
-int CMKDataBase::insertPencilObject(const CMKAnnPencilObject& object) {
-    return InsertRow(object, nullptr);
+int CMKDataBase::insertPencilObject(const CMKAnnPencilObject& object)
+{
+    CStoreSession session(m_connection);
+    return InsertRow(session, object, nullptr);
 }
 
-int CMKDataBase::insertAnnObject(CMKAnnotationObject* object) {
-    if (object == nullptr)
-        return 0;
-    if (isAnnObjectExists(object->nID()))
-        return updateAnnObject(object);
-    if (!HasRowType(object->nType()))
+int CMKDataBase::InsertAnnObjectIn(CStoreSession& session, CMKAnnotationObject& object)
+{
+    if (AnnObjectExistsIn(session, object.nID()))
+        return UpdateAnnObjectIn(session, object);
+    if (!HasRowType(object.nType()))
         return 1;
     int64_t rowID = -1;
-    if (InsertRow(*object, &rowID) == 0)
+    if (InsertRow(session, object, &rowID) == 0)
         return 0;
-    object->setNID(static_cast<uint32_t>(rowID));
+    object.setNID(static_cast<uint32_t>(rowID));
     return 1;
 }
 
-int CMKDataBase::saveAnnotations2Database(const CMKAnnotationObjects* objects) {
+int CMKDataBase::insertAnnObject(CMKAnnotationObject* object)
+{
+    if (object == nullptr)
+        return 0;
+    CStoreSession session(m_connection);
+    return InsertAnnObjectIn(session, *object);
+}
+
+// A book's annotations go in together: one commit instead of one per row,
+// and a book whose list cannot be committed keeps no half of it.
+int CMKDataBase::saveAnnotations2Database(const CMKAnnotationObjects* objects)
+{
     if (objects == nullptr || !objects->annObjects())
         return 0;
+    CStoreSession session(m_connection);
+    CStoreTransaction transaction(session);
+    std::vector<std::pair<CMKAnnotationObject*, uint32_t>> given;
     for (const auto& object : *objects->annObjects()) {
-        if (object)
-            insertAnnObject(object.get());
+        if (!object)
+            continue;
+        given.emplace_back(object.get(), object->nID());
+        InsertAnnObjectIn(session, *object);
+    }
+    if (transaction.result() == StoreResult::kOk && transaction.Commit() != StoreResult::kOk) {
+        // The rows are rolled back; so are the ids they handed out.
+        transaction.Rollback();
+        for (const auto& [object, id] : given)
+            object->setNID(id);
     }
     return 1;
 }
 
-int CMKDataBase::updateAnnObject(const CMKAnnotationObject* object) {
-    if (object == nullptr || _database == nullptr)
-        return 1;
-    const std::string where = " WHERE AnnID = " + IdText(object->nID());
+namespace {
+
+// The statement text of an update of the object's type; empty for a type
+// that has no row.
+std::string UpdateSQL(const CMKAnnotationObject& object)
+{
+    const std::string where = " WHERE AnnID = " + IdText(object.nID());
     const std::string table = WithTable("UPDATE ");
-    std::string sql;
-    switch (object->nType()) {
+    switch (object.nType()) {
     case kMKAnnTypeNote:
     case kMKAnnTypeBookmark:
-        sql = table + " SET LastModTime = ?, Content = ?" + where;
-        break;
+        return table + " SET LastModTime = ?, Content = ?" + where;
     case kMKAnnTypeHighlight:
-        sql = table + " SET Color = ?" + where;
-        break;
+        return table + " SET Color = ?" + where;
     case kMKAnnTypeUnderline:
-        sql = table + " SET Color = ?, Width = ?, Style= ?" + where;
-        break;
+        return table + " SET Color = ?, Width = ?, Style= ?" + where;
     case kMKAnnTypeCrossline:
-        sql = table + " SET Color = ?, Width = ?, Style = ?" + where;
-        break;
+        return table + " SET Color = ?, Width = ?, Style = ?" + where;
     case kMKAnnTypePencil:
-        sql = table + " SET Color = ?,Width = ?, Points = ?" + where;
-        break;
+        return table + " SET Color = ?,Width = ?, Points = ?" + where;
     default:
-        return 1;
+        return {};
     }
-    auto held = Hold(databaseLock);
-    CStatement statement(_database, sql);
+}
+
+} // namespace
+
+int CMKDataBase::UpdateAnnObjectIn(CStoreSession& session, const CMKAnnotationObject& object)
+{
+    const std::string sql = UpdateSQL(object);
+    if (sql.empty())
+        return 1;
+    CStoreStatement statement(session, sql);
     if (!statement)
         return 1;
-    sqlite3_stmt* s = statement.get();
-    if (auto* text = dynamic_cast<const CMKAnnSimpleTextObject*>(object)) {
-        BindText(s, 1, MKDeviceDateFormatter(kMKZonedTimePattern).Format(pf::CDate::Now()));
-        BindText(s, 2, text->strContent());
+    if (auto* text = dynamic_cast<const CMKAnnSimpleTextObject*>(&object)) {
+        BindText(statement, 1, MKDeviceDateFormatter(kMKZonedTimePattern).Format(pf::CDate::Now()));
+        BindText(statement, 2, text->strContent());
     } else {
-        BindOptionalText(s, 1, AnnotationParser::fromColor2NSString(object->color()));
-        if (auto* line = dynamic_cast<const CMKAnnLineMarkObject*>(object)) {
-            sqlite3_bind_double(s, 2, line->width());
-            sqlite3_bind_int(s, 3, line->style());
-        } else if (auto* pencil = dynamic_cast<const CMKAnnPencilObject*>(object)) {
-            sqlite3_bind_double(s, 2, pencil->width());
-            BindOptionalText(s, 3, AnnotationParser::fromPoints2NSString(pencil->arrayPoints()));
+        BindOptionalText(statement, 1, AnnotationParser::fromColor2NSString(object.color()));
+        if (auto* line = dynamic_cast<const CMKAnnLineMarkObject*>(&object)) {
+            statement.BindDouble(2, line->width());
+            statement.BindInt(3, line->style());
+        } else if (auto* pencil = dynamic_cast<const CMKAnnPencilObject*>(&object)) {
+            statement.BindDouble(2, pencil->width());
+            BindOptionalText(statement, 3, AnnotationParser::fromPoints2NSString(pencil->arrayPoints()));
         }
     }
-    sqlite3_step(s);
+    statement.Run();
     return 1;
 }
 
-bool CMKDataBase::deleteAnnObject(uint32_t annID) {
+int CMKDataBase::updateAnnObject(const CMKAnnotationObject* object)
+{
+    if (object == nullptr)
+        return 1;
+    CStoreSession session(m_connection);
+    return UpdateAnnObjectIn(session, *object);
+}
+
+bool CMKDataBase::deleteAnnObject(uint32_t annID)
+{
     return RunStatement(WithTable("DELETE FROM ") + " WHERE AnnID = " + IdText(annID));
 }
 
-bool CMKDataBase::isAnnObjectExists(uint32_t annID) {
-    if (_database == nullptr)
-        return false;
-    auto held = Hold(databaseLock);
-    CStatement statement(_database, WithTable("SELECT AnnID FROM ") + " WHERE AnnID = " + IdText(annID));
-    return statement && sqlite3_step(statement.get()) == SQLITE_ROW;
+bool CMKDataBase::AnnObjectExistsIn(CStoreSession& session, uint32_t annID)
+{
+    CStoreStatement statement(session, WithTable("SELECT AnnID FROM ") + " WHERE AnnID = " + IdText(annID));
+    return statement.Next();
 }
 
-std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAnnotationsfromSQL(const std::string& sql) {
-    if (_database == nullptr)
-        return nullptr;
+bool CMKDataBase::isAnnObjectExists(uint32_t annID)
+{
+    CStoreSession session(m_connection);
+    return AnnObjectExistsIn(session, annID);
+}
+
+std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAnnotationsfromSQL(const std::string& sql)
+{
     CRowReader reader;
     bool any = false;
     {
-        auto held = Hold(databaseLock);
-        CStatement statement(_database, sql);
-        if (!statement)
-            return nullptr;
-        while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        CStoreSession session(m_connection);
+        CStoreStatement statement(session, sql);
+        while (statement.Next()) {
             any = true;
-            reader.Read(statement.get());
+            reader.Read(statement);
         }
     }
     return any ? reader.Take() : nullptr;
@@ -645,27 +734,32 @@ constexpr const char* kNewestFirst = " ORDER BY CreateTime DESC";
 
 } // namespace
 
-std::string CMKDataBase::AllAnnotationsSQL() const {
+std::string CMKDataBase::AllAnnotationsSQL() const
+{
     return WithTable("SELECT * FROM ") + " WHERE FileID = " + std::to_string(m_nFileID) + " ORDER BY EndPageNum ";
 }
 
-std::string CMKDataBase::PageNumberSQL(int32_t page) const {
+std::string CMKDataBase::PageNumberSQL(int32_t page) const
+{
     const std::string p = std::to_string(page);
     return WithTable("SELECT * FROM ") + " WHERE FileID = " + std::to_string(m_nFileID) + " AND ((StartPageNum = " + p +
            " OR EndPageNum = " + p + " OR PageNum = " + p + ") AND " + kNotBookmark + ")" + kNewestFirst;
 }
 
-std::string CMKDataBase::StartPageNumberSQL(int32_t page) const {
+std::string CMKDataBase::StartPageNumberSQL(int32_t page) const
+{
     const std::string p = std::to_string(page);
     return WithTable("SELECT * FROM ") + " WHERE FileID = " + std::to_string(m_nFileID) + " AND ((StartPageNum = " + p +
            " OR PageNum = " + p + ") AND " + kNotBookmark + ")" + kNewestFirst;
 }
 
-std::string CMKDataBase::BookmarksSQL() const {
+std::string CMKDataBase::BookmarksSQL() const
+{
     return WithTable("SELECT * FROM ") + " WHERE FileID = " + std::to_string(m_nFileID) + " AND (Type = 3)";
 }
 
-std::string CMKDataBase::RangeSQL(int32_t s, int32_t e) const {
+std::string CMKDataBase::RangeSQL(int32_t s, int32_t e) const
+{
     const std::string head =
         WithTable("SELECT * FROM ") + " WHERE FileID = " + std::to_string(m_nFileID) + " AND " + kNotBookmark + " AND ";
     const std::string ss = std::to_string(s), es = std::to_string(e);
@@ -678,23 +772,28 @@ std::string CMKDataBase::RangeSQL(int32_t s, int32_t e) const {
     return head + "((EndParaIndex >= " + es + ") OR (ParaIndex >= " + es + "))" + kNewestFirst;
 }
 
-std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAllAnnotations() {
+std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAllAnnotations()
+{
     return getAnnotationsfromSQL(AllAnnotationsSQL());
 }
 
-std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAnnotationsfromPageNumber(int32_t page) {
+std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAnnotationsfromPageNumber(int32_t page)
+{
     return getAnnotationsfromSQL(PageNumberSQL(page));
 }
 
-std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAnnotationsfromStartPageNumber(int32_t page) {
+std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAnnotationsfromStartPageNumber(int32_t page)
+{
     return getAnnotationsfromSQL(StartPageNumberSQL(page));
 }
 
-std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getBookmarksAnnObject() {
+std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getBookmarksAnnObject()
+{
     return getAnnotationsfromSQL(BookmarksSQL());
 }
 
 std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAnnotationsfromRange(int32_t startParaIndex, int32_t,
-                                                                           int32_t endParaIndex, int32_t) {
+                                                                           int32_t endParaIndex, int32_t)
+{
     return getAnnotationsfromSQL(RangeSQL(startParaIndex, endParaIndex));
 }

@@ -3,17 +3,21 @@
 // connection and its lock and hands both over; every statement here runs,
 // from prepare to finalize, while holding that lock, and the lock is never
 // taken twice by one operation (it is not recursive). One shared instance
-// serves the process.
+// serves the process; making it brings the table's schema up to date (the
+// kit's row of "schema_version").
 //
 // The table is a working copy: a VELM book's store drops and rebuilds it
 // when the book opens (insertAnnotationsInfo), so only the reading engine of
-// that book may fill it, never a second engine opened on the same book.
+// that book may fill it, never a second engine opened on the same book. The
+// book's annotations live in the book file, which takes the table back when
+// the book closes.
 //
 // Failures are answered, not logged: a statement that cannot be prepared
 // gives the operation's failure value (0, false, null or -1).
 #pragma once
 
 #include "Classes/Annotation/AnnotationObject.h"
+#include "Classes/Store/StoreConnection.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +26,7 @@
 #include <string>
 
 struct sqlite3;
-struct sqlite3_stmt;
+class CStoreStatement;
 
 class CMKDataBase {
 public:
@@ -30,9 +34,14 @@ public:
     static constexpr char16_t kTableName[] = u"FileAnnotationsInfo";
 
     // A store over the application's connection and lock, neither owned.
-    CMKDataBase(sqlite3* database, std::mutex* lock) : _database(database), databaseLock(lock) {}
+    CMKDataBase(sqlite3* database, std::mutex* lock)
+        : _database(database), databaseLock(lock), m_connection(database, lock)
+    {
+    }
 
-    // Replaces the shared instance by one over the connection and lock.
+    // Replaces the shared instance by one over the connection and lock,
+    // after making or updating the table's schema in the file (a failure
+    // there is not reported: the operations answer their failure values).
     static std::shared_ptr<CMKDataBase> createDatabase(sqlite3* database, std::mutex* lock);
     // The shared instance; without createDatabase one with neither
     // connection nor lock, whose operations answer their failure values.
@@ -52,7 +61,8 @@ public:
     bool isExistsTable(const std::u16string& name);
     // Drops the annotation table; 0.
     int deleteAnnotationTable();
-    // Drops and creates the table empty; 0.
+    // Drops and creates the table empty, in one transaction: when the
+    // table cannot be made anew the old one stays; 0.
     int insertAnnotationsInfo();
 
     // Updates the row when the object's nID names one, else inserts a row
@@ -71,11 +81,12 @@ public:
     // The INSERT text with one placeholder per column, in column order.
     static std::string getNewInsertSQLString();
     // Binds the creation time (parameter 3) as "yyyy-MM-dd'T'HH:mm:ss".
-    static void setObjectTime(sqlite3_stmt* statement, const CMKAnnotationObject& object);
+    static void setObjectTime(CStoreStatement& statement, const CMKAnnotationObject& object);
     // The row id of the connection's last insert; -1 when the query fails.
     int64_t getlastInsertAnnID();
-    // Inserts every object of the list in order; 0 for null or a list
-    // without array, else 1.
+    // Inserts every object of the list in order, in one transaction (a
+    // list that cannot be committed leaves neither rows nor new row ids
+    // behind); 0 for null or a list without array, else 1.
     int saveAnnotations2Database(const CMKAnnotationObjects* objects);
     // Writes the changeable fields of the object's row; 1.
     int updateAnnObject(const CMKAnnotationObject* object);
@@ -103,15 +114,23 @@ public:
     std::string BookmarksSQL() const;
     std::string RangeSQL(int32_t startParaIndex, int32_t endParaIndex) const;
 
+    // Runs the kit's migrations of the table on the connection (under its
+    // lock): kOk or the store's code (StoreResult.h).
+    static int MigrateSchema(const CStoreConnection& connection);
+
 private:
+    // The operations within a session that holds the lock.
     // Inserts the row of the object's type; the new row id in *rowID.
-    int InsertRow(const CMKAnnotationObject& object, int64_t* rowID);
-    int64_t LastInsertIDLocked();
+    int InsertRow(CStoreSession& session, const CMKAnnotationObject& object, int64_t* rowID);
+    int InsertAnnObjectIn(CStoreSession& session, CMKAnnotationObject& object);
+    int UpdateAnnObjectIn(CStoreSession& session, const CMKAnnotationObject& object);
+    static bool AnnObjectExistsIn(CStoreSession& session, uint32_t annID);
     // Prepares, steps once and finalizes; false when the statement cannot
-    // be prepared or stepping fails with SQLITE_ERROR.
+    // be prepared or stepping fails.
     bool RunStatement(const std::string& sql);
 
     sqlite3* _database = nullptr;
     std::mutex* databaseLock = nullptr;
+    CStoreConnection m_connection;
     int32_t m_nFileID = -1;
 };

@@ -1,8 +1,11 @@
 #include "Classes/Annotation/DataBase.h"
 
+#include "Classes/Store/StoreSchema.h"
+#include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -17,7 +20,8 @@ namespace ORVIA_UNITY_ID {
 // 2024-03-05 00:09:10 UTC, 08:09:10 in Shanghai.
 constexpr double kClockStart = 1709597350;
 
-std::shared_ptr<CMKRefContentObject> Reference(uint32_t base) {
+std::shared_ptr<CMKRefContentObject> Reference(uint32_t base)
+{
     auto reference = std::make_shared<CMKRefContentObject>();
     reference->setStartPos(std::make_shared<CMKRefPosObject>(base, base + 1, base + 2, base + 3, base + 4));
     reference->setEndPos(std::make_shared<CMKRefPosObject>(base + 5, base + 6, base + 7, base + 8, base + 9));
@@ -28,7 +32,8 @@ std::shared_ptr<CMKRefContentObject> Reference(uint32_t base) {
 // Shanghai and the process clock standing still.
 class DataBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(sqlite3_open(":memory:", &m_db), SQLITE_OK);
         Exec("CREATE TABLE FileInfo (FileID integer, FilePath varchar);"
              "INSERT INTO FileInfo VALUES (7, 'Books/it''s.velm');"
@@ -44,21 +49,24 @@ protected:
         m_store->insertAnnotationsInfo();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         m_store.reset();
         pf::SetProcessClock(nullptr);
         pf::SetCurrentDevice(m_savedDevice);
         sqlite3_close(m_db);
     }
 
-    void Exec(const std::string& sql) {
+    void Exec(const std::string& sql)
+    {
         char* error = nullptr;
         ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     }
 
     // Every column of the rows a query returns: the value as text with its
     // storage class ("integer:3", "real:2.5", "text:Solid"), or "null".
-    std::vector<std::vector<std::string>> Rows(const std::string& sql) {
+    std::vector<std::vector<std::string>> Rows(const std::string& sql)
+    {
         std::vector<std::vector<std::string>> rows;
         sqlite3_stmt* statement = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
@@ -98,11 +106,12 @@ TEST_F(DataBaseTest, CreateStatementAndColumns)
               "[EndPageNum] integer,[EndObjElemIndex] integer,[EndParaIndex] integer,[EndElemIndex] integer,"
               "[Points] varchar,[PageNum] integer,[CenterX] float,[CenterY] float,[PositionX] float,"
               "[PositionY] float,[ParaIndex] integer,[ElemIndex] integer,[Content] varchar);");
-    EXPECT_EQ(CMKDataBase::getNewInsertSQLString(),
-              "INSERT INTO FileAnnotationsInfo (AnnID,FileID,CreateTime,Author,LastModTime,Type,PosOrder,Color,"
-              "Width,Style,StartObjID,StartPageNum,StartObjElemIndex,StartParaIndex,StartElemIndex,EndObjID,"
-              "EndPageNum,EndObjElemIndex,EndParaIndex,EndElemIndex,Points,PageNum,CenterX,CenterY,PositionX,"
-              "PositionY,ParaIndex,ElemIndex,Content) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    EXPECT_EQ(
+        CMKDataBase::getNewInsertSQLString(),
+        "INSERT INTO FileAnnotationsInfo (AnnID,FileID,CreateTime,Author,LastModTime,Type,PosOrder,Color,"
+        "Width,Style,StartObjID,StartPageNum,StartObjElemIndex,StartParaIndex,StartElemIndex,EndObjID,"
+        "EndPageNum,EndObjElemIndex,EndParaIndex,EndElemIndex,Points,PageNum,CenterX,CenterY,PositionX,"
+        "PositionY,ParaIndex,ElemIndex,Content) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     const auto columns = Rows("SELECT name, type FROM pragma_table_info('FileAnnotationsInfo')");
     ASSERT_EQ(columns.size(), 29u);
     EXPECT_EQ(columns[0][0], "text:AnnID");
@@ -172,25 +181,158 @@ TEST_F(DataBaseTest, InsertedRowsPerType)
     pencil.setNPageNumber(6);
     pencil.setWidth(3.0f);
     pencil.setArrayPoints({{1.005f, 2.0f}, {3.5f, 4.25f}});
-    for (CMKAnnotationObject* object : std::initializer_list<CMKAnnotationObject*>{&note, &bookmark, &highlight, &underline, &pencil})
+    for (CMKAnnotationObject* object :
+         std::initializer_list<CMKAnnotationObject*>{&note, &bookmark, &highlight, &underline, &pencil})
         ASSERT_EQ(m_store->insertAnnObject(object), 1);
 
     const std::string n = "null";
     const std::string now = "text:2024-03-05T08:09:10";
     const std::vector<std::vector<std::string>> expected = {
-        {"integer:1", "integer:7", now, "text:Reader Phone", now, "integer:1", "integer:0", n, n, n,
-         n, n, n, n, n, n, n, n, n, n, n, "integer:3", n, n, "real:12.5", "real:40.25", "integer:4", "integer:5",
+        {"integer:1",
+         "integer:7",
+         now,
+         "text:Reader Phone",
+         now,
+         "integer:1",
+         "integer:0",
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         "integer:3",
+         n,
+         n,
+         "real:12.5",
+         "real:40.25",
+         "integer:4",
+         "integer:5",
          "text:\u7B14\u8BB0 'quoted'"},
-        {"integer:2", "integer:7", "text:2023-12-31T23:59:58", "text:Reader Phone", n, "integer:3", "integer:0", n, n,
-         n, n, n, n, n, n, n, n, n, n, n, n, "integer:8", n, n, n, n, "integer:0", "integer:0", "text:Chapter 2"},
-        {"integer:3", "integer:7", "text:not a date", "text:Ann", n, "integer:4", "integer:0", "text:255 239 113", n,
-         n, "integer:100", "integer:101", "integer:102", "integer:103", "integer:104", "integer:105", "integer:106",
-         "integer:107", "integer:108", "integer:109", n, n, n, n, n, n, n, n, n},
-        {"integer:4", "integer:7", now, "text:Reader Phone", n, "integer:5", "integer:0", "text:0 0 255", "real:2.5",
-         "integer:3", "integer:0", "integer:0", "integer:0", "integer:0", "integer:0", "integer:0", "integer:0",
-         "integer:0", "integer:0", "integer:0", n, n, n, n, n, n, n, n, n},
-        {"integer:5", "integer:7", now, "text:Reader Phone", n, "integer:7", "integer:0", "text:255 0 0", "real:3.0", n,
-         n, n, n, n, n, n, n, n, n, n, "text:1.00 2.00 3.50 4.25", "integer:6", n, n, n, n, n, n, n},
+        {"integer:2",
+         "integer:7",
+         "text:2023-12-31T23:59:58",
+         "text:Reader Phone",
+         n,
+         "integer:3",
+         "integer:0",
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         "integer:8",
+         n,
+         n,
+         n,
+         n,
+         "integer:0",
+         "integer:0",
+         "text:Chapter 2"},
+        {"integer:3",
+         "integer:7",
+         "text:not a date",
+         "text:Ann",
+         n,
+         "integer:4",
+         "integer:0",
+         "text:255 239 113",
+         n,
+         n,
+         "integer:100",
+         "integer:101",
+         "integer:102",
+         "integer:103",
+         "integer:104",
+         "integer:105",
+         "integer:106",
+         "integer:107",
+         "integer:108",
+         "integer:109",
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n},
+        {"integer:4",
+         "integer:7",
+         now,
+         "text:Reader Phone",
+         n,
+         "integer:5",
+         "integer:0",
+         "text:0 0 255",
+         "real:2.5",
+         "integer:3",
+         "integer:0",
+         "integer:0",
+         "integer:0",
+         "integer:0",
+         "integer:0",
+         "integer:0",
+         "integer:0",
+         "integer:0",
+         "integer:0",
+         "integer:0",
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n},
+        {"integer:5",
+         "integer:7",
+         now,
+         "text:Reader Phone",
+         n,
+         "integer:7",
+         "integer:0",
+         "text:255 0 0",
+         "real:3.0",
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         "text:1.00 2.00 3.50 4.25",
+         "integer:6",
+         n,
+         n,
+         n,
+         n,
+         n,
+         n,
+         n},
     };
     const auto rows = Rows("SELECT * FROM FileAnnotationsInfo ORDER BY AnnID");
     ASSERT_EQ(rows.size(), expected.size());
@@ -288,7 +430,7 @@ TEST_F(DataBaseTest, ReadBackEveryKind)
     ASSERT_EQ(read->getAnnotationCount(), 3u);
     const auto* line = dynamic_cast<CMKAnnUnderlineObject*>((*read->annObjects())[0].get());
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->width(), 2.0f);  // stored 2.5, read whole
+    EXPECT_EQ(line->width(), 2.0f); // stored 2.5, read whole
     EXPECT_EQ(line->style(), kMKAnnLineStyleDotDash);
     EXPECT_EQ(line->color(), pf::MakeColor(1, 0, 0, 1));
     ASSERT_NE(line->refObject(), nullptr);
@@ -314,7 +456,8 @@ TEST_F(DataBaseTest, ReadBackEveryKind)
     EXPECT_EQ(readPencil->arrayPoints(), (std::vector<pf::CPoint>{{1.25f, 2.5f}, {3, 4}}));
 }
 
-std::vector<uint32_t> Ids(const std::shared_ptr<CMKAnnotationObjects>& list) {
+std::vector<uint32_t> Ids(const std::shared_ptr<CMKAnnotationObjects>& list)
+{
     std::vector<uint32_t> ids;
     if (list)
         for (const auto& object : *list->annObjects())
@@ -338,22 +481,22 @@ TEST_F(DataBaseTest, PageQueryOrderAndBookmarksLeftOut)
     };
     auto highlight = std::make_shared<CMKAnnHighlightObject>();
     highlight->setRefObject(pages(3, 4));
-    add(highlight, u"2024-01-01 10:00:05");  // 1
+    add(highlight, u"2024-01-01 10:00:05"); // 1
     auto note = std::make_shared<CMKAnnNoteObject>();
     note->setNPageNumber(3);
-    add(note, u"2024-01-01 10:00:04");  // 2
+    add(note, u"2024-01-01 10:00:04"); // 2
     auto underline = std::make_shared<CMKAnnUnderlineObject>();
     underline->setRefObject(pages(2, 3));
-    add(underline, u"2024-01-01 10:00:03");  // 3
+    add(underline, u"2024-01-01 10:00:03"); // 3
     auto pencil = std::make_shared<CMKAnnPencilObject>();
     pencil->setNPageNumber(3);
-    add(pencil, u"2024-01-01 10:00:02");  // 4
+    add(pencil, u"2024-01-01 10:00:02"); // 4
     auto bookmark = std::make_shared<CMKAnnBookmarkObject>();
     bookmark->setNPageNumber(3);
-    add(bookmark, u"2024-01-01 10:00:06");  // 5
+    add(bookmark, u"2024-01-01 10:00:06"); // 5
     auto crossline = std::make_shared<CMKAnnCrosslineObject>();
     crossline->setRefObject(pages(0, 0));
-    add(crossline, u"2024-01-01 10:00:07");  // 6
+    add(crossline, u"2024-01-01 10:00:07"); // 6
 
     EXPECT_EQ(Ids(m_store->getAnnotationsfromPageNumber(3)), (std::vector<uint32_t>{3, 1, 2, 4}));
     EXPECT_EQ(Ids(m_store->getAnnotationsfromStartPageNumber(3)), (std::vector<uint32_t>{1, 2, 4}));
@@ -405,26 +548,22 @@ TEST_F(DataBaseTest, ParagraphRangeQuery)
         highlight.setCreatedTime(u"2024-01-01 00:00:0" + std::u16string(1, static_cast<char16_t>(u'0' + RowCount())));
         EXPECT_EQ(m_store->insertAnnObject(&highlight), 1);
     };
-    mark(1, 2);   // 1
-    mark(5, 7);   // 2
-    mark(9, 12);  // 3
+    mark(1, 2);  // 1
+    mark(5, 7);  // 2
+    mark(9, 12); // 3
     CMKAnnNoteObject note;
     note.setNParaIndex(6);
     note.setCreatedTime(u"2024-01-01 00:00:09");
-    ASSERT_EQ(m_store->insertAnnObject(&note), 1);  // 4
+    ASSERT_EQ(m_store->insertAnnObject(&note), 1); // 4
     CMKAnnBookmarkObject bookmark;
     bookmark.setNParaIndex(6);
-    ASSERT_EQ(m_store->insertAnnObject(&bookmark), 1);  // 5
+    ASSERT_EQ(m_store->insertAnnObject(&bookmark), 1); // 5
 
     const struct {
         int32_t s, e;
         std::vector<uint32_t> ids;
     } cases[] = {
-        {6, 10, {2, 3, 4}},
-        {3, 4, {}},
-        {8, -1, {3}},
-        {0, -1, {1, 2, 3, 4}},
-        {10, 7, {2, 3}},
+        {6, 10, {2, 3, 4}}, {3, 4, {}}, {8, -1, {3}}, {0, -1, {1, 2, 3, 4}}, {10, 7, {2, 3}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Ids(m_store->getAnnotationsfromRange(c.s, 0, c.e, 0)), c.ids) << c.s << ".." << c.e;
@@ -445,8 +584,9 @@ TEST_F(DataBaseTest, CreationTimeText)
         CMKAnnHighlightObject highlight;
         highlight.setCreatedTime(c.created);
         ASSERT_EQ(m_store->insertAnnObject(&highlight), 1);
-        EXPECT_EQ(Rows("SELECT CreateTime FROM FileAnnotationsInfo WHERE AnnID = " + std::to_string(highlight.nID()))[0][0],
-                  "text:" + pf::ToUTF8(c.stored));
+        EXPECT_EQ(
+            Rows("SELECT CreateTime FROM FileAnnotationsInfo WHERE AnnID = " + std::to_string(highlight.nID()))[0][0],
+            "text:" + pf::ToUTF8(c.stored));
     }
 }
 
@@ -468,6 +608,120 @@ TEST_F(DataBaseTest, StoreWithoutConnectionAnswersFailure)
     auto next = CMKDataBase::createDatabase(nullptr, nullptr);
     EXPECT_EQ(CMKDataBase::sharedDatabase(), next);
     EXPECT_NE(next, made);
+}
+
+// Refuses one kind of statement, as a full disk or a read-only file would.
+int RefuseCreateTable(void*, int action, const char*, const char*, const char*, const char*)
+{
+    return action == SQLITE_CREATE_TABLE ? SQLITE_DENY : SQLITE_OK;
+}
+
+int RefuseCommit(void*, int action, const char* what, const char*, const char*, const char*)
+{
+    return action == SQLITE_TRANSACTION && what != nullptr && std::string(what) == "COMMIT" ? SQLITE_DENY : SQLITE_OK;
+}
+
+// A rebuild that cannot make the table anew leaves the old one with its
+// rows: the table is never missing, and never emptied without a new one.
+TEST_F(DataBaseTest, FailedRebuildKeepsTheTable)
+{
+    CMKAnnHighlightObject highlight;
+    ASSERT_EQ(m_store->insertAnnObject(&highlight), 1);
+    sqlite3_set_authorizer(m_db, RefuseCreateTable, nullptr);
+    EXPECT_EQ(m_store->insertAnnotationsInfo(), 0);
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    EXPECT_EQ(RowCount(), 1);
+    m_store->insertAnnotationsInfo();
+    EXPECT_EQ(RowCount(), 0);
+}
+
+// A book's list goes in whole or not at all; a list that cannot be
+// committed hands out no row ids of rows that are not there.
+TEST_F(DataBaseTest, ListGoesInAsOneTransaction)
+{
+    CMKAnnotationObjects list;
+    for (int i = 0; i < 3; ++i)
+        list.annObjects()->push_back(std::make_shared<CMKAnnNoteObject>());
+    sqlite3_set_authorizer(m_db, RefuseCommit, nullptr);
+    EXPECT_EQ(m_store->saveAnnotations2Database(&list), 1);
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    EXPECT_EQ(RowCount(), 0);
+    for (const auto& object : *list.annObjects())
+        EXPECT_EQ(object->nID(), 0u);
+    EXPECT_EQ(sqlite3_get_autocommit(m_db), 1);
+
+    EXPECT_EQ(m_store->saveAnnotations2Database(&list), 1);
+    EXPECT_EQ(RowCount(), 3);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ((*list.annObjects())[i]->nID(), i + 1);
+}
+
+// The application opens its library database again at every start and
+// hands it to the kit again: the kit's schema step makes the table once and
+// never empties it; a file whose table an earlier kit made is taken as it is.
+TEST(DataBaseFileTest, TableOutlivesTheConnection)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Join("BookDatabase_v1_0.sqlite");
+    const auto version = [](const CStoreConnection& connection) {
+        CStoreSession session(connection);
+        int found = -1;
+        EXPECT_EQ(StoreSchemaVersion(session, "FileAnnotationsInfo", &found), StoreResult::kOk);
+        return found;
+    };
+    {
+        std::unique_ptr<CStoreConnection> library;
+        ASSERT_EQ(CStoreConnection::Open(path, &library), StoreResult::kOk);
+        // An earlier kit's table, without the schema's row.
+        sqlite3_exec(library->handle(), CMKDataBase::CreateTableSQL().c_str(), nullptr, nullptr, nullptr);
+        EXPECT_EQ(version(*library), 0);
+        auto store = CMKDataBase::createDatabase(library->handle(), library->lock());
+        EXPECT_EQ(version(*library), 1);
+        CMKAnnNoteObject note;
+        note.setStrContent(u"kept");
+        ASSERT_EQ(store->insertAnnObject(&note), 1);
+        CMKDataBase::createDatabase(nullptr, nullptr);
+    }
+    for (int start = 0; start < 2; ++start) {
+        std::unique_ptr<CStoreConnection> library;
+        ASSERT_EQ(CStoreConnection::Open(path, &library), StoreResult::kOk);
+        auto store = CMKDataBase::createDatabase(library->handle(), library->lock());
+        EXPECT_EQ(version(*library), 1);
+        auto all = store->getAllAnnotations();
+        ASSERT_NE(all, nullptr);
+        ASSERT_EQ(all->getAnnotationCount(), 1);
+        auto* note = dynamic_cast<CMKAnnNoteObject*>((*all->annObjects())[0].get());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->strContent(), u"kept");
+        CMKDataBase::createDatabase(nullptr, nullptr);
+    }
+}
+
+// A library file that is no database: every operation answers its failure
+// value, nothing crashes.
+TEST(DataBaseFileTest, DamagedLibraryAnswersFailureValues)
+{
+    ScratchFolder folder;
+    const std::string path = folder.WriteFile("BookDatabase_v1_0.sqlite", std::string(8192, '\x5a'));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::mutex lock;
+    auto store = CMKDataBase::createDatabase(db, &lock);
+    CMKAnnHighlightObject highlight;
+    EXPECT_EQ(store->insertAnnObject(&highlight), 0);
+    EXPECT_EQ(highlight.nID(), 0u);
+    EXPECT_EQ(store->insertAnnotationsInfo(), 0);
+    EXPECT_FALSE(store->isExistsTable(u"FileAnnotationsInfo"));
+    EXPECT_EQ(store->getAllAnnotations(), nullptr);
+    EXPECT_EQ(store->getlastInsertAnnID(), -1);
+    EXPECT_FALSE(store->deleteAnnObject(1));
+    store->setFileIDbyPath(u"/h/Documents/a.velm");
+    EXPECT_EQ(store->nFileID(), -1);
+    CMKDataBase::createDatabase(nullptr, nullptr);
+    store.reset();
+    sqlite3_close(db);
+    // The file is left as it was found.
+    EXPECT_EQ(ScratchFolder::ReadFile(path), std::string(8192, '\x5a'));
 }
 
 // The library's lock is held while each statement runs and free afterwards.

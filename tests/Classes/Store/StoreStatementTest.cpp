@@ -1,0 +1,171 @@
+#include "Classes/Store/StoreStatement.h"
+
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <limits>
+#include <string>
+
+namespace ORVIA_UNITY_ID {
+
+class StoreStatementTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CStoreConnection::Open(m_folder.Join("items.sqlite"), &m_connection), StoreResult::kOk);
+        CStoreSession session(*m_connection);
+        ASSERT_EQ(session.Exec("CREATE TABLE Item (ID integer PRIMARY KEY, Name varchar NOT NULL, Size float);"
+                               "INSERT INTO Item VALUES (1, 'one', 1.5), (2, 'two', NULL), (3, 'three', 3);"),
+                  StoreResult::kOk);
+    }
+
+    // The statements the connection still holds.
+    int OpenStatements() const
+    {
+        int count = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(m_connection->handle(), nullptr); s != nullptr;
+             s = sqlite3_next_stmt(m_connection->handle(), s))
+            ++count;
+        return count;
+    }
+
+    ScratchFolder m_folder;
+    std::unique_ptr<CStoreConnection> m_connection;
+};
+
+TEST_F(StoreStatementTest, FinalizesOnScopeExit)
+{
+    CStoreSession session(*m_connection);
+    ASSERT_EQ(OpenStatements(), 0);
+    {
+        CStoreStatement finished(session, "SELECT ID FROM Item");
+        while (finished.Next()) {
+        }
+        // Left on its first row: a statement not stepped to its end keeps
+        // a read open on the file until it is finalized.
+        CStoreStatement midway(session, "SELECT ID FROM Item");
+        ASSERT_TRUE(midway.Next());
+        CStoreStatement failed(session, "INSERT INTO Item (ID, Name) VALUES (1, 'again')");
+        EXPECT_EQ(failed.Run(), StoreResult::kConstraint);
+        CStoreStatement unstepped(session, "SELECT Name FROM Item");
+        EXPECT_EQ(OpenStatements(), 4);
+        // SQLite leaves the write-ahead log only when no statement reads.
+        EXPECT_NE(session.Exec("PRAGMA journal_mode=DELETE"), StoreResult::kOk);
+    }
+    EXPECT_EQ(OpenStatements(), 0);
+    CStoreStatement mode(session, "PRAGMA journal_mode=DELETE");
+    ASSERT_TRUE(mode.Next());
+    EXPECT_EQ(mode.ColumnText(0), "delete");
+}
+
+TEST_F(StoreStatementTest, BindsAndReadsColumns)
+{
+    CStoreSession session(*m_connection);
+    {
+        CStoreStatement insert(session, "INSERT INTO Item VALUES (?, ?, ?)");
+        insert.BindInt(1, std::numeric_limits<int64_t>::max());
+        insert.BindText(2, std::string("t\0\xe4\xb8\xad", 5));
+        insert.BindNull(3);
+        ASSERT_EQ(insert.Run(), StoreResult::kOk);
+        EXPECT_EQ(session.LastInsertRowID(), std::numeric_limits<int64_t>::max());
+    }
+    CStoreStatement select(session, "SELECT ID, Name, Size FROM Item ORDER BY ID");
+    const struct {
+        int64_t id;
+        std::string name;
+        bool sizeNull;
+        double size;
+    } rows[] = {
+        {1, "one", false, 1.5},
+        {2, "two", true, 0},
+        {3, "three", false, 3},
+        {std::numeric_limits<int64_t>::max(), std::string("t\0\xe4\xb8\xad", 5), true, 0},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(select.Next());
+        EXPECT_EQ(select.ColumnInt64(0), row.id);
+        EXPECT_EQ(select.ColumnText(1), row.name);
+        EXPECT_EQ(select.IsNull(2), row.sizeNull);
+        EXPECT_EQ(select.ColumnDouble(2), row.size);
+    }
+    EXPECT_FALSE(select.Next());
+    EXPECT_EQ(select.result(), StoreResult::kOk);
+    // Off its rows a statement answers empty values.
+    EXPECT_TRUE(select.IsNull(0));
+    EXPECT_EQ(select.ColumnText(1), "");
+}
+
+TEST_F(StoreStatementTest, FailuresAreKeptAndStopTheStatement)
+{
+    CStoreSession session(*m_connection);
+    const auto count = [&] {
+        CStoreStatement statement(session, "SELECT count(*) FROM Item");
+        return statement.Next() ? statement.ColumnInt(0) : -1;
+    };
+    {
+        CStoreStatement wrong(session, "SELEC ID FROM Item");
+        EXPECT_FALSE(wrong);
+        EXPECT_EQ(wrong.result(), StoreResult::kStatementFailed);
+        EXPECT_FALSE(wrong.Next());
+        EXPECT_EQ(wrong.Run(), StoreResult::kStatementFailed);
+    }
+    {
+        CStoreStatement missing(session, "SELECT * FROM Nothing");
+        EXPECT_EQ(missing.result(), StoreResult::kStatementFailed);
+    }
+    {
+        // A parameter that does not exist: the row must not go in half bound.
+        CStoreStatement insert(session, "INSERT INTO Item VALUES (?, ?, ?)");
+        insert.BindInt(1, 10);
+        insert.BindText(2, "ten");
+        insert.BindDouble(4, 1.0);
+        EXPECT_EQ(insert.result(), StoreResult::kMisuse);
+        EXPECT_EQ(insert.Run(), StoreResult::kMisuse);
+    }
+    EXPECT_EQ(count(), 3);
+    {
+        CStoreStatement insert(session, "INSERT INTO Item (ID) VALUES (11)");
+        EXPECT_EQ(insert.Run(), StoreResult::kConstraint);
+    }
+    {
+        CStoreStatement blank(session, "  -- nothing");
+        EXPECT_EQ(blank.result(), StoreResult::kInvalidArgument);
+    }
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(StoreStatementTest, FinishedStatementDoesNotStartOver)
+{
+    CStoreSession session(*m_connection);
+    CStoreStatement select(session, "SELECT ID FROM Item");
+    int rows = 0;
+    while (select.Next())
+        ++rows;
+    EXPECT_EQ(rows, 3);
+    EXPECT_FALSE(select.Next());
+    // An insert run twice goes in once.
+    CStoreStatement insert(session, "INSERT INTO Item (Name) VALUES ('more')");
+    EXPECT_EQ(insert.Run(), StoreResult::kOk);
+    EXPECT_EQ(insert.Run(), StoreResult::kOk);
+    CStoreStatement count(session, "SELECT count(*) FROM Item");
+    ASSERT_TRUE(count.Next());
+    EXPECT_EQ(count.ColumnInt(0), 4);
+}
+
+TEST(StoreSessionTest, WithoutConnectionEverythingAnswersItsCode)
+{
+    CStoreConnection none(nullptr, nullptr);
+    CStoreSession session(none);
+    EXPECT_EQ(session.result(), StoreResult::kNoConnection);
+    EXPECT_EQ(session.Exec("SELECT 1"), StoreResult::kNoConnection);
+    EXPECT_EQ(session.CheckIntegrity(), StoreResult::kNoConnection);
+    EXPECT_FALSE(session.InTransaction());
+    CStoreStatement statement(session, "SELECT 1");
+    EXPECT_FALSE(statement);
+    EXPECT_FALSE(statement.Next());
+    EXPECT_EQ(statement.Run(), StoreResult::kNoConnection);
+}
+
+}  // namespace ORVIA_UNITY_ID
