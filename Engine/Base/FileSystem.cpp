@@ -247,3 +247,38 @@ bool ReplaceFile(const wchar_t* source, const wchar_t* target)
     }
     return true;
 }
+
+int ReadFully(int fd, void* buffer, size_t count, size_t* got)
+{
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    int result = 0;
+    while (done < count) {
+        const ssize_t n = read(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result = errno;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    if (got != nullptr)
+        *got = done;
+    return result;
+}
+
+int WriteFully(int fd, const void* bytes, size_t count)
+{
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t n = write(fd, from, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        from += n;
+        count -= static_cast<size_t>(n);
+    }
+    return 0;
+}

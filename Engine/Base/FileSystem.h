@@ -3,6 +3,7 @@
 // unconvertible paths report failure without touching the file system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Copies the engine's temporary folder ("/tmp") into buffer and returns its
@@ -43,3 +44,12 @@ bool RemoveDirectoryTree(const wchar_t* path);
 // disk. Either target keeps its old content or it has the new one, whenever
 // the process or the machine stops. False (source left in place) on failure.
 bool ReplaceFile(const wchar_t* source, const wchar_t* target);
+
+// Reads from an open descriptor at its offset until count bytes are in or
+// the file ends, past interrupted and short reads. 0, or the errno of the
+// read that failed; *got holds the bytes read either way.
+int ReadFully(int fd, void* buffer, size_t count, size_t* got);
+// Writes all count bytes at the descriptor's offset, past interrupted and
+// short writes. 0, or the errno of the write that failed (EIO for one that
+// took nothing).
+int WriteFully(int fd, const void* bytes, size_t count);

@@ -18,8 +18,6 @@ bool IsDigit(Char c)
     return c >= '0' && c <= '9';
 }
 
-bool IsHexDigit(wchar_t c) { return IsDigit(c) || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'); }
-
 template <typename Char>
 double ParseDecimal(const Char* text, const Char** end)
 {
@@ -152,17 +150,6 @@ bool ParseBoolText(const wchar_t* text)
     while (*text == L' ')
         ++text;
     return *text == L'T' || *text == L't';
-}
-
-int HexDigitValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return 0;
 }
 
 int ScanHexByte(const wchar_t* text)

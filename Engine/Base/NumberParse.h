@@ -28,8 +28,24 @@ int WideToNonNegativeInt(const wchar_t* text);
 
 // True when the first character that is not a space is 'T' or 't'.
 bool ParseBoolText(const wchar_t* text);
-// 0-15 for a hexadecimal digit of either case, 0 for anything else.
-int HexDigitValue(wchar_t c);
+// The one reader of hexadecimal digits, inline for the lexers and codecs
+// that call it per byte (a char, a byte as int or a wide character).
+constexpr bool IsHexDigit(wchar_t c)
+{
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
+}
+// 0-15 for a hexadecimal digit of either case, 0 for anything else (ask
+// IsHexDigit first where anything else is an error).
+constexpr int HexDigitValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return 0;
+}
 // Up to two hexadecimal digits after optional white space; 0 when none.
 int ScanHexByte(const wchar_t* text);
 // Zero-fills buffer, then converts pairs of hexadecimal characters (high digit

@@ -74,6 +74,20 @@ struct CXmlEventReader::Callbacks {
         Guard(self, [&] { self->OnCharacters(text, static_cast<size_t>(length)); });
     }
 
+    static void XMLCALL StartCData(void* data)
+    {
+        CXmlEventReader* self = Live(data);
+        if (self != nullptr)
+            Guard(self, [&] { self->OnCDataSection(true); });
+    }
+
+    static void XMLCALL EndCData(void* data)
+    {
+        CXmlEventReader* self = Live(data);
+        if (self != nullptr)
+            Guard(self, [&] { self->OnCDataSection(false); });
+    }
+
     // Supplies no byte mapping: Expat fails the document unless the
     // subclass suspended it.
     static int XMLCALL UnknownEncoding(void* data, const XML_Char* name, XML_Encoding*)
@@ -94,6 +108,18 @@ CXmlEventReader::~CXmlEventReader()
 
 void CXmlEventReader::OnUnknownEncoding(const char*) {}
 
+void CXmlEventReader::OnCDataSection(bool) {}
+
+int CXmlEventReader::ParserErrorCode() const
+{
+    return m_parser != nullptr ? static_cast<int>(XML_GetErrorCode(m_parser)) : XML_ERROR_NO_MEMORY;
+}
+
+int CXmlEventReader::CurrentLine() const
+{
+    return m_parser != nullptr ? static_cast<int>(XML_GetCurrentLineNumber(m_parser)) : 0;
+}
+
 bool CXmlEventReader::Begin(const Settings& settings)
 {
     m_settings = settings;
@@ -105,8 +131,14 @@ bool CXmlEventReader::Begin(const Settings& settings)
     m_bytesRead = 0;
     m_unitForm = UnitForm::kUnknown;
     m_hasCarry = false;
+    if (m_parser != nullptr && m_parserSeparator != settings.namespaceSeparator) {
+        XML_ParserFree(m_parser);
+        m_parser = nullptr;
+    }
     if (m_parser == nullptr) {
-        m_parser = XML_ParserCreate(settings.encoding);
+        m_parserSeparator = settings.namespaceSeparator;
+        m_parser = m_parserSeparator != 0 ? XML_ParserCreateNS(settings.encoding, m_parserSeparator)
+                                          : XML_ParserCreate(settings.encoding);
         if (m_parser == nullptr)
             return false;
     } else if (!XML_ParserReset(m_parser, settings.encoding)) {
@@ -115,6 +147,10 @@ bool CXmlEventReader::Begin(const Settings& settings)
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, Callbacks::Start, Callbacks::End);
     XML_SetCharacterDataHandler(m_parser, Callbacks::Text);
+    if (m_parserSeparator != 0)
+        XML_SetReturnNSTriplet(m_parser, settings.namespacePrefixes ? XML_TRUE : XML_FALSE);
+    if (settings.reportCDataSections)
+        XML_SetCdataSectionHandler(m_parser, Callbacks::StartCData, Callbacks::EndCData);
     XML_SetUnknownEncodingHandler(m_parser, Callbacks::UnknownEncoding, this);
     XML_SetReparseDeferralEnabled(m_parser, XML_TRUE);
     if (settings.skipUndeclaredEntities)

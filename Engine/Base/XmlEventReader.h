@@ -9,7 +9,11 @@
 // read unless skipUndeclaredEntities says otherwise (HTML's named entities
 // in XHTML); no external entity is ever loaded, and Expat's guard against
 // entity amplification stays on. CDATA sections and white space arrive as
-// character data as they are.
+// character data as they are; a reader that tells CDATA apart asks for the
+// marks around it (OnCDataSection).
+//
+// Names arrive as written unless the settings ask for namespace processing
+// (the platform's readers of network answers; no engine format needs it).
 //
 // No exception may unwind through Expat's C frames: an exception out of an
 // event stops the parse (bad_alloc as kOutOfMemory, anything else as
@@ -55,6 +59,15 @@ public:
         // Control characters other than tab, line feed and carriage return,
         // which Expat refuses, become spaces as a stream is read.
         bool replaceControlCharacters = false;
+        // Non-zero: namespaces are processed, and a name in a namespace
+        // arrives as its URI, this separator and its local name (then,
+        // with namespacePrefixes, the separator and the prefix written);
+        // a name in no namespace arrives as written. The separator must be
+        // a byte no name can hold.
+        char namespaceSeparator = 0;
+        bool namespacePrefixes = false;
+        // OnCDataSection marks the start and end of each CDATA section.
+        bool reportCDataSections = false;
     };
 
     CXmlEventReader();
@@ -94,6 +107,11 @@ public:
     int Depth() const { return m_depth; }
     // The bytes handed to Expat since Begin.
     uint64_t BytesRead() const { return m_bytesRead; }
+    // Expat's own code of the error that ended the read (0 none;
+    // XML_ERROR_ABORTED after an event failed or the depth ran out) and the
+    // line it reached, for messages that give them.
+    int ParserErrorCode() const;
+    int CurrentLine() const;
 
     // Replaces the control bytes of UTF-8 or single-byte text as a read
     // with replaceControlCharacters does.
@@ -112,6 +130,8 @@ protected:
     // Expat does not know the declared encoding; the read then fails
     // (kMalformed) unless the subclass suspends it.
     virtual void OnUnknownEncoding(const char* name);
+    // With reportCDataSections: a CDATA section starts (true) or ends.
+    virtual void OnCDataSection(bool start);
 
     // Wide forms of Expat's UTF-8, one character per code point, each in a
     // buffer of its own that the next call of the same kind reuses. May
@@ -139,6 +159,9 @@ private:
     void Fail(XmlReadStatus status);
 
     XML_ParserStruct* m_parser = nullptr;
+    // The namespace separator the parser was made with (Expat fixes it at
+    // creation; a reset keeps it).
+    char m_parserSeparator = 0;
     Settings m_settings;
     XmlReadStatus m_failure = XmlReadStatus::kOk;
     bool m_wholeDocument = false; // within ReadDocument

@@ -3,20 +3,10 @@
 #include <new>
 #include <vector>
 
+#include "Engine/Base/NumberParse.h"
 #include "Engine/Filter/CodecText.h"
 
 namespace {
-
-int HexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 using CodecText::NextNonWhite;
 
@@ -37,7 +27,7 @@ int CHexDe::DecodeText(unsigned char* buffer, unsigned int& count)
             count = produced;
             return 0;
         }
-        int high = HexValue(c);
+        int high = IsHexDigit(c) ? HexDigitValue(c) : -1;
         int low = -1;
         if (high >= 0) {
             c = NextNonWhite(m_source);
@@ -47,7 +37,7 @@ int CHexDe::DecodeText(unsigned char* buffer, unsigned int& count)
                 count = produced;
                 return 0;
             }
-            low = HexValue(c);
+            low = IsHexDigit(c) ? HexDigitValue(c) : -1;
         }
         if (low < 0) {
             // A stray character ends the data; what came before it is kept.

@@ -11,24 +11,6 @@
 
 namespace pf {
 
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-} // namespace
-
 int WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
     if (path.empty() || path.back() == '/')
@@ -43,7 +25,7 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
         return kIOError;
     const std::string tempPath = ToUTF8(FromWide(temp));
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    bool ok = fd >= 0 && WriteAll(fd, bytes);
+    bool ok = fd >= 0 && WriteFully(fd, bytes.data(), bytes.size()) == 0;
     if (fd >= 0 && ::close(fd) != 0)
         ok = false;
     const std::wstring widePath = ToWide(FromUTF8(path));
@@ -68,14 +50,8 @@ int ReadWholeFile(const std::string& path, size_t maxSize, std::string& out)
     } else {
         out.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
+        if (ReadFully(fd, out.data(), out.size(), &done) != 0)
+            result = kIOError;
         // A file that shrank while read yields what was there.
         out.resize(done);
     }

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/FileHandle.h"
 
+#include "Engine/Base/FileSystem.h"
 #include "Platform/Foundation/FoundationResult.h"
 
 #include <algorithm>
@@ -51,30 +52,15 @@ std::string CFileHandle::Read(size_t count)
     const int64_t left = Size() - Offset();
     out.resize(static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(left, static_cast<int64_t>(count)))));
     size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::read(m_fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    // What was read before a failure is still handed back.
+    ReadFully(m_fd, out.data(), out.size(), &done);
     out.resize(done);
     return out;
 }
 
 bool CFileHandle::Write(const std::string& bytes)
 {
-    size_t done = 0;
-    while (m_fd >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return m_fd >= 0;
+    return m_fd >= 0 && WriteFully(m_fd, bytes.data(), bytes.size()) == 0;
 }
 
 bool CFileHandle::Seek(int64_t offset)

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/FileManager.h"
 
+#include "Engine/Base/FileSystem.h"
 #include "Platform/Foundation/FoundationResult.h"
 
 #include <algorithm>
@@ -41,27 +42,17 @@ int CopyFileContent(const std::string& from, const std::string& to, mode_t mode,
     char buffer[65536];
     int result = kOk;
     for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result = Failed(error, from);
+        size_t got = 0;
+        if (const int code = ReadFully(in, buffer, sizeof buffer, &got); code != 0) {
+            result = Failed(error, from, code);
             break;
         }
-        if (n == 0)
+        if (got == 0)
             break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                result = Failed(error, to);
-                break;
-            }
-            done += w;
+        if (const int code = WriteFully(out, buffer, got); code != 0) {
+            result = Failed(error, to, code);
+            break;
         }
-        if (result != kOk)
-            break;
     }
     ::close(in);
     if (::close(out) != 0 && result == kOk)

@@ -1,5 +1,7 @@
 #include "Platform/Graphics/GraphicsContext.h"
 
+#include "Engine/Render/Device/BitmapBuffer.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -650,6 +652,26 @@ void CGraphicsContext::DrawImage(const CRect& rect, const CImage& image)
         return;
     }
     DrawImagePart(image.Surface(), MakeRect(0, 0, image.PixelWidth(), image.PixelHeight()), rect, false);
+}
+
+void CGraphicsContext::DrawPageBuffer(const CRect& rect, const __EK_BITMAPBUFFER_DEV& buffer)
+{
+    if (!IsValidBitmapBuffer(&buffer) || !Drawn(rect) || !Drawable()) {
+        return;
+    }
+    // The engine's words are Cairo's: an opaque buffer is RGB24, one with
+    // alpha premultiplied ARGB32.
+    const cairo_format_t format = buffer.nFormat == kBitmapFormatAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(buffer.pData, format, buffer.nWidth, buffer.nHeight, buffer.nStride);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        // Top-down rows stand upright where the first row goes to the top:
+        // the smallest y of an image context, the largest of a bitmap one.
+        DrawImagePart(surface, MakeRect(0, 0, buffer.nWidth, buffer.nHeight), rect, m_imageContext);
+        // The caller's pixels are borrowed: the context keeps no hold on them.
+        cairo_set_source_rgba(m_cr, 0, 0, 0, 0);
+    }
+    cairo_surface_destroy(surface);
 }
 
 void CGraphicsContext::DrawImageUpright(const CRect& rect, const CImage& image)

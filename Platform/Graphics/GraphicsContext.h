@@ -1,4 +1,6 @@
-// Drawing contexts over Cairo image surfaces.
+// Drawing contexts over Cairo image surfaces: the interface's drawing. Book
+// pages are drawn by the engine's devices into page buffers, which a context
+// shows with DrawPageBuffer.
 //
 // Bitmap contexts draw into the caller's buffer or their own. Their user
 // space starts at the bottom left with y up, while the buffer's rows run
@@ -25,6 +27,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+struct __EK_BITMAPBUFFER_DEV;
 
 namespace pf {
 
@@ -137,6 +140,12 @@ public:
     // The view layer's way: the first row at the rectangle's smallest y
     // (upright in an image context), stretching by the image's caps.
     void DrawImageUpright(const CRect& rect, const CImage& image);
+    // An engine page buffer (rows top-down, as the engine's devices draw
+    // them; opaque or with alpha) fitted into the rectangle, upright in the
+    // context's pixels: its top row at the rectangle's largest y in a bitmap
+    // context (y up), at its smallest in an image context (y down). The
+    // buffer is read, not kept; an invalid one draws nothing.
+    void DrawPageBuffer(const CRect& rect, const __EK_BITMAPBUFFER_DEV& buffer);
     // The image repeated over the whole clip, each copy drawn into the tile
     // rectangle moved by whole tiles: in a bitmap context a tile at (0, 0)
     // starts at the bottom edge.

@@ -1,5 +1,6 @@
 #include "Platform/Net/Url.h"
 
+#include "Engine/Base/NumberParse.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Net/HttpHeaders.h"
 
@@ -26,17 +27,6 @@ bool IsReserved(unsigned char c)
     default:
         return false;
     }
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void AppendEscape(std::string& out, unsigned char c)
@@ -96,8 +86,8 @@ std::string PercentDecodeBytes(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
+            out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];

@@ -1,9 +1,10 @@
 #include "Platform/Net/XmlEventReader.h"
 
+#include "Engine/Base/XmlEventReader.h"
+
 #include <expat.h>
 
-#include <algorithm>
-#include <limits>
+#include <new>
 
 namespace pf {
 
@@ -44,121 +45,98 @@ std::string Qualified(const char* name)
 
 } // namespace
 
-struct CXmlEventParser::Callbacks {
-    static CXmlEventParser& Self(void* user) { return *static_cast<CXmlEventParser*>(user); }
+// The engine's reader with the delegate's events: the text of a CDATA
+// section is held back and handed over whole at its end.
+class CXmlEventParser::CReader final : public CXmlEventReader {
+public:
+    explicit CReader(IXmlEventDelegate& delegate) : m_delegate(delegate) {}
 
-    static void Start(void* user, const XML_Char* name, const XML_Char** attributes)
+    bool Begin()
     {
-        CXmlEventParser& self = Self(user);
-        if (self.m_aborted)
-            return;
+        m_inCData = false;
+        m_cdata.clear();
+        Settings settings;
+        settings.namespaceSeparator = kNamespaceSeparator;
+        settings.namespacePrefixes = true;
+        settings.reportCDataSections = true;
+        return CXmlEventReader::Begin(settings);
+    }
+
+protected:
+    void OnStartElement(const char* name, const char** attributes) override
+    {
         XmlAttributes map;
-        for (const XML_Char** a = attributes; a && a[0] && a[1]; a += 2)
+        for (const char** a = attributes; a && a[0] && a[1]; a += 2)
             map[Split(a[0]).local] = a[1];
         const SplitName split = Split(name);
-        self.m_delegate.DidStartElement(split.local, split.uri, Qualified(name), map);
+        m_delegate.DidStartElement(split.local, split.uri, Qualified(name), map);
     }
 
-    static void End(void* user, const XML_Char* name)
+    void OnEndElement(const char* name) override
     {
-        CXmlEventParser& self = Self(user);
-        if (self.m_aborted)
-            return;
         const SplitName split = Split(name);
-        self.m_delegate.DidEndElement(split.local, split.uri, Qualified(name));
+        m_delegate.DidEndElement(split.local, split.uri, Qualified(name));
     }
 
-    static void Characters(void* user, const XML_Char* text, int length)
+    void OnCharacters(const char* text, size_t length) override
     {
-        CXmlEventParser& self = Self(user);
-        if (self.m_aborted || length <= 0)
-            return;
-        if (self.m_inCData) {
-            self.m_cdata.append(text, static_cast<size_t>(length));
-            return;
-        }
-        self.m_delegate.FoundCharacters(std::string_view(text, static_cast<size_t>(length)));
+        if (m_inCData)
+            m_cdata.append(text, length);
+        else
+            m_delegate.FoundCharacters(std::string_view(text, length));
     }
 
-    static void StartCData(void* user)
+    void OnCDataSection(bool start) override
     {
-        CXmlEventParser& self = Self(user);
-        self.m_inCData = true;
-        self.m_cdata.clear();
+        m_inCData = start;
+        if (!start)
+            m_delegate.FoundCDATA(m_cdata);
+        m_cdata.clear();
     }
 
-    static void EndCData(void* user)
-    {
-        CXmlEventParser& self = Self(user);
-        self.m_inCData = false;
-        if (!self.m_aborted)
-            self.m_delegate.FoundCDATA(self.m_cdata);
-        self.m_cdata.clear();
-    }
-
-    // An external entity is never fetched: its reference stays empty.
-    static int External(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
-    {
-        return XML_STATUS_OK;
-    }
+private:
+    IXmlEventDelegate& m_delegate;
+    bool m_inCData = false;
+    std::string m_cdata;
 };
 
 CXmlEventParser::CXmlEventParser(IXmlEventDelegate& delegate) : m_delegate(delegate) {}
 
-CXmlEventParser::~CXmlEventParser()
-{
-    if (m_parser)
-        XML_ParserFree(m_parser);
-}
+CXmlEventParser::~CXmlEventParser() = default;
 
 void CXmlEventParser::Abort()
 {
     if (m_aborted)
         return;
     m_aborted = true;
-    if (m_parser)
-        XML_StopParser(m_parser, XML_FALSE);
+    if (m_reader)
+        m_reader->Suspend();
 }
 
 bool CXmlEventParser::Parse(std::string_view bytes)
 {
-    if (m_parser)
-        XML_ParserFree(m_parser);
     m_aborted = false;
-    m_inCData = false;
     m_errorCode = 0;
     m_errorLine = 0;
-    m_parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
-    if (!m_parser) {
+    if (!m_reader)
+        m_reader.reset(new (std::nothrow) CReader(m_delegate));
+    if (!m_reader || !m_reader->Begin()) {
         m_errorCode = XML_ERROR_NO_MEMORY;
         m_delegate.ParseErrorOccurred(m_errorCode, 0);
         return false;
     }
-    XML_SetReturnNSTriplet(m_parser, 1);
-    XML_SetUserData(m_parser, this);
-    XML_SetElementHandler(m_parser, Callbacks::Start, Callbacks::End);
-    XML_SetCharacterDataHandler(m_parser, Callbacks::Characters);
-    XML_SetCdataSectionHandler(m_parser, Callbacks::StartCData, Callbacks::EndCData);
-    XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetExternalEntityRefHandler(m_parser, Callbacks::External);
-    // Expat takes an int length: feed large answers in pieces.
-    constexpr size_t kPiece = size_t(1) << 30;
-    XML_Status status = XML_STATUS_OK;
-    size_t offset = 0;
-    do {
-        const size_t piece = std::min(kPiece, bytes.size() - offset);
-        const bool final = offset + piece == bytes.size();
-        status = XML_Parse(m_parser, bytes.data() + offset, static_cast<int>(piece), final);
-        offset += piece;
-    } while (status == XML_STATUS_OK && offset < bytes.size());
+    const XmlReadStatus status = m_reader->Feed(bytes.data(), bytes.size(), true);
     if (m_aborted) {
         m_errorCode = kAborted;
-        m_errorLine = static_cast<int>(XML_GetCurrentLineNumber(m_parser));
+        m_errorLine = m_reader->CurrentLine();
         return false;
     }
-    if (status != XML_STATUS_OK) {
-        m_errorCode = static_cast<int>(XML_GetErrorCode(m_parser));
-        m_errorLine = static_cast<int>(XML_GetCurrentLineNumber(m_parser));
+    if (status != XmlReadStatus::kOk) {
+        // A callback that failed stopped Expat, which then tells only that.
+        m_errorCode = status == XmlReadStatus::kOutOfMemory ? XML_ERROR_NO_MEMORY : m_reader->ParserErrorCode();
+        if (m_errorCode == 0)
+            m_errorCode = XML_ERROR_ABORTED;
+        m_errorLine = m_reader->CurrentLine();
         m_delegate.ParseErrorOccurred(m_errorCode, m_errorLine);
         return false;
     }

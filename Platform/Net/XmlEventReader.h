@@ -1,16 +1,17 @@
-// The platform's event-driven XML parser for network answers: Expat with
-// namespace processing, elements reported by local name (with their
-// namespace URI and qualified name beside them), text and CDATA sections on
-// callbacks of their own, the parse error's code and line, no external
-// entities, and a stop from any callback.
+// The platform's event-driven XML parser for network answers, over the
+// engine's XML event reader with namespace processing: elements reported by
+// local name (with their namespace URI and qualified name beside them), text
+// and CDATA sections on callbacks of their own, the parse error's code and
+// line, no external entities, and a stop from any callback. An exception
+// out of a callback ends the parse as an error instead of unwinding through
+// the parser.
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-
-struct XML_ParserStruct;
 
 namespace pf {
 
@@ -52,12 +53,9 @@ public:
     static constexpr int kAborted = 512;
 
 private:
-    struct Callbacks;
-    friend struct Callbacks;
+    class CReader;
     IXmlEventDelegate& m_delegate;
-    XML_ParserStruct* m_parser = nullptr;
-    bool m_inCData = false;
-    std::string m_cdata;
+    std::unique_ptr<CReader> m_reader;
     bool m_aborted = false;
     int m_errorCode = 0;
     int m_errorLine = 0;

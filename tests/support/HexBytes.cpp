@@ -2,16 +2,14 @@
 
 #include <stdexcept>
 
+#include "Engine/Base/NumberParse.h"
+
 namespace {
 int Nibble(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    throw std::invalid_argument("not a hexadecimal digit");
+    if (!IsHexDigit(c))
+        throw std::invalid_argument("not a hexadecimal digit");
+    return HexDigitValue(c);
 }
 } // namespace
 

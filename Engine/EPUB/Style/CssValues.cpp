@@ -21,17 +21,6 @@ bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 bool IsQuote(wchar_t c) { return c == L'"' || c == L'\''; }
 
-int HexValue(wchar_t c)
-{
-    if (IsDigit(c))
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 bool StartsWith(EPKRange range, const wchar_t* prefix)
 {
     const wchar_t* p = range.begin;
@@ -202,9 +191,9 @@ bool ParseCssColor(EPKRange range, EPKColor& color)
         if (count != 4 && count != 7)
             return false;
         for (ptrdiff_t i = 1; i < count; ++i) {
-            digits[i - 1] = HexValue(range.begin[i]);
-            if (digits[i - 1] < 0)
+            if (!IsHexDigit(range.begin[i]))
                 return false;
+            digits[i - 1] = HexDigitValue(range.begin[i]);
         }
         if (count == 4) {
             color.Red = digits[0] * 17;

@@ -1,5 +1,6 @@
 #include "Engine/PDF/Font/CMapTokenizer.h"
 
+#include "Engine/Base/NumberParse.h"
 #include "Engine/PDF/Core/StdFile.h"
 #include "Engine/PDF/Object/Delimiters.h"
 
@@ -81,17 +82,6 @@ int CDPKCMapTokenizer::NextToken(char* buffer, int size, int* length)
     return finish(1);
 }
 
-int DPKCMapHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool DPKParseCMapCode(const char* token, int length, int maxBytes, uint32_t* code, int* bytes)
 {
     if (token == nullptr || length < 4 || (length & 1) != 0 || token[0] != '<')
@@ -101,10 +91,9 @@ bool DPKParseCMapCode(const char* token, int length, int maxBytes, uint32_t* cod
         return false;
     uint32_t value = 0;
     for (int i = 1; i < length - 1; ++i) {
-        const int digit = DPKCMapHexDigit(token[i]);
-        if (digit < 0)
+        if (!IsHexDigit(token[i]))
             return false;
-        value = value * 16 + uint32_t(digit);
+        value = value * 16 + uint32_t(HexDigitValue(token[i]));
     }
     *code = value;
     *bytes = count;

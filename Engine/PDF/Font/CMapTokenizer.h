@@ -45,9 +45,6 @@ private:
 bool DPKIsCMapWhitespace(int c);
 bool DPKIsCMapDelimiter(int c);
 
-// 0-15 for a hexadecimal digit of either case, -1 for anything else.
-int DPKCMapHexDigit(char c);
-
 // A token "<hex>" of 4 or more characters, even length, at most
 // 2 * maxBytes + 2: its code and byte count. False for anything else (also
 // for a non-hexadecimal digit between the brackets).

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "Engine/Base/NumberParse.h"
 #include "Engine/PDF/Core/CIDToUnicode.h"
 #include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
@@ -166,7 +167,7 @@ const DPKFontAlias* FindAlias(const std::string& name)
     return name == kAliases[lo].alias ? &kAliases[lo] : nullptr;
 }
 
-bool IsEncodingHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsEncodingHex(char c) { return IsHexDigit(c); }
 bool IsEncodingDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -175,7 +176,7 @@ int EncodingHexValue(const char* p, int n)
 {
     int value = 0;
     for (int i = 0; i < n; ++i)
-        value = value * 16 + (IsEncodingDigit(p[i]) ? p[i] - '0' : (std::tolower(static_cast<unsigned char>(p[i])) - 'a' + 10));
+        value = value * 16 + HexDigitValue(p[i]);
     return value;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "Engine/Base/NumberParse.h"
 #include "Engine/PDF/Core/StdFile.h"
 #include "Engine/PDF/Font/CMapTokenizer.h"
 #include "Engine/PDF/Font/ResourceFiles.h"
@@ -43,10 +44,10 @@ int Destination(const char* token, int length, uint32_t* values)
     for (int k = 0; k < count; ++k) {
         uint32_t value = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = DPKCMapHexDigit(token[1 + 4 * k + i]);
-            if (digit < 0)
+            const char c = token[1 + 4 * k + i];
+            if (!IsHexDigit(c))
                 return -1;
-            value = value * 16 + uint32_t(digit);
+            value = value * 16 + uint32_t(HexDigitValue(c));
         }
         values[k] = value;
     }

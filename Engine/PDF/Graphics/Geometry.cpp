@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Engine/Base/LinearMatrix.h"
+#include "Engine/Base/NumberParse.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 
 namespace {
@@ -180,17 +181,9 @@ int DPKParseHex(const char* text, int32_t& value)
     uint32_t v = 0;
     int digits = 0;
     for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
-        const char ch = *p;
-        uint32_t digit = 0;
-        if (ch >= '0' && ch <= '9')
-            digit = uint32_t(ch - '0');
-        else if (ch >= 'A' && ch <= 'F')
-            digit = uint32_t(ch - 'A' + 10);
-        else if (ch >= 'a' && ch <= 'f')
-            digit = uint32_t(ch - 'a' + 10);
-        else
+        if (!IsHexDigit(*p))
             break;
-        v = v * 16 + digit;
+        v = v * 16 + uint32_t(HexDigitValue(*p));
         ++digits;
     }
     value = static_cast<int32_t>(v);

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "Engine/Base/NumberParse.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -51,13 +52,6 @@ inline bool IsSpace(int c) { return c >= 0 && (kClasses.c[c] & kSpace) != 0; }
 inline bool IsStop(int c) { return (kClasses.c[c] & kStop) != 0; }
 inline bool IsDigit(int c) { return c >= 0 && (kClasses.c[c] & kDigit) != 0; }
 inline bool IsHex(int c) { return c >= 0 && (kClasses.c[c] & kHex) != 0; }
-
-inline int HexValue(int c)
-{
-    if (c <= '9')
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
-}
 
 constexpr double kPowersOf10[CDPKLexer::kMaxFractionDigits + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
 
@@ -485,7 +479,7 @@ void CDPKLexer::ReadHexString(CDPKValue& token)
         if (IsSpace(c))
             continue;
         // Anything that is no hexadecimal digit counts as 0.
-        const int digit = IsHex(c) ? HexValue(c) : 0;
+        const int digit = HexDigitValue(c);
         if (high < 0) {
             high = digit;
             continue;
@@ -512,9 +506,9 @@ void CDPKLexer::ReadName(CDPKValue& token)
             break;
         SkipByte();
         if (c == '#' && IsHex(PeekByte())) {
-            c = HexValue(NextByte());
+            c = HexDigitValue(NextByte());
             if (IsHex(PeekByte()))
-                c = c * 16 + HexValue(NextByte());
+                c = c * 16 + HexDigitValue(NextByte());
         }
         if (used == kMaxWord)
             break; // the byte past the limit is dropped and the name ends

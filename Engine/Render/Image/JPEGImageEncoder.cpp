@@ -3,6 +3,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include <jpeglib.h>
@@ -34,6 +36,26 @@ J_COLOR_SPACE ColorSpaceOf(int components)
     }
 }
 
+// Where the rows come from: samples as libjpeg takes them, or 32-bit pixel
+// words turned into RGB in a row of their own.
+struct Source {
+    const uint8_t* samples;
+    size_t stride;
+    int components;
+    uint8_t* rgbRow; // non-null for pixel words
+};
+
+void WordsToRgb(const uint8_t* from, int width, uint8_t* to)
+{
+    for (int x = 0; x < width; ++x, from += 4, to += 3) {
+        uint32_t word;
+        std::memcpy(&word, from, 4);
+        to[0] = static_cast<uint8_t>(word >> 16);
+        to[1] = static_cast<uint8_t>(word >> 8);
+        to[2] = static_cast<uint8_t>(word);
+    }
+}
+
 // Everything the longjmp may come back to lives outside the setjmp frame's
 // automatic variables, so nothing is left indeterminate after the jump.
 struct Encoder {
@@ -44,8 +66,9 @@ struct Encoder {
     bool created = false;
 };
 
-bool Run(Encoder& e, const uint8_t* samples, int width, int height, int components, int quality, bool progressive)
+bool Run(Encoder& e, const Source& source, int width, int height, int quality, bool progressive)
 {
+    const int components = source.components;
     if (setjmp(e.error.jump) != 0)
         return false;
     jpeg_create_compress(&e.cinfo);
@@ -60,10 +83,14 @@ bool Run(Encoder& e, const uint8_t* samples, int width, int height, int componen
     if (progressive)
         jpeg_simple_progression(&e.cinfo);
     jpeg_start_compress(&e.cinfo, TRUE);
-    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(components);
     while (e.cinfo.next_scanline < e.cinfo.image_height) {
+        const uint8_t* from = source.samples + source.stride * e.cinfo.next_scanline;
+        if (source.rgbRow != nullptr) {
+            WordsToRgb(from, width, source.rgbRow);
+            from = source.rgbRow;
+        }
         // libjpeg only reads the rows it is handed.
-        auto* row = const_cast<JSAMPROW>(samples + stride * e.cinfo.next_scanline);
+        auto* row = const_cast<JSAMPROW>(from);
         jpeg_write_scanlines(&e.cinfo, &row, 1);
     }
     jpeg_finish_compress(&e.cinfo);
@@ -72,15 +99,17 @@ bool Run(Encoder& e, const uint8_t* samples, int width, int height, int componen
 
 } // namespace
 
-bool EncodeJPEG(const uint8_t* samples, int width, int height, int components, int quality, bool progressive,
-                unsigned char** data, size_t* size)
+namespace {
+
+bool Encode(const Source& source, int width, int height, int quality, bool progressive, unsigned char** data,
+            size_t* size)
 {
     if (data == nullptr || size == nullptr)
         return false;
     *data = nullptr;
     *size = 0;
-    if (samples == nullptr || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
-        ColorSpaceOf(components) == JCS_UNKNOWN || quality < 1 || quality > 100)
+    if (source.samples == nullptr || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
+        ColorSpaceOf(source.components) == JCS_UNKNOWN || quality < 1 || quality > 100)
         return false;
     auto* e = new (std::nothrow) Encoder;
     if (e == nullptr)
@@ -88,7 +117,7 @@ bool EncodeJPEG(const uint8_t* samples, int width, int height, int components, i
     e->cinfo.err = jpeg_std_error(&e->error.pub);
     e->error.pub.error_exit = OnEncoderErrorExit;
     e->error.pub.emit_message = OnEncoderMessage;
-    const bool ok = Run(*e, samples, width, height, components, quality, progressive);
+    const bool ok = Run(*e, source, width, height, quality, progressive);
     // After an error the caller's pointer may still name a buffer the
     // destination has since outgrown and freed; closing the destination
     // points it at the live one, which is then freed below.
@@ -104,4 +133,32 @@ bool EncodeJPEG(const uint8_t* samples, int width, int height, int components, i
     }
     delete e;
     return *data != nullptr;
+}
+
+} // namespace
+
+bool EncodeJPEG(const uint8_t* samples, int width, int height, int components, int quality, bool progressive,
+                unsigned char** data, size_t* size)
+{
+    const Source source{
+        samples, static_cast<size_t>(width > 0 ? width : 0) * static_cast<size_t>(components > 0 ? components : 0),
+        components, nullptr};
+    return Encode(source, width, height, quality, progressive, data, size);
+}
+
+bool EncodeJPEGFromPixels(const uint8_t* pixels, int width, int height, int stride, int quality, bool progressive,
+                          unsigned char** data, size_t* size)
+{
+    if (data != nullptr)
+        *data = nullptr;
+    if (size != nullptr)
+        *size = 0;
+    // A row shorter than its pixels would be read past.
+    if (width < 1 || width > kMaxSide || stride < 0 || static_cast<size_t>(stride) < static_cast<size_t>(width) * 4)
+        return false;
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[static_cast<size_t>(width) * 3]);
+    if (row == nullptr)
+        return false;
+    const Source source{pixels, static_cast<size_t>(stride), 3, row.get()};
+    return Encode(source, width, height, quality, progressive, data, size);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -313,6 +314,48 @@ TEST(FileSystemTest, RemoveDirectoryTreeRemovesDeepTreesOnASmallStack)
     pthread_attr_destroy(&attr);
     EXPECT_TRUE(job.removed);
     EXPECT_FALSE(fs::exists(scratch.Join("deep")));
+}
+
+// A pipe hands its bytes over in pieces of at most its buffer: the reads and
+// writes go on until everything is through or the writer has closed.
+TEST(FileSystemTest, ReadFullyAndWriteFullyGoOnPastShortTransfers)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::vector<uint8_t> sent(1 << 20);
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+    int written = -1;
+    std::thread writer([&] {
+        written = WriteFully(pipeFds[1], sent.data(), sent.size());
+        close(pipeFds[1]);
+    });
+    // More asked for than comes: the end of the data ends the read.
+    std::vector<uint8_t> received(sent.size() + 4096);
+    size_t got = 0;
+    EXPECT_EQ(ReadFully(pipeFds[0], received.data(), received.size(), &got), 0);
+    writer.join();
+    close(pipeFds[0]);
+    EXPECT_EQ(written, 0);
+    ASSERT_EQ(got, sent.size());
+    received.resize(got);
+    EXPECT_EQ(received, sent);
+}
+
+TEST(FileSystemTest, ReadFullyAndWriteFullyGiveTheErrno)
+{
+    ScratchFolder scratch;
+    const int folder = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    char buffer[16];
+    size_t got = 99;
+    EXPECT_EQ(ReadFully(folder, buffer, sizeof buffer, &got), EISDIR);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(WriteFully(folder, "x", 1), EBADF);
+    close(folder);
+    // Nothing to read or write is no error.
+    EXPECT_EQ(ReadFully(-1, buffer, 0, &got), 0);
+    EXPECT_EQ(WriteFully(-1, "", 0), 0);
 }
 
 } // namespace

@@ -138,11 +138,17 @@ TEST(NumberParseTest, HexDigits)
 {
     const wchar_t* digits = L"0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
+        const wchar_t upper = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(digits[i])));
         EXPECT_EQ(HexDigitValue(digits[i]), i);
-        EXPECT_EQ(HexDigitValue(static_cast<wchar_t>(std::towupper(static_cast<wint_t>(digits[i])))), i);
+        EXPECT_EQ(HexDigitValue(upper), i);
+        EXPECT_TRUE(IsHexDigit(digits[i]) && IsHexDigit(upper));
     }
-    for (wchar_t c : {L'g', L'G', L' ', L'/', L':', L'@', L'`', wchar_t(0xFF10)})
+    // Neighbours of the ranges, a full-width digit, and bytes read as signed
+    // chars (a UTF-8 lead byte must not pass for a digit).
+    for (wchar_t c : {L'g', L'G', L' ', L'/', L':', L'@', L'`', wchar_t(0xFF10), wchar_t(char(0xC1)), wchar_t(-1)}) {
         EXPECT_EQ(HexDigitValue(c), 0) << static_cast<int>(c);
+        EXPECT_FALSE(IsHexDigit(c)) << static_cast<int>(c);
+    }
 
     struct Case {
         const wchar_t* text;

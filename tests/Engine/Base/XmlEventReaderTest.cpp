@@ -1,5 +1,6 @@
 #include "Engine/Base/XmlEventReader.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <new>
@@ -59,6 +60,7 @@ protected:
         const wchar_t* converted = WidenText(text, length, &wideLength);
         wide.append(converted, wideLength);
     }
+    void OnCDataSection(bool start) override { log += start ? "[[" : "]]"; }
 };
 
 std::string Laughs(int levels)
@@ -140,6 +142,63 @@ TEST(XmlEventReader, DocumentsFedWhole)
         }
         EXPECT_LT(reader.log.size(), size_t(64) << 20);
     }
+}
+
+TEST(XmlEventReader, NamespacesAndCDataMarksOnRequest)
+{
+    const struct Case {
+        const char* name;
+        std::string xml;
+        char separator;
+        bool prefixes;
+        bool cdata;
+        XmlReadStatus status;
+        const char* log;
+    } cases[] = {
+        {"names as written by default", "<os:a xmlns:os='urn:os' os:k='v'/>", 0, false, false, XmlReadStatus::kOk,
+         "<os:a xmlns:os=urn:os os:k=v></os:a>"},
+        {"URI and local name", "<os:a xmlns:os='urn:os' os:k='v'/>", '|', false, false, XmlReadStatus::kOk,
+         "<urn:os|a urn:os|k=v></urn:os|a>"},
+        {"with the prefix", "<os:a xmlns:os='urn:os' os:k='v'/>", '|', true, false, XmlReadStatus::kOk,
+         "<urn:os|a|os urn:os|k|os=v></urn:os|a|os>"},
+        {"a default namespace leaves attributes in none", "<a xmlns='urn:d' k='v'><b/></a>", '|', true, false,
+         XmlReadStatus::kOk, "<urn:d|a k=v><urn:d|b></urn:d|b></urn:d|a>"},
+        // Read after a document with prefixes: a reused parser forgets them.
+        {"the prefix only on request", "<os:a xmlns:os='urn:os'/>", '|', false, false, XmlReadStatus::kOk,
+         "<urn:os|a></urn:os|a>"},
+        {"an unbound prefix is malformed", "<x:a/>", '|', false, false, XmlReadStatus::kMalformed, ""},
+        {"but only to a namespace reader", "<x:a/>", 0, false, false, XmlReadStatus::kOk, "<x:a></x:a>"},
+        {"CDATA marked on request", "<a>1<![CDATA[<b>]]>2</a>", 0, false, true, XmlReadStatus::kOk, "<a>1[[<b>]]2</a>"},
+        {"an empty CDATA section", "<a><![CDATA[]]></a>", '|', false, true, XmlReadStatus::kOk, "<a>[[]]</a>"},
+    };
+    // One reader for all: its parser is made anew where the separator changes.
+    CRecorder reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader.log.clear();
+        CXmlEventReader::Settings settings;
+        settings.namespaceSeparator = c.separator;
+        settings.namespacePrefixes = c.prefixes;
+        settings.reportCDataSections = c.cdata;
+        ASSERT_TRUE(reader.Begin(settings));
+        EXPECT_EQ(reader.Feed(c.xml.data(), c.xml.size(), true), c.status);
+        EXPECT_EQ(reader.log, c.log);
+    }
+}
+
+TEST(XmlEventReader, ExpatsErrorCodeAndLine)
+{
+    CRecorder reader;
+    ASSERT_TRUE(reader.Begin());
+    EXPECT_EQ(reader.ParserErrorCode(), XML_ERROR_NONE);
+    const std::string xml = "<a>\n<b>\n</a>";
+    EXPECT_EQ(reader.Feed(xml.data(), xml.size(), true), XmlReadStatus::kMalformed);
+    EXPECT_EQ(reader.ParserErrorCode(), XML_ERROR_TAG_MISMATCH);
+    EXPECT_EQ(reader.CurrentLine(), 3);
+    // A failed event stops Expat, which tells only that.
+    ASSERT_TRUE(reader.Begin());
+    EXPECT_EQ(reader.Feed("<a><Throw/></a>", 15, true), XmlReadStatus::kHandlerFailed);
+    EXPECT_EQ(reader.ParserErrorCode(), XML_ERROR_ABORTED);
 }
 
 TEST(XmlEventReader, WideFormsAreOneCharacterPerCodePoint)

@@ -1,4 +1,5 @@
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Engine/Render/Device/BitmapBuffer.h"
 #include "Platform/Foundation/Device.h"
 
 #include "support/CairoReference.h"
@@ -141,6 +142,52 @@ TEST(GraphicsContext, ImagesDrawnBothWaysInBothKinds)
     flipped.context->ScaleCTM(1, -1);
     flipped.context->DrawImage(MakeRect(0, 0, 8, 8), image);
     EXPECT_EQ(RedRows(*flipped.context), std::vector<int>{0});
+}
+
+// An engine page buffer's first row (its top: the engine draws top-down)
+// lands at the top of the rectangle as the context's pixels show it, in every
+// kind of context, whatever the buffer's row padding or alpha.
+TEST(GraphicsContext, PageBufferStandsUprightInEveryKind)
+{
+    constexpr int width = 8, height = 8, stride = width * 4 + 8;
+    struct Case {
+        Kind kind;
+        CRect rect;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {Kind::kOpaqueBitmap, MakeRect(0, 0, 8, 8), {0}},
+        {Kind::kAlphaBitmap, MakeRect(0, 0, 8, 8), {0}},
+        {Kind::kImageContext, MakeRect(0, 0, 8, 8), {0}},
+        {Kind::kImageContextScale2, MakeRect(0, 0, 8, 8), {0, 1}},
+        // The lower half of a bitmap (y up from the bottom): the top row of
+        // the page is the first of the lower memory rows.
+        {Kind::kOpaqueBitmap, MakeRect(0, 0, 8, 4), {4}},
+        // The upper half of an image context.
+        {Kind::kImageContext, MakeRect(0, 0, 8, 4), {0}},
+    };
+    for (int format : {kBitmapFormatOpaque, kBitmapFormatAlpha}) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t word = y == 0 ? kRed : kBlue;
+                std::memcpy(&pixels[static_cast<size_t>(y) * stride + x * 4], &word, 4);
+            }
+        }
+        const __EK_BITMAPBUFFER_DEV buffer{width, height, format, stride, 96, pixels.data()};
+        for (const Case& c : cases) {
+            Target target(c.kind);
+            target.context->SetInterpolationQuality(EInterpolation::kNone);
+            target.context->DrawPageBuffer(c.rect, buffer);
+            EXPECT_EQ(RedRows(*target.context), c.rows) << static_cast<int>(c.kind) << " format " << format;
+        }
+    }
+    // A buffer the devices would refuse draws nothing.
+    uint32_t red = kRed;
+    const __EK_BITMAPBUFFER_DEV invalid{1, 1, 3, 4, 96, reinterpret_cast<uint8_t*>(&red)};
+    Target target(Kind::kOpaqueBitmap);
+    target.context->DrawPageBuffer(MakeRect(0, 0, 8, 8), invalid);
+    EXPECT_TRUE(RedRows(*target.context).empty());
 }
 
 // The same shapes drawn through a bitmap context over an engine buffer and

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
         log.push_back(line);
         if (local == stopAt)
             parser->Abort();
+        if (local == throwAt)
+            throw std::runtime_error("refused");
     }
     void DidEndElement(const std::string& local, const std::string&, const std::string&) override
     {
@@ -38,6 +41,7 @@ public:
 
     CXmlEventParser* parser = nullptr;
     std::string stopAt;
+    std::string throwAt;
     std::vector<std::string> log;
     std::string text_;
 };
@@ -100,6 +104,27 @@ TEST(XmlEventReaderTest, AStopFromACallbackEndsTheEvents)
     const std::vector<std::string> expected = {"<a||a", "<b||b"};
     EXPECT_EQ(events.log, expected);
     EXPECT_EQ(parser.ErrorCode(), CXmlEventParser::kAborted);
+}
+
+TEST(XmlEventReaderTest, AThrowingCallbackIsAnErrorAndTheParserServesAgain)
+{
+    Events events;
+    CXmlEventParser parser(events);
+    events.parser = &parser;
+    events.throwAt = "b";
+    EXPECT_FALSE(parser.Parse("<a>\n<b>t</b><c/></a>"));
+    const std::vector<std::string> expected = {"<a||a", "<b||b", "error 35 line 2"};
+    EXPECT_EQ(events.log, expected);
+    EXPECT_NE(parser.ErrorCode(), 0);
+    // The next document starts afresh: no namespace, CDATA or stop left over.
+    events.log.clear();
+    events.throwAt.clear();
+    ASSERT_TRUE(parser.Parse("<x:r xmlns:x=\"urn:x\"><![CDATA[c]]></x:r>"));
+    ASSERT_TRUE(parser.Parse("<r>&lt;<![CDATA[d]]></r>"));
+    const std::vector<std::string> again = {"<r|urn:x|x:r", "cdata:c", "/r", "end", "<r||r", "cdata:d", "/r", "end"};
+    EXPECT_EQ(events.log, again);
+    // Nothing after the throw: the text inside <b> never came.
+    EXPECT_EQ(events.text_, "\n<");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Engine/Render/Image/JPEGImageEncoder.h"
@@ -68,6 +69,45 @@ TEST(JPEGImageEncoderTest, BadRequestsHandNothingOver)
         EXPECT_EQ(data, nullptr) << c.name;
         EXPECT_EQ(size, 0u) << c.name;
     }
+}
+
+// 32-bit pixel words with padded rows come out as the RGB of each word: the
+// padding and the alpha are never read, so a transparent pixel keeps its
+// stored colour and the result equals the RGB rows encoded directly.
+TEST(JPEGImageEncoderTest, PixelWordsEncodeAsTheirRgbRows)
+{
+    constexpr int kWidth = 24;
+    constexpr int kHeight = 16;
+    constexpr int kStride = kWidth * 4 + 12;
+    const Bytes rgb = ImageSamples::Pattern(kWidth, kHeight, 3);
+    std::vector<uint8_t> words(static_cast<size_t>(kStride) * kHeight, 0xAB);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* c = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+            const uint32_t alpha = (x + y) % 3 == 0 ? 0 : 0xFF;
+            const uint32_t word = alpha << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+            std::memcpy(&words[static_cast<size_t>(y) * kStride + static_cast<size_t>(x) * 4], &word, 4);
+        }
+    }
+    unsigned char* fromWords = nullptr;
+    unsigned char* fromRows = nullptr;
+    size_t wordsSize = 0;
+    size_t rowsSize = 0;
+    ASSERT_TRUE(EncodeJPEGFromPixels(words.data(), kWidth, kHeight, kStride, 90, false, &fromWords, &wordsSize));
+    ASSERT_TRUE(EncodeJPEG(rgb.data(), kWidth, kHeight, 3, 90, false, &fromRows, &rowsSize));
+    const Bytes a(fromWords, fromWords + wordsSize);
+    const Bytes b(fromRows, fromRows + rowsSize);
+    std::free(fromWords);
+    std::free(fromRows);
+    EXPECT_EQ(a, b);
+
+    // A row shorter than its pixels is refused before anything is read.
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    EXPECT_FALSE(EncodeJPEGFromPixels(words.data(), kWidth, kHeight, kWidth * 4 - 4, 90, false, &data, &size));
+    EXPECT_FALSE(EncodeJPEGFromPixels(nullptr, kWidth, kHeight, kStride, 90, false, &data, &size));
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0u);
 }
 
 } // namespace
