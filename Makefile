@@ -8,13 +8,15 @@
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
 # targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/), make
 # tsan (the engine threads test under ThreadSanitizer, in tsan-build/), make
-# velm-check (generated VELM pages against mutool on their PDF twins).
+# asan (the unit tests under AddressSanitizer and its leak checker, in
+# asan-build/), make velm-check (generated VELM pages against mutool on their PDF twins).
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 FUZZ_BUILD   ?= fuzz-build
 TSAN_BUILD   ?= tsan-build
+ASAN_BUILD   ?= asan-build
 FUZZ_SECONDS ?= 60
 # Empty: every target; else a space-separated list of target names.
 FUZZ_TARGETS ?=
@@ -26,7 +28,7 @@ export CCACHE_DIR      ?= $(HOME)/.cache/orvia-ccache
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build test run bench fuzz-configure fuzz tsan corpus-check velm-check
+.PHONY: deps configure build test run bench fuzz-configure fuzz tsan asan corpus-check velm-check
 
 deps:
 	@scripts/install-deps.sh
@@ -93,6 +95,21 @@ tsan: deps
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
 	  ./test_Platform_Views --gtest_filter='ViewThreads*'
+
+# The unit tests (every suite but the real-document ones) built with
+# -fsanitize=address and run with its leak checker on: an error or a leak
+# fails the test that caused it. Leaks inside system libraries that keep
+# their caches for the process are listed in tests/lsan-suppressions.txt.
+# Not part of make test: the instrumented build and run take far longer.
+ASAN_ENV = ASAN_OPTIONS="detect_leaks=1 abort_on_error=0 exitcode=66 allocator_may_return_null=1 \
+  strict_init_order=1 check_initialization_order=1" \
+  LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan-suppressions.txt print_suppressions=0" G_SLICE=always-malloc
+asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIA_ASAN=ON \
+	  -DORVIA_WERROR=OFF -DORVIA_BUILD_BENCH=OFF -DORVIA_BUILD_FUZZ=OFF \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+	@$(ASAN_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Every PDF of two large documentation packages opened, counted and page 1
 # drawn against mutool (scripts/pdf-corpus-check.py; not part of make test).

@@ -7,6 +7,39 @@
 
 namespace EngineResult {
 
+// The ranges of the status code families. Each family's header takes its
+// base from its range and keeps its codes inside it, so that a code names one
+// failure wherever it is met; kAll lists every range, and a test checks that
+// no two overlap. A new family takes a free range here first.
+namespace Range {
+struct SRange {
+    const char* family;
+    int first;
+    int last;
+};
+constexpr SRange kShared{"shared small codes (EngineResult)", 0, 99};
+constexpr SRange kXEKLoadCheck{"VELM model checks after loading", 1000, 1299};
+// The security handlers' own codes, with their own out-of-memory code
+// (SecurityResult::kOutOfMemory), apart from the shared 8 their digests give.
+constexpr SRange kSecurity{"document security handlers (SecurityResult)", 2000, 2199};
+constexpr SRange kXEKContent{"VELM invalid content", 3000, 3999};
+constexpr SRange kVPK{"VPK package container (VPKResult)", 5000, 5099};
+constexpr SRange kStream{"stream library (EngineResult)", 6000, 6099};
+constexpr SRange kFoundation{"platform foundation (pf)", 6300, 6399};
+constexpr SRange kNet{"platform network services (pf)", 6400, 6499};
+constexpr SRange kMKAnnotation{"kit annotation stores (kMK)", 6700, 6799};
+constexpr SRange kStore{"application SQLite store (Classes/Store)", 6800, 6899};
+constexpr SRange kZip{"ZIP archive (ZipResult)", 7000, 7099};
+constexpr SRange kEPK{"EPUB engine (EPKResult)", 7200, 7699};
+// Location codes: a file number (999 and up) times 10000 plus a place.
+constexpr SRange kLocation{"location codes", 999 * 10000, 9999 * 10000 + 9999};
+
+constexpr SRange kAll[] = {kShared, kXEKLoadCheck, kSecurity, kXEKContent, kVPK, kStream, kFoundation,
+                           kNet, kMKAnnotation, kStore, kZip, kEPK, kLocation};
+
+constexpr bool Contains(const SRange& range, int code) { return code >= range.first && code <= range.last; }
+} // namespace Range
+
 constexpr int kOk = 0;
 constexpr int kFailed = 1; // a called operation failed; the caller turns it into its location code
 constexpr int kNotSupported = 3;
@@ -16,16 +49,19 @@ constexpr int kUnsupportedAlgorithm = 7;
 constexpr int kOutOfMemory = 8;
 constexpr int kNotInitialised = 10;
 
-// Stream library.
-constexpr int kStreamNotOpen = 6001;
-constexpr int kStreamNotReadable = 6002;
-constexpr int kStreamNotWritable = 6003;
-constexpr int kStreamCopyFailed = 6004;
-constexpr int kStreamTypeNotSupported = 6005;
-constexpr int kStreamOpenFailed = 6006;
-constexpr int kStreamEncodeFailed = 6007;
-constexpr int kStreamDecodeFailed = 6008;
-constexpr int kStreamBadOpenMode = 6009;
+// Stream library (6001-6009).
+constexpr int kStreamBase = Range::kStream.first;
+constexpr int kStreamNotOpen = kStreamBase + 1;
+constexpr int kStreamNotReadable = kStreamBase + 2;
+constexpr int kStreamNotWritable = kStreamBase + 3;
+constexpr int kStreamCopyFailed = kStreamBase + 4;
+constexpr int kStreamTypeNotSupported = kStreamBase + 5;
+constexpr int kStreamOpenFailed = kStreamBase + 6;
+constexpr int kStreamEncodeFailed = kStreamBase + 7;
+constexpr int kStreamDecodeFailed = kStreamBase + 8;
+constexpr int kStreamBadOpenMode = kStreamBase + 9;
+static_assert(Range::Contains(Range::kShared, kNotInitialised));
+static_assert(Range::Contains(Range::kStream, kStreamBadOpenMode));
 
 // A location code: the source file's number times 10000 plus a location
 // number unique within that file (12060242 is file 1206, location 242).

@@ -5,6 +5,7 @@
 
 #include "Engine/Layout/Font/IMPFontEngine.h"
 #include "Engine/Layout/HTML/IHTMLBlockProcessor.h"
+#include "Engine/Layout/LayoutResourceRoot.h"
 #include "Engine/Layout/LayoutTypes.h"
 #include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
 #include "Engine/Layout/Stream/IStreamBlockProcessor.h"
@@ -18,8 +19,7 @@ int InitLayoutEngine(const wchar_t* resourceRoot);
 // Starts and stops may come from several threads (each TXT renderer starts
 // the engine); they are counted under a lock.
 int UninitLayoutEngine();
-// The resource root, ending with '/'; null while the engine is stopped.
-const wchar_t* GetLayoutResourceRoot();
+// GetLayoutResourceRoot (LayoutResourceRoot.h) gives the root.
 
 // A processor for the rectangle's size. With a font engine the caller keeps
 // it; otherwise the processor makes its own with the unit and resolution.

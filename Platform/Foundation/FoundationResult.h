@@ -11,11 +11,13 @@ constexpr int kInvalidArgument = EngineResult::kInvalidArgument;
 constexpr int kNotSupported = EngineResult::kNotSupported;
 constexpr int kOutOfMemory = EngineResult::kOutOfMemory;
 
-constexpr int kFormatError = 6301;     // the bytes are not a document of the kind asked for
-constexpr int kTooLarge = 6302;        // the input passes the size bound
-constexpr int kTooDeep = 6303;         // nesting passes the depth bound
-constexpr int kNotRepresentable = 6304; // a value the format cannot hold
-constexpr int kIOError = 6305;         // reading or writing a file failed
-constexpr int kNotFound = 6306;
+constexpr int kFoundationBase = EngineResult::Range::kFoundation.first;
+constexpr int kFormatError = kFoundationBase + 1;      // the bytes are not a document of the kind asked for
+constexpr int kTooLarge = kFoundationBase + 2;         // the input passes the size bound
+constexpr int kTooDeep = kFoundationBase + 3;          // nesting passes the depth bound
+constexpr int kNotRepresentable = kFoundationBase + 4; // a value the format cannot hold
+constexpr int kIOError = kFoundationBase + 5;          // reading or writing a file failed
+constexpr int kNotFound = kFoundationBase + 6;
+static_assert(EngineResult::Range::Contains(EngineResult::Range::kFoundation, kNotFound));
 
 } // namespace pf

@@ -5,13 +5,16 @@
 
 namespace pf {
 
-constexpr int kNetBadUrl = 6401;          // not an http or https address
-constexpr int kNetConnectFailed = 6402;   // no connection could be made
-constexpr int kNetTimedOut = 6403;        // nothing moved for the time-out
-constexpr int kNetProtocolError = 6405;   // the peer broke HTTP, TLS or the redirect rules
-constexpr int kNetRangeMismatch = 6406;   // a partial answer that does not continue the file
-constexpr int kNetFileError = 6408;       // the temporary or destination file failed
-constexpr int kNetAddressInUse = 6409;
-constexpr int kNetRefusedAddress = 6410;  // the loopback guard refused the address
+constexpr int kNetBase = EngineResult::Range::kNet.first;
+
+constexpr int kNetBadUrl = kNetBase + 1;        // not an http or https address
+constexpr int kNetConnectFailed = kNetBase + 2; // no connection could be made
+constexpr int kNetTimedOut = kNetBase + 3;      // nothing moved for the time-out
+constexpr int kNetProtocolError = kNetBase + 5; // the peer broke HTTP, TLS or the redirect rules
+constexpr int kNetRangeMismatch = kNetBase + 6; // a partial answer that does not continue the file
+constexpr int kNetFileError = kNetBase + 8;     // the temporary or destination file failed
+constexpr int kNetAddressInUse = kNetBase + 9;
+constexpr int kNetRefusedAddress = kNetBase + 10; // the loopback guard refused the address
+static_assert(EngineResult::Range::Contains(EngineResult::Range::kNet, kNetRefusedAddress));
 
 } // namespace pf

@@ -42,6 +42,14 @@ namespace {
 
 thread_local int t_countdown = 0; // 0: disarmed
 thread_local bool t_nthFailed = false;
+thread_local bool t_counting = false;
+thread_local long t_outstanding = 0;
+
+void CountRelease(void* memory)
+{
+    if (t_counting && memory != nullptr)
+        --t_outstanding;
+}
 
 } // namespace
 
@@ -55,6 +63,16 @@ CFailingNthAllocation::~CFailingNthAllocation() { t_countdown = 0; }
 
 bool CFailingNthAllocation::Failed() const { return t_nthFailed; }
 
+CCountedAllocations::CCountedAllocations()
+{
+    t_counting = true;
+    t_outstanding = 0;
+}
+
+CCountedAllocations::~CCountedAllocations() { t_counting = false; }
+
+long CCountedAllocations::Outstanding() const { return t_outstanding; }
+
 // Replaces the ordinary allocation and its release for the whole test
 // program, as a pair over malloc and free: outside a scope they behave as
 // the library's, and a sanitizer sees matching calls.
@@ -65,8 +83,11 @@ void* operator new(std::size_t size)
         throw std::bad_alloc();
     }
     for (;;) {
-        if (void* memory = std::malloc(size != 0 ? size : 1))
+        if (void* memory = std::malloc(size != 0 ? size : 1)) {
+            if (t_counting)
+                ++t_outstanding;
             return memory;
+        }
         std::new_handler handler = std::get_new_handler();
         if (handler == nullptr)
             throw std::bad_alloc();
@@ -83,8 +104,20 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept
+{
+    CountRelease(memory);
+    std::free(memory);
+}
 
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    CountRelease(memory);
+    std::free(memory);
+}
 
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept
+{
+    CountRelease(memory);
+    std::free(memory);
+}

@@ -33,3 +33,17 @@ public:
     // Whether the nth allocation came (and failed) while the scope lived.
     bool Failed() const;
 };
+
+// Counts the ordinary allocations and releases on this thread while the
+// scope lives, so that a test can see an object give back what it took
+// without a leak checker.
+class CCountedAllocations {
+public:
+    CCountedAllocations();
+    ~CCountedAllocations();
+    CCountedAllocations(const CCountedAllocations&) = delete;
+    CCountedAllocations& operator=(const CCountedAllocations&) = delete;
+
+    // Allocations made less allocations released since the scope began.
+    long Outstanding() const;
+};

@@ -220,9 +220,42 @@ std::string QpdfFile::StreamData(int number) const
     return out;
 }
 
-bool MakeQpdfEncrypted(const ScratchFolder& folder, const std::string& name,
-                       const std::vector<std::string>& encryptArgs, const std::string& password, QpdfFile& out,
-                       std::string& error)
+namespace {
+
+// Whether every string of the Encrypt dictionary and of the trailer's ID
+// stands in qpdf's JSON as its bytes ("b:hex"). qpdf gives a string as text
+// ("u:") when its bytes happen to begin with a byte-order mark (FE FF, FF FE,
+// EF BB BF), converted to UTF-8 and not always reversibly; the salts, hashes
+// and the second ID string qpdf makes at random do so now and then.
+bool SecurityStringsAreBytes(const nlohmann::json& objects)
+{
+    if (!objects.contains("trailer") || !objects["trailer"].contains("value"))
+        return false;
+    const nlohmann::json& trailer = objects["trailer"]["value"];
+    std::vector<const nlohmann::json*> strings;
+    if (trailer.contains("/ID")) {
+        for (const nlohmann::json& id : trailer["/ID"])
+            strings.push_back(&id);
+    }
+    if (trailer.contains("/Encrypt") && trailer["/Encrypt"].is_string()) {
+        const std::string name = "obj:" + trailer["/Encrypt"].get<std::string>();
+        if (objects.contains(name) && objects[name].contains("value")) {
+            for (const auto& [key, value] : objects[name]["value"].items())
+                strings.push_back(&value);
+        }
+    }
+    for (const nlohmann::json* value : strings) {
+        if (value->is_string() && value->get<std::string>().rfind("u:", 0) == 0)
+            return false;
+    }
+    return true;
+}
+
+enum class MadeFile { kMade, kFailed, kMakeAgain };
+
+MadeFile MakeQpdfEncryptedOnce(const ScratchFolder& folder, const std::string& name,
+                               const std::vector<std::string>& encryptArgs, const std::string& password, QpdfFile& out,
+                               std::string& error)
 {
     const std::string plain = folder.WriteFile(name + ".plain.pdf", QpdfSampleDocument());
     out.path = folder.Join(name);
@@ -234,7 +267,7 @@ bool MakeQpdfEncrypted(const ScratchFolder& folder, const std::string& name,
     int status = RunQpdf(args);
     if (status != 0 && status != 3) {
         error = "qpdf could not encrypt (status " + std::to_string(status) + ")";
-        return false;
+        return MadeFile::kFailed;
     }
     out.bytes = ReadQpdfFile(out.path);
 
@@ -243,7 +276,7 @@ bool MakeQpdfEncrypted(const ScratchFolder& folder, const std::string& name,
     std::smatch m;
     if (!std::regex_search(text, m, std::regex("Encryption key = ([0-9a-f]+)"))) {
         error = "no key in qpdf --show-encryption (status " + std::to_string(status) + "):\n" + text;
-        return false;
+        return MadeFile::kFailed;
     }
     out.keyHex = m[1];
 
@@ -253,8 +286,28 @@ bool MakeQpdfEncrypted(const ScratchFolder& folder, const std::string& name,
     nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.contains("qpdf") || json["qpdf"].size() < 2) {
         error = "qpdf --json gave no objects (status " + std::to_string(status) + ")";
-        return false;
+        return MadeFile::kFailed;
     }
     out.objects = json["qpdf"][1];
-    return true;
+    if (!SecurityStringsAreBytes(out.objects)) {
+        error = "qpdf shows a string of the Encrypt dictionary or the ID as text";
+        return MadeFile::kMakeAgain;
+    }
+    return MadeFile::kMade;
+}
+
+} // namespace
+
+bool MakeQpdfEncrypted(const ScratchFolder& folder, const std::string& name,
+                       const std::vector<std::string>& encryptArgs, const std::string& password, QpdfFile& out,
+                       std::string& error)
+{
+    // A file whose random strings qpdf shows as text is made again (with
+    // new random strings), so that the result does not depend on chance.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const MadeFile made = MakeQpdfEncryptedOnce(folder, name, encryptArgs, password, out, error);
+        if (made != MadeFile::kMakeAgain)
+            return made == MadeFile::kMade;
+    }
+    return false;
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Engine/Base/EngineResult.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 
@@ -21,15 +22,17 @@ struct libdeflate_decompressor;
 
 // ZIP status codes.
 namespace ZipResult {
-constexpr int kNoHeader = 7000; // fewer than 30 bytes or another signature: the member list ends
-constexpr int kNoWorkFolder = 7001;
-constexpr int kEmptyName = 7002;
-constexpr int kDescriptorRead = 7003;
-constexpr int kNoEntry = 7005;
-constexpr int kNoMemberStream = 7006;
-constexpr int kNoTempName = 7007;
-constexpr int kUnsupportedMethod = 7008;
-constexpr int kUnsupportedMode = 7009;
+constexpr int kBase = EngineResult::Range::kZip.first;
+constexpr int kNoHeader = kBase + 0; // fewer than 30 bytes or another signature: the member list ends
+constexpr int kNoWorkFolder = kBase + 1;
+constexpr int kEmptyName = kBase + 2;
+constexpr int kDescriptorRead = kBase + 3;
+constexpr int kNoEntry = kBase + 5;
+constexpr int kNoMemberStream = kBase + 6;
+constexpr int kNoTempName = kBase + 7;
+constexpr int kUnsupportedMethod = kBase + 8;
+constexpr int kUnsupportedMode = kBase + 9;
+static_assert(EngineResult::Range::Contains(EngineResult::Range::kZip, kUnsupportedMode));
 } // namespace ZipResult
 
 // How the archive treats its stream when it resets.

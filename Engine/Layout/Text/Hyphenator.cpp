@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Engine/Layout/LayoutEngine.h"
+#include "Engine/Layout/LayoutResourceRoot.h"
 #include "Engine/Layout/Text/LayoutResource.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/Stream/StreamFactory.h"
-#include "Engine/Layout/LayoutEngine.h"
+#include "Engine/Layout/LayoutResourceRoot.h"
 
 std::wstring LayoutResourcePath(const wchar_t* relativePath)
 {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/AnnotFactory.h"
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Annot/MarkupAnnot.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -72,7 +73,7 @@ CDPKAnnotList::CDPKAnnotList(IDPKAnnotOwner* owner, const CDPKValue& annots, int
         array->GetAt(entry, i);
         if (!entry.IsDict())
             continue;
-        std::unique_ptr<CDPKAnnotation> annotation = CDPKAnnotation::Create(owner, entry, m_annots);
+        std::unique_ptr<CDPKAnnotation> annotation = CDPKAnnotFactory::Create(owner, entry, m_annots);
         if (annotation == nullptr)
             continue;
         if (annotation->Appearance() != nullptr && annotation->Appearance()->BlendFlag())
@@ -199,7 +200,7 @@ CDPKAnnotation* CDPKAnnotList::Add(int kind)
     if (!CDPKAnnotation::IsCreatable(kind) || !m_annots.IsArray())
         return nullptr;
     std::unique_ptr<CDPKAnnotation> annotation =
-        CDPKAnnotation::CreateNew(m_owner, kind, CDPKAnnotListEditor::NextProvisionalNumber(), m_annots);
+        CDPKAnnotFactory::CreateNew(m_owner, kind, CDPKAnnotListEditor::NextProvisionalNumber(), m_annots);
     CDPKArray* array = m_annots.GetArray();
     if (annotation == nullptr || array == nullptr)
         return nullptr;

@@ -11,12 +11,6 @@
 #include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
-#include "Engine/PDF/Annot/LinkAnnot.h"
-#include "Engine/PDF/Annot/MarkupAnnot.h"
-#include "Engine/PDF/Annot/MediaAnnots.h"
-#include "Engine/PDF/Annot/NoteAnnots.h"
-#include "Engine/PDF/Annot/ShapeAnnots.h"
-#include "Engine/PDF/Annot/WatermarkAnnot.h"
 #include "Engine/PDF/Core/TextString.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
@@ -36,45 +30,39 @@ constexpr int kFlagNoView = 32;
 // A width this close to 1 is the default border and is not written.
 constexpr double kDefaultTolerance = 0.0001;
 
-template <typename T>
-std::unique_ptr<CDPKAnnotation> Make(IDPKAnnotOwner* owner, int kind)
-{
-    return std::make_unique<T>(owner, kind);
-}
-
-// The factory's table: a Subtype name, its kind and its class.
-struct SubtypeClass {
+// The Subtype names of the kinds; the factory (AnnotFactory.cpp) gives each
+// kind its class.
+struct SubtypeEntry {
     const char* name;
     int kind;
-    std::unique_ptr<CDPKAnnotation> (*make)(IDPKAnnotOwner* owner, int kind);
 };
-const SubtypeClass kSubtypes[] = {
-    {"Text", kDPKAnnotText, Make<CDPKTextAnnot>},
-    {"Popup", kDPKAnnotPopup, Make<CDPKPopupAnnot>},
-    {"Link", kDPKAnnotLink, Make<CDPKLinkAnnot>},
-    {"FreeText", kDPKAnnotFreeText, Make<CDPKFreeTextAnnot>},
-    {"Highlight", kDPKAnnotHighlight, Make<CDPKMarkupAnnot>},
-    {"Underline", kDPKAnnotUnderline, Make<CDPKMarkupAnnot>},
-    {"Squiggly", kDPKAnnotSquiggly, Make<CDPKMarkupAnnot>},
-    {"StrikeOut", kDPKAnnotStrikeOut, Make<CDPKMarkupAnnot>},
-    {"Caret", kDPKAnnotCaret, Make<CDPKCaretAnnot>},
-    {"Stamp", kDPKAnnotStamp, Make<CDPKStampAnnot>},
-    {"Ink", kDPKAnnotInk, Make<CDPKInkAnnot>},
-    {"Line", kDPKAnnotLine, Make<CDPKLineAnnot>},
-    {"FileAttachment", kDPKAnnotFileAttachment, Make<CDPKFileAttachmentAnnot>},
-    {"Sound", kDPKAnnotSound, Make<CDPKSoundAnnot>},
-    {"Movie", kDPKAnnotMovie, Make<CDPKMovieAnnot>},
-    {"Screen", kDPKAnnotScreen, Make<CDPKScreenAnnot>},
-    {"Watermark", kDPKAnnotWatermark, Make<CDPKWatermarkAnnot>},
-    {"Polygon", kDPKAnnotPolygon, Make<CDPKPolygonAnnot>},
-    {"PolyLine", kDPKAnnotPolyLine, Make<CDPKPolygonAnnot>},
-    {"Square", kDPKAnnotSquare, Make<CDPKSquareCircleAnnot>},
-    {"Circle", kDPKAnnotCircle, Make<CDPKSquareCircleAnnot>},
+const SubtypeEntry kSubtypes[] = {
+    {"Text", kDPKAnnotText},
+    {"Popup", kDPKAnnotPopup},
+    {"Link", kDPKAnnotLink},
+    {"FreeText", kDPKAnnotFreeText},
+    {"Highlight", kDPKAnnotHighlight},
+    {"Underline", kDPKAnnotUnderline},
+    {"Squiggly", kDPKAnnotSquiggly},
+    {"StrikeOut", kDPKAnnotStrikeOut},
+    {"Caret", kDPKAnnotCaret},
+    {"Stamp", kDPKAnnotStamp},
+    {"Ink", kDPKAnnotInk},
+    {"Line", kDPKAnnotLine},
+    {"FileAttachment", kDPKAnnotFileAttachment},
+    {"Sound", kDPKAnnotSound},
+    {"Movie", kDPKAnnotMovie},
+    {"Screen", kDPKAnnotScreen},
+    {"Watermark", kDPKAnnotWatermark},
+    {"Polygon", kDPKAnnotPolygon},
+    {"PolyLine", kDPKAnnotPolyLine},
+    {"Square", kDPKAnnotSquare},
+    {"Circle", kDPKAnnotCircle},
 };
 
-const SubtypeClass* FindSubtype(const char* name)
+const SubtypeEntry* FindSubtype(const char* name)
 {
-    for (const SubtypeClass& entry : kSubtypes) {
+    for (const SubtypeEntry& entry : kSubtypes) {
         if (name != nullptr && std::strcmp(name, entry.name) == 0)
             return &entry;
     }
@@ -94,38 +82,23 @@ CDPKAnnotation::~CDPKAnnotation()
 
 int CDPKAnnotation::KindOfSubtype(const char* name)
 {
-    const SubtypeClass* entry = FindSubtype(name);
+    const SubtypeEntry* entry = FindSubtype(name);
     return entry != nullptr ? entry->kind : kDPKAnnotOther;
 }
 
 const char* CDPKAnnotation::SubtypeName(int kind)
 {
-    for (const SubtypeClass& entry : kSubtypes) {
+    for (const SubtypeEntry& entry : kSubtypes) {
         if (entry.kind == kind)
             return entry.name;
     }
     return nullptr;
 }
 
-std::unique_ptr<CDPKAnnotation> CDPKAnnotation::Create(IDPKAnnotOwner* owner, const CDPKValue& dictionary,
-                                                       const CDPKValue& annots)
+void CDPKAnnotation::InitRead(const CDPKValue& dictionary, const CDPKValue& annots)
 {
-    const CDPKDict* dict = dictionary.GetDict();
-    if (owner == nullptr || dict == nullptr || annots.IsNone())
-        return nullptr;
-    CDPKValue subtype;
-    dict->Get(subtype, DPKNames::Subtype);
-    if (!subtype.IsName())
-        return nullptr;
-    const SubtypeClass* entry = FindSubtype(subtype.GetName());
-    std::unique_ptr<CDPKAnnotation> annotation;
-    if (entry != nullptr)
-        annotation = entry->make(owner, entry->kind);
-    else
-        annotation = std::make_unique<CDPKGenericAnnot>(owner);
-    annotation->m_annots = annots;
-    annotation->Read(dictionary);
-    return annotation;
+    m_annots = annots;
+    Read(dictionary);
 }
 
 bool CDPKAnnotation::IsCreatable(int kind)
@@ -134,34 +107,23 @@ bool CDPKAnnotation::IsCreatable(int kind)
     return kind >= kDPKAnnotText && kind <= kDPKAnnotCircle && (kind < kDPKAnnotFileAttachment || kind > kDPKAnnotScreen);
 }
 
-std::unique_ptr<CDPKAnnotation> CDPKAnnotation::CreateNew(IDPKAnnotOwner* owner, int kind, int number,
-                                                          const CDPKValue& annots)
+bool CDPKAnnotation::InitNew(int number, const CDPKValue& annots)
 {
-    if (owner == nullptr || !IsCreatable(kind))
-        return nullptr;
-    const SubtypeClass* entry = nullptr;
-    for (const SubtypeClass& candidate : kSubtypes) {
-        if (candidate.kind == kind)
-            entry = &candidate;
-    }
-    if (entry == nullptr)
-        return nullptr;
-    std::unique_ptr<CDPKAnnotation> annotation = entry->make(owner, kind);
-    CDPKObjectOwner* objects = annotation->ObjectOwner();
+    CDPKObjectOwner* objects = ObjectOwner();
     if (objects == nullptr)
-        return nullptr;
+        return false;
     CDPKValue dictionary;
     CDPKDict::Create(dictionary, objects, 1, number, -1);
     CDPKDict* dict = dictionary.GetDict();
     if (dict == nullptr)
-        return nullptr;
+        return false;
     CDPKValue type;
     type.SetName(DPKNames::Annot);
     dict->Set(DPKNames::Type, type);
-    annotation->m_annots = annots;
-    annotation->m_dictionary = dictionary;
-    annotation->m_changeState = kDPKChangeNew;
-    return annotation;
+    m_annots = annots;
+    m_dictionary = dictionary;
+    m_changeState = kDPKChangeNew;
+    return true;
 }
 
 void* CDPKAnnotation::QueryInterface(int id)

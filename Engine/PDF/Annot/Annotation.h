@@ -1,9 +1,9 @@
 // CDPKAnnotation: one annotation of a PDF page, made from its dictionary by
-// the factory of the page's annotation list. The base reads what every
-// subtype shares (rectangle, border, colour, texts, flags, the normal
-// appearance) and hit-tests links; every subtype of the factory's table has
-// a class of its own, any other subtype is read as the base
-// (CDPKGenericAnnot) with kind 0.
+// the factory of the page's annotation list (AnnotFactory.h), which sits
+// above the subtypes. The base reads what every subtype shares (rectangle,
+// border, colour, texts, flags, the normal appearance) and hit-tests links;
+// every subtype of the factory's table has a class of its own, any other
+// subtype is read as the base (CDPKGenericAnnot) with kind 0.
 #pragma once
 
 #include <memory>
@@ -25,17 +25,9 @@ public:
     CDPKAnnotation(IDPKAnnotOwner* owner, int kind);
     ~CDPKAnnotation() override;
 
-    // The annotation of a dictionary, its class chosen by Subtype; null
-    // without a document, without a value or when Subtype is no name.
-    static std::unique_ptr<CDPKAnnotation> Create(IDPKAnnotOwner* owner, const CDPKValue& dictionary,
-                                                  const CDPKValue& annots);
-    // A new annotation of kind over a fresh empty dictionary of owner,
-    // numbered provisionally (number, generation -1) and holding /Type
-    // /Annot; new (change state 2). Null for kinds 13-16 and those outside
-    // 1-21.
+    // The kinds the factory can make new: not 13-16 (files, sounds and
+    // movies) nor those outside 1-21.
     static bool IsCreatable(int kind);
-    static std::unique_ptr<CDPKAnnotation> CreateNew(IDPKAnnotOwner* owner, int kind, int number,
-                                                     const CDPKValue& annots);
     // The kind of a Subtype name; kDPKAnnotOther for names outside the table.
     static int KindOfSubtype(const char* name);
     // The Subtype name of a kind of the table; null for kind 0 and others.
@@ -93,6 +85,15 @@ public:
 
 protected:
     friend class CDPKAnnotationEditor;
+    friend class CDPKAnnotFactory;
+
+    // Of a dictionary read from the file: keeps the page's Annots array and
+    // reads the keys.
+    void InitRead(const CDPKValue& dictionary, const CDPKValue& annots);
+    // Of a new annotation: a fresh empty dictionary of the document,
+    // numbered provisionally (number, generation -1) and holding /Type
+    // /Annot; new (change state 2). False without the document's objects.
+    bool InitNew(int number, const CDPKValue& annots);
 
     // A new editor of the class's kind; null where the kind cannot be
     // changed.

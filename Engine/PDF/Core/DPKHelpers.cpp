@@ -31,8 +31,6 @@ char* DPKStrDup(const char* text)
     return copy;
 }
 
-void* DPKIdentity(void* value) { return value; }
-
 bool DPKIsCodecAvailable(int number)
 {
     if (number < 0 || number >= kCodecNumbers)

@@ -5,9 +5,6 @@
 // for null or when memory runs out. Freed with free().
 char* DPKStrDup(const char* text);
 
-// Its argument, unchanged.
-void* DPKIdentity(void* value);
-
 // True when the codec library can make a decoder or an encoder for the codec
 // number (0-254); each number is asked once and the answer remembered.
 // Numbers outside 0-254 are not codecs.

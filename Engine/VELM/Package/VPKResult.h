@@ -4,51 +4,56 @@
 // kVPKPackageSave.
 #pragma once
 
+#include "Engine/Base/EngineResult.h"
+
 namespace VPKResult {
 
+constexpr int kBase = EngineResult::Range::kVPK.first;
+
 // Header.
-constexpr int kBadSignature = 5000;   // not "@VPK"
-constexpr int kBadVersion = 5001;     // neither 0x0100 nor 0x0101
-constexpr int kBadHeaderField = 5002; // count, reserved byte, width or first-section offset
-constexpr int kHeaderReadFailed = 5003;
-constexpr int kHeaderWriteFailed = 5004;
-constexpr int kHeaderUpdateFailed = 5005;
+constexpr int kBadSignature = kBase + 0;   // not "@VPK"
+constexpr int kBadVersion = kBase + 1;     // neither 0x0100 nor 0x0101
+constexpr int kBadHeaderField = kBase + 2; // count, reserved byte, width or first-section offset
+constexpr int kHeaderReadFailed = kBase + 3;
+constexpr int kHeaderWriteFailed = kBase + 4;
+constexpr int kHeaderUpdateFailed = kBase + 5;
 
 // Index sections.
-constexpr int kSectionFormat = 5010; // width or version the section cannot be read with
-constexpr int kBadSectionHeader = 5021;
-constexpr int kDigestMismatch = 5022; // also a block whose checksum does not match
-constexpr int kBadNameTable = 5023;
-constexpr int kBadEntryTable = 5024;
-constexpr int kUnreadableData = 5025; // a block that is not (wholly) in the file
-constexpr int kShortChain = 5026;
+constexpr int kSectionFormat = kBase + 10; // width or version the section cannot be read with
+constexpr int kBadSectionHeader = kBase + 21;
+constexpr int kDigestMismatch = kBase + 22; // also a block whose checksum does not match
+constexpr int kBadNameTable = kBase + 23;
+constexpr int kBadEntryTable = kBase + 24;
+constexpr int kUnreadableData = kBase + 25; // a block that is not (wholly) in the file
+constexpr int kShortChain = kBase + 26;
 
 // Writing a section.
-constexpr int kSectionHeaderWrite = 5031;
-constexpr int kSectionHeaderComplete = 5032;
-constexpr int kNameTableWrite = 5033;
-constexpr int kEntryTableWrite = 5034;
-constexpr int kDataAreaWrite = 5035;
-constexpr int kNextFieldWrite = 5036;
-constexpr int kBaseFieldWrite = 5037;
+constexpr int kSectionHeaderWrite = kBase + 31;
+constexpr int kSectionHeaderComplete = kBase + 32;
+constexpr int kNameTableWrite = kBase + 33;
+constexpr int kEntryTableWrite = kBase + 34;
+constexpr int kDataAreaWrite = kBase + 35;
+constexpr int kNextFieldWrite = kBase + 36;
+constexpr int kBaseFieldWrite = kBase + 37;
 
 // Paths and the folder tree.
-constexpr int kBadPath = 5050;
-constexpr int kBadNodeName = 5051;
-constexpr int kCannotRemoveNode = 5052;
-constexpr int kNoPart = 5054;
+constexpr int kBadPath = kBase + 50;
+constexpr int kBadNodeName = kBase + 51;
+constexpr int kCannotRemoveNode = kBase + 52;
+constexpr int kNoPart = kBase + 54;
 
 // The package object.
-constexpr int kNoFolders = 5060; // work or resource folder missing, bad Create arguments
-constexpr int kInconsistentEntries = 5061;
-constexpr int kSchemaPartFailed = 5062;
-constexpr int kNoStream = 5063;
-constexpr int kBadEntryKind = 5064;
-constexpr int kNoTempStream = 5065;
-constexpr int kCannotCreateFile = 5066;
-constexpr int kNoSchemaFile = 5068;
-constexpr int kBadWriteArgument = 5070;
-constexpr int kNoDataStream = 5071;
-constexpr int kReadOnly = 5072;
+constexpr int kNoFolders = kBase + 60; // work or resource folder missing, bad Create arguments
+constexpr int kInconsistentEntries = kBase + 61;
+constexpr int kSchemaPartFailed = kBase + 62;
+constexpr int kNoStream = kBase + 63;
+constexpr int kBadEntryKind = kBase + 64;
+constexpr int kNoTempStream = kBase + 65;
+constexpr int kCannotCreateFile = kBase + 66;
+constexpr int kNoSchemaFile = kBase + 68;
+constexpr int kBadWriteArgument = kBase + 70;
+constexpr int kNoDataStream = kBase + 71;
+constexpr int kReadOnly = kBase + 72;
+static_assert(EngineResult::Range::Contains(EngineResult::Range::kVPK, kReadOnly));
 
 } // namespace VPKResult

@@ -1,4 +1,6 @@
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/Crypto/SecurityResult.h"
+#include "Engine/Base/Zip/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,47 @@ TEST(EngineResultTest, LocationCodesAreNotWrittenAsNumbers)
             }
         }
     }
+}
+
+// Every family of codes takes its base from one range of the table; two
+// ranges that share a number would let one code name two failures.
+TEST(EngineResultTest, NoTwoCodeRangesOverlap)
+{
+    namespace Range = EngineResult::Range;
+    for (const Range::SRange& range : Range::kAll)
+        EXPECT_LE(range.first, range.last) << range.family;
+    for (size_t i = 0; i < std::size(Range::kAll); ++i) {
+        for (size_t j = i + 1; j < std::size(Range::kAll); ++j) {
+            const Range::SRange& a = Range::kAll[i];
+            const Range::SRange& b = Range::kAll[j];
+            EXPECT_TRUE(a.last < b.first || b.last < a.first) << a.family << " and " << b.family;
+        }
+    }
+    // The families keep the numbers stored files and callers know.
+    struct SCase {
+        int code;
+        int expected;
+        const Range::SRange& range;
+    };
+    const SCase cases[] = {
+        {EngineResult::kNotInitialised, 10, Range::kShared},
+        {EngineResult::kStreamNotOpen, 6001, Range::kStream},
+        {EngineResult::kStreamBadOpenMode, 6009, Range::kStream},
+        {ZipResult::kNoHeader, 7000, Range::kZip},
+        {ZipResult::kUnsupportedMethod, 7008, Range::kZip},
+        {SecurityResult::kOutOfMemory, 2001, Range::kSecurity},
+        {SecurityResult::kDigestFailed, 2111, Range::kSecurity},
+        {EngineResult::Location(999, 1), 9990001, Range::kLocation},
+        {EngineResult::Location(5220, 9999), 52209999, Range::kLocation},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(c.code, c.expected);
+        EXPECT_TRUE(Range::Contains(c.range, c.code)) << c.code << " outside " << c.range.family;
+    }
+    // The shared out-of-memory code is not the security handlers' own.
+    EXPECT_NE(SecurityResult::kOutOfMemory, EngineResult::kOutOfMemory);
+    for (int file : EngineResult::LocationFile::kAll)
+        EXPECT_TRUE(Range::Contains(Range::kLocation, EngineResult::Location(file, 0))) << file;
 }
 
 } // namespace

@@ -317,6 +317,9 @@ TEST(Image, JpegAtBestQualityKeepsThePicture)
 
 TEST(Image, JpegEncodingErrorIsAFailureNotAnExit)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address-space limit leaves the sanitizer's own allocator no room";
+#endif
     // A fresh process: the heap and the arenas of earlier tests would hold
     // the output under the limit.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

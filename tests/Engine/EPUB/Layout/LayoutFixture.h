@@ -17,6 +17,14 @@ protected:
     static constexpr double kPageHeight = 300;
     static constexpr double kFontPx = 20;
 
+    // The book goes before the engine stops.
+    void TearDown() override
+    {
+        layout.reset();
+        package.reset();
+        ChapterTest::TearDown();
+    }
+
     void SetUp() override
     {
         ChapterTest::SetUp();

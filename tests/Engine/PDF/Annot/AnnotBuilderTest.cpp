@@ -22,6 +22,7 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/Parser.h"
+#include "support/FailingAllocations.h"
 #include "support/PdfAnnotPage.h"
 #include "support/PdfMemoryDocument.h"
 
@@ -416,15 +417,25 @@ TEST_F(AnnotBuilderTest, TextOnAnAppearanceFromTheFileWritesNothing)
 
 TEST_F(AnnotBuilderTest, TextPositionIsFreedWithTheObject)
 {
-    // A text object left open, on an active and on an inactive appearance:
-    // the leak checker of the sanitizer builds sees the record go.
-    auto a = Active();
-    a->BeginText();
-    auto b = FromFile();
-    b->BeginText();
-    a.reset();
-    b.reset();
-    SUCCEED();
+    // A text object left open, on an active and on an inactive appearance,
+    // leaves nothing allocated once the appearances go: what making and
+    // dropping them leaves is the same with and without the open text (the
+    // leak checker of `make asan` sees the same).
+    const auto left = [this](bool text) {
+        CCountedAllocations count;
+        {
+            auto a = Active();
+            auto b = FromFile();
+            if (text) {
+                a->BeginText();
+                b->BeginText();
+            }
+        }
+        return count.Outstanding();
+    };
+    left(false); // the first appearances fill the document's caches
+    const long without = left(false);
+    EXPECT_EQ(left(true), without);
 }
 
 } // namespace

@@ -39,9 +39,21 @@ protected:
                                                      {"Subtype", doc.NameValue("Type1")},
                                                      {"BaseFont", doc.NameValue("Courier")}})}});
         stream = PdfStreamOf(doc.Dict({{"Resources", doc.Dict({{"Font", fonts}})}}), content);
+        DropInterpreter();
         interpreter = std::make_unique<CDPKContentInterpreter>();
         interpreter->Run(nullptr, &doc, stream, nullptr, &cache, nullptr, mode);
     }
+
+    // The states of a nested run's items are the caller's.
+    void DropInterpreter()
+    {
+        if (interpreter != nullptr) {
+            for (const DPKPaintedItem& item : interpreter->GetPaintedItems())
+                delete item.state;
+        }
+        interpreter.reset();
+    }
+    void TearDown() override { DropInterpreter(); }
 
     std::vector<CDPKFontResource*> TextItems() const
     {

@@ -21,13 +21,6 @@ TEST(DPKHelpersTest, StrDupCopiesWithTheTerminator)
     EXPECT_EQ(DPKStrDup(nullptr), nullptr);
 }
 
-TEST(DPKHelpersTest, IdentityReturnsItsArgument)
-{
-    int value = 0;
-    EXPECT_EQ(DPKIdentity(&value), &value);
-    EXPECT_EQ(DPKIdentity(nullptr), nullptr);
-}
-
 TEST(DPKHelpersTest, CodecAvailability)
 {
     struct Case {

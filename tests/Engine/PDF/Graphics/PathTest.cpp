@@ -16,6 +16,7 @@
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/Shading.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawCanvas.h"
@@ -674,7 +675,8 @@ namespace {
 
 // Stands in for a shading: paints green over everything the clip lets
 // through, and counts its draws.
-class FloodShading final : public CDPKResourceObject {
+// A shading (the fill reads its pattern matrix) that floods the clip green.
+class FloodShading final : public CDPKShading {
 public:
     int GetKind() const override { return m_kind; }
     int Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix&, const DPKRect*, int, CDPKGState*, void*,

@@ -500,7 +500,6 @@ TEST(ObjectParserTest, StreamBodies)
         EXPECT_FALSE(stream->HasKey());
         CDPKByteStream* data = const_cast<CDPKStream*>(stream)->OpenDecoded();
         ASSERT_NE(data, nullptr);
-        data->AddRef();
         data->Reset();
         char bytes[6] = {};
         int32_t count = 0;

@@ -41,7 +41,7 @@ struct Probe {
 };
 
 struct Scene {
-    const char* name;
+    std::string name;
     int renderFlags;
     std::function<void(CDrawDevice&)> draw;
     std::vector<Probe> probes;
@@ -186,7 +186,7 @@ std::vector<Scene> Scenes()
     for (double gamma : {1.0, 1.8, 2.6}) {
         char name[32];
         std::snprintf(name, sizeof name, "glyphs-gamma-%.1f", gamma);
-        s.push_back({strdup(name),
+        s.push_back({name,
                      0,
                      [gamma](CDrawDevice& d) {
                          d.SetTextGamma(gamma);

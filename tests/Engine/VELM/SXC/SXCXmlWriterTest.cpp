@@ -9,6 +9,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/SXC/XEKStreamWrapper.h"
+#include "support/FailingAllocations.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -137,15 +138,37 @@ TEST(SXCXmlWriterTest, NumberForms)
               "<e>1e-07-2147483648</e>");
 }
 
-TEST(SXCXmlWriterTest, WithoutOutputNothingHappens)
+TEST(SXCXmlWriterTest, WithoutOutputOrNamesNothingIsWritten)
 {
+    // Without an output every event is dropped: nothing is kept either.
+    CCountedAllocations count;
     CSXCXmlWriter writer(nullptr);
     writer.StartDocument();
     writer.StartElement(L"a");
+    writer.StartAttribute(L"b");
     writer.Text(L"x", -1);
+    writer.EndAttribute();
+    writer.NarrowText("y", 1);
+    writer.Integer(7);
     writer.EndElement(L"a");
     writer.EndDocument();
-    SUCCEED();
+    EXPECT_EQ(count.Outstanding(), 0);
+    // Null names and texts are dropped alike, inside an element too.
+    EXPECT_EQ(Written([](CSXCXmlWriter& w) {
+                  w.StartElement(nullptr);
+                  w.Text(nullptr, 3);
+                  w.NarrowText(nullptr, -1);
+                  w.EndElement(nullptr);
+              }),
+              "");
+    EXPECT_EQ(Written([](CSXCXmlWriter& w) {
+                  w.StartElement(L"a");
+                  w.StartAttribute(nullptr);
+                  w.Text(nullptr, 2);
+                  w.EndElement(nullptr);
+                  w.EndElement(L"a");
+              }),
+              "<a></a>");
 }
 
 } // namespace
