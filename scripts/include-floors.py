@@ -54,7 +54,8 @@ FACES = {
         "EngineResult.h",           # the engine's status codes
         "FileSystem.h",             # temporary files, replacing a file
         "MD5.h",
-        "TextHelpers.h",            # hex digits and small text helpers
+        "NumberParse.h",            # numbers and hex digits read from text
+        "TextHelpers.h",            # small text helpers
         "WideString.h",
         "XmlEventReader.h",         # the XML event reader
     ],
@@ -62,6 +63,7 @@ FACES = {
     "Render": [
         "Device/BitmapBuffer.h",    # the caller's pixel buffer pages are drawn into
         "Device/DrawDevice.h",      # the drawing device over it
+        "Font/FontCache.h",         # the process's faces, opened through FreeType's cache
         "Font/FontRegistry.h",      # font names to files
         "Font/FreeTypeLibrary.h",
         "Font/IFontRegistry.h",

@@ -11,7 +11,7 @@ constexpr int kOk = EngineResult::kOk;
 constexpr int kInvalidArgument = EngineResult::kInvalidArgument;
 constexpr int kOutOfMemory = EngineResult::kOutOfMemory;
 
-constexpr int kBase = 6800;
+constexpr int kBase = EngineResult::Range::kStore.first;
 constexpr int kNoConnection = kBase + 1;    // the store was made without a database
 constexpr int kCannotOpen = kBase + 2;      // the file could not be opened or made
 constexpr int kDamaged = kBase + 3;         // the file is not a database, or its pages are malformed
@@ -24,7 +24,8 @@ constexpr int kStatementFailed = kBase + 9; // the statement is wrong for the sc
 constexpr int kSchemaTooNew = kBase + 10;   // the file's schema is newer than this program's migrations
 constexpr int kMisuse = kBase + 11;         // a call out of order (a finished statement, a bad parameter index)
 constexpr int kFailed = kBase + 12;         // any other failure SQLite reports
-constexpr int kLast = kBase + 99;
+constexpr int kLast = EngineResult::Range::kStore.last;
+static_assert(kFailed <= kLast, "the store's codes stay in its range");
 
 } // namespace StoreResult
 
