@@ -22,7 +22,7 @@ EngineFolders& Folders()
     return folders;
 }
 
-bool IsEmptyText(const wchar_t* text) { return text == nullptr || *text == 0; }
+bool IsNoFolder(const wchar_t* folder) { return folder == nullptr || *folder == 0; }
 
 } // namespace
 
@@ -34,7 +34,7 @@ bool EngineFoldersJoin(const wchar_t* resourceFolder, const wchar_t* temporaryFo
         folders.resource.Fill(resourceFolder, CResourceRoot::Separator::kEnsure);
         folders.temporary.Clear();
     }
-    if (folders.temporary.Wide() == nullptr && !IsEmptyText(temporaryFolder))
+    if (folders.temporary.Wide() == nullptr && !IsNoFolder(temporaryFolder))
         folders.temporary.Fill(temporaryFolder, CResourceRoot::Separator::kEnsure);
     return folders.resource.Wide() != nullptr;
 }
