@@ -75,7 +75,7 @@ public:
         if (m_doc == nullptr)
             return std::nullopt;
         PixelTarget target(74, 105);
-        CXEKPage* page = m_doc->GetPage(1);
+        IXEKPage* page = m_doc->GetPage(1);
         __EK_RENDEROPTION option;
         option.nPageIndex = 1;
         option.pDevTarget = &target.buffer;
