@@ -14,6 +14,7 @@
 #include <pango/pangocairo.h>
 
 #include "Engine/TXT/TxtRender.h"
+#include "Engine/VELM/Binding/EngineStart.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -80,7 +81,14 @@ void TxtDrawPagesOurs(benchmark::State& state)
     options.pageHeight = kHeight;
     options.fontSize = kSize;
     const std::string root = ORVIA_RESOURCE_DIR "/../";
-    options.resourceRoot = std::wstring(root.begin(), root.end());
+    // The renderer stands on the VELM engine, started for the run.
+    if (XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr) != 0) {
+        state.SkipWithError("the VELM engine does not start");
+        return;
+    }
+    struct Stop {
+        ~Stop() { XEKTerminate(); }
+    } stop;
     CTxtRender render;
     std::string error;
     if (render.Open(options, &error) != 0) {

@@ -12,6 +12,7 @@
 
 #include "Engine/TXT/TxtFile.h"
 #include "Engine/TXT/TxtRender.h"
+#include "Engine/VELM/Binding/EngineStart.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace ORVIA_UNITY_ID {
@@ -30,7 +31,11 @@ CTxtRender& Renderer()
         options.pageHeight = kHeight;
         options.fontSize = 12;
         const std::string root = ORVIA_RESOURCE_DIR "/../";
-        options.resourceRoot = std::wstring(root.begin(), root.end());
+        // Started for the life of the process, as the renderer is kept.
+        if (XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr) != 0) {
+            std::fprintf(stderr, "txt_render: the VELM engine does not start\n");
+            std::abort();
+        }
         std::string error;
         if (made->Open(options, &error) != 0) {
             std::fprintf(stderr, "txt_render: %s\n", error.c_str());

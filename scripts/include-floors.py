@@ -79,6 +79,7 @@ FACES = {
     "EPUB": ["EPUBEngine.h"],
     "VELM": ["VELMEngine.h"],
     "TXT": ["TXTEngine.h"],
+    "Set": ["EngineSet.h"],         # the one start and stop of all the engines
 }
 # The format engines: one face header each, checked once it exists.
 ENGINES = ("PDF", "EPUB", "VELM", "TXT")

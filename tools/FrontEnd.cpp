@@ -12,6 +12,7 @@
 #include "tools/EpubCommands.h"
 #include "tools/EpubPages.h"
 #include "tools/PdfCommands.h"
+#include "tools/ResourceFolder.h"
 #include "tools/TxtCommands.h"
 #include "tools/VelmCommands.h"
 
@@ -226,6 +227,8 @@ int RunOrvia(const std::vector<std::string>& args, const FrontEndSetup& setup, s
     }
     const CommandRun run{parsed, setup, out, err};
     try {
+        // The engines' one start; a command's own engine start only counts.
+        const CEngineSetStart engines(setup.resourceRoot, setup.tempFolder);
         return RunCommand(run);
     } catch (const std::bad_alloc&) {
         return run.Fail("out of memory", EngineResult::kOutOfMemory);

@@ -18,3 +18,18 @@ using pf::IsResourceFolder;
 // The temporary folder the engines are handed for their work files: the
 // value of TMPDIR when it is set and not empty (null: not set), else "/tmp".
 std::string TemporaryFolder(const char* variable);
+
+// The engines started once through the engine set (Engine/Set/EngineSet.h)
+// on the folders found, for as long as a command runs; an empty resource
+// root starts them on the current directory.
+class CEngineSetStart {
+public:
+    CEngineSetStart(const std::string& resourceRoot, const std::string& temporaryFolder);
+    ~CEngineSetStart();
+    CEngineSetStart(const CEngineSetStart&) = delete;
+    CEngineSetStart& operator=(const CEngineSetStart&) = delete;
+    int Status() const { return m_status; }
+
+private:
+    int m_status;
+};

@@ -12,6 +12,7 @@
 #include "Engine/TXT/TXTEngine.h"
 #include "tools/CommandText.h"
 #include "tools/PageImageFile.h"
+#include "tools/ResourceFolder.h"
 #include "tools/TextOutput.h"
 
 namespace {
@@ -217,11 +218,11 @@ int WithLaidOutBook(const CommandRun& run, Command command)
     if (run.setup.resourceRoot.empty()) {
         return run.Fail(run.setup.resourceError);
     }
+    const CEngineSetStart engines(run.setup.resourceRoot, run.setup.tempFolder);
     TxtRenderOptions options;
     options.pageWidth = args.width;
     options.pageHeight = args.height;
     options.fontSize = args.fontSize;
-    options.resourceRoot = WidenArgument(run.setup.resourceRoot);
     if (!args.font.empty()) {
         // The file's own path names it.
         const std::wstring path = WidenArgument(args.font);

@@ -3,21 +3,22 @@
 #include <atomic>
 #include <mutex>
 
-#include "Engine/Base/ResourceRoot.h"
+#include "Engine/Base/EngineFolders.h"
 #include "Engine/EPUB/Vocabulary.h"
 
 namespace {
 
+void TearDownEngine();
+
 // The engine's process-wide state. The kit starts the engine once, and a
 // second engine instance may start and stop it again from a background
-// thread, so starts and stops are counted under a lock; what the first start
-// builds stays as it is until the last stop.
+// thread, so starts and stops are counted under the use's lock; what the
+// first start builds stays as it is until the tear-down, which waits for the
+// last open package. The folders are the engines' shared ones.
 struct EpubEngineState {
-    std::mutex lock;
+    CEngineUse use{&TearDownEngine};
     int startCount = 0;
     std::atomic<int> startStatus{0};
-    CResourceRoot resourceDirectory;
-    CResourceRoot workingDirectory;
 };
 
 EpubEngineState& State()
@@ -26,42 +27,64 @@ EpubEngineState& State()
     return state;
 }
 
-bool IsEmpty(const wchar_t* text) { return text == nullptr || *text == 0; }
+// The last stop's work, or the last open package's when the stop waited for
+// it; under the use's lock.
+void TearDownEngine()
+{
+    EPKTearDownVocabulary();
+    EngineFoldersLeave();
+}
 
 } // namespace
 
 int InitEPKEngine(const wchar_t* resourceDirectory, const wchar_t* workingDirectory, const wchar_t*)
 {
     EpubEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     const int before = state.startCount++;
     if (before >= 1)
         return state.startStatus.load(std::memory_order_relaxed);
+    if (state.use.IsSetUp()) {
+        if (state.use.IsStopPending()) {
+            // The last stop waits for open packages: take its set-up over.
+            state.use.MarkSetUp();
+            return state.startStatus.load(std::memory_order_relaxed);
+        }
+        // A start after a stop without a start (the count came from below
+        // zero) set the engine up: this one is a first start all the same
+        // and joins the folders anew.
+        EngineFoldersLeave();
+    }
     const bool built = EPKSetUpVocabulary();
-    const bool haveResources = state.resourceDirectory.Fill(resourceDirectory, CResourceRoot::Separator::kAsGiven);
+    const bool haveResources = EngineFoldersJoin(resourceDirectory, workingDirectory);
     const int status = built && haveResources ? 0 : 1;
     state.startStatus.store(status, std::memory_order_relaxed);
-    state.workingDirectory.Clear();
-    if (!IsEmpty(workingDirectory))
-        state.workingDirectory.Fill(workingDirectory, CResourceRoot::Separator::kAsGiven);
+    state.use.MarkSetUp();
     return status;
 }
 
 int UninitEPKEngine()
 {
     EpubEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     const int before = state.startCount--;
     if (before >= 2)
         return 0;
-    EPKTearDownVocabulary();
-    state.resourceDirectory.Clear();
-    state.workingDirectory.Clear();
+    if (!state.use.IsSetUp()) {
+        // A stop without a start: nothing stands to be torn down, but the
+        // vocabulary of a failed build may be half made.
+        EPKTearDownVocabulary();
+        return 0;
+    }
+    if (state.use.EndNowOrDefer())
+        TearDownEngine();
     return 0;
 }
 
 int EPKStartStatus() { return State().startStatus.load(std::memory_order_relaxed); }
 
-const wchar_t* EPKResourceDirectory() { return State().resourceDirectory.Wide(); }
+const wchar_t* EPKResourceDirectory() { return State().use.IsSetUp() ? EngineResourceRoot() : nullptr; }
 
-const wchar_t* EPKWorkingDirectory() { return State().workingDirectory.Wide(); }
+const wchar_t* EPKWorkingDirectory() { return State().use.IsSetUp() ? EngineTemporaryFolder() : nullptr; }
+
+CEngineUse& EPKEngineUse() { return State().use; }

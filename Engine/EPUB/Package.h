@@ -16,6 +16,7 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/Chapter/IEPKChapterHost.h"
+#include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/IEPKPackage.h"
 #include "Engine/EPUB/PackageRecords.h"
 #include "Engine/EPUB/Style/CssParser.h"
@@ -200,6 +201,9 @@ private:
     EPKSpineEntry* Entry(int chapter) const;
     CWideString& MutableMetadataValue(int index);
 
+    // First, so that it goes last: the engine's vocabulary and style
+    // groups stay until the package has freed its styles.
+    CEngineDocument m_engineDocument{EPKEngineUse()};
     std::unique_ptr<EPKMetadataRecord> m_metadataRecord;
     std::vector<std::unique_ptr<EPKNavPoint>> m_ncxEntries;
     // No reader fills it; the outline looks at it between the NCX and the

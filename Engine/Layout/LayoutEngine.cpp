@@ -1,23 +1,25 @@
 #include "Engine/Layout/LayoutEngine.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
 
 #include "Engine/Base/Charset.h"
-#include "Engine/Base/ResourceRoot.h"
+#include "Engine/Base/EngineFolders.h"
 #include "Engine/Layout/Simple/SimpleBlockProcessor.h"
 #include "Engine/Layout/Text/GuessLanguage.h"
 
 namespace {
 
 // The engine's state: a TXT renderer on one thread and a book's pagination on
-// another each start and stop the engine, so the count is kept under a lock;
-// the root is filled by the first start and cleared by the last stop only.
+// another each start and stop the engine, so the count is kept under a lock.
+// The root is the engines' shared one, joined by the first start and left by
+// the last stop; it is read only while the engine is started.
 struct LayoutEngineState {
     std::mutex lock;
     int referenceCount = 0;
-    CResourceRoot root;
+    std::atomic<bool> started{false};
 };
 
 LayoutEngineState& State()
@@ -34,9 +36,11 @@ int InitLayoutEngine(const wchar_t* resourceRoot)
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.referenceCount <= 0) {
         state.referenceCount = 0;
-        if (state.root.Wide() == nullptr && !state.root.Fill(resourceRoot, CResourceRoot::Separator::kEnsure)) {
+        if (!EngineFoldersJoin(resourceRoot, nullptr)) {
+            EngineFoldersLeave();
             return 0;
         }
+        state.started.store(true, std::memory_order_release);
         InitLanguageData();
     }
     ++state.referenceCount;
@@ -53,13 +57,17 @@ int UninitLayoutEngine()
     }
     --state.referenceCount;
     if (state.referenceCount == 0) {
-        state.root.Clear();
         UnloadLanguageData();
+        state.started.store(false, std::memory_order_release);
+        EngineFoldersLeave();
     }
     return 1;
 }
 
-const wchar_t* GetLayoutResourceRoot() { return State().root.Wide(); }
+const wchar_t* GetLayoutResourceRoot()
+{
+    return State().started.load(std::memory_order_acquire) ? EngineResourceRoot() : nullptr;
+}
 
 ISimpleBlockProcessor* CreateSimpleBlockProcessor(const __MP_BOX* rect, int unit, int dpi, IMPFontEngine* engine)
 {

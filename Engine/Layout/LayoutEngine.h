@@ -11,9 +11,10 @@
 #include "Engine/Layout/Stream/IStreamBlockProcessor.h"
 
 // 1 when the engine is usable, 0 when no resource root could be set. Only the
-// first start (reference count 0) takes the root, from the argument or, when
-// it is null or empty, from the current directory; '/' is appended when
-// missing. It also loads the language-detection data.
+// first start (reference count 0) joins the engines' shared root
+// (Engine/Base/EngineFolders.h): the one another engine holds, else the
+// argument or, when it is null or empty, the current directory; '/' is
+// appended when missing. It also loads the language-detection data.
 int InitLayoutEngine(const wchar_t* resourceRoot);
 // 0 without a matching start; the last stop frees the root and the data.
 // Starts and stops may come from several threads (each TXT renderer starts

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineFolders.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Font/FontRegistry.h"
@@ -89,10 +90,6 @@ void CTxtRender::Close()
         m_renderer = nullptr;
     }
     m_processor = nullptr;
-    if (m_engineStarted) {
-        XEKTerminate();
-        m_engineStarted = false;
-    }
 }
 
 int CTxtRender::OpenFont(int slot, const std::wstring& name, int charset, std::string* error)
@@ -135,16 +132,15 @@ int CTxtRender::Open(const TxtRenderOptions& options, std::string* error)
         const __MP_BOX rect{0, 0, static_cast<double>(options.pageWidth - 2 * m_margin),
                             static_cast<double>(options.pageHeight - 2 * m_margin)};
 
-        std::wstring root = options.resourceRoot;
-        if (!root.empty() && root.back() != L'/') {
-            root += L'/';
+        // The renderer stands on the started VELM and layout engines and
+        // reads their resource root; it starts nothing itself.
+        if (!XEKIsInitialized()) {
+            return Fail(error, kLayoutNotStarted, "the engine is not started");
         }
-        if (!root.empty() && !IsFolder(root + L"Resource")) {
-            return Fail(error, kNoResourceFolder, "no resource folder " + Narrow(root) + "Resource");
-        }
-        m_engineStarted = XEKInitialize(root.empty() ? nullptr : root.c_str(), nullptr, nullptr) == 0;
-        if (!m_engineStarted) {
-            return Fail(error, kLayoutNotStarted, "the layout engine could not start");
+        const wchar_t* root = EngineResourceRoot();
+        if (root == nullptr || !IsFolder(std::wstring(root) + L"Resource")) {
+            return Fail(error, kNoResourceFolder,
+                        "no resource folder " + Narrow(root != nullptr ? root : L"") + "Resource");
         }
         for (const TxtFontFile& font : options.fontFiles) {
             XEKRegisterFont(font.name.c_str(), font.path.c_str());

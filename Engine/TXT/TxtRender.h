@@ -36,10 +36,6 @@ struct TxtRenderOptions {
     // Files registered under their names before the fonts are looked up; a
     // name given here wins over a resource font of the same name.
     std::vector<TxtFontFile> fontFiles;
-    // The engine's resource directory: the folder that holds "Resource/"
-    // with its fonts and the layout's language data. Empty: the current
-    // directory.
-    std::wstring resourceRoot;
     // Characters handed to the layout for one page at the first try, made up
     // to whole paragraphs; 0 takes a size from the page. A block that does
     // not fill the page is retried with more text.
@@ -64,10 +60,13 @@ public:
     CTxtRender(const CTxtRender&) = delete;
     CTxtRender& operator=(const CTxtRender&) = delete;
 
-    // Starts the VELM engine (with the layout engine), makes the text
-    // renderer, finds and opens the fonts and sizes the page. Fails when the
-    // page or font size is not positive, the resource folder is missing, the
-    // engine does not start, or a font has no file or cannot be opened.
+    // Makes the text renderer, finds and opens the fonts and sizes the page,
+    // on the VELM and layout engines the caller started (the engine set,
+    // Engine/Set/EngineSet.h). Fails when the page or font size is not
+    // positive, the engine is not started, the engines' resource root holds
+    // no "Resource" folder, or a font has no file or cannot be opened. The
+    // renderer counts as an open document of the VELM engine while it is
+    // open.
     int Open(const TxtRenderOptions& options, std::string* error);
     void SetText(const CWideString& text);
     size_t TextLength() const { return static_cast<size_t>(m_text.GetLength()); }
@@ -95,7 +94,6 @@ private:
     TxtRenderOptions m_options;
     IXEKTextRenderer* m_renderer = nullptr;
     ISimpleBlockProcessor* m_processor = nullptr;
-    bool m_engineStarted = false;
     int m_margin = 0;
     CWideString m_text;
 };

@@ -1,11 +1,9 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 
 #include <atomic>
-#include <memory>
 #include <mutex>
-#include <vector>
 
-#include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineFolders.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/PDF/Core/ResourceRoot.h"
@@ -19,12 +17,15 @@ std::atomic<DPKFeatureCallbackFn> DPKFeatureCallback{nullptr};
 
 namespace {
 
+void TearDownEngine();
+
 // The engine's process-wide state. A second engine instance may start and
 // stop the engine from a background thread while the first draws, so starts
-// and stops are counted under one lock; the registry and the drawing module
-// are made by the first start and only read until the last stop.
+// and stops are counted under the use's lock; the registry and the drawing
+// module are made by the first start and only read until the tear-down,
+// which waits for the last open document.
 struct DPKEngineGlobals {
-    std::mutex startLock;
+    CEngineUse use{&TearDownEngine};
     std::atomic<int> startCount{0};
     std::atomic<CFontRegistry*> fontRegistry{nullptr};
     int drawModule = 0;
@@ -36,51 +37,11 @@ DPKEngineGlobals& Globals()
     return globals;
 }
 
-} // namespace
-
-int DPKInit(const wchar_t* resourceFolder, const wchar_t* folder2, const wchar_t* folder3)
-{
-    (void)folder2;
-    (void)folder3;
-    DPKEngineGlobals& globals = Globals();
-    std::lock_guard<std::mutex> guard(globals.startLock);
-    if (globals.startCount.fetch_add(1) > 0)
-        return kDPKOk;
-    DPKFileMutex = MutexCreate();
-    CDPKResourceLocator* locator = DPKCreateResourceLocator();
-    if (locator == nullptr) {
-        globals.startCount.fetch_sub(1);
-        MutexDestroy(DPKFileMutex);
-        DPKFileMutex = nullptr;
-        return kDPKStartupFailed;
-    }
-    CWideString root;
-    if (resourceFolder != nullptr) {
-        std::unique_ptr<char[]> narrow(WideToNarrowPath(resourceFolder, kCodePageLocale));
-        if (narrow != nullptr)
-            locator->Root()->SetRoot(narrow.get());
-        root = resourceFolder;
-    } else {
-        std::vector<char> current(kDPKMaxResourcePath);
-        locator->Root()->GetRoot(kDPKMaxResourcePath, current.data());
-        std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(current.data(), kCodePageLocale));
-        if (wide != nullptr)
-            root = wide.get();
-    }
-    DPKSetResourceLocator(locator);
-    // The process's shared registry: a name finds the same file here as in
-    // the other engines.
-    globals.fontRegistry.store(AcquireSharedFontRegistry(root.GetString()), std::memory_order_release);
-    DrawDeviceStartupPDF(&globals.drawModule, 0);
-    return kDPKOk;
-}
-
-int DPKDestroy()
+// The last stop's work, or the last open document's when the stop waited
+// for it; under the use's lock.
+void TearDownEngine()
 {
     DPKEngineGlobals& globals = Globals();
-    std::lock_guard<std::mutex> guard(globals.startLock);
-    if (globals.startCount.load() == 0 || globals.startCount.fetch_sub(1) > 1)
-        return kDPKOk;
     MutexDestroy(DPKFileMutex);
     DPKFileMutex = nullptr;
     DPKShutdownGlobals();
@@ -90,6 +51,50 @@ int DPKDestroy()
     if (globals.fontRegistry.exchange(nullptr, std::memory_order_acq_rel) != nullptr)
         ReleaseSharedFontRegistry();
     DrawDeviceShutdownPDF(globals.drawModule, 0);
+    globals.drawModule = 0;
+    EngineFoldersLeave();
+}
+
+} // namespace
+
+int DPKInit(const wchar_t* resourceFolder, const wchar_t* folder2, const wchar_t* folder3)
+{
+    (void)folder2;
+    (void)folder3;
+    DPKEngineGlobals& globals = Globals();
+    std::lock_guard<std::mutex> guard(globals.use.Lock());
+    if (globals.startCount.fetch_add(1) > 0)
+        return kDPKOk;
+    if (globals.use.IsSetUp()) {
+        // The last stop waits for open documents: take its set-up over.
+        globals.use.MarkSetUp();
+        return kDPKOk;
+    }
+    CDPKResourceLocator* locator = DPKCreateResourceLocator();
+    if (locator == nullptr) {
+        globals.startCount.fetch_sub(1);
+        return kDPKStartupFailed;
+    }
+    // The locator's root stays empty: it reads the engines' shared one.
+    EngineFoldersJoin(resourceFolder, nullptr);
+    DPKFileMutex = MutexCreate();
+    DPKSetResourceLocator(locator);
+    // The process's shared registry: a name finds the same file here as in
+    // the other engines.
+    globals.fontRegistry.store(AcquireSharedFontRegistry(EngineResourceRoot()), std::memory_order_release);
+    DrawDeviceStartupPDF(&globals.drawModule, 0);
+    globals.use.MarkSetUp();
+    return kDPKOk;
+}
+
+int DPKDestroy()
+{
+    DPKEngineGlobals& globals = Globals();
+    std::lock_guard<std::mutex> guard(globals.use.Lock());
+    if (globals.startCount.load() == 0 || globals.startCount.fetch_sub(1) > 1)
+        return kDPKOk;
+    if (globals.use.EndNowOrDefer())
+        TearDownEngine();
     return kDPKOk;
 }
 
@@ -121,3 +126,5 @@ int DPKSetFontSource(void (*source)())
 }
 
 void DPKShutdownGlobals() { DPKShutdownSharedInstances(); }
+
+CEngineUse& DPKEngineUse() { return Globals().use; }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "Engine/Base/EngineUse.h"
 #include "Engine/Base/Mutex.h"
 
 // Guards every seek and read that a window stream makes on a document file;
@@ -22,14 +23,18 @@ constexpr int kDPKOutOfMemory = 8;
 constexpr int kDPKNotStarted = 10;
 
 // Engine start-up, counted: the first call creates the file mutex, the
-// resource locator and the font registry. A resource folder (wide text,
-// ending with '/') becomes the resource root, otherwise the locator's own
-// root serves; the registry reads the fonts of "Resource/Font/" below it.
-// The two further folders are not used. 0 started (also when it already
-// was), 1 when the locator cannot be made (the engine stays stopped).
+// resource locator and the font registry, and joins the engines' shared
+// resource root (Engine/Base/EngineFolders.h): the one another engine holds,
+// else the resource folder (wide text, '/' added when missing), else the
+// current directory. The locator and the registry (fonts of
+// "Resource/Font/") read it. The two further folders are not used. 0 started
+// (also when it already was), 1 when the locator cannot be made (the engine
+// stays stopped).
 int DPKInit(const wchar_t* resourceFolder, const wchar_t* folder2 = nullptr, const wchar_t* folder3 = nullptr);
 // Engine shutdown, counted: the last call destroys the file mutex, frees the
-// engine-wide tables and deletes the locator and the font registry. 0.
+// engine-wide tables and deletes the locator and the font registry. While
+// documents are open that work waits: the last document to be destroyed
+// does it, unless a start came first and took the engine over. 0.
 int DPKDestroy();
 // Registers one font (name to font file) with the engine's font registry;
 // 0 whatever the registry answers. Needs a started engine.
@@ -48,6 +53,9 @@ int DPKDeleteDocument(IDPKDoc** document);
 CFontRegistry* DPKGetFontRegistry();
 // Whether the engine is started.
 bool DPKIsStarted();
+// The engine's start lock and its count of open documents (every CDPKDoc
+// counts itself while it lives).
+CEngineUse& DPKEngineUse();
 
 // Frees every engine-wide table made on first use (code-page service, code
 // converters, the CMYK table and its mutex, the shared font tables: each a

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "Engine/Base/EngineFolders.h"
+
 namespace {
 
 std::atomic<CDPKResourceLocator*> g_locator{nullptr};
@@ -23,7 +25,9 @@ void CDPKResourceRoot::GetRoot(int size, char* buffer) const
     if (buffer == nullptr || size < 1)
         return;
     const char* root = m_root.Narrow();
-    // An empty root follows the working directory as it is at each call.
+    if (root == nullptr)
+        root = EngineResourceRootNarrow();
+    // Without either root, the working directory as it is at each call.
     CopyTruncated(root != nullptr ? std::string(root) : CResourceRoot::CurrentDirectory(), size, buffer);
 }
 

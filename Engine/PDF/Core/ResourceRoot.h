@@ -16,8 +16,10 @@ public:
     virtual ~CDPKResourceRoot() = default;
 
     // Copies the root into buffer: at most size - 1 bytes and a terminating
-    // NUL. An empty root gives the process's working directory, with a '/'
-    // after it so that relative resource paths join onto it.
+    // NUL. A root set on this object wins; without one, the engines' shared
+    // resource root (Engine/Base/EngineFolders.h), which the engine's own
+    // locator reads; without that, the process's working directory with a
+    // '/' after it so that relative resource paths join onto it.
     virtual void GetRoot(int size, char* buffer) const;
     virtual void SetRoot(const char* root);
 

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/Base/EngineUse.h"
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
+#include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
 #include "Engine/PDF/Document/OptionalContent.h"
@@ -192,6 +194,9 @@ private:
     int OpenFile(bool withPassword, const uint8_t* password, int passwordLength, int parserFlag);
     void ReleaseFile();
 
+    // First, so that it goes last: the engine stays set up until the
+    // document has let go of its fonts, tables and file.
+    CEngineDocument m_engineDocument{DPKEngineUse()};
     std::unique_ptr<DPKFontCacheHolder> m_fontCacheHolder;
     std::unique_ptr<CFontCache> m_fontCache;
     CDPKByteStream* m_stream = nullptr; // one reference

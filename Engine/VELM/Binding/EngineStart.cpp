@@ -5,9 +5,9 @@
 #include <mutex>
 #include <new>
 
-#include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/Base/ResourceRoot.h"
+#include "Engine/Base/EngineFolders.h"
+#include "Engine/Base/EngineUse.h"
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Font/FontRegistry.h"
@@ -22,15 +22,16 @@ constexpr int kNoResourceFolder = Location(kXEKEngineFile, 154);
 constexpr int kXmlDomNotStarted = Location(kXEKEngineFile, 209);
 constexpr int kFontRefused = Location(kXEKEngineFile, 354);
 
+void TearDownEngine();
+
 // What the first start sets up. The kit starts and stops the engine on its
 // main thread, but a second engine instance (the background paginator, the
-// EPUB engine) may start it from another; the lock keeps the count and the
-// set-up together.
+// EPUB engine) may start it from another; the use's lock keeps the count and
+// the set-up together. The resource and working folders are the engines'
+// shared ones (Engine/Base/EngineFolders.h), joined by the first start.
 struct XEKEngineState {
-    std::mutex lock;
+    CEngineUse use{&TearDownEngine};
     int count = 0;
-    CWideString resourceFolder;
-    CWideString workingFolder;
     CWideString thirdFolder;
     // The process's shared registry, held from the first start to the last
     // stop.
@@ -58,15 +59,7 @@ CWideString WithSeparator(const CWideString& folder)
     return folder + L"/";
 }
 
-// The process's current directory, widened as any file name is.
-CWideString CurrentFolder()
-{
-    const std::string narrow = CResourceRoot::CurrentDirectory();
-    if (narrow.empty())
-        return CWideString();
-    std::unique_ptr<wchar_t[]> wide(NarrowToWidePath(narrow.c_str(), kCodePageLocale));
-    return wide != nullptr ? WithSeparator(CWideString(wide.get())) : CWideString();
-}
+CWideString TextOrEmpty(const wchar_t* text) { return text != nullptr ? CWideString(text) : CWideString(); }
 
 // Lets go of the shared font registry the start took.
 void ReleaseRegistry(XEKEngineState& state)
@@ -76,67 +69,20 @@ void ReleaseRegistry(XEKEngineState& state)
     state.registry = nullptr;
 }
 
-// Undoes a start that failed after its folders were stored.
+// Undoes a start that failed after it joined the folders.
 void AbandonStart(XEKEngineState& state)
 {
-    state.resourceFolder.Clear();
     ReleaseRegistry(state);
     DrawDeviceShutdown(state.drawModule);
     state.drawModule = 0;
+    EngineFoldersLeave();
 }
 
-} // namespace
-
-int XEKInitialize(const wchar_t* resourceFolder, const wchar_t* workingFolder, const wchar_t* thirdFolder)
+// The last stop's work, or the last open document's when the stop waited
+// for it; under the use's lock.
+void TearDownEngine()
 {
     XEKEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (state.count >= 1) {
-        ++state.count;
-        return EngineResult::kOk;
-    }
-    state.count = 0;
-    state.resourceFolder =
-        IsEmptyText(resourceFolder) ? CurrentFolder() : WithSeparator(CWideString(resourceFolder));
-    if (state.resourceFolder.IsEmpty())
-        return kNoResourceFolder;
-    if (IsEmptyText(workingFolder))
-        state.workingFolder.Clear();
-    else
-        state.workingFolder = WithSeparator(CWideString(workingFolder));
-    if (!IsEmptyText(thirdFolder))
-        state.thirdFolder = WithSeparator(CWideString(thirdFolder));
-    else if (!state.workingFolder.IsEmpty())
-        state.thirdFolder = state.workingFolder;
-
-    DrawDeviceStartup(&state.drawModule);
-    state.registry = AcquireSharedFontRegistry(state.resourceFolder.GetString());
-    if (state.registry == nullptr) {
-        AbandonStart(state);
-        return EngineResult::kOutOfMemory;
-    }
-    if (XMLDOMStartup() == 0) {
-        AbandonStart(state);
-        return kXmlDomNotStarted;
-    }
-    InitLayoutEngine(state.resourceFolder.GetString());
-    state.count = 1;
-    return EngineResult::kOk;
-}
-
-int XEKTerminate()
-{
-    XEKEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    --state.count;
-    if (state.count < 0) {
-        state.count = 0;
-        return EngineResult::kNotInitialised;
-    }
-    if (state.count > 0)
-        return EngineResult::kOk;
-    state.resourceFolder.Clear();
-    state.workingFolder.Clear();
     state.thirdFolder.Clear();
     ReleaseRegistry(state);
     state.deferredFonts = nullptr;
@@ -145,13 +91,70 @@ int XEKTerminate()
     state.drawModule = 0;
     XMLDOMShutdown();
     UninitLayoutEngine();
+    EngineFoldersLeave();
+}
+
+} // namespace
+
+int XEKInitialize(const wchar_t* resourceFolder, const wchar_t* workingFolder, const wchar_t* thirdFolder)
+{
+    XEKEngineState& state = State();
+    std::lock_guard<std::mutex> guard(state.use.Lock());
+    if (state.count >= 1) {
+        ++state.count;
+        return EngineResult::kOk;
+    }
+    state.count = 0;
+    if (state.use.IsSetUp()) {
+        // The last stop waits for open documents: the set-up still stands
+        // and this start takes it over, folders and all.
+        state.use.MarkSetUp();
+        state.count = 1;
+        return EngineResult::kOk;
+    }
+    if (!EngineFoldersJoin(resourceFolder, workingFolder)) {
+        EngineFoldersLeave();
+        return kNoResourceFolder;
+    }
+    if (!IsEmptyText(thirdFolder))
+        state.thirdFolder = WithSeparator(CWideString(thirdFolder));
+    else if (EngineTemporaryFolder() != nullptr)
+        state.thirdFolder = EngineTemporaryFolder();
+
+    DrawDeviceStartup(&state.drawModule);
+    state.registry = AcquireSharedFontRegistry(EngineResourceRoot());
+    if (state.registry == nullptr) {
+        AbandonStart(state);
+        return EngineResult::kOutOfMemory;
+    }
+    if (XMLDOMStartup() == 0) {
+        AbandonStart(state);
+        return kXmlDomNotStarted;
+    }
+    InitLayoutEngine(EngineResourceRoot());
+    state.use.MarkSetUp();
+    state.count = 1;
+    return EngineResult::kOk;
+}
+
+int XEKTerminate()
+{
+    XEKEngineState& state = State();
+    std::lock_guard<std::mutex> guard(state.use.Lock());
+    --state.count;
+    if (state.count < 0) {
+        state.count = 0;
+        return EngineResult::kNotInitialised;
+    }
+    if (state.count == 0 && state.use.EndNowOrDefer())
+        TearDownEngine();
     return EngineResult::kOk;
 }
 
 int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath)
 {
     XEKEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     if (state.count < 1)
         return EngineResult::kNotInitialised;
     if (IsEmptyText(fontName) || IsEmptyText(fontPath))
@@ -166,7 +169,7 @@ int XEKDeferFontRegistration(void (*registrar)())
 {
     XEKEngineState& state = State();
     std::lock_guard<std::mutex> running(state.deferredLock);
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     if (state.count < 1)
         return EngineResult::kNotInitialised;
     if (registrar == nullptr)
@@ -179,39 +182,39 @@ int XEKDeferFontRegistration(void (*registrar)())
 bool XEKIsInitialized()
 {
     XEKEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     return state.count >= 1;
 }
 
 CWideString XEKGetResourceFolder()
 {
     XEKEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.resourceFolder;
+    std::lock_guard<std::mutex> guard(state.use.Lock());
+    return state.use.IsSetUp() ? TextOrEmpty(EngineResourceRoot()) : CWideString();
 }
 
 CWideString XEKGetWorkingFolder()
 {
     XEKEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.workingFolder;
+    std::lock_guard<std::mutex> guard(state.use.Lock());
+    return state.use.IsSetUp() ? TextOrEmpty(EngineTemporaryFolder()) : CWideString();
 }
 
 CWideString XEKGetThirdFolder()
 {
     XEKEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     return state.thirdFolder;
 }
 
 bool XEKGetFolders(CWideString& resourceFolder, CWideString& workingFolder, CWideString& thirdFolder)
 {
     XEKEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     if (state.count < 1)
         return false;
-    resourceFolder = state.resourceFolder;
-    workingFolder = state.workingFolder;
+    resourceFolder = TextOrEmpty(EngineResourceRoot());
+    workingFolder = TextOrEmpty(EngineTemporaryFolder());
     thirdFolder = state.thirdFolder;
     return true;
 }
@@ -223,7 +226,7 @@ CFontRegistry* XEKGetFontRegistry()
         std::lock_guard<std::mutex> running(state.deferredLock);
         void (*registrar)() = nullptr;
         {
-            std::lock_guard<std::mutex> guard(state.lock);
+            std::lock_guard<std::mutex> guard(state.use.Lock());
             registrar = state.deferredFonts;
             state.deferredFonts = nullptr;
         }
@@ -232,6 +235,8 @@ CFontRegistry* XEKGetFontRegistry()
         // Cleared only now: an asker that came meanwhile waited above.
         state.deferredPending.store(false, std::memory_order_release);
     }
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     return state.registry;
 }
+
+CEngineUse& XEKEngineUse() { return State().use; }

@@ -2,11 +2,16 @@
 // the folders and the font registry that every document of the engine reads,
 // set up once. More than one user may start the engine in a process (the
 // EPUB engine keeps its book in a VELM package), so starts are counted: only
-// the first uses its folders, the last stop shuts down.
+// the first uses its folders, the last stop shuts down. The resource and
+// working folders are the engines' shared ones (Engine/Base/EngineFolders.h):
+// when another engine already holds them, they win over the arguments. The
+// last stop waits for the package files and text renderers still open: the
+// last of them to go shuts the engine down, unless a start came first.
 #pragma once
 
 #include "Engine/Base/WideString.h"
 
+class CEngineUse;
 class CFontRegistry;
 
 // Each folder may be null or empty. A missing resource folder is the current
@@ -40,3 +45,6 @@ CWideString XEKGetThirdFolder();
 // strings untouched) while the engine is stopped.
 bool XEKGetFolders(CWideString& resourceFolder, CWideString& workingFolder, CWideString& thirdFolder);
 CFontRegistry* XEKGetFontRegistry();
+// The engine's start lock and its count of open documents: package files
+// and text renderers count themselves while they live.
+CEngineUse& XEKEngineUse();

@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Base/EngineUse.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/EngineStart.h"
 #include "Engine/VELM/Document/IXEKTextRenderer.h"
 
 class CDrawDevice;
@@ -60,6 +62,9 @@ public:
 private:
     void TearDown();
 
+    // First, so that it goes last: the engine stays set up until the
+    // renderer has let go of everything.
+    CEngineDocument m_engineDocument{XEKEngineUse()};
     ISimpleBlockProcessor* m_processor = nullptr;
     CDrawDevice* m_device = nullptr;
     CDrawPath* m_glyphPath = nullptr;

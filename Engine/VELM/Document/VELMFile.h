@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Engine/Base/RWLock.h"
+#include "Engine/Base/EngineUse.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/EngineStart.h"
 #include "Engine/VELM/Document/IXEKVELMFile.h"
 #include "Engine/VELM/PageContent/Node.h"
 
@@ -68,6 +70,9 @@ private:
     // The password check of document n in the context: 0, or 50.
     int CheckAccess(int n, CXEKDocContext* context, const wchar_t* password);
 
+    // First, so that it goes last: the engine stays set up until the file
+    // has let go of everything.
+    CEngineDocument m_engineDocument{XEKEngineUse()};
     CRWLock m_lock;
     CWideString m_path;
     IEosStream* m_streamAdapter = nullptr;

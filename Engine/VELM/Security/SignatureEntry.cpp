@@ -1,5 +1,6 @@
 #include "Engine/VELM/Security/SignatureEntry.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -46,7 +47,8 @@ constexpr int kNoTimeStamp = 3032;
 constexpr int kEmptySignatureFile = 3038;
 constexpr int kNoData = 3039;
 
-XEKClock g_clock = nullptr;
+// Set by tests while documents may sign on other threads.
+std::atomic<XEKClock> g_clock{nullptr};
 
 int WriteSignatureEntryAttribute(CXMLWriter* writer, const wchar_t* name, const CWideString* text, const int32_t* number,
                    int location)
@@ -61,7 +63,7 @@ int WriteSignatureEntryAttribute(CXMLWriter* writer, const wchar_t* name, const 
 
 } // namespace
 
-void XEKSetSignatureClock(XEKClock clock) { g_clock = clock; }
+void XEKSetSignatureClock(XEKClock clock) { g_clock.store(clock, std::memory_order_release); }
 
 CXEKSignatureData* XEKCreateSignatureData(int32_t type, const CWideString& path, CXEKSignatureEntry* entry)
 {
@@ -74,7 +76,8 @@ CXEKSignatureEntry::~CXEKSignatureEntry() { delete data; }
 
 int CXEKSignatureEntry::SetTimeStampNow()
 {
-    const std::time_t now = g_clock != nullptr ? g_clock() : std::time(nullptr);
+    const XEKClock clock = g_clock.load(std::memory_order_acquire);
+    const std::time_t now = clock != nullptr ? clock() : std::time(nullptr);
     std::tm parts{};
     if (gmtime_r(&now, &parts) == nullptr)
         return EngineResult::kFailed;

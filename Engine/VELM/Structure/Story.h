@@ -631,9 +631,11 @@ struct XEKStructItemOps {
     CXEKStructItem* (*clone)(CXEKStructItem* item, CXEKDocContext* context, int32_t from, int32_t to) = nullptr;
     void (*remap)(CXEKStructItem* item, const CXEKIDMap& map) = nullptr;
 };
-// Null restores the defaults; the table is copied.
+// Null restores the defaults; the table is copied. Setting and reading are
+// locked, so a change never meets a story being written half way through a
+// copy.
 void XEKSetStructItemOps(const XEKStructItemOps* ops);
-const XEKStructItemOps& XEKGetStructItemOps();
+XEKStructItemOps XEKGetStructItemOps();
 
 // Puts the item at the index of an owned list, made when missing; an index
 // outside the list appends. 0, or 8 without memory (the list unchanged).

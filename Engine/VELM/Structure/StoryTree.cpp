@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
@@ -75,6 +76,10 @@ XEKStructItemOps MakeDefaultItemOps()
     return ops;
 }
 
+// Tests set the table while a story may be written on another thread (a
+// background loader, a second engine instance); the lock keeps every reader's
+// copy whole.
+std::mutex g_itemOpsLock;
 XEKStructItemOps g_itemOps = MakeDefaultItemOps();
 
 const wchar_t* GroupTypeWord(int32_t type, int32_t version)
@@ -108,6 +113,7 @@ const int CXEKStructItemElement::kWriteFragmentContent = EngineResult::Location(
 void XEKSetStructItemOps(const XEKStructItemOps* ops)
 {
     const XEKStructItemOps defaults = MakeDefaultItemOps();
+    std::lock_guard<std::mutex> guard(g_itemOpsLock);
     if (ops == nullptr) {
         g_itemOps = defaults;
         return;
@@ -118,7 +124,11 @@ void XEKSetStructItemOps(const XEKStructItemOps* ops)
     g_itemOps.remap = ops->remap != nullptr ? ops->remap : defaults.remap;
 }
 
-const XEKStructItemOps& XEKGetStructItemOps() { return g_itemOps; }
+XEKStructItemOps XEKGetStructItemOps()
+{
+    std::lock_guard<std::mutex> guard(g_itemOpsLock);
+    return g_itemOps;
+}
 
 // ---------------------------------------------------------------- group
 
@@ -451,7 +461,7 @@ int CXEKStructGroupElement::Write(CXMLWriter* writer, int32_t format, int32_t ve
                 return EngineResult::kOutOfMemory;
             result = element->Write(writer, format, version);
         } else {
-            result = g_itemOps.write(item, writer, format, version);
+            result = XEKGetStructItemOps().write(item, writer, format, version);
         }
         if (!StoryTreeOk(result))
             return EngineResult::Propagate(result, kWriteChildContent);
@@ -475,7 +485,7 @@ bool CXEKStructGroupElement::PruneRange(int32_t from, int32_t to)
             CXEKStructGroupElement* element = subgroup->EnsureElement();
             empty = element != nullptr && element->PruneRange(from, to);
         } else if (auto* item = dynamic_cast<CXEKStructItem*>(child)) {
-            empty = g_itemOps.prune(item, from, to);
+            empty = XEKGetStructItemOps().prune(item, from, to);
         }
         if (!empty) {
             ++i;
@@ -500,7 +510,7 @@ void CXEKStructGroupElement::RemapIds(const CXEKIDMap& map)
             if (CXEKStructGroupElement* element = subgroup->EnsureElement())
                 element->RemapIds(map);
         } else if (auto* item = dynamic_cast<CXEKStructItem*>(child)) {
-            g_itemOps.remap(item, map);
+            XEKGetStructItemOps().remap(item, map);
         }
     }
 }
@@ -525,7 +535,7 @@ CXEKStructGroup* CXEKStructGroupElement::Clone(CXEKDocContext* context, int32_t 
             CXEKStructGroupElement* element = subgroup->EnsureElement();
             made = element != nullptr ? element->Clone(context, from, to) : nullptr;
         } else if (auto* item = dynamic_cast<CXEKStructItem*>(child)) {
-            made = g_itemOps.clone(item, context, from, to);
+            made = XEKGetStructItemOps().clone(item, context, from, to);
         }
         if (made != nullptr && !StoryTreeOk(target->InsertChild(target->Group().GetChildCount(), made))) {
             delete made;

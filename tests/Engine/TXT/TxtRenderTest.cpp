@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/VELM/Binding/EngineStart.h"
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
@@ -17,12 +18,30 @@ namespace {
 
 const std::wstring kResourceRoot = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
 
+// The renderer stands on the VELM engine its caller started.
+class EngineOnRoot {
+public:
+    explicit EngineOnRoot(const std::wstring& root) : m_status(XEKInitialize(root.c_str(), nullptr, nullptr)) {}
+    ~EngineOnRoot()
+    {
+        if (m_status == 0)
+            XEKTerminate();
+    }
+    EngineOnRoot(const EngineOnRoot&) = delete;
+    EngineOnRoot& operator=(const EngineOnRoot&) = delete;
+    int Status() const { return m_status; }
+
+private:
+    int m_status;
+};
+
 // At 20 pixels the Latin test font sets letters 20 high and 10 wide with ink
 // 8 by 14; the CJK one sets ideographs 20 by 20 with ink 16 by 17.
 class TxtRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_EQ(engine.Status(), 0);
         ASSERT_TRUE(latin.Write(LatinTestFont().Build()));
         ASSERT_TRUE(cjk.Write(CjkTestFont().Build()));
     }
@@ -35,7 +54,6 @@ protected:
         options.fontFiles = {{L"Test CJK", cjk.WidePath()}, {L"Test Latin", latin.WidePath()}};
         options.wideFont = L"Test CJK";
         options.narrowFont = L"Test Latin";
-        options.resourceRoot = kResourceRoot;
         return options;
     }
     // Every page of the text, laid out one after another.
@@ -56,6 +74,7 @@ protected:
         return pages;
     }
 
+    EngineOnRoot engine{kResourceRoot};
     ScratchFile latin;
     ScratchFile cjk;
 };
@@ -251,8 +270,6 @@ TEST_F(TxtRenderTest, FailuresAreReported)
          20100031, "cannot open font Gone (/nonexistent/font.ttf)"},
         {"no page", [](TxtRenderOptions& o) { o.pageWidth = 0; }, 20100010, "the page size must be positive"},
         {"no size", [](TxtRenderOptions& o) { o.fontSize = 0; }, 20100011, "the font size must be positive"},
-        {"no resources", [](TxtRenderOptions& o) { o.resourceRoot = L"/nonexistent/"; }, 20100020,
-         "no resource folder /nonexistent/Resource"},
     };
     for (const Case& c : cases) {
         CTxtRender render;
@@ -284,6 +301,25 @@ TEST_F(TxtRenderTest, FailuresAreReported)
     EXPECT_NE(error.find("status 7"), std::string::npos) << error;
 }
 
+// The renderer starts no engine: it refuses to open before a start, and
+// after a start on a root without "Resource/".
+TEST(TxtRenderEngine, OpensOnlyOnAStartedEngineWithResources)
+{
+    TxtRenderOptions options;
+    std::string error;
+    {
+        CTxtRender render;
+        EXPECT_EQ(render.Open(options, &error), 20100021);
+        EXPECT_EQ(error, "the engine is not started");
+        EXPECT_FALSE(XEKIsInitialized());
+    }
+    EngineOnRoot engine(L"/nonexistent/");
+    ASSERT_EQ(engine.Status(), 0);
+    CTxtRender render;
+    EXPECT_EQ(render.Open(options, &error), 20100020);
+    EXPECT_EQ(error, "no resource folder /nonexistent/Resource");
+}
+
 // Without font files of its own the renderer takes the resource fonts: the
 // sans faces of the resource folder, for Latin and for CJK text.
 TEST(TxtRenderResourceFonts, DefaultFontsComeFromTheResourceFolder)
@@ -292,7 +328,8 @@ TEST(TxtRenderResourceFonts, DefaultFontsComeFromTheResourceFolder)
     options.pageWidth = 200;
     options.pageHeight = 100;
     options.fontSize = 20;
-    options.resourceRoot = kResourceRoot;
+    EngineOnRoot engine(kResourceRoot);
+    ASSERT_EQ(engine.Status(), 0);
     CTxtRender render;
     std::string error;
     ASSERT_EQ(render.Open(options, &error), 0) << error;

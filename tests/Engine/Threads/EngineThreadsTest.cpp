@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <latch>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,13 +19,14 @@
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Package.h"
-#include "Engine/Layout/LayoutEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/TXT/TxtRender.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/EngineStart.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Doc.h"
@@ -32,6 +35,7 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/Base/FilePath.h"
+#include "support/EngineBooks.h"
 #include "support/EpubBookBuilder.h"
 #include "support/EpubLayoutHost.h"
 #include "support/PdfPagesFile.h"
@@ -79,7 +83,6 @@ Outcome TxtJob()
     TxtRenderOptions options;
     options.pageWidth = 300;
     options.pageHeight = 400;
-    options.resourceRoot = Wide(kRoot);
     if (render.Open(options, &out.failure) != 0)
         return out;
     std::wstring text;
@@ -314,18 +317,11 @@ protected:
     // The engines are started once, as the kit starts them before any book.
     void SetUp() override
     {
-        ASSERT_EQ(DPKInit(Wide(kRoot).c_str()), kDPKOk);
-        ASSERT_EQ(InitEPKEngine(Wide(kRoot).c_str(), folder.WideJoin("work").c_str(), nullptr), 0);
-        ASSERT_EQ(InitLayoutEngine(Wide(kRoot).c_str()), 1);
+        ASSERT_EQ(EngineSetStart(Wide(kRoot).c_str(), folder.WidePath().c_str()), 0);
         folder.WriteFile("book.pdf", PdfBook());
         WriteEpub(folder.Join("book.epub"));
     }
-    void TearDown() override
-    {
-        UninitLayoutEngine();
-        UninitEPKEngine();
-        DPKDestroy();
-    }
+    void TearDown() override { EngineSetStop(); }
 
     // The jobs of one engine instance; each thread gets its own documents'
     // working folders.
@@ -376,6 +372,47 @@ TEST_F(EngineThreadsTest, TwoInstancesGiveWhatEachGivesAlone)
             EXPECT_TRUE(second == alone[j]) << kNames[j] << " beside " << kNames[i] << ": " << second.failure;
         }
     }
+}
+
+// Two threads each open a book of every format of their own through the
+// engines' entry functions, draw its first page and close it, while the other
+// does the same: every drawing equals the one made alone, and the books'
+// counts in the engines come back to nothing.
+TEST_F(EngineThreadsTest, TwoThreadsOpenAndDrawTheirOwnBookOfEachFormat)
+{
+    constexpr size_t kFormats = std::size(kEngineBookFormats);
+    std::vector<std::optional<uint64_t>> alone(kFormats);
+    for (size_t f = 0; f < kFormats; ++f) {
+        ScratchFolder own;
+        alone[f] = OpenEngineBook(kEngineBookFormats[f], own)->Draw();
+        EXPECT_TRUE(alone[f].has_value()) << kEngineBookNames[f];
+    }
+    std::vector<std::optional<uint64_t>> drawn[2];
+    std::latch start(2);
+    const auto run = [&](int thread) {
+        drawn[thread].resize(kFormats);
+        start.arrive_and_wait();
+        for (int round = 0; round < 2; ++round) {
+            for (size_t k = 0; k < kFormats; ++k) {
+                // The threads take the formats in opposite orders, so each
+                // format meets every other one on the second thread.
+                const size_t f = thread == 0 ? k : kFormats - 1 - k;
+                ScratchFolder own;
+                std::unique_ptr<CEngineBook> book = OpenEngineBook(kEngineBookFormats[f], own);
+                drawn[thread][f] = book->Draw();
+            }
+        }
+    };
+    std::thread a(run, 0);
+    std::thread b(run, 1);
+    a.join();
+    b.join();
+    for (int thread = 0; thread < 2; ++thread)
+        for (size_t f = 0; f < kFormats; ++f)
+            EXPECT_EQ(drawn[thread][f], alone[f]) << kEngineBookNames[f] << " on thread " << thread;
+    EXPECT_EQ(XEKEngineUse().OpenDocuments(), 0);
+    EXPECT_EQ(DPKEngineUse().OpenDocuments(), 0);
+    EXPECT_EQ(EPKEngineUse().OpenDocuments(), 0);
 }
 
 } // namespace
