@@ -146,7 +146,7 @@ public:
     {
         IEPKChapter* chapter = m_opened ? m_book->GetChapter(1) : nullptr;
         EPKPageInfo info;
-        CXEKPage* page = chapter != nullptr ? chapter->GetPage(1, &info) : nullptr;
+        IXEKPage* page = chapter != nullptr ? chapter->GetPage(1, &info) : nullptr;
         if (page == nullptr)
             return std::nullopt;
         PixelTarget target(240, 160);
