@@ -8,7 +8,8 @@
 #include <string>
 #include <utility>
 
-const pf::CDateFormatter& MKDeviceDateFormatter(const char16_t* pattern) {
+const pf::CDateFormatter& MKDeviceDateFormatter(const char16_t* pattern)
+{
     static std::mutex mutex;
     static std::map<std::pair<std::u16string, std::string>, std::unique_ptr<pf::CDateFormatter>> formatters;
     const std::string zone = pf::CurrentDevice().timeZone;

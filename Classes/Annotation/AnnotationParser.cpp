@@ -14,7 +14,8 @@ namespace {
 constexpr std::u16string_view kLineStyleNames[] = {u"Solid", u"Dash", u"Dot", u"DotDash"};
 
 // Parts between single blanks, empty parts included.
-std::vector<std::u16string_view> SplitAtBlanks(std::u16string_view text) {
+std::vector<std::u16string_view> SplitAtBlanks(std::u16string_view text)
+{
     std::vector<std::u16string_view> parts;
     size_t start = 0;
     for (;;) {
@@ -28,7 +29,8 @@ std::vector<std::u16string_view> SplitAtBlanks(std::u16string_view text) {
     }
 }
 
-void AppendFixed2(std::string& out, double value) {
+void AppendFixed2(std::string& out, double value)
+{
     // Most values are short and their hundredths lie well clear of a tie:
     // then the nearest whole number of hundredths is what the exact
     // conversion below prints, found without it. 100 times a value below
@@ -64,7 +66,8 @@ void AppendFixed2(std::string& out, double value) {
 // A component written as read must read back as the same step: the float
 // nearest k/255 times 255 may fall just short of k, and truncating that
 // would darken a stored colour by one step on every save.
-int ComponentStep(float component) {
+int ComponentStep(float component)
+{
     return static_cast<int>(std::trunc(static_cast<double>(component) * 255.0 + 1e-3));
 }
 
@@ -72,13 +75,15 @@ int ComponentStep(float component) {
 // as text that is no number does: a stroke or width of infinity would be
 // written back as text that reads as 0, so the object would not survive
 // a save.
-float FloatOf(std::u16string_view text) {
+float FloatOf(std::u16string_view text)
+{
     const float value = static_cast<float>(pf::LeadingReal(text));
     return std::isfinite(value) ? value : 0.0f;
 }
 
 // Widths are written as whole numbers of the int range.
-long long WholeWidth(float width) {
+long long WholeWidth(float width)
+{
     if (std::isnan(width))
         return 0;
     return static_cast<long long>(std::clamp(width, -2147483648.0f, 2147483648.0f));
@@ -86,7 +91,8 @@ long long WholeWidth(float width) {
 
 // Text that is all ASCII (numbers, times, most names) widens unit by unit;
 // anything else goes through the UTF-8 decoder.
-std::u16string TextFromUTF8(std::string_view utf8) {
+std::u16string TextFromUTF8(std::string_view utf8)
+{
     for (char c : utf8) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return pf::FromUTF8(utf8);
@@ -94,13 +100,15 @@ std::u16string TextFromUTF8(std::string_view utf8) {
     return std::u16string(utf8.begin(), utf8.end());
 }
 
-void AppendInt(std::string& out, long long value) {
+void AppendInt(std::string& out, long long value)
+{
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
 
-std::string ColorUTF8(const pf::CColor& color) {
+std::string ColorUTF8(const pf::CColor& color)
+{
     std::string out;
     AppendInt(out, ComponentStep(color.red));
     out.push_back(' ');
@@ -110,7 +118,8 @@ std::string ColorUTF8(const pf::CColor& color) {
     return out;
 }
 
-std::string PointsUTF8(const std::vector<pf::CPoint>& points) {
+std::string PointsUTF8(const std::vector<pf::CPoint>& points)
+{
     std::string out;
     out.reserve(points.size() * 16);
     for (size_t i = 0; i < points.size(); ++i) {
@@ -123,7 +132,8 @@ std::string PointsUTF8(const std::vector<pf::CPoint>& points) {
     return out;
 }
 
-std::string PointUTF8(const pf::CPoint& point) {
+std::string PointUTF8(const pf::CPoint& point)
+{
     std::string out;
     AppendFixed2(out, point.x);
     out.push_back(' ');
@@ -133,13 +143,15 @@ std::string PointUTF8(const pf::CPoint& point) {
 
 } // namespace
 
-std::optional<std::u16string> AnnotationParser::fromColor2NSString(const std::optional<pf::CColor>& color) {
+std::optional<std::u16string> AnnotationParser::fromColor2NSString(const std::optional<pf::CColor>& color)
+{
     if (!color)
         return std::nullopt;
     return TextFromUTF8(ColorUTF8(*color));
 }
 
-std::optional<pf::CColor> AnnotationParser::fromNSString2Color(const std::optional<std::u16string>& text) {
+std::optional<pf::CColor> AnnotationParser::fromNSString2Color(const std::optional<std::u16string>& text)
+{
     if (!text || text->empty())
         return std::nullopt;
     const auto parts = SplitAtBlanks(*text);
@@ -149,13 +161,15 @@ std::optional<pf::CColor> AnnotationParser::fromNSString2Color(const std::option
     return pf::MakeColor(step(parts[0]), step(parts[1]), step(parts[2]), 1.0);
 }
 
-std::optional<std::u16string> AnnotationParser::fromPoints2NSString(const std::vector<pf::CPoint>& points) {
+std::optional<std::u16string> AnnotationParser::fromPoints2NSString(const std::vector<pf::CPoint>& points)
+{
     if (points.empty())
         return std::nullopt;
     return TextFromUTF8(PointsUTF8(points));
 }
 
-std::optional<std::vector<pf::CPoint>> AnnotationParser::fromNSString2Points(const std::optional<std::u16string>& text) {
+std::optional<std::vector<pf::CPoint>> AnnotationParser::fromNSString2Points(const std::optional<std::u16string>& text)
+{
     if (!text)
         return std::nullopt;
     const auto parts = SplitAtBlanks(*text);
@@ -168,11 +182,10 @@ std::optional<std::vector<pf::CPoint>> AnnotationParser::fromNSString2Points(con
     return points;
 }
 
-std::u16string AnnotationParser::fromPoint2NSString(const pf::CPoint& point) {
-    return TextFromUTF8(PointUTF8(point));
-}
+std::u16string AnnotationParser::fromPoint2NSString(const pf::CPoint& point) { return TextFromUTF8(PointUTF8(point)); }
 
-pf::CPoint AnnotationParser::fromNSString2Point(const std::optional<std::u16string>& text) {
+pf::CPoint AnnotationParser::fromNSString2Point(const std::optional<std::u16string>& text)
+{
     if (!text)
         return {};
     const size_t blank = text->find(u' ');
@@ -182,7 +195,8 @@ pf::CPoint AnnotationParser::fromNSString2Point(const std::optional<std::u16stri
     return {FloatOf(view.substr(0, blank)), FloatOf(view.substr(blank + 1))};
 }
 
-std::u16string AnnotationParser::fromRect2NSString(const pf::CRect& rect) {
+std::u16string AnnotationParser::fromRect2NSString(const pf::CRect& rect)
+{
     std::string out;
     AppendFixed2(out, rect.origin.x);
     out.push_back(' ');
@@ -194,7 +208,8 @@ std::u16string AnnotationParser::fromRect2NSString(const pf::CRect& rect) {
     return TextFromUTF8(out);
 }
 
-pf::CRect AnnotationParser::fromNSString2Rect(const std::optional<std::u16string>& text) {
+pf::CRect AnnotationParser::fromNSString2Rect(const std::optional<std::u16string>& text)
+{
     if (!text)
         return {};
     const auto parts = SplitAtBlanks(*text);
@@ -204,13 +219,15 @@ pf::CRect AnnotationParser::fromNSString2Rect(const std::optional<std::u16string
     return pf::MakeRect(values[0], values[1], values[2], values[3]);
 }
 
-std::optional<std::u16string> AnnotationParser::fromLineStyle2NSString(int32_t style) {
+std::optional<std::u16string> AnnotationParser::fromLineStyle2NSString(int32_t style)
+{
     if (style < kMKAnnLineStyleSolid || style > kMKAnnLineStyleDotDash)
         return std::nullopt;
     return std::u16string(kLineStyleNames[style - 1]);
 }
 
-int32_t AnnotationParser::fromNSString2LineStyle(const std::optional<std::u16string>& text) {
+int32_t AnnotationParser::fromNSString2LineStyle(const std::optional<std::u16string>& text)
+{
     if (text) {
         for (int32_t i = 0; i < 4; ++i) {
             if (*text == kLineStyleNames[i])
@@ -222,19 +239,23 @@ int32_t AnnotationParser::fromNSString2LineStyle(const std::optional<std::u16str
 
 namespace {
 
-void SetAttribute(pugi::xml_node element, const char* name, const std::u16string& value) {
+void SetAttribute(pugi::xml_node element, const char* name, const std::u16string& value)
+{
     element.append_attribute(name).set_value(pf::ToUTF8(value).c_str());
 }
 
-void SetAttribute(pugi::xml_node element, const char* name, const char* value) {
+void SetAttribute(pugi::xml_node element, const char* name, const char* value)
+{
     element.append_attribute(name).set_value(value);
 }
 
-void SetIntAttribute(pugi::xml_node element, const char* name, long long value) {
+void SetIntAttribute(pugi::xml_node element, const char* name, long long value)
+{
     element.append_attribute(name).set_value(value);
 }
 
-std::optional<std::u16string> Attribute(pugi::xml_node element, const char* name) {
+std::optional<std::u16string> Attribute(pugi::xml_node element, const char* name)
+{
     pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute)
         return std::nullopt;
@@ -244,7 +265,8 @@ std::optional<std::u16string> Attribute(pugi::xml_node element, const char* name
 // A number attribute widened on the stack when it is short ASCII, as
 // numbers are; the text's own leading value is read either way.
 template <typename Read>
-auto NumberAttribute(pugi::xml_node element, const char* name, Read read) -> decltype(read(std::u16string_view())) {
+auto NumberAttribute(pugi::xml_node element, const char* name, Read read) -> decltype(read(std::u16string_view()))
+{
     const char* value = element.attribute(name).value();
     char16_t wide[64];
     size_t n = 0;
@@ -260,23 +282,26 @@ auto NumberAttribute(pugi::xml_node element, const char* name, Read read) -> dec
 
 // Numbers read the way the text's own integer value reads: absent or not a
 // number gives 0.
-int64_t IntAttribute(pugi::xml_node element, const char* name) {
+int64_t IntAttribute(pugi::xml_node element, const char* name)
+{
     return NumberAttribute(element, name, [](std::u16string_view text) { return pf::LeadingInteger(text); });
 }
 
-float FloatAttribute(pugi::xml_node element, const char* name) {
-    return NumberAttribute(element, name,
-                           [](std::u16string_view text) { return FloatOf(text); });
+float FloatAttribute(pugi::xml_node element, const char* name)
+{
+    return NumberAttribute(element, name, [](std::u16string_view text) { return FloatOf(text); });
 }
 
-std::u16string TextAttribute(pugi::xml_node element, const char* name) {
+std::u16string TextAttribute(pugi::xml_node element, const char* name)
+{
     auto text = Attribute(element, name);
     return text ? std::move(*text) : std::u16string();
 }
 
 // The number of child nodes of every kind, counted up to limit: the
 // reader's shape rules count them all, and need no more than a few.
-size_t ChildCount(pugi::xml_node element, size_t limit = 3) {
+size_t ChildCount(pugi::xml_node element, size_t limit = 3)
+{
     size_t count = 0;
     for (pugi::xml_node child = element.first_child(); child && count < limit; child = child.next_sibling())
         ++count;
@@ -284,7 +309,8 @@ size_t ChildCount(pugi::xml_node element, size_t limit = 3) {
 }
 
 // The text of a node: its own value for a text node, else its first text child.
-std::u16string NodeText(pugi::xml_node node) {
+std::u16string NodeText(pugi::xml_node node)
+{
     if (IsXmlTextNode(node))
         return TextFromUTF8(node.value());
     pugi::xml_node first = node.first_child();
@@ -293,7 +319,8 @@ std::u16string NodeText(pugi::xml_node node) {
     return {};
 }
 
-pugi::xml_node AppendKind(CXMLDOMNode& parent, const char* name, const CMKAnnotationObject& object) {
+pugi::xml_node AppendKind(CXMLDOMNode& parent, const char* name, const CMKAnnotationObject& object)
+{
     pugi::xml_node element = parent.Element().append_child(name);
     CXMLDOMNode handle;
     handle.Attach(element);
@@ -301,27 +328,32 @@ pugi::xml_node AppendKind(CXMLDOMNode& parent, const char* name, const CMKAnnota
     return element;
 }
 
-void SetColorAttribute(pugi::xml_node element, const CMKAnnotationObject& object) {
+void SetColorAttribute(pugi::xml_node element, const CMKAnnotationObject& object)
+{
     SetAttribute(element, "Color", object.color() ? ColorUTF8(*object.color()).c_str() : "");
 }
 
-void SetStyleAttribute(pugi::xml_node element, int32_t style) {
+void SetStyleAttribute(pugi::xml_node element, int32_t style)
+{
     SetAttribute(element, "Style", AnnotationParser::fromLineStyle2NSString(style).value_or(u""));
 }
 
-void AppendRefContent(pugi::xml_node element, const CMKAnnTextBlockObject& object) {
+void AppendRefContent(pugi::xml_node element, const CMKAnnTextBlockObject& object)
+{
     CXMLDOMNode handle;
     handle.Attach(element);
     AnnotationParser::saveRefContentObject2XMLElement(handle, object.refObject().get());
 }
 
-void AppendTextChild(pugi::xml_node element, const char* name, const std::string& utf8) {
+void AppendTextChild(pugi::xml_node element, const char* name, const std::string& utf8)
+{
     pugi::xml_node child = element.append_child(name);
     if (!utf8.empty())
         child.append_child(pugi::node_pcdata).set_value(utf8.c_str());
 }
 
-void ReadTextMarkReference(const CXMLDOMNode& element, CMKAnnTextBlockObject& object) {
+void ReadTextMarkReference(const CXMLDOMNode& element, CMKAnnTextBlockObject& object)
+{
     const pugi::xml_node node = element.Element();
     if (ChildCount(node) != 1 || ChildCount(node.first_child()) != 1)
         return;
@@ -332,7 +364,8 @@ void ReadTextMarkReference(const CXMLDOMNode& element, CMKAnnTextBlockObject& ob
     object.setRefObject(std::move(reference));
 }
 
-void ReadLineMark(const CXMLDOMNode& element, CMKAnnLineMarkObject& object) {
+void ReadLineMark(const CXMLDOMNode& element, CMKAnnLineMarkObject& object)
+{
     const pugi::xml_node node = element.Element();
     object.setColor(AnnotationParser::fromNSString2Color(Attribute(node, "Color")));
     object.setWidth(FloatAttribute(node, "Width"));
@@ -340,21 +373,24 @@ void ReadLineMark(const CXMLDOMNode& element, CMKAnnLineMarkObject& object) {
     ReadTextMarkReference(element, object);
 }
 
-std::shared_ptr<CMKRefPosObject> ReadPosition(pugi::xml_node node) {
+std::shared_ptr<CMKRefPosObject> ReadPosition(pugi::xml_node node)
+{
     return std::make_shared<CMKRefPosObject>(
         static_cast<uint32_t>(IntAttribute(node, "ObjID")), static_cast<uint32_t>(IntAttribute(node, "PageNum")),
-        static_cast<uint32_t>(IntAttribute(node, "ObjElemIndex")), static_cast<uint32_t>(IntAttribute(node, "ParaIndex")),
-        static_cast<uint32_t>(IntAttribute(node, "ElemIndex")));
+        static_cast<uint32_t>(IntAttribute(node, "ObjElemIndex")),
+        static_cast<uint32_t>(IntAttribute(node, "ParaIndex")), static_cast<uint32_t>(IntAttribute(node, "ElemIndex")));
 }
 
 } // namespace
 
-void AnnotationParser::saveBaseData2XMLElement(CXMLDOMNode& element, const CMKAnnotationObject& object) {
+void AnnotationParser::saveBaseData2XMLElement(CXMLDOMNode& element, const CMKAnnotationObject& object)
+{
     SetAttribute(element.Element(), "CreateTime", object.createdTime());
     SetAttribute(element.Element(), "Author", object.author());
 }
 
-void AnnotationParser::saveRefContentPos2XMLElement(CXMLDOMNode& element, const CMKRefPosObject* object) {
+void AnnotationParser::saveRefContentPos2XMLElement(CXMLDOMNode& element, const CMKRefPosObject* object)
+{
     const CMKRefPosObject pos = object ? *object : CMKRefPosObject();
     pugi::xml_node node = element.Element();
     // Written as signed numbers: the readers take the text's integer value.
@@ -365,7 +401,8 @@ void AnnotationParser::saveRefContentPos2XMLElement(CXMLDOMNode& element, const 
     SetIntAttribute(node, "ElemIndex", static_cast<int32_t>(pos.nParaElemIndex()));
 }
 
-void AnnotationParser::saveRefContentObject2XMLElement(CXMLDOMNode& element, const CMKRefContentObject* object) {
+void AnnotationParser::saveRefContentObject2XMLElement(CXMLDOMNode& element, const CMKRefContentObject* object)
+{
     pugi::xml_node segment = element.Element().append_child("RefContent").append_child("SegmentReference");
     CXMLDOMNode start, end;
     start.Attach(segment.append_child("Start"));
@@ -374,13 +411,15 @@ void AnnotationParser::saveRefContentObject2XMLElement(CXMLDOMNode& element, con
     saveRefContentPos2XMLElement(end, object ? object->endPos().get() : nullptr);
 }
 
-void AnnotationParser::saveHightlight2XMLElement(CXMLDOMNode& parent, const CMKAnnHighlightObject& object) {
+void AnnotationParser::saveHightlight2XMLElement(CXMLDOMNode& parent, const CMKAnnHighlightObject& object)
+{
     pugi::xml_node element = AppendKind(parent, "Highlight", object);
     SetColorAttribute(element, object);
     AppendRefContent(element, object);
 }
 
-void AnnotationParser::saveUnderline2XMLElement(CXMLDOMNode& parent, const CMKAnnUnderlineObject& object) {
+void AnnotationParser::saveUnderline2XMLElement(CXMLDOMNode& parent, const CMKAnnUnderlineObject& object)
+{
     pugi::xml_node element = AppendKind(parent, "UnderLine", object);
     SetColorAttribute(element, object);
     SetStyleAttribute(element, object.style());
@@ -392,7 +431,8 @@ void AnnotationParser::saveUnderline2XMLElement(CXMLDOMNode& parent, const CMKAn
     AppendRefContent(element, object);
 }
 
-void AnnotationParser::saveDeleteline2XMLElement(CXMLDOMNode& parent, const CMKAnnCrosslineObject& object) {
+void AnnotationParser::saveDeleteline2XMLElement(CXMLDOMNode& parent, const CMKAnnCrosslineObject& object)
+{
     pugi::xml_node element = AppendKind(parent, "DeleteLine", object);
     SetColorAttribute(element, object);
     SetStyleAttribute(element, object.style());
@@ -400,7 +440,8 @@ void AnnotationParser::saveDeleteline2XMLElement(CXMLDOMNode& parent, const CMKA
     AppendRefContent(element, object);
 }
 
-void AnnotationParser::savefreeline2XMLElement(CXMLDOMNode& parent, const CMKAnnPencilObject& object) {
+void AnnotationParser::savefreeline2XMLElement(CXMLDOMNode& parent, const CMKAnnPencilObject& object)
+{
     pugi::xml_node element = AppendKind(parent, "Freehand", object);
     SetIntAttribute(element, "PageNum", object.nPageNumber());
     SetColorAttribute(element, object);
@@ -408,7 +449,8 @@ void AnnotationParser::savefreeline2XMLElement(CXMLDOMNode& parent, const CMKAnn
     AppendTextChild(element, "Points", PointsUTF8(object.arrayPoints()));
 }
 
-void AnnotationParser::saveBookmark2XMLElement(CXMLDOMNode& parent, const CMKAnnBookmarkObject& object) {
+void AnnotationParser::saveBookmark2XMLElement(CXMLDOMNode& parent, const CMKAnnBookmarkObject& object)
+{
     pugi::xml_node element = AppendKind(parent, "Bookmark", object);
     SetIntAttribute(element, "PageNum", object.nPageNumber());
     SetIntAttribute(element, "ParaIndex", static_cast<int32_t>(object.nParaIndex()));
@@ -416,7 +458,8 @@ void AnnotationParser::saveBookmark2XMLElement(CXMLDOMNode& parent, const CMKAnn
     AppendTextChild(element, "Content", pf::ToUTF8(object.strContent()));
 }
 
-void AnnotationParser::saveNote2XMLElement(CXMLDOMNode& parent, const CMKAnnNoteObject& object) {
+void AnnotationParser::saveNote2XMLElement(CXMLDOMNode& parent, const CMKAnnNoteObject& object)
+{
     pugi::xml_node element = AppendKind(parent, "Note", object);
     SetIntAttribute(element, "PageNum", object.nPageNumber());
     SetAttribute(element, "Position", PointUTF8(object.ptPosition()).c_str());
@@ -426,7 +469,8 @@ void AnnotationParser::saveNote2XMLElement(CXMLDOMNode& parent, const CMKAnnNote
     AppendTextChild(element, "Content", pf::ToUTF8(object.strContent()));
 }
 
-std::vector<uint8_t> AnnotationParser::saveAnnotation(const CMKAnnotationObjects& objects) {
+std::vector<uint8_t> AnnotationParser::saveAnnotation(const CMKAnnotationObjects& objects)
+{
     CXMLDOMDocument document;
     std::unique_ptr<CXMLDOMNode> root(document.CreateRoot(CWideString(L"ReadingData")));
     if (!root)
@@ -476,14 +520,16 @@ std::vector<uint8_t> AnnotationParser::saveAnnotation(const CMKAnnotationObjects
     return data;
 }
 
-void AnnotationParser::getBaseDatafromXMLElement(const CXMLDOMNode& element, CMKAnnotationObject& object) {
+void AnnotationParser::getBaseDatafromXMLElement(const CXMLDOMNode& element, CMKAnnotationObject& object)
+{
     const pugi::xml_node node = element.Element();
     object.setCreatedTime(TextAttribute(node, "CreateTime"));
     object.setAuthor(TextAttribute(node, "Author"));
     object.setColor(fromNSString2Color(Attribute(node, "Color")));
 }
 
-void AnnotationParser::getRefContentObjfromXMLElement(const CXMLDOMNode& element, CMKRefContentObject& object) {
+void AnnotationParser::getRefContentObjfromXMLElement(const CXMLDOMNode& element, CMKRefContentObject& object)
+{
     const pugi::xml_node node = element.Element();
     if (ChildCount(node) != 1)
         return;
@@ -494,20 +540,24 @@ void AnnotationParser::getRefContentObjfromXMLElement(const CXMLDOMNode& element
     object.setEndPos(ReadPosition(segment.first_child().next_sibling()));
 }
 
-void AnnotationParser::getHightlightfromXMLElement(const CXMLDOMNode& element, CMKAnnHighlightObject& object) {
+void AnnotationParser::getHightlightfromXMLElement(const CXMLDOMNode& element, CMKAnnHighlightObject& object)
+{
     object.setColor(fromNSString2Color(Attribute(element.Element(), "Color")));
     ReadTextMarkReference(element, object);
 }
 
-void AnnotationParser::getUnderlinefromXMLElement(const CXMLDOMNode& element, CMKAnnUnderlineObject& object) {
+void AnnotationParser::getUnderlinefromXMLElement(const CXMLDOMNode& element, CMKAnnUnderlineObject& object)
+{
     ReadLineMark(element, object);
 }
 
-void AnnotationParser::getDeletelinefromXMLElement(const CXMLDOMNode& element, CMKAnnCrosslineObject& object) {
+void AnnotationParser::getDeletelinefromXMLElement(const CXMLDOMNode& element, CMKAnnCrosslineObject& object)
+{
     ReadLineMark(element, object);
 }
 
-void AnnotationParser::getfreelinefromXMLElement(const CXMLDOMNode& element, CMKAnnPencilObject& object) {
+void AnnotationParser::getfreelinefromXMLElement(const CXMLDOMNode& element, CMKAnnPencilObject& object)
+{
     const pugi::xml_node node = element.Element();
     object.setNPageNumber(static_cast<int32_t>(IntAttribute(node, "PageNum")));
     object.setColor(fromNSString2Color(Attribute(node, "Color")));
@@ -518,7 +568,8 @@ void AnnotationParser::getfreelinefromXMLElement(const CXMLDOMNode& element, CMK
         object.setArrayPoints(std::move(*points));
 }
 
-void AnnotationParser::getSimpleTextfromElement(const CXMLDOMNode& element, CMKAnnSimpleTextObject& object) {
+void AnnotationParser::getSimpleTextfromElement(const CXMLDOMNode& element, CMKAnnSimpleTextObject& object)
+{
     const pugi::xml_node node = element.Element();
     object.setNPageNumber(static_cast<int32_t>(IntAttribute(node, "PageNum")));
     object.setNParaIndex(static_cast<uint32_t>(IntAttribute(node, "ParaIndex")));
@@ -527,11 +578,13 @@ void AnnotationParser::getSimpleTextfromElement(const CXMLDOMNode& element, CMKA
         object.setStrContent(NodeText(node.first_child()));
 }
 
-void AnnotationParser::getBookmarkfromElement(const CXMLDOMNode& element, CMKAnnBookmarkObject& object) {
+void AnnotationParser::getBookmarkfromElement(const CXMLDOMNode& element, CMKAnnBookmarkObject& object)
+{
     getSimpleTextfromElement(element, object);
 }
 
-void AnnotationParser::getNotefromElement(const CXMLDOMNode& element, CMKAnnNoteObject& object) {
+void AnnotationParser::getNotefromElement(const CXMLDOMNode& element, CMKAnnNoteObject& object)
+{
     getSimpleTextfromElement(element, object);
     auto position = Attribute(element.Element(), "Position");
     if (!position)
@@ -539,7 +592,8 @@ void AnnotationParser::getNotefromElement(const CXMLDOMNode& element, CMKAnnNote
     object.setPtPosition(fromNSString2Point(position));
 }
 
-void AnnotationParser::getAnnotations(const CXMLDOMNode& element, CMKAnnotationObjectArray& objects) {
+void AnnotationParser::getAnnotations(const CXMLDOMNode& element, CMKAnnotationObjectArray& objects)
+{
     const pugi::xml_node node = element.Element();
     if (node.type() != pugi::node_element)
         return;
@@ -580,7 +634,8 @@ void AnnotationParser::getAnnotations(const CXMLDOMNode& element, CMKAnnotationO
         objects.push_back(std::move(made));
 }
 
-std::shared_ptr<CMKAnnotationObjects> AnnotationParser::loadAnnotation(const uint8_t* data, size_t size) {
+std::shared_ptr<CMKAnnotationObjects> AnnotationParser::loadAnnotation(const uint8_t* data, size_t size)
+{
     if (data == nullptr || size > static_cast<size_t>(INT_MAX))
         return nullptr;
     std::unique_ptr<CXMLDOMDocument> document(CXMLDOMDocument::LoadFromBuffer(data, static_cast<int>(size)));

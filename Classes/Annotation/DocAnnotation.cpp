@@ -17,7 +17,8 @@ constexpr size_t kMaxFileName = 255;
 constexpr std::string_view kPlistExtension = ".plist";
 constexpr int kMaxAsideNames = 1000;
 
-std::string EscapedPath(const std::string& path) {
+std::string EscapedPath(const std::string& path)
+{
     std::string out;
     out.reserve(path.size());
     for (char c : path) {
@@ -31,7 +32,8 @@ std::string EscapedPath(const std::string& path) {
     return out;
 }
 
-std::string HexMD5(const std::string& bytes) {
+std::string HexMD5(const std::string& bytes)
+{
     unsigned char digest[16];
     MD5Digest(bytes.data(), static_cast<int64_t>(bytes.size()), digest);
     static const char kDigits[] = "0123456789abcdef";
@@ -44,7 +46,8 @@ std::string HexMD5(const std::string& bytes) {
 }
 
 // Cuts UTF-8 text to at most limit bytes without splitting a character.
-std::string CutUTF8(const std::string& text, size_t limit) {
+std::string CutUTF8(const std::string& text, size_t limit)
+{
     if (text.size() <= limit)
         return text;
     size_t end = limit;
@@ -53,7 +56,8 @@ std::string CutUTF8(const std::string& text, size_t limit) {
     return text.substr(0, end);
 }
 
-bool ReadsAsEmptyFile(const std::string& path) {
+bool ReadsAsEmptyFile(const std::string& path)
+{
     pf::CFileAttributes attributes;
     return pf::CFileManager::Attributes(path, attributes) == 0 && !attributes.isFolder && attributes.size == 0;
 }
@@ -62,33 +66,35 @@ bool ReadsAsEmptyFile(const std::string& path) {
 
 CMKDocAnnotation::CMKDocAnnotation() : m_bookMarkArray(pf::CValue::Array()) {}
 
-int CMKDocAnnotation::addAnnot(const std::shared_ptr<CMKAnnotationObject>&) {
+int CMKDocAnnotation::addAnnot(const std::shared_ptr<CMKAnnotationObject>&)
+{
     m_bChanged = true;
     return 0;
 }
 
-int CMKDocAnnotation::deleteAnnot(const std::shared_ptr<CMKAnnotationObject>&) {
+int CMKDocAnnotation::deleteAnnot(const std::shared_ptr<CMKAnnotationObject>&)
+{
     m_bChanged = true;
     return 0;
 }
 
-void CMKDocAnnotation::updateAnnObject(const std::shared_ptr<CMKAnnotationObject>&) {
-    m_bChanged = true;
-}
+void CMKDocAnnotation::updateAnnObject(const std::shared_ptr<CMKAnnotationObject>&) { m_bChanged = true; }
 
-std::shared_ptr<CMKAnnotationObjects> CMKDocAnnotation::getAnnObjectsfromPageNumber(int32_t) {
+std::shared_ptr<CMKAnnotationObjects> CMKDocAnnotation::getAnnObjectsfromPageNumber(int32_t) { return nullptr; }
+
+std::shared_ptr<CMKPageTextObject>
+CMKDocAnnotation::getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>&)
+{
     return nullptr;
 }
 
-std::shared_ptr<CMKPageTextObject> CMKDocAnnotation::getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>&) {
-    return nullptr;
-}
-
-std::string CMKDocAnnotation::BookmarkFolder() {
+std::string CMKDocAnnotation::BookmarkFolder()
+{
     return pf::CAppContainer::ResolveHome({}) + "/Library/UserData/Bookmarks";
 }
 
-std::string CMKDocAnnotation::BookmarkFileName(const std::u16string& bookPath) {
+std::string CMKDocAnnotation::BookmarkFileName(const std::u16string& bookPath)
+{
     const std::string relative = pf::ToUTF8(CMKDataBase::getPathRelative(bookPath).value_or(u""));
     std::string name = EscapedPath(relative);
     if (name.size() + kPlistExtension.size() <= kMaxFileName)
@@ -99,11 +105,10 @@ std::string CMKDocAnnotation::BookmarkFileName(const std::u16string& bookPath) {
            std::string(kPlistExtension);
 }
 
-std::string CMKDocAnnotation::BookmarkFilePath() const {
-    return BookmarkFolder() + "/" + BookmarkFileName(m_filePath);
-}
+std::string CMKDocAnnotation::BookmarkFilePath() const { return BookmarkFolder() + "/" + BookmarkFileName(m_filePath); }
 
-int CMKDocAnnotation::loadBookMark() {
+int CMKDocAnnotation::loadBookMark()
+{
     m_bookMarkArray = pf::CValue::Array();
     m_bWriteHeld = false;
     const std::string path = BookmarkFilePath();
@@ -132,12 +137,14 @@ int CMKDocAnnotation::loadBookMark() {
     return kMKBookmarkFileHeld;
 }
 
-pf::CValue CMKDocAnnotation::getBookMark() const {
+pf::CValue CMKDocAnnotation::getBookMark() const
+{
     const pf::CArray* items = m_bookMarkArray.ArrayItems();
     return pf::CValue::Array(items ? *items : pf::CArray());
 }
 
-bool CMKDocAnnotation::hasBookMark(int64_t page) const {
+bool CMKDocAnnotation::hasBookMark(int64_t page) const
+{
     for (size_t i = 0; i < m_bookMarkArray.Count(); ++i) {
         if (m_bookMarkArray.At(i).Get(u"pageNo").AsInteger() == page)
             return true;
@@ -145,7 +152,8 @@ bool CMKDocAnnotation::hasBookMark(int64_t page) const {
     return false;
 }
 
-int64_t CMKDocAnnotation::FindBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex) const {
+int64_t CMKDocAnnotation::FindBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex) const
+{
     for (size_t i = 0; i < m_bookMarkArray.Count(); ++i) {
         const pf::CValue entry = m_bookMarkArray.At(i);
         if (entry.Get(u"pageNo").AsInteger() == page && entry.Get(u"paraIndex").AsInteger() == paraIndex &&
@@ -155,16 +163,19 @@ int64_t CMKDocAnnotation::FindBookMark(int64_t page, int64_t paraIndex, int64_t 
     return -1;
 }
 
-bool CMKDocAnnotation::hasBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex) const {
+bool CMKDocAnnotation::hasBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex) const
+{
     return FindBookMark(page, paraIndex, elemIndex) >= 0;
 }
 
-int CMKDocAnnotation::addBookMark(const pf::CValue& dictionary) {
+int CMKDocAnnotation::addBookMark(const pf::CValue& dictionary)
+{
     m_bookMarkArray.Append(dictionary);
     return updateBookMark(m_bookMarkArray);
 }
 
-int CMKDocAnnotation::deleteBookMark(size_t index) {
+int CMKDocAnnotation::deleteBookMark(size_t index)
+{
     pf::CArray* items = m_bookMarkArray.ArrayItems();
     if (items == nullptr || index >= items->size())
         return kMKAnnotInvalidArgument;
@@ -172,7 +183,8 @@ int CMKDocAnnotation::deleteBookMark(size_t index) {
     return updateBookMark(m_bookMarkArray);
 }
 
-int CMKDocAnnotation::deleteBookMarks(int64_t page) {
+int CMKDocAnnotation::deleteBookMarks(int64_t page)
+{
     pf::CArray* items = m_bookMarkArray.ArrayItems();
     for (size_t i = 0; items != nullptr && i < items->size(); ++i) {
         if ((*items)[i].Get(u"pageNo").AsInteger() == page) {
@@ -183,14 +195,16 @@ int CMKDocAnnotation::deleteBookMarks(int64_t page) {
     return updateBookMark(m_bookMarkArray);
 }
 
-int CMKDocAnnotation::deleteBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex) {
+int CMKDocAnnotation::deleteBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex)
+{
     const int64_t found = FindBookMark(page, paraIndex, elemIndex);
     if (pf::CArray* items = m_bookMarkArray.ArrayItems(); items != nullptr && found >= 0)
         items->erase(items->begin() + found);
     return updateBookMark(m_bookMarkArray);
 }
 
-int CMKDocAnnotation::updateBookMarkTitle(const std::u16string& title, size_t index) {
+int CMKDocAnnotation::updateBookMarkTitle(const std::u16string& title, size_t index)
+{
     pf::CArray* items = m_bookMarkArray.ArrayItems();
     if (items == nullptr || index >= items->size())
         return kMKAnnotInvalidArgument;
@@ -204,7 +218,8 @@ int CMKDocAnnotation::updateBookMarkTitle(const std::u16string& title, size_t in
     return updateBookMark(m_bookMarkArray);
 }
 
-int CMKDocAnnotation::updateBookMark(const pf::CValue& array) {
+int CMKDocAnnotation::updateBookMark(const pf::CValue& array)
+{
     m_bChanged = true;
     if (m_bWriteHeld)
         return kMKBookmarkFileHeld;

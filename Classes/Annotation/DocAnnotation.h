@@ -39,7 +39,8 @@ public:
 
     virtual void loadAnnotation() {}
     // Clears bChanged; 0.
-    virtual int saveAnnotation() {
+    virtual int saveAnnotation()
+    {
         m_bChanged = false;
         return 0;
     }
@@ -48,7 +49,8 @@ public:
     virtual void updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);
     virtual std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPageNumber(int32_t page);
     // The marked text is not known here: null.
-    virtual std::shared_ptr<CMKPageTextObject> getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);
+    virtual std::shared_ptr<CMKPageTextObject>
+    getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);
     virtual void hiddenAnnot(int32_t page) { (void)page; }
 
     // Reads the bookmark file; a missing or empty file is an empty list.

@@ -259,9 +259,8 @@ void CMKPDFAnnotation::setAnnotInfoLineStyle(IDPKAnnotation* annotation, CMKAnno
     line->setStyle(lineStyleOfDash(dashes, count));
 }
 
-std::shared_ptr<CMKAnnotationObjects> CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber,
-                                                                              const pf::CRect& viewRect,
-                                                                              const pf::CRect& pageRect)
+std::shared_ptr<CMKAnnotationObjects>
+CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber, const pf::CRect& viewRect, const pf::CRect& pageRect)
 {
     PageHold hold(_pdfDoc, pageNumber);
     IDPKAnnotList* list = hold.page != nullptr ? hold.page->GetAnnotList() : nullptr;
@@ -572,9 +571,8 @@ int CMKPDFAnnotation::editAnnot(const std::shared_ptr<CMKAnnotationObject>& obje
     }
 }
 
-IDPKAnnotationEditor* CMKPDFAnnotation::setTextMarkKeys(const CMKAnnotationObject& object,
-                                                        IDPKAnnotation* annotation, double border,
-                                                        double (&rgb)[3], std::vector<DPKQuad>& quads)
+IDPKAnnotationEditor* CMKPDFAnnotation::setTextMarkKeys(const CMKAnnotationObject& object, IDPKAnnotation* annotation,
+                                                        double border, double (&rgb)[3], std::vector<DPKQuad>& quads)
 {
     const auto* mark = dynamic_cast<const CMKAnnTextBlockObject*>(&object);
     auto* common = Query<IDPKAnnotationEditor>(annotation, kDPKAnnotInterfaceEditor);
@@ -777,8 +775,8 @@ void CMKPDFAnnotation::hiddenAnnot(int32_t pageNumber)
     }
 }
 
-std::shared_ptr<CMKPageTextObject> CMKPDFAnnotation::getContentTextforAnnObject(
-    const std::shared_ptr<CMKAnnotationObject>& object)
+std::shared_ptr<CMKPageTextObject>
+CMKPDFAnnotation::getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& object)
 {
     auto* mark = dynamic_cast<CMKAnnTextBlockObject*>(object.get());
     if (_pdfDoc == nullptr || mark == nullptr || mark->rectsArray().empty())

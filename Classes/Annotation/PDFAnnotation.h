@@ -49,8 +49,8 @@ public:
     // none. viewRect: the page view; pageRect: the page in its own space.
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(int32_t page, const pf::CRect& viewRect,
                                                                 const pf::CRect& pageRect);
-    std::shared_ptr<CMKPageTextObject> getContentTextforAnnObject(
-        const std::shared_ptr<CMKAnnotationObject>& object) override;
+    std::shared_ptr<CMKPageTextObject>
+    getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& object) override;
     // Hides what the kit draws itself: notes and pop-ups, and the marks it
     // read with geometry (text marks with quadrilaterals, drawings with a
     // stroke). Marks it could not read stay drawn by the engine.

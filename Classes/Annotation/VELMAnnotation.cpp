@@ -14,13 +14,15 @@ namespace {
 // Wide strings for one engine call, freed when the call is over.
 class CEngineStrings {
 public:
-    const wchar_t* Make(std::u16string_view text) {
+    const wchar_t* Make(std::u16string_view text)
+    {
         wchar_t* made = CMKDocEngine::allocWCharWithString(text);
         if (made != nullptr)
             m_made.push_back(made);
         return made;
     }
-    ~CEngineStrings() {
+    ~CEngineStrings()
+    {
         for (wchar_t* made : m_made)
             CMKDocEngine::deallocWChar(made);
     }
@@ -32,9 +34,12 @@ private:
 } // namespace
 
 CMKVELMAnnotation::CMKVELMAnnotation(IXEKVELMFile* file, IXEKDoc* doc, IXEKStructureDoc* structDoc)
-    : _pXEKFile(file), _pXEKDoc(doc), _pStructDoc(structDoc) {}
+    : _pXEKFile(file), _pXEKDoc(doc), _pStructDoc(structDoc)
+{
+}
 
-std::shared_ptr<CMKAnnotationObjects> CMKVELMAnnotation::parserExtentionData() {
+std::shared_ptr<CMKAnnotationObjects> CMKVELMAnnotation::parserExtentionData()
+{
     if (_pXEKDoc == nullptr)
         return nullptr;
     CEngineStrings strings;
@@ -51,7 +56,8 @@ std::shared_ptr<CMKAnnotationObjects> CMKVELMAnnotation::parserExtentionData() {
     return objects;
 }
 
-bool CMKVELMAnnotation::saveExtentionData(const std::vector<uint8_t>* data) {
+bool CMKVELMAnnotation::saveExtentionData(const std::vector<uint8_t>* data)
+{
     if (_pXEKDoc == nullptr)
         return false;
     auto* updater = static_cast<IXEKDocUpdater*>(_pXEKDoc->QueryInterface(IXEKDocUpdater::kInterfaceId));
@@ -89,7 +95,8 @@ bool CMKVELMAnnotation::saveExtentionData(const std::vector<uint8_t>* data) {
     return updater->SaveWithMode(1) == 0;
 }
 
-void CMKVELMAnnotation::loadAnnotation() {
+void CMKVELMAnnotation::loadAnnotation()
+{
     const std::shared_ptr<CMKAnnotationObjects> objects = parserExtentionData();
     const std::shared_ptr<CMKDataBase> table = CMKDataBase::sharedDatabase();
     table->insertAnnotationsInfo();
@@ -97,7 +104,8 @@ void CMKVELMAnnotation::loadAnnotation() {
     table->saveAnnotations2Database(objects.get());
 }
 
-int CMKVELMAnnotation::saveAnnotation() {
+int CMKVELMAnnotation::saveAnnotation()
+{
     if (!bChanged())
         return kMKAnnotOk;
     const std::shared_ptr<CMKDataBase> table = CMKDataBase::sharedDatabase();
@@ -116,29 +124,34 @@ int CMKVELMAnnotation::saveAnnotation() {
     return saveExtentionData(nullptr) ? kMKAnnotOk : kMKReadingDataSaveFailed;
 }
 
-int CMKVELMAnnotation::addAnnot(const std::shared_ptr<CMKAnnotationObject>& object) {
+int CMKVELMAnnotation::addAnnot(const std::shared_ptr<CMKAnnotationObject>& object)
+{
     CMKDocAnnotation::addAnnot(object);
     return CMKDataBase::sharedDatabase()->insertAnnObject(object.get());
 }
 
-int CMKVELMAnnotation::deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& object) {
+int CMKVELMAnnotation::deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& object)
+{
     CMKDocAnnotation::deleteAnnot(object);
     if (object == nullptr)
         return 0;
     return CMKDataBase::sharedDatabase()->deleteAnnObject(object->nID()) ? 1 : 0;
 }
 
-void CMKVELMAnnotation::updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object) {
+void CMKVELMAnnotation::updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object)
+{
     CMKDocAnnotation::updateAnnObject(object);
     CMKDataBase::sharedDatabase()->updateAnnObject(object.get());
 }
 
-std::shared_ptr<CMKAnnotationObjects> CMKVELMAnnotation::getAnnObjectsfromPageNumber(int32_t page) {
+std::shared_ptr<CMKAnnotationObjects> CMKVELMAnnotation::getAnnObjectsfromPageNumber(int32_t page)
+{
     return CMKDataBase::sharedDatabase()->getAnnotationsfromStartPageNumber(page);
 }
 
 std::shared_ptr<CMKAnnBookmarkObject> CMKVELMAnnotation::BookmarkOfDictionary(const pf::CValue& dictionary,
-                                                                             bool withRowID) {
+                                                                              bool withRowID)
+{
     auto bookmark = std::make_shared<CMKAnnBookmarkObject>();
     bookmark->setStrContent(dictionary.Get(u"title").AsText());
     bookmark->setNPageNumber(static_cast<int32_t>(dictionary.Get(u"pageNo").AsInteger()));
@@ -153,13 +166,15 @@ std::shared_ptr<CMKAnnBookmarkObject> CMKVELMAnnotation::BookmarkOfDictionary(co
     return bookmark;
 }
 
-int CMKVELMAnnotation::loadBookMark() {
+int CMKVELMAnnotation::loadBookMark()
+{
     MutableBookMarkArray() = pf::CValue::Array();
     getBookmarkFromVELM(MutableBookMarkArray());
     return kMKAnnotOk;
 }
 
-void CMKVELMAnnotation::getBookmarkFromVELM(const pf::CValue& array) {
+void CMKVELMAnnotation::getBookmarkFromVELM(const pf::CValue& array)
+{
     const std::shared_ptr<CMKAnnotationObjects> rows = CMKDataBase::sharedDatabase()->getBookmarksAnnObject();
     if (rows == nullptr || rows->annObjects() == nullptr)
         return;
@@ -180,7 +195,8 @@ void CMKVELMAnnotation::getBookmarkFromVELM(const pf::CValue& array) {
     }
 }
 
-int CMKVELMAnnotation::addBookMark(const pf::CValue& dictionary) {
+int CMKVELMAnnotation::addBookMark(const pf::CValue& dictionary)
+{
     setBChanged(true);
     const std::shared_ptr<CMKAnnBookmarkObject> bookmark = BookmarkOfDictionary(dictionary, false);
     const int inserted = CMKDataBase::sharedDatabase()->insertAnnObject(bookmark.get());
@@ -189,12 +205,14 @@ int CMKVELMAnnotation::addBookMark(const pf::CValue& dictionary) {
     return inserted == 1 ? kMKAnnotOk : kMKAnnotTableFailed;
 }
 
-void CMKVELMAnnotation::deleteBookmarkFromVELM(const pf::CValue& dictionary) {
+void CMKVELMAnnotation::deleteBookmarkFromVELM(const pf::CValue& dictionary)
+{
     setBChanged(true);
     CMKDataBase::sharedDatabase()->deleteAnnObject(static_cast<uint32_t>(dictionary.Get(u"annID").AsInteger()));
 }
 
-int CMKVELMAnnotation::deleteBookMark(size_t index) {
+int CMKVELMAnnotation::deleteBookMark(size_t index)
+{
     pf::CArray* items = MutableBookMarkArray().ArrayItems();
     if (items == nullptr || index >= items->size())
         return kMKAnnotInvalidArgument;
@@ -203,7 +221,8 @@ int CMKVELMAnnotation::deleteBookMark(size_t index) {
     return kMKAnnotOk;
 }
 
-int CMKVELMAnnotation::deleteBookMarks(int64_t page) {
+int CMKVELMAnnotation::deleteBookMarks(int64_t page)
+{
     const pf::CValue& list = bookMarkArray();
     for (size_t i = 0; i < list.Count(); ++i) {
         const pf::CValue entry = list.At(i);
@@ -213,14 +232,16 @@ int CMKVELMAnnotation::deleteBookMarks(int64_t page) {
     return loadBookMark();
 }
 
-int CMKVELMAnnotation::deleteBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex) {
+int CMKVELMAnnotation::deleteBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex)
+{
     const int64_t found = FindBookMark(page, paraIndex, elemIndex);
     if (found < 0)
         return kMKAnnotOk;
     return deleteBookMark(static_cast<size_t>(found));
 }
 
-int CMKVELMAnnotation::updateBookMark(const pf::CValue& array) {
+int CMKVELMAnnotation::updateBookMark(const pf::CValue& array)
+{
     if (array.Count() > 0)
         setBChanged(true);
     const std::shared_ptr<CMKDataBase> table = CMKDataBase::sharedDatabase();
@@ -239,7 +260,8 @@ int CMKVELMAnnotation::updateBookMark(const pf::CValue& array) {
     return result;
 }
 
-void CMKVELMAnnotation::importBookmarksDataToVELM(const pf::CValue& array) {
+void CMKVELMAnnotation::importBookmarksDataToVELM(const pf::CValue& array)
+{
     if (array.Count() > 0)
         setBChanged(true);
     const std::shared_ptr<CMKDataBase> table = CMKDataBase::sharedDatabase();

@@ -4,7 +4,8 @@
 
 #include <new>
 
-wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text) {
+wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text)
+{
     const std::wstring wide = pf::ToWide(text);
     wchar_t* out = new (std::nothrow) wchar_t[wide.size() + 1];
     if (out == nullptr)
@@ -14,6 +15,4 @@ wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text) {
     return out;
 }
 
-void CMKDocEngine::deallocWChar(wchar_t* text) {
-    delete[] text;
-}
+void CMKDocEngine::deallocWChar(wchar_t* text) { delete[] text; }

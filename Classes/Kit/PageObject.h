@@ -34,8 +34,10 @@ public:
     CMKRefPosObject() = default;
     CMKRefPosObject(uint32_t nRefID, uint32_t nPageNumber, uint32_t nObjectElemIndex, uint32_t nParaIndex,
                     uint32_t nParaElemIndex)
-        : m_nRefID(nRefID), m_nPageNumber(nPageNumber), m_nObjectElemIndex(nObjectElemIndex),
-          m_nParaIndex(nParaIndex), m_nParaElemIndex(nParaElemIndex) {}
+        : m_nRefID(nRefID), m_nPageNumber(nPageNumber), m_nObjectElemIndex(nObjectElemIndex), m_nParaIndex(nParaIndex),
+          m_nParaElemIndex(nParaElemIndex)
+    {
+    }
 
     uint32_t nRefID() const { return m_nRefID; }
     uint32_t nPageNumber() const { return m_nPageNumber; }
