@@ -21,8 +21,8 @@
 #include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/PageContent/Node.h"
-#include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/RenderParams.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
 #include "Engine/VELM/Security/SecuritySegment.h"
 
 class CDrawDevice;
