@@ -6,14 +6,16 @@
 // through which enciphered parts get their keys. The part loader and the
 // part writers are its operations. It has no lock of its own: the document's
 // lock is held around every use. The binding stands below the model, so the
-// context names model parts only ahead; its members that reach into them are
-// defined beside their types (Structure/DocContextStructure.cpp for the
-// structure document, Security/DocContextSecurity.cpp for the security,
+// context names model parts only ahead. The structure document registers
+// itself as the context's structure host (IXEKStructureHost.h); the members
+// that reach the other parts are defined beside their types
+// (Security/DocContextSecurity.cpp for the security,
 // Document/DocContextPages.cpp for the document's pages,
-// PageContent/DocContextFonts.cpp for the font manager).
+// PageContent/Fonts/DocContextFonts.cpp for the font manager).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -21,6 +23,7 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/IXEKStructureHost.h"
 
 class CVPKPackage;
 class CXEKExpatPartParser;
@@ -181,11 +184,31 @@ public:
     void SetCurrentStyleTable(CXEKStyleTable* table) { m_currentStyleTable = table; }
     CXEKStyleTable* GetCurrentStyleTable() const { return m_currentStyleTable; }
 
-    // Structure document.
-    void SetStructureDoc(CXEKStructureDoc* doc) { m_structureDoc = doc; }
+    // Structure document. The document is its own host: setting it
+    // registers both (the call is made where the structure document's type
+    // is complete), and null clears both.
+    template <class Doc>
+    void SetStructureDoc(Doc* doc)
+    {
+        m_structureDoc = doc;
+        m_structureHost = doc;
+    }
+    void SetStructureDoc(std::nullptr_t)
+    {
+        m_structureDoc = nullptr;
+        m_structureHost = nullptr;
+    }
     CXEKStructureDoc* GetStructureDoc() const { return m_structureDoc; }
-    void NotifyStructureChanged();
-    void UnloadStructureContent(int mode);
+    void NotifyStructureChanged()
+    {
+        if (m_structureHost != nullptr)
+            m_structureHost->StructureChanged();
+    }
+    void UnloadStructureContent(int mode)
+    {
+        if (m_structureHost != nullptr)
+            m_structureHost->UnloadContent(mode);
+    }
 
     // Password security.
     void SetSecurityPart(CXEKSecurityPart* part) { m_securityPart = part; }
@@ -277,6 +300,7 @@ private:
     double m_pointsFactor = 3.5277777777777777;
     CXEKSecurityPart* m_securityPart = nullptr;
     CXEKStructureDoc* m_structureDoc = nullptr;
+    IXEKStructureHost* m_structureHost = nullptr;
     int32_t m_formatVersion = kXEKFormat12;
     int32_t m_profile = kXEKProfileFull;
     CXEKSchemaSet* m_schemaSet = nullptr;
