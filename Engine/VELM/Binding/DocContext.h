@@ -7,10 +7,11 @@
 // part writers are its operations. It has no lock of its own: the document's
 // lock is held around every use. The binding stands below the model, so the
 // context names model parts only ahead. The structure document registers
-// itself as the context's structure host (IXEKStructureHost.h); the members
-// that reach the other parts are defined beside their types
+// itself as the context's structure host (IXEKStructureHost.h) and the
+// document as its page source (IXEKPageSource.h); the members that reach the
+// other parts are defined beside their types
 // (Security/DocContextSecurity.cpp for the security,
-// Document/DocContextPages.cpp for the document's pages,
+// Document/DocContextPages.cpp for a page's security segment,
 // PageContent/Fonts/DocContextFonts.cpp for the font manager).
 #pragma once
 
@@ -23,6 +24,7 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/IXEKPageSource.h"
 #include "Engine/VELM/Binding/IXEKStructureHost.h"
 
 class CVPKPackage;
@@ -230,10 +232,13 @@ public:
     // segment the part is listed under (0 when none lists it).
     bool FindSegmentOfEncryptedPart(const CWideString& partName, int32_t* segment) const;
     // The index of the page with the ID, and the ID of the page at the
-    // index, in the context's document (answered beside the document): 0
-    // without a document.
-    uint32_t GetPageIndexOfId(int32_t pageID) const;
-    int32_t GetPageIdAt(uint32_t index) const;
+    // index, in the context's document (its page source): 0 without a
+    // document.
+    uint32_t GetPageIndexOfId(int32_t pageID) const
+    {
+        return m_pageSource != nullptr ? m_pageSource->PageIndexOfId(pageID) : 0;
+    }
+    int32_t GetPageIdAt(uint32_t index) const { return m_pageSource != nullptr ? m_pageSource->PageIdAt(index) : 0; }
     CXEKPartKey GetPartKeyIfActive(int segment, const wchar_t* partPath, int defaultSegment) const;
     CXEKPartKey GetBaseKeyIfActive() const;
 
@@ -246,6 +251,20 @@ public:
     CXEKXmlHelper* GetXmlHelper() const { return m_xmlHelper; }
 
     CXEKDiagLog& GetDiagLog() { return m_diagLog; }
+
+    // The context's document, which is also its page source: set where the
+    // document's type is complete, cleared by the document as it goes.
+    template <class Doc>
+    void SetDocument(Doc* doc)
+    {
+        document = doc;
+        m_pageSource = doc;
+    }
+    void ClearDocument()
+    {
+        document = nullptr;
+        m_pageSource = nullptr;
+    }
 
     // Slots of the document model, only stored here.
     uint8_t diagnosticsOpen = 0;
@@ -301,6 +320,7 @@ private:
     CXEKSecurityPart* m_securityPart = nullptr;
     CXEKStructureDoc* m_structureDoc = nullptr;
     IXEKStructureHost* m_structureHost = nullptr;
+    IXEKPageSource* m_pageSource = nullptr;
     int32_t m_formatVersion = kXEKFormat12;
     int32_t m_profile = kXEKProfileFull;
     CXEKSchemaSet* m_schemaSet = nullptr;

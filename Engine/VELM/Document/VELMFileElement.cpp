@@ -204,7 +204,7 @@ int CXEKVELMFileElement::CreateDocument(int index, IXEKDoc** out)
         return EngineResult::kOutOfMemory;
     context.release();
     doc->OwnContext();
-    doc->GetContext()->document = doc.get();
+    doc->GetContext()->SetDocument(doc.get());
     CXEKDocElement* element = doc->EnsureElement();
     if (element == nullptr)
         return EngineResult::kOutOfMemory;
