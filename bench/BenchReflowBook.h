@@ -14,7 +14,7 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "bench/BenchReflowStory.h"

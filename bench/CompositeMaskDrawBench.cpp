@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Engine/Render/Device/DrawDevice.h"
-#include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
+#include "Engine/VELM/PageContent/Units/CompositeUnit.h"
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/VELM/PageContent/Function.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Expressions/Function.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #if ORVIA_HAVE_MUPARSER
 #include <muParser.h>
 extern "C" void omp_set_num_threads(int count);

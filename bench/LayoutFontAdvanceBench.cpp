@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchReflowStory.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/FreeTypeLibrary.h"
-#include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/LayoutFontEngine.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/LayoutFontEngine.h"
+#include "bench/BenchReflowStory.h"
 
 #include FT_ADVANCES_H
 

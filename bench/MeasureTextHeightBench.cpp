@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchReflowStory.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/FormControl.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "bench/BenchReflowStory.h"
 #include "support/VelmFormFields.h"
 
 #ifdef ORVIA_HAVE_PANGO

@@ -16,7 +16,7 @@
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/Interactive/Animator.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "bench/BenchRandom.h"
 
 namespace ORVIA_UNITY_ID {

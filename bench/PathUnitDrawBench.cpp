@@ -16,7 +16,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "bench/BenchRandom.h"
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"

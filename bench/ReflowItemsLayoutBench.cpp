@@ -17,7 +17,7 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/LayoutContext.h"
 #include "Engine/VELM/Structure/PieceStyle.h"

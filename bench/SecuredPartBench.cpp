@@ -21,7 +21,7 @@
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 
 namespace ORVIA_UNITY_ID {

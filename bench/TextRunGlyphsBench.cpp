@@ -8,7 +8,7 @@
 // cairo_show_glyphs, with cairo faces over FreeType faces of the same
 // embedded font programs. Each side clears the page's pixels before drawing
 // it.
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +30,8 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/GlyphPainter.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/GlyphPainter.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "support/ScratchFolder.h"

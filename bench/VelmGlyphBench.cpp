@@ -9,7 +9,7 @@
 // (character, style) asked once so no cache can serve it, against FreeType
 // directly: FT_Load_Glyph, FT_Outline_Embolden, FT_Outline_Transform,
 // FT_Render_Glyph.
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/Render/Device/DrawPath.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "fuzz/FuzzTarget.h"
 

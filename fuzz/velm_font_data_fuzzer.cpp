@@ -18,7 +18,7 @@
 
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Render/Font/FontRegistry.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "Engine/Base/BracketList.h"
-#include "Engine/VELM/PageContent/ExprMachine.h"
-#include "Engine/VELM/PageContent/Function.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Expressions/ExprMachine.h"
+#include "Engine/VELM/PageContent/Expressions/Function.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace ORVIA_UNITY_ID {

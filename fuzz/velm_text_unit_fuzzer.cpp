@@ -20,9 +20,9 @@
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
-#include "Engine/VELM/PageContent/FontSubsetter.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Fonts/FontSubsetter.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "support/VelmTestUnit.h"
 
 struct VelmPageScene {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Engine/Base/Stream/StreamFactory.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmResPart.h"
 #include "support/VelmXmlOut.h"

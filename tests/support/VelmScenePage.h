@@ -8,7 +8,7 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "support/VelmTestUnit.h"
 
 struct VelmScenePage {

@@ -14,7 +14,7 @@
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/VELM/PageContent/DrawGuard.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 
 class CTestRectUnit final : public CXEKGraphicUnit {
 public:

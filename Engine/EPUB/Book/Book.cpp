@@ -15,11 +15,11 @@
 #include "Engine/EPUB/Package.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Structure/HtmlChapterSource.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/VELMFileElement.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/Structure/HtmlChapterSource.h"
 
 namespace {
 

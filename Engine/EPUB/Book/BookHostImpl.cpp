@@ -13,11 +13,11 @@
 #include "Engine/EPUB/Style/FontFaces.h"
 #include "Engine/Layout/LayoutItems.h"
 #include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Structure/HtmlChapterSource.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/PageContent/IdObject.h"
+#include "Engine/VELM/Structure/HtmlChapterSource.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Engine/EPUB/Layout/BookHost.h"
-#include "Engine/VELM/PageContent/LayoutFontEngine.h"
+#include "Engine/VELM/PageContent/Fonts/LayoutFontEngine.h"
 
 class CEPKBook;
 class CXEKDrawParam;

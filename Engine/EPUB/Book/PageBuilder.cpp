@@ -18,13 +18,13 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Interactive/Actions.h"
-#include "Engine/VELM/PageContent/Font.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/PageContent/IdObject.h"
-#include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/ImageUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 namespace {
 

@@ -6,14 +6,17 @@
 // through which enciphered parts get their keys. The part loader and the
 // part writers are its operations. It has no lock of its own: the document's
 // lock is held around every use. The binding stands below the model, so the
-// context names model parts only ahead; its members that reach into them are
-// defined beside their types (Structure/DocContextStructure.cpp for the
-// structure document, Security/DocContextSecurity.cpp for the security,
-// Document/DocContextPages.cpp for the document's pages,
-// PageContent/DocContextFonts.cpp for the font manager).
+// context names model parts only ahead. The structure document registers
+// itself as the context's structure host (IXEKStructureHost.h) and the
+// document as its page source (IXEKPageSource.h); the members that reach the
+// other parts are defined beside their types
+// (Security/DocContextSecurity.cpp for the security,
+// Document/DocContextPages.cpp for a page's security segment,
+// PageContent/Fonts/DocContextFonts.cpp for the font manager).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -21,6 +24,8 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/IXEKPageSource.h"
+#include "Engine/VELM/Binding/IXEKStructureHost.h"
 
 class CVPKPackage;
 class CXEKExpatPartParser;
@@ -181,11 +186,31 @@ public:
     void SetCurrentStyleTable(CXEKStyleTable* table) { m_currentStyleTable = table; }
     CXEKStyleTable* GetCurrentStyleTable() const { return m_currentStyleTable; }
 
-    // Structure document.
-    void SetStructureDoc(CXEKStructureDoc* doc) { m_structureDoc = doc; }
+    // Structure document. The document is its own host: setting it
+    // registers both (the call is made where the structure document's type
+    // is complete), and null clears both.
+    template <class Doc>
+    void SetStructureDoc(Doc* doc)
+    {
+        m_structureDoc = doc;
+        m_structureHost = doc;
+    }
+    void SetStructureDoc(std::nullptr_t)
+    {
+        m_structureDoc = nullptr;
+        m_structureHost = nullptr;
+    }
     CXEKStructureDoc* GetStructureDoc() const { return m_structureDoc; }
-    void NotifyStructureChanged();
-    void UnloadStructureContent(int mode);
+    void NotifyStructureChanged()
+    {
+        if (m_structureHost != nullptr)
+            m_structureHost->StructureChanged();
+    }
+    void UnloadStructureContent(int mode)
+    {
+        if (m_structureHost != nullptr)
+            m_structureHost->UnloadContent(mode);
+    }
 
     // Password security.
     void SetSecurityPart(CXEKSecurityPart* part) { m_securityPart = part; }
@@ -207,10 +232,13 @@ public:
     // segment the part is listed under (0 when none lists it).
     bool FindSegmentOfEncryptedPart(const CWideString& partName, int32_t* segment) const;
     // The index of the page with the ID, and the ID of the page at the
-    // index, in the context's document (answered beside the document): 0
-    // without a document.
-    uint32_t GetPageIndexOfId(int32_t pageID) const;
-    int32_t GetPageIdAt(uint32_t index) const;
+    // index, in the context's document (its page source): 0 without a
+    // document.
+    uint32_t GetPageIndexOfId(int32_t pageID) const
+    {
+        return m_pageSource != nullptr ? m_pageSource->PageIndexOfId(pageID) : 0;
+    }
+    int32_t GetPageIdAt(uint32_t index) const { return m_pageSource != nullptr ? m_pageSource->PageIdAt(index) : 0; }
     CXEKPartKey GetPartKeyIfActive(int segment, const wchar_t* partPath, int defaultSegment) const;
     CXEKPartKey GetBaseKeyIfActive() const;
 
@@ -223,6 +251,20 @@ public:
     CXEKXmlHelper* GetXmlHelper() const { return m_xmlHelper; }
 
     CXEKDiagLog& GetDiagLog() { return m_diagLog; }
+
+    // The context's document, which is also its page source: set where the
+    // document's type is complete, cleared by the document as it goes.
+    template <class Doc>
+    void SetDocument(Doc* doc)
+    {
+        document = doc;
+        m_pageSource = doc;
+    }
+    void ClearDocument()
+    {
+        document = nullptr;
+        m_pageSource = nullptr;
+    }
 
     // Slots of the document model, only stored here.
     uint8_t diagnosticsOpen = 0;
@@ -277,6 +319,8 @@ private:
     double m_pointsFactor = 3.5277777777777777;
     CXEKSecurityPart* m_securityPart = nullptr;
     CXEKStructureDoc* m_structureDoc = nullptr;
+    IXEKStructureHost* m_structureHost = nullptr;
+    IXEKPageSource* m_pageSource = nullptr;
     int32_t m_formatVersion = kXEKFormat12;
     int32_t m_profile = kXEKProfileFull;
     CXEKSchemaSet* m_schemaSet = nullptr;

@@ -25,8 +25,8 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Forms.h"
-#include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Location;
@@ -148,7 +148,7 @@ CXEKDoc::~CXEKDoc()
     delete m_resources;
     CXEKDocContext* context = GetContext();
     if (context != nullptr && context->document == this)
-        context->document = nullptr;
+        context->ClearDocument();
     if (m_ownedContext != nullptr) {
         m_ownedContext->ReleaseFontManager();
         delete m_ownedContext;
@@ -278,7 +278,7 @@ int CXEKDoc::FinishLoad()
             }
         }
     }
-    context->document = this;
+    context->SetDocument(this);
     return EngineResult::kOk;
 }
 

@@ -13,6 +13,7 @@
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/IXEKPageSource.h"
 #include "Engine/VELM/Document/IXEKDoc.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/Page.h"
@@ -21,8 +22,8 @@
 #include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/PageContent/Node.h"
-#include "Engine/VELM/PageContent/PartRef.h"
 #include "Engine/VELM/PageContent/RenderParams.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
 #include "Engine/VELM/Security/SecuritySegment.h"
 
 class CDrawDevice;
@@ -97,7 +98,7 @@ public:
     std::vector<CXEKExtension*>* extPart = nullptr;
 };
 
-class CXEKDoc final : public CXEKNode, public IXEKDoc {
+class CXEKDoc final : public CXEKNode, public IXEKDoc, public IXEKPageSource {
 public:
     friend class CXEKDocElement;
     // Makes a page for a slot of the cache: the page loaded to its first
@@ -173,6 +174,9 @@ public:
     int GetPageCount(uint32_t* out) const override;
     uint32_t GetPageIndex(int32_t pageID) const override;
     int32_t GetPageId(uint32_t index) const override;
+    // The page source of the document's context.
+    uint32_t PageIndexOfId(int32_t pageID) const override { return GetPageIndex(pageID); }
+    int32_t PageIdAt(uint32_t index) const override { return GetPageId(index); }
     CXEKPage* GetPage(uint32_t index) override;
     void ReleasePage(IXEKPage* page) override;
     void ReleasePageByIndex(uint32_t index) override { ReleaseIndex(index, 1); }

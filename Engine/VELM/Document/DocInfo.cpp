@@ -7,7 +7,7 @@
 #include "Engine/Base/NumberFormat.h"
 #include "Engine/Base/NumberParse.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;

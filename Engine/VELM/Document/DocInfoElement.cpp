@@ -7,7 +7,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Location;

@@ -27,9 +27,9 @@
 #include "Engine/VELM/Document/VELMFileElement.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FontSubsetter.h"
-#include "Engine/VELM/PageContent/PartRef.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Fonts/FontSubsetter.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Location;

@@ -12,7 +12,7 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Location;

@@ -9,10 +9,10 @@
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/XEKInterface.h"
-#include "Engine/VELM/PageContent/FileData.h"
 #include "Engine/VELM/PageContent/RenderParams.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/SegmentInfo.h"
+#include "Engine/VELM/XEKInterface.h"
 
 class CXEKForms;
 class CXEKResourceSet;

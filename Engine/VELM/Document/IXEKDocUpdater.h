@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 
 // An extension part to add or replace. Its data comes from the file when a
 // path is given, else from the record's bytes.

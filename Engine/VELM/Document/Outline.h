@@ -9,8 +9,8 @@
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Document/IXEKOutline.h"
-#include "Engine/VELM/PageContent/ColorEntry.h"
 #include "Engine/VELM/PageContent/Node.h"
+#include "Engine/VELM/PageContent/Resources/ColorEntry.h"
 
 class CXEKActions;
 class CXEKOutlineEntryElement;

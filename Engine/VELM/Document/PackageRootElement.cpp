@@ -10,7 +10,7 @@
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Package/VPKFilterChain.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 

@@ -20,10 +20,10 @@
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawGuard.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Location;

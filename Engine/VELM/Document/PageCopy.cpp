@@ -13,7 +13,7 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/ResourceSet.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 
 using EngineResult::Propagate;
 

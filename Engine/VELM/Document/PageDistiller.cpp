@@ -11,12 +11,12 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/TextFragment.h"
 #include "Engine/VELM/Interactive/Actions.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
-#include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
-#include "Engine/VELM/PageContent/TextCursor.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/ImageUnit.h"
+#include "Engine/VELM/PageContent/Units/TextCursor.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 using EngineResult::Propagate;
 

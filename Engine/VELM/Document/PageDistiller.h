@@ -15,7 +15,7 @@
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/RWLock.h"
 #include "Engine/VELM/Document/ElementPosition.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 
 class CXEKPage;
 class CXEKPageObject;

@@ -19,15 +19,15 @@
 #include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
-#include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/Font.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageItems.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/CompositeUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 using EngineResult::Propagate;
 

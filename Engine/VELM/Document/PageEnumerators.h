@@ -10,7 +10,7 @@
 
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/VELM/Document/PageRecords.h"
-#include "Engine/VELM/PageContent/TextCursor.h"
+#include "Engine/VELM/PageContent/Units/TextCursor.h"
 
 class CXEKGraphicUnit;
 class CXEKPageObject;

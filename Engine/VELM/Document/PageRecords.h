@@ -7,8 +7,8 @@
 
 #include "Engine/Base/EngineResult.h"
 
-#include "Engine/VELM/PageContent/FileData.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 
 // A record list asked of a page without units of its kind.
 namespace XEKPageRecordCodes {

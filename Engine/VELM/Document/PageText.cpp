@@ -12,8 +12,8 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
-#include "Engine/VELM/PageContent/TextCursor.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/TextCursor.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
-#include "Engine/VELM/PageContent/FileData.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageItems.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

@@ -2,7 +2,7 @@
 // a part or a set can hold. The factory is declared with the resource part
 // in page content; its makers are defined here, above the interactive
 // objects, because they also make form controls.
-#include "Engine/VELM/PageContent/ResourceFactory.h"
+#include "Engine/VELM/PageContent/Resources/ResourceFactory.h"
 
 #include <algorithm>
 #include <new>
@@ -10,20 +10,20 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/FormControl.h"
-#include "Engine/VELM/PageContent/ColorSpace.h"
-#include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/Font.h"
-#include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/Function.h"
-#include "Engine/VELM/PageContent/ImageUnit.h"
-#include "Engine/VELM/PageContent/MediaUnit.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/PatternUnit.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
-#include "Engine/VELM/PageContent/Script.h"
-#include "Engine/VELM/PageContent/Shading.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Expressions/Function.h"
+#include "Engine/VELM/PageContent/Expressions/Script.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Resources/ColorSpace.h"
+#include "Engine/VELM/PageContent/Resources/PatternUnit.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/Shading.h"
+#include "Engine/VELM/PageContent/Units/CompositeUnit.h"
+#include "Engine/VELM/PageContent/Units/ImageUnit.h"
+#include "Engine/VELM/PageContent/Units/MediaUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/PartNamer.h"
-#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Propagate;

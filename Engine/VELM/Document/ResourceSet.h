@@ -9,7 +9,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/BindPart.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 
 class CXEKResourceSet;
 

@@ -7,7 +7,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/TextHelpers.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/GlyphPainter.h"
-#include "Engine/VELM/PageContent/LayoutFontEngine.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/GlyphPainter.h"
+#include "Engine/VELM/PageContent/Fonts/LayoutFontEngine.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Location;

@@ -18,7 +18,7 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 
 using EngineResult::Propagate;
@@ -204,7 +204,7 @@ int CXEKVELMFileElement::CreateDocument(int index, IXEKDoc** out)
         return EngineResult::kOutOfMemory;
     context.release();
     doc->OwnContext();
-    doc->GetContext()->document = doc.get();
+    doc->GetContext()->SetDocument(doc.get());
     CXEKDocElement* element = doc->EnsureElement();
     if (element == nullptr)
         return EngineResult::kOutOfMemory;

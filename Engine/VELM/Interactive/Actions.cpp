@@ -10,7 +10,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 
 using EngineResult::Location;
 using EngineResult::Propagate;

@@ -10,8 +10,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Interactive/IXEKAction.h"
-#include "Engine/VELM/PageContent/PartRef.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 
 class CDrawDevice;
 class CXEKIdObject;

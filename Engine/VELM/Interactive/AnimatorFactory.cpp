@@ -12,14 +12,14 @@
 #include "Engine/Base/NumberParse.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Interactive/AttributeAnimator.h"
-#include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/ImageUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/PatternUnit.h"
-#include "Engine/VELM/PageContent/Shading.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Resources/PatternUnit.h"
+#include "Engine/VELM/PageContent/Resources/Shading.h"
+#include "Engine/VELM/PageContent/Units/CompositeUnit.h"
+#include "Engine/VELM/PageContent/Units/ImageUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/IdObject.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

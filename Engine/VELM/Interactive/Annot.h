@@ -10,9 +10,9 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Interactive/IXEKAnnot.h"
-#include "Engine/VELM/PageContent/CustomObject.h"
 #include "Engine/VELM/PageContent/Node.h"
-#include "Engine/VELM/PageContent/PartRef.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
+#include "Engine/VELM/PageContent/Units/CustomObject.h"
 
 // The gallery of a stamp (the signature's unit ID) or an attachment (the
 // attached part).

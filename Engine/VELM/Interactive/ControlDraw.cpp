@@ -28,12 +28,12 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawGuard.h"
-#include "Engine/VELM/PageContent/FileData.h"
-#include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/GlyphPainter.h"
-#include "Engine/VELM/PageContent/LayoutFontEngine.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/GlyphPainter.h"
+#include "Engine/VELM/PageContent/Fonts/LayoutFontEngine.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/NumberFormat.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 
 namespace {
 

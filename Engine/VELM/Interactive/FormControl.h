@@ -13,8 +13,8 @@
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/WideString.h"
-#include "Engine/VELM/PageContent/ColorEntry.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Resources/ColorEntry.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 
 class CXEKForm;
 class CXEKFormControlElement;

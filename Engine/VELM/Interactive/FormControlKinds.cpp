@@ -8,8 +8,8 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/FormControl.h"
-#include "Engine/VELM/PageContent/FontCache.h"
-#include "Engine/VELM/PageContent/LayoutFontEngine.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/LayoutFontEngine.h"
 
 namespace {
 

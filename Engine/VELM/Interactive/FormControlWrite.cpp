@@ -4,9 +4,9 @@
 
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Interactive/FormControl.h"
-#include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ColorSpace.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

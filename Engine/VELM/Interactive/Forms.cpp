@@ -8,7 +8,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Engine/VELM/Interactive/FormData.h"
 #include "Engine/VELM/Interactive/IXEKFormFields.h"
 #include "Engine/VELM/PageContent/IdObject.h"
-#include "Engine/VELM/PageContent/PartRef.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
 
 class CXEKForms;
 class CXEKFormElement;

@@ -2,7 +2,7 @@
 // actions and annotation. A unit holds both, but they are interactive
 // objects made and drawn above page content; the members are defined here,
 // beside those types, so that page content includes nothing above it.
-#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 
 #include <cmath>
 #include <new>
@@ -11,7 +11,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Annot.h"
-#include "Engine/VELM/PageContent/CustomObject.h"
+#include "Engine/VELM/PageContent/Units/CustomObject.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

@@ -13,7 +13,7 @@
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/Interactive/MotionAnimator.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
-#include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/DrawParams.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ColorSpace.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

@@ -8,8 +8,8 @@
 #include "Engine/Base/BracketList.h"
 #include "Engine/Base/ColorValue.h"
 #include "Engine/Base/EngineResult.h"
-#include "Engine/VELM/PageContent/ColorEntry.h"
 #include "Engine/VELM/PageContent/IdObject.h"
+#include "Engine/VELM/PageContent/Resources/ColorEntry.h"
 
 class CFloatMatrix;
 class CXEKColorSpace;

@@ -5,8 +5,8 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 
 CXEKElement* CXEKPageAreaList::GetElement() { return EnsureElement(); }
 

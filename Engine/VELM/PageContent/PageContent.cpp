@@ -13,15 +13,15 @@
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/LayerElement.h"
 #include "Engine/VELM/PageContent/PageBlockElement.h"
 #include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageItems.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 namespace {

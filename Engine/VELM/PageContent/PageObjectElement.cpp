@@ -6,8 +6,8 @@
 #include "Engine/Base/GeometryText.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;

@@ -1,8 +1,8 @@
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 
-#include "Engine/VELM/PageContent/CompositeUnit.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/Units/CompositeUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 
 CXEKPageObjectIterator::~CXEKPageObjectIterator() = default;
 

@@ -6,10 +6,10 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/PageContent/LayerType.h"
-#include "Engine/VELM/PageContent/PartRef.h"
-#include "Engine/VELM/PageContent/PathOps.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/TextCodeItem.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
+#include "Engine/VELM/PageContent/Units/PathOps.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/TextCodeItem.h"
 
 int CXEKPathStartConverter::ConvertTo(CXEKPathStart* destination, const CXEKBindValue& value) const
 {

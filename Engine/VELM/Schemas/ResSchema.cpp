@@ -1,14 +1,14 @@
 // The schema of a Res part: the root, its clusters, and the colour spaces,
 // drawing parameters, fonts, images, shadings, media, functions and scripts
 // in them (the graphic-unit clusters are built in ResUnitSchemas.cpp).
-#include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/Font.h"
-#include "Engine/VELM/PageContent/Function.h"
-#include "Engine/VELM/PageContent/ImageUnit.h"
-#include "Engine/VELM/PageContent/MediaUnit.h"
-#include "Engine/VELM/PageContent/Script.h"
-#include "Engine/VELM/PageContent/Shading.h"
+#include "Engine/VELM/PageContent/Expressions/Function.h"
+#include "Engine/VELM/PageContent/Expressions/Script.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
+#include "Engine/VELM/PageContent/Resources/ColorSpace.h"
+#include "Engine/VELM/PageContent/Resources/Shading.h"
+#include "Engine/VELM/PageContent/Units/ImageUnit.h"
+#include "Engine/VELM/PageContent/Units/MediaUnit.h"
 #include "Engine/VELM/Schemas/ResSchemaParts.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // part and the resource elements inside them.
 #pragma once
 
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/Schemas/SchemaBuilders.h"
 
 // A cluster element of the part, of the resource kind Kind, appended to its

@@ -1,10 +1,10 @@
 // The graphic-unit clusters of a Res part: texts, paths, patterns, tables
 // and composite units.
-#include "Engine/VELM/PageContent/CompositeUnit.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/PatternUnit.h"
-#include "Engine/VELM/PageContent/TableUnit.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Resources/PatternUnit.h"
+#include "Engine/VELM/PageContent/Units/CompositeUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/TableUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "Engine/VELM/Schemas/ResSchemaParts.h"
 
 namespace {

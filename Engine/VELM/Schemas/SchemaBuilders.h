@@ -10,8 +10,8 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/Interactive/FormControl.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 
 // The adders with every profile and no deprecation, as most entries have.
 inline CXEKElementDesc* XEKElement(CXEKSchemaSet* set, const wchar_t* name, int occurs, int32_t since = kXEKSince10,

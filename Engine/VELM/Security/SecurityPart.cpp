@@ -22,7 +22,7 @@
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/AlgorithmNames.h"
 #include "Engine/VELM/Security/Signature.h"
 #include "Engine/VELM/XML/CanonicalElementWriter.h"

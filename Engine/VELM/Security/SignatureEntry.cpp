@@ -10,7 +10,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Security/Signature.h"
 #include "Engine/VELM/XML/XMLWriter.h"

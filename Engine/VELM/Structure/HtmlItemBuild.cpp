@@ -9,10 +9,10 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/Document/TextFragment.h"
-#include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/CompositeUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 
 namespace {

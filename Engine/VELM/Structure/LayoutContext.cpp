@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"

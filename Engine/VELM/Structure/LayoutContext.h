@@ -14,7 +14,7 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/Layout/LayoutItems.h"
-#include "Engine/VELM/PageContent/LayoutFontEngine.h"
+#include "Engine/VELM/PageContent/Fonts/LayoutFontEngine.h"
 #include "Engine/VELM/PageContent/Node.h"
 
 class CXEKDocContext;

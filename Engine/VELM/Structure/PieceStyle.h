@@ -15,7 +15,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/PageContent/IdObject.h"
-#include "Engine/VELM/PageContent/PartRef.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
 
 class CXEKIDMap;
 class CXMLWriter;

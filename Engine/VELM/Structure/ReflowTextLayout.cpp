@@ -11,7 +11,7 @@
 #include "Engine/Layout/Complex/IComplexBlockProcessor.h"
 #include "Engine/Layout/Stream/IStreamBlockProcessor.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 

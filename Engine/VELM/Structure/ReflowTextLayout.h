@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Engine/Base/FloatMatrix.h"
-#include "Engine/VELM/PageContent/LayoutFontEngine.h"
+#include "Engine/VELM/PageContent/Fonts/LayoutFontEngine.h"
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/LayoutContext.h"
 

@@ -100,6 +100,13 @@ CXEKStructureDoc::~CXEKStructureDoc()
 
 CXEKStructureDocElement* CXEKStructureDoc::EnsureElement() { return EnsureCompanion<CXEKStructureDocElement>(); }
 
+void CXEKStructureDoc::StructureChanged()
+{
+    CXEKStructureDocElement* element = EnsureElement();
+    if (element != nullptr)
+        element->Reload();
+}
+
 void CXEKStructureDoc::InstallStyleTable(CXEKStyleTable* table)
 {
     CXEKDocContext* context = GetContext();

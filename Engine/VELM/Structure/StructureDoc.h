@@ -14,6 +14,7 @@
 #include "Engine/Base/Mutex.h"
 #include "Engine/Base/Thread.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/IXEKStructureHost.h"
 #include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
@@ -41,7 +42,7 @@ class IXEKHtmlHost;
 class IXEKReflowParagraph;
 class CDoubleRect;
 
-class CXEKStructureDoc : public CXEKNode, public IXEKStructureDoc {
+class CXEKStructureDoc : public CXEKNode, public IXEKStructureDoc, public IXEKStructureHost {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKStructureDoc;
     static constexpr int kNoContent = EngineResult::Location(kFile, 1);
@@ -67,7 +68,9 @@ public:
     virtual CXEKStructureDocElement* EnsureElement();
     CXEKElement* GetElement() override { return EnsureElement(); }
     // Mode 1: the style table and the content; mode 0: every section.
-    virtual int UnloadContent(int mode);
+    int UnloadContent(int mode) override;
+    // The companion reloads what it reads from the pages.
+    void StructureChanged() override;
     // Binds the story part onto the document, which becomes its context's
     // structure document: 0; 5 for an empty part name; a location code when
     // there is no context or schema or the part cannot be read.

@@ -10,7 +10,7 @@
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageHolder.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"

@@ -15,7 +15,7 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Location;

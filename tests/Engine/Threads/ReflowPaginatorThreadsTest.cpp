@@ -14,7 +14,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/ScratchFolder.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Engine/Render/Font/FontRegistry.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 

@@ -13,7 +13,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "Engine/VELM/Binding/EngineStart.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Platform/Graphics/Font.h"
 #include "support/ResourceFontConfig.h"
 #include "support/ScratchFolder.h"

@@ -5,7 +5,7 @@
 #include "BookFixture.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/Style.h"
-#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
 
 namespace ORVIA_UNITY_ID {
 

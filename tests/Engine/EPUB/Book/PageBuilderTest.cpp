@@ -11,12 +11,12 @@
 #include "Engine/Base/ColorValue.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/Font.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "support/ImageFileBuilder.h"
 
 namespace ORVIA_UNITY_ID {

@@ -7,7 +7,7 @@
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "support/FreeTypeMemoryProbe.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"

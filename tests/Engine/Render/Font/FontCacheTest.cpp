@@ -453,7 +453,7 @@ TEST(FontCacheSources, OnlyTheFontServiceOpensFreeType)
     for (const auto& item : std::filesystem::recursive_directory_iterator(engine)) {
         const std::filesystem::path& path = item.path();
         if (!item.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h") ||
-            path.parent_path() == service || path == engine / "VELM" / "PageContent" / "FontCache.cpp") {
+            path.parent_path() == service || path == engine / "VELM" / "PageContent" / "Fonts" / "FontCache.cpp") {
             continue;
         }
         std::ifstream in(path);

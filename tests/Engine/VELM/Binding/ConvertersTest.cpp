@@ -5,10 +5,10 @@
 
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/PageContent/LayerType.h"
-#include "Engine/VELM/PageContent/PartRef.h"
-#include "Engine/VELM/PageContent/PathOps.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
-#include "Engine/VELM/PageContent/TextCodeItem.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
+#include "Engine/VELM/PageContent/Units/PathOps.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/TextCodeItem.h"
 
 namespace ORVIA_UNITY_ID {
 

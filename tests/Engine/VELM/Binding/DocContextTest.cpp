@@ -12,7 +12,7 @@
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
-#include "Engine/VELM/PageContent/FontManager.h"
+#include "Engine/VELM/PageContent/Fonts/FontManager.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"

@@ -7,7 +7,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Document/DocInfo.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 #include "support/VelmBookFixture.h"
 

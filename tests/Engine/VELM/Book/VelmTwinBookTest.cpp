@@ -8,9 +8,9 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "Engine/VELM/PageContent/FileData.h"
-#include "Engine/VELM/PageContent/ImageUnit.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
+#include "Engine/VELM/PageContent/Units/ImageUnit.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmTwinPages.h"
 

@@ -8,7 +8,7 @@
 #include "Engine/VELM/Document/TextFragment.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "support/IfcFileBuilder.h"
 #include "support/VelmOpenedBook.h"
 

@@ -9,7 +9,7 @@
 #include "Engine/VELM/Document/PageRecords.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "support/IfcFileBuilder.h"
 #include "support/VelmOpenedBook.h"
 

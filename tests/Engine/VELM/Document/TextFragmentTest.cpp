@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Engine/VELM/PageContent/TextUnit.h"
+#include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,7 +9,7 @@
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"

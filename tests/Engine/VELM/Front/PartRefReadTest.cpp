@@ -5,8 +5,8 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/FileData.h"
-#include "Engine/VELM/PageContent/PartRef.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
 
 namespace ORVIA_UNITY_ID {
 

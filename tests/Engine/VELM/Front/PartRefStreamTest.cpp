@@ -8,7 +8,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/StreamAdapters.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/PartRef.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
 #include "support/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {

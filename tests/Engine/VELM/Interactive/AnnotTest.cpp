@@ -10,7 +10,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Interactive/Annot.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 #include "support/VelmFailingWriter.h"
 #include "support/VelmXmlOut.h"
 

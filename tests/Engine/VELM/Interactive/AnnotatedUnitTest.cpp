@@ -4,8 +4,8 @@
 
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Interactive/Annot.h"
-#include "Engine/VELM/PageContent/GraphicUnit.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/GraphicUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "support/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {

@@ -8,7 +8,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/ControlDraw.h"
 #include "Engine/VELM/Interactive/FormControl.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "support/DeviceOnTarget.h"
 #include "support/ImageFileBuilder.h"
 #include "support/VelmFormFields.h"

@@ -8,7 +8,7 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmFormFields.h"
 #include "support/VelmResPart.h"

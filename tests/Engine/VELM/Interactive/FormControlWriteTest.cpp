@@ -9,7 +9,7 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/FormControlWrite.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "support/VelmControlsPart.h"
 #include "support/VelmFailingXmlWriter.h"
 #include "support/VelmResRoundTrip.h"

@@ -5,7 +5,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/FormControl.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "support/VelmFormFields.h"
 
 namespace ORVIA_UNITY_ID {

@@ -9,8 +9,8 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
-#include "Engine/VELM/PageContent/ImageUnit.h"
-#include "Engine/VELM/PageContent/MediaUnit.h"
+#include "Engine/VELM/PageContent/Units/ImageUnit.h"
+#include "Engine/VELM/PageContent/Units/MediaUnit.h"
 #include "Engine/VELM/Structure/Story.h"
 
 namespace ORVIA_UNITY_ID {

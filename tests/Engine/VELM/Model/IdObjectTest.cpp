@@ -6,7 +6,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/IdObject.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "support/VelmModelDoubles.h"
 
 namespace ORVIA_UNITY_ID {

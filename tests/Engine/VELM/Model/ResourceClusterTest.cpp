@@ -6,9 +6,9 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/PageContent/ImageUnit.h"
-#include "Engine/VELM/PageContent/MediaUnit.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
+#include "Engine/VELM/PageContent/Units/ImageUnit.h"
+#include "Engine/VELM/PageContent/Units/MediaUnit.h"
 #include "support/VelmBookFixture.h"
 #include "support/VelmModelDoubles.h"
 #include "support/VelmResPart.h"

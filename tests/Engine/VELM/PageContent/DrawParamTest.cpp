@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Engine/VELM/Binding/Converters.h"
-#include "Engine/VELM/PageContent/ColorSpace.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
+#include "Engine/VELM/PageContent/Resources/ColorSpace.h"
 #include "support/CallLogDevice.h"
 #include "support/VelmResRoundTrip.h"
 #include "support/VelmTestUnit.h"

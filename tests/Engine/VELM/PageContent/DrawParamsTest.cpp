@@ -14,7 +14,7 @@
 #include "Engine/Render/Device/IDrawBrush.h"
 #include "Engine/Render/Device/IDrawPen.h"
 #include "Engine/VELM/PageContent/DrawParams.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "support/ScratchFolder.h"
 #include "support/VelmBookFixture.h"
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "Engine/VELM/PageContent/CompositeUnit.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
+#include "Engine/VELM/PageContent/Units/CompositeUnit.h"
 #include "support/CallLogDevice.h"
 #include "support/VelmPageScene.h"
 

@@ -4,7 +4,7 @@
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Node.h"
-#include "Engine/VELM/PageContent/PartRef.h"
+#include "Engine/VELM/PageContent/Resources/PartRef.h"
 
 namespace ORVIA_UNITY_ID {
 

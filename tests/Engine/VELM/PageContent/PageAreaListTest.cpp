@@ -12,7 +12,7 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "support/CallLogDevice.h"
 #include "support/VelmModelDoubles.h"
 #include "support/VelmPageScene.h"

@@ -6,9 +6,9 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/PageContent/LayerElement.h"
 #include "Engine/VELM/PageContent/PageBlockElement.h"
-#include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "Engine/VELM/PageContent/PatternUnit.h"
+#include "Engine/VELM/PageContent/PageContentElement.h"
+#include "Engine/VELM/PageContent/Resources/PatternUnit.h"
 #include "support/VelmPageScene.h"
 #include "support/VelmResRoundTrip.h"
 

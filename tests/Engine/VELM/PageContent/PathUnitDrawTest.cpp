@@ -6,7 +6,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "support/DeviceOnTarget.h"
 #include "support/VelmPageScene.h"
 

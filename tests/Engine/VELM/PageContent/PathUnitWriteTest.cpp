@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Engine/VELM/PageContent/PathUnit.h"
+#include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "support/DeviceOnTarget.h"
 #include "support/VelmResRoundTrip.h"
 #include "support/VelmXmlOut.h"

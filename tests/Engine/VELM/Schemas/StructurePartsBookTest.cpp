@@ -7,7 +7,7 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Interactive/Forms.h"
-#include "Engine/VELM/PageContent/ResourcePart.h"
+#include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Security/Signature.h"
 #include "Engine/VELM/Structure/Story.h"

@@ -6,7 +6,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageHolder.h"
-#include "Engine/VELM/PageContent/Font.h"
+#include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/Structure/DerivedStory.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"

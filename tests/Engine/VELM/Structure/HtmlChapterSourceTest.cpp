@@ -9,7 +9,7 @@
 #include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 #include "support/FailingAllocations.h"
 #include "support/ImageFileBuilder.h"

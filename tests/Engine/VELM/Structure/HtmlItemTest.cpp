@@ -8,8 +8,8 @@
 
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageHolder.h"
-#include "Engine/VELM/PageContent/FileData.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/IXEKHtmlHost.h"
 #include "Engine/VELM/Structure/PieceStyle.h"

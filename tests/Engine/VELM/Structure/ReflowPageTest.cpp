@@ -13,7 +13,7 @@
 #include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "Engine/VELM/PageContent/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/Story.h"

@@ -14,7 +14,7 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/PageContent/FileData.h"
+#include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Structure/IXEKHtmlHost.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"

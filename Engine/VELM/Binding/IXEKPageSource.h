@@ -1,0 +1,17 @@
+// What the document context asks of its document's pages. The document
+// stands above the binding, so it registers itself as the page source when
+// it becomes the context's document and leaves with it.
+#pragma once
+
+#include <cstdint>
+
+class IXEKPageSource {
+public:
+    // The index of the page with the ID; 0 when no page has it.
+    virtual uint32_t PageIndexOfId(int32_t pageID) const = 0;
+    // The ID of the page at the index; 0 past the last page.
+    virtual int32_t PageIdAt(uint32_t index) const = 0;
+
+protected:
+    ~IXEKPageSource() = default;
+};

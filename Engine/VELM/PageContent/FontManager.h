@@ -1,4 +1,0 @@
-// The font manager of a document context is its font cache.
-#pragma once
-
-#include "Engine/VELM/PageContent/FontCache.h"

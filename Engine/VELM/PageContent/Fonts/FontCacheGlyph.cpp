@@ -1,0 +1,939 @@
+// Glyph lookup, outlines, bitmaps and metrics of the document font cache.
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
+#include FT_ADVANCES_H
+
+#include "Engine/Base/DoubleVector.h"
+#include "Engine/Base/EngineResult.h"
+#include "Engine/Render/Device/IDrawPath.h"
+
+namespace {
+
+constexpr int kFontCacheGlyphFile = EngineResult::LocationFile::kXEKFontCache;
+constexpr int kAdvanceFastSelect = EngineResult::Location(kFontCacheGlyphFile, 1084);
+constexpr int kAdvanceFastGlyph = EngineResult::Location(kFontCacheGlyphFile, 1087);
+constexpr int kAdvanceFastStep = EngineResult::Location(kFontCacheGlyphFile, 1089);
+constexpr int kAdvanceByIndexSelect = EngineResult::Location(kFontCacheGlyphFile, 1101);
+constexpr int kAdvanceByIndexGlyph = EngineResult::Location(kFontCacheGlyphFile, 1098);
+constexpr int kAdvanceByIndexLoad = EngineResult::Location(kFontCacheGlyphFile, 1120);
+constexpr int kCharMetricsSelect = EngineResult::Location(kFontCacheGlyphFile, 1137);
+constexpr int kCharMetricsGlyph = EngineResult::Location(kFontCacheGlyphFile, 1140);
+constexpr int kCharMetricsStep = EngineResult::Location(kFontCacheGlyphFile, 1142);
+constexpr int kGlyphMetricsSelect = EngineResult::Location(kFontCacheGlyphFile, 1153);
+constexpr int kGlyphMetricsGlyph = EngineResult::Location(kFontCacheGlyphFile, 1150);
+constexpr int kGlyphMetricsLoad = EngineResult::Location(kFontCacheGlyphFile, 1164);
+constexpr int kAscentSelect = EngineResult::Location(kFontCacheGlyphFile, 1195);
+constexpr int kAscentGlyph = EngineResult::Location(kFontCacheGlyphFile, 1198);
+constexpr int kAscentStep = EngineResult::Location(kFontCacheGlyphFile, 1200);
+constexpr int kDescentSelect = EngineResult::Location(kFontCacheGlyphFile, 1213);
+constexpr int kDescentGlyph = EngineResult::Location(kFontCacheGlyphFile, 1216);
+constexpr int kDescentStep = EngineResult::Location(kFontCacheGlyphFile, 1218);
+constexpr int kMetricSelect = EngineResult::Location(kFontCacheGlyphFile, 1259);
+constexpr int kMetricAnsiSelect = EngineResult::Location(kFontCacheGlyphFile, 1274);
+constexpr int kMetricGbSelect = EngineResult::Location(kFontCacheGlyphFile, 1291);
+constexpr int kMetricNoDefaults = EngineResult::Location(kFontCacheGlyphFile, 1306);
+constexpr int kAdvanceSelect = EngineResult::Location(kFontCacheGlyphFile, 1340);
+constexpr int kAdvanceGlyph = EngineResult::Location(kFontCacheGlyphFile, 1343);
+constexpr int kAdvanceStep = EngineResult::Location(kFontCacheGlyphFile, 1345);
+constexpr int kKerningSelect = EngineResult::Location(kFontCacheGlyphFile, 1368);
+constexpr int kKerningGlyph = EngineResult::Location(kFontCacheGlyphFile, 1375);
+constexpr int kKerningStep = EngineResult::Location(kFontCacheGlyphFile, 1380);
+constexpr int kCharBitmapSelect = EngineResult::Location(kFontCacheGlyphFile, 1415);
+constexpr int kCharBitmapGlyph = EngineResult::Location(kFontCacheGlyphFile, 1418);
+constexpr int kCharBitmapStep = EngineResult::Location(kFontCacheGlyphFile, 1420);
+constexpr int kGlyphBitmapSelect = EngineResult::Location(kFontCacheGlyphFile, 1432);
+constexpr int kGlyphBitmapGlyph = EngineResult::Location(kFontCacheGlyphFile, 1429);
+constexpr int kGlyphBitmapStep = EngineResult::Location(kFontCacheGlyphFile, 1434);
+constexpr int kCharOutlineSelect = EngineResult::Location(kFontCacheGlyphFile, 1751);
+constexpr int kCharOutlineGlyph = EngineResult::Location(kFontCacheGlyphFile, 1754);
+constexpr int kCharOutlineStep = EngineResult::Location(kFontCacheGlyphFile, 1756);
+constexpr int kGlyphOutlineSelect = EngineResult::Location(kFontCacheGlyphFile, 1768);
+constexpr int kGlyphOutlineGlyph = EngineResult::Location(kFontCacheGlyphFile, 1765);
+constexpr int kGlyphOutlineStep = EngineResult::Location(kFontCacheGlyphFile, 1770);
+constexpr int kOutlineImageCache = EngineResult::Location(kFontCacheGlyphFile, 1873);
+constexpr int kOutlineSize = EngineResult::Location(kFontCacheGlyphFile, 1838);
+constexpr int kOutlineLoad = EngineResult::Location(kFontCacheGlyphFile, 1841);
+constexpr int kOutlineTake = EngineResult::Location(kFontCacheGlyphFile, 1852);
+constexpr int kOutlineDecompose = EngineResult::Location(kFontCacheGlyphFile, 1891);
+constexpr int kBadPixelMode = 18;
+
+using EngineResult::Propagate;
+
+constexpr double kFontCacheGlyphPi = 3.141592653589793;
+
+FT_Fixed ToFixed(double v) { return FT_Fixed(std::lround(v * 65536.0)); }
+
+// The outline walk into a device path.
+struct OutlineSink {
+    IDrawPath* path;
+    double pa, pb, pc, pd, e, f;
+    CDoubleVector Map(const FT_Vector* v) const
+    {
+        const double x = v->x / 64.0;
+        const double y = v->y / 64.0;
+        return CDoubleVector(pa * x + pc * y + e, pb * x + pd * y + f);
+    }
+};
+
+int MoveTo(const FT_Vector* to, void* user)
+{
+    auto* sink = static_cast<OutlineSink*>(user);
+    sink->path->Close();
+    const CDoubleVector p = sink->Map(to);
+    sink->path->MoveTo(p.x, p.y);
+    return 0;
+}
+
+int LineTo(const FT_Vector* to, void* user)
+{
+    auto* sink = static_cast<OutlineSink*>(user);
+    const CDoubleVector p = sink->Map(to);
+    sink->path->LineTo(p.x, p.y);
+    return 0;
+}
+
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    auto* sink = static_cast<OutlineSink*>(user);
+    const CDoubleVector c = sink->Map(control);
+    const CDoubleVector p = sink->Map(to);
+    sink->path->QuadTo(&c, &p);
+    return 0;
+}
+
+int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
+{
+    auto* sink = static_cast<OutlineSink*>(user);
+    const CDoubleVector c1 = sink->Map(control1);
+    const CDoubleVector c2 = sink->Map(control2);
+    const CDoubleVector p = sink->Map(to);
+    sink->path->CubicTo(&c1, &c2, &p);
+    return 0;
+}
+
+// Marks a glyph of the advance table not read yet.
+constexpr int32_t kAdvanceUnread = INT32_MIN;
+
+// The glyph's advance in font units: from the entry's table when it was read
+// before, else from the face (and kept). False when the face cannot say.
+bool UnscaledAdvance(XEKFaceEntry* entry, FT_Face face, uint32_t glyph, FT_Fixed* advance)
+{
+    if (entry == nullptr || face == nullptr || face->num_glyphs <= 0 || glyph >= uint32_t(face->num_glyphs))
+        return face != nullptr && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) == 0;
+    if (entry->advances.size() != size_t(face->num_glyphs)) {
+        try {
+            entry->advances.assign(size_t(face->num_glyphs), kAdvanceUnread);
+        } catch (const std::bad_alloc&) {
+            entry->advances.clear();
+            return FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) == 0;
+        }
+    }
+    int32_t& known = entry->advances[glyph];
+    if (known != kAdvanceUnread) {
+        *advance = known;
+        return true;
+    }
+    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) != 0)
+        return false;
+    if (*advance > kAdvanceUnread && *advance <= INT32_MAX)
+        known = int32_t(*advance);
+    return true;
+}
+
+constexpr size_t kGlyphMemoSlots = 4096;
+constexpr uint64_t kGlyphMemoEmpty = ~uint64_t(0);
+
+// The glyph of the code in the entry's character map: from the entry's memo
+// when the code was found before, else from the cache manager.
+uint32_t MappedGlyph(FTC_CMapCache cache, XEKFaceEntry* entry, uint32_t code)
+{
+    // The empty slot's pattern is the one pair the memo cannot hold.
+    if (code == ~uint32_t(0))
+        return FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+    if (entry->glyphMemo.size() != kGlyphMemoSlots) {
+        try {
+            entry->glyphMemo.assign(kGlyphMemoSlots, kGlyphMemoEmpty);
+        } catch (const std::bad_alloc&) {
+            entry->glyphMemo.clear();
+            return FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+        }
+    }
+    uint64_t& slot = entry->glyphMemo[code % kGlyphMemoSlots];
+    if (slot != kGlyphMemoEmpty && uint32_t(slot >> 32) == code)
+        return uint32_t(slot);
+    const uint32_t glyph = FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+    // 0 is also what a face that failed to load answers: not kept, so that
+    // a later lookup asks again.
+    if (glyph != 0)
+        slot = (uint64_t(code) << 32) | glyph;
+    return glyph;
+}
+
+} // namespace
+
+// The scales, rotation and translation of a rendering transform, and what
+// the glyph space (pixels, y up) maps to device pixels (y down) with.
+struct CXEKFontCache::Placement {
+    bool plain = true;
+    double sx = 1, sy = 1;
+    double pa = 1, pb = 0, pc = 0, pd = -1, e = 0, f = 0;
+};
+
+uint32_t CXEKFontCache::LookupGlyph(int character, bool vertical, bool* substituted)
+{
+    XEKFaceEntry* entry = m_currentEntry;
+    if (entry == nullptr || m_cmapCache == nullptr)
+        return 0;
+    if (substituted != nullptr)
+        *substituted = false;
+    if (entry->codeMap != nullptr)
+        return XEKCodeMapFind(entry->codeMap, uint32_t(character));
+    uint32_t code = uint32_t(character);
+    if (entry->needsEUConversion)
+        code = m_codeConverter.Lookup(code & 0xFFFF);
+    // Symbol fonts place their glyphs at U+F020..U+F0FF.
+    if (entry->symbolCharmap && code >= 0x20 && code <= 0xFF)
+        code += 0xF000;
+    uint32_t glyph = MappedGlyph(m_cmapCache, entry, code);
+    if (glyph == 0 || !vertical)
+        return glyph;
+    if (!entry->verticalForms && !entry->verticalTried && m_currentFace != nullptr) {
+        entry->verticalTried = true;
+        auto table = std::make_unique<CGsubTable>();
+        table->Load(m_currentFace);
+        table->InitVertical();
+        if (!table->GetLookupResults().empty())
+            entry->verticalForms = std::move(table);
+    }
+    if (entry->verticalForms) {
+        bool found = false;
+        const uint32_t form = entry->verticalForms->VerticalForm(glyph, &found);
+        if (found) {
+            glyph = form;
+            if (substituted != nullptr)
+                *substituted = true;
+        }
+    }
+    return glyph;
+}
+
+uint32_t CXEKFont::GetGlyphIndex(CXEKFontCache* cache, int character, bool vertical, bool* substituted)
+{
+    return cache != nullptr ? cache->LookupGlyph(character, vertical, substituted) : 0;
+}
+
+uint32_t CXEKFontCache::GetGlyphIndexOfChar(const XEKFontRequest& request, int character, bool* substituted)
+{
+    m_currentChar = character;
+    if (!SelectFace(request.key))
+        return 0;
+    return LookupGlyph(character, true, substituted);
+}
+
+uint32_t CXEKFontCache::FindCharGlyph(const XEKFontRequest& request, int character, bool vertical, bool* selected)
+{
+    m_currentChar = character;
+    *selected = SelectFace(request.key) != 0;
+    if (!*selected)
+        return 0;
+    uint32_t glyph = LookupGlyph(character, vertical, nullptr);
+    if (glyph == 0 && character > 31 && SelectFace(character < 128 ? kAnsiDefaultKey : kGbDefaultKey))
+        glyph = LookupGlyph(character, vertical, nullptr);
+    return glyph;
+}
+
+int CXEKFontCache::GetGlyphBox(XEKGlyphBox* box, int character, bool vertical)
+{
+    if (box == nullptr)
+        return 0;
+    *box = XEKGlyphBox{0, -0.3, 1.0, 0.95};
+    const uint32_t glyph = LookupGlyph(character, vertical, nullptr);
+    if (glyph == 0 || m_currentFace == nullptr || m_currentFace->units_per_EM == 0)
+        return 0;
+    if (FT_Load_Glyph(m_currentFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
+        return 0;
+    FT_Glyph loaded = nullptr;
+    if (FT_Get_Glyph(m_currentFace->glyph, &loaded) != 0)
+        return 0;
+    int result = 0;
+    if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox cbox;
+        FT_Outline_Get_CBox(&reinterpret_cast<FT_OutlineGlyph>(loaded)->outline, &cbox);
+        const double em = m_currentFace->units_per_EM;
+        *box = XEKGlyphBox{cbox.xMin / em, cbox.yMin / em, cbox.xMax / em, cbox.yMax / em};
+        result = 1;
+    }
+    FT_Done_Glyph(loaded);
+    return result;
+}
+
+bool CXEKFontCache::HasVerticalMetrics(const XEKFontRequest& request)
+{
+    return SelectFace(request.key) && m_currentFace != nullptr && FT_HAS_VERTICAL(m_currentFace);
+}
+
+bool CXEKFontCache::HasKerning(const XEKFontRequest& request)
+{
+    return SelectFace(request.key) && m_currentFace != nullptr && FT_HAS_KERNING(m_currentFace);
+}
+
+void CXEKFontCache::Place(const XEKFontRequest& request, const CFloatMatrix& m, bool antialias, int lcdMode,
+                          Placement* p)
+{
+    p->plain = !CFloatMatrix::HasRotationOrFlip(m);
+    if (p->plain) {
+        p->sx = m.a;
+        p->sy = m.d;
+    } else {
+        p->sx = std::hypot(double(m.a), double(m.b));
+        const double det = std::fabs(double(m.a) * m.d - double(m.b) * m.c);
+        p->sy = p->sx > 0 ? det / p->sx : std::hypot(double(m.c), double(m.d));
+    }
+    p->pa = p->sx != 0 ? m.a / p->sx : 1;
+    p->pb = p->sx != 0 ? m.b / p->sx : 0;
+    p->pc = p->sy != 0 ? -m.c / p->sy : 0;
+    p->pd = p->sy != 0 ? -m.d / p->sy : -1;
+    p->e = m.e;
+    p->f = m.f;
+    auto pixels = [](double v) {
+        v = v + 0.5;
+        if (!(v > 0))
+            return 0u;
+        return v >= double(kMaxPixels) ? kMaxPixels : unsigned(v);
+    };
+    m_scaler.face_id = m_currentEntry;
+    m_scaler.width = pixels(request.size * p->sx);
+    m_scaler.height = pixels(request.size * p->sy);
+    m_scaler.pixel = 1;
+    m_scaler.x_res = 0;
+    m_scaler.y_res = 0;
+    m_antialias = antialias;
+    m_lcdMode = lcdMode;
+    FT_Int32 base = FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+    if (m_currentEntry != nullptr && m_currentEntry->tricky)
+        base = FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+    else if (m_forceAutohint)
+        base |= FT_LOAD_FORCE_AUTOHINT;
+    else if (antialias || !m_autohintAllowed)
+        base |= FT_LOAD_NO_HINTING;
+    else
+        base |= m_hinting ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_NO_HINTING;
+    FT_Int32 target = m_hinting ? 0 : FT_LOAD_NO_HINTING;
+    if (antialias) {
+        if ((lcdMode == 1 || lcdMode == 2) && m_lcdAvailable)
+            target |= FT_LOAD_TARGET_LCD;
+        else if ((lcdMode == 3 || lcdMode == 4) && m_lcdAvailable)
+            target |= FT_LOAD_TARGET_LCD_V;
+    } else {
+        target |= FT_LOAD_TARGET_MONO;
+    }
+    m_loadFlags = base | (m_embeddedBitmaps ? 0 : FT_LOAD_NO_BITMAP) | target;
+}
+
+int CXEKFontCache::LoadStyledGlyph(const XEKFontRequest& request, uint32_t glyph, FT_Glyph* out)
+{
+    *out = nullptr;
+    FT_Size size = nullptr;
+    if (FTC_Manager_LookupSize(m_manager, &m_scaler, &size) != 0 || size == nullptr) {
+        m_currentFace = nullptr;
+        m_currentSize = nullptr;
+        return kOutlineSize;
+    }
+    m_currentSize = size;
+    m_currentFace = size->face;
+    if (FT_Load_Glyph(m_currentFace, glyph, m_loadFlags) != 0)
+        return kOutlineLoad;
+    FT_GlyphSlot slot = m_currentFace->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && request.weight != 400) {
+        // The em in 1/64 pixel; a weight below 400 thins the outline.
+        const FT_Pos em = FT_MulFix(m_currentFace->units_per_EM, size->metrics.y_scale);
+        FT_Outline_Embolden(&slot->outline, (request.weight - 400) * (em / 72) / 100);
+    }
+    if (FT_Get_Glyph(slot, out) != 0)
+        return kOutlineTake;
+    if (request.italicAngle != 0) {
+        FT_Matrix slant{0x10000, FT_Fixed(std::tan(request.italicAngle * kFontCacheGlyphPi / 180) * 65536), 0, 0x10000};
+        FT_Glyph_Transform(*out, &slant, nullptr);
+    }
+    return EngineResult::kOk;
+}
+
+int CXEKFontCache::TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitmap* bitmap)
+{
+    switch (source.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY:
+        bitmap->lcdMode = 0;
+        break;
+    case FT_PIXEL_MODE_LCD:
+    case FT_PIXEL_MODE_LCD_V:
+        bitmap->lcdMode = lcdMode;
+        break;
+    case FT_PIXEL_MODE_MONO:
+    case FT_PIXEL_MODE_GRAY2:
+    case FT_PIXEL_MODE_GRAY4: {
+        if (FT_Bitmap_Convert(m_library, &source, &m_conversion, 1) != 0)
+            return EngineResult::kFailed;
+        // Converted levels run 0..levels-1; coverage runs 0..255.
+        const int levels = source.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : source.num_grays;
+        if (levels > 1 && levels < 256) {
+            const size_t bytes = size_t(m_conversion.rows) * size_t(std::abs(m_conversion.pitch));
+            for (size_t i = 0; i < bytes; ++i)
+                m_conversion.buffer[i] = uint8_t(m_conversion.buffer[i] * 255 / (levels - 1));
+        }
+        bitmap->lcdMode = 0;
+        bitmap->width = int(m_conversion.width);
+        bitmap->rows = int(m_conversion.rows);
+        bitmap->pitch = m_conversion.pitch;
+        bitmap->buffer = m_conversion.buffer;
+        return EngineResult::kOk;
+    }
+    default:
+        return kBadPixelMode;
+    }
+    bitmap->width = int(source.width);
+    bitmap->rows = int(source.rows);
+    bitmap->pitch = source.pitch;
+    bitmap->buffer = source.buffer;
+    return EngineResult::kOk;
+}
+
+int CXEKFontCache::RenderBitmap(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,
+                                bool antialias, int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top)
+{
+    *bitmap = XEKGlyphBitmap{};
+    Placement p;
+    Place(request, transform, antialias, lcdMode, &p);
+    FT_Render_Mode mode = FT_RENDER_MODE_NORMAL;
+    if (!antialias)
+        mode = FT_RENDER_MODE_MONO;
+    else if (lcdMode == 1 || lcdMode == 2)
+        mode = FT_RENDER_MODE_LCD;
+    else if (lcdMode == 3 || lcdMode == 4)
+        mode = FT_RENDER_MODE_LCD_V;
+    if (p.plain && request.style == 0) {
+        if (lcdMode == 0) {
+            FTC_SBit sbit = nullptr;
+            if (FTC_SBitCache_LookupScaler(m_sbitCache, &m_scaler, m_loadFlags, glyph, &sbit, nullptr) == 0 &&
+                sbit != nullptr && sbit->buffer != nullptr && sbit->width > 0 && sbit->height > 0) {
+                FT_Bitmap source;
+                FT_Bitmap_Init(&source);
+                source.width = sbit->width;
+                source.rows = sbit->height;
+                source.pitch = sbit->pitch;
+                source.buffer = sbit->buffer;
+                source.pixel_mode = sbit->format;
+                source.num_grays = static_cast<unsigned short>(sbit->max_grays + 1);
+                if (left != nullptr)
+                    *left = sbit->left;
+                if (top != nullptr)
+                    *top = sbit->top;
+                return TakeBitmap(source, lcdMode, bitmap);
+            }
+        }
+        FT_Glyph cached = nullptr;
+        if (FTC_ImageCache_LookupScaler(m_imageCache, &m_scaler, m_loadFlags, glyph, &cached, nullptr) != 0)
+            return EngineResult::kFailed;
+        FT_Glyph rendered = cached;
+        if (cached->format == FT_GLYPH_FORMAT_OUTLINE) {
+            if (FT_Glyph_To_Bitmap(&rendered, mode, nullptr, 0) != 0)
+                return EngineResult::kFailed;
+        } else if (FT_Glyph_Copy(cached, &rendered) != 0) {
+            return EngineResult::kFailed;
+        }
+        bitmap->bitmapGlyph = rendered;
+    } else {
+        FT_Glyph loaded = nullptr;
+        if (LoadStyledGlyph(request, glyph, &loaded) != EngineResult::kOk)
+            return EngineResult::kFailed;
+        bitmap->outlineGlyph = loaded;
+        if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_Matrix matrix{ToFixed(p.pa), ToFixed(p.pc), ToFixed(-p.pb), ToFixed(-p.pd)};
+            if (matrix.xx != 0x10000 || matrix.xy != 0 || matrix.yx != 0 || matrix.yy != 0x10000)
+                FT_Glyph_Transform(loaded, &matrix, nullptr);
+        }
+        FT_Glyph rendered = loaded;
+        if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
+            if (FT_Glyph_To_Bitmap(&rendered, mode, nullptr, 0) != 0) {
+                FreeGlyphBitmap(bitmap);
+                return EngineResult::kFailed;
+            }
+        } else if (FT_Glyph_Copy(loaded, &rendered) != 0) {
+            FreeGlyphBitmap(bitmap);
+            return EngineResult::kFailed;
+        }
+        bitmap->bitmapGlyph = rendered;
+    }
+    if (bitmap->bitmapGlyph->format != FT_GLYPH_FORMAT_BITMAP) {
+        FreeGlyphBitmap(bitmap);
+        return EngineResult::kFailed;
+    }
+    const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(bitmap->bitmapGlyph);
+    if (left != nullptr)
+        *left = bitmapGlyph->left;
+    if (top != nullptr)
+        *top = bitmapGlyph->top;
+    const int result = TakeBitmap(bitmapGlyph->bitmap, lcdMode, bitmap);
+    if (result != EngineResult::kOk)
+        FreeGlyphBitmap(bitmap);
+    return result;
+}
+
+void CXEKFontCache::FreeGlyphBitmap(XEKGlyphBitmap* bitmap)
+{
+    if (bitmap == nullptr)
+        return;
+    if (bitmap->bitmapGlyph != nullptr)
+        FT_Done_Glyph(bitmap->bitmapGlyph);
+    if (bitmap->outlineGlyph != nullptr)
+        FT_Done_Glyph(bitmap->outlineGlyph);
+    bitmap->bitmapGlyph = nullptr;
+    bitmap->outlineGlyph = nullptr;
+    bitmap->buffer = nullptr;
+}
+
+void CXEKFontCache::ClearMemo()
+{
+    m_memo.clear();
+    m_lastPlacement = LastPlacement{};
+}
+
+CXEKFontCache::MemoSlot* CXEKFontCache::MemoSlotOf(const XEKFaceEntry* entry, const MemoLook& look, int character,
+                                                   bool vertical)
+{
+    // Two slots per hash, the one used last first: a page of Chinese in a
+    // few sizes and styles asks for thousands of bitmaps, and with one slot
+    // per hash every repeat of a colliding pair drew both again.
+    if (m_memo.empty())
+        m_memo.resize(2 * kMemoSlots);
+    uint64_t h = uint64_t(uint32_t(character)) * 0x9E3779B97F4A7C15ull;
+    h ^= (reinterpret_cast<uintptr_t>(entry) >> 4) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (uint64_t(m_scaler.width) << 20 | uint64_t(m_scaler.height) << 4 | (vertical ? 1 : 0)) * 0x165667B19E3779F9ull;
+    h ^= (uint64_t(uint32_t(look.style)) << 40 ^ uint64_t(uint32_t(look.weight)) << 20 ^ uint32_t(look.italicAngle)) *
+         0x27D4EB2F165667C5ull;
+    return &m_memo[2 * ((h >> 40) % kMemoSlots)];
+}
+
+// What of a request shapes its outline besides the face and size: the
+// synthetic bold and slant apply only while style bits are left to simulate.
+CXEKFontCache::MemoLook CXEKFontCache::MemoLookOf(const XEKFontRequest& request)
+{
+    if (request.style == 0)
+        return MemoLook{};
+    return MemoLook{request.style, request.weight, request.italicAngle};
+}
+
+bool CXEKFontCache::RepeatsPlacement(const XEKFontRequest& request, const CFloatMatrix& transform, bool antialias,
+                                     int lcdMode) const
+{
+    const LastPlacement& last = m_lastPlacement;
+    return last.entry == m_currentEntry && last.entry != nullptr && last.size == request.size &&
+           last.transform == transform && last.antialias == antialias && last.lcdMode == lcdMode;
+}
+
+int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, const CFloatMatrix& transform,
+                              bool antialias, bool vertical, int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top)
+{
+    if (bitmap == nullptr)
+        return EngineResult::kInvalidArgument;
+    *bitmap = XEKGlyphBitmap{};
+    m_currentChar = character;
+    // Running text asks for the same characters again and again: an
+    // unrotated repeat in the same face, size and synthetic style is
+    // answered from the memo.
+    MemoSlot* slot = nullptr;
+    const XEKFaceEntry* asked = nullptr;
+    unsigned memoWidth = 0, memoHeight = 0;
+    FT_Int32 memoFlags = 0;
+    const MemoLook look = MemoLookOf(request);
+    if (lcdMode == 0 && SelectFace(request.key)) {
+        asked = m_currentEntry;
+        if (!RepeatsPlacement(request, transform, antialias, lcdMode)) {
+            Placement p;
+            Place(request, transform, antialias, lcdMode, &p);
+            m_lastPlacement = LastPlacement{m_currentEntry, request.size, transform, antialias, lcdMode, p.plain};
+        }
+        if (m_lastPlacement.plain) {
+            memoWidth = m_scaler.width;
+            memoHeight = m_scaler.height;
+            memoFlags = m_loadFlags;
+            slot = MemoSlotOf(asked, look, character, vertical);
+            auto holds = [&](const MemoSlot& s) {
+                return s.entry == asked && s.character == character && s.vertical == vertical &&
+                       s.width == m_scaler.width && s.height == m_scaler.height && s.flags == m_loadFlags &&
+                       s.look == look;
+            };
+            const bool inFirst = holds(slot[0]);
+            // A hit in the second slot moves up; a miss moves the first
+            // slot's bitmap to the second, and the new one takes the first.
+            if (!inFirst)
+                std::swap(slot[0], slot[1]);
+            if ((inFirst || holds(slot[0])) && SelectFace(slot->faceKey)) {
+                bitmap->width = slot->columns;
+                bitmap->rows = slot->rows;
+                bitmap->pitch = slot->columns;
+                bitmap->buffer = slot->pixels.empty() ? nullptr : slot->pixels.data();
+                if (left != nullptr)
+                    *left = slot->left;
+                if (top != nullptr)
+                    *top = slot->top;
+                return EngineResult::kOk;
+            }
+        }
+    }
+    bool selected = false;
+    const uint32_t glyph = FindCharGlyph(request, character, vertical, &selected);
+    if (!selected)
+        return kCharBitmapSelect;
+    if (glyph == 0)
+        return kCharBitmapGlyph;
+    // A bitmap this document has not drawn yet may have been drawn by
+    // another from the same font file: the face actually drawn (a default's
+    // when the asked face lacks the character) is placed as for rendering.
+    SharedGlyphKey shared;
+    const bool shareable = slot != nullptr && m_currentEntry != nullptr && m_currentEntry->fileIdentity.Known();
+    if (shareable) {
+        Placement p;
+        Place(request, transform, antialias, lcdMode, &p);
+        shared.face = SharedGlyphFace{m_currentEntry->fileIdentity, m_currentEntry->faceIndex, look.style, look.weight,
+                                      look.italicAngle};
+        shared.pixelWidth = m_scaler.width;
+        shared.pixelHeight = m_scaler.height;
+        shared.loadFlags = m_loadFlags;
+        shared.glyph = glyph;
+        SharedGlyphBitmap found;
+        if (CSharedGlyphBitmaps::Process().Find(shared, slot->pixels, &found)) {
+            if (m_currentEntry != asked)
+                m_lastPlacement = LastPlacement{};
+            KeepInMemo(slot, asked, memoWidth, memoHeight, memoFlags, look, character, vertical, found);
+            bitmap->width = found.width;
+            bitmap->rows = found.rows;
+            bitmap->pitch = found.width;
+            bitmap->buffer = slot->pixels.data();
+            if (left != nullptr)
+                *left = found.left;
+            if (top != nullptr)
+                *top = found.top;
+            return EngineResult::kOk;
+        }
+    }
+    int placedLeft = 0, placedTop = 0;
+    const int result = RenderBitmap(request, glyph, transform, antialias, lcdMode, bitmap, &placedLeft, &placedTop);
+    if (left != nullptr)
+        *left = placedLeft;
+    if (top != nullptr)
+        *top = placedTop;
+    if (result != EngineResult::kOk)
+        return Propagate(result, kCharBitmapStep);
+    // A glyph of another face (a default's) was placed for that face.
+    if (m_currentEntry != asked)
+        m_lastPlacement = LastPlacement{};
+    if (slot != nullptr && bitmap->lcdMode == 0 && bitmap->width >= 0 && bitmap->rows >= 0 &&
+        size_t(bitmap->width) * size_t(bitmap->rows) <= kMemoMaxPixels) {
+        try {
+            slot->pixels.resize(size_t(bitmap->width) * size_t(bitmap->rows));
+        } catch (const std::bad_alloc&) {
+            *slot = MemoSlot{};
+            return EngineResult::kOk;
+        }
+        for (int y = 0; y < bitmap->rows; ++y)
+            std::copy_n(bitmap->buffer + ptrdiff_t(y) * bitmap->pitch, bitmap->width,
+                        slot->pixels.data() + size_t(y) * size_t(bitmap->width));
+        const SharedGlyphBitmap placed{bitmap->width, bitmap->rows, placedLeft, placedTop};
+        KeepInMemo(slot, asked, memoWidth, memoHeight, memoFlags, look, character, vertical, placed);
+        if (shareable)
+            CSharedGlyphBitmaps::Process().Keep(shared, slot->pixels.data(), bitmap->width, placed);
+    }
+    return EngineResult::kOk;
+}
+
+// The slot's pixels are in place; the rest of what it holds follows.
+void CXEKFontCache::KeepInMemo(MemoSlot* slot, const XEKFaceEntry* asked, unsigned width, unsigned height,
+                               FT_Int32 flags, const MemoLook& look, int character, bool vertical,
+                               const SharedGlyphBitmap& placed)
+{
+    slot->entry = asked;
+    slot->width = width;
+    slot->height = height;
+    slot->flags = flags;
+    slot->look = look;
+    slot->character = character;
+    slot->vertical = vertical;
+    slot->faceKey = m_currentKey;
+    slot->left = placed.left;
+    slot->top = placed.top;
+    slot->columns = placed.width;
+    slot->rows = placed.rows;
+}
+
+int CXEKFontCache::GlyphBitmapByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,
+                                      bool antialias, int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top)
+{
+    if (bitmap == nullptr)
+        return EngineResult::kInvalidArgument;
+    *bitmap = XEKGlyphBitmap{};
+    if (!SelectFace(request.key))
+        return kGlyphBitmapSelect;
+    if (glyph == 0)
+        return kGlyphBitmapGlyph;
+    return Propagate(RenderBitmap(request, glyph, transform, antialias, lcdMode, bitmap, left, top),
+                     kGlyphBitmapStep);
+}
+
+int CXEKFontCache::EmitOutline(const XEKFontRequest& request, uint32_t glyph, IDrawPath* path,
+                               const CFloatMatrix& transform, bool antialias)
+{
+    Placement p;
+    Place(request, transform, antialias, 0, &p);
+    m_loadFlags |= FT_LOAD_NO_BITMAP;
+    FT_Glyph outline = nullptr;
+    FT_Glyph owned = nullptr;
+    if (p.plain && request.style == 0) {
+        if (FTC_ImageCache_LookupScaler(m_imageCache, &m_scaler, m_loadFlags, glyph, &outline, nullptr) != 0)
+            return kOutlineImageCache;
+    } else {
+        const int result = LoadStyledGlyph(request, glyph, &owned);
+        if (result != EngineResult::kOk)
+            return result;
+        outline = owned;
+    }
+    int result = EngineResult::kOk;
+    if (outline->format == FT_GLYPH_FORMAT_OUTLINE && path != nullptr) {
+        OutlineSink sink{path, p.pa, p.pb, p.pc, p.pd, p.e, p.f};
+        FT_Outline_Funcs funcs{&MoveTo, &LineTo, &ConicTo, &CubicTo, 0, 0};
+        if (FT_Outline_Decompose(&reinterpret_cast<FT_OutlineGlyph>(outline)->outline, &funcs, &sink) != 0)
+            result = kOutlineDecompose;
+        path->Close();
+    }
+    if (owned != nullptr)
+        FT_Done_Glyph(owned);
+    return result;
+}
+
+int CXEKFontCache::CharOutline(const XEKFontRequest& request, int character, IDrawPath* path,
+                               const CFloatMatrix& transform, bool antialias, bool vertical)
+{
+    bool selected = false;
+    const uint32_t glyph = FindCharGlyph(request, character, vertical, &selected);
+    if (!selected)
+        return kCharOutlineSelect;
+    if (glyph == 0)
+        return kCharOutlineGlyph;
+    return Propagate(EmitOutline(request, glyph, path, transform, antialias), kCharOutlineStep);
+}
+
+int CXEKFontCache::GlyphOutlineByIndex(const XEKFontRequest& request, uint32_t glyph, IDrawPath* path,
+                                       const CFloatMatrix& transform, bool antialias)
+{
+    if (!SelectFace(request.key))
+        return kGlyphOutlineSelect;
+    if (glyph == 0)
+        return kGlyphOutlineGlyph;
+    return Propagate(EmitOutline(request, glyph, path, transform, antialias), kGlyphOutlineStep);
+}
+
+// which: 0 ascender, 1 descender, 2 height, 3 maximum advance.
+int CXEKFontCache::FontMetric(const XEKFontRequest& request, double* value, int which)
+{
+    if (value == nullptr)
+        return EngineResult::kInvalidArgument;
+    auto metric = [&]() {
+        const FT_Face face = m_currentFace;
+        const double em = face->units_per_EM != 0 ? face->units_per_EM : 1000;
+        const double v = which == 0 ? face->ascender
+                         : which == 1 ? face->descender
+                         : which == 2 ? face->height
+                                      : face->max_advance_width;
+        return v * request.size / em;
+    };
+    if (!SelectFace(request.key) || m_currentFace == nullptr)
+        return kMetricSelect;
+    if (m_currentKey == request.key) {
+        *value = metric();
+        return EngineResult::kOk;
+    }
+    if ((m_defaultsInUse & 3) == 0)
+        return kMetricNoDefaults;
+    bool any = false;
+    double result = 0;
+    const int keys[2] = {kAnsiDefaultKey, kGbDefaultKey};
+    const int failures[2] = {kMetricAnsiSelect, kMetricGbSelect};
+    for (int i = 0; i < 2; ++i) {
+        if ((m_defaultsInUse & (1 << i)) == 0)
+            continue;
+        if (!SelectFace(keys[i]) || m_currentFace == nullptr)
+            return failures[i];
+        const double v = metric();
+        result = !any ? v : which == 1 ? std::min(result, v) : std::max(result, v);
+        any = true;
+    }
+    *value = result;
+    return EngineResult::kOk;
+}
+
+int CXEKFontCache::GetAscender(const XEKFontRequest& request, double* value) { return FontMetric(request, value, 0); }
+
+int CXEKFontCache::GetDescender(const XEKFontRequest& request, double* value) { return FontMetric(request, value, 1); }
+
+int CXEKFontCache::GetHeight(const XEKFontRequest& request, double* value) { return FontMetric(request, value, 2); }
+
+int CXEKFontCache::GetMaxAdvance(const XEKFontRequest& request, double* value)
+{
+    return FontMetric(request, value, 3);
+}
+
+int CXEKFontCache::GlyphMetricsByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,
+                                       XEKGlyphMetrics* metrics)
+{
+    if (metrics == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (!SelectFace(request.key) || m_currentFace == nullptr)
+        return kGlyphMetricsSelect;
+    if (glyph == 0)
+        return kGlyphMetricsGlyph;
+    double sx = 1, sy = 1;
+    CFloatMatrix::GetScale(transform, sx, sy);
+    if (FT_Load_Glyph(m_currentFace, glyph, FT_LOAD_NO_SCALE) != 0)
+        return kGlyphMetricsLoad;
+    const FT_Glyph_Metrics& m = m_currentFace->glyph->metrics;
+    const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
+    const double kx = request.size * sx / em;
+    const double ky = request.size * sy / em;
+    *metrics = XEKGlyphMetrics{m.width * kx,        m.height * ky,       m.horiBearingX * kx, m.horiBearingY * ky,
+                               m.horiAdvance * kx,  m.vertBearingX * kx, m.vertBearingY * ky, m.vertAdvance * ky};
+    return EngineResult::kOk;
+}
+
+int CXEKFontCache::CharMetrics(const XEKFontRequest& request, int character, const CFloatMatrix& transform,
+                               bool vertical, XEKGlyphMetrics* metrics)
+{
+    bool selected = false;
+    const uint32_t glyph = FindCharGlyph(request, character, vertical, &selected);
+    if (!selected)
+        return kCharMetricsSelect;
+    if (glyph == 0)
+        return kCharMetricsGlyph;
+    // The glyph is measured in the face it was found in.
+    XEKFontRequest found = request;
+    found.key = m_currentKey;
+    return Propagate(GlyphMetricsByIndex(found, glyph, transform, metrics), kCharMetricsStep);
+}
+
+int CXEKFontCache::GlyphAdvanceByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,
+                                       bool vertical, XEKGlyphMetrics* metrics)
+{
+    if (metrics == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (!SelectFace(request.key) || m_currentFace == nullptr)
+        return kAdvanceByIndexSelect;
+    if (glyph == 0)
+        return kAdvanceByIndexGlyph;
+    FT_Fixed advance = 0;
+    if (!UnscaledAdvance(m_currentEntry, m_currentFace, glyph, &advance))
+        return kAdvanceByIndexLoad;
+    double sx = 1, sy = 1;
+    CFloatMatrix::GetScale(transform, sx, sy);
+    const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
+    if (vertical)
+        metrics->vertAdvance = advance * request.size * sy / em;
+    else
+        metrics->horiAdvance = advance * request.size * sx / em;
+    return EngineResult::kOk;
+}
+
+int CXEKFontCache::CharAdvanceFast(const XEKFontRequest& request, int character, const CFloatMatrix& transform,
+                                   bool vertical, XEKGlyphMetrics* metrics)
+{
+    bool selected = false;
+    const uint32_t glyph = FindCharGlyph(request, character, vertical, &selected);
+    if (!selected)
+        return kAdvanceFastSelect;
+    if (glyph == 0)
+        return kAdvanceFastGlyph;
+    XEKFontRequest found = request;
+    found.key = m_currentKey;
+    const int result = GlyphAdvanceByIndex(found, glyph, transform, vertical, metrics);
+    return result == kAdvanceByIndexLoad ? kAdvanceFastStep : Propagate(result, kAdvanceFastStep);
+}
+
+int CXEKFontCache::UnscaledGlyph(const XEKFontRequest& request, int character, FT_Glyph_Metrics* metrics,
+                                 int selectFailed, int noGlyph, int stepFailed)
+{
+    bool selected = false;
+    const uint32_t glyph = FindCharGlyph(request, character, false, &selected);
+    if (!selected || m_currentFace == nullptr)
+        return selectFailed;
+    if (glyph == 0)
+        return noGlyph;
+    if (FT_Load_Glyph(m_currentFace, glyph, FT_LOAD_NO_SCALE) != 0)
+        return stepFailed;
+    *metrics = m_currentFace->glyph->metrics;
+    return EngineResult::kOk;
+}
+
+int CXEKFontCache::CharAdvance(const XEKFontRequest& request, int character, double* value)
+{
+    if (value == nullptr)
+        return EngineResult::kInvalidArgument;
+    bool selected = false;
+    const uint32_t glyph = FindCharGlyph(request, character, false, &selected);
+    if (!selected || m_currentFace == nullptr)
+        return kAdvanceSelect;
+    if (glyph == 0)
+        return kAdvanceGlyph;
+    FT_Fixed advance = 0;
+    if (!UnscaledAdvance(m_currentEntry, m_currentFace, glyph, &advance))
+        return kAdvanceStep;
+    const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
+    *value = advance * request.size / em;
+    return EngineResult::kOk;
+}
+
+int CXEKFontCache::CharAscent(const XEKFontRequest& request, int character, double* value)
+{
+    if (value == nullptr)
+        return EngineResult::kInvalidArgument;
+    FT_Glyph_Metrics m;
+    const int result = UnscaledGlyph(request, character, &m, kAscentSelect, kAscentGlyph, kAscentStep);
+    if (result == EngineResult::kOk)
+        *value = m.horiBearingY * request.size / (m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000);
+    return result;
+}
+
+int CXEKFontCache::CharDescent(const XEKFontRequest& request, int character, double* value)
+{
+    if (value == nullptr)
+        return EngineResult::kInvalidArgument;
+    FT_Glyph_Metrics m;
+    const int result = UnscaledGlyph(request, character, &m, kDescentSelect, kDescentGlyph, kDescentStep);
+    if (result == EngineResult::kOk)
+        *value = (m.height - m.horiBearingY) * request.size /
+                 (m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000);
+    return result;
+}
+
+int CXEKFontCache::GetKerning(const XEKFontRequest& request, int first, int second, double* value)
+{
+    if (value == nullptr)
+        return EngineResult::kInvalidArgument;
+    bool selected = false;
+    const uint32_t left = FindCharGlyph(request, first, false, &selected);
+    if (!selected || m_currentFace == nullptr)
+        return kKerningSelect;
+    const uint32_t right = LookupGlyph(second, false, nullptr);
+    if (left == 0 || right == 0)
+        return kKerningGlyph;
+    FT_Vector kerning{0, 0};
+    if (FT_Get_Kerning(m_currentFace, left, right, FT_KERNING_UNSCALED, &kerning) != 0)
+        return kKerningStep;
+    const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
+    *value = kerning.x * request.size / em;
+    return EngineResult::kOk;
+}
