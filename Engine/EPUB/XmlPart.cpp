@@ -493,6 +493,25 @@ int CollapseWhiteSpaceUtf8(char* text, size_t length, int mode, bool* endedVisib
     return CollapseText<char>(text, text != nullptr ? text + length : nullptr, mode, endedVisible);
 }
 
+namespace {
+
+// Whether a path may hold a "." or ".." segment: some segment starts with a
+// dot (a name such as ".hidden" answers yes too, and takes the full road).
+// Only the path counts; a query or fragment ends the scan.
+bool MayHoldDotSegment(const wchar_t* path, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = path[i];
+        if (c == L'?' || c == L'#')
+            return false;
+        if (c == L'.' && (i == 0 || path[i - 1] == L'/'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
 {
     if (href == nullptr)
@@ -516,6 +535,24 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
         folderLength = folderLength > 1 ? folderLength - 1 : 0;
     }
     const size_t hrefLength = std::wcslen(href);
+    // Nearly every href of a book names its file plainly: with no segment
+    // that starts with a dot on either side there is nothing to resolve, and
+    // the join is written straight out.
+    if (!absolute && !MayHoldDotSegment(folder, folderLength) && !MayHoldDotSegment(href, hrefLength)) {
+        const size_t total = folderLength + (folderLength > 0 ? 1 : 0) + hrefLength;
+        if (total == 0) {
+            out.Clear();
+            return 1;
+        }
+        wchar_t* buffer = out.Allocate(static_cast<uint32_t>(total));
+        if (buffer == nullptr)
+            throw std::bad_alloc();
+        std::wmemcpy(buffer, folder, folderLength);
+        if (folderLength > 0)
+            buffer[folderLength] = L'/';
+        std::wmemcpy(buffer + folderLength + (folderLength > 0 ? 1 : 0), href, hrefLength);
+        return 1;
+    }
     const size_t joined = absolute ? hrefLength : 1 + folderLength + (folderLength > 0 ? 1 : 0) + hrefLength;
     std::wstring path;
     path.reserve(joined);
@@ -527,7 +564,11 @@ int ResolveHref(CWideString& out, const wchar_t* href, const wchar_t* base)
     }
     path.append(href, hrefLength);
     // Only the path is resolved; a query or fragment stays as written.
-    const size_t pathEnd = std::min(path.find_first_of(L"?#"), path.size());
+    // (A plain scan: find_first_of asks wmemchr about each character, and
+    // every link and sheet of a book comes through here.)
+    size_t pathEnd = 0;
+    while (pathEnd < path.size() && path[pathEnd] != L'?' && path[pathEnd] != L'#')
+        ++pathEnd;
     const size_t resolved = RemoveDotSegments(path.data(), pathEnd);
     path.erase(resolved, pathEnd - resolved);
     const size_t skip = absolute ? 0 : 1;
