@@ -945,6 +945,7 @@ bool CEPKLayout::PlacePictureGlyph(const EPKPageContext& ctx, const EPKContentIt
         object->width = PxToMm(r.box.X1 - r.box.X0);
         object->height = PxToMm(r.box.Y1 - r.box.Y0);
         object->image = run.image;
+        object->item = run.item;
         m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
         m_textObject = nullptr;
         return true;
