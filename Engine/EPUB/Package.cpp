@@ -260,15 +260,20 @@ int CEPKPackage::ReadEncryption(int* flags)
 namespace {
 
 // A cipher reference's URI as a path of the package: dot segments resolved
-// from the package's top, and "%XX" escapes of ASCII characters decoded
-// (a name with a space is written "%20" in a URI, plainly in the archive).
+// from the package's top (which a leading "/" also names), and "%XX"
+// escapes of ASCII characters decoded (a name with a space is written "%20"
+// in a URI, plainly in the archive).
 CWideString CipherPath(const CWideString& uri)
 {
     CWideString resolved;
     ResolveHref(resolved, uri.GetString(), L"");
     std::wstring decoded;
     const wchar_t* text = resolved.GetString();
-    const size_t length = static_cast<size_t>(resolved.GetLength());
+    size_t length = static_cast<size_t>(resolved.GetLength());
+    while (length > 0 && *text == L'/') {
+        ++text;
+        --length;
+    }
     auto hex = [](wchar_t c) {
         return c >= L'0' && c <= L'9'   ? c - L'0'
                : c >= L'a' && c <= L'f' ? c - L'a' + 10
@@ -368,10 +373,11 @@ int CEPKPackage::EncryptedFiles(std::vector<EPKEncryptedFile>& files)
             EPKEncryptedFile file;
             file.path = CipherPath(entry->cipherReference);
             file.method = FontMethodOf(entry->algorithm);
-            const EPKFontProgram* font = FontProgram(file.path.GetString());
-            if (font == nullptr)
+            // A reference that names no path (".", "/") names no file.
+            const EPKFontProgram* font = file.path.IsEmpty() ? nullptr : FontProgram(file.path.GetString());
+            if (font == nullptr && !file.path.IsEmpty())
                 return EngineResult::kOutOfMemory;
-            file.outcome = font->outcome;
+            file.outcome = font != nullptr ? font->outcome : EPKFontOutcome::kUnreadable;
             files.push_back(std::move(file));
         }
     } catch (const std::bad_alloc&) {
