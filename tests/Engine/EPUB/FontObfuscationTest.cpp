@@ -107,4 +107,4 @@ TEST(EPKFontObfuscation, FontSignatures)
         EXPECT_EQ(LooksLikeFont(reinterpret_cast<const uint8_t*>(c.head.data()), c.head.size()), c.font) << c.head;
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -167,4 +167,4 @@ TEST_F(EPKObfuscatedFontTest, AnIdentifierWithoutUuidGivesNoLegacyKey)
     EXPECT_EQ(outcome, EPKFontOutcome::kNoKey);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
