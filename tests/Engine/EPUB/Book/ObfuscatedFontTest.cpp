@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -147,6 +148,7 @@ TEST_F(EPKObfuscatedFontTest, BothMethodsDrawAsThePlainFontAndAWrongKeyFallsBack
         const GreyPicture drawn = DrawFirstPage(builder, &outcome);
         EXPECT_EQ(outcome, c.outcome);
         const PageAgreement agreement = ComparePages(drawn, plain);
+        std::printf("%s: agree %.4f with the plain font's page\n", c.name, agreement.agree);
         if (c.outcome == EPKFontOutcome::kDeobfuscated)
             EXPECT_GE(agreement.agree, 0.99);
         else
