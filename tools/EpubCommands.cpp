@@ -70,6 +70,39 @@ const char* MediaKindName(int kind)
     }
 }
 
+// The obfuscation method of an encrypted file, as info shows it after the
+// path.
+std::string MethodName(int method)
+{
+    switch (method) {
+    case EPKFontMethod::kIdpf:
+        return " (IDPF font obfuscation)";
+    case EPKFontMethod::kLegacy:
+        return " (older font obfuscation)";
+    default:
+        return std::string();
+    }
+}
+
+// What became of an encrypted file when it was read as a font.
+const char* OutcomeText(int outcome)
+{
+    switch (outcome) {
+    case EPKFontOutcome::kPlain:
+        return "read as stored";
+    case EPKFontOutcome::kDeobfuscated:
+        return "de-obfuscated";
+    case EPKFontOutcome::kNoKey:
+        return "no identifier of the book gives its key; drawn in the default fonts";
+    case EPKFontOutcome::kNotFont:
+        return "the identifier's key does not fit (the result is no font); drawn in the default fonts";
+    case EPKFontOutcome::kOtherMethod:
+        return "encrypted by an algorithm that is not read; drawn in the default fonts";
+    default:
+        return "cannot be read from the archive";
+    }
+}
+
 int PackageInfo(const CommandRun& run, IEPKPackage& package, int flags)
 {
     const EPKMetadataRecord* record = package.GetMetadataRecord();
@@ -98,8 +131,15 @@ int PackageInfo(const CommandRun& run, IEPKPackage& package, int flags)
                                    : std::string("none"));
     const EPKManifestItem* coverPage = package.GetCoverPageItem();
     PrintInfoLine(run.out, "Cover page", coverPage != nullptr ? ToUTF8(coverPage->href.GetString()) : "none");
-    if (flags & EPKPackageFlags::kEncryptedResources)
-        PrintInfoLine(run.out, "Encryption", "encrypted resources (obfuscated fonts fall back to the default fonts)");
+    if (flags & EPKPackageFlags::kEncryptedResources) {
+        PrintInfoLine(run.out, "Encryption", "encrypted resources");
+        std::vector<EPKEncryptedFile> files;
+        if (package.GetEncryptedFiles(&files) != EngineResult::kOk)
+            return run.Fail("out of memory", EngineResult::kOutOfMemory);
+        for (const EPKEncryptedFile& file : files)
+            PrintInfoLine(run.out, "Encrypted file",
+                          ToUTF8(file.path.GetString()) + MethodName(file.method) + ": " + OutcomeText(file.outcome));
+    }
     if (const int counted = EpubPageCountLines(run); counted != kExitDone)
         return counted;
     std::error_code error;

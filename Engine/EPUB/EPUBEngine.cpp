@@ -63,6 +63,11 @@ public:
 
     void ReleaseParsedChapter(int chapter) override { m_package.ReleaseParsedChapter(chapter); }
 
+    int GetEncryptedFiles(std::vector<EPKEncryptedFile>* files) override
+    {
+        return files != nullptr ? m_package.EncryptedFiles(*files) : EngineResult::kInvalidArgument;
+    }
+
 private:
     CEPKPackage m_package;
     std::unique_ptr<CEPKOutline> m_outline;

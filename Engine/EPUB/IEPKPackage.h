@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/EPUB/IEPKOutlineElem.h"
 #include "Engine/EPUB/PackageRecords.h"
@@ -42,6 +43,10 @@ public:
     virtual int GetChapterText(int chapter, std::wstring* text) = 0;
     // Lets go of chapter n's parsed content.
     virtual void ReleaseParsedChapter(int chapter) = 0;
+    // Every file the encryption file lists, read as a font for the font
+    // cache is read (an obfuscated font de-obfuscated and checked), in the
+    // file's order. 0, or 8 when memory runs out.
+    virtual int GetEncryptedFiles(std::vector<EPKEncryptedFile>* files) = 0;
 };
 
 // A package over the book's path whose extracted members go into the working

@@ -33,6 +33,7 @@ inline constexpr wchar_t kReference[] = L"reference";
 inline constexpr wchar_t kSite[] = L"site";
 inline constexpr wchar_t kToc[] = L"toc";
 inline constexpr wchar_t kId[] = L"id";
+inline constexpr wchar_t kUniqueIdentifier[] = L"unique-identifier";
 inline constexpr wchar_t kHref[] = L"href";
 inline constexpr wchar_t kIdref[] = L"idref";
 inline constexpr wchar_t kTitle[] = L"title";

@@ -26,6 +26,7 @@ constexpr int kTour = 11;
 constexpr int kTourSite = 12;
 
 constexpr int kCreatorIndex = 4;
+constexpr int kIdentifierIndex = 7;
 constexpr int kAuthorIndex = 5;
 constexpr int kMaxMetadataIndex = 20;
 
@@ -123,6 +124,8 @@ void CEPKOpfReader::Reset()
         prefix.clear();
     ResetStates();
     m_coverId.Clear();
+    m_uniqueIdRef.Clear();
+    m_identifierId.Clear();
     m_metadataIndex = 0;
     m_text.Clear();
     m_package = nullptr;
@@ -181,6 +184,7 @@ void CEPKOpfReader::OnStartElementUtf8(const char* name, const char** attributes
         if (Utf8EndsWithName(name, EPKKeywords::kPackage)) {
             next = kPackage;
             ScanNamespaces(attributes);
+            AssignUtf8(m_uniqueIdRef, Attribute(attributes, EPKKeywords::kUniqueIdentifier));
         }
         break;
     case kPackage:
@@ -285,6 +289,9 @@ void CEPKOpfReader::StartMetadataElement(const char* name, const char* local, co
             if (role != nullptr && Utf8EndsWithName(role, EPKKeywords::kAuthorRole))
                 m_metadataIndex = kAuthorIndex;
         }
+        m_identifierId.Clear();
+        if (m_metadataIndex == kIdentifierIndex)
+            AssignUtf8(m_identifierId, Attribute(attributes, EPKKeywords::kId));
         return;
     }
     if (Utf8Is(local, EPKKeywords::kMeta)) {
@@ -304,6 +311,13 @@ void CEPKOpfReader::EndMetadataElement()
         if (!value.IsEmpty())
             value.Append(kValueSeparator);
         value.Append(m_text);
+    }
+    // Each identifier is kept on its own as well: the one the package names
+    // as unique is the key of its obfuscated fonts.
+    if (m_metadataIndex == kIdentifierIndex && HasVisibleText(m_text)) {
+        const bool unique = !m_uniqueIdRef.IsEmpty() && m_identifierId == m_uniqueIdRef;
+        auto& identifiers = m_package->m_identifiers;
+        identifiers.insert(unique ? identifiers.begin() : identifiers.end(), m_text);
     }
     m_text.Clear();
     m_metadataIndex = 0;

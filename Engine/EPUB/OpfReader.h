@@ -57,6 +57,10 @@ private:
 
     CWideString m_opfPath;
     CWideString m_coverId;
+    // The package's unique-identifier attribute, and the id of the open
+    // identifier element.
+    CWideString m_uniqueIdRef;
+    CWideString m_identifierId;
     CEPKPackage* m_package = nullptr;
     int m_metadataIndex = 0;
     std::string m_prefixes[kPrefixSlots]; // UTF-8

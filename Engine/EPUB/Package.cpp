@@ -12,6 +12,7 @@
 #include "Engine/EPUB/ContainerReader.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/EncryptionReader.h"
+#include "Engine/EPUB/FontObfuscation.h"
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/NcxReader.h"
 #include "Engine/EPUB/OpfReader.h"
@@ -253,6 +254,135 @@ int CEPKPackage::ReadEncryption(int* flags)
     }
     if (flags != nullptr)
         *flags = found;
+    return EngineResult::kOk;
+}
+
+namespace {
+
+// A cipher reference's URI as a path of the package: dot segments resolved
+// from the package's top (which a leading "/" also names), and "%XX"
+// escapes of ASCII characters decoded (a name with a space is written "%20"
+// in a URI, plainly in the archive).
+CWideString CipherPath(const CWideString& uri)
+{
+    CWideString resolved;
+    ResolveHref(resolved, uri.GetString(), L"");
+    std::wstring decoded;
+    const wchar_t* text = resolved.GetString();
+    size_t length = static_cast<size_t>(resolved.GetLength());
+    while (length > 0 && *text == L'/') {
+        ++text;
+        --length;
+    }
+    auto hex = [](wchar_t c) {
+        return c >= L'0' && c <= L'9'   ? c - L'0'
+               : c >= L'a' && c <= L'f' ? c - L'a' + 10
+               : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                        : -1;
+    };
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == L'%' && i + 2 < length && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0 &&
+            hex(text[i + 1]) < 8) {
+            decoded += static_cast<wchar_t>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return CWideString(decoded.c_str());
+}
+
+} // namespace
+
+const EPKEncryptionEntry* CEPKPackage::EncryptionEntryOf(const wchar_t* path) const
+{
+    for (const auto& entry : m_encryption) {
+        if (entry->kind != EPKEncryptionKind::kEncryptedData || entry->cipherReference.IsEmpty())
+            continue;
+        if (CipherPath(entry->cipherReference) == path)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+void CEPKPackage::Deobfuscate(EPKFontProgram& font, const EPKEncryptionEntry& entry) const
+{
+    font.method = FontMethodOf(entry.algorithm);
+    if (font.method == EPKFontMethod::kNone) {
+        font.outcome = EPKFontOutcome::kOtherMethod;
+        return;
+    }
+    EPKCoverImage& program = *font.program;
+    const size_t length = static_cast<size_t>(program.length);
+    const size_t count = ObfuscatedLength(font.method);
+    const size_t covered = std::min(length, count);
+    font.outcome = EPKFontOutcome::kNoKey;
+    // The unique identifier comes first; a book whose maker keyed its fonts
+    // with another of its identifiers is still read when that one's result
+    // is a font. The stored bytes stay when none is.
+    for (const CWideString& identifier : m_identifiers) {
+        uint8_t key[20] = {};
+        const size_t keyLength = MakeFontKey(font.method, identifier, key);
+        if (keyLength == 0)
+            continue;
+        font.outcome = EPKFontOutcome::kNotFont;
+        XorFontPrefix(program.bytes.get(), covered, key, keyLength, count);
+        if (LooksLikeFont(program.bytes.get(), length)) {
+            font.outcome = EPKFontOutcome::kDeobfuscated;
+            return;
+        }
+        XorFontPrefix(program.bytes.get(), covered, key, keyLength, count);
+    }
+}
+
+const EPKFontProgram* CEPKPackage::FontProgram(const wchar_t* path)
+{
+    if (path == nullptr || *path == 0)
+        return nullptr;
+    try {
+        auto found = m_fontPrograms.find(std::wstring_view(path));
+        if (found != m_fontPrograms.end())
+            return &found->second;
+        EPKFontProgram font;
+        const EPKEncryptionEntry* entry = EncryptionEntryOf(path);
+        if (entry != nullptr) {
+            font.method = FontMethodOf(entry->algorithm);
+            font.program = ReadCoverImage(path);
+            if (!font.program)
+                font.outcome = EPKFontOutcome::kUnreadable;
+            else
+                Deobfuscate(font, *entry);
+            // Only a de-obfuscated program is kept; the stored bytes are
+            // read again by whoever wants them, as for any other file.
+            if (font.outcome != EPKFontOutcome::kDeobfuscated)
+                font.program.reset();
+        }
+        return &m_fontPrograms.emplace(CWideString(path), std::move(font)).first->second;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int CEPKPackage::EncryptedFiles(std::vector<EPKEncryptedFile>& files)
+{
+    try {
+        files.clear();
+        for (const auto& entry : m_encryption) {
+            if (entry->kind != EPKEncryptionKind::kEncryptedData || entry->cipherReference.IsEmpty())
+                continue;
+            EPKEncryptedFile file;
+            file.path = CipherPath(entry->cipherReference);
+            file.method = FontMethodOf(entry->algorithm);
+            // A reference that names no path (".", "/") names no file.
+            const EPKFontProgram* font = file.path.IsEmpty() ? nullptr : FontProgram(file.path.GetString());
+            if (font == nullptr && !file.path.IsEmpty())
+                return EngineResult::kOutOfMemory;
+            file.outcome = font != nullptr ? font->outcome : EPKFontOutcome::kUnreadable;
+            files.push_back(std::move(file));
+        }
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
     return EngineResult::kOk;
 }
 

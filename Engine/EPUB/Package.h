@@ -26,6 +26,13 @@
 class CEPKXHTMLReader;
 class CZipArchive;
 
+// A font file read for the font cache: the bytes, and how they were read.
+struct EPKFontProgram {
+    std::unique_ptr<EPKCoverImage> program; // only when de-obfuscated
+    int method = 0;                         // EPKFontMethod
+    int outcome = 0;                        // EPKFontOutcome
+};
+
 // The manifest items that may stand for the cover, as the package files name
 // them; null where none is named.
 struct EPKCoverCandidates {
@@ -119,6 +126,21 @@ public:
     // An entry read whole, with the extension of its path; null when it
     // cannot be read.
     std::unique_ptr<EPKCoverImage> ReadCoverImage(const wchar_t* path);
+    // How a font file is to be read by the font cache, found once per open:
+    // an obfuscated one (named by the encryption file with a method the
+    // engine reads) is de-obfuscated with the key of the package's unique
+    // identifier, or of another identifier when that one's result is no
+    // font, and the record keeps the program. Any other file (not named,
+    // encrypted otherwise, or whose key does not fit) has no program in the
+    // record: its stored bytes are what the cache gets, read by the caller.
+    // Null for an empty path or when memory runs out.
+    const EPKFontProgram* FontProgram(const wchar_t* path);
+    // Every EncryptedData entry of the encryption file with the path it
+    // names, each read through FontProgram. 0, or 8 out of memory.
+    int EncryptedFiles(std::vector<EPKEncryptedFile>& files);
+    // The package's identifiers, the unique one first when the package
+    // names it.
+    const std::vector<CWideString>& Identifiers() const { return m_identifiers; }
     // Rebuilds the metadata record from the metadata values.
     void BuildMetadataRecord();
 
@@ -173,6 +195,9 @@ private:
     friend class CEPKNcxReader;
 
     int ReadEncryption(int* flags);
+    // The EncryptedData entry whose cipher reference names the path, or null.
+    const EPKEncryptionEntry* EncryptionEntryOf(const wchar_t* path) const;
+    void Deobfuscate(EPKFontProgram& font, const EPKEncryptionEntry& entry) const;
     // A file the spine names more than once under different hrefs (each
     // with its own "#anchor") is one chapter per entry: chapter n keeps the
     // text, pictures and breaks from its anchor to the anchor of the next
@@ -228,6 +253,9 @@ private:
     CWideString m_failedPart;
     EPKManifestItem* m_ncxItem = nullptr;
     std::vector<std::unique_ptr<EPKEncryptionEntry>> m_encryption;
+    std::vector<CWideString> m_identifiers;
+    // Font files read for the font cache, by path.
+    std::map<CWideString, EPKFontProgram, EPKKeyLess> m_fontPrograms;
     CEPKRuleStore m_ruleStore;
     std::unique_ptr<CEPKCssParser> m_cssParser;
     std::map<CWideString, std::unique_ptr<EPKStyleSheet>, EPKKeyLess> m_styleSheets;

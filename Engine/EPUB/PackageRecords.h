@@ -138,3 +138,29 @@ struct EPKCoverImage {
     int64_t length = 0;
     std::unique_ptr<unsigned char[]> bytes;
 };
+
+// Font obfuscation methods of META-INF/encryption.xml (FontObfuscation.h).
+namespace EPKFontMethod {
+constexpr int kNone = 0;   // not an obfuscation algorithm this engine reads
+constexpr int kIdpf = 1;   // "http://www.idpf.org/2008/embedding"
+constexpr int kLegacy = 2; // "http://ns.adobe.com/pdf/enc#RC"
+} // namespace EPKFontMethod
+
+// What became of a font file when it was read for the font cache.
+namespace EPKFontOutcome {
+constexpr int kPlain = 0;        // not listed as encrypted: read as it is
+constexpr int kDeobfuscated = 1; // de-obfuscated into a font
+constexpr int kNoKey = 2;        // no identifier of the package gives a key of the method
+constexpr int kNotFont = 3;      // de-obfuscated with every key, never a font
+constexpr int kOtherMethod = 4;  // encrypted with an algorithm the engine does not read
+constexpr int kUnreadable = 5;   // the archive cannot give the file
+} // namespace EPKFontOutcome
+
+// A file META-INF/encryption.xml lists, as reading it for the font cache
+// went: its path in the package, the obfuscation method (EPKFontMethod) and
+// the outcome (EPKFontOutcome).
+struct EPKEncryptedFile {
+    CWideString path;
+    int method = 0;
+    int outcome = 0;
+};

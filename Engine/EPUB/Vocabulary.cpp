@@ -140,10 +140,28 @@ constexpr NameId kSelectorOnlyTags[] = {{L"a:link", 2}};
 constexpr NameId kAnchorAttributes[] = {{L"target", 4}, {L"href", 5}};
 constexpr NameId kGeneralAttributes[] = {{L"class", 0}, {L"style", 1},  {L"align", 2},   {L"id", 3},
                                          {L"width", 6}, {L"height", 7}, {L"valign", 24}, {L"border", 25}};
-constexpr NameId kSvgShapeAttributes[] = {
-    {L"style", 0},   {L"x", 1},  {L"y", 2},     {L"width", 3},   {L"height", 4},      {L"rx", 5},        {L"ry", 6},
-    {L"cx", 7},      {L"cy", 8}, {L"r", 9},     {L"x1", 10},     {L"y1", 11},         {L"x2", 12},       {L"y2", 13},
-    {L"points", 14}, {L"d", 15}, {L"fill", 16}, {L"stroke", 17}, {L"xlink:href", 22}, {L"transform", 23}};
+constexpr NameId kSvgShapeAttributes[] = {{L"style", 0},
+                                          {L"x", 1},
+                                          {L"y", 2},
+                                          {L"width", 3},
+                                          {L"height", 4},
+                                          {L"rx", 5},
+                                          {L"ry", 6},
+                                          {L"cx", 7},
+                                          {L"cy", 8},
+                                          {L"r", 9},
+                                          {L"x1", 10},
+                                          {L"y1", 11},
+                                          {L"x2", 12},
+                                          {L"y2", 13},
+                                          {L"points", 14},
+                                          {L"d", 15},
+                                          {L"fill", 16},
+                                          {L"stroke", 17},
+                                          {L"stroke-width", 18},
+                                          {L"stroke-dasharray", 19},
+                                          {L"xlink:href", 22},
+                                          {L"transform", 23}};
 constexpr NameId kSvgPictureAttributes[] = {{L"width", 6},      {L"height", 7},
                                             {L"x", 17},         {L"y", 18},
                                             {L"viewBox", 19},   {L"enable-background", 20},

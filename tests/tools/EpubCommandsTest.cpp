@@ -1,5 +1,10 @@
 #include "tools/EpubCommands.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,9 +89,59 @@ TEST_F(EpubCommandRun, InfoOfOtherBooks)
     EXPECT_NE(o.out.find("\nTitle:           Two Lines\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\nAuthor:          Alice; Bob\n"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("Language:"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("\nChapters:        1\nNCX:             none\nCover:           none\n"
-                         "Cover page:      OEBPS/text/ch1.xhtml\nEncryption:      encrypted resources (obfuscated fonts fall back "
-                         "to the default fonts)\nPages:           1\n"),
+    EXPECT_NE(
+        o.out.find("\nChapters:        1\nNCX:             none\nCover:           none\n"
+                   "Cover page:      OEBPS/text/ch1.xhtml\nEncryption:      encrypted resources\nPages:           1\n"),
+        std::string::npos)
+        << o.out;
+}
+
+// Each file the encryption file lists gets a line saying how it was read:
+// the first font is obfuscated by a Python helper of its own with the small
+// book's identifier; the others fall back, each for its reason.
+TEST_F(EpubCommandRun, InfoSaysWhichObfuscatedFontsAreRead)
+{
+    constexpr char kMono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (access("/usr/bin/python3", X_OK) != 0 || access(kMono, R_OK) != 0)
+        GTEST_SKIP() << "python3 or DejaVu Sans Mono is not installed";
+    const std::string obfuscated = folder.Join("a.ttf");
+    const std::string command = "/usr/bin/python3 " + std::string(ORVIA_TEST_DATA_DIR) +
+                                "/epub/obfuscate_font.py idpf urn:uuid:0f1e2d3c " + kMono + " " + obfuscated;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto entry = [](const std::string& algorithm, const std::string& uri) {
+        return "<enc:EncryptedData><enc:EncryptionMethod Algorithm=\"" + algorithm +
+               "\"/><enc:CipherData><enc:CipherReference URI=\"" + uri + "\"/></enc:CipherData></enc:EncryptedData>";
+    };
+    const std::string idpf = "http://www.idpf.org/2008/embedding";
+    const std::string encryption =
+        "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+        "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\">" +
+        entry(idpf, "OEBPS/fonts/a.ttf") + entry("http://ns.adobe.com/pdf/enc#RC", "OEBPS/fonts/b.ttf") +
+        entry(idpf, "OEBPS/fonts/c%20d.ttf") + entry("http://www.w3.org/2001/04/xmlenc#aes128-cbc", "OEBPS/e.xhtml") +
+        entry(idpf, "OEBPS/fonts/missing.ttf") + "</encryption>";
+    const std::string plain = read(kMono);
+    auto book = CEpubBookBuilder::SmallBook()
+                    .Set("META-INF/encryption.xml", encryption)
+                    .Set("OEBPS/fonts/a.ttf", read(obfuscated))
+                    .Set("OEBPS/fonts/b.ttf", plain)
+                    .Set("OEBPS/fonts/c d.ttf", plain)
+                    .Set("OEBPS/e.xhtml", "<html/>");
+    const CapturedRun o = Run(OrviaCommand::kInfo, book);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Encryption:      encrypted resources\n"
+                         "Encrypted file:  OEBPS/fonts/a.ttf (IDPF font obfuscation): de-obfuscated\n"
+                         "Encrypted file:  OEBPS/fonts/b.ttf (older font obfuscation): no identifier of the book "
+                         "gives its key; drawn in the default fonts\n"
+                         "Encrypted file:  OEBPS/fonts/c d.ttf (IDPF font obfuscation): the identifier's key does "
+                         "not fit (the result is no font); drawn in the default fonts\n"
+                         "Encrypted file:  OEBPS/e.xhtml: encrypted by an algorithm that is not read; drawn in the "
+                         "default fonts\n"
+                         "Encrypted file:  OEBPS/fonts/missing.ttf (IDPF font obfuscation): cannot be read from the "
+                         "archive\n"),
               std::string::npos)
         << o.out;
 }

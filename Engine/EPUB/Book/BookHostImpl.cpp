@@ -285,9 +285,20 @@ CXEKFont* CEPKBookHostImpl::MakeFont(const FontKey& key, const EPKFontFace* face
     if (factory == nullptr || key.name.empty())
         return nullptr;
     // An embedded program is read before the cache is let go of.
-    std::unique_ptr<EPKCoverImage> program;
-    if (HasProgram(face) && m_book->Package() != nullptr)
-        program = m_book->Package()->ReadCoverImage(face->Sources[0]->href.GetString());
+    // An obfuscated one comes de-obfuscated from the package, which does it
+    // once for the open; any other is read as stored.
+    std::unique_ptr<EPKCoverImage> stored;
+    const EPKCoverImage* program = nullptr;
+    if (HasProgram(face) && m_book->Package() != nullptr) {
+        const wchar_t* path = face->Sources[0]->href.GetString();
+        const EPKFontProgram* font = m_book->Package()->FontProgram(path);
+        if (font != nullptr && font->program) {
+            program = font->program.get();
+        } else {
+            stored = m_book->Package()->ReadCoverImage(path);
+            program = stored.get();
+        }
+    }
     CFontHoldPause pause(m_book);
     auto* font = static_cast<CXEKFont*>(factory->CreateResource(kXEKKindFont));
     if (font == nullptr)
@@ -299,7 +310,7 @@ CXEKFont* CEPKBookHostImpl::MakeFont(const FontKey& key, const EPKFontFace* face
     font->familyName = key.name.c_str();
     font->weight = key.weight;
     font->italic = key.style == 2 || key.style == 3 ? 1 : 0;
-    if (program && element != nullptr && program->length > 0 && program->length <= INT32_MAX) {
+    if (program != nullptr && element != nullptr && program->length > 0 && program->length <= INT32_MAX) {
         XEKFontProgram data;
         std::wcsncpy(data.fileType, program->extension, XEKFontProgram::kTypeCapacity - 1);
         data.size = static_cast<int32_t>(program->length);
@@ -337,7 +348,9 @@ CXEKDrawParam* CEPKBookHostImpl::Paint(const EPKPaintKey& key)
         if (key.stroke != 0) {
             param->SetStrokeColor(color(key.strokeColor));
             param->SetLineWidth(key.width);
-            if (key.dash == EPKLineStyle::kDotted || key.dash == EPKLineStyle::kDashed) {
+            if (!key.dashes.empty()) {
+                param->SetDash(0, key.dashes.data(), static_cast<int>(key.dashes.size()));
+            } else if (key.dash == EPKLineStyle::kDotted || key.dash == EPKLineStyle::kDashed) {
                 const double length = key.dash == EPKLineStyle::kDotted ? key.width : 3 * key.width;
                 const double pattern[2] = {length, length};
                 param->SetDash(0, pattern, 2);

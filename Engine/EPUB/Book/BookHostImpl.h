@@ -50,10 +50,13 @@ struct EPKPaintKey {
     unsigned strokeColor = 0;
     double width = 0;
     int dash = 0; // 0 solid, 2 dotted, 3 dashed
+    // Dash and gap lengths given as they are (an SVG stroke-dasharray); they
+    // take the place of dash when given.
+    std::vector<double> dashes;
     bool operator<(const EPKPaintKey& o) const
     {
-        return std::tie(fill, fillColor, stroke, strokeColor, width, dash) <
-               std::tie(o.fill, o.fillColor, o.stroke, o.strokeColor, o.width, o.dash);
+        return std::tie(fill, fillColor, stroke, strokeColor, width, dash, dashes) <
+               std::tie(o.fill, o.fillColor, o.stroke, o.strokeColor, o.width, o.dash, o.dashes);
     }
 };
 

@@ -264,6 +264,8 @@ void CEPKPageBuilder::AddImageUnit(EPKPageRecord& record, const EPKImageObject& 
         return;
     element->SetImage(entry->path.c_str(), static_cast<float>(MmToUnits(image.width)),
                       static_cast<float>(MmToUnits(image.height)));
+    // A picture inside a link is a link as its text would be.
+    AddLinkAction(unit, image.item);
     CXEKPageObject* object = Place(record, unit, false);
     if (object == nullptr)
         return;
@@ -327,7 +329,11 @@ void CEPKPageBuilder::AddSvgPicture(EPKPageRecord& record, const EPKPlacedImage&
                 }
                 break;
             case EPKPathOp::kEndFigure:
-                element->AddClose(true);
+                // Only a closed figure (a polygon, a path's "Z") goes back to
+                // its start: a line or polyline closed would be stroked, and
+                // dashed, on the way back too.
+                if (c[i].a != 0)
+                    element->AddClose(true);
                 break;
             case EPKPathOp::kRectangle:
                 if (i + 1 < n) {
@@ -346,14 +352,18 @@ void CEPKPageBuilder::AddSvgPicture(EPKPageRecord& record, const EPKPlacedImage&
             }
         }
         const bool fill = shape->fillOn != 0 && shape->fillColor.Kind == EPKColorKind::kRgb;
-        const bool stroke = shape->strokeOn != 0;
+        // A width of 0 draws no stroke (not a hairline).
+        const bool stroke = shape->strokeOn != 0 && shape->strokeWidth > 0;
         EPKPaintKey key;
         key.fill = fill ? 1 : 0;
         key.fillColor = fill ? ArgbOf(shape->fillColor) : 0;
         key.stroke = stroke ? 1 : 0;
         key.strokeColor = stroke && shape->strokeColor.Kind == EPKColorKind::kRgb ? ArgbOf(shape->strokeColor) : kBlack;
-        // The shape's width is one pixel of its own user space.
-        key.width = stroke ? 1.0 : 0;
+        // The width and dashes are lengths of the picture's user space, which
+        // the placing matrix scales.
+        key.width = stroke ? shape->strokeWidth : 0;
+        if (stroke)
+            key.dashes = shape->dashes;
         PlacePath(record, unit, key, false, &matrix);
     }
 }

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cwchar>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Engine/Base/NumberParse.h"
 #include "Engine/EPUB/Style/CssValues.h"
@@ -65,6 +67,71 @@ const wchar_t* FindChapterAttribute(const wchar_t** attributes, const wchar_t* n
 }
 
 double ReadSvgNumber(const wchar_t* text) { return text == nullptr || *text == 0 ? 0 : WideToDouble(text); }
+
+void ReadDashArray(const wchar_t* text, std::vector<double>& dashes)
+{
+    dashes.clear();
+    if (text == nullptr)
+        return;
+    double total = 0;
+    const wchar_t* at = text;
+    for (;;) {
+        while (*at == L' ' || *at == L',' || *at == L'\t' || *at == L'\r' || *at == L'\n')
+            ++at;
+        if (*at == 0)
+            break;
+        const wchar_t* end = nullptr;
+        const double length = WideToDouble(at, &end);
+        if (end == at || !(length >= 0) || length > 1e9) {
+            dashes.clear();
+            return;
+        }
+        // A unit after the number ("4px") is read as pixels.
+        at = end;
+        while (*at != 0 && *at != L' ' && *at != L',' && *at != L'\t' && *at != L'\r' && *at != L'\n')
+            ++at;
+        dashes.push_back(length);
+        total += length;
+    }
+    if (total <= 0) {
+        dashes.clear();
+        return;
+    }
+    if (dashes.size() % 2 == 1)
+        dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+}
+
+void ReadStyleDeclaration(const wchar_t* text, const wchar_t* name, std::wstring& value)
+{
+    value.clear();
+    if (text == nullptr)
+        return;
+    const std::wstring_view all(text);
+    const size_t nameLength = std::wcslen(name);
+    auto trim = [](std::wstring_view part) {
+        while (!part.empty() &&
+               (part.front() == L' ' || part.front() == L'\t' || part.front() == L'\n' || part.front() == L'\r'))
+            part.remove_prefix(1);
+        while (!part.empty() &&
+               (part.back() == L' ' || part.back() == L'\t' || part.back() == L'\n' || part.back() == L'\r'))
+            part.remove_suffix(1);
+        return part;
+    };
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(L';', start);
+        if (end == std::wstring_view::npos)
+            end = all.size();
+        const std::wstring_view declaration = all.substr(start, end - start);
+        const size_t colon = declaration.find(L':');
+        if (colon != std::wstring_view::npos) {
+            const std::wstring_view property = trim(declaration.substr(0, colon));
+            if (property.size() == nameLength && EPKEqualNoCase(std::wstring(property).c_str(), name))
+                value = trim(declaration.substr(colon + 1));
+        }
+        start = end + 1;
+    }
+}
 
 EPKLength ReadAttributeLength(const wchar_t* text)
 {
@@ -273,7 +340,8 @@ int ApplyPathCommand(wchar_t letter, const std::vector<double>& numbers, std::ve
         perSegment = 4;
         break;
     case L'Z':
-        commands.push_back({EPKPathOp::kEndFigure, 0, 0});
+        // The figure is closed (1), unlike the end of a polyline or line.
+        commands.push_back({EPKPathOp::kEndFigure, 1, 0});
         state = EPKPathState{};
         return 1;
     default:

@@ -26,6 +26,15 @@ double ReadSvgNumber(const wchar_t* text);
 // before it; otherwise px and the number.
 EPKLength ReadAttributeLength(const wchar_t* text);
 
+// An SVG stroke-dasharray: the lengths, separated by commas or white space,
+// an odd count repeated to make it even. "none", a negative or unreadable
+// length, or lengths that add up to 0 give none (a solid line).
+void ReadDashArray(const wchar_t* text, std::vector<double>& dashes);
+// The value of a property in a style attribute's declarations ("a: 1;
+// b: 2"), trimmed; the last declaration of the name wins. Empty when the
+// text is null or has none.
+void ReadStyleDeclaration(const wchar_t* text, const wchar_t* name, std::wstring& value);
+
 // "cols" and "rows" of a frameset; null when neither has an item.
 std::unique_ptr<EPKFramesetLayout> ReadFramesetLayout(const wchar_t** attributes);
 // Fills the alignment of the viewport from a preserveAspectRatio value such

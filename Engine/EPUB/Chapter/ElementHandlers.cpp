@@ -41,7 +41,9 @@ constexpr int kPoints = 14;
 constexpr int kD = 15;
 constexpr int kFill = 16;
 constexpr int kStroke = 17;
-constexpr int kShapeCount = 18;
+constexpr int kStrokeWidth = 18;
+constexpr int kStrokeDashArray = 19;
+constexpr int kShapeCount = 20;
 } // namespace Attr
 
 constexpr int kFloatTop = 5;
@@ -287,10 +289,13 @@ void CEPKSvgShapeHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attri
     if (picture == nullptr || vocabulary == nullptr)
         return;
     const wchar_t* values[Attr::kShapeCount] = {};
+    const wchar_t* style = nullptr;
     for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
         const int id = vocabulary->FindAttribute(EPKAttributeMap::kSvgShape, attributes[i]);
         if (id >= 1 && id < Attr::kShapeCount)
             values[id] = attributes[i + 1];
+        else if (id == 0)
+            style = attributes[i + 1];
     }
     auto number = [&](int id) { return ReadSvgNumber(values[id]); };
     auto shape = std::make_unique<EPKSvgShape>();
@@ -318,6 +323,8 @@ void CEPKSvgShapeHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attri
         shape->commands.push_back({EPKPathOp::kMoveTo, number(Attr::kX1), number(Attr::kY1)});
         shape->commands.push_back({EPKPathOp::kLineTo, number(Attr::kX2), number(Attr::kY2)});
         shape->commands.push_back({EPKPathOp::kEndFigure, 0, 0});
+        // A line has no inside to fill, whatever its fill says.
+        shape->fillOn = 0;
         break;
     case kPolyline:
     case kPolygon: {
@@ -336,7 +343,7 @@ void CEPKSvgShapeHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attri
     default:
         return;
     }
-    if (const wchar_t* fill = values[Attr::kFill]) {
+    if (const wchar_t* fill = kind != kLine ? values[Attr::kFill] : nullptr) {
         EPKColor color;
         if (ParseCssColor(EPKRangeOf(fill), color))
             shape->fillColor = color;
@@ -350,6 +357,21 @@ void CEPKSvgShapeHandler::OnStart(CEPKXHTMLReader& reader, const wchar_t** attri
             shape->strokeOn = 1;
         }
     }
+    // The stroke's width and dashes, as attributes or in the style
+    // attribute, whose declarations win as CSS over presentation attributes.
+    std::wstring styleWidth;
+    std::wstring styleDashes;
+    ReadStyleDeclaration(style, L"stroke-width", styleWidth);
+    ReadStyleDeclaration(style, L"stroke-dasharray", styleDashes);
+    const wchar_t* width = !styleWidth.empty() ? styleWidth.c_str() : values[Attr::kStrokeWidth];
+    if (Present(width)) {
+        const double value = ReadSvgNumber(width);
+        if (value >= 0 && std::wcschr(width, L'%') == nullptr)
+            shape->strokeWidth = value;
+    }
+    const wchar_t* dashes = !styleDashes.empty() ? styleDashes.c_str() : values[Attr::kStrokeDashArray];
+    if (Present(dashes))
+        ReadDashArray(dashes, shape->dashes);
     picture->shapes.push_back(std::move(shape));
 }
 

@@ -96,6 +96,7 @@ struct EPKImageObject : EPKPageObject {
     double width = 0;
     double height = 0;
     const EPKImageRef* image = nullptr;
+    int item = -1; // the layout item shown; a picture inside a link carries the link
 };
 
 // The font fields of an element or a ruby run that the host's font lookup

@@ -234,8 +234,11 @@ private:
     void PlaceTableRow(TableModel& model, int row, double rowHeight, const std::vector<int>& endingHere,
                        std::vector<int>& spanning, EPKPageContext& ctx);
     void HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int index, bool measure);
+    // A border side without a colour of its own takes currentColor when one
+    // is given, and is not drawn otherwise.
     void BlockDecorations(double left, double right, int startPage, int endPage, double top, double bottom,
-                          const CEPKStyle* style, int layer, const EPKPageContext& ctx);
+                          const CEPKStyle* style, int layer, const EPKPageContext& ctx,
+                          const EPKColor* currentColor = nullptr);
     // Whether an inline element's style draws something of its own: text
     // decoration, or a background or border not merely handed down from the
     // enclosing block.

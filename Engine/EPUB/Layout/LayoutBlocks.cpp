@@ -567,11 +567,17 @@ void CEPKLayout::HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int ind
         x = left + (right - left - w) / 2;
     if (align == kBlocksAlignRight)
         x = right - w;
-    BlockDecorations(x, x + w, ctx.page, ctx.page, ruleY, ruleY + h, style, 0, ctx);
+    // A rule whose border names no colour draws in the text colour, as
+    // browsers draw it.
+    const EPKColor textColor = style->Font != nullptr && style->Font->Color.Kind == EPKColorKind::kRgb
+                                   ? style->Font->Color
+                                   : EPKColor{EPKColorKind::kRgb, 255, 0, 0, 0};
+    BlockDecorations(x, x + w, ctx.page, ctx.page, ruleY, ruleY + h, style, 0, ctx, &textColor);
 }
 
 void CEPKLayout::BlockDecorations(double left, double right, int startPage, int endPage, double top, double bottom,
-                                  const CEPKStyle* style, int layer, const EPKPageContext& ctx)
+                                  const CEPKStyle* style, int layer, const EPKPageContext& ctx,
+                                  const EPKColor* currentColor)
 {
     if (m_counting || style == nullptr || startPage < 1 || endPage < 1 || endPage < startPage)
         return;
@@ -597,7 +603,7 @@ void CEPKLayout::BlockDecorations(double left, double right, int startPage, int 
                 key.widthUnit = side.Width.Unit;
                 key.widthValue = side.Width.Value;
                 key.lineStyle = side.LineStyle;
-                key.color = side.Color;
+                key.color = !side.Color.IsSet() && currentColor != nullptr ? *currentColor : side.Color;
                 std::vector<EPKEdgeRect>& list = store->borders[layer][key][page];
                 // Sides of one box with the same appearance share one rectangle.
                 EPKEdgeRect* rect = nullptr;

@@ -663,6 +663,13 @@ void CEPKLayout::EndBlock(EPKBlockBox& block, EPKPageContext& ctx, bool nested)
         d = 0;
         e = m_lengths.FontSizePx(style) * (ParagraphSpacingFactor() - 1);
     }
+    // Space that shows nothing stops at the page's bottom: the padding of a
+    // box without border or background, like the margin below, never
+    // carries the flow onto a page of its own. (A chapter whose last box
+    // ended near the bottom came out with an empty page after it.)
+    const double bottom = ctx.contentHeight;
+    if (!block.decorated && bottom >= 1 && ctx.y + d > bottom + kTolerance)
+        d = std::max(0.0, bottom - ctx.y);
     ctx.y += d;
     const bool breakAfter =
         style != nullptr && style->PageBreak != nullptr && style->PageBreak->After == kPageBreakAlways;
@@ -681,9 +688,8 @@ void CEPKLayout::EndBlock(EPKBlockBox& block, EPKPageContext& ctx, bool nested)
         }
         return;
     }
-    const double bottom = ctx.contentHeight;
-    if (ctx.y > 0 && ctx.y < bottom - kTolerance && ctx.y + e > bottom + kTolerance)
-        e = bottom - ctx.y;
+    if (ctx.y > 0 && ctx.y + e > bottom + kTolerance)
+        e = std::max(0.0, bottom - ctx.y);
     ctx.collapsed = e;
     ctx.y += e;
     if (ctx.y < 0)
@@ -945,6 +951,7 @@ bool CEPKLayout::PlacePictureGlyph(const EPKPageContext& ctx, const EPKContentIt
         object->width = PxToMm(r.box.X1 - r.box.X0);
         object->height = PxToMm(r.box.Y1 - r.box.Y0);
         object->image = run.image;
+        object->item = run.item;
         m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
         m_textObject = nullptr;
         return true;

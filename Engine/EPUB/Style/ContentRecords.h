@@ -215,7 +215,7 @@ constexpr int kMoveTo = 1;
 constexpr int kLineTo = 3;
 constexpr int kQuadControl = 4;
 constexpr int kCubicControl = 5;
-constexpr int kEndFigure = 7;
+constexpr int kEndFigure = 7; // a: 1 the figure is closed, 0 it ends open
 constexpr int kRectangle = 8;
 constexpr int kEllipse = 9;
 } // namespace EPKPathOp
@@ -232,6 +232,8 @@ struct EPKSvgShape {
     uint8_t fillOn = 1;
     EPKColor fillColor{EPKColorKind::kRgb, 255, 0, 0, 0};
     int reserved = 1;
+    double strokeWidth = 1;     // in the picture's user space
+    std::vector<double> dashes; // stroke-dasharray, an even count; empty: solid
     std::vector<EPKPathCommand> commands;
 
     int CommandCount() const { return static_cast<int>(commands.size()); }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/Keywords.h"
@@ -261,6 +262,35 @@ TEST_F(Package, ObfuscatedFontsAreReportedAndTheBookStillOpens)
     ASSERT_EQ(status, 0);
     EXPECT_EQ(flags, EPKPackageFlags::kEncryptedResources);
     EXPECT_EQ(package->SpineCount(), 3);
+}
+
+// The files the encryption file names, as paths of the package: dot segments
+// resolved from the top, "%XX" of ASCII decoded; a reference naming no path
+// lists a file that cannot be read, and the list is still made.
+TEST_F(Package, EncryptedFilesArePathsOfThePackage)
+{
+    auto entry = [](const std::string& uri) {
+        return "<enc:EncryptedData><enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+               "<enc:CipherData><enc:CipherReference URI=\"" +
+               uri + "\"/></enc:CipherData></enc:EncryptedData>";
+    };
+    auto book = CEpubBookBuilder::SmallBook().Set("META-INF/encryption.xml",
+                                                  "<encryption xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\">" +
+                                                      entry("OEBPS/fonts/../fonts/a%20b.otf") + entry(".") +
+                                                      entry("/OEBPS/c.otf") + "</encryption>");
+    int status = -1;
+    auto package = Open(book, &status);
+    ASSERT_EQ(status, 0);
+    std::vector<EPKEncryptedFile> files;
+    ASSERT_EQ(package->EncryptedFiles(files), 0);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(std::wstring(files[0].path.GetString()), L"OEBPS/fonts/a b.otf");
+    EXPECT_EQ(files[1].path.GetLength(), 0);
+    EXPECT_EQ(std::wstring(files[2].path.GetString()), L"OEBPS/c.otf");
+    for (const EPKEncryptedFile& file : files) {
+        EXPECT_EQ(file.method, EPKFontMethod::kIdpf);
+        EXPECT_EQ(file.outcome, EPKFontOutcome::kUnreadable);
+    }
 }
 
 } // namespace

@@ -253,4 +253,42 @@ TEST_F(EPKChapterTest, SpineEntriesWithFragmentsShowEachPassageOnce)
     }
 }
 
+// Space that shows nothing at a chapter's end (the bottom padding of a box
+// without border or background, or a bottom margin) stops at the page's
+// bottom instead of making an empty last page; a padding with a background
+// shows, and goes on onto the next page. Counting agrees with the layout.
+TEST_F(EPKChapterTest, TrailingSpaceMakesNoEmptyLastPage)
+{
+    // The small pages hold 136 px of content; the text line ends near 120 px.
+    const struct {
+        const char* css;
+        const char* body;
+        int pages;
+    } kCases[] = {
+        {"p{margin:0; padding:100px 0 40px 0}", "<p>Last</p>", 1},
+        {"p{margin:0 0 40px 0; padding-top:100px}", "<p>Last</p>", 1},
+        {"div{padding-bottom:30px} p{margin:0; padding:100px 0 20px 0}", "<div><p>Last</p></div>", 1},
+        {"p{margin:0; padding:100px 0 40px 0; background-color:#cccccc}", "<p>Last</p>", 2},
+        {"p{margin:0; padding:100px 0 40px 0}", "<p>Last</p><p>Next</p>", 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.css) + " " + c.body);
+        int status = 0;
+        CEPKBook* book = OpenBook(BookWithChapter(c.body, std::string("body{margin:0} ") + c.css), &status);
+        ASSERT_EQ(status, 0);
+        auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
+        EPKPageInfo info;
+        CXEKPage* last = static_cast<CXEKPage*>(chapter->GetPage(-1, &info));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(info.pageCount, c.pages);
+        chapter->ReleasePage(last);
+        if (c.pages == 2 && std::string(c.body).find("Next") != std::string::npos) {
+            EXPECT_EQ(PageText(chapter, 2), L"Next");
+        }
+        int counted = 0;
+        ASSERT_EQ(chapter->CountPages(&counted), 0);
+        EXPECT_EQ(counted, c.pages);
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -354,4 +354,115 @@ TEST_F(EPKPageBuilderTest, AnEmbeddedFontAndAPictureDraw)
     chapter->ReleasePage(page);
 }
 
+// An SVG line's stroke-width and stroke-dasharray, as attributes or in its
+// style attribute, reach the drawing: the ink's height is the width and the
+// dashes are separate runs of ink along the line.
+TEST_F(EPKPageBuilderTest, SvgStrokeWidthAndDashesDraw)
+{
+    const struct {
+        const char* attributes;
+        int thickness; // px, at a scale of 1
+        int dashes;    // runs of ink along the line
+    } kCases[] = {
+        {"stroke-width=\"8\" stroke-dasharray=\"20 10\"", 8, 6},
+        {"style=\"stroke-width: 4; stroke-dasharray: 30\"", 4, 3},
+        {"stroke-width=\"2\" style=\"stroke-width:6\"", 6, 1},
+        {"stroke-dasharray=\"none\"", 1, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.attributes);
+        int width = 0, height = 0;
+        const std::vector<unsigned char> gray =
+            DrawFirstPage("<div><svg width=\"200\" height=\"40\" viewBox=\"0 0 200 40\"><line x1=\"10\" y1=\"20\" "
+                          "x2=\"190\" y2=\"20\" stroke=\"black\" " +
+                              std::string(c.attributes) + "/></svg></div>",
+                          "body{margin:0}", &width, &height);
+        ASSERT_FALSE(gray.empty());
+        int inkedRows = 0;
+        int fullest = -1;
+        int fullestCount = 0;
+        for (int y = 0; y < height; ++y) {
+            int count = 0;
+            for (int x = 0; x < width; ++x)
+                count += gray[static_cast<size_t>(y) * width + x] < 100 ? 1 : 0;
+            inkedRows += count > 0 ? 1 : 0;
+            if (count > fullestCount) {
+                fullestCount = count;
+                fullest = y;
+            }
+        }
+        EXPECT_GE(inkedRows, c.thickness - 1);
+        EXPECT_LE(inkedRows, c.thickness + 2);
+        ASSERT_GE(fullest, 0);
+        int runs = 0;
+        for (int x = 0; x < width; ++x) {
+            const bool ink = gray[static_cast<size_t>(fullest) * width + x] < 100;
+            const bool before = x > 0 && gray[static_cast<size_t>(fullest) * width + x - 1] < 100;
+            runs += ink && !before ? 1 : 0;
+        }
+        EXPECT_EQ(runs, c.dashes);
+    }
+}
+
+// A rule whose border has no colour of its own (the built-in sheet gives
+// "border: 1px inset") is stroked in the text colour; a border colour wins.
+TEST_F(EPKPageBuilderTest, ARuleWithoutBorderColourTakesTheTextColour)
+{
+    const std::pair<std::string, unsigned> kCases[] = {{"", 0xFF000000u},
+                                                       {"hr{color:#ff0000}", 0xFFFF0000u},
+                                                       {"body{color:#00ff00}", 0xFF00FF00u},
+                                                       {"hr{color:#ff0000; border-color:#0000ff}", 0xFF0000FFu}};
+    for (const auto& [css, colour] : kCases) {
+        SCOPED_TRACE(css);
+        std::vector<unsigned> strokes;
+        int width = 0, height = 0;
+        const std::vector<unsigned char> gray =
+            DrawFirstPage("<p>a</p><hr/><p>b</p>", css, &width, &height, [&](CXEKPage* page) {
+                for (const Unit& u : Units(page))
+                    if (u.kind == kXEKKindPath && u.stroked)
+                        strokes.push_back(u.stroke);
+            });
+        ASSERT_FALSE(strokes.empty());
+        for (unsigned stroke : strokes)
+            EXPECT_EQ(stroke, colour);
+        // The rule is inked across most of the page's width.
+        int widest = 0;
+        for (int y = 0; y < height; ++y) {
+            int count = 0;
+            for (int x = 0; x < width; ++x)
+                count += gray[static_cast<size_t>(y) * width + x] < 230 ? 1 : 0;
+            widest = std::max(widest, count);
+        }
+        EXPECT_GT(widest, width / 2);
+    }
+}
+
+// A picture inside a link becomes a link like the link's text; a picture
+// outside one stays without actions.
+TEST_F(EPKPageBuilderTest, APictureInsideALinkBecomesALink)
+{
+    testimage::Picture black;
+    black.width = 20;
+    black.height = 10;
+    black.argb.assign(20 * 10, 0xFF000000u);
+    const testimage::Bytes png = testimage::EncodePNG(black, testimage::PngKind::kRGB);
+    CEpubBookBuilder builder =
+        BookWithChapter("<p><a href=\"ch2.xhtml#x\"><img src=\"../images/dot.png\" alt=\"\"/></a> "
+                        "<a href=\"http://example.org/\"><img src=\"../images/dot.png\" alt=\"\"/></a> "
+                        "<img src=\"../images/dot.png\" alt=\"\"/></p>");
+    builder.Set("OEBPS/images/dot.png", std::string(png.begin(), png.end()), false);
+    int status = 0;
+    CEPKBook* book = OpenBook(builder, &status);
+    ASSERT_EQ(status, 0);
+    IEPKChapter* chapter = book->GetChapter(1);
+    CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
+    ASSERT_NE(page, nullptr);
+    std::vector<std::vector<std::wstring>> images;
+    for (const Unit& u : Units(page))
+        if (u.kind == kXEKKindImage)
+            images.push_back(LinkTargets(u));
+    EXPECT_EQ(images, (std::vector<std::vector<std::wstring>>{{L"ePub2VELM://2#x"}, {L"http://example.org/"}, {}}));
+    chapter->ReleasePage(page);
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -152,6 +152,60 @@ TEST_F(AttributeValuesTest, PointLists)
     }
 }
 
+TEST_F(AttributeValuesTest, DashArrays)
+{
+    const struct {
+        const wchar_t* text;
+        const char* dashes;
+    } kCases[] = {
+        {L"5,3", "5 3"},
+        {L"  5 3  2 1 ", "5 3 2 1"},
+        {L"4", "4 4"}, // an odd count is repeated
+        {L"1, 2, 3", "1 2 3 1 2 3"},
+        {L"4px 2px", "4 2"},
+        {L"0.5,1.5", "0.5 1.5"},
+        {L"none", ""},
+        {L"0 0", ""},  // adds up to nothing: solid
+        {L"5 -3", ""}, // a negative length: solid
+        {L"5 x", ""},
+        {L"", ""},
+        {nullptr, ""},
+    };
+    for (const auto& c : kCases) {
+        std::vector<double> dashes{9};
+        ReadDashArray(c.text, dashes);
+        std::string out;
+        for (double d : dashes) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%s%g", out.empty() ? "" : " ", d);
+            out += buffer;
+        }
+        EXPECT_EQ(out, c.dashes) << (c.text != nullptr ? StyleText::Narrow(CWideString(c.text)) : "(null)");
+    }
+}
+
+TEST_F(AttributeValuesTest, DeclarationsOfAStyleAttribute)
+{
+    const struct {
+        const wchar_t* style;
+        const wchar_t* name;
+        const wchar_t* value;
+    } kCases[] = {
+        {L"stroke-width: 3; stroke: red", L"stroke-width", L"3"},
+        {L"fill:none;Stroke-Width:2px;", L"stroke-width", L"2px"},
+        {L"stroke-width:1;stroke-width: 4 ", L"stroke-width", L"4"}, // the last wins
+        {L"stroke-widths:1", L"stroke-width", L""},
+        {L"stroke-dasharray: 5, 2 ;x:y", L"stroke-dasharray", L"5, 2"},
+        {L"no colon here", L"stroke-width", L""},
+        {nullptr, L"stroke-width", L""},
+    };
+    for (const auto& c : kCases) {
+        std::wstring value = L"stale";
+        ReadStyleDeclaration(c.style, c.name, value);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST_F(AttributeValuesTest, PathData)
 {
     const struct {
@@ -163,7 +217,8 @@ TEST_F(AttributeValuesTest, PathData)
         {L"M0 0 C1 1 2 2 3 3", "1(0,0) 5(1,1) 0(2,2) 0(3,3)"},
         {L"M10-20", "1(10,-20)"},
         {L"L5", ""},
-        {L"M0 0 L10 0 Z l5 5", "1(0,0) 3(10,0) 7(0,0) 3(5,5)"},
+        // "Z" ends its figure closed (1), as a polygon's end is.
+        {L"M0 0 L10 0 Z l5 5", "1(0,0) 3(10,0) 7(1,0) 3(5,5)"},
         {L"M1,1 H5 V7 h-1 v-1", "1(1,1) 3(5,1) 3(5,7) 3(4,7) 3(4,6)"},
         {L"M0 0 Q1 2 3 4 T5 6", "1(0,0) 4(1,2) 0(3,4) 4(5,6) 0(5,6)"},
         {L"M0 0 L2 2 S4 4 6 6", "1(0,0) 3(2,2) 5(2,2) 0(4,4) 0(6,6)"},

@@ -168,9 +168,8 @@ TEST_F(EpubBookCorpus, EveryPageHasInkInsideItsContentBox)
         std::printf("%s: %d of %d pages with ink inside the content box%s%s\n", name.c_str(), inked, pages,
                     blank.empty() ? "" : "; without:", listed.c_str());
         EXPECT_GT(pages, 0);
-        // A page whose only content is a rule drawn without a colour shows
-        // nothing (one page of the Spanish manual); more than one page in a
-        // hundred without ink is a fault of the paging.
+        // More than one page in a hundred without ink is a fault of the
+        // paging.
         EXPECT_LE(blank.size() * 100, static_cast<size_t>(pages)) << "pages without ink:" << listed;
     }
     if (books == 0)
