@@ -15,6 +15,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "bench/BenchReflowStory.h"
@@ -45,6 +46,7 @@ struct ReflowBook {
             registry.RegisterFontFile(name, Wide(kBenchLatinFontPath).c_str());
         for (const wchar_t* name : {L"WenQuanYi Zen Hei", L"SimSun"})
             registry.RegisterFontFile(name, Wide(kBenchCjkFontPath).c_str());
+        context.SetFontHost(XEKFontCacheHost());
         if (context.CreateFontManager() != 0)
             return;
         context.GetFontCache()->SetRegistry(&registry);

@@ -19,6 +19,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "support/PixelTarget.h"
 #include "support/VelmFormFields.h"
 
@@ -149,6 +150,7 @@ void ControlDrawOurs(benchmark::State& state)
     CFontRegistry registry;
     registry.RegisterFontFile(L"DejaVu Sans", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     CXEKDocContext context(L"/tmp/");
+    context.SetFontHost(XEKFontCacheHost());
     context.CreateFontManager();
     context.GetFontCache()->SetRegistry(&registry);
     context.SetUnit(25.4 / 72);

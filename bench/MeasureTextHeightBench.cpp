@@ -14,6 +14,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "bench/BenchReflowStory.h"
 #include "support/VelmFormFields.h"
 
@@ -76,6 +77,7 @@ void MeasureTextHeightOurs(benchmark::State& state)
     CFontRegistry registry;
     registry.RegisterFontFile(kFont, Wide(kBenchCjkFontPath).c_str());
     CXEKDocContext context(L"/tmp/");
+    context.SetFontHost(XEKFontCacheHost());
     if (context.CreateFontManager() != 0) {
         state.SkipWithError("the font manager cannot start");
         return;

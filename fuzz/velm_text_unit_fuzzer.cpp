@@ -20,6 +20,7 @@
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/PageContent/Fonts/FontSubsetter.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
@@ -101,6 +102,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CXEKDocContext context(L"/tmp");
     context.SetFormat(version, 16);
     context.GetDiagLog().enabled = false;
+    context.SetFontHost(XEKFontCacheHost());
     FUZZ_CHECK(context.CreateFontManager() == 0);
     CXEKSchemaSet* set = context.GetSchemaSet();
     FUZZ_CHECK(set != nullptr);

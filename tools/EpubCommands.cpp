@@ -220,13 +220,7 @@ int PackageText(const CommandRun& run, IEPKPackage& package)
 template <class Command>
 int WithPackage(const CommandRun& run, Command command)
 {
-    std::wstring resources;
-    if (!run.setup.resourceRoot.empty())
-        resources = WidenArgument(run.setup.resourceRoot + "/Resource/");
     const std::wstring work = WidenArgument(run.setup.tempFolder);
-    const CEpubEngineStart engine(resources, work);
-    if (engine.Status() != EngineResult::kOk)
-        return run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
     const std::wstring path = WidenArgument(run.args.book);
     std::unique_ptr<IEPKPackage> package = CreateEPKPackage(path.c_str(), work.empty() ? nullptr : work.c_str());
     if (package == nullptr)

@@ -48,13 +48,11 @@ private:
 // The book opened as the kit opens it, at the command's settings.
 class PagedBook {
 public:
-    explicit PagedBook(const CommandRun& run)
-        : m_run(run), m_work(WidenArgument(run.setup.tempFolder)),
-          m_velm(WidenArgument(run.setup.resourceRoot + "/"), m_work, true),
-          m_epub(run.setup.resourceRoot.empty() ? std::wstring()
-                                                : WidenArgument(run.setup.resourceRoot + "/Resource/"),
-                 m_work)
+    explicit PagedBook(const CommandRun& run) : m_run(run)
     {
+        // The pages draw text: the kit's fonts are registered when a font is
+        // first looked up by name.
+        DeferVelmStartFonts();
     }
     ~PagedBook()
     {
@@ -69,10 +67,6 @@ public:
     {
         if (m_run.setup.resourceRoot.empty())
             return m_run.Fail(m_run.setup.resourceError);
-        if (m_velm.Status() != EngineResult::kOk)
-            return m_run.Fail("the VELM engine did not start", m_velm.Status());
-        if (m_epub.Status() != EngineResult::kOk)
-            return m_run.Fail("the EPUB engine did not start", EPKResult::kNotStarted);
         const std::wstring path = WidenArgument(m_run.args.book);
         m_book = CreateEPKBook(path.c_str());
         if (m_book == nullptr)
@@ -203,9 +197,6 @@ private:
     }
 
     const CommandRun& m_run;
-    std::wstring m_work;
-    CVelmEngineStart m_velm;
-    CEpubEngineStart m_epub;
     IEPKBook* m_book = nullptr;
     int m_flags = 0;
     std::vector<int> m_counts;
@@ -215,14 +206,6 @@ private:
 std::string EpubPageCount(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 
 } // namespace
-
-CEpubEngineStart::CEpubEngineStart(const std::wstring& resources, const std::wstring& work)
-    : m_status(InitEPKEngine(resources.empty() ? nullptr : resources.c_str(), work.empty() ? nullptr : work.c_str(),
-                             nullptr))
-{
-}
-
-CEpubEngineStart::~CEpubEngineStart() { UninitEPKEngine(); }
 
 int EpubRender(const CommandRun& run)
 {

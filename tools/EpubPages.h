@@ -12,20 +12,6 @@
 
 #include "tools/FrontEnd.h"
 
-// The EPUB engine started with the resource and working folders (either may
-// be empty) and stopped when the object goes.
-class CEpubEngineStart {
-public:
-    CEpubEngineStart(const std::wstring& resources, const std::wstring& work);
-    ~CEpubEngineStart();
-    CEpubEngineStart(const CEpubEngineStart&) = delete;
-    CEpubEngineStart& operator=(const CEpubEngineStart&) = delete;
-    int Status() const { return m_status; }
-
-private:
-    int m_status;
-};
-
 int EpubRender(const CommandRun& run);
 int EpubSearch(const CommandRun& run);
 // text with --pages; without, the chapters' text of EpubCommands.

@@ -149,6 +149,10 @@ int RunFormatCommand(BookFormat format, const CommandRun& run)
                             " of " + name + " books only",
                         EngineResult::kNotSupported);
     }
+    // The engines' one start, undone when the command ends.
+    const CEngineSetStart engines(run.setup.resourceRoot, run.setup.tempFolder);
+    if (engines.Status() != EngineResult::kOk)
+        return run.Fail("the engines do not start", engines.Status());
     return command(run);
 }
 
@@ -227,8 +231,6 @@ int RunOrvia(const std::vector<std::string>& args, const FrontEndSetup& setup, s
     }
     const CommandRun run{parsed, setup, out, err};
     try {
-        // The engines' one start; a command's own engine start only counts.
-        const CEngineSetStart engines(setup.resourceRoot, setup.tempFolder);
         return RunCommand(run);
     } catch (const std::bad_alloc&) {
         return run.Fail("out of memory", EngineResult::kOutOfMemory);

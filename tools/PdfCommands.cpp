@@ -37,24 +37,6 @@ void RegisterFontsOfSystem()
     RegisterSystemFontsShared();
 }
 
-// The engine started as the kit starts it, stopped when the command ends.
-class EngineStart {
-public:
-    explicit EngineStart(const std::wstring& resources)
-        : m_status(DPKInit(resources.empty() ? nullptr : resources.c_str(), nullptr, nullptr))
-    {
-        if (m_status == kDPKOk)
-            DPKSetFontSource(&RegisterFontsOfSystem);
-    }
-    ~EngineStart() { DPKDestroy(); }
-    EngineStart(const EngineStart&) = delete;
-    EngineStart& operator=(const EngineStart&) = delete;
-    int Status() const { return m_status; }
-
-private:
-    int m_status;
-};
-
 // Deletes the document when the command ends.
 class DocumentHolder {
 public:
@@ -555,12 +537,9 @@ int RenderDocument(const CommandRun& run, IDPKDoc& document)
 int WithDocument(const CommandRun& run, int (*command)(const CommandRun&, IDPKDoc&))
 {
     const CommandArgs& args = run.args;
-    std::wstring resources;
-    if (!run.setup.resourceRoot.empty())
-        resources = WidenArgument(run.setup.resourceRoot + "/");
-    const EngineStart engine(resources);
-    if (engine.Status() != kDPKOk)
-        return run.Fail("the PDF engine did not start", engine.Status());
+    // The fonts are registered as the kit registers them: the first lookup
+    // by name lists the system's.
+    DPKSetFontSource(&RegisterFontsOfSystem);
     DocumentHolder holder;
     const int created = DPKNewDocument(holder.Slot());
     if (created != kDPKOk)

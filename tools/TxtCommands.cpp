@@ -218,7 +218,6 @@ int WithLaidOutBook(const CommandRun& run, Command command)
     if (run.setup.resourceRoot.empty()) {
         return run.Fail(run.setup.resourceError);
     }
-    const CEngineSetStart engines(run.setup.resourceRoot, run.setup.tempFolder);
     TxtRenderOptions options;
     options.pageWidth = args.width;
     options.pageHeight = args.height;

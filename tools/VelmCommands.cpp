@@ -74,21 +74,7 @@ void RegisterStartFonts()
 
 } // namespace
 
-CVelmEngineStart::CVelmEngineStart(const std::wstring& resources, const std::wstring& work, bool withFonts)
-    : m_status(XEKInitialize(resources.c_str(), work.c_str(), nullptr))
-{
-    if (m_status != EngineResult::kOk || !withFonts)
-        return;
-    // Put off until a font is looked up by name: a book with its fonts
-    // embedded then never reads fontconfig's configuration.
-    XEKDeferFontRegistration(&RegisterStartFonts);
-}
-
-CVelmEngineStart::~CVelmEngineStart()
-{
-    if (m_status == EngineResult::kOk)
-        XEKTerminate();
-}
+void DeferVelmStartFonts() { XEKDeferFontRegistration(&RegisterStartFonts); }
 
 namespace {
 
@@ -151,9 +137,10 @@ const char* const kNumberStyles[] = {"DecimalArabicNumeral",    "SimpleChineseNu
 class CVelmBook {
 public:
     // info and toc read no glyph: the fonts are left to the verbs that draw.
-    explicit CVelmBook(const CommandRun& run, bool withFonts = false)
-        : m_engine(Resources(run), WidenArgument(run.setup.tempFolder), withFonts)
+    explicit CVelmBook(bool withFonts = false)
     {
+        if (withFonts)
+            DeferVelmStartFonts();
     }
     ~CVelmBook()
     {
@@ -167,8 +154,6 @@ public:
     // code says why not.
     int Open(const CommandRun& run)
     {
-        if (m_engine.Status() != EngineResult::kOk)
-            return run.Fail("the VELM engine does not start", m_engine.Status());
         const int made = XEKCreateFile(m_file.Slot());
         if (made != EngineResult::kOk)
             return run.Fail("the VELM engine cannot make a package file", made);
@@ -208,15 +193,6 @@ public:
     bool IsProtected() const { return m_protected; }
 
 private:
-    // The package looks its binary schemas up under "Resource/" of this
-    // folder.
-    static std::wstring Resources(const CommandRun& run)
-    {
-        return run.setup.resourceRoot.empty() ? std::wstring(L"/") : WidenArgument(run.setup.resourceRoot + "/");
-    }
-
-    // Stopped after the file below is released.
-    CVelmEngineStart m_engine;
     VelmFileHolder m_file;
     IXEKDoc* m_doc = nullptr;
     int m_docResult = EngineResult::kOk;
@@ -387,7 +363,7 @@ __EK_FLOWRENDEROPTION ReflowOption(const ReflowSettings& settings, const __EK_FL
 
 int ReflowRender(const CommandRun& run)
 {
-    CVelmBook book(run, true);
+    CVelmBook book(true);
     IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
@@ -457,7 +433,7 @@ int ReflowPageOf(IXEKReflowPaginator& paginator, uint32_t paragraph)
 
 int ReflowText(const CommandRun& run)
 {
-    CVelmBook book(run, true);
+    CVelmBook book(true);
     IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
@@ -481,7 +457,7 @@ int ReflowText(const CommandRun& run)
 
 int ReflowSearch(const CommandRun& run)
 {
-    CVelmBook book(run, true);
+    CVelmBook book(true);
     IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
@@ -554,7 +530,7 @@ void PrintDocInfo(const CommandRun& run, IXEKDocInfo& info)
 
 int Info(const CommandRun& run)
 {
-    CVelmBook book(run, run.args.reflow);
+    CVelmBook book(run.args.reflow);
     const int opened = book.Open(run);
     if (opened != kExitDone)
         return opened;
@@ -600,7 +576,7 @@ int Render(const CommandRun& run)
 {
     if (run.args.reflow)
         return ReflowRender(run);
-    CVelmBook book(run, true);
+    CVelmBook book(true);
     IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
@@ -702,7 +678,7 @@ int StoryToc(const CommandRun& run, IXEKDoc& doc)
 
 int Toc(const CommandRun& run)
 {
-    CVelmBook book(run, run.args.reflow);
+    CVelmBook book(run.args.reflow);
     IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
@@ -755,7 +731,7 @@ int WriteText(const CommandRun& run)
 {
     if (run.args.reflow)
         return ReflowText(run);
-    CVelmBook book(run, true);
+    CVelmBook book(true);
     IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;
@@ -801,7 +777,7 @@ int Search(const CommandRun& run)
 {
     if (run.args.reflow)
         return ReflowSearch(run);
-    CVelmBook book(run, true);
+    CVelmBook book(true);
     IXEKDoc* doc = nullptr;
     if (const int opened = book.OpenDocument(run, &doc); opened != kExitDone)
         return opened;

@@ -22,23 +22,14 @@ class IXEKPage;
 
 // The VELM engine started as the reading kit starts it (the resource folder,
 // the temporary folder, no third folder) and stopped when the object goes.
-// With fonts, the kit's default fonts and every font fontconfig lists are
-// registered through XEKRegisterFont, as the PDF commands register theirs,
-// the first time the engine asks for its font registry; reading fontconfig's
-// configuration is most of a short command's time, so a verb that draws no
-// text starts without them, and a book whose fonts are embedded never reads
-// it.
-class CVelmEngineStart {
-public:
-    CVelmEngineStart(const std::wstring& resources, const std::wstring& work, bool withFonts);
-    ~CVelmEngineStart();
-    CVelmEngineStart(const CVelmEngineStart&) = delete;
-    CVelmEngineStart& operator=(const CVelmEngineStart&) = delete;
-    int Status() const { return m_status; }
-
-private:
-    int m_status;
-};
+// For a verb that draws text, on the started engines: the kit's default
+// fonts and every font fontconfig lists are registered through
+// XEKRegisterFont, as the PDF commands register theirs, the first time the
+// VELM engine asks for its font registry. Reading fontconfig's configuration
+// is most of a short command's time, so a verb that draws no text does
+// without them, and a book whose fonts are embedded never reads it. The
+// engines' last stop drops the registration when it has not run.
+void DeferVelmStartFonts();
 
 // The VELM row of the front end's table. With --reflow, render, info, toc,
 // text and search work on the reflow pages of the book's story.

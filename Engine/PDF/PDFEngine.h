@@ -13,7 +13,7 @@
 #include "Engine/PDF/Annot/IDPKAnnotAppearance.h"
 #include "Engine/PDF/Annot/IDPKAnnotation.h"
 #include "Engine/PDF/Annot/IDPKAnnotationEditor.h"
-#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Core/EngineEntry.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
 #include "Engine/PDF/Document/IDPKOutline.h"
 #include "Engine/PDF/Document/IDPKPage.h"

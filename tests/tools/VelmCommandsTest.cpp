@@ -15,9 +15,10 @@
 #include "FrontEndFixture.h" // beside the tests
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
-#include "support/VelmStoryBuilder.h"
 #include "support/VelmReflowBook.h"
+#include "support/VelmStoryBuilder.h"
 #include "support/VelmTwinPages.h"
+#include "tools/ResourceFolder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -294,9 +295,9 @@ TEST_F(VelmCommandRun, TextAndSearchReadThePages)
     EXPECT_EQ(none.out, "0 matches\n");
 }
 
-// The start a drawing verb makes registers the kit's default font under its
-// file's name and the families fontconfig lists; info's start leaves them
-// out. Either start is undone when it ends.
+// A drawing verb registers the kit's default font under its file's name and
+// the families fontconfig lists on the engines' start; info leaves them out.
+// The engines' stop undoes either.
 TEST(VelmEngineStartTest, FontsAreRegisteredWhenTheVerbDraws)
 {
     const CWideString dejaVu = FindSystemFontFile("DejaVu Sans");
@@ -305,8 +306,10 @@ TEST(VelmEngineStartTest, FontsAreRegisteredWhenTheVerbDraws)
     for (const bool withFonts : {false, true}) {
         SCOPED_TRACE(withFonts);
         {
-            const CVelmEngineStart start(L"/res/", L"/tmp/", withFonts);
+            const CEngineSetStart start(ORVIA_RESOURCE_DIR "/../", "/tmp/");
             ASSERT_EQ(start.Status(), 0);
+            if (withFonts)
+                DeferVelmStartFonts();
             CFontRegistry* registry = XEKGetFontRegistry();
             ASSERT_NE(registry, nullptr);
             CWideString path;

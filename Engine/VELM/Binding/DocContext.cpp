@@ -17,6 +17,9 @@ namespace {
 constexpr double kPointMillimetres = 0.35277777777777775;
 constexpr double kDocContextDefaultUnit = 0.1;
 
+constexpr int kDocContextFile = EngineResult::LocationFile::kXEKDocContext;
+constexpr int kFontCacheOpenFailed = EngineResult::Location(kDocContextFile, 10);
+
 } // namespace
 
 CXEKDocContext::CXEKDocContext(const wchar_t* workingDirectory) : m_workingDirectory(workingDirectory) {}
@@ -34,6 +37,33 @@ CXEKDocContext::~CXEKDocContext()
         m_idMap = nullptr;
     }
     m_modifiedNodes.clear();
+}
+
+int CXEKDocContext::CreateFontManager()
+{
+    if (m_fontCache != nullptr)
+        return EngineResult::kOk;
+    if (m_fontHost == nullptr)
+        return EngineResult::kFailed;
+    CXEKFontCache* cache = m_fontHost->MakeFontCache(this);
+    if (cache == nullptr)
+        return EngineResult::kOutOfMemory;
+    const int opened = m_fontHost->OpenFontCache(cache, m_workingDirectory.GetString());
+    if (opened != EngineResult::kOk) {
+        m_fontHost->FreeFontCache(cache);
+        return EngineResult::Propagate(opened, kFontCacheOpenFailed);
+    }
+    m_fontCache = cache;
+    return EngineResult::kOk;
+}
+
+int CXEKDocContext::ReleaseFontManager()
+{
+    // A cache is only ever made through the host.
+    if (m_fontCache != nullptr && m_fontHost != nullptr)
+        m_fontHost->FreeFontCache(m_fontCache);
+    m_fontCache = nullptr;
+    return EngineResult::kOk;
 }
 
 int CXEKDocContext::SetPackage(CVPKPackage* package)

@@ -7,12 +7,11 @@
 // part writers are its operations. It has no lock of its own: the document's
 // lock is held around every use. The binding stands below the model, so the
 // context names model parts only ahead. The structure document registers
-// itself as the context's structure host (IXEKStructureHost.h) and the
-// document as its page source (IXEKPageSource.h); the members that reach the
-// other parts are defined beside their types
-// (Security/DocContextSecurity.cpp for the security,
-// Document/DocContextPages.cpp for a page's security segment,
-// PageContent/Fonts/DocContextFonts.cpp for the font manager).
+// itself as the context's structure host (IXEKStructureHost.h), the
+// document as its page source (IXEKPageSource.h) and the security part as
+// its security host (IXEKSecurityHost.h); whoever opens the context
+// registers the font host that makes its font cache (IXEKFontHost.h). The
+// context reaches those parts through these small interfaces only.
 #pragma once
 
 #include <atomic>
@@ -24,7 +23,9 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/DiagLog.h"
+#include "Engine/VELM/Binding/IXEKFontHost.h"
 #include "Engine/VELM/Binding/IXEKPageSource.h"
+#include "Engine/VELM/Binding/IXEKSecurityHost.h"
 #include "Engine/VELM/Binding/IXEKStructureHost.h"
 
 class CVPKPackage;
@@ -41,6 +42,7 @@ class CXEKStyleTable;
 class CXEKXmlHelper;
 class CXMLDOMDocument;
 class IEosStream;
+class IXEKControlMaker;
 class IXEKFormFields;
 
 // The key of an enciphered part. The bytes belong to the security part; an
@@ -212,15 +214,28 @@ public:
             m_structureHost->UnloadContent(mode);
     }
 
-    // Password security.
-    void SetSecurityPart(CXEKSecurityPart* part) { m_securityPart = part; }
+    // Password security. The security part is its own host: setting it
+    // registers both (the call is made where the part's type is complete),
+    // and null clears both.
+    template <class Part>
+    void SetSecurityPart(Part* part)
+    {
+        m_securityPart = part;
+        m_securityHost = part;
+    }
+    void SetSecurityPart(std::nullptr_t)
+    {
+        m_securityPart = nullptr;
+        m_securityHost = nullptr;
+    }
     CXEKSecurityPart* GetSecurityPart() const { return m_securityPart; }
     CXEKPartKey GetPartKey(int segment, const wchar_t* partPath, int defaultSegment) const;
     CXEKPartKey GetBaseKey() const;
     CXEKSecurityPart* GetSecurity() const;
-    // What page content asks of the security part, answered beside it.
-    // Without a security part a page lies in segment 0 and every component
-    // is drawn (1).
+    // What page content asks of the security part. Without a security part
+    // a page lies in segment 0 and every component is drawn (1); a page is
+    // placed by the context's document (its page source), so a page without
+    // one lies in segment 0 too.
     int32_t GetSegmentOfPage(const CXEKNode* page) const;
     int IsComponentEncrypted(int32_t segment, int unitKind) const;
     // Whether the segment's component list takes in a unit of the named kind
@@ -242,7 +257,11 @@ public:
     CXEKPartKey GetPartKeyIfActive(int segment, const wchar_t* partPath, int defaultSegment) const;
     CXEKPartKey GetBaseKeyIfActive() const;
 
-    // Owned helpers.
+    // Owned helpers. The font manager is made through the font host: 0
+    // when one exists or it was made and opened; 8 when it cannot be made;
+    // kFailed without a font host; else the opening's failure.
+    void SetFontHost(IXEKFontHost* host) { m_fontHost = host; }
+    IXEKFontHost* GetFontHost() const { return m_fontHost; }
     int CreateFontManager();
     int ReleaseFontManager();
     CXEKFontCache* GetFontCache() const { return m_fontCache; }
@@ -264,6 +283,7 @@ public:
     {
         document = nullptr;
         m_pageSource = nullptr;
+        controlMaker = nullptr;
     }
 
     // Slots of the document model, only stored here.
@@ -278,6 +298,9 @@ public:
     // read and write their bound values; null while the document has no
     // forms.
     IXEKFormFields* formFields = nullptr;
+    // The maker of form controls for the resource factories, registered by
+    // the document with itself; null without a document.
+    IXEKControlMaker* controlMaker = nullptr;
 
 private:
     // Opens the part through the package's filters; code 1 asks to leave
@@ -315,9 +338,11 @@ private:
     CXEKStyleTable* m_currentStyleTable = nullptr;
     CXEKXmlHelper* m_xmlHelper = nullptr;
     CXEKFontCache* m_fontCache = nullptr;
+    IXEKFontHost* m_fontHost = nullptr;
     double m_unit = 0.1;
     double m_pointsFactor = 3.5277777777777777;
     CXEKSecurityPart* m_securityPart = nullptr;
+    IXEKSecurityHost* m_securityHost = nullptr;
     CXEKStructureDoc* m_structureDoc = nullptr;
     IXEKStructureHost* m_structureHost = nullptr;
     IXEKPageSource* m_pageSource = nullptr;

@@ -24,8 +24,10 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Interactive/ControlMaker.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 
@@ -181,6 +183,7 @@ int CXEKDoc::Load()
     }
     if (context->GetXmlHelper() == nullptr)
         return kLoadNoXmlHelper;
+    context->SetFontHost(XEKFontCacheHost());
     result = context->CreateFontManager();
     if (result != EngineResult::kOk)
         return Propagate(result, kLoadFontManager);
@@ -279,6 +282,7 @@ int CXEKDoc::FinishLoad()
         }
     }
     context->SetDocument(this);
+    context->controlMaker = XEKFormControlMaker();
     return EngineResult::kOk;
 }
 
@@ -539,6 +543,12 @@ int CXEKDoc::GetPageCount(uint32_t* out) const
     if (out != nullptr)
         *out = m_pageCount;
     return EngineResult::kOk;
+}
+
+uint32_t CXEKDoc::PageNumberOf(const CXEKNode* page) const
+{
+    // Only pages of this document are asked about.
+    return page != nullptr ? static_cast<uint32_t>(static_cast<const CXEKPage*>(page)->pageNumber) : 0;
 }
 
 uint32_t CXEKDoc::GetPageIndex(int32_t pageID) const

@@ -101,6 +101,8 @@ public:
 class CXEKDoc final : public CXEKNode, public IXEKDoc, public IXEKPageSource {
 public:
     friend class CXEKDocElement;
+    // The structure floor's keeper of the document's structure documents.
+    friend class CXEKDocStory;
     // Makes a page for a slot of the cache: the page loaded to its first
     // level, or null with the status in result.
     using PageFactory = CXEKPage* (*)(CXEKDoc* doc, uint32_t index, const CWideString& path, int* result);
@@ -177,6 +179,7 @@ public:
     // The page source of the document's context.
     uint32_t PageIndexOfId(int32_t pageID) const override { return GetPageIndex(pageID); }
     int32_t PageIdAt(uint32_t index) const override { return GetPageId(index); }
+    uint32_t PageNumberOf(const CXEKNode* page) const override;
     CXEKPage* GetPage(uint32_t index) override;
     void ReleasePage(IXEKPage* page) override;
     void ReleasePageByIndex(uint32_t index) override { ReleaseIndex(index, 1); }

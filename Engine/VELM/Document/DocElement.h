@@ -35,6 +35,9 @@ class IXEKAnnot;
 struct XEKSignParams;
 
 class CXEKDocElement final : public CXEKPartElement, public IXEKDocEditor {
+    // The structure floor's keeper of the document's structure documents.
+    friend class CXEKDocStory;
+
 public:
     explicit CXEKDocElement(CXEKNode* owner);
     ~CXEKDocElement() override;

@@ -27,6 +27,7 @@
 #include "Engine/VELM/Document/VELMFileElement.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Package/VPKPackage.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/PageContent/Fonts/FontSubsetter.h"
 #include "Engine/VELM/PageContent/Resources/PartRef.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
@@ -505,6 +506,7 @@ int CXEKDocElement::InitNewDocument()
     context->SetUnit(doc.commonData->defaultUnit);
     if (context->AttachMaxUnitID(doc.commonData->maxUnitID) == nullptr)
         return fail(kInitUnitIDs);
+    context->SetFontHost(XEKFontCacheHost());
     if (const int result = context->CreateFontManager(); result != EngineResult::kOk)
         return fail(Propagate(result, kInitFontManager));
     if (context->GetPartNamer() == nullptr)

@@ -12,8 +12,8 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/IXEKDocStory.h"
 #include "Engine/VELM/Document/PageElement.h"
-#include "Engine/VELM/Document/PageStoryLink.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
@@ -131,7 +131,7 @@ CXEKPage::CXEKPage(CXEKDoc* doc, uint32_t index, const wchar_t* path) : m_index(
 CXEKPage::~CXEKPage()
 {
     FreeRecords();
-    delete m_storyLink;
+    XEKDocStory().FreePageStoryLink(m_storyLink);
     delete actions;
     delete m_resources;
     delete pageRes;

@@ -22,6 +22,7 @@
 #include "Engine/VELM/Document/PageArea.h"
 #include "Engine/VELM/Document/PageSearch.h"
 #include "Engine/VELM/Document/TextFragment.h"
+#include "Engine/VELM/Interactive/IXEKAnimatedPage.h"
 #include "Engine/VELM/PageContent/Node.h"
 
 class CFloatMatrix;
@@ -76,7 +77,7 @@ struct XEKObjectInfo {
     int32_t operationKind = 1;
 };
 
-class CXEKPage : public CXEKNode, public IXEKPage {
+class CXEKPage : public CXEKNode, public IXEKPage, public IXEKAnimatedPage {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKPage;
     // The part could not be parsed: the page stays at its level.
@@ -184,7 +185,9 @@ public:
     void FreeTextRecords();
 
     // The object with the ID whose unit is resolved; null for 0 or below.
-    CXEKPageObject* GetObjectById(int32_t id);
+    CXEKPageObject* GetObjectById(int32_t id) override;
+    // The animation of the page reads its content.
+    const CXEKPageContent* GetAnimatedContent() const override { return content; }
     // The first page object whose anchor name is the name, with the block
     // that holds it in block (null when the object sits in no block); null
     // for a null or empty name or when no object is so named.

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/IXEKDocStory.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageElement.h"
 #include "Engine/VELM/Document/PageEnumerators.h"
 #include "Engine/VELM/Document/PageRecords.h"
-#include "Engine/VELM/Document/PageStoryLink.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
@@ -123,7 +123,7 @@ void* CXEKPage::QueryInterface(int interfaceId)
     }
     if (interfaceId == kStoryLinkInterfaceId) {
         if (m_storyLink == nullptr)
-            m_storyLink = new (std::nothrow) CXEKPageStoryLink(this, dynamic_cast<CXEKDoc*>(GetParent()));
+            m_storyLink = XEKDocStory().MakePageStoryLink(this, dynamic_cast<CXEKDoc*>(GetParent()));
         return m_storyLink;
     }
     if (interfaceId != kDistillerInterfaceId)

@@ -13,6 +13,7 @@
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/PageContent/Fonts/GlyphPainter.h"
 #include "Engine/VELM/PageContent/Fonts/LayoutFontEngine.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
@@ -34,6 +35,7 @@ CXEKTextRenderer::CXEKTextRenderer(const CWideString& resourceFolder)
     m_context = new (std::nothrow) CXEKDocContext(resourceFolder.GetString());
     if (m_context == nullptr)
         return;
+    m_context->SetFontHost(XEKFontCacheHost());
     if (m_context->CreateFontManager() == EngineResult::kOk) {
         m_fontEngine = new (std::nothrow) CXEKLayoutFontEngine(m_context->GetFontCache());
         if (m_fontEngine != nullptr) {

@@ -17,6 +17,7 @@
 #include "Engine/VELM/Document/IXEKSaveProgress.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Interactive/ControlMaker.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/SecurityPart.h"
@@ -205,6 +206,7 @@ int CXEKVELMFileElement::CreateDocument(int index, IXEKDoc** out)
     context.release();
     doc->OwnContext();
     doc->GetContext()->SetDocument(doc.get());
+    doc->GetContext()->controlMaker = XEKFormControlMaker();
     CXEKDocElement* element = doc->EnsureElement();
     if (element == nullptr)
         return EngineResult::kOutOfMemory;

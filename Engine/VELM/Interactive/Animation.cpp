@@ -10,8 +10,10 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Diag/IXEKDiagLog.h"
 #include "Engine/VELM/Interactive/Animator.h"
+#include "Engine/VELM/Interactive/IXEKAnimatedPage.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PageObjectIterator.h"
 
 namespace {
 
@@ -399,4 +401,31 @@ int CXEKPageAnimationElement::TakeAnimationsFrom(CXEKPageAnimation* other, CXEKD
     }
     CXEKIdObjectElement::SetContext(context, copy);
     return EngineResult::kOk;
+}
+
+CXEKPageObject* CXEKPageAnimation::FindPageObject(int32_t id) const
+{
+    auto* page = dynamic_cast<IXEKAnimatedPage*>(GetParent());
+    return page != nullptr ? page->GetObjectById(id) : nullptr;
+}
+
+void CXEKPageAnimation::SortInPageOrder(std::vector<CXEKPageObject*>& objects) const
+{
+    const auto* page = dynamic_cast<const IXEKAnimatedPage*>(GetParent());
+    const CXEKPageContent* content = page != nullptr ? page->GetAnimatedContent() : nullptr;
+    if (content == nullptr || objects.size() < 2)
+        return;
+    // Overlapping animated objects must stack as the page stacks them, not
+    // by where they happen to lie in memory.
+    std::unordered_map<const CXEKPageObject*, size_t> order;
+    CXEKPageObjectIterator iterator;
+    iterator.Init(content->layer);
+    for (size_t index = 0; iterator.Next(); ++index)
+        order.emplace(iterator.GetObject(), index);
+    const auto rank = [&](const CXEKPageObject* object) {
+        const auto found = order.find(object);
+        return found != order.end() ? found->second : order.size();
+    };
+    std::stable_sort(objects.begin(), objects.end(),
+                     [&](const CXEKPageObject* a, const CXEKPageObject* b) { return rank(a) < rank(b); });
 }

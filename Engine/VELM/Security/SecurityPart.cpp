@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <utility>
 
@@ -487,6 +488,28 @@ int CXEKSecurityPart::IsComponentEncrypted(int32_t segID, int unitKind) const
     return segment != nullptr ? segment->IsComponentEncrypted(unitKind) : 1;
 }
 
+bool CXEKSecurityPart::SegmentListsComponent(int32_t segID, const wchar_t* unitName) const
+{
+    XEKSegmentInfo* info = nullptr;
+    if (GetSegmentInfo(segID, &info) != EngineResult::kOk || info == nullptr)
+        return true;
+    bool answer = info->componentCount == 0;
+    for (int i = 0; i < info->componentCount && !answer; ++i) {
+        const wchar_t* component = info->components[i] != nullptr ? info->components[i]->GetString() : L"";
+        if (IsPageObjectKind(component) == 0) {
+            answer = true;
+            break;
+        }
+        if (unitName == nullptr)
+            continue;
+        const bool media = std::wcscmp(component, L"Media") == 0 &&
+                           (std::wcscmp(unitName, L"Video") == 0 || std::wcscmp(unitName, L"Audio") == 0);
+        answer = media || std::wcscmp(component, unitName) == 0;
+    }
+    ReleaseSegmentInfo(segID, info);
+    return answer;
+}
+
 CXEKSignatureEntry* CXEKSecurityPart::FindSignature(int32_t signatureID) const
 {
     if (signature == nullptr)
@@ -541,6 +564,12 @@ CXEKSecurityPart* CXEKSecurityPart::GetEditCopy() const
 {
     const auto* element = static_cast<const CXEKSecurityPartElement*>(GetExistingElement());
     return element != nullptr ? element->editCopy : nullptr;
+}
+
+IXEKSecurityHost* CXEKSecurityPart::ActiveSecurity()
+{
+    CXEKSecurityPart* copy = GetEditCopy();
+    return copy != nullptr ? copy : this;
 }
 
 CXEKSecurityPart* CXEKSecurityPart::DetachEditCopy()

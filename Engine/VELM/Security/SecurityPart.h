@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/Base/WideString.h"
+#include "Engine/VELM/Binding/IXEKSecurityHost.h"
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Security/SecuritySegment.h"
 #include "Engine/VELM/Security/SignatureEntry.h"
@@ -174,7 +175,9 @@ public:
     CXEKSecurityPart* editCopy = nullptr; // owned
 };
 
-class CXEKSecurityPart : public CXEKNode {
+// The part is its document context's security host while it is the
+// context's security part.
+class CXEKSecurityPart : public CXEKNode, public IXEKSecurityHost {
 public:
     enum AccessLevel { kNotGranted = 0, kUser = 10, kOwner = 99 };
 
@@ -205,7 +208,7 @@ public:
 
     // Queries.
     int GetSecurityType() const { return localSecurity != nullptr ? 1 : 0; }
-    bool IsEncrypted() const { return localSecurity != nullptr; }
+    bool IsEncrypted() const override { return localSecurity != nullptr; }
     CXEKSegmentTable* GetSegmentTable() const;
     // The access level after the check; the highest level granted stays.
     int CheckPassword(const CWideString& password);
@@ -218,18 +221,22 @@ public:
     // 0, 8, or a location code.
     virtual int GetPartKey(int page, const wchar_t* partPath, int fallbackSegID, const unsigned char** bytes,
                            int* length, CWideString* method);
-    int GetBaseKeyRecord(CXEKPartKey* key);
-    int GetPartKeyRecord(int page, const wchar_t* partPath, int fallbackSegID, CXEKPartKey* key);
+    int GetBaseKeyRecord(CXEKPartKey* key) override;
+    int GetPartKeyRecord(int page, const wchar_t* partPath, int fallbackSegID, CXEKPartKey* key) override;
     // The handler of DigestMethod, made once; null for an empty name.
     IDigestHandler* GetDigestHandler();
     int GetSegmentIDs(const int32_t** ids, int* count);
     int GetSegmentPageRanges(int32_t segID, const XEKPageRange** ranges, int* count) const;
     int GetSegmentInfo(int32_t segID, XEKSegmentInfo** info) const;
     int ReleaseSegmentInfo(int32_t segID, XEKSegmentInfo* info) const;
-    int32_t GetSegmentOfPage(uint32_t page) const;
-    int32_t FindSegmentOfPartName(const CWideString& name) const;
+    int32_t GetSegmentOfPage(uint32_t page) const override;
+    int32_t FindSegmentOfPartName(const CWideString& name) const override;
     // 1 for SegID 0 and an unknown SegID, else the segment's answer.
-    int IsComponentEncrypted(int32_t segID, int unitKind) const;
+    int IsComponentEncrypted(int32_t segID, int unitKind) const override;
+    // An empty component list, or a component that names no page-object
+    // kind, takes in every unit; so does a segment the part cannot
+    // describe.
+    bool SegmentListsComponent(int32_t segID, const wchar_t* unitName) const override;
     CXEKSignatureEntry* FindSignature(int32_t id) const;
     // From the last entry (previous 0) to the first: 0, or a location code
     // after the first.
@@ -238,6 +245,9 @@ public:
     // Changes; each marks the part modified when it succeeds.
     int BeginEdit();
     CXEKSecurityPart* GetEditCopy() const;
+    CXEKSecurityPart* SecurityPartObject() override { return this; }
+    // The editing copy when there is one, else this part.
+    IXEKSecurityHost* ActiveSecurity() override;
     CXEKSecurityPart* DetachEditCopy();
     void RemoveSecurity();
     // Adds a "Standard" password security when there is none: 0, 23 for a

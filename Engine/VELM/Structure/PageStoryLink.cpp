@@ -1,4 +1,4 @@
-#include "Engine/VELM/Document/PageStoryLink.h"
+#include "Engine/VELM/Structure/PageStoryLink.h"
 
 #include <algorithm>
 #include <new>

@@ -7,8 +7,8 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageHolder.h"
-#include "Engine/VELM/Document/PageStoryLink.h"
 #include "Engine/VELM/Structure/FragmentElement.h"
+#include "Engine/VELM/Structure/PageStoryLink.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 

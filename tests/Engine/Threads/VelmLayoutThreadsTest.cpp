@@ -15,6 +15,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/LayoutContext.h"
 #include "support/ScratchFolder.h"
@@ -79,6 +80,7 @@ TEST(VelmLayoutThreads, TwoBooksReflowAtOnce)
     for (Book& book : books) {
         book.registry.RegisterFontFile(L"Arial", folder.WideJoin("latin.ttf").c_str());
         book.registry.RegisterFontFile(L"SimSun", folder.WideJoin("cjk.ttf").c_str());
+        book.context.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(book.context.CreateFontManager(), 0);
         book.context.GetFontCache()->SetRegistry(&book.registry);
         for (int i = 0; i < 40; ++i) {

@@ -23,7 +23,8 @@ public:
     // null for any other kind.
     CXEKGraphicUnit* CreateGraphicUnit(int kind);
     // Button (1), image field (2), check box (3), radio group (4), text
-    // field (6), drop-down list (8) or list box (9); null otherwise.
+    // field (6), drop-down list (8) or list box (9), made by the context's
+    // control maker; null otherwise, and without a maker.
     CXEKFormControl* CreateControl(int controlKind);
     // Removes the resource with its files and releases it: 1 when removed.
     int RemoveResource(int kind, int32_t id) { return RemoveResourceEx(kind, id, 0, 1); }
@@ -31,11 +32,10 @@ public:
     virtual int AddResource(CXEKIdObject* resource, int loading, CXEKResourcePart** outPart) = 0;
     virtual int RemoveResourceEx(int kind, int32_t id, int keepFiles, int release) = 0;
 
+    // Numbers a new object and adds it (the control maker's way in): the
+    // object on success; null (the object gone) when it could not be added.
+    CXEKIdObject* Adopt(CXEKIdObject* made, CXEKResourcePart** outPart);
+
 protected:
     virtual CXEKDocContext* GetFactoryContext() const = 0;
-
-private:
-    // Numbers the object and adds it: the object on success; null (the
-    // object gone) when it could not be added.
-    CXEKIdObject* Adopt(CXEKIdObject* made, CXEKResourcePart** outPart);
 };

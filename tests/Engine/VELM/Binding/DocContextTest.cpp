@@ -12,6 +12,7 @@
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/PageContent/Fonts/FontManager.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
@@ -114,6 +115,10 @@ TEST(CXEKDocContextTest, ModifiedNodesAndOwnedHelpers)
     context.RemoveModifiedNode(n1);
     EXPECT_EQ(context.GetModifiedNodes(), (std::set<CXEKNode*>{n2}));
 
+    // Without a font host the context cannot make its font cache.
+    EXPECT_EQ(context.CreateFontManager(), 1);
+    EXPECT_EQ(context.GetFontCache(), nullptr);
+    context.SetFontHost(XEKFontCacheHost());
     EXPECT_EQ(context.CreateFontManager(), 0);
     CXEKFontCache* cache = context.GetFontCache();
     ASSERT_NE(cache, nullptr);

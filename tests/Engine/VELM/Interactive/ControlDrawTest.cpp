@@ -9,6 +9,7 @@
 #include "Engine/VELM/Interactive/ControlDraw.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "support/DeviceOnTarget.h"
 #include "support/ImageFileBuilder.h"
 #include "support/VelmFormFields.h"
@@ -52,6 +53,7 @@ protected:
     {
         registry.RegisterFontFile(L"DejaVu Sans", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         registry.RegisterFontFile(L"WenQuanYi Zen Hei", L"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+        context.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(context.CreateFontManager(), 0);
         context.GetFontCache()->SetRegistry(&registry);
         context.formFields = &forms;

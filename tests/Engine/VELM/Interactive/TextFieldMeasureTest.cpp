@@ -6,6 +6,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "support/VelmFormFields.h"
 
 namespace ORVIA_UNITY_ID {
@@ -23,6 +24,7 @@ protected:
     {
         registry.RegisterFontFile(kDejaVu, L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         registry.RegisterFontFile(kWenQuanYi, L"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+        context.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(context.CreateFontManager(), 0);
         context.GetFontCache()->SetRegistry(&registry);
         context.formFields = &forms;

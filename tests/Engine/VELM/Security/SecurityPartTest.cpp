@@ -322,6 +322,46 @@ TEST_F(SecurityPartTest, SaveWritesChangedPartsAndRemovesEmptyOnes)
     EXPECT_EQ(m_package->GetPathKind(CWideString(kSec)), 0);
 }
 
+// A segment's component list takes in the units it names ("Media" takes in
+// audio and video); an empty list, or a segment the part does not know,
+// takes in every unit. The document context answers through the part as its
+// security host.
+TEST_F(SecurityPartTest, SegmentListsTheComponentsItNames)
+{
+    CXEKSecurityPart part(&m_context, CWideString(kSec), CWideString(), 1, 0);
+    int32_t text = 0;
+    int32_t media = 0;
+    int32_t empty = 0;
+    ASSERT_EQ(part.AddSegment(1, 1, &text), 0);
+    ASSERT_EQ(part.AddComponent(text, CWideString(L"Text")), 0);
+    ASSERT_EQ(part.AddSegment(2, 2, &media), 0);
+    ASSERT_EQ(part.AddComponent(media, CWideString(L"Media")), 0);
+    ASSERT_EQ(part.AddSegment(3, 3, &empty), 0);
+
+    struct Case {
+        int32_t segment;
+        const wchar_t* unit;
+        bool listed;
+    };
+    const Case cases[] = {
+        {text, L"Text", true},   {text, L"Path", false},   {text, nullptr, false}, {media, L"Video", true},
+        {media, L"Audio", true}, {media, L"Image", false}, {empty, L"Path", true}, {99, L"Path", true},
+    };
+    EXPECT_TRUE(m_context.SegmentListsComponent(text, L"Path")); // no security part yet
+    m_context.SetSecurityPart(&part);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.segment << " " << (c.unit != nullptr ? c.unit : L"(none)"));
+        EXPECT_EQ(part.SegmentListsComponent(c.segment, c.unit), c.listed);
+        EXPECT_EQ(m_context.SegmentListsComponent(c.segment, c.unit), c.listed);
+    }
+    // The segment of page 1 is found through the host; a page is placed by
+    // the context's document, so without one it lies in segment 0.
+    EXPECT_EQ(part.GetSegmentOfPage(1), text);
+    EXPECT_EQ(m_context.GetSegmentOfPage(&part), 0);
+    m_context.SetSecurityPart(nullptr);
+    EXPECT_TRUE(m_context.SegmentListsComponent(text, L"Path"));
+}
+
 TEST_F(SecurityPartTest, EditsAndTheirCodes)
 {
     CXEKSecurityPart part(&m_context, CWideString(kSec), CWideString(), 1, 0);

@@ -11,6 +11,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"
@@ -533,6 +534,7 @@ TEST_F(LayoutContextTest, DefaultRunBelongsToItsContext)
     folder.WriteFile("zq-cjk.ttf", testfonts::CjkFont(false));
     registry.RegisterFontFile(L"Other Song", folder.WideJoin("zq-cjk.ttf").c_str());
     CXEKDocContext second{L"/tmp/"};
+    second.SetFontHost(XEKFontCacheHost());
     ASSERT_EQ(second.CreateFontManager(), 0);
     second.GetFontCache()->SetRegistry(&registry);
     ASSERT_EQ(XEKSetDefaultFont(second.GetFontCache(), L"Other Song", 134), 1);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Engine/VELM/Document/Page.h"
-#include "Engine/VELM/Document/PageStoryLink.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/Structure/PageStoryLink.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/VelmOpenedBook.h"

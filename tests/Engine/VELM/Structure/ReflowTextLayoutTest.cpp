@@ -13,6 +13,7 @@
 #include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"
@@ -46,6 +47,7 @@ protected:
         folder.WriteFile("cjk.ttf", testfonts::CjkTestFont().Build());
         registry.RegisterFontFile(L"Arial", folder.WideJoin("latin.ttf").c_str());
         registry.RegisterFontFile(L"SimSun", folder.WideJoin("cjk.ttf").c_str());
+        docContext.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(docContext.CreateFontManager(), 0);
         docContext.GetFontCache()->SetRegistry(&registry);
         docContext.SetUnit(kPointUnit);
@@ -510,6 +512,7 @@ TEST_F(ReflowTextLayoutTest, ASecondDocumentDrawsTheSamePage)
     const size_t hits = store.Hits();
 
     CXEKDocContext second{L"/tmp/"};
+    second.SetFontHost(XEKFontCacheHost());
     ASSERT_EQ(second.CreateFontManager(), 0);
     second.GetFontCache()->SetRegistry(&registry);
     second.SetUnit(kPointUnit);

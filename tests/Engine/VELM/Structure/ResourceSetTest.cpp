@@ -8,6 +8,7 @@
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/ResourceSet.h"
+#include "Engine/VELM/Interactive/ControlMaker.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/Expressions/Function.h"
 #include "Engine/VELM/PageContent/Fonts/Font.h"
@@ -269,6 +270,9 @@ TEST_F(ResourceSetBookTest, FactoriesMakeResourcesByKind)
     set.SetContext(&m_context);
     auto* factory = static_cast<CXEKResourceFactoryElement*>(set.QueryInterface(142));
     ASSERT_NE(factory, nullptr);
+    // Controls are made by the maker a document registers in its context.
+    EXPECT_EQ(factory->CreateControl(CXEKFormControl::kButton), nullptr);
+    m_context.controlMaker = XEKFormControlMaker();
 
     struct Case {
         int which; // 0 resource, 1 graphic unit, 2 control

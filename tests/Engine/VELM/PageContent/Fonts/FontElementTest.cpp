@@ -15,6 +15,7 @@
 #include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
@@ -143,6 +144,7 @@ protected:
         registry.RegisterFontFile(L"Arial", folder.WideJoin("zq-serif.ttf").c_str());
         registry.RegisterFontFile(L"SimSun", folder.WideJoin("zq-cjk.ttf").c_str());
         registry.AddSubstitution(L"Times", L"Serif");
+        context.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(context.CreateFontManager(), 0);
         cache = context.GetFontCache();
         cache->SetRegistry(&registry);

@@ -16,6 +16,7 @@
 #include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "support/TestFonts.h"
 #include "support/VelmResRoundTrip.h"
@@ -88,6 +89,7 @@ protected:
         bold.style = kXEKStyleBold;
         m_registry.RegisterFont(&bold);
         m_registry.RegisterFontFile(L"Han", m_scratch.WideJoin("zq-han.ttf").c_str());
+        m_context.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(m_context.CreateFontManager(), 0);
         m_context.GetFontCache()->SetRegistry(&m_registry);
         m_context.AttachMaxUnitID(100);

@@ -9,6 +9,7 @@
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
@@ -76,6 +77,7 @@ protected:
         registry.RegisterFont(&bold);
         registry.RegisterFontFile(L"Arial", folder.WideJoin("zq-serif.ttf").c_str());
         registry.RegisterFontFile(L"SimSun", folder.WideJoin("zq-cjk.ttf").c_str());
+        context.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(context.CreateFontManager(), 0);
         cache = context.GetFontCache();
         cache->SetRegistry(&registry);
@@ -237,6 +239,7 @@ TEST_F(VelmFontRealize, CharacterBitmaps)
 TEST_F(VelmFontRealize, MovedFontKeepsItsPathWhenTheCopyFails)
 {
     CXEKDocContext target(L"/tmp/");
+    target.SetFontHost(XEKFontCacheHost());
     ASSERT_EQ(target.CreateFontManager(), 0);
     auto font = Font(9, L"Moved");
     font->embeddedFont = new XEKFontNameRecord();

@@ -12,6 +12,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 #include "support/TrueTypeFontBuilder.h"
@@ -47,6 +48,7 @@ protected:
         Register({L"Latin", L"Arial"}, "zq-latin.ttf", latin.Build());
         Register({L"Wide"}, "zq-wide.ttf", wide.Build());
         Register({L"SimSun"}, "zq-cjk.ttf", CjkTestFont().Build());
+        context.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(context.CreateFontManager(), 0);
         cache = context.GetFontCache();
         cache->SetRegistry(&registry);

@@ -1,3 +1,4 @@
+#include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,7 @@ protected:
         registry.RegisterFontFile(L"DejaVu Sans", Wide(kDejaVu).c_str());
         registry.RegisterFontFile(L"WenQuanYi Zen Hei", Wide(kZenHei).c_str());
         context.SetUnit(kPointUnit);
+        context.SetFontHost(XEKFontCacheHost());
         ASSERT_EQ(context.CreateFontManager(), 0);
         cache = context.GetFontCache();
         cache->SetRegistry(&registry);

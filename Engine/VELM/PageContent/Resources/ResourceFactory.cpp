@@ -1,7 +1,6 @@
 // The resource factory of resource parts and sets: the makers of every kind
-// a part or a set can hold. The factory is declared with the resource part
-// in page content; its makers are defined here, above the interactive
-// objects, because they also make form controls.
+// a part or a set can hold. Form controls are made by the control maker the
+// document registers in its context.
 #include "Engine/VELM/PageContent/Resources/ResourceFactory.h"
 
 #include <algorithm>
@@ -9,13 +8,13 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Expressions/Function.h"
 #include "Engine/VELM/PageContent/Expressions/Script.h"
 #include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Resources/ColorSpace.h"
+#include "Engine/VELM/PageContent/Resources/IXEKControlMaker.h"
 #include "Engine/VELM/PageContent/Resources/PatternUnit.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/PageContent/Resources/Shading.h"
@@ -139,31 +138,7 @@ CXEKGraphicUnit* CXEKResourceFactoryElement::CreateGraphicUnit(int kind)
 
 CXEKFormControl* CXEKResourceFactoryElement::CreateControl(int controlKind)
 {
-    CXEKFormControl* made = nullptr;
-    switch (controlKind) {
-    case CXEKFormControl::kButton:
-        made = new (std::nothrow) CXEKButton();
-        break;
-    case CXEKFormControl::kImageField:
-        made = new (std::nothrow) CXEKImageField();
-        break;
-    case CXEKFormControl::kCheckBox:
-        made = new (std::nothrow) CXEKCheckBox();
-        break;
-    case CXEKFormControl::kRadioGroup:
-        made = new (std::nothrow) CXEKRadioGroup();
-        break;
-    case CXEKFormControl::kTextField:
-        made = new (std::nothrow) CXEKTextField();
-        break;
-    case CXEKFormControl::kDropdownList:
-        made = new (std::nothrow) CXEKDropdownList();
-        break;
-    case CXEKFormControl::kListBox:
-        made = new (std::nothrow) CXEKListBox();
-        break;
-    default:
-        return nullptr;
-    }
-    return static_cast<CXEKFormControl*>(Adopt(made, nullptr));
+    CXEKDocContext* context = GetFactoryContext();
+    IXEKControlMaker* maker = context != nullptr ? context->controlMaker : nullptr;
+    return maker != nullptr ? maker->MakeControl(this, controlKind) : nullptr;
 }

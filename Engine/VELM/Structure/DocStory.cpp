@@ -1,8 +1,8 @@
-// The members of the document and its editor that reach the structure
-// document: the document makes, caches and drops its structure document;
-// the editor makes a story, removes it, saves its parts and keeps it in
-// step with pages inserted and deleted. They stand here, beside the
-// structure document, so that the document's own floor stays below it.
+// The keeper of a document's structure documents (DocStory.h): the bodies
+// of the document's and its editor's structure members, beside the
+// structure document they make and keep.
+#include "Engine/VELM/Structure/DocStory.h"
+
 #include <memory>
 #include <new>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/Structure/PageStoryLink.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
@@ -32,74 +33,62 @@ constexpr int kSaveStructure = Location(kDocWriteFile, 2284);
 
 } // namespace
 
-CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode)
+IXEKDocStory& XEKDocStory()
+{
+    static CXEKDocStory keeper;
+    return keeper;
+}
+
+CXEKStructureDoc* CXEKDocStory::GetStructureDocument(CXEKDoc& doc, int mode)
 {
     if (mode != 0 && mode != 1)
         return nullptr;
     // The document keeps one structure document: a book with a story part
     // reflows its story, any other book the story derived from its pages.
-    if (CXEKStructureDoc* cached = m_structureDoc.load())
+    if (CXEKStructureDoc* cached = doc.m_structureDoc.load())
         return cached->GetMode() == mode ? cached : nullptr;
-    if (mode == 0 && structureRoot.IsEmpty())
+    if (mode == 0 && doc.structureRoot.IsEmpty())
         return nullptr;
     auto made = std::unique_ptr<CXEKStructureDoc>(
-        new (std::nothrow) CXEKStructureDoc(this, mode, mode == 0 ? structureRoot.GetString() : nullptr));
+        new (std::nothrow) CXEKStructureDoc(&doc, mode, mode == 0 ? doc.structureRoot.GetString() : nullptr));
     if (made == nullptr)
         return nullptr;
     if (mode == 1) {
         if (made->Load() != EngineResult::kOk)
             return nullptr;
-        m_structureDoc.store(made.get());
+        doc.m_structureDoc.store(made.get());
         return made.release();
     }
     // The story is read in the background from here on; the first
     // paragraph is there when Load answers.
     if (made->Load() != EngineResult::kOk) {
-        CXEKDocContext* context = GetContext();
+        CXEKDocContext* context = doc.GetContext();
         if (context != nullptr && context->GetStructureDoc() == made.get())
             context->SetStructureDoc(nullptr);
         // A part that does not load is not tried again.
-        structureRoot = CWideString();
+        doc.structureRoot = CWideString();
         return nullptr;
     }
-    m_structureDoc.store(made.get());
+    doc.m_structureDoc.store(made.get());
     return made.release();
 }
 
-CXEKStructureDoc* CXEKDoc::GetStructureDocObject()
+void CXEKDocStory::DeleteStructureDocs(CXEKDoc& doc)
 {
-    if (CXEKStructureDoc* cached = m_structureDoc.load())
-        return cached;
-    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
-    if (CXEKStructureDoc* cached = m_structureDoc.load())
-        return cached;
-    return GetStructureDocument(structureRoot.IsEmpty() ? 1 : 0);
-}
-
-CXEKStructureDoc* CXEKDoc::GetBuiltStructureDocObject()
-{
-    const CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
-    return GetStructureDocument(1);
-}
-
-IXEKStructureDoc* CXEKDoc::GetStructureDoc() { return GetStructureDocObject(); }
-
-IXEKStructureDoc* CXEKDoc::GetBuiltStructureDoc() { return GetBuiltStructureDocObject(); }
-
-void CXEKDoc::DeleteStructureDocs()
-{
-    if (CXEKStructureDoc* structure = m_structureDoc.load()) {
-        CXEKDocContext* context = GetContext();
+    if (CXEKStructureDoc* structure = doc.m_structureDoc.load()) {
+        CXEKDocContext* context = doc.GetContext();
         if (context != nullptr && context->GetStructureDoc() == structure)
             context->SetStructureDoc(nullptr);
         delete structure;
     }
-    for (CXEKStructureDoc* replaced : m_replacedStructureDocs)
+    for (CXEKStructureDoc* replaced : doc.m_replacedStructureDocs)
         delete replaced;
-    m_replacedStructureDocs.clear();
+    doc.m_replacedStructureDocs.clear();
 }
 
-CXEKStructureDoc* CXEKDocElement::StoryDocOf(CXEKDoc& doc)
+IXEKStructureDoc* CXEKDocStory::AsInterface(CXEKStructureDoc* structure) { return structure; }
+
+CXEKStructureDoc* CXEKDocStory::StoryDocOf(CXEKDoc& doc)
 {
     if (CXEKStructureDoc* cached = doc.m_structureDoc.load())
         return cached->GetMode() == 0 ? cached : nullptr;
@@ -109,15 +98,15 @@ CXEKStructureDoc* CXEKDocElement::StoryDocOf(CXEKDoc& doc)
     return doc.GetStructureDocument(0);
 }
 
-void CXEKDocElement::FinishStoryRead(CXEKDoc& doc)
+void CXEKDocStory::FinishStoryRead(CXEKDoc& doc)
 {
     if (CXEKStructureDoc* story = doc.m_structureDoc.load(); story != nullptr && story->GetMode() == 0)
         story->EnsureLoaded();
 }
 
-CXEKStructureDoc* CXEKDocElement::EnsureStoryDoc()
+CXEKStructureDoc* CXEKDocStory::EnsureStoryDoc(CXEKDocElement& editor)
 {
-    CXEKDoc& doc = Doc();
+    CXEKDoc& doc = editor.Doc();
     CXEKDocContext* context = doc.GetContext();
     // The document keeps one structure document: one derived from the
     // pages gives way to the story. Whoever obtained it may hold it still,
@@ -157,26 +146,20 @@ CXEKStructureDoc* CXEKDocElement::EnsureStoryDoc()
         context->SetStructureDoc(made.get());
         doc.m_structureDoc.store(made.get());
     }
-    SetModified();
+    editor.SetModified();
     return made.release();
 }
 
-IXEKStructureDoc* CXEKDocElement::GetOrCreateStructureDoc()
+void CXEKDocStory::RemoveStructureDoc(CXEKDocElement& editor)
 {
-    CXEKStructureDoc* story = EnsureStoryDoc();
-    return story != nullptr ? static_cast<IXEKStructureDoc*>(story) : nullptr;
-}
-
-void CXEKDocElement::RemoveStructureDoc()
-{
-    CXEKDoc& doc = Doc();
+    CXEKDoc& doc = editor.Doc();
     // Read when it was not, so that its style table's part is known too.
     CXEKStructureDoc* story = StoryDocOf(doc);
     CXEKDocContext* context = doc.GetContext();
     CVPKPackage* package = context != nullptr ? context->GetSourcePackage() : nullptr;
     const auto drop = [&](const CWideString& path) {
         if (package != nullptr && !path.IsEmpty() && package->GetPathKind(path) == 2)
-            m_droppedParts.push_back(path);
+            editor.m_droppedParts.push_back(path);
     };
     try {
         drop(doc.structureRoot);
@@ -194,16 +177,16 @@ void CXEKDocElement::RemoveStructureDoc()
         doc.structureRoot = CWideString();
     }
     delete story;
-    SetModified();
+    editor.SetModified();
 }
 
-int CXEKDocElement::SaveStructureParts(int32_t profile, int32_t version, bool rewriteAll)
+int CXEKDocStory::SaveStructureParts(CXEKDocElement& editor, int32_t profile, int32_t version, bool rewriteAll)
 {
-    CXEKDoc& doc = Doc();
+    CXEKDoc& doc = editor.Doc();
     CXEKDocContext* context = doc.GetContext();
-    if (!context->HasTargetPackage() && !m_droppedParts.empty()) {
+    if (!context->HasTargetPackage() && !editor.m_droppedParts.empty()) {
         CVPKPackage* package = context->GetSourcePackage();
-        for (const CWideString& path : m_droppedParts) {
+        for (const CWideString& path : editor.m_droppedParts) {
             // A structure document made again since may have taken the name.
             if (package == nullptr || path == doc.structureRoot || package->GetPathKind(path) != 2)
                 continue;
@@ -214,7 +197,7 @@ int CXEKDocElement::SaveStructureParts(int32_t profile, int32_t version, bool re
             if (const int result = package->RemovePart(path); result != EngineResult::kOk)
                 return Propagate(result, kSaveStructure);
         }
-        m_droppedParts.clear();
+        editor.m_droppedParts.clear();
     }
     // Parts written again (new keys, or a new package) need a story that was
     // never read to be read now.
@@ -243,12 +226,12 @@ int CXEKDocElement::SaveStructureParts(int32_t profile, int32_t version, bool re
     return EngineResult::kOk;
 }
 
-int CXEKDocElement::JoinSourceStory(CXEKDoc& source, uint32_t at, uint32_t from, uint32_t end)
+int CXEKDocStory::JoinSourceStory(CXEKDocElement& editor, CXEKDoc& source, uint32_t at, uint32_t from, uint32_t end)
 {
     CXEKStructureDoc* theirs = StoryDocOf(source);
     if (theirs == nullptr)
         return EngineResult::kOk;
-    CXEKStructureDoc* ours = EnsureStoryDoc();
+    CXEKStructureDoc* ours = EnsureStoryDoc(editor);
     CXEKStructureDocElement* element = ours != nullptr ? ours->EnsureElement() : nullptr;
     if (element == nullptr)
         return EngineResult::kOutOfMemory;
@@ -257,9 +240,9 @@ int CXEKDocElement::JoinSourceStory(CXEKDoc& source, uint32_t at, uint32_t from,
                      kInsertStory);
 }
 
-int CXEKDocElement::ForgetStoryOfPages(int32_t begin, int32_t end)
+int CXEKDocStory::ForgetStoryOfPages(CXEKDocElement& editor, int32_t begin, int32_t end)
 {
-    CXEKStructureDoc* story = StoryDocOf(Doc());
+    CXEKStructureDoc* story = StoryDocOf(editor.Doc());
     if (story == nullptr)
         return EngineResult::kOk;
     CXEKStructureDocElement* element = story->EnsureElement();
@@ -269,3 +252,9 @@ int CXEKDocElement::ForgetStoryOfPages(int32_t begin, int32_t end)
     return EngineResult::kOk;
 }
 
+CXEKPageStoryLink* CXEKDocStory::MakePageStoryLink(CXEKPage* page, CXEKDoc* doc)
+{
+    return new (std::nothrow) CXEKPageStoryLink(page, doc);
+}
+
+void CXEKDocStory::FreePageStoryLink(CXEKPageStoryLink* link) { delete link; }
