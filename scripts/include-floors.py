@@ -70,6 +70,7 @@ FACES = {
         "Font/FontRegistry.h",      # font names to files
         "Font/FreeTypeLibrary.h",
         "Font/IFontRegistry.h",
+        "Font/ResourceFonts.h",     # the row form of the fonts the build links in
         "Font/SystemFonts.h",       # the fonts fontconfig lists
         "Image/ImageDecoder.h",     # image codecs
         "Image/JPEGImageEncoder.h",

@@ -2,7 +2,14 @@
 
 #include "Platform/Foundation/Text.h"
 
+#include <atomic>
 #include <new>
+
+namespace {
+
+std::atomic<int> gOpenDocuments{0};
+
+} // namespace
 
 wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text)
 {
@@ -16,3 +23,16 @@ wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text)
 }
 
 void CMKDocEngine::deallocWChar(wchar_t* text) { delete[] text; }
+
+void CMKDocEngine::documentOpened() { gOpenDocuments.fetch_add(1); }
+
+void CMKDocEngine::documentClosed()
+{
+    // A close without an open is a caller's slip; the count never goes
+    // below zero, so it cannot hold the engines up for good.
+    int now = gOpenDocuments.load();
+    while (now > 0 && !gOpenDocuments.compare_exchange_weak(now, now - 1)) {
+    }
+}
+
+int CMKDocEngine::openDocumentCount() { return gOpenDocuments.load(); }
