@@ -1,7 +1,7 @@
 #include "Classes/Kit/Core/WideOffsets.h"
-#include "Classes/Kit/DocEngine.h"
-#include "Classes/Kit/DocEngineBuilder.h"
-#include "Classes/Kit/PageObject.h"
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Core/DocEngineBuilder.h"
+#include "Classes/Kit/Core/PageObject.h"
 #include "Platform/Foundation/Text.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Classes/Kit/DocEngine.h"
+#include "Classes/Kit/Core/DocEngine.h"
 
 #include "Platform/Foundation/Text.h"
 

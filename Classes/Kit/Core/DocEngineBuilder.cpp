@@ -1,4 +1,4 @@
-#include "Classes/Kit/DocEngineBuilder.h"
+#include "Classes/Kit/Core/DocEngineBuilder.h"
 
 #include "Platform/Foundation/Text.h"
 
