@@ -56,8 +56,9 @@ public:
     const Text& displayName();
     // displayName, or "Symbol" when there is none.
     std::u16string getNotNullDisplayName();
-    // displayName ":" postScriptName when the face has a PostScript name.
-    std::u16string getDisplayNameWithDiscription();
+    // displayName ":" postScriptName when the face has a PostScript name
+    // (nothing before the colon without a display name), else displayName.
+    Text getDisplayNameWithDiscription();
 
     // While a name is absent each call reads the name table again.
     const Text& chnFontName();
