@@ -1,13 +1,12 @@
 #include "Classes/Kit/Core/BitMap.h"
 
+#include "Classes/Kit/Core/PageBuffer.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Graphics/Image.h"
 
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 
 namespace {
@@ -74,7 +73,7 @@ void CMKBitMap::eraseMap()
 
 void CMKBitMap::releaseBitMap()
 {
-    delete[] _pbyImage;
+    CMKPageBuffer::Free(_pbyImage);
     _pbyImage = nullptr;
     _lImageSize = 0;
     _width = 0;
@@ -91,15 +90,13 @@ void CMKBitMap::reSizeMap(pf::CSize size)
 
 void CMKBitMap::allocate(int64_t width, int64_t height)
 {
-    uint8_t* pixels = nullptr;
-    if (width > 0 && height > 0 && pf::IsAcceptableImageSize(width, height))
-        pixels = new (std::nothrow) uint8_t[static_cast<size_t>(width * height * 4)];
-    if (pixels == nullptr) {
+    CMKPageBuffer buffer = CMKPageBuffer::Allocate(width, height);
+    if (!buffer) {
         pf::Log(pf::ELogLevel::kWarning, "the kit's pixel buffer of " + std::to_string(width) + " x " +
                                              std::to_string(height) + " pixels cannot be had");
         return;
     }
-    _pbyImage = pixels;
+    _pbyImage = buffer.Release();
     _width = static_cast<int32_t>(width);
     _height = static_cast<int32_t>(height);
     _lImageSize = static_cast<int32_t>(width * height * 4);

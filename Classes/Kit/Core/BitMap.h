@@ -13,8 +13,7 @@
 
 class CMKBitMap {
 public:
-    // The screen's size in pixels (its scale when above 1, else 1); the
-    // pixels are not cleared.
+    // The screen's size in pixels (its scale when above 1, else 1).
     CMKBitMap();
     ~CMKBitMap();
     CMKBitMap(const CMKBitMap&) = delete;

@@ -2,6 +2,7 @@
 
 #include "Classes/Kit/Core/BitMap.h"
 #include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/GraphicsContext.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <new>
 
 namespace {
 
@@ -40,25 +40,23 @@ pf::CImage CMKDocEngineBuilder::createImageByARGBData(uint8_t* pixels, int width
 {
     if (pixels == nullptr)
         return {};
-    pf::CImage image =
-        pf::CImage::Adopt(pixels, width, height, width * kBytesPerPixel, pf::EPixelFormat::kOpaqueXRGB,
-                          static_cast<float>(ScreenScaleOrOne()), [](uint8_t* adopted) { delete[] adopted; });
+    pf::CImage image = pf::CImage::Adopt(pixels, width, height, width * kBytesPerPixel, pf::EPixelFormat::kOpaqueXRGB,
+                                         static_cast<float>(ScreenScaleOrOne()), &CMKPageBuffer::Free);
     // The caller handed the buffer over either way.
     if (!image)
-        delete[] pixels;
+        CMKPageBuffer::Free(pixels);
     return image;
 }
 
 pf::CImage CMKDocEngineBuilder::createImageByARGBDataWithContext(const uint8_t* pixels, int width, int height)
 {
-    if (pixels == nullptr || !pf::IsAcceptableImageSize(width, height))
+    if (pixels == nullptr)
         return {};
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * kBytesPerPixel;
-    uint8_t* copy = new (std::nothrow) uint8_t[bytes];
-    if (copy == nullptr)
+    CMKPageBuffer copy = CMKPageBuffer::Allocate(width, height);
+    if (!copy)
         return {};
-    std::memcpy(copy, pixels, bytes);
-    return createImageByARGBData(copy, width, height);
+    std::memcpy(copy.Data(), pixels, copy.ByteSize());
+    return createImageByARGBData(copy.Release(), width, height);
 }
 
 pf::CImage CMKDocEngineBuilder::generateBMPDatafromBytes(uint8_t* pixels, int, int, int width, int height)

@@ -34,9 +34,9 @@ enum : int32_t {
 class CMKDocEngineBuilder {
 public:
     // An image over the buffer without a copy, at the screen's scale: the
-    // buffer, allocated with new uint8_t[], is the image's from now on and is
-    // freed with delete[] when the image goes. A size no image may have
-    // answers an empty image and frees the buffer all the same.
+    // buffer, a page buffer (CMKPageBuffer), is the image's from now on and
+    // is freed when the image goes. A size no image may have answers an
+    // empty image and frees the buffer all the same.
     static pf::CImage createImageByARGBData(uint8_t* pixels, int width, int height);
     // A copy of the pixels as an image; the caller keeps its buffer. Empty
     // for no pixels or a size no image may have.

@@ -1,11 +1,13 @@
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 
 #include "Classes/Kit/Core/BitMap.h"
+#include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "support/KitScope.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -176,7 +178,7 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << c.r <<
 pf::CImage Picture(int width, const std::vector<Rgb>& rows)
 {
     const int height = int(rows.size());
-    uint8_t* pixels = new uint8_t[size_t(width) * height * 4];
+    uint8_t* pixels = CMKPageBuffer::Allocate(width, height).Release();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint8_t* p = pixels + (size_t(y) * width + x) * 4;
@@ -268,8 +270,9 @@ TEST(DocEngineBuilderTest, ImagesFromEngineBuffers)
     EXPECT_FALSE(CMKDocEngineBuilder::createImageByARGBDataWithContext(nullptr, 2, 1).IsValid());
 
     // A size no image may have: no image, and the buffer is not left behind.
-    EXPECT_FALSE(CMKDocEngineBuilder::createImageByARGBData(new uint8_t[16], 40000, 1).IsValid());
-    EXPECT_TRUE(CMKDocEngineBuilder::generateBMPDatafromBytes(new uint8_t[16], 0, 0, 2, 2).IsValid());
+    EXPECT_FALSE(CMKDocEngineBuilder::createImageByARGBData(static_cast<uint8_t*>(std::malloc(16)), 40000, 1).IsValid());
+    EXPECT_TRUE(CMKDocEngineBuilder::generateBMPDatafromBytes(CMKPageBuffer::Allocate(2, 2).Release(), 0, 0, 2, 2)
+                    .IsValid());
 }
 
 }  // namespace ORVIA_UNITY_ID
