@@ -2,9 +2,12 @@
 #   <build>/Resource/<sub>   a link to each folder of the source tree's Resource/
 #   <build>/Resource/Font/   links to installed free fonts, named as the font
 #                            registry expects them
-# The font table lives in the engine code (ResourceFonts.cpp), one row per line;
-# each row's file name and its source below /usr/share/fonts are read from it
-# here, so the code and the folder cannot drift apart.
+#   <build>/Resource/DefaultFonts/  the reading kit's default fonts, likewise
+#   <build>/OrviaKitResources.bundle/  the reading kit's bundle (Resource/KitBundle)
+# The font tables live in the code (the engine's ResourceFonts.cpp, the kit's
+# DefaultFonts.cpp), one row per line; each row's file name and its source
+# below /usr/share/fonts are read from them here, so the code and the folder
+# cannot drift apart.
 #
 # Sets ORVIA_RESOURCE_DIR to the folder.
 
@@ -16,32 +19,56 @@ file(MAKE_DIRECTORY "${ORVIA_RESOURCE_DIR}/Font")
 file(GLOB resource_subfolders LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/Resource/*")
 foreach(sub IN LISTS resource_subfolders)
   get_filename_component(sub_name "${sub}" NAME)
-  if(IS_DIRECTORY "${sub}" AND NOT sub_name STREQUAL "Font")
+  if(IS_DIRECTORY "${sub}" AND NOT sub_name STREQUAL "Font" AND NOT sub_name STREQUAL "KitBundle")
     file(CREATE_LINK "${sub}" "${ORVIA_RESOURCE_DIR}/${sub_name}" SYMBOLIC)
   endif()
 endforeach()
 
-set(font_table "${PROJECT_SOURCE_DIR}/Engine/Render/Font/ResourceFonts.cpp")
-set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${font_table}")
-file(STRINGS "${font_table}" font_rows REGEX "^ *\\{L\"[^\"]*\", L\"[^\"]+\", (true|false), \"[^\"]+\"\\},")
-set(font_missing "")
-foreach(row IN LISTS font_rows)
-  string(REGEX REPLACE "^ *\\{L\"[^\"]*\", L\"([^\"]+)\", (true|false), \"([^\"]+)\"\\},.*$" "\\1" font_file "${row}")
-  string(REGEX REPLACE "^ *\\{L\"[^\"]*\", L\"([^\"]+)\", (true|false), \"([^\"]+)\"\\},.*$" "\\3" font_source "${row}")
-  set(source_path "${ORVIA_SYSTEM_FONT_DIR}/${font_source}")
-  if(EXISTS "${source_path}")
-    file(CREATE_LINK "${source_path}" "${ORVIA_RESOURCE_DIR}/Font/${font_file}" SYMBOLIC)
-  else()
-    list(APPEND font_missing "${font_source}")
+# orvia_link_font_rows(<table source> <folder>): links the source below
+# ORVIA_SYSTEM_FONT_DIR of every row of a font table in code (rows of the form
+# {L"name", L"file", bool, "source"}, one per line) under the row's file name
+# into the folder; a missing source is added to ORVIA_FONTS_MISSING.
+function(orvia_link_font_rows table folder)
+  file(MAKE_DIRECTORY "${folder}")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
+  file(STRINGS "${table}" font_rows REGEX "^ *\\{L\"[^\"]*\", L\"[^\"]+\", (true|false), \"[^\"]+\"\\},")
+  if(NOT font_rows)
+    message(FATAL_ERROR "No rows read from ${table}")
   endif()
+  set(missing ${ORVIA_FONTS_MISSING})
+  foreach(row IN LISTS font_rows)
+    string(REGEX REPLACE "^ *\\{L\"[^\"]*\", L\"([^\"]+)\", (true|false), \"([^\"]+)\"\\},.*$" "\\1" font_file "${row}")
+    string(REGEX REPLACE "^ *\\{L\"[^\"]*\", L\"([^\"]+)\", (true|false), \"([^\"]+)\"\\},.*$" "\\3" font_source "${row}")
+    set(source_path "${ORVIA_SYSTEM_FONT_DIR}/${font_source}")
+    if(EXISTS "${source_path}")
+      file(CREATE_LINK "${source_path}" "${folder}/${font_file}" SYMBOLIC)
+    else()
+      list(APPEND missing "${font_source}")
+    endif()
+  endforeach()
+  set(ORVIA_FONTS_MISSING ${missing} PARENT_SCOPE)
+endfunction()
+
+set(ORVIA_FONTS_MISSING "")
+orvia_link_font_rows("${PROJECT_SOURCE_DIR}/Engine/Render/Font/ResourceFonts.cpp" "${ORVIA_RESOURCE_DIR}/Font")
+# The reading kit's two default fonts, in the folder its settings name.
+orvia_link_font_rows("${PROJECT_SOURCE_DIR}/Classes/Kit/Core/DefaultFonts.cpp" "${ORVIA_RESOURCE_DIR}/DefaultFonts")
+if(ORVIA_FONTS_MISSING)
+  list(REMOVE_DUPLICATES ORVIA_FONTS_MISSING)
+  message(WARNING "Free fonts missing for the resource folder (run scripts/install-deps.sh): ${ORVIA_FONTS_MISSING}")
+endif()
+
+# The reading kit's bundle "OrviaKitResources" in the application's folder
+# (the build's): the engines' resource folder, the kit's string tables, and
+# the pictures the build draws into it (tools/gen/KitImages.cpp).
+set(ORVIA_KIT_BUNDLE_DIR "${PROJECT_BINARY_DIR}/OrviaKitResources.bundle")
+file(MAKE_DIRECTORY "${ORVIA_KIT_BUNDLE_DIR}")
+file(CREATE_LINK "${ORVIA_RESOURCE_DIR}" "${ORVIA_KIT_BUNDLE_DIR}/Resource" SYMBOLIC)
+file(GLOB kit_languages LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/Resource/KitBundle/*.lproj")
+foreach(language IN LISTS kit_languages)
+  get_filename_component(language_name "${language}" NAME)
+  file(CREATE_LINK "${language}" "${ORVIA_KIT_BUNDLE_DIR}/${language_name}" SYMBOLIC)
 endforeach()
-if(NOT font_rows)
-  message(FATAL_ERROR "No rows read from ${font_table}")
-endif()
-if(font_missing)
-  list(REMOVE_DUPLICATES font_missing)
-  message(WARNING "Free fonts missing for the resource folder (run scripts/install-deps.sh): ${font_missing}")
-endif()
 
 # The PDF engine's code-conversion tables (CodeConvert/): made from
 # poppler-data and the script's own PDFDocEncoding data.

@@ -95,6 +95,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_reflow_items", VelmReflowItemsSeeds},
         {"txt_render", TxtRenderSeeds},
         {"velm_story", VelmStorySeeds},
+        {"zfont_name_table", ZFontNameTableSeeds},
     };
     return makers;
 }

@@ -24,7 +24,10 @@ that the list shrinks as loops are broken.
 Above the engine stand Platform/, Classes/ and tools/, in that order: no file
 of Platform/ includes Classes/ or tools/, none of Classes/ includes tools/,
 and the subfolders of Platform/ and of Classes/ have floors of their own,
-printed and checked as an area's are (named "Platform" and "Classes").
+printed and checked as an area's are (named "Platform" and "Classes"). The
+floors of Classes/ also keep the order CLASSES_ORDER below names (the
+reading kit's core, engines, views, controller and scene, and the
+annotations between them): no file includes a floor after its own.
 From there the engine is reached through faces only. FACES below names, per
 area of Engine/, the headers a file above may include: each format engine
 has one face header that gathers its interfaces, entry functions, result
@@ -67,6 +70,7 @@ FACES = {
         "Font/FontRegistry.h",      # font names to files
         "Font/FreeTypeLibrary.h",
         "Font/IFontRegistry.h",
+        "Font/ResourceFonts.h",     # the row form of the fonts the build links in
         "Font/SystemFonts.h",       # the fonts fontconfig lists
         "Image/ImageDecoder.h",     # image codecs
         "Image/JPEGImageEncoder.h",
@@ -86,6 +90,14 @@ ENGINES = ("PDF", "EPUB", "VELM", "TXT")
 # The floors above the engine, lowest first.
 ABOVE = ("Platform", "Classes", "tools")
 ABOVE_INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:Platform|Classes|tools)/[^"]+)"', re.M)
+
+# The floors of Classes/, lowest first: a file of one may include the floors
+# before it, never one after it. The reading kit is split into its
+# subfolders (its core, the format engines, the views, the controller and the
+# scene), and the annotations into their own files and their views, which
+# stand between the kit's views and its controller.
+CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "Kit/Views",
+                 "Annotation/Views", "Kit/Controller", "Kit/Scene")
 
 # The knots of each area (see the README's floors).
 KNOTS = {
@@ -140,13 +152,24 @@ def sources(top):
                     yield os.path.relpath(full, ROOT).replace(os.sep, "/"), f.read()
 
 
+def above_unit(path):
+    """The unit a file of Platform/ or Classes/ counts for: its subfolder, or
+    for Classes/ the floor of CLASSES_ORDER it lies in ("." for the files
+    directly in the folder, its front)."""
+    parts = path.split("/")
+    if len(parts) <= 2:
+        return "."
+    if parts[0] == "Classes" and len(parts) > 3 and "/".join(parts[1:3]) in CLASSES_ORDER:
+        return "/".join(parts[1:3])
+    return parts[1]
+
+
 def above_graph(top):
     """Edges between the subfolders of Platform/ or Classes/ (files directly
     in the folder count as its front, as an area's do)."""
     edges = {}
     for rel, text in sources(top):
-        parts = rel.split("/")
-        src = parts[1] if len(parts) > 2 else "."
+        src = above_unit(rel)
         if src == ".":
             continue
         edges.setdefault(src, set())
@@ -154,7 +177,7 @@ def above_graph(top):
             tparts = target.split("/")
             if tparts[0] != top:
                 continue
-            dst = tparts[1] if len(tparts) > 2 else "."
+            dst = above_unit(target)
             if dst not in (src, "."):
                 edges[src].add(dst)
                 edges.setdefault(dst, set())
@@ -187,6 +210,21 @@ def face_faults():
             for target in ABOVE_INCLUDE.findall(text):
                 if ABOVE.index(target.split("/")[0]) > level:
                     faults.append((True, f"{rel}: includes {target}, a floor above {top}"))
+    return faults
+
+
+def order_faults():
+    """Lines naming every include of Classes/ from a floor of CLASSES_ORDER
+    up to a later one."""
+    faults = []
+    for rel, text in sources("Classes"):
+        src = above_unit(rel)
+        if src not in CLASSES_ORDER:
+            continue
+        for target in ABOVE_INCLUDE.findall(text):
+            dst = above_unit(target)
+            if dst in CLASSES_ORDER and CLASSES_ORDER.index(dst) > CLASSES_ORDER.index(src):
+                faults.append(f"{rel}: includes {target}, a floor above {src}")
     return faults
 
 
@@ -307,6 +345,9 @@ def main():
             rows.setdefault(level, []).append(unit)
         line = " < ".join(", ".join(sorted(rows[k])) for k in sorted(rows))
         print(f"{name}: {line}")
+    for line in order_faults():
+        failed = failed or not checked or "Classes" in checked
+        print(line)
     for counts, line in face_faults():
         failed = failed or counts
         print(line)

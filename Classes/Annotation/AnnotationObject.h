@@ -5,7 +5,7 @@
 // std::shared_ptr; texts are platform text (UTF-16).
 #pragma once
 
-#include "Classes/Kit/PageObject.h"
+#include "Classes/Kit/Core/PageObject.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
 

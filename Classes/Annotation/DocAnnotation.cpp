@@ -2,7 +2,7 @@
 
 #include "Classes/Annotation/AnnotationResult.h"
 #include "Classes/Annotation/DataBase.h"
-#include "Classes/Kit/DocEngineBuilder.h"
+#include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Engine/Base/MD5.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/FileManager.h"

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "Classes/Annotation/AnnotationObject.h"
-#include "Classes/Kit/PageObject.h"
+#include "Classes/Kit/Core/PageObject.h"
 #include "Platform/Foundation/Value.h"
 
 #include <cstdint>

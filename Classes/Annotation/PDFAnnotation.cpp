@@ -1,7 +1,7 @@
 #include "Classes/Annotation/PDFAnnotation.h"
 
-#include "Classes/Kit/DocEngine.h"
-#include "Classes/Kit/DocEngineBuilder.h"
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Device.h"

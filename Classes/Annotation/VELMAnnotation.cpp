@@ -4,7 +4,7 @@
 #include "Classes/Annotation/AnnotationParser.h"
 #include "Classes/Annotation/AnnotationResult.h"
 #include "Classes/Annotation/DataBase.h"
-#include "Classes/Kit/DocEngine.h"
+#include "Classes/Kit/Core/DocEngine.h"
 #include "Engine/VELM/VELMEngine.h"
 
 #include <string_view>

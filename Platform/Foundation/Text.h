@@ -24,6 +24,12 @@ constexpr uint32_t kEncodingUTF16LE = 0x94000100;
 constexpr uint32_t kEncodingUTF32 = 0x8C000100;  // the engine's wide text, machine order
 constexpr uint32_t kEncodingGB18030 = 0x80000632;
 constexpr uint32_t kEncodingGB18030Number = 1586; // the same encoding under its table number
+// The older encodings of font name tables (decoding only).
+constexpr uint32_t kEncodingMacOSRoman = 30;
+constexpr uint32_t kEncodingISO2022JP = 21;
+constexpr uint32_t kEncodingGBK = 0x80000421;   // code page 936
+constexpr uint32_t kEncodingBig5 = 0x80000423;  // code page 950
+constexpr uint32_t kEncodingBig5E = 0x80000A06; // Big5 with the ETen extensions
 
 // UTF-8 to platform text. The strict form gives no value when any byte is not
 // UTF-8; the other puts U+FFFD for each bad byte.

@@ -148,6 +148,19 @@ std::optional<std::u16string> Decode(const void* bytes, size_t size, uint32_t en
     case kEncodingGB18030:
     case kEncodingGB18030Number:
         return DecodeWithICU("GB18030", p, size);
+    case kEncodingMacOSRoman:
+        return DecodeWithICU("macintosh", p, size);
+    case kEncodingISO2022JP:
+        return DecodeWithICU("ISO-2022-JP", p, size);
+    case kEncodingGBK:
+        return DecodeWithICU("windows-936-2000", p, size);
+    case kEncodingBig5:
+        return DecodeWithICU("windows-950-2000", p, size);
+    case kEncodingBig5E:
+        // ICU has no table of its own for the ETen extensions; the HKSCS
+        // table holds them (kana, Cyrillic, the box drawings of row F9) on
+        // top of plain Big5.
+        return DecodeWithICU("ibm-1375_P100-2008", p, size);
     default:
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Engine/Filter/FaxCodec.h"
@@ -136,4 +137,43 @@ void SubsetSeeds(SeedFolder& seeds)
 
     std::vector<uint8_t> collection = TrueTypeFontBuilder::Collection({plain.Build(), shortLoca.Build()});
     seeds.Add("collection-member", header(2, {2}, {'C'}).Append(collection).Bytes());
+}
+
+void ZFontNameTableSeeds(SeedFolder& seeds)
+{
+    const std::u16string chinese = u"\u6587\u6CC9\u9A7F\u6B63\u9ED1";
+    seeds.Add("microsoft", NameTableOf({
+                               TtfNameRecord::Utf16(3, 1, 0x409, 1, u"WenQuanYi Zen Hei"),
+                               TtfNameRecord::Utf16(3, 1, 0x409, 4, u"WenQuanYi Zen Hei Regular"),
+                               TtfNameRecord::Utf16(3, 1, 0x804, 4, chinese),
+                               TtfNameRecord::Utf16(3, 1, 0x409, 6, u"WenQuanYiZenHei"),
+                           }));
+    seeds.Add("macintosh", NameTableOf({
+                               TtfNameRecord::Raw(1, 0, 0, 1, "Caf\x8E"),
+                               TtfNameRecord::Raw(1, 0, 0, 4, "Caf\x8E Book"),
+                               TtfNameRecord::Raw(1, 25, 33, 4, "\xD6\xD0\xCE\xC4"),
+                               TtfNameRecord::Raw(1, 2, 19, 1, "\xA4\xA4\xC6\xE7"),
+                               TtfNameRecord::Raw(1, 0, 0, 6, "Cafe-Book"),
+                           }));
+    seeds.Add("code-pages", NameTableOf({
+                                TtfNameRecord::Raw(3, 3, 0x804, 1, "\xD6\xD0"),
+                                TtfNameRecord::Raw(3, 4, 0x404, 1, "\xA4\xA4"),
+                                TtfNameRecord::Utf16(3, 3, 0x804, 4, u"\u4E2D"),
+                                TtfNameRecord::Raw(2, 0, 0, 9, "\x1B$B$\"\x1B(B"),
+                                TtfNameRecord::Utf16(0, 3, 0, 1, u"Unicode"),
+                            }));
+    seeds.Add("symbol", NameTableOf({
+                            TtfNameRecord::Utf16(3, 1, 0x409, 1, u"Noto Color Emoji"),
+                            TtfNameRecord::Utf16(3, 1, 0x409, 4, u"Noto Color Emoji"),
+                        }));
+    // Odd lengths, a string past the table and a count of 65,535.
+    std::vector<uint8_t> odd = NameTableOf({
+        TtfNameRecord::Raw(3, 1, 0x804, 4, std::string("\x65\x87\x6C", 3)),
+        TtfNameRecord::Utf16(3, 1, 0x409, 1, u"Fam"),
+        TtfNameRecord::Utf16(3, 1, 0x409, 6, u"PS"),
+    });
+    odd[2] = 0xFF;
+    odd[3] = 0xFF;
+    odd[6 + 12 + 10] = 0x70;
+    seeds.Add("damaged", odd);
 }

@@ -70,6 +70,7 @@ void BitmapTransformSeeds(SeedFolder& seeds);
 void GsubSeeds(SeedFolder& seeds);
 void EmbeddedFontSeeds(SeedFolder& seeds);
 void SubsetSeeds(SeedFolder& seeds);
+void ZFontNameTableSeeds(SeedFolder& seeds);
 
 // LayoutSeeds.cpp
 void HyphenSeeds(SeedFolder& seeds);

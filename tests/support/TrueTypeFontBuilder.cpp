@@ -902,3 +902,36 @@ std::vector<uint8_t> GsubBuilder::Vert(const std::vector<std::pair<uint16_t, uin
     b.lookups.push_back({1, {s}});
     return b.Build();
 }
+
+TtfNameRecord TtfNameRecord::Utf16(uint16_t platform, uint16_t encoding, uint16_t language, uint16_t nameId,
+                                   std::u16string_view text)
+{
+    TtfNameRecord r{platform, encoding, language, nameId, {}};
+    for (const char16_t c : text) {
+        r.bytes.push_back(static_cast<uint8_t>(c >> 8));
+        r.bytes.push_back(static_cast<uint8_t>(c));
+    }
+    return r;
+}
+
+TtfNameRecord TtfNameRecord::Raw(uint16_t platform, uint16_t encoding, uint16_t language, uint16_t nameId,
+                                 std::string_view bytes)
+{
+    return {platform, encoding, language, nameId, std::vector<uint8_t>(bytes.begin(), bytes.end())};
+}
+
+std::vector<uint8_t> NameTableOf(const std::vector<TtfNameRecord>& records)
+{
+    BE t = Big();
+    const uint32_t count = static_cast<uint32_t>(records.size());
+    t.U16(0).U16(count).U16(6u + 12u * count);
+    uint32_t offset = 0;
+    for (const TtfNameRecord& r : records) {
+        t.U16(r.platform).U16(r.encoding).U16(r.language).U16(r.nameId);
+        t.U16(static_cast<uint32_t>(r.bytes.size())).U16(offset);
+        offset += static_cast<uint32_t>(r.bytes.size());
+    }
+    for (const TtfNameRecord& r : records)
+        t.Raw(r.bytes);
+    return t.Bytes();
+}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,26 @@ private:
     std::vector<TtfGlyph> m_glyphs;
     std::map<uint32_t, uint16_t> m_cmap;
 };
+
+// One record of a hand-made 'name' table: its IDs and its string as stored.
+struct TtfNameRecord {
+    uint16_t platform = 3;
+    uint16_t encoding = 1;
+    uint16_t language = 0x409;
+    uint16_t nameId = 4;
+    std::vector<uint8_t> bytes;
+
+    // The text as UTF-16 big-endian, as Unicode and Microsoft records hold it.
+    static TtfNameRecord Utf16(uint16_t platform, uint16_t encoding, uint16_t language, uint16_t nameId,
+                               std::u16string_view text);
+    // Bytes stored as they are (Macintosh encodings, damaged strings).
+    static TtfNameRecord Raw(uint16_t platform, uint16_t encoding, uint16_t language, uint16_t nameId,
+                             std::string_view bytes);
+};
+
+// A 'name' table (format 0) of the records in order, their strings laid out
+// one after another behind them; put it in a font through extraTables.
+std::vector<uint8_t> NameTableOf(const std::vector<TtfNameRecord>& records);
 
 // One script of a layout table's script list: the feature indices of its
 // default language system (absent when hasDefault is false) and of its

@@ -1,5 +1,5 @@
-#include "Classes/Kit/DocEngine.h"
-#include "Classes/Kit/DocEngineBuilder.h"
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Platform/Foundation/Text.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Classes/Kit/PageObject.h"
+#include "Classes/Kit/Core/PageObject.h"
 
 #include <gtest/gtest.h>
 

@@ -65,6 +65,13 @@ TEST(TextTest, DecodeByEncodingIsStrict)
         {"utf32", std::string("A\0\0\0\x00\xF6\x01\0", 8), kEncodingUTF32, u"A\U0001F600"},
         {"utf32 short", std::string("A\0\0", 3), kEncodingUTF32, std::nullopt},
         {"utf32 beyond", std::string("\0\0\x11\0", 4), kEncodingUTF32, std::nullopt},
+        {"mac roman", "caf\x8E \xA5", kEncodingMacOSRoman, u"caf\u00E9 \u2022"},
+        {"gbk", "\xD6\xD0\xCE\xC4", kEncodingGBK, u"\u4E2D\u6587"},
+        {"gbk cut", "\xD6", kEncodingGBK, std::nullopt},
+        {"big5", "\xA4\xA4\xA4\xE5", kEncodingBig5, u"\u4E2D\u6587"},
+        {"big5-e eten kana", "\xA4\xA4\xC6\xE7", kEncodingBig5E, u"\u4E2D\u3041"},
+        {"big5-e eten box", "\xF9\xF9", kEncodingBig5E, u"\u2550"},
+        {"iso-2022-jp", "\x1B$B$\"\x1B(BA", kEncodingISO2022JP, u"\u3042A"},
         {"unknown", "abc", 12345, std::nullopt},
     };
     for (const DecodeCase& c : cases)

@@ -113,7 +113,9 @@ public:
 };
 
 // One character of a fixed page, for word finding in fixed-layout selections.
+// The whole character as the engine gives it: a character beyond U+FFFF
+// kept in 16 bits would become another one.
 struct FixedTextInfo {
-    uint16_t wChar = 0;
+    uint32_t wChar = 0;
     double dLeft = 0, dTop = 0, dRight = 0, dBottom = 0;
 };

@@ -1,0 +1,112 @@
+#include "Classes/Kit/Scene/OrviaKit.h"
+
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Scene/KitEngines.h"
+#include "Classes/Settings/ZFont.h"
+#include "Engine/VELM/VELMEngine.h"
+#include "Platform/Foundation/AppContainer.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/FontCatalog.h"
+
+#include <string>
+
+namespace {
+
+CMKEngineStart& Engines()
+{
+    static CMKEngineStart engines;
+    return engines;
+}
+
+bool FileExists(const std::u16string& path)
+{
+    bool isFolder = false;
+    return !path.empty() && pf::CFileManager::Exists(pf::ToUTF8(path), &isFolder) && !isFolder;
+}
+
+// The container's temporary folder, made when missing.
+std::u16string TemporaryFolder()
+{
+    pf::CAppContainer container;
+    std::string error;
+    if (container.Open({}, &error) != 0)
+        pf::Log(pf::ELogLevel::kWarning, "the kit's temporary folder cannot be made: " + error);
+    const std::string tmp = container.Home().empty() ? pf::CAppContainer::ResolveHome({}) + "/tmp"
+                                                     : container.Temporary();
+    return pf::FromUTF8(tmp);
+}
+
+// The name a family's face is registered under: its display name when its
+// name table gives a Chinese or an English name and it is no symbol face.
+std::u16string RegistrationName(const pf::CFont& font, const std::string& path)
+{
+    const std::shared_ptr<ZFont> record = ZFont::fontWithUIFont(&font, pf::FromUTF8(path));
+    if (record && !record->isSymbol() && (record->hasChnFontInfo() || record->hasEngFontInfo())) {
+        const ZFont::Text& name = record->displayName();
+        if (name && !name->empty())
+            return *name;
+    }
+    return pf::FromUTF8(font.PostScriptName());
+}
+
+} // namespace
+
+std::u16string OrviaKit::version() { return u"OrviaKit v1.0.0"; }
+
+bool OrviaKit::initialize()
+{
+    CMKSettingData::sharedSetting();
+    return initializeXEK(CMKSettingData::kitResourceFolder(), TemporaryFolder());
+}
+
+bool OrviaKit::initializeXEK(const std::u16string& resourceFolder, const std::u16string& workingFolder)
+{
+    const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
+    const CMKDefaultFonts fonts{settings->defaultAnsiFontFileName(), settings->defaultAnsiFontFilePath(),
+                                settings->defaultGBFontFileName(), settings->defaultGBFontFilePath()};
+    const CMKKitEngines engines = MakeKitEngines(resourceFolder, workingFolder, fonts);
+    return Engines().start(engines.steps, CMKKitEngines::kCount, [&fonts] {
+        // Only logged: the engines report their own failure when a book asks
+        // for the font.
+        if (!FileExists(fonts.ansiPath))
+            pf::Log(pf::ELogLevel::kWarning, "ansiFont is not exist");
+        if (!FileExists(fonts.gbPath))
+            pf::Log(pf::ELogLevel::kWarning, "gbFont is not exist");
+    });
+}
+
+void OrviaKit::registerUIFonts()
+{
+    const pf::CFontCatalog& catalogue = pf::CFontCatalog::Shared();
+    const auto& names = catalogue.Names();
+    for (const std::string& family : catalogue.FamilyNames()) {
+        if (catalogue.FontNamesForFamily(family).empty())
+            continue;
+        const pf::CFont font = pf::CFont::Named(family, pf::CFont::kSystemFontSize);
+        if (!font.IsKnownName())
+            continue;
+        const auto file = names.find(font.PostScriptName());
+        if (font.PostScriptName().empty() || file == names.end() || file->second.empty())
+            continue;
+        const std::u16string name = RegistrationName(font, file->second);
+        wchar_t* wideName = CMKDocEngine::allocWCharWithString(name);
+        wchar_t* widePath = CMKDocEngine::allocWCharWithString(pf::FromUTF8(file->second));
+        XEKRegisterFont(wideName, widePath);
+        CMKDocEngine::deallocWChar(wideName);
+        CMKDocEngine::deallocWChar(widePath);
+    }
+}
+
+void OrviaKit::destroyXEK() { Engines().stop(&StopKitEngines); }
+
+void OrviaKit::destroy()
+{
+    CMKSettingData::releaseSharedSetting();
+    destroyXEK();
+}
+
+bool OrviaKit::isStarted() { return Engines().isStarted(); }

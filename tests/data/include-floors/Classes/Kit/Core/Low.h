@@ -1,0 +1,2 @@
+#pragma once
+#include "Classes/Kit/Scene/Top.h"
