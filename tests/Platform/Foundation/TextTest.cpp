@@ -37,6 +37,21 @@ TEST(TextTest, WideBridgeJoinsAndSplitsSurrogates)
     EXPECT_EQ(ToWide(std::u16string(1, char16_t(0xD800))), std::wstring(L"\uFFFD"));
     EXPECT_EQ(FromWide(std::wstring(1, wchar_t(0x110000))), u"\uFFFD");
     EXPECT_EQ(ToUTF8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+    // Surrogates out of order, at either end and between characters; the
+    // bounds of the basic plane and of Unicode.
+    const struct {
+        std::u16string text;
+        std::wstring wide;
+    } cases[] = {
+        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, L"\uFFFD\uFFFD"},
+        {std::u16string{u'a', char16_t(0xD83D)}, L"a\uFFFD"},
+        {std::u16string{char16_t(0xD83D), u'b', char16_t(0xDE00)}, L"\uFFFDb\uFFFD"},
+        {u"\uD7FF\uE000\uFFFF\U00010000\U0010FFFF", L"\uD7FF\uE000\uFFFF\U00010000\U0010FFFF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToWide(c.text), c.wide);
+    EXPECT_EQ(FromWide(L"\uD7FF\uE000\U00010000\U0010FFFF"), u"\uD7FF\uE000\U00010000\U0010FFFF");
+    EXPECT_EQ(FromWide(std::wstring{wchar_t(0xDFFF), wchar_t(-1), L'z'}), u"\uFFFD\uFFFDz");
 }
 
 struct DecodeCase {
