@@ -125,12 +125,24 @@ constexpr size_t kBridgePiece = 4096;
 size_t WideToUnits(const wchar_t* wide, size_t n, char16_t* out)
 {
     char16_t* o = out;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = static_cast<uint32_t>(wide[i]);
-        if (c < 0xD800) {
-            *o++ = static_cast<char16_t>(c);
-            continue;
+    size_t i = 0;
+    while (i < n) {
+        // Runs of eight characters below the surrogates are narrowed
+        // without a branch per character (the compiler makes vector code of
+        // it); anything else one character at a time.
+        if (i + 8 <= n) {
+            uint32_t high = 0;
+            for (size_t k = 0; k < 8; ++k)
+                high |= static_cast<uint32_t>(wide[i + k]) >= 0xD800;
+            if (high == 0) {
+                for (size_t k = 0; k < 8; ++k)
+                    o[k] = static_cast<char16_t>(wide[i + k]);
+                o += 8;
+                i += 8;
+                continue;
+            }
         }
+        uint32_t c = static_cast<uint32_t>(wide[i++]);
         if (c > 0x10FFFF || IsSurrogate(c))
             c = kReplacement;
         if (c < 0x10000) {
@@ -165,16 +177,25 @@ size_t ToWide(std::u16string_view text, wchar_t* out)
 {
     wchar_t* o = out;
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = text[i];
-        if (!IsSurrogate(c)) {
-            *o++ = static_cast<wchar_t>(c);
-            continue;
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint32_t surrogates = 0;
+            for (size_t k = 0; k < 8; ++k)
+                surrogates |= (text[i + k] & 0xF800) == 0xD800;
+            if (surrogates == 0) {
+                for (size_t k = 0; k < 8; ++k)
+                    o[k] = static_cast<wchar_t>(text[i + k]);
+                o += 8;
+                i += 8;
+                continue;
+            }
         }
-        if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        uint32_t c = text[i++];
+        if (c >= 0xD800 && c <= 0xDBFF && i < n && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i] - 0xDC00);
             ++i;
-        } else {
+        } else if (IsSurrogate(c)) {
             c = kReplacement;
         }
         *o++ = static_cast<wchar_t>(c);

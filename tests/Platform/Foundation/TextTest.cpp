@@ -93,6 +93,30 @@ TEST(TextTest, DecodeByEncodingIsStrict)
         EXPECT_EQ(Decode(c.bytes.data(), c.bytes.size(), c.encoding), c.expected) << c.name;
 }
 
+// Long texts go eight characters at a time and in pieces of 4096: a pair
+// or a stray surrogate at every place in a block, and a pair across two
+// pieces, convert as one character or U+FFFD each.
+TEST(TextTest, WideBridgeAtEveryPlaceOfLongText)
+{
+    for (size_t at = 0; at < 24; ++at) {
+        const std::u16string head(at, u'a'), tail(17, u'\u4E2D');
+        const std::wstring wideHead(at, L'a'), wideTail(17, L'\u4E2D');
+        const std::u16string paired = head + u"\U0001F600" + tail;
+        EXPECT_EQ(ToWide(paired), wideHead + L"\U0001F600" + wideTail) << at;
+        EXPECT_EQ(FromWide(wideHead + L"\U0001F600" + wideTail), paired) << at;
+        const std::u16string stray = head + std::u16string(1, char16_t(0xDBFF)) + tail;
+        EXPECT_EQ(ToWide(stray), wideHead + L"\uFFFD" + wideTail) << at;
+        std::wstring into(stray.size(), L'x');
+        EXPECT_EQ(ToWide(stray, into.data()), stray.size()) << at;
+        EXPECT_EQ(FromWide(wideHead + wchar_t(0x110000) + wideTail), head + u"\uFFFD" + tail) << at;
+    }
+    const std::u16string across = std::u16string(4095, u'a') + u"\U00020000" + u"b";
+    const std::wstring wide = ToWide(across);
+    ASSERT_EQ(wide.size(), 4097u);
+    EXPECT_EQ(wide[4095], wchar_t(0x20000));
+    EXPECT_EQ(FromWide(wide), across);
+}
+
 TEST(TextTest, EncodeRefusesUnmappable)
 {
     EXPECT_EQ(Encode(u"\u4E2D", kEncodingGB18030), std::optional<std::string>("\xD6\xD0"));
