@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Classes/Settings/ZFont.h"
+#include "Engine/Base/ByteReader.h"
 #include "Platform/Foundation/Text.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
@@ -61,12 +62,16 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zfont->getDisplayNameWithDiscription();
     FUZZ_CHECK(!zfont->getNotNullDisplayName().empty() || display == u"");
 
-    for (const uint16_t nameId : {1, 4, 6, 0xFFFF}) {
+    // The single look-ups, for the IDs of the table's first records (so
+    // that they find something) and for an ID no record has.
+    const CByteSpan table(data, size);
+    for (size_t i = 0; i < 6 && table.Has(6 + 12 * i, 12); ++i) {
+        const size_t at = 6 + 12 * i;
+        const uint16_t nameId = table.U16BE(at + 6);
+        CheckName(zfont->copyNameTableForID(nameId, table.U16BE(at + 4), table.U16BE(at)), size);
         CheckName(zfont->copyNameTableEntryForID(nameId), size);
-        for (const uint16_t platform : {0, 1, 2, 3})
-            for (const uint16_t language : {0, 33, 0x409, 0x804})
-                CheckName(zfont->copyNameTableForID(nameId, language, platform), size);
     }
+    FUZZ_CHECK(zfont->copyNameTableForID(0xFFFF, 0xFFFF, 0xFFFF) == std::nullopt || size >= 18);
     FUZZ_CHECK(zfont->leading() == zfont->ascender() - zfont->descender());
     std::shared_ptr<ZFont> other = zfont->fontWithSize(24);
     FUZZ_CHECK(other->familyName() == family);

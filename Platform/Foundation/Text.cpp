@@ -2,6 +2,7 @@
 
 #include "Engine/Base/Charset.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -111,20 +112,111 @@ std::string ToUTF8(std::u16string_view text)
     return out;
 }
 
+// The kit hands whole pages and books across this bridge, so neither
+// direction fills its result twice: the text is converted a piece at a time
+// into a buffer on the stack and appended to a result sized once, the
+// common case (a character of the basic plane that is no surrogate) in one
+// comparison.
+namespace {
+
+constexpr size_t kBridgePiece = 4096;
+
+// Converts wide characters into at most two units each; answers the count.
+size_t WideToUnits(const wchar_t* wide, size_t n, char16_t* out)
+{
+    char16_t* o = out;
+    size_t i = 0;
+    while (i < n) {
+        // Runs of eight characters below the surrogates are narrowed
+        // without a branch per character (the compiler makes vector code of
+        // it); anything else one character at a time.
+        if (i + 8 <= n) {
+            uint32_t high = 0;
+            for (size_t k = 0; k < 8; ++k)
+                high |= static_cast<uint32_t>(wide[i + k]) >= 0xD800;
+            if (high == 0) {
+                for (size_t k = 0; k < 8; ++k)
+                    o[k] = static_cast<char16_t>(wide[i + k]);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        uint32_t c = static_cast<uint32_t>(wide[i++]);
+        if (c > 0x10FFFF || IsSurrogate(c))
+            c = kReplacement;
+        if (c < 0x10000) {
+            *o++ = static_cast<char16_t>(c);
+        } else {
+            c -= 0x10000;
+            *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+    }
+    return static_cast<size_t>(o - out);
+}
+
+} // namespace
+
 std::u16string FromWide(std::wstring_view wide)
 {
+    size_t units = wide.size();
+    for (const wchar_t c : wide)
+        units += static_cast<uint32_t>(c) - 0x10000 <= 0x10FFFF - 0x10000;
     std::u16string out;
-    out.reserve(wide.size());
-    for (wchar_t c : wide)
-        AppendCodePoint(out, static_cast<uint32_t>(c));
+    out.reserve(units);
+    char16_t piece[2 * kBridgePiece];
+    for (size_t at = 0; at < wide.size(); at += kBridgePiece) {
+        const size_t n = std::min(kBridgePiece, wide.size() - at);
+        out.append(piece, WideToUnits(wide.data() + at, n, piece));
+    }
     return out;
+}
+
+size_t ToWide(std::u16string_view text, wchar_t* out)
+{
+    wchar_t* o = out;
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint32_t surrogates = 0;
+            for (size_t k = 0; k < 8; ++k)
+                surrogates |= (text[i + k] & 0xF800) == 0xD800;
+            if (surrogates == 0) {
+                for (size_t k = 0; k < 8; ++k)
+                    o[k] = static_cast<wchar_t>(text[i + k]);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        uint32_t c = text[i++];
+        if (c >= 0xD800 && c <= 0xDBFF && i < n && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i] - 0xDC00);
+            ++i;
+        } else if (IsSurrogate(c)) {
+            c = kReplacement;
+        }
+        *o++ = static_cast<wchar_t>(c);
+    }
+    return static_cast<size_t>(o - out);
 }
 
 std::wstring ToWide(std::u16string_view text)
 {
     std::wstring out;
     out.reserve(text.size());
-    ForEachCodePoint(text, [&](uint32_t c) { out.push_back(static_cast<wchar_t>(c)); });
+    wchar_t piece[kBridgePiece + 1];
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t n = std::min(kBridgePiece, text.size() - at);
+        // A pair is never cut between two pieces.
+        if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF)
+            ++n;
+        out.append(piece, ToWide(text.substr(at, n), piece));
+        at += n;
+    }
     return out;
 }
 

@@ -44,6 +44,9 @@ std::string ToUTF8(std::u16string_view text);
 // surrogate become U+FFFD.
 std::u16string FromWide(std::wstring_view wide);
 std::wstring ToWide(std::u16string_view text);
+// The same into a caller's array of at least text.size() wide characters
+// (never more are written); answers how many were.
+size_t ToWide(std::u16string_view text, wchar_t* out);
 
 // Decodes bytes in the encoding; no value when the encoding is unknown or any
 // byte is invalid or cut off. A UTF-16 mark chooses the order and is dropped.

@@ -13,12 +13,12 @@ std::atomic<int> gOpenDocuments{0};
 
 wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text)
 {
-    const std::wstring wide = pf::ToWide(text);
-    wchar_t* out = new (std::nothrow) wchar_t[wide.size() + 1];
+    // Converted straight into the engine's array: a pair makes one
+    // character, so the text's length is enough.
+    wchar_t* out = new (std::nothrow) wchar_t[text.size() + 1];
     if (out == nullptr)
         return nullptr;
-    wide.copy(out, wide.size());
-    out[wide.size()] = L'\0';
+    out[pf::ToWide(text, out)] = L'\0';
     return out;
 }
 

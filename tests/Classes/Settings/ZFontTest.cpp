@@ -208,6 +208,22 @@ TEST(ZFont, FullCountOfRecordsEndsCleanly)
     EXPECT_EQ(font->copyNameTableEntryForID(kFamily), std::nullopt); // the first family record is odd
 }
 
+// Every name is known after the first reading, which ended at a symbol
+// English name; reading again must not take the family record after it for
+// proof that the face is no symbol face.
+TEST(ZFont, SecondReadingEndsWhereTheFirstDid)
+{
+    std::shared_ptr<ZFont> font = FontOfRecords({Ms(0x409, kFamily, u"Fam"), Ms(0x409, kPostScript, u"PS"),
+                                                 Ms(0x804, kFull, u"\u4E2D"), Ms(0x409, kFull, u"Fam Symbol")});
+    ASSERT_TRUE(font->isSymbol());
+    ASSERT_TRUE(font->hasChnFontInfo());
+    ASSERT_FALSE(font->hasEngFontInfo());
+    font->copyNameTable();
+    EXPECT_TRUE(font->isSymbol());
+    EXPECT_FALSE(font->hasEngFontInfo());
+    EXPECT_EQ(font->engFontName(), Text(u"Fam Symbol"));
+}
+
 TEST(ZFont, WithoutNameTableEverythingFallsBack)
 {
     ZFontFile file({}, false);

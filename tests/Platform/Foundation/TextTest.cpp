@@ -37,6 +37,21 @@ TEST(TextTest, WideBridgeJoinsAndSplitsSurrogates)
     EXPECT_EQ(ToWide(std::u16string(1, char16_t(0xD800))), std::wstring(L"\uFFFD"));
     EXPECT_EQ(FromWide(std::wstring(1, wchar_t(0x110000))), u"\uFFFD");
     EXPECT_EQ(ToUTF8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+    // Surrogates out of order, at either end and between characters; the
+    // bounds of the basic plane and of Unicode.
+    const struct {
+        std::u16string text;
+        std::wstring wide;
+    } cases[] = {
+        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, L"\uFFFD\uFFFD"},
+        {std::u16string{u'a', char16_t(0xD83D)}, L"a\uFFFD"},
+        {std::u16string{char16_t(0xD83D), u'b', char16_t(0xDE00)}, L"\uFFFDb\uFFFD"},
+        {u"\uD7FF\uE000\uFFFF\U00010000\U0010FFFF", L"\uD7FF\uE000\uFFFF\U00010000\U0010FFFF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToWide(c.text), c.wide);
+    EXPECT_EQ(FromWide(L"\uD7FF\uE000\U00010000\U0010FFFF"), u"\uD7FF\uE000\U00010000\U0010FFFF");
+    EXPECT_EQ(FromWide(std::wstring{wchar_t(0xDFFF), wchar_t(-1), L'z'}), u"\uFFFD\uFFFDz");
 }
 
 struct DecodeCase {
@@ -76,6 +91,30 @@ TEST(TextTest, DecodeByEncodingIsStrict)
     };
     for (const DecodeCase& c : cases)
         EXPECT_EQ(Decode(c.bytes.data(), c.bytes.size(), c.encoding), c.expected) << c.name;
+}
+
+// Long texts go eight characters at a time and in pieces of 4096: a pair
+// or a stray surrogate at every place in a block, and a pair across two
+// pieces, convert as one character or U+FFFD each.
+TEST(TextTest, WideBridgeAtEveryPlaceOfLongText)
+{
+    for (size_t at = 0; at < 24; ++at) {
+        const std::u16string head(at, u'a'), tail(17, u'\u4E2D');
+        const std::wstring wideHead(at, L'a'), wideTail(17, L'\u4E2D');
+        const std::u16string paired = head + u"\U0001F600" + tail;
+        EXPECT_EQ(ToWide(paired), wideHead + L"\U0001F600" + wideTail) << at;
+        EXPECT_EQ(FromWide(wideHead + L"\U0001F600" + wideTail), paired) << at;
+        const std::u16string stray = head + std::u16string(1, char16_t(0xDBFF)) + tail;
+        EXPECT_EQ(ToWide(stray), wideHead + L"\uFFFD" + wideTail) << at;
+        std::wstring into(stray.size(), L'x');
+        EXPECT_EQ(ToWide(stray, into.data()), stray.size()) << at;
+        EXPECT_EQ(FromWide(wideHead + wchar_t(0x110000) + wideTail), head + u"\uFFFD" + tail) << at;
+    }
+    const std::u16string across = std::u16string(4095, u'a') + u"\U00020000" + u"b";
+    const std::wstring wide = ToWide(across);
+    ASSERT_EQ(wide.size(), 4097u);
+    EXPECT_EQ(wide[4095], wchar_t(0x20000));
+    EXPECT_EQ(FromWide(wide), across);
 }
 
 TEST(TextTest, EncodeRefusesUnmappable)
