@@ -583,14 +583,7 @@ bool CFontCache::CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyp
         sbit->buffer == nullptr) {
         return false;
     }
-    FT_Bitmap bitmap;
-    FT_Bitmap_Init(&bitmap);
-    bitmap.width = sbit->width;
-    bitmap.rows = sbit->height;
-    bitmap.pitch = sbit->pitch;
-    bitmap.buffer = sbit->buffer;
-    bitmap.pixel_mode = sbit->format;
-    bitmap.num_grays = static_cast<unsigned short>(sbit->max_grays + 1);
+    const FT_Bitmap bitmap = BitmapOfSmallBitmap(sbit);
     out->left = sbit->left;
     out->top = sbit->top;
     out->advance = sbit->xadvance;

@@ -364,14 +364,7 @@ int CXEKFontCache::RenderBitmap(const XEKFontRequest& request, uint32_t glyph, c
             FTC_SBit sbit = nullptr;
             if (FTC_SBitCache_LookupScaler(m_sbitCache, &m_scaler, m_loadFlags, glyph, &sbit, nullptr) == 0 &&
                 sbit != nullptr && sbit->buffer != nullptr && sbit->width > 0 && sbit->height > 0) {
-                FT_Bitmap source;
-                FT_Bitmap_Init(&source);
-                source.width = sbit->width;
-                source.rows = sbit->height;
-                source.pitch = sbit->pitch;
-                source.buffer = sbit->buffer;
-                source.pixel_mode = sbit->format;
-                source.num_grays = static_cast<unsigned short>(sbit->max_grays + 1);
+                const FT_Bitmap source = BitmapOfSmallBitmap(sbit);
                 if (left != nullptr)
                     *left = sbit->left;
                 if (top != nullptr)
