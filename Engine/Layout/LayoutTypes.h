@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Engine/Render/Font/GlyphMetrics.h"
+
 // The engine's rectangle: left, top, right, bottom.
 struct __MP_BOX {
     double X0 = 0;
@@ -39,16 +41,6 @@ struct __MP_CHARINFO {
     unsigned nVerticalGlyph = 0;
 };
 
-struct GlyphMetrics {
-    double width = 0;
-    double height = 0;
-    double horiBearingX = 0;
-    double horiBearingY = 0;
-    double horiAdvance = 0;
-    double vertBearingX = 0;
-    double vertBearingY = 0;
-    double vertAdvance = 0;
-};
 
 // How far a squeezed glyph moves back: the blank it lost is taken from both
 // sides in proportion to the leading bearing. A glyph whose ink fills (or

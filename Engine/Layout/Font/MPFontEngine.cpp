@@ -3,11 +3,11 @@
 #include <cstring>
 #include <new>
 
-#include FT_OUTLINE_H
-#include FT_ADVANCES_H
 
 #include "Engine/Base/WideString.h"
 #include "Engine/Render/Font/FontCache.h"
+#include "Engine/Render/Font/GlyphMetrics.h"
+#include "Engine/Render/Font/GlyphRequest.h"
 #include "Engine/Render/Font/GsubTable.h"
 
 double ToLayoutUnit(double pixels, int unit, int dpi)
@@ -67,33 +67,28 @@ int CMPFontEngine::InitEngine()
         m_cache = m_callersCache;
         return 0;
     }
-    std::unique_ptr<CFontCache> own(new (std::nothrow) CFontCache);
-    if (!own) {
-        return FT_Err_Out_Of_Memory;
-    }
-    own->InitFreeType();
-    if (!own->HasLibrary()) {
+    // Without the caller's cache the faces come from the process's, whose
+    // one FreeType library serves every reader outside a document.
+    CFontCache& process = CFontCache::Process();
+    if (!process.HasLibrary()) {
         return FT_Err_Invalid_Library_Handle;
     }
-    m_ownCache = std::move(own);
-    m_cache = m_ownCache.get();
+    m_cache = &process;
     return 0;
 }
 
 int CMPFontEngine::DoneEngine()
 {
-    for (auto& entry : m_faces) {
-        m_cache->CloseFace(entry.second.face);
+    if (m_cache != nullptr) {
+        for (auto& entry : m_faces) {
+            m_cache->CloseFace(entry.second.face);
+        }
     }
     m_faces.clear();
     m_names.clear();
     m_face = nullptr;
     m_entry = nullptr;
     m_vertical = nullptr;
-    if (m_ownCache) {
-        m_ownCache->ReleaseFaces();
-        m_ownCache.reset();
-    }
     m_cache = nullptr;
     return 0;
 }
@@ -223,19 +218,9 @@ double CMPFontEngine::GetCharAdvance(int ch)
     if (glyph == 0) {
         return 0;
     }
-    std::vector<int32_t>& cache = m_entry->advances;
-    if (cache.empty()) {
-        cache.assign(static_cast<size_t>(m_face->num_glyphs > 0 ? m_face->num_glyphs : 0), -1);
-    }
-    if (glyph < cache.size() && cache[glyph] >= 0) {
-        return Scale(cache[glyph]);
-    }
     FT_Fixed advance = 0;
-    if (FT_Get_Advance(m_face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) {
+    if (!m_entry->advances.Get(m_face, glyph, &advance)) {
         return 0;
-    }
-    if (glyph < cache.size() && advance >= 0 && advance <= 0x7FFFFFFF) {
-        cache[glyph] = static_cast<int32_t>(advance);
     }
     return Scale(static_cast<double>(advance));
 }
@@ -273,20 +258,9 @@ int CMPFontEngine::GetGlyphMetrics(int glyph, GlyphMetrics* metrics)
     if (m_face == nullptr || metrics == nullptr || glyph < 0) {
         return FT_Err_Invalid_Argument;
     }
-    const FT_Error err = FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE);
-    if (err != 0) {
-        return err;
-    }
-    const FT_Glyph_Metrics& m = m_face->glyph->metrics;
-    metrics->width = Scale(static_cast<double>(m.width));
-    metrics->height = Scale(static_cast<double>(m.height));
-    metrics->horiBearingX = Scale(static_cast<double>(m.horiBearingX));
-    metrics->horiBearingY = Scale(static_cast<double>(m.horiBearingY));
-    metrics->horiAdvance = Scale(static_cast<double>(m.horiAdvance));
-    metrics->vertBearingX = Scale(static_cast<double>(m.vertBearingX));
-    metrics->vertBearingY = Scale(static_cast<double>(m.vertBearingY));
-    metrics->vertAdvance = Scale(static_cast<double>(m.vertAdvance));
-    return 0;
+    // One font unit in the engine's unit.
+    const double unit = Scale(1);
+    return LoadGlyphMetrics(m_face, static_cast<FT_UInt>(glyph), unit, unit, metrics);
 }
 
 int CMPFontEngine::GetVerticalGlyph(int ch, bool* found)
@@ -299,11 +273,11 @@ int CMPFontEngine::GetVerticalGlyph(int ch, bool* found)
         return static_cast<int>(glyph);
     }
     if (m_vertical == nullptr) {
-        auto reader = std::make_unique<CGsubTable>();
-        reader->Load(m_face);
-        reader->InitVertical();
-        m_vertical = reader.get();
-        m_entry->vertical = std::move(reader);
+        m_entry->vertical = CGsubTable::ReadVerticalForms(m_face);
+        m_vertical = m_entry->vertical.get();
+        if (m_vertical == nullptr) {
+            return static_cast<int>(glyph);
+        }
     }
     glyph = m_vertical->VerticalForm(glyph, found);
     return static_cast<int>(glyph);
@@ -322,18 +296,13 @@ int CMPFontEngine::GetCharBox(__MP_BOX* box, int ch)
     if (glyph == 0) {
         return 0;
     }
-    if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0) {
+    GlyphBox found;
+    if (!LoadGlyphEmBox(m_face, glyph, &found)) {
         return 0;
     }
-    if (m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || m_face->units_per_EM == 0) {
-        return 0;
-    }
-    FT_BBox cbox;
-    FT_Outline_Get_CBox(&m_face->glyph->outline, &cbox);
-    const double em = m_face->units_per_EM;
-    box->X0 = cbox.xMin / em;
-    box->Y0 = cbox.yMin / em;
-    box->X1 = cbox.xMax / em;
-    box->Y1 = cbox.yMax / em;
+    box->X0 = found.left;
+    box->Y0 = found.bottom;
+    box->X1 = found.right;
+    box->Y1 = found.top;
     return 1;
 }

@@ -2,7 +2,8 @@
 // resolution, measured on FreeType faces that come from a font cache. With
 // the caller's cache, the one whose glyph operations draw the laid-out text,
 // a font name selects the very face the cache draws that name with; without
-// one the engine makes a cache of its own, which knows files but no names.
+// one the faces come from the process's cache (CFontCache::Process), which
+// knows files but no names.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include FT_FREETYPE_H
 
 #include "Engine/Layout/Font/IMPFontEngine.h"
+#include "Engine/Render/Font/GlyphMetrics.h"
 
 class CFontCache;
 class CGsubTable;
@@ -78,9 +80,9 @@ private:
         std::unique_ptr<CGsubTable> vertical;
         // Per-face caches: the layout asks for the same few characters over
         // and over. Glyph index + 1 per BMP character (0 = not looked up) and
-        // the unscaled advance per glyph (-1 = not loaded).
+        // the unscaled advances.
         std::vector<uint32_t> glyphs;
-        std::vector<int32_t> advances;
+        CGlyphAdvances advances;
     };
     // A font file and the index of the face in it.
     using FaceKey = std::pair<std::wstring, int>;
@@ -94,8 +96,8 @@ private:
     double Scale(double fontUnits) const;
 
     CFontCache* m_callersCache = nullptr;
-    std::unique_ptr<CFontCache> m_ownCache;
-    // Where faces come from while the engine runs: the caller's or its own.
+    // Where faces come from while the engine runs: the caller's cache or the
+    // process's.
     CFontCache* m_cache = nullptr;
     FT_Face m_face = nullptr;
     FaceEntry* m_entry = nullptr;

@@ -34,7 +34,9 @@ int DPKSetSetting(const wchar_t* fontName, const wchar_t* fontPath);
 // Hands the font registry a function that registers fonts (with
 // DPKSetSetting), run once by the first lookup that needs them instead of now:
 // a book whose fonts are all embedded never pays for listing the system's.
-// 0; 10 before start-up.
+// The registry's font source (CFontRegistry::SetFontSource), as VELM's
+// XEKDeferFontRegistration is; the last stop takes back one that has not
+// run. 0; 10 before start-up.
 int DPKSetFontSource(void (*source)());
 // A new document in *document: 0; 10 before start-up (*document untouched);
 // 8 when it cannot be allocated (*document null).

@@ -28,6 +28,9 @@ struct DPKEngineGlobals {
     CEngineUse use{&TearDownEngine};
     std::atomic<int> startCount{0};
     std::atomic<CFontRegistry*> fontRegistry{nullptr};
+    // The registration this engine put off with the registry, taken back by
+    // the last stop when it has not run by then.
+    std::atomic<void (*)()> fontSource{nullptr};
     int drawModule = 0;
 };
 
@@ -48,8 +51,11 @@ void TearDownEngine()
     CDPKResourceLocator* locator = DPKGetResourceLocator();
     DPKSetResourceLocator(nullptr);
     delete locator;
-    if (globals.fontRegistry.exchange(nullptr, std::memory_order_acq_rel) != nullptr)
+    void (*const source)() = globals.fontSource.exchange(nullptr);
+    if (CFontRegistry* registry = globals.fontRegistry.exchange(nullptr, std::memory_order_acq_rel)) {
+        registry->WithdrawFontSource(source);
         ReleaseSharedFontRegistry();
+    }
     DrawDeviceShutdownPDF(globals.drawModule, 0);
     globals.drawModule = 0;
     EngineFoldersLeave();
@@ -122,6 +128,7 @@ int DPKSetFontSource(void (*source)())
     if (registry == nullptr)
         return kDPKNotStarted;
     registry->SetFontSource(source != nullptr ? std::function<void()>(source) : std::function<void()>());
+    Globals().fontSource.store(source);
     return kDPKOk;
 }
 

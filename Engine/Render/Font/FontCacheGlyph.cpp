@@ -17,7 +17,10 @@
 
 #include "Engine/Render/Device/IDrawPath.h"
 #include "Engine/Render/Font/CacheMutexGuard.h"
+#include "Engine/Render/Font/GlyphCoverage.h"
 #include "Engine/Render/Font/GlyphDib.h"
+#include "Engine/Render/Font/GlyphMetrics.h"
+#include "Engine/Render/Font/GlyphOutline.h"
 #include "Engine/Render/Font/GsubTable.h"
 
 namespace {
@@ -26,7 +29,6 @@ namespace {
 constexpr FT_Int32 kLoadAntialiased = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP; // 10
 constexpr FT_Int32 kLoadMonochrome = FT_LOAD_MONOCHROME | FT_LOAD_NO_BITMAP;  // 4104
 constexpr FT_Int32 kLoadHintedOutline = FT_LOAD_NO_BITMAP;                    // 8
-constexpr FT_Int32 kLoadUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP;      // 9
 
 constexpr double kShearEpsilon = 0.0001;
 constexpr int kLastUnhintedCodepoint = 0x2E7F;
@@ -80,68 +82,7 @@ FT_Matrix SlantMatrix()
     return m;
 }
 
-// Outline walker: maps FreeType's 26.6 points by a six-float transform and
-// hands moves, lines and cubic curves (quadratic ones elevated) to a sink.
-template <class Sink>
-struct OutlineWalk {
-    Sink& sink;
-    const float* m;
-    GlyphPoint current;
-
-    GlyphPoint Map(const FT_Vector* v) const
-    {
-        const double x = static_cast<double>(v->x) / 64.0;
-        const double y = static_cast<double>(v->y) / 64.0;
-        return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
-    }
-
-    static int Move(const FT_Vector* to, void* user)
-    {
-        auto* w = static_cast<OutlineWalk*>(user);
-        w->current = w->Map(to);
-        w->sink.Move(w->current);
-        return 0;
-    }
-    static int Line(const FT_Vector* to, void* user)
-    {
-        auto* w = static_cast<OutlineWalk*>(user);
-        const GlyphPoint p = w->Map(to);
-        w->sink.Line(w->current, p);
-        w->current = p;
-        return 0;
-    }
-    static int Conic(const FT_Vector* control, const FT_Vector* to, void* user)
-    {
-        auto* w = static_cast<OutlineWalk*>(user);
-        const GlyphPoint q = w->Map(control);
-        const GlyphPoint p1 = w->Map(to);
-        const GlyphPoint p0 = w->current;
-        const GlyphPoint c1{(p0.x + 2 * q.x) / 3, (p0.y + 2 * q.y) / 3};
-        const GlyphPoint c2{(p1.x + 2 * q.x) / 3, (p1.y + 2 * q.y) / 3};
-        w->sink.Curve(p0, c1, c2, p1);
-        w->current = p1;
-        return 0;
-    }
-    static int Cubic(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
-    {
-        auto* w = static_cast<OutlineWalk*>(user);
-        const GlyphPoint c1 = w->Map(control1);
-        const GlyphPoint c2 = w->Map(control2);
-        const GlyphPoint p = w->Map(to);
-        w->sink.Curve(w->current, c1, c2, p);
-        w->current = p;
-        return 0;
-    }
-
-    void Run(FT_Outline* outline)
-    {
-        static const FT_Outline_Funcs kFuncs = {
-            &OutlineWalk::Move, &OutlineWalk::Line, &OutlineWalk::Conic, &OutlineWalk::Cubic, 0, 0};
-        FT_Outline_Decompose(outline, &kFuncs, this);
-    }
-};
-
-class SegmentSink {
+class SegmentSink : public IGlyphOutlineSink {
 public:
     explicit SegmentSink(GlyphSegmentList* list) : m_list(list)
     {
@@ -150,9 +91,9 @@ public:
             m_tail = &(*m_tail)->next;
         }
     }
-    void Move(const GlyphPoint& p) { Append(GlyphSegment::kMove, p, p, p); }
-    void Line(const GlyphPoint&, const GlyphPoint& p) { Append(GlyphSegment::kLine, p, p, p); }
-    void Curve(const GlyphPoint&, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& p)
+    void Move(const GlyphPoint& p) override { Append(GlyphSegment::kMove, p, p, p); }
+    void Line(const GlyphPoint&, const GlyphPoint& p) override { Append(GlyphSegment::kLine, p, p, p); }
+    void Cubic(const GlyphPoint&, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& p) override
     {
         Append(GlyphSegment::kCurve, c1, c2, p);
     }
@@ -176,16 +117,16 @@ private:
     GlyphSegment** m_tail;
 };
 
-class PathSink {
+class PathSink : public IGlyphOutlineSink {
 public:
     explicit PathSink(IDrawPath* path) : m_path(path) {}
-    void Move(const GlyphPoint&)
+    void Move(const GlyphPoint&) override
     {
         m_path->Close();
         m_path->BeginFigure();
     }
-    void Line(const GlyphPoint& from, const GlyphPoint& to) { m_path->AddLine(from.x, from.y, to.x, to.y); }
-    void Curve(const GlyphPoint& p0, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& p)
+    void Line(const GlyphPoint& from, const GlyphPoint& to) override { m_path->AddLine(from.x, from.y, to.x, to.y); }
+    void Cubic(const GlyphPoint& p0, const GlyphPoint& c1, const GlyphPoint& c2, const GlyphPoint& p) override
     {
         m_path->AddBezier(p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
     }
@@ -194,21 +135,6 @@ public:
 private:
     IDrawPath* m_path;
 };
-
-// Spreads coverage of fewer grey levels over 0..255 in place.
-void StretchCoverage(uint8_t* pixels, int width, int rows, int pitch, int levels)
-{
-    if (levels < 2 || levels >= 256) {
-        return;
-    }
-    for (int y = 0; y < rows; ++y) {
-        uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        for (int x = 0; x < width; ++x) {
-            const int v = row[x] >= levels ? levels - 1 : row[x];
-            row[x] = static_cast<uint8_t>(v * 255 / (levels - 1));
-        }
-    }
-}
 
 // wcscmp's equality, inline: it runs for every glyph request. A held name
 // has no zero inside, so while the characters match the caller's name goes on
@@ -474,10 +400,10 @@ FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
 FT_UInt CFontCache::VerticalForm(FT_UInt glyphIndex)
 {
     if (!m_entry->vertical) {
-        auto table = std::make_unique<CGsubTable>();
-        table->Load(m_face);
-        table->InitVertical();
-        m_entry->vertical = std::move(table);
+        m_entry->vertical = CGsubTable::ReadVerticalForms(m_face);
+        if (!m_entry->vertical) {
+            return glyphIndex;
+        }
     }
     return static_cast<FT_UInt>(m_entry->vertical->VerticalForm(glyphIndex));
 }
@@ -657,14 +583,7 @@ bool CFontCache::CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyp
         sbit->buffer == nullptr) {
         return false;
     }
-    FT_Bitmap bitmap;
-    FT_Bitmap_Init(&bitmap);
-    bitmap.width = sbit->width;
-    bitmap.rows = sbit->height;
-    bitmap.pitch = sbit->pitch;
-    bitmap.buffer = sbit->buffer;
-    bitmap.pixel_mode = sbit->format;
-    bitmap.num_grays = static_cast<unsigned short>(sbit->max_grays + 1);
+    const FT_Bitmap bitmap = BitmapOfSmallBitmap(sbit);
     out->left = sbit->left;
     out->top = sbit->top;
     out->advance = sbit->xadvance;
@@ -1239,7 +1158,7 @@ int CFontCache::WalkOutline(const GlyphFontRequest& font, const GlyphRequest& gl
     bool fellBack = false;
     int found = 0;
     if (FindGlyph(font, glyph, pathForm && font.vertical != 0, &index, &fellBack)) {
-        OutlineWalk<Sink> walk{sink, transform, {}};
+        const double m[6] = {transform[0], transform[1], transform[2], transform[3], transform[4], transform[5]};
         const bool sheared = IsSheared(font);
         if (sheared || IsSlanted(font)) {
             if (LoadGlyphDirect(index, m_loadFlags)) {
@@ -1252,7 +1171,7 @@ int CFontCache::WalkOutline(const GlyphFontRequest& font, const GlyphRequest& gl
                         matrix = SlantMatrix();
                     }
                     FT_Outline_Transform(&m_face->glyph->outline, &matrix);
-                    walk.Run(&m_face->glyph->outline);
+                    WalkGlyphOutline(&m_face->glyph->outline, m, sink);
                 }
             }
         } else {
@@ -1265,7 +1184,7 @@ int CFontCache::WalkOutline(const GlyphFontRequest& font, const GlyphRequest& gl
             if (m_imageCache != nullptr && FTC_ImageCache_Lookup(m_imageCache, &type, index, &cached, nullptr) == 0) {
                 found = 1;
                 if (cached->format == FT_GLYPH_FORMAT_OUTLINE) {
-                    walk.Run(&reinterpret_cast<FT_OutlineGlyph>(cached)->outline);
+                    WalkGlyphOutline(&reinterpret_cast<FT_OutlineGlyph>(cached)->outline, m, sink);
                 }
             }
         }
@@ -1317,15 +1236,7 @@ int CFontCache::GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& gl
     FT_UInt index = 0;
     bool fellBack = false;
     int result = 0;
-    if (FindGlyph(font, glyph, false, &index, &fellBack) && m_face->units_per_EM != 0 &&
-        FT_Load_Glyph(m_face, index, kLoadUnscaled) == 0 && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        FT_BBox cbox;
-        FT_Outline_Get_CBox(&m_face->glyph->outline, &cbox);
-        const double em = m_face->units_per_EM;
-        box->left = static_cast<double>(cbox.xMin) / em;
-        box->bottom = static_cast<double>(cbox.yMin) / em;
-        box->right = static_cast<double>(cbox.xMax) / em;
-        box->top = static_cast<double>(cbox.yMax) / em;
+    if (FindGlyph(font, glyph, false, &index, &fellBack) && LoadGlyphEmBox(m_face, index, box)) {
         result = 1;
     }
     if (fellBack) {

@@ -461,6 +461,31 @@ void CFontRegistry::SetFontSource(std::function<void()> source)
     m_sourcePending.store(static_cast<bool>(m_source), std::memory_order_release);
 }
 
+bool CFontRegistry::WithdrawFontSource(void (*source)())
+{
+    if (source == nullptr || !m_sourcePending.load(std::memory_order_acquire)) {
+        return false;
+    }
+    // Not waited for: a source running now registers through its engine,
+    // which may hold the lock of the stop that withdraws it.
+    std::unique_lock<std::recursive_mutex> guard(m_sourceLock, std::try_to_lock);
+    if (!guard.owns_lock() || m_sourceRunning || !m_sourcePending.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    void (*const* waiting)() = m_source.target<void (*)()>();
+    if (waiting == nullptr || *waiting != source) {
+        return false;
+    }
+    m_source = nullptr;
+    std::vector<std::pair<CWideString, int>> defaults;
+    defaults.swap(m_pendingDefaults);
+    m_sourcePending.store(false, std::memory_order_release);
+    for (const auto& [name, charset] : defaults) {
+        SetDefaultFontNow(name.GetString(), charset);
+    }
+    return true;
+}
+
 void CFontRegistry::RunPendingSource()
 {
     if (!m_sourcePending.load(std::memory_order_acquire)) {

@@ -50,11 +50,18 @@ public:
     int IsSourcePending() override;
 
     // A function that registers fonts with this registry (directly or through
-    // the engine's DPKSetSetting), run once on the thread of the first lookup
-    // or registration after it is set, before that call goes on; lookups on
-    // other threads wait for it to finish. A source still pending when
-    // another is set (or an empty one) runs first.
+    // an engine's registration call), run once on the thread of the first
+    // lookup or registration after it is set, before that call goes on;
+    // lookups on other threads wait for it to finish. A source still pending
+    // when another is set (or an empty one) runs first. This is the one way
+    // registration is put off: the engines' calls for it (DPKSetFontSource,
+    // XEKDeferFontRegistration) hand their function to the shared registry.
     void SetFontSource(std::function<void()> source);
+    // Takes back the waiting source when it is this function, as an engine
+    // does that stops before its source ran; defaults noted while it waited
+    // are checked now. False when another source waits, none does, or it is
+    // running.
+    bool WithdrawFontSource(void (*source)());
 
     // True for the first caller only: the system's fonts go into a registry
     // once for its life, whoever asks for them.

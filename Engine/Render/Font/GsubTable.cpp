@@ -43,6 +43,16 @@ void CGsubTable::Clear()
     m_forms.clear();
 }
 
+std::unique_ptr<CGsubTable> CGsubTable::ReadVerticalForms(FT_Face face)
+{
+    std::unique_ptr<CGsubTable> table(new (std::nothrow) CGsubTable);
+    if (table) {
+        table->Load(face);
+        table->InitVertical();
+    }
+    return table;
+}
+
 void CGsubTable::Load(FT_Face face)
 {
     m_table.clear();

@@ -54,6 +54,9 @@ public:
     int Init(const char* scriptTag, const char* languageTag, const char* featureTag);
     // Init with the vertical-writing selection above.
     int InitVertical() { return Init(kVerticalScript, kVerticalLanguage, kVerticalFeature); }
+    // The face's table read with the vertical-writing selection, as every
+    // reader of vertical forms keeps it per face; null without memory.
+    static std::unique_ptr<CGsubTable> ReadVerticalForms(FT_Face face);
 
     const std::vector<std::unique_ptr<GsubLookupResult>>& GetLookupResults() const { return m_results; }
     const std::vector<uint16_t>& GetSelectedLookups() const { return m_selectedLookups; }

@@ -1,6 +1,5 @@
 #include "Engine/VELM/Binding/EngineStart.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -37,11 +36,9 @@ struct XEKEngineState {
     // stop.
     CFontRegistry* registry = nullptr;
     int drawModule = 0;
-    // The put-off registration; deferredLock keeps other askers waiting
-    // while it runs, so none sees a registry half filled.
+    // The registration this engine put off with the registry, taken back
+    // by the last stop when it has not run by then.
     void (*deferredFonts)() = nullptr;
-    std::atomic<bool> deferredPending{false};
-    std::mutex deferredLock;
 };
 
 XEKEngineState& State()
@@ -84,9 +81,10 @@ void TearDownEngine()
 {
     XEKEngineState& state = State();
     state.thirdFolder.Clear();
-    ReleaseRegistry(state);
+    if (state.registry != nullptr)
+        state.registry->WithdrawFontSource(state.deferredFonts);
     state.deferredFonts = nullptr;
-    state.deferredPending.store(false, std::memory_order_release);
+    ReleaseRegistry(state);
     DrawDeviceShutdown(state.drawModule);
     state.drawModule = 0;
     XMLDOMShutdown();
@@ -151,31 +149,44 @@ int XEKTerminate()
     return EngineResult::kOk;
 }
 
-int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath)
+namespace {
+
+// The registry while the engine is started, else null. The registry is
+// called outside the start lock: a registration may first run a source put
+// off before, whose own registrations come back through XEKRegisterFont.
+CFontRegistry* StartedRegistry()
 {
     XEKEngineState& state = State();
     std::lock_guard<std::mutex> guard(state.use.Lock());
-    if (state.count < 1)
+    return state.count >= 1 ? state.registry : nullptr;
+}
+
+} // namespace
+
+int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath)
+{
+    CFontRegistry* registry = StartedRegistry();
+    if (registry == nullptr)
         return EngineResult::kNotInitialised;
     if (IsEmptyText(fontName) || IsEmptyText(fontPath))
         return EngineResult::kInvalidArgument;
     FontRegistration registration;
     registration.name = fontName;
     registration.path = fontPath;
-    return state.registry->RegisterFont(&registration) != 0 ? EngineResult::kOk : kFontRefused;
+    return registry->RegisterFont(&registration) != 0 ? EngineResult::kOk : kFontRefused;
 }
 
 int XEKDeferFontRegistration(void (*registrar)())
 {
-    XEKEngineState& state = State();
-    std::lock_guard<std::mutex> running(state.deferredLock);
-    std::lock_guard<std::mutex> guard(state.use.Lock());
-    if (state.count < 1)
+    CFontRegistry* registry = StartedRegistry();
+    if (registry == nullptr)
         return EngineResult::kNotInitialised;
     if (registrar == nullptr)
         return EngineResult::kInvalidArgument;
+    registry->SetFontSource(registrar);
+    XEKEngineState& state = State();
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     state.deferredFonts = registrar;
-    state.deferredPending.store(true, std::memory_order_release);
     return EngineResult::kOk;
 }
 
@@ -222,19 +233,6 @@ bool XEKGetFolders(CWideString& resourceFolder, CWideString& workingFolder, CWid
 CFontRegistry* XEKGetFontRegistry()
 {
     XEKEngineState& state = State();
-    if (state.deferredPending.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> running(state.deferredLock);
-        void (*registrar)() = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(state.use.Lock());
-            registrar = state.deferredFonts;
-            state.deferredFonts = nullptr;
-        }
-        if (registrar != nullptr)
-            registrar();
-        // Cleared only now: an asker that came meanwhile waited above.
-        state.deferredPending.store(false, std::memory_order_release);
-    }
     std::lock_guard<std::mutex> guard(state.use.Lock());
     return state.registry;
 }

@@ -25,13 +25,14 @@ int XEKTerminate();
 // A font file under a name: 10 before the start, 5 for a missing name or
 // path, 9990354 when the registry refuses it.
 int XEKRegisterFont(const wchar_t* fontName, const wchar_t* fontPath);
-// Registration put off until the font registry is first asked for: the
-// registrar runs once then, on the asking thread, before any caller gets the
-// registry (a book whose fonts are all embedded never asks, and listing the
-// system's fonts is a large share of a short command). The registrar may
-// call XEKRegisterFont but not ask for the registry. A second call replaces
-// a registrar that has not run; the last stop drops it. 10 before the start,
-// 5 for null, 0.
+// Registration put off until a font is first looked up or registered: the
+// registrar becomes the shared registry's font source
+// (CFontRegistry::SetFontSource) and runs once then, on the asking thread,
+// before that lookup goes on (a book whose fonts are all embedded never
+// asks, and listing the system's fonts is a large share of a short command).
+// The registrar may call XEKRegisterFont. A source still waiting when
+// another is set runs first; the last stop takes back one that has not run.
+// 10 before the start, 5 for null, 0.
 int XEKDeferFontRegistration(void (*registrar)());
 
 // What the first start set up, unchanged until the last stop; the folders

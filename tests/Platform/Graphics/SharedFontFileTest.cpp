@@ -132,6 +132,51 @@ TEST_F(SharedFontFileTest, OneFamilyNameIsOneFaceFileEverywhere)
     }
 }
 
+int g_sourceRuns = 0;
+
+void RegisterVelmLate()
+{
+    ++g_sourceRuns;
+    XEKRegisterFont(L"Velm Late", L"/fonts/velm-late.ttf");
+}
+
+void RegisterPdfLate()
+{
+    ++g_sourceRuns;
+    DPKSetSetting(L"Pdf Late", L"/fonts/pdf-late.ttf");
+}
+
+// Putting registration off is one mechanism, the shared registry's font
+// source, whichever engine's call sets it: a source of one engine is not
+// lost when the other sets its own, both are found through either engine,
+// and a stop takes back only its own engine's waiting source.
+TEST_F(SharedFontFileTest, BothEnginesPutRegistrationOffThroughTheRegistry)
+{
+    g_sourceRuns = 0;
+    CFontRegistry* registry = DPKGetFontRegistry();
+    ASSERT_EQ(DPKSetFontSource(&RegisterPdfLate), kDPKOk);
+    ASSERT_EQ(XEKDeferFontRegistration(&RegisterVelmLate), 0);
+    EXPECT_EQ(g_sourceRuns, 1);
+    EXPECT_EQ(registry->IsSourcePending(), 1);
+    CWideString path;
+    ASSERT_EQ(registry->FindFontFile(L"Velm Late", path, nullptr), 1);
+    EXPECT_EQ(g_sourceRuns, 2);
+    ASSERT_EQ(XEKGetFontRegistry()->FindFontFile(L"Pdf Late", path, nullptr), 1);
+    EXPECT_EQ(std::wstring(path.GetString()), L"/fonts/pdf-late.ttf");
+
+    ASSERT_EQ(XEKDeferFontRegistration(&RegisterVelmLate), 0);
+    ASSERT_EQ(DPKDestroy(), kDPKOk);
+    EXPECT_EQ(registry->IsSourcePending(), 1);
+    ASSERT_EQ(DPKInit(m_root.c_str(), nullptr, nullptr), kDPKOk);
+    ASSERT_EQ(DPKSetFontSource(&RegisterPdfLate), kDPKOk);
+    EXPECT_EQ(g_sourceRuns, 3);
+    ASSERT_EQ(DPKDestroy(), kDPKOk);
+    EXPECT_EQ(registry->IsSourcePending(), 0);
+    ASSERT_EQ(DPKInit(m_root.c_str(), nullptr, nullptr), kDPKOk);
+    registry->FindFontFile(L"Pdf Late", path, nullptr);
+    EXPECT_EQ(g_sourceRuns, 3);
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID

@@ -3,7 +3,9 @@
 // caches and whose face requester opens its faces): the faces fonts of the
 // document were realised to (each under an integer key), the three default
 // faces, and one current face at a time for glyph lookup, glyph rendering
-// and metrics.
+// and metrics. Metrics, boxes, advances, vertical forms, outlines and
+// coverage are read from the faces by the engine's font code
+// (Engine/Render/Font), as the other caches read them.
 //
 // Keys: resource IDs (0 and above) for the document's fonts; -10000, -10001
 // and -10002 for the ANSI, GB and Big5 defaults; -9999 upward for faces
@@ -34,6 +36,7 @@
 #include "Engine/Layout/LayoutTypes.h"
 #include "Engine/Render/Font/FaceSource.h"
 #include "Engine/Render/Font/FontCache.h"
+#include "Engine/Render/Font/GlyphMetrics.h"
 #include "Engine/Render/Font/GsubTable.h"
 #include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "Engine/VELM/PageContent/Fonts/EUCodeTable.h"
@@ -68,9 +71,8 @@ struct XEKFaceEntry : CFaceSource {
     bool symbolCharmap = false;
     bool needsEUConversion = false;
     // Unscaled horizontal advances by glyph index, each read from the face
-    // once when first asked for: measuring a page asks the same few glyphs
-    // again and again.
-    std::vector<int32_t> advances;
+    // once when first asked for.
+    CGlyphAdvances advances;
     // Glyph indexes by code in the face's character map, kept in a
     // direct-mapped table as they are first looked up (code in the high
     // half, glyph in the low): the cache manager's lookup of the same few
@@ -92,13 +94,10 @@ struct XEKGlyphBitmap {
     FT_Glyph bitmapGlyph = nullptr;  // owned
 };
 
-// A glyph's metrics are the layout's own record: what the document's fonts
-// measure goes to the layout as it is.
+// A glyph's metrics and box are the engine's font records: what the
+// document's fonts measure goes to the layout as it is.
 using XEKGlyphMetrics = GlyphMetrics;
-
-struct XEKGlyphBox {
-    double left = 0, bottom = 0, right = 0, top = 0;
-};
+using XEKGlyphBox = GlyphBox;
 
 class CXEKFontCache {
 public:

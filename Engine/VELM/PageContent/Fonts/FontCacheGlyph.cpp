@@ -14,6 +14,8 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Device/IDrawPath.h"
+#include "Engine/Render/Font/GlyphCoverage.h"
+#include "Engine/Render/Font/GlyphOutline.h"
 
 namespace {
 
@@ -71,81 +73,41 @@ constexpr double kFontCacheGlyphPi = 3.141592653589793;
 
 FT_Fixed ToFixed(double v) { return FT_Fixed(std::lround(v * 65536.0)); }
 
-// The outline walk into a device path.
-struct OutlineSink {
-    IDrawPath* path;
-    double pa, pb, pc, pd, e, f;
-    CDoubleVector Map(const FT_Vector* v) const
+// The outline walk into a device path: quadratic curves stay quadratic.
+class PathSink : public IGlyphOutlineSink {
+public:
+    explicit PathSink(IDrawPath* path) : m_path(path) {}
+    void Move(const GlyphPoint& to) override
     {
-        const double x = v->x / 64.0;
-        const double y = v->y / 64.0;
-        return CDoubleVector(pa * x + pc * y + e, pb * x + pd * y + f);
+        m_path->Close();
+        m_path->MoveTo(to.x, to.y);
     }
+    void Line(const GlyphPoint&, const GlyphPoint& to) override { m_path->LineTo(to.x, to.y); }
+    void Quad(const GlyphPoint&, const GlyphPoint& control, const GlyphPoint& to) override
+    {
+        const CDoubleVector c(control.x, control.y);
+        const CDoubleVector p(to.x, to.y);
+        m_path->QuadTo(&c, &p);
+    }
+    void Cubic(const GlyphPoint&, const GlyphPoint& control1, const GlyphPoint& control2,
+               const GlyphPoint& to) override
+    {
+        const CDoubleVector c1(control1.x, control1.y);
+        const CDoubleVector c2(control2.x, control2.y);
+        const CDoubleVector p(to.x, to.y);
+        m_path->CubicTo(&c1, &c2, &p);
+    }
+
+private:
+    IDrawPath* m_path;
 };
 
-int MoveTo(const FT_Vector* to, void* user)
-{
-    auto* sink = static_cast<OutlineSink*>(user);
-    sink->path->Close();
-    const CDoubleVector p = sink->Map(to);
-    sink->path->MoveTo(p.x, p.y);
-    return 0;
-}
-
-int LineTo(const FT_Vector* to, void* user)
-{
-    auto* sink = static_cast<OutlineSink*>(user);
-    const CDoubleVector p = sink->Map(to);
-    sink->path->LineTo(p.x, p.y);
-    return 0;
-}
-
-int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
-{
-    auto* sink = static_cast<OutlineSink*>(user);
-    const CDoubleVector c = sink->Map(control);
-    const CDoubleVector p = sink->Map(to);
-    sink->path->QuadTo(&c, &p);
-    return 0;
-}
-
-int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
-{
-    auto* sink = static_cast<OutlineSink*>(user);
-    const CDoubleVector c1 = sink->Map(control1);
-    const CDoubleVector c2 = sink->Map(control2);
-    const CDoubleVector p = sink->Map(to);
-    sink->path->CubicTo(&c1, &c2, &p);
-    return 0;
-}
-
-// Marks a glyph of the advance table not read yet.
-constexpr int32_t kAdvanceUnread = INT32_MIN;
-
-// The glyph's advance in font units: from the entry's table when it was read
-// before, else from the face (and kept). False when the face cannot say.
+// The glyph's advance in font units, from the entry's table of the face.
 bool UnscaledAdvance(XEKFaceEntry* entry, FT_Face face, uint32_t glyph, FT_Fixed* advance)
 {
-    if (entry == nullptr || face == nullptr || face->num_glyphs <= 0 || glyph >= uint32_t(face->num_glyphs))
+    if (entry == nullptr)
         return face != nullptr && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) == 0;
-    if (entry->advances.size() != size_t(face->num_glyphs)) {
-        try {
-            entry->advances.assign(size_t(face->num_glyphs), kAdvanceUnread);
-        } catch (const std::bad_alloc&) {
-            entry->advances.clear();
-            return FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) == 0;
-        }
-    }
-    int32_t& known = entry->advances[glyph];
-    if (known != kAdvanceUnread) {
-        *advance = known;
-        return true;
-    }
-    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) != 0)
-        return false;
-    if (*advance > kAdvanceUnread && *advance <= INT32_MAX)
-        known = int32_t(*advance);
-    return true;
+    return entry->advances.Get(face, glyph, advance);
 }
 
 constexpr size_t kGlyphMemoSlots = 4096;
@@ -207,10 +169,8 @@ uint32_t CXEKFontCache::LookupGlyph(int character, bool vertical, bool* substitu
         return glyph;
     if (!entry->verticalForms && !entry->verticalTried && m_currentFace != nullptr) {
         entry->verticalTried = true;
-        auto table = std::make_unique<CGsubTable>();
-        table->Load(m_currentFace);
-        table->InitVertical();
-        if (!table->GetLookupResults().empty())
+        std::unique_ptr<CGsubTable> table = CGsubTable::ReadVerticalForms(m_currentFace);
+        if (table && !table->GetLookupResults().empty())
             entry->verticalForms = std::move(table);
     }
     if (entry->verticalForms) {
@@ -256,23 +216,7 @@ int CXEKFontCache::GetGlyphBox(XEKGlyphBox* box, int character, bool vertical)
         return 0;
     *box = XEKGlyphBox{0, -0.3, 1.0, 0.95};
     const uint32_t glyph = LookupGlyph(character, vertical, nullptr);
-    if (glyph == 0 || m_currentFace == nullptr || m_currentFace->units_per_EM == 0)
-        return 0;
-    if (FT_Load_Glyph(m_currentFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
-        return 0;
-    FT_Glyph loaded = nullptr;
-    if (FT_Get_Glyph(m_currentFace->glyph, &loaded) != 0)
-        return 0;
-    int result = 0;
-    if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
-        FT_BBox cbox;
-        FT_Outline_Get_CBox(&reinterpret_cast<FT_OutlineGlyph>(loaded)->outline, &cbox);
-        const double em = m_currentFace->units_per_EM;
-        *box = XEKGlyphBox{cbox.xMin / em, cbox.yMin / em, cbox.xMax / em, cbox.yMax / em};
-        result = 1;
-    }
-    FT_Done_Glyph(loaded);
-    return result;
+    return glyph != 0 && LoadGlyphEmBox(m_currentFace, glyph, box) ? 1 : 0;
 }
 
 bool CXEKFontCache::HasVerticalMetrics(const XEKFontRequest& request)
@@ -383,11 +327,8 @@ int CXEKFontCache::TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitm
             return EngineResult::kFailed;
         // Converted levels run 0..levels-1; coverage runs 0..255.
         const int levels = source.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : source.num_grays;
-        if (levels > 1 && levels < 256) {
-            const size_t bytes = size_t(m_conversion.rows) * size_t(std::abs(m_conversion.pitch));
-            for (size_t i = 0; i < bytes; ++i)
-                m_conversion.buffer[i] = uint8_t(m_conversion.buffer[i] * 255 / (levels - 1));
-        }
+        StretchCoverage(m_conversion.buffer, int(m_conversion.width), int(m_conversion.rows), m_conversion.pitch,
+                        levels);
         bitmap->lcdMode = 0;
         bitmap->width = int(m_conversion.width);
         bitmap->rows = int(m_conversion.rows);
@@ -423,14 +364,7 @@ int CXEKFontCache::RenderBitmap(const XEKFontRequest& request, uint32_t glyph, c
             FTC_SBit sbit = nullptr;
             if (FTC_SBitCache_LookupScaler(m_sbitCache, &m_scaler, m_loadFlags, glyph, &sbit, nullptr) == 0 &&
                 sbit != nullptr && sbit->buffer != nullptr && sbit->width > 0 && sbit->height > 0) {
-                FT_Bitmap source;
-                FT_Bitmap_Init(&source);
-                source.width = sbit->width;
-                source.rows = sbit->height;
-                source.pitch = sbit->pitch;
-                source.buffer = sbit->buffer;
-                source.pixel_mode = sbit->format;
-                source.num_grays = static_cast<unsigned short>(sbit->max_grays + 1);
+                const FT_Bitmap source = BitmapOfSmallBitmap(sbit);
                 if (left != nullptr)
                     *left = sbit->left;
                 if (top != nullptr)
@@ -706,9 +640,9 @@ int CXEKFontCache::EmitOutline(const XEKFontRequest& request, uint32_t glyph, ID
     }
     int result = EngineResult::kOk;
     if (outline->format == FT_GLYPH_FORMAT_OUTLINE && path != nullptr) {
-        OutlineSink sink{path, p.pa, p.pb, p.pc, p.pd, p.e, p.f};
-        FT_Outline_Funcs funcs{&MoveTo, &LineTo, &ConicTo, &CubicTo, 0, 0};
-        if (FT_Outline_Decompose(&reinterpret_cast<FT_OutlineGlyph>(outline)->outline, &funcs, &sink) != 0)
+        PathSink sink(path);
+        const double m[6] = {p.pa, p.pb, p.pc, p.pd, p.e, p.f};
+        if (WalkGlyphOutline(&reinterpret_cast<FT_OutlineGlyph>(outline)->outline, m, sink) != 0)
             result = kOutlineDecompose;
         path->Close();
     }
@@ -746,7 +680,7 @@ int CXEKFontCache::FontMetric(const XEKFontRequest& request, double* value, int 
         return EngineResult::kInvalidArgument;
     auto metric = [&]() {
         const FT_Face face = m_currentFace;
-        const double em = face->units_per_EM != 0 ? face->units_per_EM : 1000;
+        const double em = FaceEmUnits(face);
         const double v = which == 0 ? face->ascender
                          : which == 1 ? face->descender
                          : which == 2 ? face->height
@@ -800,14 +734,9 @@ int CXEKFontCache::GlyphMetricsByIndex(const XEKFontRequest& request, uint32_t g
         return kGlyphMetricsGlyph;
     double sx = 1, sy = 1;
     CFloatMatrix::GetScale(transform, sx, sy);
-    if (FT_Load_Glyph(m_currentFace, glyph, FT_LOAD_NO_SCALE) != 0)
+    const double em = FaceEmUnits(m_currentFace);
+    if (LoadGlyphMetrics(m_currentFace, glyph, request.size * sx / em, request.size * sy / em, metrics) != 0)
         return kGlyphMetricsLoad;
-    const FT_Glyph_Metrics& m = m_currentFace->glyph->metrics;
-    const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
-    const double kx = request.size * sx / em;
-    const double ky = request.size * sy / em;
-    *metrics = XEKGlyphMetrics{m.width * kx,        m.height * ky,       m.horiBearingX * kx, m.horiBearingY * ky,
-                               m.horiAdvance * kx,  m.vertBearingX * kx, m.vertBearingY * ky, m.vertAdvance * ky};
     return EngineResult::kOk;
 }
 
@@ -840,7 +769,7 @@ int CXEKFontCache::GlyphAdvanceByIndex(const XEKFontRequest& request, uint32_t g
         return kAdvanceByIndexLoad;
     double sx = 1, sy = 1;
     CFloatMatrix::GetScale(transform, sx, sy);
-    const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
+    const double em = FaceEmUnits(m_currentFace);
     if (vertical)
         metrics->vertAdvance = advance * request.size * sy / em;
     else
@@ -891,7 +820,7 @@ int CXEKFontCache::CharAdvance(const XEKFontRequest& request, int character, dou
     FT_Fixed advance = 0;
     if (!UnscaledAdvance(m_currentEntry, m_currentFace, glyph, &advance))
         return kAdvanceStep;
-    const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
+    const double em = FaceEmUnits(m_currentFace);
     *value = advance * request.size / em;
     return EngineResult::kOk;
 }
@@ -903,7 +832,7 @@ int CXEKFontCache::CharAscent(const XEKFontRequest& request, int character, doub
     FT_Glyph_Metrics m;
     const int result = UnscaledGlyph(request, character, &m, kAscentSelect, kAscentGlyph, kAscentStep);
     if (result == EngineResult::kOk)
-        *value = m.horiBearingY * request.size / (m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000);
+        *value = m.horiBearingY * request.size / FaceEmUnits(m_currentFace);
     return result;
 }
 
@@ -914,8 +843,7 @@ int CXEKFontCache::CharDescent(const XEKFontRequest& request, int character, dou
     FT_Glyph_Metrics m;
     const int result = UnscaledGlyph(request, character, &m, kDescentSelect, kDescentGlyph, kDescentStep);
     if (result == EngineResult::kOk)
-        *value = (m.height - m.horiBearingY) * request.size /
-                 (m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000);
+        *value = (m.height - m.horiBearingY) * request.size / FaceEmUnits(m_currentFace);
     return result;
 }
 
@@ -933,7 +861,7 @@ int CXEKFontCache::GetKerning(const XEKFontRequest& request, int first, int seco
     FT_Vector kerning{0, 0};
     if (FT_Get_Kerning(m_currentFace, left, right, FT_KERNING_UNSCALED, &kerning) != 0)
         return kKerningStep;
-    const double em = m_currentFace->units_per_EM != 0 ? m_currentFace->units_per_EM : 1000;
+    const double em = FaceEmUnits(m_currentFace);
     *value = kerning.x * request.size / em;
     return EngineResult::kOk;
 }

@@ -142,6 +142,26 @@ TEST_F(MPFontEngineTest, FacesComeFromAZeroFillingLibrary)
     EXPECT_EQ(engine.DoneEngine(), 0);
 }
 
+// Without a cache of the caller's, the engine starts no FreeType library of
+// its own: its faces are the process cache's, whose driver a face of another
+// library would not share.
+TEST_F(MPFontEngineTest, WithoutACacheFacesComeFromTheProcessCache)
+{
+    CFontCache& process = CFontCache::Process();
+    FT_Face probe = process.OpenFaceOfFile(latin.WidePath().c_str(), 0);
+    ASSERT_NE(probe, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        CMPFontEngine engine(kLayoutUnitPixel, 0);
+        ASSERT_EQ(engine.InitEngine(), 0);
+        ASSERT_EQ(engine.SelectFontFile(latin.WidePath().c_str(), 10, 1, 1), 1);
+        EXPECT_EQ(engine.GetCurrentFace()->driver, probe->driver);
+        EXPECT_EQ(engine.DoneEngine(), 0);
+    }
+    // The engines' ends left the process cache working.
+    EXPECT_TRUE(process.HasLibrary());
+    process.CloseFace(probe);
+}
+
 TEST_F(MPFontEngineTest, VerticalGlyphFromGsub)
 {
     CMPFontEngine engine(kLayoutUnitPixel, 0);

@@ -148,34 +148,42 @@ void RegisterOtherFont()
     XEKRegisterFont(L"Other", L"/fonts/other.ttf");
 }
 
-TEST_F(XEKEngineTest, PutOffRegistrationRunsOnceWhenTheRegistryIsFirstAskedFor)
+TEST_F(XEKEngineTest, PutOffRegistrationRunsOnceAtTheFirstLookup)
 {
     g_deferredRuns = 0;
     EXPECT_EQ(XEKDeferFontRegistration(&RegisterLateFont), kNotInitialised);
     ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
     EXPECT_EQ(XEKDeferFontRegistration(nullptr), kInvalidArgument);
-    // A second registrar before the first ran takes its place.
-    ASSERT_EQ(XEKDeferFontRegistration(&RegisterOtherFont), 0);
     ASSERT_EQ(XEKDeferFontRegistration(&RegisterLateFont), 0);
-    EXPECT_EQ(g_deferredRuns, 0);
     CFontRegistry* registry = XEKGetFontRegistry();
     ASSERT_NE(registry, nullptr);
-    EXPECT_EQ(g_deferredRuns, 1);
+    EXPECT_EQ(g_deferredRuns, 0);
+    EXPECT_EQ(registry->IsSourcePending(), 1);
     CWideString path;
     ASSERT_TRUE(registry->FindFontFile(L"Late", path, nullptr));
     EXPECT_EQ(path, L"/fonts/late.ttf");
-    EXPECT_FALSE(registry->FindFontFile(L"Other", path, nullptr));
-    EXPECT_EQ(XEKGetFontRegistry(), registry);
+    EXPECT_EQ(g_deferredRuns, 1);
+    ASSERT_TRUE(registry->FindFontFile(L"Late", path, nullptr));
     EXPECT_EQ(g_deferredRuns, 1);
 
-    // The last stop drops a registrar that never ran.
+    // A second registrar set while the first waits lets the first run: the
+    // registry is the process's, and the first may be another engine's.
+    ASSERT_EQ(XEKDeferFontRegistration(&RegisterOtherFont), 0);
+    ASSERT_EQ(XEKDeferFontRegistration(&RegisterLateFont), 0);
+    EXPECT_EQ(g_deferredRuns, 2);
+    EXPECT_TRUE(registry->FindFontFile(L"Other", path, nullptr));
+    EXPECT_EQ(g_deferredRuns, 3);
+
+    // The last stop takes back a registrar that never ran.
     ASSERT_EQ(XEKDeferFontRegistration(&RegisterOtherFont), 0);
     ASSERT_EQ(XEKTerminate(), 0);
+    EXPECT_EQ(g_deferredRuns, 3);
     ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
     registry = XEKGetFontRegistry();
     ASSERT_NE(registry, nullptr);
-    EXPECT_EQ(g_deferredRuns, 1);
-    EXPECT_FALSE(registry->FindFontFile(L"Other", path, nullptr));
+    EXPECT_EQ(registry->IsSourcePending(), 0);
+    registry->FindFontFile(L"Late", path, nullptr);
+    EXPECT_EQ(g_deferredRuns, 3);
 }
 
 TEST_F(XEKEngineTest, PackageFilesAreMadeOnlyWhileStarted)
