@@ -17,6 +17,7 @@
 #include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Resource/Resources.h"
 
 namespace {
 
@@ -459,6 +460,23 @@ CDPKAnnotation* CDPKPage::HitTestLink(double x, double y, DPKRect* rectangle, CD
     return nullptr;
 }
 
+CDPKGState* CDPKPage::FreshAnnotState(const CDPKGState* pageState)
+{
+    void* block = CDPKGState::Create();
+    if (block == nullptr || pageState == nullptr)
+        return CDPKGState::CopyFrom(block, pageState);
+    CDPKGState* state = CDPKGState::Construct(block, pageState->rotation, pageState->pageBox);
+    if (state == nullptr)
+        return nullptr;
+    state->baseMatrix = pageState->baseMatrix;
+    state->ctm = pageState->baseMatrix;
+    if (CDPKResources* resources = m_interpreter.GetResources(); resources != nullptr) {
+        state->fillColorSpace = resources->GetColorSpace("DeviceGray");
+        state->strokeColorSpace = resources->GetColorSpace("DeviceGray");
+    }
+    return state;
+}
+
 void CDPKPage::RenderAnnotContent()
 {
     if (m_annotList == nullptr || m_renderCache == nullptr)
@@ -479,8 +497,9 @@ void CDPKPage::RenderAnnotContent()
         // A hidden annotation keeps its batch, so that showing it again is a
         // matter of the flag.
         batch->visible = annotation->IsShown() ? 1 : 0;
-        void* block = CDPKGState::Create();
-        CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;
+        // Each appearance starts from the page's first state, not from what
+        // the page content or the appearance before it left.
+        CDPKGState* state = FreshAnnotState(pageState);
         // Without resources of its own an appearance takes the page's.
         appearance->Draw(m_renderCache.get(), nullptr, state, m_parser, nullptr, m_interpreter.GetResources());
     }

@@ -5,6 +5,7 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
+#include "Engine/PDF/Graphics/DeviceColorSpace.h"
 #include "Engine/PDF/Render/PageRenderer.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
@@ -54,6 +55,7 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
     job.drawn = 0;
     for (int n = 0; document != nullptr && job.device != nullptr && n < job.count; ++n) {
         DPKRenderRequest& request = job.requests[n];
+        const CDPKGreyTargetScope grey(request.greyTarget != 0);
         IDPKPage* pageInterface =
             job.heldPage != nullptr && job.count == 1 ? job.heldPage : document->GetPage(request.page);
         if (pageInterface == nullptr)
@@ -100,6 +102,8 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
                 for (int i = 0; i < cache->GetItemCount(); ++i) {
                     DPKPaintedItem item;
                     cache->GetItem(i, item);
+                    if (cache->StartsClean(i))
+                        renderer->ResetCanvas();
                     if (item.object != nullptr)
                         renderer->DrawItem(item, request, context, job.progress, request.renderFlags, job.quiet != 0,
                                            job.passThrough);
