@@ -99,11 +99,14 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
                 context = job.device->BeginGroup(context, request.left, request.top, request.right, request.bottom);
             if (renderer->BeginPage(request, context, job.device, job.progress, 0, box,
                                     page->Interpreter().GetRecorder(), job.quiet != 0, job.passThrough) != 0) {
+                int clean = cache->NextCleanStart(0);
                 for (int i = 0; i < cache->GetItemCount(); ++i) {
                     DPKPaintedItem item;
                     cache->GetItem(i, item);
-                    if (cache->StartsClean(i))
+                    if (i == clean) {
                         renderer->ResetCanvas();
+                        clean = cache->NextCleanStart(i + 1);
+                    }
                     if (item.object != nullptr)
                         renderer->DrawItem(item, request, context, job.progress, request.renderFlags, job.quiet != 0,
                                            job.passThrough);

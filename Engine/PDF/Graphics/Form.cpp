@@ -247,8 +247,10 @@ void CDPKForm::ClipToBBox(IPDFDrawDevice* device, CDrawCanvas* context, const DP
     DPKMatrix toDevice;
     DPKMultiplyMatrix(m_matrix, state.ctm, formToPage);
     DPKMultiplyMatrix(formToPage, objectMatrix, toDevice);
-    const double corners[4][2] = {
-        {m_bbox.left, m_bbox.bottom}, {m_bbox.right, m_bbox.bottom}, {m_bbox.right, m_bbox.top}, {m_bbox.left, m_bbox.top}};
+    const double corners[4][2] = {{m_bbox.left, m_bbox.bottom},
+                                  {m_bbox.right, m_bbox.bottom},
+                                  {m_bbox.right, m_bbox.top},
+                                  {m_bbox.left, m_bbox.top}};
     float points[8];
     for (int i = 0; i < 4; ++i) {
         double x = 0, y = 0;

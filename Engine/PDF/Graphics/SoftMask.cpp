@@ -91,8 +91,8 @@ void DPKTakeSoftMaskGroup(DPKSoftMask& mask, CRasterBitmap& group, int left, int
             const uint32_t p = row[x];
             // A luminosity group lies over its opaque backdrop: its colours
             // need no unpremultiplying.
-            const uint8_t value = mask.alpha ? static_cast<uint8_t>(p >> 24)
-                                             : MaskLuminosity(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+            const uint8_t value =
+                mask.alpha ? static_cast<uint8_t>(p >> 24) : MaskLuminosity(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
             out[x] = table[value];
         }
     }

@@ -10,8 +10,8 @@
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Graphics/Path.h"
-#include "Engine/PDF/Graphics/SoftMask.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
+#include "Engine/PDF/Graphics/SoftMask.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
@@ -192,7 +192,8 @@ void CDPKPageRenderer::DrawInLayer(const DPKPaintedItem& item, const DPKSoftMask
     if (mask != nullptr)
         DPKApplySoftMask(*mask, layer->Raster(), left, top);
     if (group != nullptr) {
-        const bool strokesOnly = path != nullptr && (path->paintOp == kDPKPaintStroke || path->paintOp == kDPKPaintCloseStroke);
+        const bool strokesOnly =
+            path != nullptr && (path->paintOp == kDPKPaintStroke || path->paintOp == kDPKPaintCloseStroke);
         KnockOut(group->Raster(), layer->Raster(), strokesOnly ? item.state->strokeAlpha : item.state->fillAlpha);
     } else {
         m_device->DrawBitmapAlpha(context, left, top, 1.0, layer.get());

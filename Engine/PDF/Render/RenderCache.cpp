@@ -256,10 +256,12 @@ void CDPKRenderCache::MarkCleanStart()
     }
 }
 
-bool CDPKRenderCache::StartsClean(int index) const
+int CDPKRenderCache::NextCleanStart(int from) const
 {
     const CCacheMutexGuard scope(m_lock);
-    return std::binary_search(m_cleanStarts.begin(), m_cleanStarts.end(), static_cast<size_t>(index));
+    const size_t first = static_cast<size_t>(std::max(from, 0));
+    const auto found = std::lower_bound(m_cleanStarts.begin(), m_cleanStarts.end(), first);
+    return found != m_cleanStarts.end() ? static_cast<int>(*found) : -1;
 }
 
 int CDPKRenderCache::GetItemCount() const

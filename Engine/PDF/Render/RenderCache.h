@@ -74,10 +74,10 @@ public:
 
     // 0 while the cache is not ready and the page needs a group.
     int GetItemCount() const;
-    // Whether the item at index starts an annotation's items: each
-    // annotation is drawn from the device state the page started with,
-    // whatever clip the page content or the annotation before it left.
-    bool StartsClean(int index) const;
+    // The first index from `from` on where an annotation's items start, or
+    // -1: each annotation is drawn from the device state the page started
+    // with, whatever clip the page content or the annotation before it left.
+    int NextCleanStart(int from) const;
     // A copy; out of range gives an item without object and state.
     void GetItem(int index, DPKPaintedItem& out) const;
     void ClearItems();

@@ -130,15 +130,24 @@ TEST_F(GroupDrawTest, SoftMasksScaleWhatIsPaintedUnderThem)
         {"transfer", "/S/Luminosity/TR<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 2>>", "", 191, 255},
         // A shading painted under the mask is masked as a path is.
         {"shading", "/S/Luminosity", "q /M gs 0 0 200 100 re W n /Sh sh Q", 128, 255},
+        // A knockout group of two half-black rectangles meeting over x
+        // 60..120, masked as a whole: half of half everywhere, the overlap
+        // included.
+        {"knockout-group", "/S/Luminosity", "q /M gs /K Do Q", 191, 255},
         // An ExtGState with /SMask /None ends the mask.
         {"none", "/S/Luminosity", "q /M gs /N gs 0 g 0 0 200 100 re f Q", 0, 0},
     };
     for (const auto& c : cases) {
         PdfTestPage page{c.content.empty() ? "q /M gs 0 g 0 0 200 100 re f Q" : c.content};
-        page.resources = "<</ExtGState<</M<</SMask<<" + c.mask + "/G 5 0 R>>>>/N<</SMask/None>>>>"
+        page.resources = "<</ExtGState<</M<</SMask<<" + c.mask +
+                         "/G 5 0 R>>>>/N<</SMask/None>>>>"
                          "/Shading<</Sh<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 0 200 0]/Function"
-                         "<</FunctionType 2/Domain[0 1]/C0[0]/C1[0]/N 1>>>>>>>>";
-        const auto target = Draw(PdfPagesFile({page}, "", {{5, FormBody(group, "0.5 g 0 0 100 100 re f")}}));
+                         "<</FunctionType 2/Domain[0 1]/C0[0]/C1[0]/N 1>>>>>>/XObject<</K 6 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "",
+            {{5, FormBody(group, "0.5 g 0 0 100 100 re f")},
+             {6, FormBody("/BBox[0 0 200 100]/Resources<</ExtGState<</A<</ca 0.5>>>>>>/Group<</S/Transparency/K true>>",
+                          "/A gs 0 g 0 0 120 100 re f 60 0 140 100 re f")}}));
         ASSERT_NE(target, nullptr) << c.name;
         ExpectGreys(*target, {{10, 50, c.left}, {90, 10, c.left}, {110, 50, c.right}, {190, 90, c.right}},
                     std::string("smask-") + c.name);
@@ -151,10 +160,10 @@ TEST_F(GroupDrawTest, SoftMaskGroupThatKnocksOut)
 {
     PdfTestPage page{"q /M gs 0 g 0 0 200 100 re f Q"};
     page.resources = "<</ExtGState<</M<</SMask<</S/Luminosity/G 5 0 R>>>>>>>>";
-    const auto target = Draw(PdfPagesFile(
-        {page}, "",
-        {{5, FormBody("/BBox[0 0 100 100]/Group<</S/Transparency/CS/DeviceGray/K true>>",
-                      "0.5 g 0 0 100 100 re f 1 g 0 0 50 50 re f")}}));
+    const auto target =
+        Draw(PdfPagesFile({page}, "",
+                          {{5, FormBody("/BBox[0 0 100 100]/Group<</S/Transparency/CS/DeviceGray/K true>>",
+                                        "0.5 g 0 0 100 100 re f 1 g 0 0 50 50 re f")}}));
     ASSERT_NE(target, nullptr);
     ExpectGreys(*target, {{10, 90, 0}, {10, 10, 128}, {90, 90, 128}, {150, 50, 255}}, "smask-knockout");
 }
@@ -213,7 +222,8 @@ TEST_F(GroupDrawTest, FormsAreClippedToTheirBBox)
 
 // Each annotation starts from the page's first state: not clipped by a clip
 // the page content or an appearance before it left without Q, not moved by
-// a leftover cm, not coloured by a leftover colour. The appearance paints
+// a leftover cm, not coloured by a leftover colour; and it is clipped to its
+// appearance's BBox. The appearance paints
 // its whole 50 x 50 box black at Rect [50 25 100 75] (device 50..100,
 // 25..75).
 TEST_F(GroupDrawTest, AnnotationsAreDrawnFromACleanState)
@@ -227,6 +237,11 @@ TEST_F(GroupDrawTest, AnnotationsAreDrawnFromACleanState)
         std::vector<std::pair<int, std::string>> objects;
     } cases[] = {
         {"page-clip", "0 0 10 10 re W n", "[5 0 R]", {{5, square}, {6, black}}},
+        // An appearance painting far beyond its BBox shows only the box.
+        {"beyond-bbox",
+         "",
+         "[5 0 R]",
+         {{5, square}, {6, FormBody("/BBox[0 0 50 50]", "0 g -50 -50 150 150 re f")}}},
         {"page-cm-and-colour",
          "2 0 0 2 30 0 cm 1 0 0 rg",
          "[5 0 R]",
@@ -248,12 +263,12 @@ TEST_F(GroupDrawTest, AnnotationsAreDrawnFromACleanState)
     }
 }
 
-// Shading patterns where they are used: inside a form moved by cm the ramp
-// starts at the form's origin; a stroke paints the ramp (under the pattern
+// Patterns where they are used: inside a form moved by cm a shading's ramp
+// and a tiling's cells start at the form's origin; a stroke paints the ramp (under the pattern
 // Matrix [4 0 0 1 0 0], black at x 0 to white at x 200) inside the stroke's
 // outline; a radial shading of radius 40 under Matrix [2 0 0 1 100 50]
 // fills an ellipse twice as wide as it is high.
-TEST_F(GroupDrawTest, ShadingPatternsFollowTheirSpaces)
+TEST_F(GroupDrawTest, PatternsFollowTheirSpaces)
 {
     const std::string radial = "<</ShadingType 3/ColorSpace/DeviceGray/Coords[0 0 0 0 0 40]/Function<</FunctionType 2"
                                "/Domain[0 1]/C0[0]/C1[1]/N 1>>/Extend[false false]>>";
@@ -269,6 +284,14 @@ TEST_F(GroupDrawTest, ShadingPatternsFollowTheirSpaces)
          "<</PatternType 2/Shading 7 0 R>>",
          {{5, FormBody("/BBox[0 0 100 100]/Resources<</Pattern<</P 6 0 R>>>>", "/Pattern cs /P scn 0 0 100 100 re f")}},
          {{50, 50, 255}, {105, 50, 25, 8}, {125, 50, 128, 8}, {149, 50, 250, 8}, {160, 50, 255}}},
+        // A tiling pattern of 10-unit black bars every 20 units, in a form
+        // moved right by 5: the bars start at x 5.
+        {"tiling-in-form",
+         "q 1 0 0 1 5 0 cm /X Do Q",
+         StreamBody("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20/Resources<<>>",
+                    "0 g 0 0 10 20 re f"),
+         {{5, FormBody("/BBox[0 0 200 100]/Resources<</Pattern<</P 6 0 R>>>>", "/Pattern cs /P scn 0 0 195 100 re f")}},
+         {{2, 50, 255}, {6, 50, 0}, {14, 50, 0}, {16, 50, 255}, {24, 50, 255}, {26, 50, 0}}},
         {"stroke",
          "/Pattern CS /P SCN 20 w 10 50 m 190 50 l S",
          "<</PatternType 2/Shading 7 0 R/Matrix[4 0 0 1 0 0]>>",
@@ -307,7 +330,7 @@ TEST_F(GroupDrawTest, DeviceCmykOnAGreyTarget)
         const char* cmyk;
         int grey;
     } cases[] = {
-        {"0 0 0 1", 0},       {"1 0 0 0", 178},     {"0 1 0 0", 104}, {"0 0 1 0", 227},
+        {"0 0 0 1", 0},         {"1 0 0 0", 178},   {"0 1 0 0", 104}, {"0 0 1 0", 227},
         {"0.5 0.5 0.5 0", 127}, {"0 0 0 0.5", 127}, {"1 1 1 1", 0},   {"0 0 0 0", 255},
     };
     std::string content;
@@ -332,4 +355,4 @@ TEST_F(GroupDrawTest, DeviceCmykOnAGreyTarget)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
