@@ -355,4 +355,4 @@ TEST_F(GroupDrawTest, DeviceCmykOnAGreyTarget)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
