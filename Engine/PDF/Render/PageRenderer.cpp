@@ -148,6 +148,29 @@ void CDPKPageRenderer::DrawInLayer(const DPKPaintedItem& item, const DPKSoftMask
                                    const DPKRect& area, CDrawCanvas* context, int renderFlags, void* passThrough1,
                                    void* passThrough2)
 {
+    // A path that also clips paints into the layer, and clips the canvas
+    // its layer goes onto, where the clip stays for what follows (even when
+    // nothing of its paint can show).
+    auto* path = item.object->GetKind() == kDPKResourcePath ? static_cast<CDPKPath*>(item.object) : nullptr;
+    const int32_t clipOp = path != nullptr ? path->clipOp : kDPKClipNone;
+    if (path != nullptr)
+        path->clipOp = kDPKClipNone;
+    PaintInLayer(item, mask, knockout, area, context, renderFlags, passThrough1, passThrough2);
+    if (path != nullptr) {
+        path->clipOp = clipOp;
+        if (clipOp != kDPKClipNone) {
+            const int32_t paintOp = path->paintOp;
+            path->paintOp = kDPKPaintNone;
+            path->Draw(m_device, context, m_matrix, &area, renderFlags, item.state, passThrough1, passThrough2);
+            path->paintOp = paintOp;
+        }
+    }
+}
+
+void CDPKPageRenderer::PaintInLayer(const DPKPaintedItem& item, const DPKSoftMask* mask, CDPKForm* knockout,
+                                    const DPKRect& area, CDrawCanvas* context, int renderFlags, void* passThrough1,
+                                    void* passThrough2)
+{
     CDrawBitmap* group = knockout != nullptr ? knockout->OpenLayer() : nullptr;
     CDoubleRect bounds;
     if (group != nullptr) {
@@ -180,30 +203,18 @@ void CDPKPageRenderer::DrawInLayer(const DPKPaintedItem& item, const DPKSoftMask
     const CDoubleRect whole(0, 0, width, height);
     m_device->ClipRect(context, &whole, 1);
     m_device->TranslateLayer(context, -left, -top);
-    // A path that also clips paints into the layer, and clips the canvas
-    // its layer goes onto, where the clip stays for what follows.
-    auto* path = item.object->GetKind() == kDPKResourcePath ? static_cast<CDPKPath*>(item.object) : nullptr;
-    const int32_t clipOp = path != nullptr ? path->clipOp : kDPKClipNone;
-    if (path != nullptr)
-        path->clipOp = kDPKClipNone;
     item.object->Draw(m_device, context, m_matrix, &area, renderFlags, item.state, passThrough1, passThrough2);
     m_device->EndLayer();
     m_device->RestoreCanvas(context);
     if (mask != nullptr)
         DPKApplySoftMask(*mask, layer->Raster(), left, top);
     if (group != nullptr) {
+        const auto* path = item.object->GetKind() == kDPKResourcePath ? static_cast<CDPKPath*>(item.object) : nullptr;
         const bool strokesOnly =
             path != nullptr && (path->paintOp == kDPKPaintStroke || path->paintOp == kDPKPaintCloseStroke);
         KnockOut(group->Raster(), layer->Raster(), strokesOnly ? item.state->strokeAlpha : item.state->fillAlpha);
     } else {
         m_device->DrawBitmapAlpha(context, left, top, 1.0, layer.get());
-    }
-    if (path != nullptr && clipOp != kDPKClipNone) {
-        const int32_t paintOp = path->paintOp;
-        path->paintOp = kDPKPaintNone;
-        path->clipOp = clipOp;
-        path->Draw(m_device, context, m_matrix, &area, renderFlags, item.state, passThrough1, passThrough2);
-        path->paintOp = paintOp;
     }
 }
 

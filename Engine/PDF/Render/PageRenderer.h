@@ -59,6 +59,9 @@ private:
     // knockout group's layer (when given).
     void DrawInLayer(const DPKPaintedItem& item, const DPKSoftMask* mask, CDPKForm* knockout, const DPKRect& area,
                      CDrawCanvas* context, int renderFlags, void* passThrough1, void* passThrough2);
+    // DrawInLayer's painting, without the clip a path sets.
+    void PaintInLayer(const DPKPaintedItem& item, const DPKSoftMask* mask, CDPKForm* knockout, const DPKRect& area,
+                      CDrawCanvas* context, int renderFlags, void* passThrough1, void* passThrough2);
 
     MutexHandle m_lock;
     DPKMatrix m_matrix;

@@ -134,6 +134,9 @@ TEST_F(GroupDrawTest, SoftMasksScaleWhatIsPaintedUnderThem)
         // 60..120, masked as a whole: half of half everywhere, the overlap
         // included.
         {"knockout-group", "/S/Luminosity", "q /M gs /K Do Q", 191, 255},
+        // A path that fills where the mask is 0 still clips what follows:
+        // the black fill after it shows nowhere.
+        {"clip-under-mask", "/S/Luminosity", "q /M gs 150 0 50 100 re W f 0 g 0 0 200 100 re f Q", 255, 255},
         // An ExtGState with /SMask /None ends the mask.
         {"none", "/S/Luminosity", "q /M gs /N gs 0 g 0 0 200 100 re f Q", 0, 0},
     };
