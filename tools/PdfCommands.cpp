@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "Engine/Base/EngineResult.h"
@@ -452,7 +453,9 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
 }
 
 // Draws page n whole into pixels; false with the reason when it is not.
-bool DrawPage(IDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
+// grey: only the grey of each pixel is kept.
+bool DrawPage(IDPKDoc& document, int n, int dpi, bool grey, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
+              std::string& why)
 {
     IDPKPage* page = document.GetPage(n);
     if (page == nullptr) {
@@ -488,6 +491,7 @@ bool DrawPage(IDPKDoc& document, int n, int dpi, CPageBuffer& pixels, __EK_BITMA
     request.right = placement.box.right;
     request.top = placement.box.top;
     request.xScale = request.yScale = placement.pixelsPerUnit;
+    request.greyTarget = grey ? 1 : 0;
     // The engine clears the page as it sets it up: one pass over the pixels
     // instead of a clear here and its opaque pass there. Pixels the last
     // page's writer left white need no clear, only the engine's read-only
@@ -510,10 +514,12 @@ int RenderDocument(const CommandRun& run, IDPKDoc& document)
     const int last = std::min(args.lastPage, pages);
     bool failed = false;
     CPageBuffer pixels;
+    const std::string_view output = args.output;
+    const bool grey = output.size() >= 4 && output.substr(output.size() - 4) == ".pgm";
     for (int n = args.firstPage; n <= last; ++n) {
         __EK_BITMAPBUFFER_DEV buffer{};
         std::string why;
-        if (!DrawPage(document, n, args.dpi, pixels, buffer, why)) {
+        if (!DrawPage(document, n, args.dpi, grey, pixels, buffer, why)) {
             std::fprintf(run.err, "orvia render: page %d %s\n", n, why.c_str());
             failed = true;
             continue;

@@ -232,6 +232,9 @@ void CDPKContentInterpreter::SetSoftMask(const CDPKValue& maskValue)
         CDPKResourceObject::DeleteIfOwned(form);
         return;
     }
+    CDPKValue kind;
+    mask->Get(kind, DPKNames::S);
+    record->alpha = kind.IsName() && std::string_view(kind.GetName()) == "Alpha";
     CDPKValue transfer;
     mask->Get(transfer, DPKNames::TR);
     if (transfer.IsDict() || transfer.IsStream())

@@ -54,10 +54,12 @@ bool CDPKForm::Render(IDPKRenderTarget* owner, CDPKGState* parentState, CDPKDisp
     if (state == nullptr)
         return false;
     state->ConcatMatrix(m_matrix.a, m_matrix.b, m_matrix.c, m_matrix.d, m_matrix.e, m_matrix.f);
+    // Patterns used in the form lie in the form's space.
+    state->baseMatrix = state->ctm;
     // Drawn as a group, the form applies the alphas, the blend mode and the
     // soft mask once to the whole group: its content must not apply them a
     // second time to each item.
-    if (DrawsAsGroup(*parentState, m_group != nullptr, false)) {
+    if (DrawsAsGroup(*parentState, m_group != nullptr, false, m_knockout)) {
         state->fillAlpha = 1.0;
         state->strokeAlpha = 1.0;
         state->blendMode = 0;

@@ -1,5 +1,7 @@
 #include "Engine/PDF/Document/Page.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "Engine/PDF/Action/Action.h"
@@ -13,16 +15,52 @@
 #include "Engine/PDF/Document/PageTreeNode.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/Path.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Resource/Resources.h"
 
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
 constexpr char kAnnotContentName[] = "AnnotContent";
 constexpr double kMillimetresPerInch = 25.4;
+
+// An appearance shows nothing outside its BBox: a clip of the box, placed as
+// the appearance is, opens the annotation's batch.
+void AddAppearanceClip(CDPKResourceUseList& batch, const CDPKAnnotAppearance& appearance, const CDPKGState& state)
+{
+    double fit[6];
+    CDPKValue dictValue;
+    DPKStreamDict(dictValue, appearance.Stream());
+    const CDPKDict* dict = dictValue.GetDict();
+    if (dict == nullptr || !appearance.FitMatrix(fit))
+        return;
+    CDPKValue boxValue;
+    dict->Get(boxValue, DPKNames::BBox);
+    const CDPKArray* box = boxValue.GetArray();
+    if (box == nullptr || box->GetCount() != 4)
+        return;
+    const double x0 = box->GetNumberAt(0), y0 = box->GetNumberAt(1);
+    const double x1 = box->GetNumberAt(2), y1 = box->GetNumberAt(3);
+    auto* path = static_cast<CDPKPath*>(CDPKResourceObject::Create(kDPKResourcePath));
+    if (path == nullptr)
+        return;
+    path->AddSegment(kDPKSegmentRect, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+    path->clipOp = kDPKClipNonzero;
+    CDPKGState* clipState = CDPKGState::CopyFrom(CDPKGState::Create(), &state);
+    if (clipState != nullptr) {
+        clipState->RestoreBaseMatrix();
+        clipState->ConcatMatrix(fit[0], fit[1], fit[2], fit[3], fit[4], fit[5]);
+        const DPKPaintedItem item{path, clipState, 0};
+        CDPKRenderCache::AddItems(&batch, &item, 1);
+    }
+    if (path->GetRefCount() == 0)
+        CDPKResourceObject::DeleteIfOwned(path);
+}
 
 } // namespace
 
@@ -459,6 +497,23 @@ CDPKAnnotation* CDPKPage::HitTestLink(double x, double y, DPKRect* rectangle, CD
     return nullptr;
 }
 
+CDPKGState* CDPKPage::FreshAnnotState(const CDPKGState* pageState)
+{
+    void* block = CDPKGState::Create();
+    if (block == nullptr || pageState == nullptr)
+        return CDPKGState::CopyFrom(block, pageState);
+    CDPKGState* state = CDPKGState::Construct(block, pageState->rotation, pageState->pageBox);
+    if (state == nullptr)
+        return nullptr;
+    state->baseMatrix = pageState->baseMatrix;
+    state->ctm = pageState->baseMatrix;
+    if (CDPKResources* resources = m_interpreter.GetResources(); resources != nullptr) {
+        state->fillColorSpace = resources->GetColorSpace("DeviceGray");
+        state->strokeColorSpace = resources->GetColorSpace("DeviceGray");
+    }
+    return state;
+}
+
 void CDPKPage::RenderAnnotContent()
 {
     if (m_annotList == nullptr || m_renderCache == nullptr)
@@ -479,8 +534,11 @@ void CDPKPage::RenderAnnotContent()
         // A hidden annotation keeps its batch, so that showing it again is a
         // matter of the flag.
         batch->visible = annotation->IsShown() ? 1 : 0;
-        void* block = CDPKGState::Create();
-        CDPKGState* state = block != nullptr ? CDPKGState::CopyFrom(block, pageState) : nullptr;
+        // Each appearance starts from the page's first state, not from what
+        // the page content or the appearance before it left.
+        CDPKGState* state = FreshAnnotState(pageState);
+        if (state != nullptr)
+            AddAppearanceClip(*batch, *appearance, *state);
         // Without resources of its own an appearance takes the page's.
         appearance->Draw(m_renderCache.get(), nullptr, state, m_parser, nullptr, m_interpreter.GetResources());
     }

@@ -30,6 +30,7 @@ class CDPKAnnotList;
 class CDPKDoc;
 class CDPKDisplayList;
 class CDPKGraphicsList;
+class CDPKGState;
 class CDPKTextList;
 class CDPKPageTreeNode;
 class CDPKParser;
@@ -84,10 +85,13 @@ public:
     CDPKAnnotList* AnnotList() const { return m_annotList.get(); }
     // After the page's content went into the render cache: one batch
     // "AnnotContent" per annotation with an appearance, in list order, its
-    // appearance drawn under a copy of the page's state; the batch is
+    // appearance drawn under the page's first state (its base matrix,
+    // DeviceGray, every default); the batch is
     // invisible for an annotation hidden by SetVisible or by its Hidden or
     // NoView flag. Called under the page's lock.
     void RenderAnnotContent();
+    // That first state, made from the page's state; null without memory.
+    CDPKGState* FreshAnnotState(const CDPKGState* pageState);
     // Sets the visibility of the render cache's batches again, under the
     // page's lock: optional-content sections from their groups' states,
     // annotation batches from their annotations (hidden by SetVisible or

@@ -5,6 +5,7 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
+#include "Engine/PDF/Graphics/DeviceColorSpace.h"
 #include "Engine/PDF/Render/PageRenderer.h"
 #include "Engine/PDF/Render/RenderCache.h"
 #include "Engine/PDF/Render/RenderRequest.h"
@@ -54,6 +55,7 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
     job.drawn = 0;
     for (int n = 0; document != nullptr && job.device != nullptr && n < job.count; ++n) {
         DPKRenderRequest& request = job.requests[n];
+        const CDPKGreyTargetScope grey(request.greyTarget != 0);
         IDPKPage* pageInterface =
             job.heldPage != nullptr && job.count == 1 ? job.heldPage : document->GetPage(request.page);
         if (pageInterface == nullptr)
@@ -97,9 +99,14 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
                 context = job.device->BeginGroup(context, request.left, request.top, request.right, request.bottom);
             if (renderer->BeginPage(request, context, job.device, job.progress, 0, box,
                                     page->Interpreter().GetRecorder(), job.quiet != 0, job.passThrough) != 0) {
+                int clean = cache->NextCleanStart(0);
                 for (int i = 0; i < cache->GetItemCount(); ++i) {
                     DPKPaintedItem item;
                     cache->GetItem(i, item);
+                    if (i == clean) {
+                        renderer->ResetCanvas();
+                        clean = cache->NextCleanStart(i + 1);
+                    }
                     if (item.object != nullptr)
                         renderer->DrawItem(item, request, context, job.progress, request.renderFlags, job.quiet != 0,
                                            job.passThrough);

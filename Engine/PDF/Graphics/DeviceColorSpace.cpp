@@ -19,7 +19,15 @@ uint8_t InkByte(double v)
     return scaled >= 255 ? 255 : static_cast<uint8_t>(scaled);
 }
 
+thread_local bool t_greyTarget = false;
+
 } // namespace
+
+CDPKGreyTargetScope::CDPKGreyTargetScope(bool grey) : m_previous(t_greyTarget) { t_greyTarget = grey; }
+
+CDPKGreyTargetScope::~CDPKGreyTargetScope() { t_greyTarget = m_previous; }
+
+bool CDPKGreyTargetScope::Active() { return t_greyTarget; }
 
 void DPKGrayToGray(const double* components, double* gray) { gray[0] = DPKClampUnit(components[0]); }
 
@@ -95,6 +103,11 @@ void CDPKDeviceCMYKColorSpace::ToRGB(const double* components, double* rgb, int 
         white = components[i] > -kWhiteTolerance && components[i] < kWhiteTolerance;
     if (white) {
         rgb[0] = rgb[1] = rgb[2] = 1;
+        return;
+    }
+    if (t_greyTarget) {
+        const double ink = 0.3 * components[0] + 0.59 * components[1] + 0.11 * components[2] + components[3];
+        rgb[0] = rgb[1] = rgb[2] = DPKClampUnit(1 - ink);
         return;
     }
     if (forceFormula == 0 && !m_tableUnusable) {

@@ -35,8 +35,10 @@ public:
     CDPKColorSpace* Clone() const override;
     int GetFamily() const override { return kDPKFamilyDeviceCMYK; }
     void ToGray(const double* components, double* gray) const override;
-    // Near-white colours are white; otherwise the CMYK table unless
-    // forceFormula is set or the table is unusable, then the formula.
+    // Near-white colours are white; on a grey target the grey of the inks
+    // (1 - min(1, 0.3 c + 0.59 m + 0.11 y + k)) in all three; otherwise
+    // the CMYK table unless forceFormula is set or the table is unusable,
+    // then the formula.
     void ToRGB(const double* components, double* rgb, int forceFormula) const override;
     void ToCMYK(const double* components, double* cmyk) const override;
     int GetComponentCount() const override { return 4; }
@@ -49,6 +51,21 @@ private:
     CDPKCmykToRgb* m_converter; // engine-wide, not owned
     MutexHandle m_mutex;        // engine-wide, not owned
     bool m_tableUnusable;
+};
+
+// While a scope lives, the thread draws for a target that keeps only the
+// grey of each pixel (its luma): DeviceCMYK colours then become the greys
+// of their inks instead of the table's colours, whose luma is lighter.
+class CDPKGreyTargetScope {
+public:
+    explicit CDPKGreyTargetScope(bool grey);
+    ~CDPKGreyTargetScope();
+    CDPKGreyTargetScope(const CDPKGreyTargetScope&) = delete;
+    CDPKGreyTargetScope& operator=(const CDPKGreyTargetScope&) = delete;
+    static bool Active();
+
+private:
+    bool m_previous;
 };
 
 // Gray and RGB components as the device families convert them; the

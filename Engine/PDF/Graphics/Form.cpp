@@ -7,6 +7,7 @@
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
+#include "Engine/PDF/Graphics/SoftMask.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -31,10 +32,10 @@ int ToByte(double component)
 
 } // namespace
 
-bool CDPKForm::DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues)
+bool CDPKForm::DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues, bool knockout)
 {
     const bool opaque = std::fabs(state.fillAlpha - 1) <= kOpaqueTolerance || deviceValues;
-    return !opaque || sharedGroup || state.softMask != nullptr || state.blendMode >= kDPKBlendMultiply;
+    return !opaque || sharedGroup || knockout || state.softMask != nullptr || state.blendMode >= kDPKBlendMultiply;
 }
 
 void CDPKForm::UseListDeleter::operator()(CDPKResourceUseList* list) const
@@ -89,6 +90,15 @@ bool CDPKForm::Load()
                              matrix->GetNumberAt(3), matrix->GetNumberAt(4), matrix->GetNumberAt(5)};
     else
         m_matrix = DPKMatrix{};
+    // A knockout transparency group: each object inside replaces what the
+    // ones before it painted where it paints.
+    m_knockout = false;
+    dict->Get(value, DPKNames::Group);
+    if (const CDPKDict* group = value.GetDict(); group != nullptr) {
+        CDPKValue knockout;
+        group->Get(knockout, DPKNames::K);
+        m_knockout = knockout.IsBool() && knockout.GetBool();
+    }
     dict->Get(value, DPKNames::Resources);
     if (value.IsDict())
         m_resourcesValue = value;
@@ -148,19 +158,6 @@ void CDPKForm::SetSharedGroup(DPKSoftMask* mask)
     m_group = mask;
 }
 
-int CDPKForm::EvalTransfer(int value, void* record)
-{
-    const auto* mask = static_cast<const DPKSoftMask*>(record);
-    if (mask == nullptr || mask->transfer == nullptr)
-        return value;
-    // Transfer functions map 0..1 to 0..1; the mask's bytes are scaled to
-    // that range and back.
-    double in[CDPKFunction::kMaxValues] = {value / 255.0};
-    double out[CDPKFunction::kMaxValues] = {};
-    mask->transfer->Evaluate(in, out);
-    return ToByte(out[0]);
-}
-
 bool CDPKForm::GroupBox(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
                         const DPKRect* clip, const CDPKGState& state)
 {
@@ -203,11 +200,8 @@ void CDPKForm::OpenGroup(IPDFDrawDevice* device, CDrawCanvas* context)
     if (m_groupBitmap == nullptr)
         return;
     m_layerOpen = true;
-    if (m_group != nullptr) {
-        m_group->box[0] = m_originX;
-        m_group->box[1] = m_originY;
-        m_group->box[2] = m_originX + width;
-        m_group->box[3] = m_originY + height;
+    if (m_group != nullptr && !m_group->alpha) {
+        // A luminosity group is drawn over its backdrop colour.
         const uint32_t color = 0xFF000000u | uint32_t(ToByte(m_group->backdrop[0])) << 16 |
                                uint32_t(ToByte(m_group->backdrop[1])) << 8 | uint32_t(ToByte(m_group->backdrop[2]));
         std::unique_ptr<CDrawBrush> brush(device->CreateSolidBrush(&color));
@@ -225,33 +219,20 @@ void CDPKForm::CloseGroup(IPDFDrawDevice* device, CDrawCanvas* context, const CD
     device->EndLayer();
     device->RestoreCanvas(context);
     m_layerOpen = false;
-    if (m_groupBitmap == nullptr)
-        return;
     if (m_group != nullptr) {
         // The mask group is not painted: its pixels become the mask.
-        delete m_group->bitmap;
-        m_group->bitmap = m_groupBitmap.release();
+        if (m_groupBitmap != nullptr)
+            DPKTakeSoftMaskGroup(*m_group, m_groupBitmap->Raster(), m_originX, m_originY);
+        else
+            DPKTakeEmptySoftMask(*m_group);
+        m_groupBitmap.reset();
         return;
     }
+    if (m_groupBitmap == nullptr)
+        return;
     const double alpha = std::clamp(state.fillAlpha, 0.0, 1.0);
-    const DPKSoftMask* mask = state.softMask;
-    if (mask != nullptr && mask->bitmap != nullptr) {
-        const int dx = m_originX - static_cast<int>(mask->box[0]);
-        const int dy = m_originY - static_cast<int>(mask->box[1]);
-        const CDoubleRect destination(std::max(0, -dx), std::max(0, -dy), m_groupBitmap->GetWidth(),
-                                      m_groupBitmap->GetHeight());
-        const CDoubleRect maskArea(std::max(0, dx), std::max(0, dy), mask->bitmap->GetWidth(),
-                                   mask->bitmap->GetHeight());
-        SoftMaskTransfer transfer{&CDPKForm::EvalTransfer, const_cast<DPKSoftMask*>(mask)};
-        std::unique_ptr<IDrawBitmap> masked(m_groupBitmap->ApplySoftMask(
-            mask->bitmap, &destination, &maskArea, mask->transfer != nullptr ? &transfer : nullptr));
-        if (masked == nullptr)
-            return;
-        DPKSetDeviceBlendMode(state.blendMode, device);
-        device->DrawBitmapAlpha(context, m_originX, m_originY, alpha, static_cast<CDrawBitmap*>(masked.get()));
-        DPKResetDeviceBlendMode(device);
-        return;
-    }
+    if (const DPKSoftMask* mask = state.softMask; mask != nullptr && mask->drawn)
+        DPKApplySoftMask(*mask, m_groupBitmap->Raster(), m_originX, m_originY);
     // Multiply (and every other separable mode) blends the group as a whole
     // through the device's blend mode.
     DPKSetDeviceBlendMode(state.blendMode, device);
@@ -259,24 +240,61 @@ void CDPKForm::CloseGroup(IPDFDrawDevice* device, CDrawCanvas* context, const CD
     DPKResetDeviceBlendMode(device);
 }
 
+void CDPKForm::ClipToBBox(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                          const CDPKGState& state) const
+{
+    DPKMatrix formToPage;
+    DPKMatrix toDevice;
+    DPKMultiplyMatrix(m_matrix, state.ctm, formToPage);
+    DPKMultiplyMatrix(formToPage, objectMatrix, toDevice);
+    const double corners[4][2] = {{m_bbox.left, m_bbox.bottom},
+                                  {m_bbox.right, m_bbox.bottom},
+                                  {m_bbox.right, m_bbox.top},
+                                  {m_bbox.left, m_bbox.top}};
+    float points[8];
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        DPKTransformPoint(corners[i][0], corners[i][1], x, y, toDevice);
+        points[2 * i] = static_cast<float>(x);
+        points[2 * i + 1] = static_cast<float>(y);
+    }
+    // An upright box clips as a rectangle, anything else as its polygon.
+    if (std::fabs(toDevice.b) < kOpaqueTolerance && std::fabs(toDevice.c) < kOpaqueTolerance) {
+        const CDoubleRect box(points[0], points[1], points[4], points[5]);
+        device->ClipRect(context, &box, kFormClipIntersect);
+        return;
+    }
+    const int count = 4;
+    device->ClipPolygons(context, points, &count, 1, 1);
+}
+
 int CDPKForm::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
                    int, CDPKGState* state, void* passThrough1, void*)
 {
-    if (device == nullptr || state == nullptr || m_drawState == kDrawsNothing)
+    if (device == nullptr || state == nullptr)
         return 0;
+    if (m_drawState == kDrawsNothing) {
+        // An empty mask group still masks: with its backdrop alone.
+        if (m_group != nullptr)
+            DPKTakeEmptySoftMask(*m_group);
+        return 0;
+    }
     if (m_drawState != kBracketOpen) {
         m_deviceToken = device->SaveCanvas(context);
         m_layerOpen = false;
-        if (DrawsAsGroup(*state, m_group != nullptr, passThrough1 != nullptr)) {
+        if (DrawsAsGroup(*state, m_group != nullptr, passThrough1 != nullptr, m_knockout)) {
             m_groupBitmap.reset();
             if (GroupBox(device, context, objectMatrix, clip, *state)) {
                 OpenGroup(device, context);
             } else {
                 // Nothing of the group is visible: its items draw nowhere.
+                if (m_group != nullptr)
+                    DPKTakeEmptySoftMask(*m_group);
                 const CDoubleRect none(0, 0, 0, 0);
                 device->ClipRect(context, &none, kFormClipIntersect);
             }
         }
+        ClipToBBox(device, context, objectMatrix, *state);
         m_drawState = kBracketOpen;
         return 1;
     }

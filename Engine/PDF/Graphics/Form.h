@@ -72,14 +72,17 @@ public:
     void SetSharedGroup(DPKSoftMask* mask);
     DPKSoftMask* GetSharedGroup() const { return m_group; }
 
-    // The soft mask's transfer function at a mask value (0..255); record is
-    // the DPKSoftMask.
-    static int EvalTransfer(int value, void* record);
-
     const DPKMatrix& GetMatrix() const { return m_matrix; }
     const DPKRect& GetFormBBox() const { return m_bbox; }
     const DPKRect& GetDeviceBox() const { return m_deviceBox; }
     bool HasWatermark() const { return m_watermark; }
+    // Group /K true.
+    bool IsKnockout() const { return m_knockout; }
+    // While the bracket is open as a group layer: the layer's bitmap and
+    // its device corner; null otherwise.
+    CDrawBitmap* OpenLayer() const { return m_layerOpen ? m_groupBitmap.get() : nullptr; }
+    int LayerLeft() const { return m_originX; }
+    int LayerTop() const { return m_originY; }
     int GetDrawState() const { return m_drawState; }
     const CDPKValue& GetSource() const { return m_source; }
     int GetUseListCount() const { return static_cast<int>(m_useLists.size()); }
@@ -92,13 +95,16 @@ private:
 
     // The items go into a group layer composited as a whole, rather than
     // onto the page one by one.
-    static bool DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues);
+    static bool DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues, bool knockout);
 
     // The group's device box for the matrix, cut to the clip; false when
     // nothing of it is left.
     bool GroupBox(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
                   const CDPKGState& state);
     void OpenGroup(IPDFDrawDevice* device, CDrawCanvas* context);
+    // Nothing the form paints shows outside its BBox.
+    void ClipToBBox(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
+                    const CDPKGState& state) const;
     void CloseGroup(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKGState& state);
 
     // Keyed by the parent state's serial number.
@@ -110,6 +116,7 @@ private:
     DPKRect m_bbox;
     DPKRect m_deviceBox;
     bool m_watermark = false;
+    bool m_knockout = false;
     int m_drawState = kIdle;
     std::unique_ptr<CDrawBitmap> m_groupBitmap;
     DPKSoftMask* m_group = nullptr;

@@ -43,7 +43,6 @@ void DPKReleaseSoftMask(DPKSoftMask* mask)
     if (mask == nullptr || --mask->refCount > 0)
         return;
     delete mask->transfer;
-    delete mask->bitmap;
     if (mask->group != nullptr)
         mask->group->Release();
     delete mask;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Engine/PDF/Graphics/Geometry.h"
 
@@ -22,7 +23,6 @@ class CDPKColorSpace;
 class CDPKFont;
 class CDPKFunction;
 class CDPKResourceObject;
-class CDrawBitmap;
 struct DPKSegmentNode;
 
 // Change-flag bits (the interpreter owns the others).
@@ -45,13 +45,19 @@ struct DPKSoftMask {
     double backdrop[3] = {0, 0, 0};
     // TR, or none.
     CDPKFunction* transfer = nullptr;
+    // S /Alpha: the group's alpha is the mask; otherwise its luminosity over
+    // the backdrop.
+    bool alpha = false;
     // The soft-mask group the gs operator made, one reference held; or none.
     CDPKResourceObject* group = nullptr;
-    // The group as last drawn: its device box (left, top, right, bottom) and
-    // its pixels (owned), which the forms drawn under the mask are masked
-    // with; no bitmap until the group has been drawn.
-    double box[4] = {0, 0, 0, 0};
-    CDrawBitmap* bitmap = nullptr;
+    // The group as last drawn, reduced to one value a pixel (0..255, the
+    // transfer function applied) over a device box (left, top, right,
+    // bottom); outside is the value wherever the group does not reach. Not
+    // drawn until the group has been drawn once.
+    int box[4] = {0, 0, 0, 0};
+    std::vector<uint8_t> values;
+    uint8_t outside = 0;
+    bool drawn = false;
 };
 
 // Decrements the count; at 0 deletes the transfer function, releases the

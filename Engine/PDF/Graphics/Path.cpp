@@ -348,6 +348,25 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
         pen.SetScale(static_cast<float>(penScale), 0.0f);
 }
 
+void CDPKPath::PaintShadingIn(IPDFDrawDevice* device, CDrawCanvas* context, CDrawPath& area, int rule,
+                              CDPKResourceObject* pattern, const DPKMatrix& objectMatrix, const DPKRect* clip,
+                              int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2)
+{
+    device->SaveCanvas(context);
+    device->ClipPath(context, &area, kClipIntersect, rule);
+    // The shading lies in the pattern's space: its Matrix over the default
+    // space of the content it is used in, whatever the current transform at
+    // the fill.
+    const DPKMatrix ctm = state->ctm;
+    DPKMultiplyMatrix(static_cast<CDPKShading*>(pattern)->patternMatrix, state->baseMatrix, state->ctm);
+    {
+        CDeviceBlend blend(device, state->blendMode);
+        pattern->Draw(device, context, objectMatrix, clip, drawFlags, state, passThrough1, passThrough2);
+    }
+    state->ctm = ctm;
+    device->RestoreCanvas(context);
+}
+
 int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix, const DPKRect* clip,
                    int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2)
 {
@@ -373,20 +392,8 @@ int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
             CDPKResourceObject* pattern = state->fillPattern;
             // A shading pattern paints the shading inside the path.
             if (pattern != nullptr && pattern->GetKind() == kDPKResourceShading) {
-                device->SaveCanvas(context);
-                device->ClipPath(context, path.get(), kClipIntersect, rule);
-                {
-                    // The shading lies in the pattern's space: its Matrix
-                    // over the page's default space, whatever the current
-                    // transform at the fill.
-                    const DPKMatrix ctm = state->ctm;
-                    DPKMultiplyMatrix(static_cast<CDPKShading*>(pattern)->patternMatrix, state->baseMatrix,
-                                      state->ctm);
-                    CDeviceBlend blend(device, state->blendMode);
-                    pattern->Draw(device, context, objectMatrix, clip, drawFlags, state, passThrough1, passThrough2);
-                    state->ctm = ctm;
-                }
-                device->RestoreCanvas(context);
+                PaintShadingIn(device, context, *path, rule, pattern, objectMatrix, clip, drawFlags, state,
+                               passThrough1, passThrough2);
             } else if (auto* tiling = dynamic_cast<CDPKTilingPattern*>(pattern); tiling != nullptr) {
                 std::unique_ptr<CDrawBrush> brush(tiling->CreateBrush(device));
                 if (brush != nullptr) {
@@ -411,7 +418,19 @@ int CDPKPath::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
             // A shading stroke pattern strokes with the plain pen; a tiling
             // one with a pen painted by the pattern's brush.
             CDPKResourceObject* pattern = state->strokePattern;
-            plainPen = pattern != nullptr && pattern->GetKind() == kDPKResourceShading;
+            plainPen = false;
+            // A shading stroke pattern paints the shading inside the
+            // stroke's outline.
+            if (pattern != nullptr && pattern->GetKind() == kDPKResourceShading) {
+                std::unique_ptr<CDrawPen> pen(device->CreatePen());
+                if (pen != nullptr) {
+                    SetUpPen(*pen, *state, matrix, passThrough1 != nullptr, length);
+                    CDrawPath outline(*path);
+                    if (outline.Widen(pen.get()) != 0)
+                        PaintShadingIn(device, context, outline, kRuleNonzero, pattern, objectMatrix, clip, drawFlags,
+                                       state, passThrough1, passThrough2);
+                }
+            }
             if (auto* tiling = dynamic_cast<CDPKTilingPattern*>(pattern); tiling != nullptr) {
                 std::unique_ptr<CDrawBrush> brush(tiling->CreateBrush(device));
                 std::unique_ptr<CDrawPen> pen(brush != nullptr ? device->CreatePen() : nullptr);

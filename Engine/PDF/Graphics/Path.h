@@ -98,6 +98,10 @@ private:
     bool BuildDevicePath(CDrawPath& path, const DPKMatrix& matrix, double* length) const;
     void SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix& matrix, bool deviceValues,
                   double pathLength) const;
+    // The shading pattern painted inside the device area under the rule.
+    static void PaintShadingIn(IPDFDrawDevice* device, CDrawCanvas* context, CDrawPath& area, int rule,
+                               CDPKResourceObject* pattern, const DPKMatrix& objectMatrix, const DPKRect* clip,
+                               int drawFlags, CDPKGState* state, void* passThrough1, void* passThrough2);
 
     std::vector<DPKPathRecord> m_records;
     int32_t m_box[4] = {-1, -1, -1, -1};

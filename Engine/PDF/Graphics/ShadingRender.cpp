@@ -341,6 +341,20 @@ int CDPKAxialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const D
 // Rings between circles that move and grow with s: a point takes the colour
 // of the band holding the largest s whose circle passes through it, which
 // is where the later ring covers the earlier ones.
+namespace {
+
+// Whether the matrix maps circles onto circles: a turn and an even scale,
+// mirrored or not.
+bool KeepsCircles(const DPKMatrix& m)
+{
+    const double scale = std::max({std::fabs(m.a), std::fabs(m.b), std::fabs(m.c), std::fabs(m.d)});
+    const double tolerance = 1e-6 * scale;
+    return (std::fabs(m.a - m.d) <= tolerance && std::fabs(m.b + m.c) <= tolerance) ||
+           (std::fabs(m.a + m.d) <= tolerance && std::fabs(m.b - m.c) <= tolerance);
+}
+
+} // namespace
+
 int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix& objectMatrix,
                             const DPKRect*, int, CDPKGState* state, void*, void*)
 {
@@ -414,6 +428,21 @@ int CDPKRadialShading::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const 
             bands.colors.push_back(endColor(1));
         }
     } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    // Under a matrix that does not keep circles circles (a pattern Matrix
+    // scaled unevenly or sheared), the cone is solved in shading space for
+    // each device pixel: the rings are ellipses on the device.
+    if (!KeepsCircles(m)) {
+        DPKMatrix inverse;
+        int px0, py0, px1, py1;
+        if (!DPKInvertMatrix(m, inverse) || !ClipPixels(clip, px0, py0, px1, py1))
+            return 1;
+        const cairo_matrix_t toLocal{inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f};
+        const RadialCone local{x0, y0, x1 - x0, y1 - y0, r0, r1 - r0, sStart, sEnd};
+        DrawPixels(device, context, *state, px0, py0, px1, py1, [&](const ShadingPixels& pixels) {
+            PaintRadialPixels(pixels, local, &toLocal, nullptr, RampOf(bands));
+        });
         return 1;
     }
     // Only the box of the first and the last circle can be painted.

@@ -3,16 +3,20 @@
 // BeginPage to EndPage, so only one page of a document is drawn at once.
 #pragma once
 
+#include <vector>
+
 #include "Engine/Base/Mutex.h"
 #include "Engine/PDF/Graphics/Geometry.h"
 #include "Engine/PDF/Graphics/ResourceUseList.h"
 
 class CDPKClipMask;
+class CDPKForm;
 class CDPKResourceObject;
 class CDrawCanvas;
 class DPKRenderProgress;
 class IPDFDrawDevice;
 struct DPKRenderRequest;
+struct DPKSoftMask;
 
 class CDPKPageRenderer {
 public:
@@ -31,6 +35,9 @@ public:
     // The item's object draws itself under the renderer's matrix. 1.
     virtual int DrawItem(const DPKPaintedItem& item, const DPKRenderRequest& request, CDrawCanvas* context,
                          DPKRenderProgress* progress, int renderFlags, bool quiet, void* passThrough);
+    // The device state BeginPage saved, as it was: what the items drawn
+    // since left (clips, unbalanced saves) is undone.
+    void ResetCanvas();
     // Closes the recorder, restores the device state and unlocks.
     virtual void EndPage();
 
@@ -43,6 +50,19 @@ public:
     const DPKMatrix& DeviceMatrix() const { return m_matrix; }
 
 private:
+    // A form's item opens or closes its bracket; knockout groups opened as
+    // layers are kept while open.
+    void DrawFormBracket(CDPKForm& form, const DPKPaintedItem& item, const DPKRect& area, CDrawCanvas* context,
+                         int renderFlags, void* passThrough1, void* passThrough2);
+    // Draws the item into a layer of its own, scales the layer by the soft
+    // mask (when given) and composites it, or knocks it out into the open
+    // knockout group's layer (when given).
+    void DrawInLayer(const DPKPaintedItem& item, const DPKSoftMask* mask, CDPKForm* knockout, const DPKRect& area,
+                     CDrawCanvas* context, int renderFlags, void* passThrough1, void* passThrough2);
+    // DrawInLayer's painting, without the clip a path sets.
+    void PaintInLayer(const DPKPaintedItem& item, const DPKSoftMask* mask, CDPKForm* knockout, const DPKRect& area,
+                      CDrawCanvas* context, int renderFlags, void* passThrough1, void* passThrough2);
+
     MutexHandle m_lock;
     DPKMatrix m_matrix;
     CDrawCanvas* m_context = nullptr;
@@ -50,4 +70,6 @@ private:
     int m_savedState = 0;
     bool m_hasSavedState = false;
     CDPKClipMask* m_recorder = nullptr;
+    // The knockout groups open as layers, innermost last.
+    std::vector<CDPKForm*> m_knockoutGroups;
 };

@@ -1,5 +1,6 @@
 #include "Engine/PDF/Render/RenderCache.h"
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 
@@ -156,9 +157,13 @@ void CDPKRenderCache::Append(const DPKPaintedItem& item, bool nested)
 void CDPKRenderCache::Fill(bool takeAll)
 {
     std::vector<DPKPaintedItem> taken;
+    // Where each annotation's items start among the taken ones.
+    std::vector<size_t> annotationStarts;
     for (const auto& list : m_lists) {
         if (list->visible == 0)
             continue;
+        if (list->key == CDPKResourceUseList::kKeyAnnotation)
+            annotationStarts.push_back(taken.size());
         for (int i = 0; i < list->Count(); ++i) {
             DPKPaintedItem item;
             list->GetAt(i, item);
@@ -170,9 +175,14 @@ void CDPKRenderCache::Fill(bool takeAll)
     {
         const CCacheMutexGuard scope(m_lock);
         m_items.clear();
+        m_cleanStarts.clear();
     }
     m_nestedItems = 0;
-    for (DPKPaintedItem item : taken) {
+    size_t nextStart = 0;
+    for (size_t t = 0; t < taken.size(); ++t) {
+        DPKPaintedItem item = taken[t];
+        for (; nextStart < annotationStarts.size() && annotationStarts[nextStart] <= t; ++nextStart)
+            MarkCleanStart();
         if (item.object->GetKind() == kDPKResourceForm) {
             // The form runs its content for the item's state now; what it
             // paints goes between the form's two items.
@@ -236,6 +246,24 @@ void CDPKRenderCache::AddNestedItems(const CDPKResourceUseList* list, int depth,
     }
 }
 
+void CDPKRenderCache::MarkCleanStart()
+{
+    const CCacheMutexGuard scope(m_lock);
+    try {
+        if (m_cleanStarts.empty() || m_cleanStarts.back() != m_items.size())
+            m_cleanStarts.push_back(m_items.size());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+int CDPKRenderCache::NextCleanStart(int from) const
+{
+    const CCacheMutexGuard scope(m_lock);
+    const size_t first = static_cast<size_t>(std::max(from, 0));
+    const auto found = std::lower_bound(m_cleanStarts.begin(), m_cleanStarts.end(), first);
+    return found != m_cleanStarts.end() ? static_cast<int>(*found) : -1;
+}
+
 int CDPKRenderCache::GetItemCount() const
 {
     if (m_ready == 0 && m_group != 0)
@@ -257,6 +285,7 @@ void CDPKRenderCache::ClearItems()
 {
     const CCacheMutexGuard scope(m_lock);
     m_items.clear();
+    m_cleanStarts.clear();
     m_ready = 0;
 }
 
@@ -318,6 +347,7 @@ void CDPKRenderCache::Clear()
     m_itemCursor = 0;
     const CCacheMutexGuard scope(m_lock);
     m_items.clear();
+    m_cleanStarts.clear();
 }
 
 void CDPKResourceUseList::CollectImages(DPKImageRecord* records, int* count) const

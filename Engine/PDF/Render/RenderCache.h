@@ -74,6 +74,10 @@ public:
 
     // 0 while the cache is not ready and the page needs a group.
     int GetItemCount() const;
+    // The first index from `from` on where an annotation's items start, or
+    // -1: each annotation is drawn from the device state the page started
+    // with, whatever clip the page content or the annotation before it left.
+    int NextCleanStart(int from) const;
     // A copy; out of range gives an item without object and state.
     void GetItem(int index, DPKPaintedItem& out) const;
     void ClearItems();
@@ -110,6 +114,8 @@ private:
     // list holds as many of those as it may.
     void Append(const DPKPaintedItem& item, bool nested = false);
     bool IsFull() const;
+    // The next item appended starts an annotation's items.
+    void MarkCleanStart();
     // Whether the item's box lies outside the visible area.
     bool IsCulled(const DPKPaintedItem& item) const;
     // Moves the image cursor from (list, item) to the next image; false at
@@ -119,6 +125,8 @@ private:
     std::vector<std::unique_ptr<CDPKResourceUseList>> m_lists;
     MutexHandle m_lock;
     std::vector<DPKPaintedItem> m_items;
+    // Ascending item indexes where an annotation's items start.
+    std::vector<size_t> m_cleanStarts;
     int m_ownerValue;
     DPKRect m_area;
     uint8_t m_group = 0;

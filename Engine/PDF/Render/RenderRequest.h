@@ -33,6 +33,9 @@ struct DPKRenderRequest {
     // drawn, so the caller need not clear it; zero: the page is drawn over
     // the target's pixels, made opaque.
     int whiteTarget = 0;
+    // Nonzero: the caller keeps only the grey (luma) of each pixel, and
+    // DeviceCMYK colours are drawn as the greys of their inks.
+    int greyTarget = 0;
 };
 
 // The optional progress interface of a render.

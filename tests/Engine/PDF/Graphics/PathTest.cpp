@@ -747,7 +747,10 @@ TEST(PathTest, PatternFills)
     }
 }
 
-TEST(PathTest, ShadingStrokePatternStrokesWithThePlainPen)
+// A shading stroke pattern paints the shading inside the stroke's outline
+// (10 wide about y 50) and nowhere else; a tiling pattern without its cell
+// strokes nothing.
+TEST(PathTest, ShadingStrokePatternPaintsInsideTheStroke)
 {
     for (int kind : {kDPKResourceShading, kDPKResourceTilingPattern}) {
         Page page(100, 100);
@@ -760,10 +763,11 @@ TEST(PathTest, ShadingStrokePatternStrokesWithThePlainPen)
         path->AddSegment(kDPKSegmentMove, 10, 50);
         path->AddSegment(kDPKSegmentLine, 90, 50);
         page.Draw(path, kDPKPaintStroke);
-        EXPECT_EQ(shading->draws, 0);
-        // A shading pattern strokes in the Pattern space's colour; a tiling
-        // pattern without its cell strokes nothing.
-        EXPECT_EQ(page.target.At(50, 50) != kWhite, kind == kDPKResourceShading) << kind;
+        const bool shaded = kind == kDPKResourceShading;
+        EXPECT_EQ(shading->draws, shaded ? 1 : 0);
+        EXPECT_EQ(page.target.At(50, 50), shaded ? 0xFF00FF00 : kWhite) << kind;
+        EXPECT_EQ(page.target.At(50, 40), kWhite) << kind;
+        EXPECT_EQ(page.target.At(5, 50), kWhite) << kind;
     }
 }
 
