@@ -753,7 +753,7 @@ bool LookTextField(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
         b.EndPath();
         // A single line sits in the middle of the field.
         if ((flags & kLookFlagMultiline) == 0)
-            box.top = r.bottom + (height + style.size * 0.9 - style.size * 0.72) / 2;
+            box.top = r.bottom + (height - style.size * 0.72) / 2 + style.size * 0.9;
         LookTextLines(b, value.get(), style, box);
     }
     b.RestoreState();
@@ -794,10 +794,10 @@ bool LookCheckBox(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
     return true;
 }
 
+// A widget gets a look when it has no appearance to show, and a text
+// field also when the form asks for its appearance to be made again.
 bool LookWidget(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
 {
-    if (!LookNeedAppearances(annotation))
-        return false;
     const char* type = LookFieldType(annotation);
     if (std::strcmp(type, DPKNames::Tx) == 0)
         return LookTextField(annotation, b);
@@ -816,6 +816,27 @@ void LookOpacity(const CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
 }
 
 } // namespace
+
+bool DPKMayHaveDefaultLook(CDPKAnnotation& annotation)
+{
+    switch (annotation.GetKind()) {
+    case kDPKAnnotSquare:
+    case kDPKAnnotCircle:
+    case kDPKAnnotLine:
+    case kDPKAnnotPolygon:
+    case kDPKAnnotPolyLine:
+    case kDPKAnnotInk:
+    case kDPKAnnotHighlight:
+    case kDPKAnnotUnderline:
+    case kDPKAnnotStrikeOut:
+    case kDPKAnnotSquiggly:
+    case kDPKAnnotFreeText:
+    case kDPKAnnotText:
+        return true;
+    default:
+        return LookIsWidget(annotation);
+    }
+}
 
 bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation)
 {

@@ -2,10 +2,12 @@
 // as readers commonly draw one: Square and Circle from C, IC and the border
 // width; Line, PolyLine and Polygon with their line endings; Ink strokes;
 // the four text-markup kinds over their QuadPoints; FreeText from DA and
-// Contents; the note icon of Text. Widgets get one when the form asks for
-// appearances to be made (NeedAppearances): text fields show their value,
-// checkboxes that are on a check mark. Everything goes through the
-// appearance builder, in page coordinates over the annotation's rectangle.
+// Contents; the note icon of Text. Widgets get one when they have no
+// appearance to show, text fields also when the form asks for appearances
+// to be made again (NeedAppearances): text fields show their value,
+// checkboxes and radio buttons that are on a mark, both framed by their MK
+// colours. Everything goes through the appearance builder, in page
+// coordinates over the annotation's rectangle.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,9 @@ class CDPKObjectOwner;
 class CDPKValue;
 class IDPKAnnotAppearance;
 
+// True for the kinds that have a look of their own (widgets among them):
+// a quick test before anything is made.
+bool DPKMayHaveDefaultLook(CDPKAnnotation& annotation);
 // True when the annotation should be given a made look although its normal
 // appearance is there: a text field while the form asks for appearances.
 bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation);

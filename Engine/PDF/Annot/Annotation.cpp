@@ -492,7 +492,7 @@ CDPKAnnotAppearance* CDPKAnnotation::BeginAppearance()
 void CDPKAnnotation::MakeDefaultLook()
 {
     m_madeAppearance.reset();
-    if (m_appearance != nullptr && !DPKDefaultLookReplacesAppearance(*this))
+    if (!DPKMayHaveDefaultLook(*this) || (m_appearance != nullptr && !DPKDefaultLookReplacesAppearance(*this)))
         return;
     CDPKValue stream;
     if (!NewAppearanceStream(stream))

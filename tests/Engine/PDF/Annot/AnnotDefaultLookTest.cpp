@@ -220,10 +220,11 @@ TEST_F(AnnotDefaultLookTest, AppearanceStatesFollowAS)
         EXPECT_TRUE(NearColor(target.At(p.x, 50), p.color, 8)) << p.x << ": " << std::hex << target.At(p.x, 50);
 }
 
+// A checkbox without appearance that is on shows a check mark, one that is
+// off nothing, the field type and value inherited from the parent field.
 // With NeedAppearances a text field shows its value in its DA colour (the
-// appearance in the file is made again) and a checkbox that is on a check
-// mark, the field type and value inherited from the parent field; without
-// it the file's appearances stand and fields without one stay blank.
+// appearance in the file is made again); without it the file's appearance
+// stands.
 TEST_F(AnnotDefaultLookTest, NeedAppearancesMakesFieldLooks)
 {
     const std::vector<std::pair<int, std::string>> objects = {
@@ -245,7 +246,7 @@ TEST_F(AnnotDefaultLookTest, NeedAppearancesMakesFieldLooks)
     };
     const Case cases[] = {
         {"needed", "/AcroForm<</NeedAppearances true/Fields[40 0 R 41 0 R]/DA(/Helv 0 Tf 0 g)>>", 40, 0, 15},
-        {"not needed", "/AcroForm<</Fields[40 0 R 41 0 R]>>", 0, 3000, 0},
+        {"not needed", "/AcroForm<</Fields[40 0 R 41 0 R]>>", 0, 3000, 15},
     };
     for (const Case& c : cases) {
         Open(widgets, c.form, objects);
