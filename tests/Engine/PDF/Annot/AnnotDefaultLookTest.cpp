@@ -349,4 +349,4 @@ TEST_F(AnnotDefaultLookTest, IncrementalUpdateWithXrefStreamDrawsItsAnnotations)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
