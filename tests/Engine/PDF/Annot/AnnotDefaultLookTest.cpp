@@ -21,6 +21,7 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Render/RenderRequest.h"
+#include "support/PdfEngineScope.h"
 #include "support/PdfFileBuilder.h"
 #include "support/PdfPagesFile.h"
 #include "support/PixelTarget.h"
@@ -45,11 +46,13 @@ struct Box {
 
 class AnnotDefaultLookTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(DPKInit(nullptr), 0); }
+    // The build's resources, so that text finds its fonts wherever the
+    // test runs.
+    void SetUp() override { engine = std::make_unique<PdfEngineScope>(ORVIA_PDF_RESOURCE_ROOT); }
     void TearDown() override
     {
         document.reset();
-        DPKDestroy();
+        engine.reset();
     }
 
     void OpenBytes(const std::string& bytes)
@@ -113,6 +116,7 @@ protected:
         return n;
     }
 
+    std::unique_ptr<PdfEngineScope> engine;
     ScratchFolder folder;
     std::unique_ptr<CDPKDoc> document;
 };
@@ -154,6 +158,10 @@ TEST_F(AnnotDefaultLookTest, AnnotationsWithoutAppearancesGetTheirLook)
          {20, 40, 180, 60}, kGreen, 120, kWhite},
         {"free text", "/Subtype/FreeText/Rect[20 20 180 80]/DA(0 0 1 rg /Helv 14 Tf)/Contents(Hello note)",
          {20, 20, 180, 80}, kBlue, 400, kWhite},
+        // Without a border all the ink is the text's.
+        {"free text without border",
+         "/Subtype/FreeText/Rect[20 20 180 80]/BS<</W 0>>/DA(0 0 1 rg /Helv 14 Tf)/Contents(Hello note)",
+         {20, 20, 180, 80}, kBlue, 40, kWhite},
         {"note", "/Subtype/Text/Rect[90 40 110 60]/C[1 1 0]/Contents(a note)", {90, 40, 110, 60}, kBlack, 30,
          kYellow},
         {"square without colours", "/Subtype/Square/Rect[20 20 80 80]/BS<</W 4>>", {20, 20, 80, 80}, kWhite, 3600,
