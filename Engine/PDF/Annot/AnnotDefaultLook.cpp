@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Annot/IDPKAnnotAppearance.h"
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
+#include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfArray.h"
@@ -609,30 +611,85 @@ bool LookWantsChinese(const wchar_t* text)
     return false;
 }
 
-// Lines of text from top left inside box, broken at line ends only.
-void LookTextLines(IDPKAnnotAppearance& b, const wchar_t* text, const LookTextStyle& style, const DPKRect& box)
+// The advance of text at size in the look's fonts: Helvetica's widths for
+// ASCII, an em for CJK, the average Latin width for the rest.
+double LookTextWidth(const std::wstring& text, double size)
+{
+    CDPKFontTables* tables = CDPKFontTables::Get();
+    // Helvetica's place in the standard-font list.
+    const CDPKStdFontWidthTable* widths = tables != nullptr ? tables->GetStdFontWidths(4) : nullptr;
+    const char* const* names = DPKGetBuiltinEncoding(DPKBuiltinEncoding::WinAnsi);
+    double units = 0;
+    for (const wchar_t c : text) {
+        const auto code = static_cast<uint32_t>(c);
+        uint16_t width = 556;
+        if (code >= 0x2E80)
+            width = 1000;
+        else if (code >= 0x20 && code < 0x80 && names != nullptr && names[code] != nullptr && widths != nullptr)
+            DPKStdFontWidthLookup(widths, names[code], &width);
+        units += width;
+    }
+    return units * size / 1000;
+}
+
+// A paragraph broken at blanks into lines no wider than width; a word wider
+// than that has a line of its own.
+void LookWrap(const std::wstring& paragraph, double size, double width, std::vector<std::wstring>& lines)
+{
+    std::wstring line;
+    size_t at = 0;
+    while (at <= paragraph.size()) {
+        size_t end = paragraph.find(L' ', at);
+        if (end == std::wstring::npos)
+            end = paragraph.size();
+        const std::wstring word = paragraph.substr(at, end - at);
+        const std::wstring joined = line.empty() ? word : line + L' ' + word;
+        if (!line.empty() && LookTextWidth(joined, size) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
+        at = end + 1;
+    }
+    lines.push_back(line);
+}
+
+// Lines of text from top left inside box, broken at line ends and, when
+// wrap is set, where the box's width ends.
+void LookTextLines(IDPKAnnotAppearance& b, const wchar_t* text, const LookTextStyle& style, const DPKRect& box,
+                   bool wrap)
 {
     if (text == nullptr || *text == 0)
         return;
     const int size = std::clamp(static_cast<int>(std::lround(style.size)), 1, 1000);
+    std::vector<std::wstring> lines;
+    std::wstring paragraph;
+    for (const wchar_t* p = text;; ++p) {
+        if (*p != 0 && *p != L'\r' && *p != L'\n') {
+            paragraph += *p;
+            continue;
+        }
+        if (wrap)
+            LookWrap(paragraph, size, box.right - box.left, lines);
+        else
+            lines.push_back(paragraph);
+        paragraph.clear();
+        if (*p == L'\r' && p[1] == L'\n')
+            ++p;
+        if (*p == 0)
+            break;
+    }
     b.BeginText();
     b.SetFont(LookWantsChinese(text), size);
     if (style.color.n > 0)
         b.SetFillColor(style.color.c, style.color.n);
     double y = box.top - size * 0.9;
-    std::wstring line;
-    for (const wchar_t* p = text;; ++p) {
-        if (*p == 0 || *p == L'\r' || *p == L'\n') {
-            b.ShowTextAt(line.c_str(), box.left, y);
-            line.clear();
-            y -= size * 1.15;
-            if (*p == L'\r' && p[1] == L'\n')
-                ++p;
-            if (*p == 0 || y < box.bottom - size)
-                break;
-            continue;
-        }
-        line += *p;
+    for (const std::wstring& line : lines) {
+        if (y < box.bottom - size)
+            break;
+        b.ShowTextAt(line.c_str(), box.left, y);
+        y -= size * 1.15;
     }
     b.EndText();
 }
@@ -664,7 +721,7 @@ bool LookFreeText(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
     b.AddRect(&box);
     b.Clip(true);
     b.EndPath();
-    LookTextLines(b, annotation.GetContents(), style, box);
+    LookTextLines(b, annotation.GetContents(), style, box, true);
     b.RestoreState();
     return true;
 }
@@ -754,7 +811,7 @@ bool LookTextField(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
         // A single line sits in the middle of the field.
         if ((flags & kLookFlagMultiline) == 0)
             box.top = r.bottom + (height - style.size * 0.72) / 2 + style.size * 0.9;
-        LookTextLines(b, value.get(), style, box);
+        LookTextLines(b, value.get(), style, box, (flags & kLookFlagMultiline) != 0);
     }
     b.RestoreState();
     return true;

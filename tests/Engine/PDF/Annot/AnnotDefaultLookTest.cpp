@@ -183,6 +183,19 @@ TEST_F(AnnotDefaultLookTest, AnnotationsWithoutAppearancesGetTheirLook)
     }
 }
 
+// FreeText wraps its text at the rectangle's width: a sentence too long for
+// one line reaches the third line, and no ink leaves the rectangle.
+TEST_F(AnnotDefaultLookTest, FreeTextWrapsAtTheRectangle)
+{
+    Open({"<</Type/Annot/Subtype/FreeText/Rect[20 10 100 90]/BS<</W 0>>/DA(0 0 1 rg /Helv 12 Tf)"
+          "/Contents(The quick brown fox jumps over the lazy dog)>>"});
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(target);
+    target.SavePNG("pdf-look-free-text-wrapped");
+    EXPECT_GE(CountIn(target, {20, 48, 100, 58}, kBlue), 10);
+    EXPECT_EQ(InkOutside(target, {20, 10, 100, 90}), 0);
+}
+
 // The made look is drawn only: the annotation keeps no appearance of its
 // own, and one a caller begins replaces the look.
 TEST_F(AnnotDefaultLookTest, MadeLooksAreDrawnOnly)
