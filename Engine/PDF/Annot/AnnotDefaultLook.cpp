@@ -727,10 +727,14 @@ bool LookFreeText(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
 }
 
 // The note icon: a sheet in the annotation's colour (yellow without one)
-// with a black outline and four lines of writing.
+// with a black outline and four lines of writing, at most icon size in the
+// rectangle's top left corner.
 bool LookNote(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
 {
-    const DPKRect r = annotation.GetRect(nullptr);
+    constexpr double kIcon = 24;
+    DPKRect r = annotation.GetRect(nullptr);
+    r.right = std::min(r.right, r.left + kIcon);
+    r.bottom = std::max(r.bottom, r.top - kIcon);
     const double w = r.right - r.left;
     const double h = r.top - r.bottom;
     if (!(w > 2) || !(h > 2))

@@ -164,6 +164,9 @@ TEST_F(AnnotDefaultLookTest, AnnotationsWithoutAppearancesGetTheirLook)
          {20, 20, 180, 80}, kBlue, 40, kWhite},
         {"note", "/Subtype/Text/Rect[90 40 110 60]/C[1 1 0]/Contents(a note)", {90, 40, 110, 60}, kBlack, 30,
          kYellow},
+        // A large rectangle gets the icon in its top left corner only.
+        {"note in a large rectangle", "/Subtype/Text/Rect[20 10 180 90]/Contents(a note)", {20, 66, 44, 90}, kYellow,
+         200, 0},
         {"square without colours", "/Subtype/Square/Rect[20 20 80 80]/BS<</W 4>>", {20, 20, 80, 80}, kWhite, 3600,
          kWhite},
     };
