@@ -76,7 +76,8 @@ CDPKAnnotList::CDPKAnnotList(IDPKAnnotOwner* owner, const CDPKValue& annots, int
         std::unique_ptr<CDPKAnnotation> annotation = CDPKAnnotFactory::Create(owner, entry, m_annots);
         if (annotation == nullptr)
             continue;
-        if (annotation->Appearance() != nullptr && annotation->Appearance()->BlendFlag())
+        annotation->MakeDefaultLook();
+        if (annotation->ShownAppearance() != nullptr && annotation->ShownAppearance()->BlendFlag())
             m_blend = true;
         annotation->SetAttachmentStore(&m_attachments);
         m_annotations.push_back(std::move(annotation));

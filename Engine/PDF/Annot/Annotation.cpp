@@ -8,10 +8,12 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/AnnotDefaultLook.h"
 #include "Engine/PDF/Annot/AnnotEditor.h"
 #include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Core/TextString.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/NewObject.h"
@@ -218,6 +220,19 @@ void CDPKAnnotation::ReadAppearance()
         return;
     CDPKValue normal;
     appearances->Get(normal, DPKNames::N);
+    // A dictionary of states (a checkbox's On and Off, a radio button's
+    // export values) holds one stream per state: AS names the one shown.
+    // Without AS a dictionary of a single state shows that state.
+    if (const CDPKDict* states = normal.GetDict(); states != nullptr) {
+        CDPKValue state;
+        dict->Get(state, DPKNames::AS);
+        if (state.IsName())
+            states->Get(normal, state.GetName());
+        else if (states->GetCount() == 1)
+            states->GetAt(normal, 0);
+        else
+            normal.SetNull();
+    }
     if (normal.IsStream())
         m_appearance = std::make_unique<CDPKAnnotAppearance>(this, normal);
 }
@@ -336,6 +351,9 @@ void CDPKAnnotation::WriteBack()
     }
     WriteKind();
     WriteShared();
+    // A made look follows the annotation's changed keys.
+    if (m_madeAppearance != nullptr)
+        MakeDefaultLook();
 }
 
 bool CDPKAnnotation::UsesBorderStyle() const
@@ -462,14 +480,55 @@ CDPKAnnotAppearance* CDPKAnnotation::BeginAppearance()
 {
     if (m_appearance != nullptr)
         return m_appearance.get();
+    CDPKValue stream;
+    if (!NewAppearanceStream(stream))
+        return nullptr;
+    // The caller draws the appearance now: no look is made in its place.
+    m_madeAppearance.reset();
+    m_appearance = std::make_unique<CDPKAnnotAppearance>(this, stream);
+    return m_appearance.get();
+}
+
+void CDPKAnnotation::MakeDefaultLook()
+{
+    m_madeAppearance.reset();
+    if (!DPKMayHaveDefaultLook(*this) || (m_appearance != nullptr && !DPKDefaultLookReplacesAppearance(*this)))
+        return;
+    CDPKValue stream;
+    if (!NewAppearanceStream(stream))
+        return;
+    auto made = std::make_unique<CDPKAnnotAppearance>(this, stream);
+    if (!DPKBuildDefaultLook(*this, *made))
+        return;
+    // The builder's stream is written, never read: the look is drawn from a
+    // readable copy of its bytes under the same dictionary, without the
+    // filter a save would apply.
+    CDPKValue dict;
+    DPKStreamDict(dict, stream);
+    if (CDPKDict* d = dict.GetDict(); d != nullptr)
+        d->Remove(DPKNames::Filter);
+    CDPKValue shown;
+    if (!DPKMakeLookStream(dict, made->Content(), made->ContentLength(), ObjectOwner(), shown))
+        return;
+    m_madeAppearance = std::make_unique<CDPKAnnotAppearance>(this, shown);
+}
+
+const CDPKAnnotAppearance* CDPKAnnotation::ShownAppearance() const
+{
+    return m_madeAppearance != nullptr ? m_madeAppearance.get() : m_appearance.get();
+}
+
+bool CDPKAnnotation::NewAppearanceStream(CDPKValue& out)
+{
+    out.SetNull();
     CDPKObjectOwner* owner = ObjectOwner();
     if (owner == nullptr)
-        return nullptr;
+        return false;
     CDPKValue dictValue;
     CDPKDict::Create(dictValue, owner, 0, 0, 0);
     CDPKDict* dict = dictValue.GetDict();
     if (dict == nullptr)
-        return nullptr;
+        return false;
     CDPKValue value;
     value.SetName(DPKNames::XObject);
     dict->Set(DPKNames::Type, value);
@@ -508,18 +567,14 @@ CDPKAnnotAppearance* CDPKAnnotation::BeginAppearance()
 
     CDPKStreamData* holder = CDPKStreamData::Create();
     if (holder == nullptr)
-        return nullptr;
+        return false;
     if (!holder->SetDataAndDict(owner, nullptr, 0, dictValue)) {
         delete holder;
-        return nullptr;
+        return false;
     }
     // Object 0 until the save gives the stream a number of the document.
-    CDPKValue stream;
-    CDPKStream::CreateInMemory(stream, owner, 1, 0, 0, holder);
-    if (!stream.IsStream())
-        return nullptr;
-    m_appearance = std::make_unique<CDPKAnnotAppearance>(this, stream);
-    return m_appearance.get();
+    CDPKStream::CreateInMemory(out, owner, 1, 0, 0, holder);
+    return out.IsStream();
 }
 
 void CDPKAnnotation::RemoveAppearance()

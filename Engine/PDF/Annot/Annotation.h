@@ -49,6 +49,13 @@ public:
     // rectangle (BBox the rectangle, Matrix moving its lower-left corner to
     // the origin) in memory.
     CDPKAnnotAppearance* BeginAppearance();
+    // Makes the look drawn in place of a missing normal appearance (or of
+    // one the form asks to be made again), as readers make one; nothing
+    // when the kind has none. It is drawn only: the file never gets it.
+    void MakeDefaultLook();
+    // What the page draws: the made look, else the normal appearance; null
+    // when there is neither.
+    const CDPKAnnotAppearance* ShownAppearance() const;
     // Drops the appearance object. One read from the file leaves the
     // dictionary at once and its stream is queued to be freed.
     void RemoveAppearance();
@@ -119,9 +126,13 @@ protected:
     virtual void Read(const CDPKValue& dictionary);
     void ReadCommon();
     void ReadAppearance();
+    // A new empty Form XObject in memory over the rectangle: BBox the
+    // rectangle, Matrix moving its lower-left corner to the origin.
+    bool NewAppearanceStream(CDPKValue& out);
 
     IDPKAnnotOwner* m_owner; // not owned
     std::unique_ptr<CDPKAnnotAppearance> m_appearance;
+    std::unique_ptr<CDPKAnnotAppearance> m_madeAppearance;
     CDPKValue m_dictionary;
     CDPKValue m_annots;
     std::vector<double> m_color;

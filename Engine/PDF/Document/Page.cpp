@@ -522,7 +522,7 @@ void CDPKPage::RenderAnnotContent()
     const auto& annotations = m_annotList->Annotations();
     for (size_t i = 0; i < annotations.size(); ++i) {
         const CDPKAnnotation* annotation = annotations[i].get();
-        const CDPKAnnotAppearance* appearance = annotation->Appearance();
+        const CDPKAnnotAppearance* appearance = annotation->ShownAppearance();
         if (appearance == nullptr)
             continue;
         // The batch's value is the annotation's place in the list, from 1,

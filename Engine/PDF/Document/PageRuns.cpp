@@ -127,7 +127,7 @@ void CDPKPage::RecordAnnotContent()
         return;
     const CDPKGState* pageState = m_interpreter.GetState();
     for (const auto& annotation : m_annotList->Annotations()) {
-        const CDPKAnnotAppearance* appearance = annotation->Appearance();
+        const CDPKAnnotAppearance* appearance = annotation->ShownAppearance();
         if (appearance == nullptr || !annotation->IsShown())
             continue;
         void* block = CDPKGState::Create();

@@ -212,18 +212,36 @@ bool CDPKParser::ReadXrefStreamIndex(std::vector<int32_t>& list)
         }
         list.push_back(element.GetInteger());
     }
+    // A range of no rows says nothing: writers of incremental updates
+    // put them in, and they are dropped.
+    std::vector<int32_t> kept;
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    for (size_t i = 0; i < list.size(); i += 2)
+    for (size_t i = 0; i < list.size(); i += 2) {
+        if (list[i + 1] == 0 && list[i] >= 0)
+            continue;
         pairs.push_back({list[i], list[i + 1]});
+        kept.insert(kept.end(), {list[i], list[i + 1]});
+    }
+    list = std::move(kept);
     std::sort(pairs.begin(), pairs.end());
     int64_t previousEnd = 0;
+    int64_t last = 0;
     for (const auto& [first, count] : pairs) {
         const int64_t end = int64_t(first) + count;
-        if (first < 0 || count < 1 || first < previousEnd || end > m_size) {
+        if (first < 0 || count < 1 || first < previousEnd || end > MaxTableSize()) {
             list.clear();
             return false;
         }
         previousEnd = end;
+        last = std::max(last, end);
+    }
+    // An update whose Size falls short of the objects it lists (a writer
+    // that counted only the base file's) has those objects all the same:
+    // the table grows to hold them.
+    if (last > m_size) {
+        m_size = int32_t(last);
+        if (m_table.size() < size_t(m_size))
+            m_table.resize(size_t(m_size));
     }
     return true;
 }
@@ -236,6 +254,8 @@ bool CDPKParser::ReadXrefStreamEntries()
     std::vector<int32_t> list;
     if (!ReadXrefStreamIndex(list))
         return false;
+    if (list.empty())
+        return true;
     auto* stream = static_cast<CDPKStream*>(m_xrefStream.GetObject());
     CStreamHold decoded{stream->OpenDecoded()};
     if (decoded.stream == nullptr)

@@ -401,7 +401,7 @@ TEST_F(ParserTest, XrefStreamsThatCannotBeReadFailTheOpen)
         {"object stream beyond Size", {{0, 0, 255}, {1, one, 0}, {2, 5, 0}}, "/Size 4", {1, 2, 1}},
         {"overlapping Index", {{1, one, 0}}, "/Size 6/Index[0 3 2 2]", {1, 2, 1}},
         {"odd Index", {{1, one, 0}}, "/Size 6/Index[0 3 2]", {1, 2, 1}},
-        {"Index beyond Size", {{1, one, 0}}, "/Size 6/Index[5 3]", {1, 2, 1}},
+        {"Index beyond what the file can hold", {{1, one, 0}}, "/Size 6/Index[5 100000]", {1, 2, 1}},
         {"type 1 without field 2", {{1, 0, 0}}, "/Size 6", {1, 0, 1}},
         {"negative width", {{1, one, 0}}, "/Size 6", {1, 2, -1}},
         {"width beyond 8 bytes", {{1, one, 0}}, "/Size 6", {1, 9, 1}},
@@ -440,6 +440,18 @@ TEST_F(ParserTest, XrefStreamWidthsAndIndex)
         EXPECT_EQ(f.parser.GetXrefEntry(0)->type, DPKXrefEntry::kFree);
         EXPECT_EQ(NameOf(f.Load(1), DPKNames::Type), "Catalog");
         EXPECT_EQ(f.parser.GetXrefEntry(3)->type, DPKXrefEntry::kUnset);
+    }
+    {
+        // Ranges of no rows are passed over; a range beyond Size (an update
+        // that kept the base file's Size) still gives its objects.
+        PdfOpenedFile f(XrefStreamFile({{1, at[1], 0}, {1, at[2], 0}, {1, at[3], 0}, {1, at[4], 0}},
+                                       "/Size 3/Index[0 0 1 2 5 0 7 2]")
+                            .bytes);
+        ASSERT_TRUE(f.parser.IsOk());
+        EXPECT_EQ(NameOf(f.Load(1), DPKNames::Type), "Catalog");
+        EXPECT_EQ(StringOf(f.Load(7)), "three");
+        EXPECT_EQ(StringOf(f.Load(8)), "four");
+        EXPECT_EQ(f.parser.GetXrefEntry(5)->type, DPKXrefEntry::kUnset);
     }
     {
         // A row of an unknown type: the object reads as null.

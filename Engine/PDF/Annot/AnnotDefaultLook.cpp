@@ -1,0 +1,953 @@
+#include "Engine/PDF/Annot/AnnotDefaultLook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Engine/PDF/Annot/AnnotValues.h"
+#include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Annot/IDPKAnnotAppearance.h"
+#include "Engine/PDF/Annot/IDPKAnnotOwner.h"
+#include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/ByteStream.h"
+#include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Parser/Parser.h"
+
+namespace {
+
+// The four Bézier control offsets of a quarter circle of radius 1.
+constexpr double kLookKappa = 0.5522847498;
+// How far a field's attributes are looked for up its Parent chain.
+constexpr int kLookFieldDepth = 32;
+// Field flags (Ff) that matter for the look.
+constexpr int kLookFlagMultiline = 1 << 12;
+constexpr int kLookFlagPassword = 1 << 13;
+constexpr int kLookFlagRadio = 1 << 15;
+constexpr int kLookFlagPushButton = 1 << 16;
+
+// The bytes of a made look, read by the content interpreter as a stream's
+// data: a copy held in memory with the form's dictionary.
+class CDPKLookBytes final : public CDPKByteStream {
+public:
+    CDPKLookBytes(const uint8_t* bytes, int32_t length, const CDPKValue& dict)
+        : m_bytes(bytes, bytes + length), m_dict(dict)
+    {
+    }
+
+    void Reset() override { m_at = 0; }
+    void ResetSmall() override { m_at = 0; }
+    void Restore() override {}
+    int NextByte() override { return m_at < m_bytes.size() ? m_bytes[m_at++] : -1; }
+    int NextByteSmall() override { return NextByte(); }
+    int PeekByte() override { return m_at < m_bytes.size() ? m_bytes[m_at] : -1; }
+    void SkipByte() override
+    {
+        if (m_at < m_bytes.size())
+            ++m_at;
+    }
+    int32_t Tell() override { return int32_t(m_at); }
+    void Seek(int32_t position) override { m_at = std::min(size_t(std::max(position, 0)), m_bytes.size()); }
+    bool AtEnd() override { return m_at >= m_bytes.size(); }
+    int32_t GetLength() override { return int32_t(m_bytes.size()); }
+    int Read(void* buffer, int32_t n, int32_t* count) override
+    {
+        const size_t take = n > 0 ? std::min(size_t(n), m_bytes.size() - m_at) : 0;
+        if (take > 0)
+            std::memcpy(buffer, m_bytes.data() + m_at, take);
+        m_at += take;
+        if (count != nullptr)
+            *count = int32_t(take);
+        return n > 0 && take == size_t(n) ? 1 : 0;
+    }
+    int ReadSmall(void* buffer, int32_t n, int32_t* count) override { return Read(buffer, n, count); }
+    CDPKValue GetDict() override { return m_dict; }
+    CDPKByteStream* GetBaseStream() override { return this; }
+    // A stage that holds its bytes: no file window, no filter to undo.
+    int GetStreamType() override { return kDPKStreamEmpty; }
+    bool FillBuffer() override { return m_at < m_bytes.size(); }
+    bool FillSmall() override { return m_at < m_bytes.size(); }
+
+private:
+    ~CDPKLookBytes() override = default;
+
+    std::vector<uint8_t> m_bytes;
+    size_t m_at = 0;
+    CDPKValue m_dict;
+};
+
+// An entry whose key is not among the built-in names, found by its text.
+void LookGetByText(const CDPKDict& dict, const char* key, CDPKValue& out)
+{
+    // Only the key's text is interned: the dictionary is not changed.
+    const_cast<CDPKDict&>(dict).GetByName(out, key);
+}
+
+struct LookColor {
+    double c[4] = {0, 0, 0, 0};
+    int n = 0;
+};
+
+LookColor LookColorFrom(const double* components, int count)
+{
+    LookColor color;
+    if (components != nullptr && (count == 1 || count == 3 || count == 4)) {
+        std::copy(components, components + count, color.c);
+        color.n = count;
+    }
+    return color;
+}
+
+LookColor LookColorOfArray(const CDPKDict& dict, const char* key)
+{
+    CDPKValue value;
+    LookGetByText(dict, key, value);
+    const CDPKArray* array = value.GetArray();
+    if (array == nullptr)
+        return {};
+    const std::vector<double> components = DPKReadColorArray(*array);
+    return LookColorFrom(components.data(), static_cast<int>(components.size()));
+}
+
+double LookNumber(const CDPKDict& dict, const char* key, double fallback)
+{
+    CDPKValue value;
+    dict.Get(value, key);
+    return value.IsNumber() && std::isfinite(value.GetNumber()) ? value.GetNumber() : fallback;
+}
+
+// The value of a field attribute, from the widget or the nearest field
+// above it that has one (FT, Ff, V and DA are inherited).
+bool LookInherited(const CDPKValue& widget, const char* key, CDPKValue& out)
+{
+    CDPKValue node = widget;
+    for (int depth = 0; depth < kLookFieldDepth; ++depth) {
+        const CDPKDict* dict = node.GetDict();
+        if (dict == nullptr)
+            break;
+        dict->Get(out, key);
+        if (!out.IsNull() && !out.IsNone())
+            return true;
+        CDPKValue parent;
+        dict->Get(parent, DPKNames::Parent);
+        node = parent;
+    }
+    out.SetNull();
+    return false;
+}
+
+// The catalog's AcroForm dictionary; null value when there is none.
+void LookAcroForm(CDPKAnnotation& annotation, CDPKValue& out)
+{
+    out.SetNull();
+    CDPKParser* parser = annotation.Owner() != nullptr ? annotation.Owner()->Parser() : nullptr;
+    if (parser == nullptr || parser->GetRootNumber() <= 0)
+        return;
+    CDPKValue catalog;
+    parser->LoadObject(catalog, parser->GetRootNumber(), parser->GetRootGeneration());
+    if (const CDPKDict* dict = catalog.GetDict(); dict != nullptr)
+        dict->Get(out, DPKNames::AcroForm);
+}
+
+bool LookNeedAppearances(CDPKAnnotation& annotation)
+{
+    CDPKValue form;
+    LookAcroForm(annotation, form);
+    CDPKValue need;
+    if (const CDPKDict* dict = form.GetDict(); dict != nullptr)
+        LookGetByText(*dict, "NeedAppearances", need);
+    return need.IsBool() && need.GetBool();
+}
+
+bool LookIsWidget(const CDPKAnnotation& annotation)
+{
+    const CDPKDict* dict = annotation.Dictionary().GetDict();
+    CDPKValue subtype;
+    if (dict != nullptr)
+        dict->Get(subtype, DPKNames::Subtype);
+    return subtype.IsName() && std::strcmp(subtype.GetName(), DPKNames::Widget) == 0;
+}
+
+const char* LookFieldType(const CDPKAnnotation& annotation)
+{
+    CDPKValue type;
+    LookInherited(annotation.Dictionary(), DPKNames::FT, type);
+    return type.IsName() ? type.GetName() : "";
+}
+
+int LookFieldFlags(const CDPKAnnotation& annotation)
+{
+    CDPKValue flags;
+    LookInherited(annotation.Dictionary(), DPKNames::Ff, flags);
+    return flags.IsInteger() ? flags.GetInteger() : 0;
+}
+
+// What a default appearance string (DA) sets: the font size and the fill
+// colour. Operands are taken from the numbers just before each operator.
+struct LookTextStyle {
+    double size = 12;
+    LookColor color;
+};
+
+LookTextStyle LookParseDA(const wchar_t* da)
+{
+    LookTextStyle style;
+    style.color.n = 1;
+    if (da == nullptr)
+        return style;
+    std::vector<double> numbers;
+    const std::wstring text(da);
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && std::iswspace(static_cast<wint_t>(text[at])) != 0)
+            ++at;
+        size_t end = at;
+        while (end < text.size() && std::iswspace(static_cast<wint_t>(text[end])) == 0)
+            ++end;
+        if (end == at)
+            break;
+        const std::wstring token = text.substr(at, end - at);
+        at = end;
+        wchar_t* stop = nullptr;
+        const double number = std::wcstod(token.c_str(), &stop);
+        if (stop != nullptr && *stop == 0 && std::isfinite(number)) {
+            numbers.push_back(number);
+            continue;
+        }
+        const size_t count = token == L"g" ? 1 : token == L"rg" ? 3 : token == L"k" ? 4 : 0;
+        if (count > 0 && numbers.size() >= count) {
+            style.color = LookColorFrom(numbers.data() + numbers.size() - count, static_cast<int>(count));
+        } else if (token == L"Tf" && !numbers.empty()) {
+            style.size = numbers.back();
+        }
+        numbers.clear();
+    }
+    return style;
+}
+
+// The DA of a FreeText or of a field (inherited, else the form's).
+std::unique_ptr<wchar_t[]> LookFieldDA(CDPKAnnotation& annotation)
+{
+    CDPKValue holder = annotation.Dictionary();
+    for (int depth = 0; depth < kLookFieldDepth; ++depth) {
+        const CDPKDict* dict = holder.GetDict();
+        if (dict == nullptr)
+            break;
+        if (std::unique_ptr<wchar_t[]> da = DPKReadTextEntry(*dict, DPKNames::DA); da != nullptr)
+            return da;
+        CDPKValue parent;
+        dict->Get(parent, DPKNames::Parent);
+        holder = parent;
+    }
+    CDPKValue form;
+    LookAcroForm(annotation, form);
+    if (const CDPKDict* dict = form.GetDict(); dict != nullptr)
+        return DPKReadTextEntry(*dict, DPKNames::DA);
+    return nullptr;
+}
+
+void LookEllipse(IDPKAnnotAppearance& b, double cx, double cy, double rx, double ry)
+{
+    const double kx = rx * kLookKappa;
+    const double ky = ry * kLookKappa;
+    b.MoveTo(cx + rx, cy);
+    b.CurveTo(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+    b.CurveTo(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+    b.CurveTo(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+    b.CurveTo(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    b.ClosePath();
+}
+
+// Stroke and fill colours, and whether there is anything to paint.
+struct LookPaint {
+    LookColor stroke;
+    LookColor fill;
+    double width = 1;
+
+    bool Strokes() const { return stroke.n > 0 && width > 0; }
+    // Sets the colours and width for a path that may be filled.
+    void Apply(IDPKAnnotAppearance& b) const
+    {
+        if (stroke.n > 0)
+            b.SetStrokeColor(stroke.c, stroke.n);
+        if (fill.n > 0)
+            b.SetFillColor(fill.c, fill.n);
+        b.SetLineWidth(width);
+    }
+    // Paints the current path: filled when closed and a fill is there.
+    void Paint(IDPKAnnotAppearance& b, bool closed) const
+    {
+        if (closed && fill.n > 0 && Strokes())
+            b.FillStroke(true);
+        else if (closed && fill.n > 0)
+            b.Fill(true);
+        else if (Strokes())
+            b.Stroke();
+        else
+            b.EndPath();
+    }
+};
+
+// One line ending at tip; (dx, dy) the unit direction from the line
+// towards the tip.
+void LookLineEnding(IDPKAnnotAppearance& b, const LookPaint& paint, int style, double tipX, double tipY, double dx,
+                    double dy)
+{
+    const double size = 3 + 3 * paint.width;
+    const double half = size / 2;
+    // The normal to the line.
+    const double nx = -dy;
+    const double ny = dx;
+    // The arrows' wings: 30 degrees off the line.
+    const double back = size * std::cos(M_PI / 6);
+    const double wing = size * std::sin(M_PI / 6);
+    switch (style) {
+    case 1: // Square
+        b.MoveTo(tipX + (dx + nx) * half, tipY + (dy + ny) * half);
+        b.LineTo(tipX + (-dx + nx) * half, tipY + (-dy + ny) * half);
+        b.LineTo(tipX + (-dx - nx) * half, tipY + (-dy - ny) * half);
+        b.LineTo(tipX + (dx - nx) * half, tipY + (dy - ny) * half);
+        b.ClosePath();
+        paint.Paint(b, true);
+        break;
+    case 2: // Circle
+        LookEllipse(b, tipX, tipY, half, half);
+        paint.Paint(b, true);
+        break;
+    case 3: // Diamond
+        b.MoveTo(tipX + dx * half, tipY + dy * half);
+        b.LineTo(tipX + nx * half, tipY + ny * half);
+        b.LineTo(tipX - dx * half, tipY - dy * half);
+        b.LineTo(tipX - nx * half, tipY - ny * half);
+        b.ClosePath();
+        paint.Paint(b, true);
+        break;
+    case 4:   // OpenArrow
+    case 5:   // ClosedArrow
+    case 7:   // ROpenArrow
+    case 8: { // RClosedArrow
+        // A reversed arrow points back along the line from the tip.
+        const double sign = style >= 7 ? -1 : 1;
+        b.MoveTo(tipX - sign * dx * back + nx * wing, tipY - sign * dy * back + ny * wing);
+        b.LineTo(tipX, tipY);
+        b.LineTo(tipX - sign * dx * back - nx * wing, tipY - sign * dy * back - ny * wing);
+        const bool closed = style == 5 || style == 8;
+        if (closed)
+            b.ClosePath();
+        paint.Paint(b, closed);
+        break;
+    }
+    case 6: // Butt
+        b.MoveTo(tipX + nx * half, tipY + ny * half);
+        b.LineTo(tipX - nx * half, tipY - ny * half);
+        paint.Paint(b, false);
+        break;
+    case 9: { // Slash: 30 degrees clockwise from the normal
+        const double sx = nx * std::cos(M_PI / 6) + dx * std::sin(M_PI / 6);
+        const double sy = ny * std::cos(M_PI / 6) + dy * std::sin(M_PI / 6);
+        b.MoveTo(tipX + sx * half, tipY + sy * half);
+        b.LineTo(tipX - sx * half, tipY - sy * half);
+        paint.Paint(b, false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Both endings of a path of points (x, y pairs) with at least two points.
+void LookPathEndings(IDPKAnnotAppearance& b, const LookPaint& paint, const double* points, int count, int start,
+                     int end)
+{
+    const auto ending = [&](int style, int tip, int from) {
+        const double dx = points[2 * tip] - points[2 * from];
+        const double dy = points[2 * tip + 1] - points[2 * from + 1];
+        const double length = std::hypot(dx, dy);
+        if (style > 0 && length > 0)
+            LookLineEnding(b, paint, style, points[2 * tip], points[2 * tip + 1], dx / length, dy / length);
+    };
+    ending(start, 0, 1);
+    ending(end, count - 1, count - 2);
+}
+
+// Interior colour through an interface of the kind.
+template <typename Interface>
+LookColor LookInterior(CDPKAnnotation& annotation, int id)
+{
+    auto* shape = static_cast<Interface*>(annotation.QueryInterface(id));
+    const double* components = nullptr;
+    const int count = shape != nullptr ? shape->GetInteriorColor(&components) : 0;
+    return LookColorFrom(components, count);
+}
+
+LookPaint LookPaintOf(CDPKAnnotation& annotation)
+{
+    LookPaint paint;
+    const double* components = nullptr;
+    const int count = annotation.GetColor(&components);
+    paint.stroke = LookColorFrom(components, count);
+    paint.width = std::max(0.0, annotation.GetBorderWidth());
+    return paint;
+}
+
+bool LookSquareCircle(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    LookPaint paint = LookPaintOf(annotation);
+    paint.fill = LookInterior<IDPKSquareCircleAnnotation>(annotation, kDPKAnnotInterfaceSquareCircle);
+    if (!paint.Strokes() && paint.fill.n == 0)
+        return false;
+    // The border lies inside the rectangle.
+    const DPKRect r = annotation.GetRect(nullptr);
+    const double inset = paint.Strokes() ? paint.width / 2 : 0;
+    const DPKRect inner{r.left + inset, r.top - inset, r.right - inset, r.bottom + inset};
+    if (!(inner.right > inner.left) || !(inner.top > inner.bottom))
+        return false;
+    paint.Apply(b);
+    if (annotation.GetKind() == kDPKAnnotSquare)
+        b.AddRect(&inner);
+    else
+        LookEllipse(b, (inner.left + inner.right) / 2, (inner.bottom + inner.top) / 2,
+                    (inner.right - inner.left) / 2, (inner.top - inner.bottom) / 2);
+    paint.Paint(b, true);
+    return true;
+}
+
+bool LookLine(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    auto* line = static_cast<IDPKLineAnnotation*>(annotation.QueryInterface(kDPKAnnotInterfaceLine));
+    const double* points = line != nullptr ? line->GetLine() : nullptr;
+    LookPaint paint = LookPaintOf(annotation);
+    if (points == nullptr || !paint.Strokes())
+        return false;
+    paint.fill = LookInterior<IDPKLineAnnotation>(annotation, kDPKAnnotInterfaceLine);
+    paint.Apply(b);
+    b.MoveTo(points[0], points[1]);
+    b.LineTo(points[2], points[3]);
+    b.Stroke();
+    LookPathEndings(b, paint, points, 2, line->GetLineEnding(true), line->GetLineEnding(false));
+    return true;
+}
+
+bool LookPolygon(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    auto* shape = static_cast<IDPKPolygonAnnotation*>(annotation.QueryInterface(kDPKAnnotInterfacePolygon));
+    const double* points = nullptr;
+    const int count = shape != nullptr ? shape->GetVertices(&points) : 0;
+    LookPaint paint = LookPaintOf(annotation);
+    const bool closed = annotation.GetKind() == kDPKAnnotPolygon;
+    if (closed)
+        paint.fill = LookInterior<IDPKPolygonAnnotation>(annotation, kDPKAnnotInterfacePolygon);
+    if (count < 2 || points == nullptr || (!paint.Strokes() && paint.fill.n == 0))
+        return false;
+    paint.Apply(b);
+    b.MoveTo(points[0], points[1]);
+    for (int i = 1; i < count; ++i)
+        b.LineTo(points[2 * i], points[2 * i + 1]);
+    if (closed)
+        b.ClosePath();
+    paint.Paint(b, closed);
+    if (!closed)
+        LookPathEndings(b, paint, points, count, shape->GetLineEnding(true), shape->GetLineEnding(false));
+    return true;
+}
+
+bool LookInk(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    auto* ink = static_cast<IDPKInkAnnotation*>(annotation.QueryInterface(kDPKAnnotInterfaceInk));
+    const LookPaint paint = LookPaintOf(annotation);
+    if (ink == nullptr || !paint.Strokes())
+        return false;
+    paint.Apply(b);
+    b.SetLineCap(1);
+    b.SetLineJoin(1);
+    bool drawn = false;
+    for (int i = 0; i < ink->GetStrokeCount(); ++i) {
+        const double* points = nullptr;
+        const int count = ink->GetStroke(static_cast<unsigned>(i), &points);
+        if (count < 1 || points == nullptr)
+            continue;
+        b.MoveTo(points[0], points[1]);
+        // A single point is a dot: a round cap on a line of no length.
+        b.LineTo(points[count > 1 ? 2 : 0], points[count > 1 ? 3 : 1]);
+        for (int k = 2; k < count; ++k)
+            b.LineTo(points[2 * k], points[2 * k + 1]);
+        drawn = true;
+    }
+    if (drawn)
+        b.Stroke();
+    return drawn;
+}
+
+// One quadrilateral of QuadPoints: the upper edge p1 p2, the lower edge
+// p3 p4, as writers put them; the text's direction is p3 to p4.
+struct LookQuad {
+    double x[4], y[4];
+    double Height() const { return std::hypot(x[0] - x[2], y[0] - y[2]); }
+};
+
+// The quadrilaterals as written, whether or not they lie in the
+// rectangle: viewers draw them where they stand.
+std::vector<LookQuad> LookQuads(const CDPKAnnotation& annotation)
+{
+    std::vector<LookQuad> quads;
+    const CDPKDict* dict = annotation.Dictionary().GetDict();
+    CDPKValue value;
+    if (dict != nullptr)
+        dict->Get(value, DPKNames::QuadPoints);
+    const CDPKArray* array = value.GetArray();
+    if (array == nullptr)
+        return quads;
+    const std::vector<double> numbers = DPKReadVertices(*array);
+    for (size_t i = 0; i + 8 <= numbers.size(); i += 8) {
+        LookQuad q;
+        for (int k = 0; k < 4; ++k) {
+            q.x[k] = numbers[i + 2 * k];
+            q.y[k] = numbers[i + 2 * k + 1];
+        }
+        quads.push_back(q);
+    }
+    return quads;
+}
+
+// A point on the quadrilateral's lower edge at t (0..1) lifted by lift
+// times its height towards the upper edge.
+void LookQuadPoint(const LookQuad& q, double t, double lift, double& x, double& y)
+{
+    const double bx = q.x[2] + (q.x[3] - q.x[2]) * t;
+    const double by = q.y[2] + (q.y[3] - q.y[2]) * t;
+    const double tx = q.x[0] + (q.x[1] - q.x[0]) * t;
+    const double ty = q.y[0] + (q.y[1] - q.y[0]) * t;
+    x = bx + (tx - bx) * lift;
+    y = by + (ty - by) * lift;
+}
+
+void LookHighlightQuad(IDPKAnnotAppearance& b, const LookQuad& q)
+{
+    // Rounded ends a quarter of the height beyond the sides.
+    const double length = std::hypot(q.x[3] - q.x[2], q.y[3] - q.y[2]);
+    const double reach = q.Height() / 4 / (length > 0 ? length : 1);
+    const double ux = (q.x[3] - q.x[2]) * reach;
+    const double uy = (q.y[3] - q.y[2]) * reach;
+    b.MoveTo(q.x[2], q.y[2]);
+    b.LineTo(q.x[3], q.y[3]);
+    b.CurveTo(q.x[3] + ux, q.y[3] + uy, q.x[1] + ux, q.y[1] + uy, q.x[1], q.y[1]);
+    b.LineTo(q.x[0], q.y[0]);
+    b.CurveTo(q.x[0] - ux, q.y[0] - uy, q.x[2] - ux, q.y[2] - uy, q.x[2], q.y[2]);
+    b.ClosePath();
+    b.Fill(true);
+}
+
+void LookSquiggleQuad(IDPKAnnotAppearance& b, const LookQuad& q)
+{
+    const double height = q.Height();
+    const double length = std::hypot(q.x[3] - q.x[2], q.y[3] - q.y[2]);
+    if (!(height > 0) || !(length > 0))
+        return;
+    // Teeth an eighth of the height high and wide.
+    const int teeth = std::clamp(static_cast<int>(length / (height / 8)), 1, 4096);
+    double x = 0;
+    double y = 0;
+    LookQuadPoint(q, 0, 1.0 / 16, x, y);
+    b.MoveTo(x, y);
+    for (int i = 1; i <= teeth; ++i) {
+        LookQuadPoint(q, double(i) / teeth, (i % 2 != 0 ? 3.0 : 1.0) / 16, x, y);
+        b.LineTo(x, y);
+    }
+    b.Stroke();
+}
+
+bool LookTextMarkup(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    const std::vector<LookQuad> quads = LookQuads(annotation);
+    const double* components = nullptr;
+    const int count = annotation.GetColor(&components);
+    LookColor color = LookColorFrom(components, count);
+    if (quads.empty() || color.n == 0)
+        return false;
+    const int kind = annotation.GetKind();
+    if (kind == kDPKAnnotHighlight) {
+        // Multiplied, so the text under the mark stays readable.
+        b.SetBlendMode(1);
+        b.SetFillColor(color.c, color.n);
+        for (const LookQuad& q : quads)
+            LookHighlightQuad(b, q);
+        return true;
+    }
+    b.SetStrokeColor(color.c, color.n);
+    for (const LookQuad& q : quads) {
+        const double height = q.Height();
+        b.SetLineWidth(std::max(height / 16, 0.5));
+        if (kind == kDPKAnnotSquiggly) {
+            LookSquiggleQuad(b, q);
+            continue;
+        }
+        // An underline just above the lower edge, a strike-out through the
+        // middle of lower-case letters.
+        const double lift = kind == kDPKAnnotUnderline ? 1.0 / 7 : 0.45;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        LookQuadPoint(q, 0, lift, x0, y0);
+        LookQuadPoint(q, 1, lift, x1, y1);
+        b.MoveTo(x0, y0);
+        b.LineTo(x1, y1);
+        b.Stroke();
+    }
+    return true;
+}
+
+bool LookWantsChinese(const wchar_t* text)
+{
+    for (const wchar_t* p = text; p != nullptr && *p != 0; ++p) {
+        if (static_cast<uint32_t>(*p) >= 0x2E80)
+            return true;
+    }
+    return false;
+}
+
+// The advance of text at size in the look's fonts: Helvetica's widths for
+// ASCII, an em for CJK, the average Latin width for the rest.
+double LookTextWidth(const std::wstring& text, double size)
+{
+    CDPKFontTables* tables = CDPKFontTables::Get();
+    // Helvetica's place in the standard-font list.
+    const CDPKStdFontWidthTable* widths = tables != nullptr ? tables->GetStdFontWidths(4) : nullptr;
+    const char* const* names = DPKGetBuiltinEncoding(DPKBuiltinEncoding::WinAnsi);
+    double units = 0;
+    for (const wchar_t c : text) {
+        const auto code = static_cast<uint32_t>(c);
+        uint16_t width = 556;
+        if (code >= 0x2E80)
+            width = 1000;
+        else if (code >= 0x20 && code < 0x80 && names != nullptr && names[code] != nullptr && widths != nullptr)
+            DPKStdFontWidthLookup(widths, names[code], &width);
+        units += width;
+    }
+    return units * size / 1000;
+}
+
+// A paragraph broken at blanks into lines no wider than width; a word wider
+// than that has a line of its own.
+void LookWrap(const std::wstring& paragraph, double size, double width, std::vector<std::wstring>& lines)
+{
+    std::wstring line;
+    size_t at = 0;
+    while (at <= paragraph.size()) {
+        size_t end = paragraph.find(L' ', at);
+        if (end == std::wstring::npos)
+            end = paragraph.size();
+        const std::wstring word = paragraph.substr(at, end - at);
+        const std::wstring joined = line.empty() ? word : line + L' ' + word;
+        if (!line.empty() && LookTextWidth(joined, size) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
+        at = end + 1;
+    }
+    lines.push_back(line);
+}
+
+// Lines of text from top left inside box, broken at line ends and, when
+// wrap is set, where the box's width ends.
+void LookTextLines(IDPKAnnotAppearance& b, const wchar_t* text, const LookTextStyle& style, const DPKRect& box,
+                   bool wrap)
+{
+    if (text == nullptr || *text == 0)
+        return;
+    const int size = std::clamp(static_cast<int>(std::lround(style.size)), 1, 1000);
+    std::vector<std::wstring> lines;
+    std::wstring paragraph;
+    for (const wchar_t* p = text;; ++p) {
+        if (*p != 0 && *p != L'\r' && *p != L'\n') {
+            paragraph += *p;
+            continue;
+        }
+        if (wrap)
+            LookWrap(paragraph, size, box.right - box.left, lines);
+        else
+            lines.push_back(paragraph);
+        paragraph.clear();
+        if (*p == L'\r' && p[1] == L'\n')
+            ++p;
+        if (*p == 0)
+            break;
+    }
+    b.BeginText();
+    b.SetFont(LookWantsChinese(text), size);
+    if (style.color.n > 0)
+        b.SetFillColor(style.color.c, style.color.n);
+    double y = box.top - size * 0.9;
+    for (const std::wstring& line : lines) {
+        if (y < box.bottom - size)
+            break;
+        b.ShowTextAt(line.c_str(), box.left, y);
+        y -= size * 1.15;
+    }
+    b.EndText();
+}
+
+bool LookFreeText(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    auto* note = static_cast<IDPKFreeTextAnnotation*>(annotation.QueryInterface(kDPKAnnotInterfaceFreeText));
+    const LookTextStyle style = LookParseDA(note != nullptr ? note->GetDefaultAppearance() : nullptr);
+    const DPKRect r = annotation.GetRect(nullptr);
+    const double* components = nullptr;
+    const LookColor background = LookColorFrom(components, annotation.GetColor(&components));
+    const double width = std::max(0.0, annotation.GetBorderWidth());
+    b.SaveState();
+    if (background.n > 0) {
+        b.SetFillColor(background.c, background.n);
+        b.AddRect(&r);
+        b.Fill(true);
+    }
+    if (width > 0) {
+        // The border in the text's colour, inside the rectangle.
+        const DPKRect inner{r.left + width / 2, r.top - width / 2, r.right - width / 2, r.bottom + width / 2};
+        b.SetLineWidth(width);
+        b.SetStrokeColor(style.color.c, style.color.n);
+        b.AddRect(&inner);
+        b.Stroke();
+    }
+    const double pad = width + 1;
+    const DPKRect box{r.left + pad, r.top - pad, r.right - pad, r.bottom + pad};
+    b.AddRect(&box);
+    b.Clip(true);
+    b.EndPath();
+    LookTextLines(b, annotation.GetContents(), style, box, true);
+    b.RestoreState();
+    return true;
+}
+
+// The note icon: a sheet in the annotation's colour (yellow without one)
+// with a black outline and four lines of writing, at most icon size in the
+// rectangle's top left corner.
+bool LookNote(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    constexpr double kIcon = 24;
+    DPKRect r = annotation.GetRect(nullptr);
+    r.right = std::min(r.right, r.left + kIcon);
+    r.bottom = std::max(r.bottom, r.top - kIcon);
+    const double w = r.right - r.left;
+    const double h = r.top - r.bottom;
+    if (!(w > 2) || !(h > 2))
+        return false;
+    const double* components = nullptr;
+    LookColor color = LookColorFrom(components, annotation.GetColor(&components));
+    if (color.n == 0)
+        color = LookColorFrom(std::vector<double>{1, 1, 0}.data(), 3);
+    const double black = 0;
+    const DPKRect sheet{r.left + w * 0.1, r.top - h * 0.1, r.right - w * 0.1, r.bottom + h * 0.1};
+    b.SetFillColor(color.c, color.n);
+    b.SetStrokeColor(&black, 1);
+    b.SetLineWidth(std::max(std::min(w, h) / 20, 0.5));
+    b.AddRect(&sheet);
+    b.FillStroke(true);
+    for (int i = 1; i <= 4; ++i) {
+        const double y = sheet.top - (sheet.top - sheet.bottom) * i / 5;
+        b.MoveTo(sheet.left + w * 0.15, y);
+        b.LineTo(sheet.right - w * 0.15, y);
+    }
+    b.Stroke();
+    return true;
+}
+
+// The MK background and border of a widget, when it has them.
+void LookWidgetFrame(const CDPKAnnotation& annotation, IDPKAnnotAppearance& b, const DPKRect& r, double width)
+{
+    const CDPKDict* dict = annotation.Dictionary().GetDict();
+    CDPKValue mk;
+    if (dict != nullptr)
+        LookGetByText(*dict, "MK", mk);
+    const CDPKDict* look = mk.GetDict();
+    if (look == nullptr)
+        return;
+    const LookColor background = LookColorOfArray(*look, "BG");
+    const LookColor border = LookColorOfArray(*look, "BC");
+    if (background.n > 0) {
+        b.SetFillColor(background.c, background.n);
+        b.AddRect(&r);
+        b.Fill(true);
+    }
+    if (border.n > 0 && width > 0) {
+        const DPKRect inner{r.left + width / 2, r.top - width / 2, r.right - width / 2, r.bottom + width / 2};
+        b.SetStrokeColor(border.c, border.n);
+        b.SetLineWidth(width);
+        b.AddRect(&inner);
+        b.Stroke();
+    }
+}
+
+bool LookTextField(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    const DPKRect r = annotation.GetRect(nullptr);
+    const double width = std::max(0.0, annotation.GetBorderWidth());
+    b.SaveState();
+    LookWidgetFrame(annotation, b, r, width);
+    const int flags = LookFieldFlags(annotation);
+    CDPKValue holder = annotation.Dictionary();
+    std::unique_ptr<wchar_t[]> value;
+    for (int depth = 0; depth < kLookFieldDepth && value == nullptr && holder.GetDict() != nullptr; ++depth) {
+        value = DPKReadTextEntry(*holder.GetDict(), DPKNames::V);
+        CDPKValue parent;
+        holder.GetDict()->Get(parent, DPKNames::Parent);
+        holder = parent;
+    }
+    if (value != nullptr && (flags & kLookFlagPassword) == 0) {
+        const std::unique_ptr<wchar_t[]> da = LookFieldDA(annotation);
+        LookTextStyle style = LookParseDA(da.get());
+        const double pad = 2;
+        const double height = r.top - r.bottom;
+        // Size 0 fits the text to the field.
+        if (!(style.size > 0))
+            style.size = std::clamp((height - 2 * pad) / 1.15, 1.0, 12.0);
+        DPKRect box{r.left + pad, r.top - pad, r.right - pad, r.bottom + pad};
+        b.AddRect(&box);
+        b.Clip(true);
+        b.EndPath();
+        // A single line sits in the middle of the field.
+        if ((flags & kLookFlagMultiline) == 0)
+            box.top = r.bottom + (height - style.size * 0.72) / 2 + style.size * 0.9;
+        LookTextLines(b, value.get(), style, box, (flags & kLookFlagMultiline) != 0);
+    }
+    b.RestoreState();
+    return true;
+}
+
+bool LookCheckBox(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    const DPKRect r = annotation.GetRect(nullptr);
+    const double width = std::max(0.0, annotation.GetBorderWidth());
+    LookWidgetFrame(annotation, b, r, width);
+    // On is any state but Off: AS, else the field's value.
+    CDPKValue state;
+    if (const CDPKDict* dict = annotation.Dictionary().GetDict(); dict != nullptr)
+        dict->Get(state, DPKNames::AS);
+    if (!state.IsName())
+        LookInherited(annotation.Dictionary(), DPKNames::V, state);
+    if (!state.IsName() || std::strcmp(state.GetName(), "Off") == 0)
+        return true;
+    const std::unique_ptr<wchar_t[]> da = LookFieldDA(annotation);
+    const LookTextStyle style = LookParseDA(da.get());
+    const double w = r.right - r.left;
+    const double h = r.top - r.bottom;
+    b.SetFillColor(style.color.c, style.color.n);
+    b.SetStrokeColor(style.color.c, style.color.n);
+    if ((LookFieldFlags(annotation) & kLookFlagRadio) != 0) {
+        LookEllipse(b, r.left + w / 2, r.bottom + h / 2, w / 4, h / 4);
+        b.Fill(true);
+        return true;
+    }
+    b.SetLineWidth(std::max(std::min(w, h) / 8, 0.5));
+    b.SetLineCap(1);
+    b.SetLineJoin(1);
+    b.MoveTo(r.left + w * 0.2, r.bottom + h * 0.5);
+    b.LineTo(r.left + w * 0.4, r.bottom + h * 0.25);
+    b.LineTo(r.left + w * 0.8, r.bottom + h * 0.8);
+    b.Stroke();
+    return true;
+}
+
+// A widget gets a look when it has no appearance to show, and a text
+// field also when the form asks for its appearance to be made again.
+bool LookWidget(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    const char* type = LookFieldType(annotation);
+    if (std::strcmp(type, DPKNames::Tx) == 0)
+        return LookTextField(annotation, b);
+    if (std::strcmp(type, DPKNames::Btn) == 0 && (LookFieldFlags(annotation) & kLookFlagPushButton) == 0)
+        return LookCheckBox(annotation, b);
+    return false;
+}
+
+// The markup's constant opacity (CA), when it is below one.
+void LookOpacity(const CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    const CDPKDict* dict = annotation.Dictionary().GetDict();
+    const double alpha = dict != nullptr ? LookNumber(*dict, DPKNames::CA, 1) : 1;
+    if (alpha < 1)
+        b.SetOpacity(alpha);
+}
+
+} // namespace
+
+bool DPKMayHaveDefaultLook(CDPKAnnotation& annotation)
+{
+    switch (annotation.GetKind()) {
+    case kDPKAnnotSquare:
+    case kDPKAnnotCircle:
+    case kDPKAnnotLine:
+    case kDPKAnnotPolygon:
+    case kDPKAnnotPolyLine:
+    case kDPKAnnotInk:
+    case kDPKAnnotHighlight:
+    case kDPKAnnotUnderline:
+    case kDPKAnnotStrikeOut:
+    case kDPKAnnotSquiggly:
+    case kDPKAnnotFreeText:
+    case kDPKAnnotText:
+        return true;
+    default:
+        return LookIsWidget(annotation);
+    }
+}
+
+bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation)
+{
+    return LookIsWidget(annotation) && std::strcmp(LookFieldType(annotation), DPKNames::Tx) == 0 &&
+           LookNeedAppearances(annotation);
+}
+
+bool DPKBuildDefaultLook(CDPKAnnotation& annotation, IDPKAnnotAppearance& builder)
+{
+    if (LookIsWidget(annotation))
+        return LookWidget(annotation, builder);
+    if (annotation.IsMarkup())
+        LookOpacity(annotation, builder);
+    switch (annotation.GetKind()) {
+    case kDPKAnnotSquare:
+    case kDPKAnnotCircle:
+        return LookSquareCircle(annotation, builder);
+    case kDPKAnnotLine:
+        return LookLine(annotation, builder);
+    case kDPKAnnotPolygon:
+    case kDPKAnnotPolyLine:
+        return LookPolygon(annotation, builder);
+    case kDPKAnnotInk:
+        return LookInk(annotation, builder);
+    case kDPKAnnotHighlight:
+    case kDPKAnnotUnderline:
+    case kDPKAnnotStrikeOut:
+    case kDPKAnnotSquiggly:
+        return LookTextMarkup(annotation, builder);
+    case kDPKAnnotFreeText:
+        return LookFreeText(annotation, builder);
+    case kDPKAnnotText:
+        return LookNote(annotation, builder);
+    default:
+        return false;
+    }
+}
+
+bool DPKMakeLookStream(const CDPKValue& dict, const uint8_t* bytes, int length, CDPKObjectOwner* owner,
+                       CDPKValue& out)
+{
+    out.SetNull();
+    if (length < 0 || (bytes == nullptr && length > 0) || !dict.IsDict())
+        return false;
+    static const uint8_t kNothing = 0;
+    auto* data = new (std::nothrow) CDPKLookBytes(bytes != nullptr ? bytes : &kNothing, length, dict);
+    if (data == nullptr)
+        return false;
+    data->AddRef();
+    CDPKStream::CreateInline(out, owner, 0, 0, 0, data);
+    data->Release();
+    return out.IsStream();
+}

@@ -1,0 +1,33 @@
+// The look an annotation without a usable normal appearance is drawn with,
+// as readers commonly draw one: Square and Circle from C, IC and the border
+// width; Line, PolyLine and Polygon with their line endings; Ink strokes;
+// the four text-markup kinds over their QuadPoints; FreeText from DA and
+// Contents; the note icon of Text. Widgets get one when they have no
+// appearance to show, text fields also when the form asks for appearances
+// to be made again (NeedAppearances): text fields show their value,
+// checkboxes and radio buttons that are on a mark, both framed by their MK
+// colours. Everything goes through the appearance builder, in page
+// coordinates over the annotation's rectangle.
+#pragma once
+
+#include <cstdint>
+
+class CDPKAnnotation;
+class CDPKObjectOwner;
+class CDPKValue;
+class IDPKAnnotAppearance;
+
+// True for the kinds that have a look of their own (widgets among them):
+// a quick test before anything is made.
+bool DPKMayHaveDefaultLook(CDPKAnnotation& annotation);
+// True when the annotation should be given a made look although its normal
+// appearance is there: a text field while the form asks for appearances.
+bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation);
+// Draws the annotation's look through builder: false when the kind has
+// none or the annotation has nothing to show (no colour, no points).
+bool DPKBuildDefaultLook(CDPKAnnotation& annotation, IDPKAnnotAppearance& builder);
+// A stream of the made bytes under the form dictionary dict, readable as
+// content (the builder's own streams are only written): false when memory
+// runs out.
+bool DPKMakeLookStream(const CDPKValue& dict, const uint8_t* bytes, int length, CDPKObjectOwner* owner,
+                       CDPKValue& out);

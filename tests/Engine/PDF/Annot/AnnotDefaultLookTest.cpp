@@ -1,0 +1,376 @@
+// Annotations drawn as readers draw them when the file gives no usable
+// appearance: the looks made for annotations without AP, the appearance
+// state dictionaries chosen by AS, the field looks a form asks for with
+// NeedAppearances, and annotations added by an incremental update whose
+// cross-reference stream lists several ranges. Each page is drawn at one
+// pixel per unit and checked by colour: the expected ink inside the
+// annotation's rectangle and nothing outside it. The pictures are kept
+// under device-scenes/pdf-look-*.png in the build tree.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/PDF/Annot/AnnotAppearance.h"
+#include "Engine/PDF/Annot/AnnotList.h"
+#include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/Page.h"
+#include "Engine/PDF/Render/RenderRequest.h"
+#include "support/PdfEngineScope.h"
+#include "support/PdfFileBuilder.h"
+#include "support/PdfPagesFile.h"
+#include "support/PixelTarget.h"
+#include "support/ScratchFolder.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF008000;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kYellow = 0xFFFFFF00;
+constexpr uint32_t kMagenta = 0xFFFF00FF;
+
+// A box of page units (y upward) on the 200 x 100 page.
+struct Box {
+    int left, bottom, right, top;
+};
+
+class AnnotDefaultLookTest : public testing::Test {
+protected:
+    // The build's resources, so that text finds its fonts wherever the
+    // test runs.
+    void SetUp() override { engine = std::make_unique<PdfEngineScope>(ORVIA_PDF_RESOURCE_ROOT); }
+    void TearDown() override
+    {
+        document.reset();
+        engine.reset();
+    }
+
+    void OpenBytes(const std::string& bytes)
+    {
+        document.reset();
+        folder.WriteFile("look.pdf", bytes);
+        document = std::make_unique<CDPKDoc>();
+        const std::wstring path = folder.WideJoin("look.pdf");
+        ASSERT_EQ(document->Open(path.c_str(), nullptr, 0), 1);
+    }
+
+    // A 200 x 100 page whose Annots are the objects from 10 on.
+    void Open(const std::vector<std::string>& annotations, const std::string& catalog = "",
+              std::vector<std::pair<int, std::string>> objects = {})
+    {
+        std::string annots;
+        for (size_t i = 0; i < annotations.size(); ++i) {
+            const int number = 10 + static_cast<int>(i);
+            objects.emplace_back(number, annotations[i]);
+            annots += std::to_string(number) + " 0 R ";
+        }
+        PdfTestPage page;
+        page.entries = "/Annots[" + annots + "]";
+        OpenBytes(PdfPagesFile({page}, catalog, objects));
+    }
+
+    CDPKPage* Page() { return static_cast<CDPKPage*>(document->GetPage(1)->GetInterface(kDPKPageInterfaceObject)); }
+
+    void Render(PixelTarget& target)
+    {
+        DPKRenderRequest request;
+        request.page = 1;
+        request.target = &target.buffer;
+        request.right = 200;
+        request.top = 100;
+        request.xScale = request.yScale = 1;
+        ASSERT_EQ(document->RenderPage(&request, nullptr), -1);
+    }
+
+    // Pixels of color (within tolerance) inside box.
+    static int CountIn(const PixelTarget& target, const Box& box, uint32_t color, int tolerance = 90)
+    {
+        int n = 0;
+        for (int y = 100 - box.top; y < 100 - box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                n += NearColor(target.At(x, y), color, tolerance) ? 1 : 0;
+        return n;
+    }
+
+    // Pixels that are not white outside box grown by one pixel.
+    static int InkOutside(const PixelTarget& target, const Box& box)
+    {
+        int n = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const int py = 100 - y;
+                const bool inside = x >= box.left - 1 && x <= box.right && py >= box.bottom && py <= box.top + 1;
+                n += !inside && !NearColor(target.At(x, y), kWhite, 8) ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    std::unique_ptr<PdfEngineScope> engine;
+    ScratchFolder folder;
+    std::unique_ptr<CDPKDoc> document;
+};
+
+// Each kind without AP is drawn in its colours inside its rectangle; one
+// with nothing to draw (no colour) is not drawn at all.
+TEST_F(AnnotDefaultLookTest, AnnotationsWithoutAppearancesGetTheirLook)
+{
+    struct Case {
+        const char* name;
+        std::string annotation;
+        Box rect;
+        uint32_t color; // the ink looked for
+        int least;      // pixels of it at least
+        uint32_t centre; // the rectangle's middle; 0 where the ink may cross it
+    };
+    const Case cases[] = {
+        {"square", "/Subtype/Square/Rect[20 20 80 80]/C[1 0 0]/IC[0 0 1]/BS<</W 4>>", {20, 20, 80, 80}, kRed, 800,
+         kBlue},
+        {"circle", "/Subtype/Circle/Rect[20 20 80 80]/C[0 0.5 0]/BS<</W 3>>", {20, 20, 80, 80}, kGreen, 400,
+         kWhite},
+        {"line with endings",
+         "/Subtype/Line/Rect[20 10 180 90]/L[30 20 170 80]/C[0 0 1]/IC[1 0 0]/LE[/OpenArrow/ClosedArrow]"
+         "/BS<</W 2>>",
+         {20, 10, 180, 90}, kBlue, 250, kBlue},
+        {"polyline", "/Subtype/PolyLine/Rect[20 10 100 90]/Vertices[25 15 60 85 95 15]/C[1 0 1]/BS<</W 2>>",
+         {20, 10, 100, 90}, kMagenta, 200, kWhite},
+        {"polygon", "/Subtype/Polygon/Rect[20 10 100 90]/Vertices[25 15 60 85 95 15]/C[0 0 0]/IC[1 1 0]",
+         {20, 10, 100, 90}, kBlack, 100, kYellow},
+        {"ink", "/Subtype/Ink/Rect[20 10 100 90]/InkList[[25 15 60 85 95 15][25 50 95 50]]/C[0 0 1]/BS<</W 3>>",
+         {20, 10, 100, 90}, kBlue, 300, kBlue},
+        {"highlight", "/Subtype/Highlight/Rect[20 40 180 60]/QuadPoints[25 60 175 60 25 40 175 40]/C[1 1 0]",
+         {20, 40, 180, 60}, kYellow, 2500, kYellow},
+        {"underline", "/Subtype/Underline/Rect[20 40 180 60]/QuadPoints[20 60 180 60 20 40 180 40]/C[0 0 1]",
+         {20, 40, 180, 60}, kBlue, 120, kWhite},
+        {"strike-out", "/Subtype/StrikeOut/Rect[20 40 180 72]/QuadPoints[20 72 180 72 20 40 180 40]/C[1 0 0]",
+         {20, 40, 180, 72}, kRed, 150, 0},
+        {"squiggly", "/Subtype/Squiggly/Rect[20 40 180 60]/QuadPoints[20 60 180 60 20 40 180 40]/C[0 0.5 0]",
+         {20, 40, 180, 60}, kGreen, 120, kWhite},
+        {"free text", "/Subtype/FreeText/Rect[20 20 180 80]/DA(0 0 1 rg /Helv 14 Tf)/Contents(Hello note)",
+         {20, 20, 180, 80}, kBlue, 400, kWhite},
+        // Without a border all the ink is the text's.
+        {"free text without border",
+         "/Subtype/FreeText/Rect[20 20 180 80]/BS<</W 0>>/DA(0 0 1 rg /Helv 14 Tf)/Contents(Hello note)",
+         {20, 20, 180, 80}, kBlue, 40, kWhite},
+        {"note", "/Subtype/Text/Rect[90 40 110 60]/C[1 1 0]/Contents(a note)", {90, 40, 110, 60}, kBlack, 30,
+         kYellow},
+        // A large rectangle gets the icon in its top left corner only.
+        {"note in a large rectangle", "/Subtype/Text/Rect[20 10 180 90]/Contents(a note)", {20, 66, 44, 90}, kYellow,
+         200, 0},
+        {"square without colours", "/Subtype/Square/Rect[20 20 80 80]/BS<</W 4>>", {20, 20, 80, 80}, kWhite, 3600,
+         kWhite},
+    };
+    for (const Case& c : cases) {
+        Open({"<</Type/Annot" + c.annotation + ">>"});
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        target.SavePNG(std::string("pdf-look-") + c.name);
+        EXPECT_GE(CountIn(target, c.rect, c.color), c.least) << c.name;
+        EXPECT_EQ(InkOutside(target, c.rect), 0) << c.name;
+        const int cx = (c.rect.left + c.rect.right) / 2;
+        const int cy = 100 - (c.rect.bottom + c.rect.top) / 2;
+        if (c.centre != 0) {
+            EXPECT_TRUE(NearColor(target.At(cx, cy), c.centre, 40))
+                << c.name << ": " << std::hex << target.At(cx, cy);
+        }
+    }
+}
+
+// FreeText wraps its text at the rectangle's width: a sentence too long for
+// one line reaches the third line, and no ink leaves the rectangle.
+TEST_F(AnnotDefaultLookTest, FreeTextWrapsAtTheRectangle)
+{
+    Open({"<</Type/Annot/Subtype/FreeText/Rect[20 10 100 90]/BS<</W 0>>/DA(0 0 1 rg /Helv 12 Tf)"
+          "/Contents(The quick brown fox jumps over the lazy dog)>>"});
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(target);
+    target.SavePNG("pdf-look-free-text-wrapped");
+    EXPECT_GE(CountIn(target, {20, 48, 100, 58}, kBlue), 10);
+    EXPECT_EQ(InkOutside(target, {20, 10, 100, 90}), 0);
+}
+
+// The made look is drawn only: the annotation keeps no appearance of its
+// own, and one a caller begins replaces the look.
+TEST_F(AnnotDefaultLookTest, MadeLooksAreDrawnOnly)
+{
+    Open({"<</Type/Annot/Subtype/Square/Rect[20 20 80 80]/C[1 0 0]>>"});
+    IDPKAnnotList* list = Page()->GetAnnotList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1);
+    auto* annotation = static_cast<CDPKAnnotation*>(list->GetAt(0)->QueryInterface(kDPKAnnotInterfaceObject));
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_EQ(annotation->Appearance(), nullptr);
+    ASSERT_NE(annotation->ShownAppearance(), nullptr);
+    const CDPKAnnotAppearance* begun = annotation->BeginAppearance();
+    ASSERT_NE(begun, nullptr);
+    EXPECT_EQ(annotation->ShownAppearance(), begun);
+}
+
+// A dictionary of states under N: AS picks the stream drawn, for any
+// subtype; a single state without AS is drawn; a state that is not there
+// draws nothing. A kid widget takes its field type from its parent.
+TEST_F(AnnotDefaultLookTest, AppearanceStatesFollowAS)
+{
+    const std::vector<std::pair<int, std::string>> streams = {
+        {30, "<</BBox[0 0 10 10]/Length 23>>stream\n1 0 0 rg 0 0 10 10 re f\nendstream"},
+        {31, "<</BBox[0 0 10 10]/Length 23>>stream\n0 0 1 rg 0 0 10 10 re f\nendstream"},
+        {40, "<</FT/Btn/T(check)/V/On/Kids[13 0 R]>>"},
+    };
+    Open({"<</Type/Annot/Subtype/Square/Rect[10 40 30 60]/AS/On/AP<</N<</On 30 0 R/Off 31 0 R>>>>>>",
+          "<</Type/Annot/Subtype/Square/Rect[40 40 60 60]/AS/Off/AP<</N<</On 30 0 R/Off 31 0 R>>>>>>",
+          "<</Type/Annot/Subtype/Square/Rect[70 40 90 60]/AP<</N<</Only 30 0 R>>>>>>",
+          "<</Type/Annot/Subtype/Widget/Parent 40 0 R/Rect[100 40 120 60]/AS/On/AP<</N<</On 31 0 R/Off 30 0 R>>>>>>",
+          "<</Type/Annot/Subtype/Square/Rect[130 40 150 60]/AS/Gone/AP<</N<</On 30 0 R>>>>>>",
+          "<</Type/Annot/Subtype/Square/Rect[160 40 180 60]/AP<</N<</On 30 0 R/Off 31 0 R>>>>>>"},
+         "/AcroForm<</Fields[40 0 R]>>", streams);
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(target);
+    target.SavePNG("pdf-look-states");
+    const struct {
+        int x;
+        uint32_t color;
+    } probes[] = {{20, kRed}, {50, kBlue}, {80, kRed}, {110, kBlue}, {140, kWhite}, {170, kWhite}};
+    for (const auto& p : probes)
+        EXPECT_TRUE(NearColor(target.At(p.x, 50), p.color, 8)) << p.x << ": " << std::hex << target.At(p.x, 50);
+}
+
+// A checkbox without appearance that is on shows a check mark, one that is
+// off nothing, the field type and value inherited from the parent field.
+// With NeedAppearances a text field shows its value in its DA colour (the
+// appearance in the file is made again); without it the file's appearance
+// stands.
+TEST_F(AnnotDefaultLookTest, NeedAppearancesMakesFieldLooks)
+{
+    const std::vector<std::pair<int, std::string>> objects = {
+        {40, "<</FT/Tx/T(name)/V(Hello)/DA(0 0 1 rg /Helv 14 Tf)/Kids[10 0 R]>>"},
+        {41, "<</FT/Btn/T(tick)/V/Yes/Kids[11 0 R 12 0 R]>>"},
+        {30, "<</BBox[0 0 10 10]/Length 23>>stream\n1 0 0 rg 0 0 10 10 re f\nendstream"},
+    };
+    const std::vector<std::string> widgets = {
+        "<</Type/Annot/Subtype/Widget/Parent 40 0 R/Rect[10 30 110 70]/AP<</N 30 0 R>>>>",
+        "<</Type/Annot/Subtype/Widget/Parent 41 0 R/Rect[130 40 150 60]/AS/Yes>>",
+        "<</Type/Annot/Subtype/Widget/Parent 41 0 R/Rect[160 40 180 60]/AS/Off>>",
+    };
+    struct Case {
+        const char* name;
+        std::string form;
+        int blue;  // in the text field at least
+        int red;   // the file's appearance of the text field
+        int check; // black in the first checkbox at least
+    };
+    const Case cases[] = {
+        {"needed", "/AcroForm<</NeedAppearances true/Fields[40 0 R 41 0 R]/DA(/Helv 0 Tf 0 g)>>", 40, 0, 15},
+        {"not needed", "/AcroForm<</Fields[40 0 R 41 0 R]>>", 0, 3000, 15},
+    };
+    for (const Case& c : cases) {
+        Open(widgets, c.form, objects);
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        target.SavePNG(std::string("pdf-look-fields-") + c.name);
+        EXPECT_GE(CountIn(target, {10, 30, 110, 70}, kBlue), c.blue) << c.name;
+        if (c.blue == 0) {
+            EXPECT_EQ(CountIn(target, {10, 30, 110, 70}, kBlue), 0) << c.name;
+        }
+        EXPECT_GE(CountIn(target, {10, 30, 110, 70}, kRed, 8), c.red) << c.name;
+        if (c.red == 0) {
+            EXPECT_EQ(CountIn(target, {10, 30, 110, 70}, kRed, 8), 0) << c.name;
+        }
+        EXPECT_GE(CountIn(target, {130, 40, 150, 60}, kBlack), c.check) << c.name;
+        if (c.check == 0) {
+            EXPECT_EQ(CountIn(target, {130, 40, 150, 60}, kWhite, 8), 400) << c.name;
+        }
+        EXPECT_EQ(CountIn(target, {160, 40, 180, 60}, kWhite, 8), 400) << c.name;
+        // Nothing between and around the fields.
+        EXPECT_EQ(CountIn(target, {0, 0, 200, 28}, kWhite, 8), 200 * 28) << c.name;
+    }
+}
+
+// A file with a cross-reference stream, updated incrementally: the update
+// replaces the page (now with Annots) and adds a Square, a Line and an Ink
+// annotation with appearances, listed by a second cross-reference stream
+// whose Index has several ranges. Rows: the plain update; the annotation
+// dictionaries in an object stream; ranges of no rows in the Index; an
+// update whose Size still is the base file's.
+TEST_F(AnnotDefaultLookTest, IncrementalUpdateWithXrefStreamDrawsItsAnnotations)
+{
+    struct Case {
+        const char* name;
+        bool objectStream;
+        std::string index;
+        std::string size;
+    };
+    const Case cases[] = {
+        {"plain", false, "3 1 6 7", "13"},
+        {"object stream", true, "3 1 6 8", "14"},
+        {"empty ranges", false, "0 0 3 1 5 0 6 7", "13"},
+        {"size of the base", false, "3 1 6 7", "6"},
+    };
+    const std::string page = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Resources<<>>/Contents 4 0 R";
+    const std::vector<std::pair<int, std::string>> annotations = {
+        {6, "<</Type/Annot/Subtype/Square/Rect[20 20 60 80]/C[1 0 0]/AP<</N 9 0 R>>>>"},
+        {7, "<</Type/Annot/Subtype/Line/Rect[70 20 120 80]/L[75 25 115 75]/C[0 0 1]/AP<</N 10 0 R>>>>"},
+        {8, "<</Type/Annot/Subtype/Ink/Rect[130 20 190 80]/InkList[[135 25 185 75]]/C[0 0.5 0]/AP<</N 11 0 R>>>>"},
+    };
+    for (const Case& c : cases) {
+        PdfFileBuilder b;
+        b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+        b.Object(3, page + ">>");
+        b.Stream(4, "", "0 g 2 2 6 6 re f", true);
+        const int64_t base = b.XrefStream(5, b.Rows(6), {1, 4, 2}, "/Size 6/Root 1 0 R", true);
+        b.StartXref(base);
+
+        // The update: rows only for what it writes, in the Index's order.
+        b.Object(3, page + "/Annots[6 0 R 7 0 R 8 0 R]>>");
+        if (c.objectStream)
+            b.ObjectStream(13, annotations, true);
+        else
+            for (const auto& [number, body] : annotations)
+                b.Object(number, body);
+        b.Stream(9, "/Type/XObject/Subtype/Form/BBox[0 0 40 60]", "1 0 0 RG 4 w 2 2 36 56 re S", true);
+        b.Stream(10, "/Type/XObject/Subtype/Form/BBox[70 20 120 80]", "0 0 1 RG 4 w 75 25 m 115 75 l S", true);
+        b.Stream(11, "/Type/XObject/Subtype/Form/BBox[130 20 190 80]", "0 0.5 0 RG 4 w 135 25 m 185 75 l S");
+        const int64_t update = b.Size();
+        const std::vector<PdfFileBuilder::Row> all = b.Rows(c.objectStream ? 14 : 13);
+        std::vector<PdfFileBuilder::Row> rows;
+        std::istringstream ranges(c.index);
+        int first = 0;
+        int count = 0;
+        while (ranges >> first >> count) {
+            for (int n = first; n < first + count; ++n)
+                rows.push_back(n == 12 ? PdfFileBuilder::Row{1, update, 0} : all[static_cast<size_t>(n)]);
+        }
+        const int64_t x = b.XrefStream(12, rows, {1, 4, 2},
+                                       "/Size " + c.size + "/Root 1 0 R/Prev " + std::to_string(base) + "/Index[" +
+                                           c.index + "]",
+                                       true);
+        b.StartXref(x);
+        OpenBytes(b.Text());
+
+        IDPKAnnotList* list = Page()->GetAnnotList();
+        ASSERT_NE(list, nullptr) << c.name;
+        EXPECT_EQ(list->GetCount(), 3) << c.name;
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        target.SavePNG(std::string("pdf-look-update-") + c.name);
+        EXPECT_GE(CountIn(target, {20, 20, 60, 80}, kRed), 300) << c.name;
+        EXPECT_GE(CountIn(target, {70, 20, 120, 80}, kBlue), 150) << c.name;
+        EXPECT_GE(CountIn(target, {130, 20, 190, 80}, kGreen), 150) << c.name;
+        // The base file's content is still drawn.
+        EXPECT_TRUE(NearColor(target.At(5, 95), kBlack, 8)) << c.name;
+    }
+}
+
+} // namespace
+
+}  // namespace ORVIA_UNITY_ID
