@@ -90,6 +90,8 @@ Outcome Run(int id, const void* params, const uint8_t* data, size_t size, const 
     }
     ReleaseDecoder(decoder);
     FUZZ_CHECK(decoder == nullptr);
+    if (!out.failed && !out.bytes.empty())
+        FuzzGatePassed();
     return out;
 }
 

@@ -25,6 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 #define FUZZ_ENTRY extern "C"
 #endif
 
+// A target calls FuzzGatePassed() when an input got past its first gate: the
+// book or part opened, the stream decoded, the record read. The replay run
+// of the committed seeds fails when no seed did, so a harness whose inputs
+// all stop at the door (and whose clean runs therefore test nothing) is
+// caught by the suite, not by a reader of coverage reports.
+void FuzzGatePassed();
+// Whether FuzzGatePassed was called since the last call of this.
+bool TakeFuzzGatePassed();
+
 // Unlike assert this stays on in optimised builds, so the replay programs of
 // the normal build catch the same faults as the instrumented fuzzers.
 #define FUZZ_CHECK(condition)                                                                                          \

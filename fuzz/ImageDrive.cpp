@@ -53,8 +53,10 @@ void RunImageDecoder(ImageDecoderFactory factory, int format, const uint8_t* dat
     FUZZ_CHECK(stream->Rewind());
     CRasterBitmap pixels;
     bool pixelsOk = decoder->Decode(stream.Get(), &pixels, CImageDecoder::kDecodePixels);
-    if (pixelsOk)
+    if (pixelsOk) {
         CheckPixels(pixels);
+        FuzzGatePassed();
+    }
     if (boundsOk && pixelsOk)
         FUZZ_CHECK(bounds.Width() == pixels.Width() && bounds.Height() == pixels.Height());
 }

@@ -4,8 +4,11 @@
 // empty input. A past crash kept in a corpus thus fails the regression run in
 // the normal build.
 //
-//   orvia_fuzz_replay TARGET FILE-OR-FOLDER...
+//   orvia_fuzz_replay [--gate] TARGET FILE-OR-FOLDER...
 //   orvia_fuzz_replay --list
+//
+// With --gate the run fails unless at least one of the files got past the
+// target's first gate (FuzzGatePassed, fuzz/FuzzTarget.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -55,19 +58,21 @@ int main(int argc, char** argv)
             std::printf("%s\n", name.c_str());
         return 0;
     }
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s TARGET FILE-OR-FOLDER... | --list\n", argv[0]);
+    const bool gate = argc >= 2 && std::strcmp(argv[1], "--gate") == 0;
+    const int first = gate ? 2 : 1;
+    if (argc < first + 1) {
+        std::fprintf(stderr, "usage: %s [--gate] TARGET FILE-OR-FOLDER... | --list\n", argv[0]);
         return 2;
     }
-    const auto target = Targets().find(argv[1]);
+    const auto target = Targets().find(argv[first]);
     if (target == Targets().end()) {
-        std::fprintf(stderr, "%s: no such fuzz target (--list prints them)\n", argv[1]);
+        std::fprintf(stderr, "%s: no such fuzz target (--list prints them)\n", argv[first]);
         return 2;
     }
     const FuzzEntryFunction entry = target->second;
 
     std::vector<fs::path> files;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         std::error_code ec;
         fs::path path(argv[i]);
         if (fs::is_directory(path, ec)) {
@@ -85,6 +90,7 @@ int main(int argc, char** argv)
 
     uint8_t none = 0;
     entry(&none, 0);
+    size_t passed = 0;
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::vector<char> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -95,8 +101,15 @@ int main(int argc, char** argv)
         // A buffer of exactly the input's size, as the fuzzer hands it over.
         std::unique_ptr<uint8_t[]> data(new uint8_t[content.size() + 1]);
         std::copy(content.begin(), content.end(), data.get());
+        TakeFuzzGatePassed();
         entry(data.get(), content.size());
+        passed += TakeFuzzGatePassed() ? 1 : 0;
     }
-    std::printf("%zu inputs replayed\n", files.size() + 1);
+    std::printf("%zu inputs replayed, %zu of %zu files past the first gate\n", files.size() + 1, passed,
+                files.size());
+    if (gate && passed == 0) {
+        std::fprintf(stderr, "%s: no file got past the target's first gate: its runs test nothing\n", argv[first]);
+        return 1;
+    }
     return 0;
 }

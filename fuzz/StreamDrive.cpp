@@ -158,6 +158,8 @@ void Run(IEosStream* stream, const std::vector<uint8_t>& script, const Reference
     }
     if (reference.complete)
         FUZZ_CHECK(all.size() == reference.bytes.size());
+    if (!all.empty())
+        FuzzGatePassed();
 }
 
 bool ReadWhole(IEosStream* stream, std::vector<uint8_t>& out, int64_t cap)

@@ -22,6 +22,7 @@ void CheckAndFree(int ok, DPKBitmapHeader* header, uint8_t* pixels)
         return;
     }
     FUZZ_CHECK(header != nullptr && pixels != nullptr);
+    FuzzGatePassed();
     FUZZ_CHECK(header->width > 0 && header->height != 0);
     const int64_t rows = header->height < 0 ? -int64_t(header->height) : header->height;
     const int64_t bytes = DPKBitmapStride(header->width, header->bitCount) * rows;

@@ -44,6 +44,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CBracketList list;
     if (ParseBracketList(t, &list)) {
+        FuzzGatePassed();
         Walk(list, 0);
         CWideString written;
         FormatBracketList(list, written);

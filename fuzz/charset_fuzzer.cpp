@@ -102,6 +102,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int length = UTF8ToWideAlloc(&wide, bytes.data(), int(bytes.size()));
     FUZZ_CHECK((length < 0) == (wide == nullptr));
     if (wide) {
+        FuzzGatePassed();
         FUZZ_CHECK(size_t(length) <= bytes.size());
         bool unicode = true;
         for (int i = 0; i < length; ++i)

@@ -23,6 +23,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CColorValue color;
     if (!ParseColorValue(text.c_str(), &color))
         return 0;
+    FuzzGatePassed();
     FUZZ_CHECK(color.GetKind() >= CColorValue::kGray && color.GetKind() <= CColorValue::kAlphaCMYK);
     FUZZ_CHECK(size_t(color.GetCount()) == color.GetIntComponents().size() + color.GetRealComponents().size());
 

@@ -186,6 +186,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CEPKPackage package(L"/nonexistent.epub", work.c_str());
         FUZZ_CHECK(package.CssParser()->ParseText(text, &sheetName, kSheetId, &package) == 0);
         CheckStore(package.RuleStore());
+        if (!package.RuleStore().StyleStore.empty())
+            FuzzGatePassed();
     }
     CEPKPackage package(L"/nonexistent.epub", work.c_str());
     CWideString rule;

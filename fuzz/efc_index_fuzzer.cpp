@@ -51,6 +51,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReleaseStream(&released);
     if (read != 0)
         return 0;
+    FuzzGatePassed();
     std::vector<EntryCopy> entries = PresentEntries(file);
 
     CEosDynamicMemoryStream written;

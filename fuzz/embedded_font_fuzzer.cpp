@@ -52,6 +52,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cache.ReleaseFaces();
         return 0;
     }
+    FuzzGatePassed();
     GlyphFontRequest font;
     font.fontName = L"Embedded";
     font.embedded = 1;

@@ -70,6 +70,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReleaseEPKBook(made);
         return 0;
     }
+    FuzzGatePassed();
     FUZZ_CHECK(flags == 0 || flags == 2);
     IEPKChapter* chapter = book->GetChapter(1);
     FUZZ_CHECK((chapter != nullptr) == (book->GetChapterCount() >= 1));

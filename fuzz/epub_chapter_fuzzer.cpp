@@ -134,6 +134,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const EPKChapterContent* content = package.ChapterContent(1);
     if (status == 0) {
         FUZZ_CHECK(content != nullptr);
+        FuzzGatePassed();
         CheckItems(*content);
         // A second reading after a release gives the same items, with the
         // same texts, though it reuses the first reading's records and their

@@ -64,6 +64,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const EPKChapterContent* content = package.ChapterContent(1);
     FUZZ_CHECK(content != nullptr);
+    FuzzGatePassed();
 
     std::unique_ptr<CEpubLayoutHost> host = CEpubLayoutHost::WithTestFonts();
     host->SetPackage(&package);

@@ -45,6 +45,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(package.SpineCount() >= 0);
         return 0;
     }
+    FuzzGatePassed();
     FUZZ_CHECK(flags == 0 || flags == EPKPackageFlags::kEncryptedResources);
     FUZZ_CHECK(package.MetadataRecord() != nullptr);
     for (const wchar_t* value : package.MetadataRecord()->values)

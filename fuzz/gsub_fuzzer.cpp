@@ -52,6 +52,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         collected += result->coveredGlyphs.size();
     }
     FUZZ_CHECK(collected <= CGsubTable::kMaxCollectedGlyphs);
+    if (collected != 0)
+        FuzzGatePassed();
     // A second selection starts from empty: the same one gives the same results.
     const size_t results = table.GetLookupResults().size();
     table.Init("hani", "dflt", kFeatures[(mode >> 1) & 3]);

@@ -55,6 +55,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const pf::EHeadParse parsed = pf::ParseRequestHead(input, 8192, head, headLength);
     if (parsed != pf::EHeadParse::kDone)
         return 0;
+    FuzzGatePassed();
     FUZZ_CHECK(headLength <= input.size() && headLength <= 8192);
     FUZZ_CHECK(head.target.compare(0, head.path.size(), head.path) == 0);
     FUZZ_CHECK(head.version == "HTTP/1.1");

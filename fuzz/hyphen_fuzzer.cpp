@@ -45,6 +45,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool selected = language == 3 ? hyphenator.SelectLanguageByName("EN") : hyphenator.SelectLanguage(codes[language]);
     FUZZ_CHECK(selected == (hyphenator.GetPatternCount() > 0));
     FUZZ_CHECK(hyphenator.GetFilesRead() <= 1);
+    if (selected)
+        FuzzGatePassed();
 
     std::wstring text(words.begin(), words.end());
     size_t start = 0, done = 0;

@@ -47,6 +47,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CIFCBlockFile file;
     if (file.Open(bytes.get(), length) != 0)
         return 0;
+    FuzzGatePassed();
     std::vector<int> numbers{extraA, extraB, 0, -1};
     for (int n = 1; n <= 40; ++n)
         numbers.push_back(n);

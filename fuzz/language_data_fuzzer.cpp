@@ -47,7 +47,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Write("de.txt", german, mode & 4);
 
     UnloadLanguageData();
-    InitLanguageData();
+    if (InitLanguageData())
+        FuzzGatePassed();
     for (const wchar_t* sample : kSamples) {
         const char* guess = GuessLanguage(sample, int(std::wcslen(sample)));
         FUZZ_CHECK(guess != nullptr);

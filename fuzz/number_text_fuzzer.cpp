@@ -75,6 +75,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* narrowEnd = nullptr;
     double n1 = StringToDouble(narrow.c_str(), &narrowEnd);
     CheckEnd(narrow.c_str(), narrowEnd, narrow.size());
+    if (narrowEnd != narrow.c_str())
+        FuzzGatePassed();
     NarrowToDouble(narrow.c_str(), &narrowEnd);
     CheckEnd(narrow.c_str(), narrowEnd, narrow.size());
     const wchar_t* wideEnd = nullptr;

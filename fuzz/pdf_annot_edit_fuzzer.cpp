@@ -522,6 +522,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!RunProgram(in, file, !own, count))
         return 0;
 
+    FuzzGatePassed();
     const std::vector<uint8_t> bytes = file.Bytes();
     MemoryFileOp again(bytes);
     CDPKDoc reopened;

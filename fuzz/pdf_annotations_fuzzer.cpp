@@ -214,6 +214,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDPKDoc document;
     if (document.OpenFromFileOp(&file, 0, 0) != 1)
         return 0;
+    FuzzGatePassed();
     document.SetCacheLimit(2);
     const int pages = std::min(document.GetPageCount(), kPages);
     for (int n = 1; n <= pages; ++n) {

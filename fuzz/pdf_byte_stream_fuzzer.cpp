@@ -246,6 +246,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDPKFileStream* a = CDPKFileStream::Create(nullptr, &file, startA, lengthA, int32_t(bytes.size()),
                                                CDPKValue::Null(), nullptr, kCapacities[flags & 3]);
     FUZZ_CHECK(a != nullptr);
+    if (!bytes.empty())
+        FuzzGatePassed();
     a->AddRef();
     a->Reset();
     auto* b = static_cast<CDPKFileStream*>(a->OpenWindow(startB, lengthB, CDPKValue::Null()));

@@ -20,6 +20,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDPKCMap* cmap = CDPKCMap::Create(nullptr, "Adobe-GB1", "Fuzz", text.c_str());
     FUZZ_CHECK(cmap != nullptr);
     FUZZ_CHECK(cmap->NodeCount() <= CDPKCMap::kMaxNodes);
+    if (cmap->NodeCount() > 0)
+        FuzzGatePassed();
     FUZZ_CHECK(cmap->GetCollection() == "Adobe-GB1");
     const uint8_t* codes = data + textLength;
     int left = int(size - textLength);

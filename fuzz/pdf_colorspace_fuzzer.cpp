@@ -67,6 +67,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (space == nullptr)
         return 0;
     space->AddRef();
+    FuzzGatePassed();
     const int count = space->GetComponentCount();
     FUZZ_CHECK(count >= 0 && count <= CDPKColorSpace::kMaxComponents);
     double minima[CDPKColorSpace::kMaxComponents];

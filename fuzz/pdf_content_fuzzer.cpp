@@ -204,6 +204,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(interpreter.GetState() != nullptr);
         FUZZ_CHECK(interpreter.GetState()->GetSaveDepth() <= CDPKGState::kMaxSaveDepth);
         if (mode == DPK_MODE_RENDER) {
+            if (!page.target.items.empty())
+                FuzzGatePassed();
             // The items drawn as the page renderer draws them: forms run,
             // patterns render their cells, masks mask.
             PixelTarget pixels(64, 64);

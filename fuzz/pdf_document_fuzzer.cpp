@@ -28,6 +28,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDPKDoc document;
     if (document.OpenFromFileOp(&file, 0, 0) != 1)
         return 0;
+    FuzzGatePassed();
     const DPKDocInfo* info = nullptr;
     document.GetDocInfo(&info);
     const CDPKOptionalContent& layers = document.OptionalContent();

@@ -68,6 +68,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PdfOpenedFile f(bytes);
         if (!f.parser.IsOk())
             return 0;
+        FuzzGatePassed();
         if (!f.parser.IsStandardHandler() || f.Authenticate("owner"))
             ReadEverything(f);
         else

@@ -146,6 +146,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             decoded->Reset();
             bool firstComplete = false;
             const std::vector<uint8_t> first = Pass(decoded, false, firstComplete);
+            if (!first.empty())
+                FuzzGatePassed();
             if (firstComplete)
                 FUZZ_CHECK(decoded->AtEnd());
             if (flags & 2)

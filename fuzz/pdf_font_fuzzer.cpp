@@ -93,6 +93,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int used = font->MapCode(bytes, left, &code, unicode, 8, &count, &advance, &w1y, &vx, &vy,
                                            &glyphName, &glyph);
             FUZZ_CHECK(used >= 1 && used <= left);
+            if (glyph != 0)
+                FuzzGatePassed();
             FUZZ_CHECK(count >= 0 && count <= 8);
             FUZZ_CHECK(unicode[8] == 0xDEADBEEF);
             bytes += used;

@@ -42,6 +42,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (f == nullptr)
         return 0;
     FUZZ_CHECK(f->IsValid());
+    FuzzGatePassed();
     const int m = f->GetInputCount();
     const int n = f->GetOutputCount();
     FUZZ_CHECK(m >= 0 && m <= CDPKFunction::kMaxValues);

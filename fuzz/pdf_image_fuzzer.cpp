@@ -93,6 +93,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         image.SetSource(stream, PdfRef(2, 0));
         image.Load(1);
         if (image.Load(2)) {
+            FuzzGatePassed();
             const DPKMatrix placements[] = {{40, 0, 0, 40, 10, 10},       {0, 40, -40, 0, 50, 10},
                                             {-40, 0, 0, 40, 50, 10},      {30, 20, -20, 30, 30, 5},
                                             {900, 0, 0, 700, -300, -200}, {0.5, 0, 0, 0.25, 3, 3},

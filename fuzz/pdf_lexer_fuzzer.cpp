@@ -84,6 +84,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case kDPKTagName:
             FUZZ_CHECK(std::strlen(token.GetName()) <= size_t(CDPKLexer::kMaxWord));
+            FuzzGatePassed();
             break;
         case kDPKTagKeyword:
             FUZZ_CHECK(std::strlen(token.GetKeyword()) <= 3);

@@ -76,6 +76,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CDPKDoc document;
         if (document.OpenFromFileOp(&file, 0, 0) != 1)
             return 0;
+        FuzzGatePassed();
         if (IDPKOutline* outline = document.GetOutlineRoot(); outline != nullptr) {
             int items = 0;
             WalkOutline(*outline, 0, 0, items);

@@ -85,6 +85,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPdfDocumentDouble doc;
     const Parsed input = ParseAndWrite(doc, std::vector<uint8_t>(data, data + size));
     const Parsed first = ParseAndWrite(doc, input.written);
+    if (!input.values.empty())
+        FuzzGatePassed();
     std::string why;
     // A word cut to "obj" is a keyword in the input but the marker once
     // written, which may then frame the values before it as an object.

@@ -264,6 +264,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case D::kPaint: {
             const int paint = in.Byte() % 9;
             run.Paint(paint, in.Byte() % 3);
+            FuzzGatePassed();
             break;
         }
         case D::kSave:

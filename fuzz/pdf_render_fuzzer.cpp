@@ -30,6 +30,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDPKDoc document;
     if (document.OpenFromFileOp(&file, 0, 0) != 1)
         return 0;
+    FuzzGatePassed();
     document.SetCacheLimit(2);
     std::vector<uint32_t> pixels(kSide * kSide);
     const int pages = std::min(document.GetPageCount(), kPages);

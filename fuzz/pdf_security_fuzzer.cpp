@@ -122,14 +122,17 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(handler.IsStandardHandler());
     const int bits = handler.GetKeyLength();
     FUZZ_CHECK(bits == 256 || (bits >= 40 && bits <= 128 && bits % 8 == 0));
+    bool authenticated = false;
     if (flags & 16) {
         const DPKPasswordProviderFn saved = DPKPasswordProvider;
         DPKPasswordProvider = Provider;
-        handler.AuthenticateWithCallback(nullptr);
+        authenticated = handler.AuthenticateWithCallback(nullptr);
         DPKPasswordProvider = saved;
     } else {
-        handler.Authenticate(fields[5].data(), int(fields[5].size()));
+        authenticated = handler.Authenticate(fields[5].data(), int(fields[5].size()));
     }
+    if (authenticated)
+        FuzzGatePassed();
 
     // Whatever the key, decryption never grows data and fails to nothing,
     // for strings (StrF) as for streams (StmF).

@@ -48,6 +48,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (shading == nullptr)
         return 0;
     shading->AddRef();
+    FuzzGatePassed();
     FUZZ_CHECK(shading->GetKind() == kDPKResourceShading);
 
     uint32_t pixels[kPageSize * kPageSize] = {};

@@ -68,6 +68,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int length = 0;
     FUZZ_CHECK(page->GetTextSpan(&text, &length, 1, 1) == 1);
     FUZZ_CHECK(text != nullptr && length >= 0);
+    if (length > 0)
+        FuzzGatePassed();
     FUZZ_CHECK(page->GetTextSpan(&text, &length, 0, 2) == 1);
     __DPK_IRECT* rects = nullptr;
     int count = 0;

@@ -103,6 +103,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CWideString decoded;
     DPKDecodeTextString(bytes.data(), decoded, int(bytes.size()));
     FUZZ_CHECK(size_t(decoded.GetLength()) <= bytes.size());
+    if (decoded.GetLength() > 0)
+        FuzzGatePassed();
     std::string back;
     std::vector<uint32_t> characters;
     for (int i = 0; i < decoded.GetLength(); ++i)

@@ -18,6 +18,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         values[CDPKUnicodeTable::kMaxSequence] = 0xDEADBEEF;
         const int count = table->Lookup(code, values, CDPKUnicodeTable::kMaxSequence);
         FUZZ_CHECK(count >= 0 && count <= CDPKUnicodeTable::kMaxSequence);
+        if (count > 0)
+            FuzzGatePassed();
         FUZZ_CHECK(values[CDPKUnicodeTable::kMaxSequence] == 0xDEADBEEF);
         FUZZ_CHECK(table->Lookup(code, values, 1) <= 1);
         if (code == table->GetCapacity())

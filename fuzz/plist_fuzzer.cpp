@@ -21,6 +21,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK((read == 0) != value.IsNull());
     if (read != 0)
         return 0;
+    FuzzGatePassed();
     std::string written;
     if (pf::WritePlist(value, written) != 0) {
         FUZZ_CHECK(written.empty());

@@ -17,6 +17,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto list = AnnotationParser::loadAnnotation(data, size);
     if (!list)
         return 0;
+    FuzzGatePassed();
     const std::vector<uint8_t> written = AnnotationParser::saveAnnotation(*list);
     FUZZ_CHECK(!written.empty());
     const auto again = AnnotationParser::loadAnnotation(written.data(), written.size());

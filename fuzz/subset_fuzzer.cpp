@@ -73,6 +73,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     subsetter.AddCharacters(characters.data(), int(characters.size()));
     if (subsetter.WriteSubset() != 0)
         return 0;
+    FuzzGatePassed();
 
     std::vector<uint8_t> font = ReadFuzzFile(subset);
     // Tables a source lacks are left out of its subset by design; everything

@@ -22,10 +22,14 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SxcDrive::CheckingSink sink;
         const bool ok = SxcDecodeEvents(codec, file, &sink);
         FUZZ_CHECK(!ok || sink.Ended());
+        if (ok)
+            FuzzGatePassed();
         FUZZ_CHECK(sink.events <= (int64_t{1} << 19) + 2048 * static_cast<int64_t>(file.size()));
     } else {
         const std::string xml = SxcDecodeXml(codec, file);
         FUZZ_CHECK(xml == "<failed>" || xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0) == 0);
+        if (xml != "<failed>")
+            FuzzGatePassed();
     }
     return 0;
 }

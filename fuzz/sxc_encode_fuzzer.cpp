@@ -59,6 +59,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> first;
     if (!Encode(codec, xml, xmlPath, sxcPath, &first))
         return 0;
+    FuzzGatePassed();
     const std::string back = SxcDecodeXml(codec, first);
     FUZZ_CHECK(back != "<failed>");
     std::string before;

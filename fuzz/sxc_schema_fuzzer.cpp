@@ -17,6 +17,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::shared_ptr<const CSXCSchema> schema = CSXCSchema::Parse(CByteSpan(data, size).Sub(kSXCSchemaIdOffset));
     if (!schema)
         return 0;
+    FuzzGatePassed();
     auto inTable = [&](const SXCDecl* d) { return d != nullptr && schema->DeclAt(d->index) == d; };
     for (int32_t i = 0; i < schema->DeclCount(); ++i) {
         const SXCDecl* d = schema->DeclAt(i);

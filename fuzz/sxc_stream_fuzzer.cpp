@@ -68,6 +68,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int result;
     do {
         result = reader->Read(out.data(), static_cast<int64_t>(out.size()), &got);
+        if (result == kOk && got > 0)
+            FuzzGatePassed();
     } while (result == kOk && got > 0);
     FUZZ_CHECK(result == kOk || result == kStreamDecodeFailed);
     ReleaseStream(&reader);

@@ -70,6 +70,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const __MP_CHARINFO& record : page.records)
             FUZZ_CHECK(std::isfinite(record.x) && std::isfinite(record.y));
         FUZZ_CHECK(render.DrawPage(page, buffer, &error) == 0);
+        FuzzGatePassed();
         start += page.count;
     }
     return 0;

@@ -85,6 +85,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                (unit.GetOpCount() > 0 ? 0 : 1));
     if (unit.GetOpCount() == 0)
         return 0;
+    FuzzGatePassed();
 
     CWideString written;
     FUZZ_CHECK(unit.EnsureElement()->BuildAbbreviatedData(written) == 0);

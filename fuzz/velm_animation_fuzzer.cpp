@@ -127,6 +127,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<Placement> placed = Placements(page);
     CXEKPageAnimation* animation = page.timeLine;
     const int steps = animation->GetStepCount();
+    if (steps > 0)
+        FuzzGatePassed();
     for (int step = 0; step < steps && step < 64; ++step) {
         for (size_t t = 0; t < times.size(); ++t) {
             // Times from 0 to about 65 s, the last one indefinite.

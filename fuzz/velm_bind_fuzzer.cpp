@@ -50,6 +50,8 @@ void BindWith(IXEKPartParser& parser, const uint8_t* data, size_t size, bool log
         const int result = parser.ParseBuffer(data, int64_t(size));
         parser.SetHandler(nullptr);
         FUZZ_CHECK(result == 0 || result == 5 || result == 8 || result > 10000);
+        if (result == 0)
+            FuzzGatePassed();
         FUZZ_CHECK(handler.GetDepth() <= kXEKMaxElementDepth);
     }
     FUZZ_CHECK(ToyLiveObjects() == 0);

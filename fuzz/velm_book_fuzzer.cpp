@@ -535,6 +535,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CXEKVELMFile file(CWideString(L"/nonexistent-resources/"), CWideString((work + L"/").c_str()), CWideString());
         VelmBytesStream stream(bytes);
         if (file.OpenStream(&stream, 0) == 0) {
+            FuzzGatePassed();
             Drive(file);
             DriveSaveAs(file, work);
             std::unique_ptr<IXEKVELMFile> clone(file.Clone(0));

@@ -89,6 +89,8 @@ void WidthTable(const uint8_t* data, size_t size)
     table.widths = new CWideString(WideOf(data, size));
     table.vMetrics = new CWideString(WideOf(data, size));
     FUZZ_CHECK(table.FinishLoad() == 0);
+    if (table.GetWidthMap() != nullptr && !table.GetWidthMap()->IsEmpty())
+        FuzzGatePassed();
     Queries(table, table.GetWidthMap(), true);
     Queries(table, table.GetVMetricsMap(), false);
     CWideString widths, vMetrics;
@@ -132,6 +134,8 @@ void EUTable(const uint8_t* data, size_t size)
     const std::wstring root(folder.begin(), folder.end());
     table.SetResourceRoot(root.c_str());
     FUZZ_CHECK(table.GetCount() == int(size / 12));
+    if (table.GetCount() > 0)
+        FuzzGatePassed();
     for (size_t i = 0; i + 4 <= size && i < 12 * size_t(kMaxQueries); i += 12) {
         const uint32_t code = uint32_t(std::strtoul(std::string(data + i, data + i + 4).c_str(), nullptr, 16));
         volatile uint32_t gbk = table.Lookup(code);
@@ -177,6 +181,7 @@ void Cluster(const uint8_t* data, size_t size)
         return;
     CXEKFontFile cluster;
     FUZZ_CHECK(cluster.LoadIndexFile(std::move(file)) == 0);
+    FuzzGatePassed();
     CXEKFontCache cache;
     cache.SetRegistry(DefaultFonts());
     FUZZ_CHECK(cache.Open() == 0);

@@ -166,6 +166,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::unique_ptr<CXEKForms> forms = Load(context);
     const std::vector<std::wstring> names = Names(pieces[3], *forms);
+    if (forms->GetFormCount() > 0)
+        FuzzGatePassed();
     for (const std::wstring& name : names) {
         const int set = forms->SetFieldValue(name.c_str(), L"fuzz \U0001F600");
         FUZZ_CHECK(set == 0 || set == 1 || set == 8 || set > 10000);

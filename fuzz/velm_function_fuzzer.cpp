@@ -186,6 +186,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(lane == 0.5);
         return 0;
     }
+    FuzzGatePassed();
     RunOnMachine(*function);
     RunOverArrays(*function);
     return 0;

@@ -64,6 +64,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BindOnto(&page, set->GetPageSchema(), context, input.Rest(), input.Left());
     if (page.content == nullptr || page.content->layer == nullptr)
         return 0;
+    FuzzGatePassed();
     const std::vector<CXEKLayer*>* layers = page.content->layer;
     for (CXEKLayer* layer : *layers)
         layer->ResolveObjects(&res);

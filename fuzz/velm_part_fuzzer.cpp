@@ -63,6 +63,8 @@ void BindOnto(Object* object, const CXEKElementDesc* root, CXEKDocContext& conte
     parser.SetHandler(nullptr);
     FUZZ_CHECK(result == 0 || result == 5 || result == 8 || result > 10000);
     FUZZ_CHECK(handler.GetDepth() <= kXEKMaxElementDepth);
+    if (result == 0)
+        FuzzGatePassed();
 }
 
 template <class Object>

@@ -210,8 +210,10 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IXEKDoc* opened = nullptr;
     if (file.OpenDocument(&opened, 0, nullptr) == 0 && opened != nullptr) {
         auto* doc = static_cast<CXEKDoc*>(opened->QueryInterface(kXEKInterfaceObject));
-        if (CXEKStructureDoc* structure = doc != nullptr ? doc->GetStructureDocObject() : nullptr)
+        if (CXEKStructureDoc* structure = doc != nullptr ? doc->GetStructureDocObject() : nullptr) {
+            FuzzGatePassed();
             Drive(*structure, flags);
+        }
         file.CloseDocument(opened);
     }
     file.Close();

@@ -289,6 +289,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     XEKHtmlItemList items;
     ReadItems(input, table, items);
+    if (!items.empty())
+        FuzzGatePassed();
 
     CheckHtml(items, drive);
     CheckCss(table);

@@ -110,6 +110,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CXEKSecurityPart part(&context, CWideString(), CWideString(L"00112233445566778899AABBCCDDEEFF"), 0, 0);
     const int loaded = part.Load(kSec);
+    if (loaded == 0)
+        FuzzGatePassed();
     CheckVelmLog(context.GetDiagLog(), true, 3054);
     if ((drive & 4) != 0 && part.localSecurity != nullptr)
         part.localSecurity->SetContentKey(kKey, 16);

@@ -101,6 +101,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         doc.SetContext(&context);
         if (doc.Load() != 0)
             return 0;
+        FuzzGatePassed();
         // Half the inputs end here, with the worker parked mid-story.
         if (in.Left() == 0)
             return 0;

@@ -137,6 +137,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* unit = dynamic_cast<CXEKTextUnit*>(res.GetResourceAt(i));
         if (unit == nullptr)
             continue;
+        FuzzGatePassed();
         Query(*unit);
         const CFloatMatrix page2device{0.5f, 0, 0, 0.5f, 0, 0};
         unit->Draw(&device, page2device, nullptr);

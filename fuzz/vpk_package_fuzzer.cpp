@@ -94,6 +94,7 @@ void Exercise(CVPKPackage& package, const std::vector<uint8_t>& bytes, int limit
     FUZZ_CHECK(IsPackageCode(opened));
     if (opened != 0)
         return;
+    FuzzGatePassed();
     if (version12)
         package.SetFormat(16, 258);
     std::vector<CWideString> names;

@@ -72,6 +72,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream.Close();
 
     FUZZ_CHECK(wholeStatus == streamStatus);
+    if (wholeStatus == XmlReadStatus::kOk)
+        FuzzGatePassed();
     FUZZ_CHECK(whole.log == streamed.log);
     return 0;
 }

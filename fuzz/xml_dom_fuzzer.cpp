@@ -179,6 +179,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!document)
         return 0;
+    FuzzGatePassed();
     Exercise(*document, strings);
     CheckReload(*document, kXMLDOMSaveUTF8);
     CheckReload(*document, kXMLDOMSaveUTF16);

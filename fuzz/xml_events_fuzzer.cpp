@@ -75,6 +75,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!delegate.afterStop);
     if (ok) {
         FUZZ_CHECK(delegate.depth == 0 && delegate.ended && parser.ErrorCode() == 0);
+        FuzzGatePassed();
     } else {
         FUZZ_CHECK(parser.ErrorCode() != 0 && !delegate.ended);
         FUZZ_CHECK(delegate.errors == (delegate.stopped ? 0 : 1));

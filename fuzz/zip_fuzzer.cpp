@@ -131,9 +131,11 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(WriteFuzzFile(file, bytes.data(), bytes.size()));
             opened = archive.Open(WidePath(file).c_str());
         }
-        if (opened == 0)
+        if (opened == 0) {
+            FuzzGatePassed();
             for (const std::wstring& name : NamesIn(bytes.data(), bytes.size()))
                 CheckMember(archive, name, work);
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(work, ec);

@@ -224,11 +224,13 @@ void BracketListSeeds(SeedFolder& seeds)
               {"[1 2 [3 4] x]", "[5 [1 2.5 3]]", "  [[[a] []] b ]", "[1 -2 3]", "x [0 1]", "[[1 2] 3", "[7]"});
 }
 
+// The colour parser takes its mode byte and the text: no second byte.
 void ColorValueSeeds(SeedFolder& seeds)
 {
-    TextSeeds(seeds, 0,
-              {"[R 255 0 0]", "AR #80 0 0 #ff", "C 0 0 0 1", "[AC 0.5 0.1 0.2 0.3 0.4]", "G 128", "S 0.5 0.25 1",
-               "A 1 2 3", "[R 70000 -3]"});
+    int i = 0;
+    for (const char* t : {"[R 255 0 0]", "AR #80 0 0 #ff", "C 0 0 0 1", "[AC 0.5 0.1 0.2 0.3 0.4]", "G 128",
+                          "S 0.5 0.25 1", "A 1 2 3", "[R 70000 -3]"})
+        seeds.Add("text" + std::to_string(i++), FuzzInputWriter().Byte(0x10).Append(Text(t)).Bytes());
 }
 
 void EfcIndexSeeds(SeedFolder& seeds)
