@@ -46,6 +46,8 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ZFont::Text family = zfont->familyName(), postScript = zfont->postScriptName();
     for (const ZFont::Text* name : {&chn, &eng, &family, &postScript})
         CheckName(*name, size);
+    if (chn || eng || family || postScript)
+        FuzzGatePassed();
     const bool hasChn = zfont->hasChnFontInfo(), hasEng = zfont->hasEngFontInfo(), symbol = zfont->isSymbol();
     if (chn)
         FUZZ_CHECK(hasChn);
