@@ -306,9 +306,53 @@ int32_t CDPKObjectParser::CheckStreamLength(int32_t start, int32_t length)
         }
         if (found > 0)
             extra = found;
+        if (found < 0) {
+            // Nothing near where the Length ends: the Length is wrong (much
+            // too short, or too long), and the body ends at its endstream.
+            const int32_t end = FindEndstream(start);
+            if (end >= 0) {
+                m_lexer->Seek(start);
+                return end - start;
+            }
+        }
     }
     m_lexer->Seek(start);
     return int32_t(int64_t(length) + extra);
+}
+
+int32_t CDPKObjectParser::FindEndstream(int32_t start)
+{
+    // Read in pieces that overlap by the keyword's length less one, so a
+    // keyword across two pieces is found; the end of the data ends the
+    // search.
+    constexpr int kPiece = 4096;
+    constexpr int kKeyword = 9; // "endstream"
+    uint8_t piece[kPiece];
+    int64_t at = start;
+    for (;;) {
+        if (at > INT32_MAX)
+            return -1;
+        m_lexer->Seek(int32_t(at));
+        int32_t got = 0;
+        m_lexer->Read(piece, kPiece, &got);
+        if (got < kKeyword)
+            return -1;
+        const int p = Find(piece, got, "endstream");
+        if (p >= 0) {
+            // The line end before the keyword is not data.
+            int64_t end = at + p;
+            if (p >= 1 && piece[p - 1] == '\n')
+                --end;
+            if (end > start && p >= 2 && piece[p - 2] == '\r' && piece[p - 1] == '\n')
+                --end;
+            else if (p >= 1 && piece[p - 1] == '\r')
+                --end;
+            return int32_t(std::max<int64_t>(end, start));
+        }
+        if (got < kPiece)
+            return -1;
+        at += kPiece - (kKeyword - 1);
+    }
 }
 
 void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictionary, int indirect, int number,
@@ -322,10 +366,23 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
     const int32_t start = m_lexer->Tell();
     CDPKValue length;
     dict->Get(length, DPKNames::Length);
-    if (!length.IsInteger() || start < 0)
+    if (start < 0)
         return;
     dictionary.MakeDirect();
-    int32_t checked = CheckStreamLength(start, length.GetInteger());
+    // Without a usable Length the body runs to its endstream keyword; with
+    // none either, to the end of the data.
+    int32_t checked = 0;
+    if (length.IsInteger() && length.GetInteger() >= 0) {
+        checked = CheckStreamLength(start, length.GetInteger());
+    } else {
+        checked = FindEndstream(start);
+        if (checked < 0)
+            checked = INT32_MAX - start;
+        else
+            checked -= start;
+        m_lexer->Seek(start);
+        length.SetInteger(-1);
+    }
     // The body lies in the file the lexer reads; start is an offset in it.
     CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
     if (source == nullptr)
