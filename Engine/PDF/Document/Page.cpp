@@ -114,9 +114,11 @@ int CDPKPage::Load()
             // what its content needs none for: paths, colours, shadings
             // named nowhere. An empty dictionary stands in.
             m_resources.Drop();
-            CDPKDict::Create(m_resources, m_parser, 0, 0, 0);
-            if (!m_resources.IsDict() && !blank)
-                return 0;
+            if (!blank) {
+                CDPKDict::Create(m_resources, m_parser, 0, 0, 0);
+                if (!m_resources.IsDict())
+                    return 0;
+            }
         }
     }
     if (m_ocEntries.empty())

@@ -307,9 +307,9 @@ int32_t CDPKObjectParser::CheckStreamLength(int32_t start, int32_t length)
         if (found > 0)
             extra = found;
         if (found < 0) {
-            // Nothing near where the Length ends: the Length is wrong (much
-            // too short, or too long), and the body ends at its endstream.
-            const int32_t end = FindEndstream(start);
+            // Nothing near where the Length ends: the Length is much too
+            // short, and the body ends at the endstream after it.
+            const int32_t end = FindEndstream(int32_t(std::min<int64_t>(int64_t(start) + length, INT32_MAX)));
             if (end >= 0) {
                 m_lexer->Seek(start);
                 return end - start;
