@@ -28,9 +28,10 @@ constexpr int kMidY = 500;  // 25 px
 
 // A font of three boxes: glyph 1 'A', glyph 2 'X', glyph 3 'Y', 600 units
 // wide each, mapped from their characters.
-std::string BoxFont()
+std::string BoxFont(TrueTypeFontBuilder::CmapKind cmap = TrueTypeFontBuilder::CmapKind::kFormat4)
 {
     TrueTypeFontBuilder font;
+    font.cmapKind = cmap;
     font.AddBox('A', 600, 50, 0, 450, kTallA);
     font.AddBox('X', 600, 50, 0, 450, kLowX);
     font.AddBox('Y', 600, 50, 0, 450, kMidY);
@@ -108,6 +109,7 @@ protected:
 TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
 {
     const std::string program = BoxFont();
+    const std::string noCmap = BoxFont(TrueTypeFontBuilder::CmapKind::kNone);
     const std::string resourceHeader = "%!PS-Adobe-3.0 Resource-CMap\n%%DocumentNeededResources: ProcSet (CIDInit)\n"
                                        "%%IncludeResource: ProcSet (CIDInit)\n%%BeginResource: CMap (Custom)\n";
     const struct {
@@ -123,6 +125,14 @@ TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
                    std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
                   program),
          {15, 25}, "XY"},
+        // No character map in the program: codes are glyph indices.
+        {"truetype-without-cmap",
+         FontPage("<010203> Tj",
+                  {"<</Type/Font/Subtype/TrueType/BaseFont/BoxFont/FirstChar 1/LastChar 3/Widths[600 600 600]"
+                   "/FontDescriptor 6 0 R>>",
+                   std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
+                  noCmap),
+         {45, 15, 25}, nullptr},
         {"cmap-two-byte-cidrange",
          FontPage("<00100011> Tj",
                   CMapFont(CMapText("<0000> <FFFF>", "1 begincidrange <0010> <0011> 2 endcidrange")), program),
