@@ -110,7 +110,14 @@ void CDPKObjectParser::ParseObject(CDPKValue& out, const uint8_t* key, int indir
     m_tooDeep = false;
     m_open = 0;
     CDPKValue value;
-    Parse(value, key, number, generation, 0);
+    const bool nextEnds = m_next.GetTag() == kDPKTagEndOfInput || IsMarker(m_next, kDPKMarkerEndObj) ||
+                          IsMarker(m_next, kDPKMarkerObj) || IsMarker(m_next, kDPKMarkerStream) ||
+                          IsMarker(m_next, kDPKMarkerEndStream) || IsMarker(m_next, kDPKMarkerTrailer) ||
+                          IsMarker(m_next, kDPKMarkerXref) || IsMarker(m_next, kDPKMarkerStartXref);
+    if (indirect != 0 && m_current.IsName() && !nextEnds)
+        ParseBareDict(value, key, number, generation);
+    else
+        Parse(value, key, number, generation, 0);
     m_open = 0;
     if (m_tooDeep)
         value.SetErrorToken();
@@ -118,6 +125,39 @@ void CDPKObjectParser::ParseObject(CDPKValue& out, const uint8_t* key, int indir
         MakeValue(out, value, number, generation);
     else
         out = std::move(value);
+}
+
+void CDPKObjectParser::ParseBareDict(CDPKValue& out, const uint8_t* key, int number, int generation)
+{
+    // An object written as keys and values without "<<" and ">>" (some
+    // writers drop them): the pairs up to "endobj" are its dictionary.
+    CDPKDict::Create(out, m_owner, 0, number, generation);
+    CDPKDict* dict = out.GetDict();
+    CDPKValue value;
+    // The next object's "obj", a "stream" or a section keyword ends it too:
+    // a missing endobj must not pull what follows in.
+    const auto ends = [this] {
+        return m_current.GetTag() == kDPKTagEndOfInput || m_current.GetTag() == kDPKTagError ||
+               IsMarker(m_current, kDPKMarkerEndObj) || IsMarker(m_current, kDPKMarkerObj) ||
+               IsMarker(m_current, kDPKMarkerStream) || IsMarker(m_current, kDPKMarkerEndStream) ||
+               IsMarker(m_current, kDPKMarkerTrailer) || IsMarker(m_current, kDPKMarkerXref) ||
+               IsMarker(m_current, kDPKMarkerStartXref);
+    };
+    while (!ends()) {
+        if (!m_current.IsName()) {
+            Advance();
+            continue;
+        }
+        const char* name = m_current.GetName();
+        Advance();
+        if (ends())
+            break;
+        Parse(value, key, number, generation, 1);
+        if (m_tooDeep)
+            return;
+        if (dict != nullptr)
+            dict->Set(name, value);
+    }
 }
 
 void CDPKObjectParser::Parse(CDPKValue& out, const uint8_t* key, int number, int generation, int depth)
@@ -323,14 +363,16 @@ int32_t CDPKObjectParser::CheckStreamLength(int32_t start, int32_t length)
 int32_t CDPKObjectParser::FindEndstream(int32_t start)
 {
     // Read in pieces that overlap by the keyword's length less one, so a
-    // keyword across two pieces is found; the end of the data ends the
-    // search.
+    // keyword across two pieces is found; the end of the data, or a body
+    // longer than any a writer leaves without its length, ends the search
+    // (each broken stream of a hostile file costs at most that much).
     constexpr int kPiece = 4096;
     constexpr int kKeyword = 9; // "endstream"
+    constexpr int64_t kMaxScan = int64_t(64) << 20;
     uint8_t piece[kPiece];
     int64_t at = start;
     for (;;) {
-        if (at > INT32_MAX)
+        if (at > INT32_MAX || at - start > kMaxScan)
             return -1;
         m_lexer->Seek(int32_t(at));
         int32_t got = 0;
