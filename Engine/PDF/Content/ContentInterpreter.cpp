@@ -522,6 +522,16 @@ void CDPKContentInterpreter::FinishCurrentObject()
         AddPaintedItem(&current, Snapshot());
 }
 
+void CDPKContentInterpreter::FinishObjectBeforePainting()
+{
+    // A shading, image or form painted between BT and ET leaves the text
+    // object open: the strings after it go on from the text matrix and
+    // font the object holds. Each shown string was finished already.
+    if (m_current != nullptr && m_current->GetKind() == kDPKResourceFontText)
+        return;
+    FinishCurrentObject();
+}
+
 CDPKResourceObject* CDPKContentInterpreter::GetCurrentObject(int kind, int how)
 {
     if (how == kObjectGet)

@@ -245,6 +245,7 @@ public:
     void Op_i(CDPKValue* operands, int count);
     void Op_ri(CDPKValue* operands, int count);
     void Op_gs(CDPKValue* operands, int count);
+    void Op_gs_Text(CDPKValue* operands, int count);
     void Op_W(CDPKValue* operands, int count);
     void Op_WStar(CDPKValue* operands, int count);
 
@@ -393,6 +394,8 @@ private:
     // Finishes the current object with a snapshot (the first step of Do, BI,
     // sh and of a new object).
     void FinishCurrentObject();
+    // FinishCurrentObject, but an open text object stays open.
+    void FinishObjectBeforePainting();
     void AppendSegment(int kind, double x1 = 0, double y1 = 0, double x2 = 0, double y2 = 0, double x3 = 0,
                        double y3 = 0);
     void AppendDeviceSegment(int kind, int points, const double* user);
@@ -512,6 +515,8 @@ private:
     // without one); one string queued; the shown object finished as a
     // painted item and continued by a copy of it.
     CDPKFontResource* CurrentText();
+    // The current text object, or a new one when no object is under way.
+    CDPKFontResource* TextOrStart();
     // BT of every mode: the text object (got by objectMode) starts with an
     // identity text matrix, the saved scaling and rise and the state's text
     // parameters.
@@ -523,6 +528,8 @@ private:
     // gs's SMask: a form group whose drawing becomes the state's soft mask;
     // none for a value that is no dictionary.
     void SetSoftMask(const CDPKValue& mask);
+    // The Font entry of a parameter dictionary, as Tf would set it.
+    void SetFontFromExtGState(CDPKResources* resources, CDPKDict& dict);
     void ReadBackdrop(DPKSoftMask& record, CDPKDict& mask, const CDPKValue& groupDict);
     // The first selection of a tiling pattern runs its cell and paints the
     // pattern item.

@@ -7,6 +7,7 @@
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Content/OperandValues.h"
+#include "Engine/PDF/Font/Font.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/Form.h"
@@ -16,6 +17,7 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
+#include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
 
 namespace {
@@ -188,7 +190,42 @@ void CDPKContentInterpreter::Op_gs(CDPKValue* operands, int)
     dict->GetByName(value, "CA");
     if (value.IsNumber())
         m_state->strokeAlpha = value.GetNumber();
+    SetFontFromExtGState(m_resources, *dict);
     m_state->styleChanged = 1;
+}
+
+void CDPKContentInterpreter::Op_gs_Text(CDPKValue* operands, int)
+{
+    // The text modes take only the font from the parameters.
+    CDPKResources* resources = m_textResources != nullptr ? m_textResources : m_resources;
+    if (m_state == nullptr || resources == nullptr || !operands[0].IsName())
+        return;
+    CDPKValue dictValue;
+    resources->Lookup(dictValue, kDPKResExtGState, operands[0].GetName());
+    if (CDPKDict* dict = dictValue.GetDict())
+        SetFontFromExtGState(resources, *dict);
+}
+
+void CDPKContentInterpreter::SetFontFromExtGState(CDPKResources* resources, CDPKDict& dict)
+{
+    // Font [font size]: the font as Tf sets it, for content that names its
+    // font only here.
+    CDPKValue value;
+    dict.GetByName(value, "Font");
+    const CDPKArray* array = value.GetArray();
+    if (array == nullptr || array->GetCount() != 2 || resources == nullptr || resources->GetCache() == nullptr)
+        return;
+    CDPKValue font, size;
+    array->GetAtRaw(font, 0);
+    array->GetAt(size, 1);
+    if (!size.IsNumber() || !(font.IsRef() || font.IsDict()))
+        return;
+    CDPKFont* loaded = resources->GetCache()->LoadFont(font, "ExtGStateFont", 0);
+    if (loaded == nullptr)
+        return;
+    m_state->SetFont(loaded, size.GetNumber());
+    m_state->changeFlags |= CDPKGState::kFontChangedFlag;
+    loaded->Release();
 }
 
 void CDPKContentInterpreter::SetSoftMask(const CDPKValue& maskValue)

@@ -106,6 +106,7 @@ const DPKOperatorEntry kTextTable[] = {
     {"Tw", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tw_Text},
     {"Tz", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_Tz_Text},
     {"cm", 6, {2, 2, 2, 2, 2, 2, 0, 0}, &CDPKContentInterpreter::Op_cm_Text},
+    {"gs", 1, {4, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_gs_Text},
     {"q", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_q_Text},
 };
 
@@ -143,6 +144,7 @@ const DPKOperatorEntry kTextMarkedTable[] = {
     {"d0", 2, {2, 2, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_d0},
     {"d1", 6, {2, 2, 2, 2, 2, 2, 0, 0}, &CDPKContentInterpreter::Op_d1},
     {"g", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_g},
+    {"gs", 1, {4, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_gs_Text},
     {"i", 1, {2, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_i},
     {"k", 4, {2, 2, 2, 2, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_k},
     {"q", 0, {8, 0, 0, 0, 0, 0, 0, 0}, &CDPKContentInterpreter::Op_q_Text},

@@ -616,7 +616,7 @@ void CDPKContentInterpreter::ShowStringToTextList(CDPKFontResource& text, const 
 
 void CDPKContentInterpreter::Op_Tj_Text(CDPKValue* operands, int)
 {
-    CDPKFontResource* text = CurrentText();
+    CDPKFontResource* text = TextOrStart();
     if (text == nullptr || !PrepareTextModeShow(*text))
         return;
     if (const CDPKString* string = operands[0].IsString() ? operands[0].GetString() : nullptr)
@@ -625,7 +625,7 @@ void CDPKContentInterpreter::Op_Tj_Text(CDPKValue* operands, int)
 
 void CDPKContentInterpreter::Op_TJ_Text(CDPKValue* operands, int)
 {
-    CDPKFontResource* text = CurrentText();
+    CDPKFontResource* text = TextOrStart();
     const CDPKArray* array = operands[0].IsArray() ? operands[0].GetArray() : nullptr;
     if (text == nullptr || array == nullptr || !PrepareTextModeShow(*text))
         return;

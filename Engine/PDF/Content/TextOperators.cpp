@@ -18,8 +18,6 @@
 
 namespace {
 
-// The change bit of a new font.
-constexpr uint32_t kFontChanged = 0x40000;
 
 void ClearPendingAdjustment(CDPKFontResource& text)
 {
@@ -32,6 +30,19 @@ void ClearPendingAdjustment(CDPKFontResource& text)
 CDPKFontResource* CDPKContentInterpreter::CurrentText()
 {
     return CDPKFontResource::FromObject(GetCurrentObject(kDPKResourceFontText, kObjectGet));
+}
+
+CDPKFontResource* CDPKContentInterpreter::TextOrStart()
+{
+    CDPKFontResource* text = CurrentText();
+    // Writers that leave out BT still mean their text to be shown: a
+    // positioning or showing operator with no object under way starts the
+    // text object BT would have started.
+    if (text == nullptr && m_current == nullptr) {
+        StartTextObject(kObjectNew);
+        text = CurrentText();
+    }
+    return text;
 }
 
 void CDPKContentInterpreter::StartTextObject(int objectMode)
@@ -158,7 +169,7 @@ CDPKFont* CDPKContentInterpreter::SelectFont(CDPKResources* resources, CDPKValue
     if (font == nullptr)
         return nullptr;
     m_state->SetFont(font, DPKOperandNumber(operands[1]));
-    m_state->changeFlags |= kFontChanged;
+    m_state->changeFlags |= CDPKGState::kFontChangedFlag;
     font->Release();
     return m_state->font;
 }
@@ -176,7 +187,7 @@ void CDPKContentInterpreter::Op_Tf_Fonts(CDPKValue* operands, int)
 
 CDPKFontResource* CDPKContentInterpreter::MoveTextLine(CDPKValue* operands)
 {
-    CDPKFontResource* text = CurrentText();
+    CDPKFontResource* text = TextOrStart();
     if (text != nullptr)
         text->StartLine(text->lineX + DPKOperandNumber(operands[0]), text->lineY + DPKOperandNumber(operands[1]));
     return text;
@@ -190,7 +201,7 @@ void CDPKContentInterpreter::Op_Td(CDPKValue* operands, int)
 
 void CDPKContentInterpreter::SetLeadingAndMove(CDPKValue* operands, int count, DPKOperatorHandler moveLine)
 {
-    CDPKFontResource* text = CurrentText();
+    CDPKFontResource* text = TextOrStart();
     if (text == nullptr)
         return;
     const double leading = -DPKOperandNumber(operands[1]);
@@ -207,7 +218,7 @@ void CDPKContentInterpreter::Op_TD(CDPKValue* operands, int count)
 
 CDPKFontResource* CDPKContentInterpreter::SetTextMatrix(CDPKValue* operands)
 {
-    CDPKFontResource* text = CurrentText();
+    CDPKFontResource* text = TextOrStart();
     if (text == nullptr)
         return nullptr;
     text->textMatrix =
@@ -226,7 +237,7 @@ void CDPKContentInterpreter::Op_Tm(CDPKValue* operands, int)
 // The pending adjustment stays.
 void CDPKContentInterpreter::Op_TStar(CDPKValue*, int)
 {
-    if (CDPKFontResource* text = CurrentText())
+    if (CDPKFontResource* text = TextOrStart())
         text->StartLine(text->lineX, text->lineY - text->leading);
 }
 
@@ -267,7 +278,7 @@ void CDPKContentInterpreter::FinishShownText(CDPKFontResource* text)
 
 void CDPKContentInterpreter::Op_Tj(CDPKValue* operands, int)
 {
-    CDPKFontResource* text = CurrentText();
+    CDPKFontResource* text = TextOrStart();
     if (text == nullptr || !PrepareShow(*text))
         return;
     if (const CDPKString* string = operands[0].IsString() ? operands[0].GetString() : nullptr)
@@ -277,7 +288,7 @@ void CDPKContentInterpreter::Op_Tj(CDPKValue* operands, int)
 
 void CDPKContentInterpreter::Op_TJ(CDPKValue* operands, int)
 {
-    CDPKFontResource* text = CurrentText();
+    CDPKFontResource* text = TextOrStart();
     if (text == nullptr || !PrepareShow(*text) || !operands[0].IsArray())
         return;
     const CDPKArray* array = operands[0].GetArray();
@@ -312,7 +323,7 @@ void CDPKContentInterpreter::Op_TJ(CDPKValue* operands, int)
 
 void CDPKContentInterpreter::NextLineAndShow(CDPKValue* operands, int count, DPKOperatorHandler show)
 {
-    if (CurrentText() == nullptr)
+    if (TextOrStart() == nullptr)
         return;
     Op_TStar(operands, count);
     (this->*show)(operands, count);
@@ -325,7 +336,7 @@ void CDPKContentInterpreter::Op_Quote(CDPKValue* operands, int count)
 
 void CDPKContentInterpreter::SpaceAndQuote(CDPKValue* operands, int count, DPKOperatorHandler quote)
 {
-    CDPKFontResource* text = CurrentText();
+    CDPKFontResource* text = TextOrStart();
     if (text == nullptr)
         return;
     text->wordSpacing = DPKOperandNumber(operands[0]);

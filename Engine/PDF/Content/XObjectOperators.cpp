@@ -37,7 +37,7 @@ void CDPKContentInterpreter::DrainInlineData(CDPKByteStream* stream)
 
 void CDPKContentInterpreter::Op_Do(CDPKValue* operands, int)
 {
-    FinishCurrentObject();
+    FinishObjectBeforePainting();
     if (m_resources == nullptr || !operands[0].IsName())
         return;
     // A page-level run only sizes its images; the render cache decodes the
@@ -67,7 +67,7 @@ void CDPKContentInterpreter::Op_Do(CDPKValue* operands, int)
 // must not change what that item draws.
 void CDPKContentInterpreter::PaintShading(CDPKValue* operands, bool record)
 {
-    FinishCurrentObject();
+    FinishObjectBeforePainting();
     if (m_resources == nullptr || !operands[0].IsName())
         return;
     CDPKResourceObject* shading = m_resources->GetDrawable(kDPKResShading, operands[0].GetName(), 2);
@@ -83,7 +83,7 @@ void CDPKContentInterpreter::Op_sh(CDPKValue* operands, int) { PaintShading(oper
 
 void CDPKContentInterpreter::Op_BI(CDPKValue*, int)
 {
-    FinishCurrentObject();
+    FinishObjectBeforePainting();
     CDPKInlineImageStream* raw = nullptr;
     CDPKByteStream* stream = ParseInlineImage(&raw);
     if (stream == nullptr)

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <set>
 
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/NameTree.h"
 #include "Engine/PDF/Document/Outline.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
+#include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Parser/Parser.h"
 
@@ -30,14 +33,20 @@ int DPKCatalogState::ReadCatalog(CDPKParser* parser, const CDPKValue& root, cons
     m_hintParent->Init(this, parser, CDPKValue::Null(), nullptr, nullptr, 0);
 
     const CDPKDict* rootDict = root.GetDict();
-    if (rootDict == nullptr || !rootDict->HasType(DPKNames::Catalog)) {
+    CDPKValue pages;
+    if (rootDict != nullptr)
+        rootDict->Get(pages, DPKNames::Pages);
+    const CDPKDict* pagesDict = pages.GetDict();
+    // A catalog that lost its Type is still known by its page tree; one of
+    // another Type is no catalog.
+    CDPKValue type;
+    if (rootDict != nullptr)
+        rootDict->Get(type, DPKNames::Type);
+    if (rootDict == nullptr || (!rootDict->HasType(DPKNames::Catalog) && (type.IsName() || pagesDict == nullptr))) {
         ResetCatalog();
         return 0;
     }
     m_root = root;
-    CDPKValue pages;
-    rootDict->Get(pages, DPKNames::Pages);
-    const CDPKDict* pagesDict = pages.GetDict();
 
     // The page count sizes the page table and both box caches: none above
     // the number of objects the file declares is believed.
@@ -48,11 +57,14 @@ int DPKCatalogState::ReadCatalog(CDPKParser* parser, const CDPKValue& root, cons
     } else if (pagesDict != nullptr) {
         CDPKValue countValue;
         pagesDict->Get(countValue, DPKNames::Count);
-        if (!countValue.IsInteger() || countValue.GetInteger() < 0) {
-            ResetCatalog();
-            return 0;
+        // A Count that is missing, negative or beyond what the file can hold
+        // is a damaged tree: its pages are counted instead.
+        if (countValue.IsInteger() && countValue.GetInteger() >= 0 && countValue.GetInteger() <= m_pageLimit) {
+            count = countValue.GetInteger();
+        } else {
+            count = CountPages(pages);
+            m_countedPages = count;
         }
-        count = countValue.GetInteger();
     } else {
         ResetCatalog();
         return 0;
@@ -100,6 +112,38 @@ int DPKCatalogState::ReadCatalog(CDPKParser* parser, const CDPKValue& root, cons
     return 1;
 }
 
+int DPKCatalogState::CountPages(const CDPKValue& root) const
+{
+    // Leaves under the tree, each node visited once (a tree that reaches
+    // itself counts no page twice), within the depth and the page limit.
+    constexpr int kMaxDepth = 64;
+    std::set<int> visited;
+    int pages = 0;
+    std::function<void(const CDPKValue&, int)> walk = [&](const CDPKValue& node, int depth) {
+        const CDPKDict* dict = node.GetDict();
+        if (dict == nullptr || depth > kMaxDepth || pages > m_pageLimit)
+            return;
+        CDPKValue kids;
+        dict->Get(kids, DPKNames::Kids);
+        const CDPKArray* array = kids.GetArray();
+        if (array == nullptr) {
+            ++pages;
+            return;
+        }
+        for (int i = 0; i < array->GetCount() && pages <= m_pageLimit; ++i) {
+            CDPKValue raw, kid;
+            array->GetAtRaw(raw, i);
+            int number = 0, generation = 0;
+            if (raw.GetRef(number, generation) && !visited.insert(number).second)
+                continue;
+            array->GetAt(kid, i);
+            walk(kid, depth + 1);
+        }
+    };
+    walk(root, 0);
+    return std::min(pages, m_pageLimit);
+}
+
 void DPKCatalogState::ResetCatalog()
 {
     // A page released here clears its own slot, so the table is walked by
@@ -118,6 +162,7 @@ void DPKCatalogState::ResetCatalog()
     m_claimedObjects.clear();
     m_claimedDirect.clear();
     m_hints = DPKLinearizationHints();
+    m_countedPages = -1;
     m_pageCount = 0;
     m_dests.Drop();
     m_destsTree.reset();

@@ -92,6 +92,9 @@ public:
     int PageCount() const { return m_pageCount; }
     // Largest page count or Count a node may claim.
     int PageLimit() const { return m_pageLimit; }
+    // The pages counted in a tree whose root Count could not be believed;
+    // -1 when the Count stood.
+    int CountedPages() const { return m_countedPages; }
     const CDPKValue& Root() const { return m_root; }
     const CDPKValue& Dests() const { return m_dests; }
     // Null until a catalog with a Pages dictionary is read.
@@ -99,6 +102,8 @@ public:
     CDPKResourceCache* Resources() const { return m_resources; }
 
 private:
+    // The leaves of the page tree under root, at most the page limit.
+    int CountPages(const CDPKValue& root) const;
     bool IndexInRange(int index) const { return index >= 0 && index < m_pageCount; }
     // The page of index: its slot, else the hints, else the page tree.
     CDPKPage* FindPage(int index);
@@ -118,6 +123,7 @@ private:
     std::vector<CDPKPage*> m_pageTable; // one reference each
     int m_pageCount = 0;
     int m_pageLimit = 0;
+    int m_countedPages = -1;
     std::unique_ptr<CDPKPageTreeNode> m_treeRoot;
     // The parent of pages made from the hints: a node without a dictionary.
     std::unique_ptr<CDPKPageTreeNode> m_hintParent;

@@ -257,7 +257,43 @@ bool CDPKDoc::CheckHeader(CDPKByteStream* stream, int* major, int* minor, int32_
     int32_t count = 0;
     stream->Reset();
     stream->Read(buffer, kHeaderWindow, &count);
-    return CheckHeader(buffer, std::max(0, count), major, minor, offset);
+    count = std::max(0, count);
+    if (CheckHeader(buffer, count, major, minor, offset))
+        return true;
+    // A file that lost its header line but starts with an object ("1 0 obj")
+    // is a PDF file all the same: it opens as version 1.4, its offsets
+    // counted from its first byte.
+    if (!StartsWithObject(buffer, count))
+        return false;
+    *major = 1;
+    *minor = 4;
+    if (offset != nullptr)
+        *offset = 0;
+    return true;
+}
+
+bool CDPKDoc::StartsWithObject(const uint8_t* bytes, int32_t size)
+{
+    int32_t i = 0;
+    const auto skipSpace = [&] {
+        while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n' ||
+                            bytes[i] == '\f' || bytes[i] == 0))
+            ++i;
+    };
+    const auto digits = [&] {
+        const int32_t start = i;
+        while (i < size && bytes[i] >= '0' && bytes[i] <= '9')
+            ++i;
+        return i > start && i - start <= 10;
+    };
+    skipSpace();
+    if (!digits() || i >= size || bytes[i] != ' ')
+        return false;
+    skipSpace();
+    if (!digits())
+        return false;
+    skipSpace();
+    return i + 3 <= size && std::memcmp(bytes + i, "obj", 3) == 0;
 }
 
 std::unique_ptr<DPKDocInfo> CDPKDoc::ReadXmpInfo(const CDPKValue& root)

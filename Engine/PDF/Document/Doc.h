@@ -127,11 +127,14 @@ public:
     int32_t HeaderOffset() const { return m_headerOffset; }
 
     // Finds "%PDF-" in the first bytes of stream and reads the version
-    // after it; the offset of "%PDF-" goes to *offset. False when there is no
-    // header or its version is unreadable.
+    // after it; the offset of "%PDF-" goes to *offset. A file without one
+    // that starts with an object passes as version 1.4 at offset 0. False
+    // when there is no header or its version is unreadable.
     static bool CheckHeader(CDPKByteStream* stream, int* major, int* minor, int32_t* offset);
     // The same over bytes already read.
     static bool CheckHeader(const uint8_t* bytes, int32_t size, int* major, int* minor, int32_t* offset);
+    // Whether the bytes begin (after white space) with an object header.
+    static bool StartsWithObject(const uint8_t* bytes, int32_t size);
     // The document information of the catalog's Metadata stream: pdf: keys
     // as elements or attributes. Null when there is no record.
     static std::unique_ptr<DPKDocInfo> ReadXmpInfo(const CDPKValue& root);

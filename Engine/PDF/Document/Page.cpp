@@ -148,9 +148,15 @@ int CDPKPage::Load()
     if (!m_resources.IsDict()) {
         m_resources = m_attributes->GetResources();
         if (!m_resources.IsDict()) {
+            // A page without resources of its own or inherited still draws
+            // what its content needs none for: paths, colours, shadings
+            // named nowhere. An empty dictionary stands in.
             m_resources.Drop();
-            if (!blank)
-                return 0;
+            if (!blank) {
+                CDPKDict::Create(m_resources, m_parser, 0, 0, 0);
+                if (!m_resources.IsDict())
+                    return 0;
+            }
         }
     }
     if (m_ocEntries.empty())

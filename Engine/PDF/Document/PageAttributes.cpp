@@ -107,7 +107,11 @@ void CDPKPageAttributes::Load(const CDPKValue& dictionary)
     CDPKDict* dict = dictionary.GetDict();
     const bool parentHadCropBox = m_hasCropBox != 0;
 
-    ReadBox(dict, "MediaBox", m_mediaBox);
+    // An empty MediaBox ([0 0 0 0]) draws no page: the inherited box, else
+    // US Letter, stands in for it as for a missing one.
+    DPKRect media;
+    if (ReadBox(dict, "MediaBox", media) && media.right > media.left && media.top > media.bottom)
+        m_mediaBox = media;
     if (ReadBox(dict, "CropBox", m_cropBox)) {
         m_hasCropBox = 1;
     } else if (!parentHadCropBox) {

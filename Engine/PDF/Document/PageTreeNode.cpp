@@ -47,11 +47,14 @@ bool CDPKPageTreeNode::Init(DPKCatalogState* document, CDPKParser* parser, const
 
     CDPKValue count;
     dict->Get(count, DPKNames::Count);
-    if (!count.IsInteger() || count.GetInteger() < 0) {
+    // The root of a tree whose Count was not believed takes the pages the
+    // catalog counted.
+    const bool counted = parent == nullptr && document != nullptr && document->CountedPages() >= 0;
+    if (!counted && (!count.IsInteger() || count.GetInteger() < 0)) {
         m_attributes.reset();
         return false;
     }
-    int pages = count.GetInteger();
+    int pages = counted ? document->CountedPages() : count.GetInteger();
     if (parent != nullptr) {
         // A child cannot hold more pages than its parent has left from first
         // on; its own Count only sizes the table of object numbers, so a

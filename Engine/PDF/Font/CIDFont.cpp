@@ -150,7 +150,8 @@ CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFon
     if (metricsOnly == 0)
         BindToFontService(document, programs, 0);
     m_toUnicode = LoadToUnicode(fontDict, 16);
-    if (m_toUnicode == nullptr && m_charset != 134) {
+    ChooseGlyphGuess();
+    if (m_toUnicode == nullptr && m_charset != 134 && m_guessGlyphs == 0) {
         if (CDPKFontTables* tables = CDPKFontTables::Get())
             m_toUnicode = tables->GetUnicodeTable(m_collection.c_str());
     }
@@ -162,6 +163,41 @@ CDPKCIDFont::~CDPKCIDFont()
         m_cmap->Release();
     if (m_toUnicode != nullptr)
         m_toUnicode->Release();
+}
+
+void CDPKCIDFont::ChooseGlyphGuess()
+{
+    // A TrueType CID font without its program, whose CIDs belong to no
+    // known collection and come through Identity with nothing saying what
+    // they show, names glyphs of a program we do not have. A subset that
+    // kept its font's order below 258 is in the Macintosh standard order,
+    // which names each glyph; any other CID is taken as a glyph of the
+    // stand-in font.
+    if (m_kind != kDPKFontCIDType2 || m_programValue.IsRef() || m_knownCollection != 0 || m_toUnicode != nullptr ||
+        m_cmap == nullptr || !m_cmap->IsIdentity() || !m_cidToGid.empty())
+        return;
+    m_guessGlyphs = 1;
+    m_macOrder = 1;
+    for (const WidthEntry& entry : m_widths)
+        if (entry.last >= kDPKMacGlyphCount)
+            m_macOrder = 0;
+}
+
+int CDPKCIDFont::GuessGlyph(uint32_t cid, uint32_t* values, uint32_t& glyph, uint32_t& code) const
+{
+    if (m_macOrder != 0 && cid < kDPKMacGlyphCount) {
+        // Drawn through the stand-in's own map from the character.
+        const CDPKFontTables* tables = CDPKFontTables::Get();
+        const int count = tables != nullptr ? tables->GlyphNameToUnicode(DPKMacGlyphName(cid), values, 1) : 0;
+        glyph = 0;
+        code = count > 0 ? values[0] : cid;
+        return std::max(count, 0);
+    }
+    // The glyph index itself: the code is written so that no character map
+    // finds it first.
+    glyph = cid;
+    code = cid < 256 ? 0 : cid;
+    return 0;
 }
 
 int CDPKCIDFont::IsVertical() const
@@ -283,8 +319,13 @@ bool CDPKCIDFont::LoadEncoding(const CDPKValue& type0, const CDPKValue& descenda
     if (m_kind == kDPKFontCIDType2 && m_programValue.IsRef()) {
         CDPKValue map;
         DPKFontDictGet(map, descendant, DPKNames::CIDToGIDMap);
+        // A CMap of the file's own says how its codes become CIDs: only a
+        // predefined one gives way to Identity here.
+        const bool embedded = m_cmap != nullptr && m_cmap->GetTextKey() != 0 && !m_cmap->IsIdentity();
         if (DPKIsNameValue(map, "Identity")) {
-            if (tables != nullptr && (m_cmap == nullptr || m_cmap->GetName().find("Identity") == std::string::npos)) {
+            m_identityGlyphs = 1;
+            if (tables != nullptr && !embedded &&
+                (m_cmap == nullptr || m_cmap->GetName().find("Identity") == std::string::npos)) {
                 if (m_cmap != nullptr)
                     m_cmap->Release();
                 m_cmap = tables->GetCMap("Adobe-Identity", "Identity", nullptr);
@@ -343,18 +384,24 @@ int CDPKCIDFont::MapCode(const uint8_t* bytes, int count, uint32_t* code, uint32
         if (m_kind == kDPKFontCIDType0C)
             glyph = mapped ? m_cidToGid[cid] : cid;
         else if (m_kind == kDPKFontCIDType2)
-            glyph = mapped ? m_cidToGid[cid] : strncasecmp(m_cmap->GetName().c_str(), "Identity", 8) == 0 ? cid : 0;
+            glyph = mapped                                                              ? m_cidToGid[cid]
+                    : m_identityGlyphs != 0 ||
+                            strncasecmp(m_cmap->GetName().c_str(), "Identity", 8) == 0 ? cid
+                                                                                       : 0;
     }
 
     // 4. Unicode.
     int found = 0;
     uint32_t values[kMaxUnicode] = {};
-    if (m_toUnicode != nullptr) {
+    if (m_guessGlyphs != 0)
+        found = GuessGlyph(cid, values, glyph, theCode);
+    else if (m_toUnicode != nullptr) {
         found = m_toUnicode->Lookup(cid, values, kMaxUnicode);
         if (found == 0 && m_knownCollection == 0)
             found = m_toUnicode->Lookup(b0, values, kMaxUnicode);
     }
-    if (m_cmap != nullptr && m_cmap->IsUnicode()) {
+    if (m_guessGlyphs != 0) {
+    } else if (m_cmap != nullptr && m_cmap->IsUnicode()) {
         values[0] = length >= 2 ? uint32_t(b0) * 256 + b1 : b0;
         found = 1;
     } else if (found == 0) {

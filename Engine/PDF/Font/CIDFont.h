@@ -60,6 +60,12 @@ public:
 private:
     void ReadWidths(const CDPKValue& descendant);
     void ReadVerticalMetrics(const CDPKValue& descendant);
+    // Decides m_guessGlyphs and m_macOrder once the encoding, the widths
+    // and ToUnicode are read.
+    void ChooseGlyphGuess();
+    // A guessed glyph: its Unicode values (the count), glyph index and the
+    // code handed to the font cache.
+    int GuessGlyph(uint32_t cid, uint32_t* values, uint32_t& glyph, uint32_t& code) const;
 
     CDPKCMap* m_cmap = nullptr;
     CDPKUnicodeTable* m_toUnicode = nullptr;
@@ -69,5 +75,11 @@ private:
     std::vector<uint16_t> m_cidToGid;
     int32_t m_writingMode = 0;
     uint8_t m_knownCollection = 1;
+    // CIDToGIDMap Identity: an embedded TrueType program's glyph is the CID.
+    uint8_t m_identityGlyphs = 0;
+    // No program, no ToUnicode, CIDs of no collection: glyphs are guessed,
+    // in the Macintosh standard order when every width is below it.
+    uint8_t m_guessGlyphs = 0;
+    uint8_t m_macOrder = 0;
     std::string m_collection;
 };

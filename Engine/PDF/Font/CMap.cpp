@@ -155,6 +155,27 @@ void CDPKCMap::Parse(CDPKCMapTokenizer& tokens, IDPKCMapSource* cache)
                     AddCodeSpace(0, low, high, lowBytes);
             }
             tokens.NextToken(previous, kSize, &previousLength);
+        } else if (IsToken(current, "begincidchar") || IsToken(current, "beginbfchar")) {
+            // A code and its CID. Some writers put bfchar where cidchar
+            // belongs: its destination, a hexadecimal string, is the CID.
+            const char* end = IsToken(current, "begincidchar") ? "endcidchar" : "endbfchar";
+            for (;;) {
+                if (tokens.NextToken(current, kSize, &length) == 0 || IsToken(current, end))
+                    break;
+                if (tokens.NextToken(second, kSize, &secondLength) == 0 || IsToken(second, end))
+                    break;
+                uint32_t code, cid;
+                int codeBytes, cidBytes;
+                if (!DPKParseCMapCode(current, length, kMaxCodeBytes, &code, &codeBytes))
+                    continue;
+                if (second[0] == '<') {
+                    if (DPKParseCMapCode(second, secondLength, kMaxCodeBytes, &cid, &cidBytes))
+                        AddCIDRange(code, code, codeBytes, cid);
+                } else if (second[0] >= '0' && second[0] <= '9') {
+                    AddCIDRange(code, code, codeBytes, uint32_t(std::strtoul(second, nullptr, 10)));
+                }
+            }
+            tokens.NextToken(previous, kSize, &previousLength);
         } else if (IsToken(current, "begincidrange")) {
             for (;;) {
                 if (tokens.NextToken(current, kSize, &length) == 0 || IsToken(current, "endcidrange"))

@@ -166,11 +166,59 @@ int CDPKFontTables::GlyphNameToUnicode(const char* name, uint32_t* out, int unic
     uint32_t index = m_sequenceNames.Lookup(name);
     const size_t sequenceCount = sizeof kDPKGlyphSequences / sizeof kDPKGlyphSequences[0];
     if (index == 0 || index > sequenceCount)
-        return 0;
+        return UnicodeOfUniName(name, out);
     const DPKGlyphNameSequence& sequence = kDPKGlyphSequences[index - 1];
     for (int i = 0; i < sequence.count; ++i)
         out[i] = sequence.values[i];
     return sequence.count;
+}
+
+int CDPKFontTables::UnicodeOfUniName(const char* name, uint32_t* out)
+{
+    // "uni" and groups of four upper-case hexadecimal digits, or "u" and
+    // four to six: the characters themselves. What follows a period only
+    // names a variant of the glyph.
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    size_t length = 0;
+    while (name[length] != 0 && name[length] != '.')
+        ++length;
+    const auto readHex = [&](size_t from, size_t count, uint32_t& value) {
+        value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            const int digit = hex(name[i]);
+            if (digit < 0)
+                return false;
+            value = value * 16 + uint32_t(digit);
+        }
+        return true;
+    };
+    const auto isCharacter = [](uint32_t v) { return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); };
+    if (length >= 7 && std::strncmp(name, "uni", 3) == 0 && (length - 3) % 4 == 0) {
+        const size_t groups = (length - 3) / 4;
+        if (groups > size_t(kDPKMaxGlyphNameValues))
+            return 0;
+        for (size_t g = 0; g < groups; ++g) {
+            uint32_t value = 0;
+            if (!readHex(3 + 4 * g, 4, value) || !isCharacter(value))
+                return 0;
+            out[g] = value;
+        }
+        return int(groups);
+    }
+    if (length >= 5 && length <= 7 && name[0] == 'u') {
+        uint32_t value = 0;
+        if (!readHex(1, length - 1, value) || !isCharacter(value))
+            return 0;
+        out[0] = value;
+        return 1;
+    }
+    return 0;
 }
 
 const CDPKStdFontWidthTable* CDPKFontTables::GetStdFontWidths(int index) const
@@ -208,3 +256,38 @@ const char* const* DPKGetBuiltinEncoding(DPKBuiltinEncoding which)
     }
     return kDPKStandardEncoding;
 }
+
+namespace {
+
+// The glyph order of the Macintosh standard set: the first 258 glyphs of
+// many TrueType fonts, and of subsets that keep their order.
+const char* const kMacGlyphNames[kDPKMacGlyphCount] = {
+    ".notdef", ".null", "nonmarkingreturn", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent",
+    "ampersand", "quotesingle", "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash",
+    "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less",
+    "equal", "greater", "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
+    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum",
+    "underscore", "grave", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r",
+    "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde", "Adieresis", "Aring",
+    "Ccedilla", "Eacute", "Ntilde", "Odieresis", "Udieresis", "aacute", "agrave", "acircumflex", "adieresis",
+    "atilde", "aring", "ccedilla", "eacute", "egrave", "ecircumflex", "edieresis", "iacute", "igrave", "icircumflex",
+    "idieresis", "ntilde", "oacute", "ograve", "ocircumflex", "odieresis", "otilde", "uacute", "ugrave",
+    "ucircumflex", "udieresis", "dagger", "degree", "cent", "sterling", "section", "bullet", "paragraph",
+    "germandbls", "registered", "copyright", "trademark", "acute", "dieresis", "notequal", "AE", "Oslash", "infinity",
+    "plusminus", "lessequal", "greaterequal", "yen", "mu", "partialdiff", "summation", "product", "pi", "integral",
+    "ordfeminine", "ordmasculine", "Omega", "ae", "oslash", "questiondown", "exclamdown", "logicalnot", "radical",
+    "florin", "approxequal", "Delta", "guillemotleft", "guillemotright", "ellipsis", "nonbreakingspace", "Agrave",
+    "Atilde", "Otilde", "OE", "oe", "endash", "emdash", "quotedblleft", "quotedblright", "quoteleft", "quoteright",
+    "divide", "lozenge", "ydieresis", "Ydieresis", "fraction", "currency", "guilsinglleft", "guilsinglright", "fi",
+    "fl", "daggerdbl", "periodcentered", "quotesinglbase", "quotedblbase", "perthousand", "Acircumflex",
+    "Ecircumflex", "Aacute", "Edieresis", "Egrave", "Iacute", "Icircumflex", "Idieresis", "Igrave", "Oacute",
+    "Ocircumflex", "apple", "Ograve", "Uacute", "Ucircumflex", "Ugrave", "dotlessi", "circumflex", "tilde", "macron",
+    "breve", "dotaccent", "ring", "cedilla", "hungarumlaut", "ogonek", "caron", "Lslash", "lslash", "Scaron",
+    "scaron", "Zcaron", "zcaron", "brokenbar", "Eth", "eth", "Yacute", "yacute", "Thorn", "thorn", "minus",
+    "multiply", "onesuperior", "twosuperior", "threesuperior", "onehalf", "onequarter", "threequarters", "franc",
+    "Gbreve", "gbreve", "Idotaccent", "Scedilla", "scedilla", "Cacute", "cacute", "Ccaron", "ccaron", "dcroat",
+};
+
+} // namespace
+
+const char* DPKMacGlyphName(uint32_t glyph) { return glyph < kDPKMacGlyphCount ? kMacGlyphNames[glyph] : nullptr; }

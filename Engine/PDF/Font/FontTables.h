@@ -126,6 +126,9 @@ public:
     // out (room for kDPKMaxGlyphNameValues) and returns how many, 0 when the
     // name is unknown.
     int GlyphNameToUnicode(const char* name, uint32_t* out, int unicodeNames) const;
+    // The characters a "uniXXXX" or "uXXXX" name stands for (their count), 0
+    // for any other name.
+    static int UnicodeOfUniName(const char* name, uint32_t* out);
 
     // The width table of standard font index (see kStdFontCount), null out of
     // range.
@@ -164,3 +167,8 @@ private:
 // code has none (always below 0x20).
 enum class DPKBuiltinEncoding { Standard, MacRoman, WinAnsi, MacExpert, Symbol, ZapfDingbats };
 const char* const* DPKGetBuiltinEncoding(DPKBuiltinEncoding which);
+
+// The glyphs of the Macintosh standard order, and the name of one of them
+// (null past them).
+constexpr uint32_t kDPKMacGlyphCount = 258;
+const char* DPKMacGlyphName(uint32_t glyph);

@@ -300,6 +300,13 @@ void CDPKSimpleFont::ChooseEncoding(const CDPKValue& fontDict, const DPKStandard
         byName(base);
         m_hasEncoding = 1;
         m_encodingName = "Custom";
+        // A non-symbolic TrueType program with Differences over no base:
+        // its glyphs are found by the characters the names stand for
+        // (uni0058 is X), through the program's Unicode map.
+        constexpr uint32_t kFlagNonsymbolic = 0x20;
+        if (m_encodingTag == 0 && m_kind == kDPKFontTrueType && m_programValue.IsRef() &&
+            (m_flags & kFlagNonsymbolic) != 0 && (m_flags & kFlagSymbolic) == 0)
+            m_encodingTag = kDPKEncodingTagWinAnsi;
     } else {
         m_encodingName = "Build-In";
     }

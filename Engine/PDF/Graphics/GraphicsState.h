@@ -135,6 +135,8 @@ public:
     int GetSaveDepth() const { return m_depth; }
     CDPKGState* GetSaved() const { return m_saved; }
 
+    // What changed since the last painted item; kFontChangedFlag a font.
+    static constexpr uint32_t kFontChangedFlag = 0x40000;
     uint32_t changeFlags = 0;
     DPKMatrix ctm;
     DPKMatrix baseMatrix;

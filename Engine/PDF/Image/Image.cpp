@@ -280,7 +280,11 @@ bool CDPKImage::Load(int mode)
         SetFlags(kDPKImageSizeRead);
         return true;
     }
-    if (!m_decoded && stream) {
+    // A stream from the file that holds no byte at all (Length 0) is an
+    // image never written: it paints nothing, where decoding the nothing
+    // would fill its whole area with samples of zero.
+    const bool empty = stream && !stream->IsInMemory() && stream->GetSource() != nullptr && stream->GetDataLength() == 0;
+    if (!m_decoded && stream && !empty) {
         CDPKByteStream* data = stream->OpenDecoded();
         if (data) {
             m_decoded = DecodeDictionary(data) ? 1 : 0;

@@ -33,8 +33,9 @@ struct ClassTable {
 
 constexpr ClassTable kClasses = [] {
     ClassTable t;
-    constexpr int kSpaces[] = {9, 10, 11, 12, 13, 32};
-    constexpr int kStops[] = {9, 10, 13, 32, '%', '(', ')', '/', '<', '>', '[', ']', '{', '}'};
+    // NUL separates tokens as white space does (some writers pad with it).
+    constexpr int kSpaces[] = {0, 9, 10, 11, 12, 13, 32};
+    constexpr int kStops[] = {0, 9, 10, 13, 32, '%', '(', ')', '/', '<', '>', '[', ']', '{', '}'};
     for (int b : kSpaces)
         t.c[b] |= kSpace;
     for (int b : kStops)
@@ -510,9 +511,12 @@ void CDPKLexer::ReadName(CDPKValue& token)
             if (IsHex(PeekByte()))
                 c = c * 16 + HexDigitValue(NextByte());
         }
-        if (used == kMaxWord)
-            break; // the byte past the limit is dropped and the name ends
-        m_token[used++] = uint8_t(c);
+        // Bytes past the limit are read and dropped: the name stays one
+        // token, known by its first kMaxWord bytes wherever it is written
+        // (a resource name of 200 bytes names the same entry in the content
+        // and in the dictionary).
+        if (used < kMaxWord)
+            m_token[used++] = uint8_t(c);
     }
     m_token[used] = 0;
     token.SetName(InternName(used));

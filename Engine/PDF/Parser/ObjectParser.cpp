@@ -110,7 +110,14 @@ void CDPKObjectParser::ParseObject(CDPKValue& out, const uint8_t* key, int indir
     m_tooDeep = false;
     m_open = 0;
     CDPKValue value;
-    Parse(value, key, number, generation, 0);
+    const bool nextEnds = m_next.GetTag() == kDPKTagEndOfInput || IsMarker(m_next, kDPKMarkerEndObj) ||
+                          IsMarker(m_next, kDPKMarkerObj) || IsMarker(m_next, kDPKMarkerStream) ||
+                          IsMarker(m_next, kDPKMarkerEndStream) || IsMarker(m_next, kDPKMarkerTrailer) ||
+                          IsMarker(m_next, kDPKMarkerXref) || IsMarker(m_next, kDPKMarkerStartXref);
+    if (indirect != 0 && m_current.IsName() && !nextEnds)
+        ParseBareDict(value, key, number, generation);
+    else
+        Parse(value, key, number, generation, 0);
     m_open = 0;
     if (m_tooDeep)
         value.SetErrorToken();
@@ -118,6 +125,39 @@ void CDPKObjectParser::ParseObject(CDPKValue& out, const uint8_t* key, int indir
         MakeValue(out, value, number, generation);
     else
         out = std::move(value);
+}
+
+void CDPKObjectParser::ParseBareDict(CDPKValue& out, const uint8_t* key, int number, int generation)
+{
+    // An object written as keys and values without "<<" and ">>" (some
+    // writers drop them): the pairs up to "endobj" are its dictionary.
+    CDPKDict::Create(out, m_owner, 0, number, generation);
+    CDPKDict* dict = out.GetDict();
+    CDPKValue value;
+    // The next object's "obj", a "stream" or a section keyword ends it too:
+    // a missing endobj must not pull what follows in.
+    const auto ends = [this] {
+        return m_current.GetTag() == kDPKTagEndOfInput || m_current.GetTag() == kDPKTagError ||
+               IsMarker(m_current, kDPKMarkerEndObj) || IsMarker(m_current, kDPKMarkerObj) ||
+               IsMarker(m_current, kDPKMarkerStream) || IsMarker(m_current, kDPKMarkerEndStream) ||
+               IsMarker(m_current, kDPKMarkerTrailer) || IsMarker(m_current, kDPKMarkerXref) ||
+               IsMarker(m_current, kDPKMarkerStartXref);
+    };
+    while (!ends()) {
+        if (!m_current.IsName()) {
+            Advance();
+            continue;
+        }
+        const char* name = m_current.GetName();
+        Advance();
+        if (ends())
+            break;
+        Parse(value, key, number, generation, 1);
+        if (m_tooDeep)
+            return;
+        if (dict != nullptr)
+            dict->Set(name, value);
+    }
 }
 
 void CDPKObjectParser::Parse(CDPKValue& out, const uint8_t* key, int number, int generation, int depth)
@@ -306,9 +346,55 @@ int32_t CDPKObjectParser::CheckStreamLength(int32_t start, int32_t length)
         }
         if (found > 0)
             extra = found;
+        if (found < 0) {
+            // Nothing near where the Length ends: the Length is much too
+            // short, and the body ends at the endstream after it.
+            const int32_t end = FindEndstream(int32_t(std::min<int64_t>(int64_t(start) + length, INT32_MAX)));
+            if (end >= 0) {
+                m_lexer->Seek(start);
+                return end - start;
+            }
+        }
     }
     m_lexer->Seek(start);
     return int32_t(int64_t(length) + extra);
+}
+
+int32_t CDPKObjectParser::FindEndstream(int32_t start)
+{
+    // Read in pieces that overlap by the keyword's length less one, so a
+    // keyword across two pieces is found; the end of the data, or a body
+    // longer than any a writer leaves without its length, ends the search
+    // (each broken stream of a hostile file costs at most that much).
+    constexpr int kPiece = 4096;
+    constexpr int kKeyword = 9; // "endstream"
+    constexpr int64_t kMaxScan = int64_t(64) << 20;
+    uint8_t piece[kPiece];
+    int64_t at = start;
+    for (;;) {
+        if (at > INT32_MAX || at - start > kMaxScan)
+            return -1;
+        m_lexer->Seek(int32_t(at));
+        int32_t got = 0;
+        m_lexer->Read(piece, kPiece, &got);
+        if (got < kKeyword)
+            return -1;
+        const int p = Find(piece, got, "endstream");
+        if (p >= 0) {
+            // The line end before the keyword is not data.
+            int64_t end = at + p;
+            if (p >= 1 && piece[p - 1] == '\n')
+                --end;
+            if (end > start && p >= 2 && piece[p - 2] == '\r' && piece[p - 1] == '\n')
+                --end;
+            else if (p >= 1 && piece[p - 1] == '\r')
+                --end;
+            return int32_t(std::max<int64_t>(end, start));
+        }
+        if (got < kPiece)
+            return -1;
+        at += kPiece - (kKeyword - 1);
+    }
 }
 
 void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictionary, int indirect, int number,
@@ -322,10 +408,23 @@ void CDPKObjectParser::ParseStreamBody(CDPKValue& out, const CDPKValue& dictiona
     const int32_t start = m_lexer->Tell();
     CDPKValue length;
     dict->Get(length, DPKNames::Length);
-    if (!length.IsInteger() || start < 0)
+    if (start < 0)
         return;
     dictionary.MakeDirect();
-    int32_t checked = CheckStreamLength(start, length.GetInteger());
+    // Without a usable Length the body runs to its endstream keyword; with
+    // none either, to the end of the data.
+    int32_t checked = 0;
+    if (length.IsInteger() && length.GetInteger() >= 0) {
+        checked = CheckStreamLength(start, length.GetInteger());
+    } else {
+        checked = FindEndstream(start);
+        if (checked < 0)
+            checked = INT32_MAX - start;
+        else
+            checked -= start;
+        m_lexer->Seek(start);
+        length.SetInteger(-1);
+    }
     // The body lies in the file the lexer reads; start is an offset in it.
     CDPKFileStream* source = CDPKFileStream::GetRootWindow(m_lexer->GetBaseStream());
     if (source == nullptr)

@@ -63,7 +63,13 @@ public:
     // lengthened to the line end before it (or, failing that, to the next
     // object's text within 128 bytes); a length too long is kept. The lexer
     // is left at start.
+    // The keys and values of an indirect object written without "<<" and
+    // ">>", up to its "endobj".
+    void ParseBareDict(CDPKValue& out, const uint8_t* key, int number, int generation);
     int32_t CheckStreamLength(int32_t start, int32_t length);
+    // Where the first "endstream" at or after start begins, less the line
+    // end before it; -1 when the data hold none.
+    int32_t FindEndstream(int32_t start);
 
     const CDPKValue& GetCurrent() const { return m_current; }
     const CDPKValue& GetNext() const { return m_next; }

@@ -255,6 +255,8 @@ private:
     // Root = the catalog dictionary that lies last in the file; false when
     // there is none.
     bool FindCatalog();
+    // Enters the objects listed by the object streams numbered in streams.
+    void RecoverObjectStreams(const std::vector<int32_t>& streams);
 
     // Linearization.
     void ReadLinearization();

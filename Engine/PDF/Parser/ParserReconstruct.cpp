@@ -3,6 +3,7 @@
 // (the later definition of a number winning), trailer dictionaries taken as
 // they come. Objects that live only in object streams are not found.
 #include <cstring>
+#include <vector>
 
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/ByteStream.h"
@@ -52,6 +53,15 @@ bool CDPKParser::FindCatalog()
         if (v.IsDict() && v.GetDict()->HasType(DPKNames::Catalog))
             best = int32_t(i);
     }
+    // A catalog kept in a recovered object stream.
+    for (size_t i = 0; i < m_table.size() && best < 0; ++i) {
+        if (m_table[i].type != DPKXrefEntry::kCompressed)
+            continue;
+        CDPKValue v;
+        LoadObject(v, int(i), 0);
+        if (v.IsDict() && v.GetDict()->HasType(DPKNames::Catalog))
+            best = int32_t(i);
+    }
     if (best < 0)
         return false;
     m_rootNumber = best;
@@ -62,7 +72,8 @@ bool CDPKParser::FindCatalog()
 bool CDPKParser::Reconstruct()
 {
     bool found = false;
-    bool sawTable = false;
+    int32_t lastObject = -1;
+    std::vector<int32_t> objectStreams;
     const int32_t maxSize = MaxTableSize();
     m_stream->Reset();
     char line[kLineSize];
@@ -88,11 +99,18 @@ bool CDPKParser::Reconstruct()
             }
             continue;
         }
-        if (std::strncmp(line, "xref", 4) == 0)
-            sawTable = true;
         int64_t number = 0, generation = 0;
-        if (!DPKIsDigit(line[0]) || !ReadObjectHeader(line, number, generation))
+        if (!DPKIsDigit(line[0]) || !ReadObjectHeader(line, number, generation)) {
+            // An object stream's dictionary, on its header's line or after.
+            if (lastObject >= 0 && std::strstr(line, "/ObjStm") != nullptr)
+                objectStreams.push_back(lastObject);
             continue;
+        }
+        lastObject = -1;
+        if (std::strstr(line, "/ObjStm") != nullptr)
+            objectStreams.push_back(int32_t(std::min<int64_t>(number, INT32_MAX)));
+        else
+            lastObject = int32_t(std::min<int64_t>(number, INT32_MAX));
         // A number no table of this file can hold is damage, not an object.
         if (number >= maxSize)
             continue;
@@ -109,11 +127,11 @@ bool CDPKParser::Reconstruct()
         e.type = DPKXrefEntry::kInUse;
     }
     m_stream->Restore();
-    // A file cut short loses its trailer with the end of its table: the
-    // catalog, the one defined last, stands in for the Root it named. Files
-    // whose cross references were streams stay closed: most of their
-    // objects live in object streams, which a scan cannot recover.
-    if (!found && sawTable)
+    RecoverObjectStreams(objectStreams);
+    // A file cut short loses its trailer with the end of its table, and a
+    // file of bare objects never had one: the catalog, the one defined
+    // last, stands in for the Root.
+    if (!found)
         found = FindCatalog();
     return found;
 }

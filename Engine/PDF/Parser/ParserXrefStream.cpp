@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -476,4 +477,54 @@ bool CDPKParser::StoreObjStmObjects(int32_t stream, int32_t n, const std::vector
         m_parsedObjStms.erase(m_parsedObjStms.begin());
     m_parsedObjStms.push_back(DPKParsedObjStm{stream, std::move(aside)});
     return whole;
+}
+
+void CDPKParser::RecoverObjectStreams(const std::vector<int32_t>& streams)
+{
+    // Objects the scan did not find as plain objects are taken from the
+    // object streams it found: each number listed at the head of a stream
+    // becomes a compressed entry of that stream, read when asked for.
+    std::set<int32_t> seen;
+    for (const int32_t k : streams) {
+        if (k < 0 || k >= m_size || !seen.insert(k).second || m_table[size_t(k)].type != DPKXrefEntry::kInUse)
+            continue;
+        CDPKValue s;
+        ReadObjectAt(s, m_table[size_t(k)].offset, -1);
+        const CDPKDict* dict = StreamDict(s);
+        if (dict == nullptr || !dict->HasType(DPKNames::ObjStm))
+            continue;
+        CDPKValue count;
+        dict->Get(count, DPKNames::N);
+        if (!count.IsInteger() || count.GetInteger() < 0 || count.GetInteger() > MaxTableSize())
+            continue;
+        CStreamHold decoded{static_cast<CDPKStream*>(s.GetObject())->OpenDecoded()};
+        if (decoded.stream == nullptr)
+            continue;
+        auto* bounded = new (std::nothrow) CBoundedStream(decoded.stream, ObjStmDecodeLimit());
+        if (bounded == nullptr)
+            continue;
+        CStreamHold hold{bounded};
+        bounded->AddRef();
+        CDPKSyntaxReader reader(*this, bounded);
+        if (!reader.IsOpen())
+            continue;
+        std::vector<int32_t> pairs;
+        ReadObjStmOffsets(count.GetInteger(), reader.Objects(), pairs);
+        for (size_t i = 1; i < pairs.size(); i += 2) {
+            const int32_t number = pairs[i];
+            if (number <= 0 || number >= MaxTableSize() || number == k)
+                continue;
+            if (number >= m_size) {
+                m_table.resize(size_t(number) + 1);
+                m_size = number + 1;
+            }
+            DPKXrefEntry& e = m_table[size_t(number)];
+            if (e.type == DPKXrefEntry::kInUse)
+                continue;
+            e.offset = -1;
+            e.number = k;
+            e.generation = 0;
+            e.type = DPKXrefEntry::kCompressed;
+        }
+    }
 }

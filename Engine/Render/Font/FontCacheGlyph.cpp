@@ -393,6 +393,11 @@ FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
                 found = FT_Get_Char_Index(face, code);
             }
         }
+    } else if (code < static_cast<FT_ULong>(face->num_glyphs)) {
+        // A program whose character map is missing or unreadable: its codes
+        // are taken as glyph indices, as its subsetter most likely wrote
+        // them.
+        found = static_cast<FT_UInt>(code);
     }
     return found;
 }

@@ -80,7 +80,7 @@ TEST(OperatorTables, HaveTheirSizesAreSortedAndAgreeWithTheRenderingTable)
     const struct {
         int mode;
         int count;
-    } sizes[] = {{DPK_MODE_RENDER, 73}, {DPK_MODE_TEXT, 21}, {DPK_MODE_TEXT_MARKED, 40},
+    } sizes[] = {{DPK_MODE_RENDER, 73}, {DPK_MODE_TEXT, 22}, {DPK_MODE_TEXT_MARKED, 41},
                  {DPK_MODE_GRAPHICS, 44}, {DPK_MODE_RECORD, 71}, {DPK_MODE_FONTS, 1}};
     for (const auto& size : sizes) {
         int count = 0;
@@ -124,7 +124,7 @@ TEST(OperatorTables, LookupByMode)
         {"T*", DPK_MODE_RENDER, true},   {"T*", 5, true},           {"T*", -1, true},
         {"T*", DPK_MODE_GRAPHICS, false}, {"ID", DPK_MODE_RECORD, false}, {"EI", DPK_MODE_RECORD, false},
         {"Tf", DPK_MODE_FONTS, true},    {"Tj", DPK_MODE_FONTS, false}, {"re", DPK_MODE_TEXT, false},
-        {"BDC", DPK_MODE_TEXT_MARKED, true}, {"gs", DPK_MODE_TEXT_MARKED, false}, {"xyz", DPK_MODE_RENDER, false},
+        {"BDC", DPK_MODE_TEXT_MARKED, true}, {"gs", DPK_MODE_TEXT_MARKED, true}, {"xyz", DPK_MODE_RENDER, false},
         {"", DPK_MODE_RENDER, false},   {"scn", DPK_MODE_GRAPHICS, true},
     };
     for (const auto& c : cases)

@@ -218,11 +218,12 @@ TEST_F(TextOperatorsTest, TextStateAndSavedParameters)
     EXPECT_DOUBLE_EQ(interpreter->GetState()->charSpacing, 0);
     EXPECT_EQ(interpreter->GetState()->font->GetLookupName(), "Helvetica");
 
-    // Outside a text object Tz and Ts change nothing, TD and T* nothing.
+    // Outside a text object Tz and Ts change nothing; TD starts the text
+    // object BT would have started, and sets the leading there.
     Run("50 Tz 3 Ts 5 -14 TD BT ET");
     EXPECT_DOUBLE_EQ(interpreter->GetSavedText().horizontalScaling, 100);
     EXPECT_DOUBLE_EQ(interpreter->GetSavedText().rise, 0);
-    EXPECT_DOUBLE_EQ(interpreter->GetState()->leading, 0);
+    EXPECT_DOUBLE_EQ(interpreter->GetState()->leading, 14);
 }
 
 // Tc, Tw and TL reach the graphics state in every mode inside a text

@@ -37,22 +37,23 @@ TEST(CatalogStateTest, RootMustBeACatalog)
     EXPECT_EQ(catalog.PageCount(), 5);
 }
 
-// The page count sizes the page table and the box caches: it must be an
-// integer no larger than the objects the file declares.
-TEST(CatalogStateTest, UnusablePageCountFails)
+// The page count sizes the page table and the box caches: an integer no
+// larger than the objects the file declares is taken; any other Count is
+// damage, and the tree's pages are counted instead.
+TEST(CatalogStateTest, UnusablePageCountIsCounted)
 {
     struct Case {
         const char* name;
         CDPKValue count;
         int limit;
-        int result;
+        int pages;
     } cases[] = {
-        {"real", PdfReal(5.0), kObjectLimit, 0},
-        {"negative", PdfInteger(-1), kObjectLimit, 0},
-        {"above the objects declared", PdfInteger(2000000000), kObjectLimit, 0},
-        {"one above the limit", PdfInteger(11), 10, 0},
-        {"at the limit", PdfInteger(10), 10, 1},
-        {"zero", PdfInteger(0), kObjectLimit, 1},
+        {"real", PdfReal(5.0), kObjectLimit, 1},
+        {"negative", PdfInteger(-1), kObjectLimit, 1},
+        {"above the objects declared", PdfInteger(2000000000), kObjectLimit, 1},
+        {"one above the limit", PdfInteger(11), 10, 1},
+        {"at the limit", PdfInteger(10), 10, 10},
+        {"zero", PdfInteger(0), kObjectLimit, 0},
     };
     for (const Case& c : cases) {
         CPdfDocumentDouble doc;
@@ -60,7 +61,8 @@ TEST(CatalogStateTest, UnusablePageCountFails)
         tree.Pages(2, c.count, {3});
         tree.Page(3);
         DPKCatalogState catalog;
-        EXPECT_EQ(catalog.ReadCatalog(&doc, tree.Catalog(2), nullptr, c.limit, nullptr), c.result) << c.name;
+        EXPECT_EQ(catalog.ReadCatalog(&doc, tree.Catalog(2), nullptr, c.limit, nullptr), 1) << c.name;
+        EXPECT_EQ(catalog.PageCount(), c.pages) << c.name;
     }
 }
 

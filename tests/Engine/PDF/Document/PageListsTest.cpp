@@ -374,10 +374,10 @@ TEST_F(PageListsTest, DisplayListTextRuns)
 // boxes; freeing nulls the caller's four pointers and drops the list.
 TEST_F(PageListsTest, DisplayListOfAnUnloadablePage)
 {
-    // No Resources on the page or above it.
+    // Contents that are neither a stream nor an array (the later entry
+    // wins).
     PdfTestPage unloadable("0 0 10 10 re f");
-    unloadable.resources = "";
-    unloadable.entries = "/CropBox[10 10 190 90]/BleedBox[5 5 195 95]/TrimBox[20 20 180 80]";
+    unloadable.entries = "/Contents 7/CropBox[10 10 190 90]/BleedBox[5 5 195 95]/TrimBox[20 20 180 80]";
     folder.WriteFile("bare.pdf", PdfPagesFile({unloadable}));
     document = std::make_unique<CDPKDoc>();
     const std::wstring path = folder.WideJoin("bare.pdf");

@@ -52,9 +52,10 @@ TEST_F(PageRunsTest, UnloadablePageIsMarkedInterpreted)
         {"fonts", &CDPKPage::CollectFonts},
     };
     for (const auto& r : runs) {
-        // No Resources on the page or above it.
+        // Contents that are neither a stream nor an array (the later entry
+        // wins).
         PdfTestPage page{"0 0 10 10 re f"};
-        page.resources = "";
+        page.entries = "/Contents 7";
         CDPKPage* object = OpenPage(page);
         EXPECT_EQ(r.run != nullptr ? (object->*r.run)() : object->Interpret(DPK_MODE_RENDER), 0) << r.name;
         EXPECT_TRUE(object->IsContentInterpreted()) << r.name;

@@ -71,8 +71,9 @@ TEST_F(PageTest, LoadNeedsPageContentsAndResources)
         {"contents null", {{"Contents", CDPKValue::Null()}}, {}, 1, false},
         {"contents a reference to nothing", {{"Contents", PdfRef(40, 0)}}, {}, 1, false},
         {"contents an integer, no resources", {{"Contents", PdfInteger(1)}}, {}, 0},
-        {"no resources anywhere", {{"Contents", Stream()}}, {}, 0},
-        {"resources not a dictionary", {{"Contents", Stream()}, {"Resources", PdfInteger(1)}}, {}, 0},
+        // Content without resources still draws what needs none.
+        {"no resources anywhere", {{"Contents", Stream()}}, {}, 1, true},
+        {"resources not a dictionary", {{"Contents", Stream()}, {"Resources", PdfInteger(1)}}, {}, 1, true},
     };
     for (const Case& c : cases) {
         CPdfDocumentDouble caseDoc;

@@ -55,7 +55,17 @@ TEST_F(FontTablesTest, GlyphNameLookups)
         {"space", 1, {0x20}},
         {"Asmall", 1, {0xF761}},      // private use
         {"commaaccent", 1, {0xF6C3}}, // private use
-        {"uni4E00", 1, {}},           // a made-up form, not a listed name
+        // Names that spell their characters out.
+        {"uni4E00", 1, {0x4E00}},
+        {"uni0058", 1, {0x58}},
+        {"uni00410042", 1, {0x41, 0x42}},
+        {"uni0041.sc", 1, {0x41}},
+        {"u1F600", 1, {0x1F600}},
+        {"uni4e00", 1, {}},  // lower-case digits spell nothing
+        {"uniD800", 1, {}},  // a surrogate is no character
+        {"uni004", 1, {}},   // not whole groups
+        {"u110000", 1, {}},  // beyond Unicode
+        {"uni00410042004300440045", 1, {}}, // more than a name gives
         {"dalethatafpatah", 1, {0x05D3, 0x05B2}},
         {"tchehmeeminitialarabic", 1, {0xFB7C, 0xFEE4}},
         {"rehyehaleflamarabic", 1, {0x0631, 0xFEF3, 0xFE8E, 0x0644}},

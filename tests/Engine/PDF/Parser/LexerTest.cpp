@@ -123,9 +123,10 @@ TEST(LexerTest, TokensOfEachKind)
         {"name escapes", "/A#20B /A#2 /A#G /A#", {"n:A B", "n:A\x02", "n:A#G", "n:A#"}},
         {"empty name", "/ /", {"n:", "n:"}},
         {"names end at delimiters", "/A/B(c)/D%x\n/E", {"n:A", "n:B", "s:c", "n:D", "n:E"}},
-        {"long name cut", "/" + a127 + "b" + "ccc", {"n:" + a127, "k:ccc"}},
+        {"long name cut, one token", "/" + a127 + "b" + "ccc", {"n:" + a127}},
+        {"long name cut, then the next token", "/" + a127 + "bccc ddd", {"n:" + a127, "k:ddd"}},
         {"long word cut", a127 + "bdef", {"k:aaa", "k:def"}},
-        {"NUL starts a word", std::string("1 \0x 2", 6), {"i:1", "k:", "i:2"}},
+        {"NUL is white space", std::string("1 \0x\0\0002", 7), {"i:1", "k:x", "i:2"}},
         {"11 and 12 separate tokens, but belong to names",
          "\x0b"
          "1\x0c"

@@ -471,10 +471,12 @@ TEST(ObjectParserTest, StreamBodies)
         {"length by reference", "<</Length 9 0 R>>\nstream\nHELLO\nendstream", true, 25, 5},
         {"three bytes short", "<</Length 2>>stream\nHELLO\nendstream", true, 20, 5},
         {"past the end of the file", "<</Length 900000>>stream\nHELLO", true, 25, 5},
-        {"real length", "<</Length 5.0>>stream\nHELLO\nendstream", false, 0, 0},
-        {"name length", "<</Length /Five>>stream\nHELLO\nendstream", false, 0, 0},
-        {"no length", "<<>>stream\nHELLO\nendstream", false, 0, 0},
-        {"missing object", "<</Length 8 0 R>>stream\nHELLO\nendstream", false, 0, 0},
+        // Without a usable Length the body runs to its endstream.
+        {"real length", "<</Length 5.0>>stream\nHELLO\nendstream", true, 22, 5},
+        {"name length", "<</Length /Five>>stream\nHELLO\nendstream", true, 24, 5},
+        {"no length", "<<>>stream\nHELLO\nendstream", true, 11, 5},
+        {"missing object", "<</Length 8 0 R>>stream\nHELLO\nendstream", true, 24, 5},
+        {"no length, no endstream", "<<>>stream\nHELLO", true, 11, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -567,6 +569,7 @@ TEST(ObjectParserTest, StreamLengthIsOnlyLengthened)
         {"too long is kept", "\nendstream", 15, 15},
         {"past the end of the data is kept", "", 40, 40},
         {"nothing found", std::string(200, 'x'), 4, 4},
+        {"much too short: found past the scan window", std::string(300, ' ') + "\nendstream", 4, 310},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -386,10 +386,10 @@ TEST_F(ParserTest, XrefStreamRows)
     EXPECT_EQ(f.parser.GetRootNumber(), 1);
 }
 
-TEST_F(ParserTest, XrefStreamsThatCannotBeReadFailTheOpen)
+TEST_F(ParserTest, XrefStreamsThatCannotBeReadAreRebuilt)
 {
-    // A file whose cross references live only in streams cannot be rebuilt:
-    // a stream that is rejected leaves it closed.
+    // A cross-reference stream that is rejected leaves the file to the scan
+    // of its objects, which finds the catalog.
     const StreamFile base = XrefStreamFile({}, "/Size 10");
     const int64_t one = base.offsets[1];
     const struct {
@@ -408,7 +408,8 @@ TEST_F(ParserTest, XrefStreamsThatCannotBeReadFailTheOpen)
     };
     for (const auto& c : cases) {
         PdfOpenedFile f(XrefStreamFile(c.rows, c.extra, c.w).bytes);
-        EXPECT_FALSE(f.parser.IsOk()) << c.name;
+        ASSERT_TRUE(f.parser.IsOk()) << c.name;
+        EXPECT_EQ(NameOf(f.Load(f.parser.GetRootNumber()), DPKNames::Type), "Catalog") << c.name;
     }
 }
 
@@ -720,8 +721,11 @@ TEST_F(ParserTest, LoadingFollowsTheTable)
         EXPECT_EQ(Decoded(s1), "data");
         EXPECT_EQ(Decoded(s2), "data");
         // A stream whose Length is its own object loads without end of
-        // recursion: its Length is no number, so it is no stream.
-        EXPECT_FALSE(f.Load(9).IsStream());
+        // recursion: its Length is no number, so its body runs to its
+        // endstream.
+        const CDPKValue nine = f.Load(9);
+        ASSERT_TRUE(nine.IsStream());
+        EXPECT_EQ(Decoded(nine), "abc");
     }
 }
 
@@ -741,7 +745,10 @@ TEST_F(ParserTest, LoadsNestOnlySoDeep)
     b.StartXref(x);
     PdfOpenedFile f(b.Bytes());
     ASSERT_TRUE(f.parser.IsOk());
-    EXPECT_FALSE(f.Load(2).IsStream());
+    // Past the bound a Length is no number: the body runs to its endstream.
+    const CDPKValue first = f.Load(2);
+    ASSERT_TRUE(first.IsStream());
+    EXPECT_EQ(Decoded(first), "x");
     EXPECT_TRUE(f.Load(1 + count).IsStream());
 }
 
@@ -822,7 +829,7 @@ TEST_F(ParserTest, ReconstructionFindsHeadersAtLineStarts)
     EXPECT_TRUE(info.IsRef());
 }
 
-TEST_F(ParserTest, ReconstructionNeedsATrailerWithRoot)
+TEST_F(ParserTest, ReconstructionWithoutATrailerRootTakesTheCatalog)
 {
     {
         // A damaged file whose cross references were streams only.
@@ -830,12 +837,21 @@ TEST_F(ParserTest, ReconstructionNeedsATrailerWithRoot)
         std::string text(bytes.begin(), bytes.end());
         text.resize(text.rfind("startxref"));
         PdfOpenedFile f(std::vector<uint8_t>(text.begin(), text.end()));
-        EXPECT_FALSE(f.parser.IsOk());
+        ASSERT_TRUE(f.parser.IsOk());
+        EXPECT_EQ(NameOf(f.Load(f.parser.GetRootNumber()), DPKNames::Type), "Catalog");
     }
     {
         PdfFileBuilder b;
         b.Object(1, "<</Type/Catalog>>");
         b.Trailer("/Size 2");
+        PdfOpenedFile f(b.Bytes());
+        ASSERT_TRUE(f.parser.IsOk());
+        EXPECT_EQ(f.parser.GetRootNumber(), 1);
+    }
+    {
+        // Objects and nothing else, no catalog among them.
+        PdfFileBuilder b;
+        b.Object(1, "<</Type/Pages/Count 0/Kids[]>>");
         PdfOpenedFile f(b.Bytes());
         EXPECT_FALSE(f.parser.IsOk());
     }

@@ -154,8 +154,9 @@ TEST_F(PageTextTest, ContentBecomesText)
         {"Tm", "BT /F1 10 Tf 1 0 0 1 10 20 Tm (low) Tj 1 0 0 1 10 80 Tm (high) Tj ET", "low\nhigh"},
         {"no font", "BT 10 80 Td (Hello) Tj ET", ""},
         {"unknown font keeps the last", "BT /F1 10 Tf /F9 20 Tf 10 80 Td (Hi) Tj ET", "Hi"},
-        {"outside a text object", "/F1 10 Tf (Hello) Tj", ""},
-        {"after ET", "BT /F1 10 Tf ET 10 80 Td (Hello) Tj", ""},
+        // Showing without BT still shows, as viewers draw it.
+        {"outside a text object", "/F1 10 Tf (Hello) Tj", "Hello"},
+        {"after ET", "BT /F1 10 Tf ET 10 80 Td (Hello) Tj", "Hello"},
         {"saved state", "q BT /F1 10 Tf 10 80 Td (one) Tj ET Q BT 10 60 Td (two) Tj ET", "one"},
         {"cm moves text", "q 1 0 0 1 0 -40 cm BT /F1 10 Tf 10 80 Td (low) Tj ET Q BT /F1 10 Tf 10 80 Td (top) Tj ET",
          "low\ntop"},
