@@ -1,6 +1,7 @@
 #include "Platform/Graphics/GraphicsContext.h"
 
 #include "Engine/Render/Device/BitmapBuffer.h"
+#include "Platform/Graphics/ExclusiveUse.h"
 
 #include <cairo.h>
 
@@ -396,7 +397,15 @@ void CGraphicsContext::SetColorSource(const CColor& color)
     cairo_set_source_rgba(m_cr, color.red, color.green, color.blue, color.alpha * m_states.back().alpha);
 }
 
-void CGraphicsContext::ApplyOperator() { cairo_set_operator(m_cr, OperatorOf(m_states.back().blend)); }
+// Every painting call passes here: the surface is this thread's alone while
+// it paints. (The Cairo context itself is not marked: Cairo hands freed
+// contexts to the next caller through a lock-free stash, so one address
+// serves two threads in turn with no order the sanitizer can see.)
+void CGraphicsContext::ApplyOperator()
+{
+    NoteExclusiveUse(m_surface);
+    cairo_set_operator(m_cr, OperatorOf(m_states.back().blend));
+}
 
 // Cairo's unbounded operators change the destination outside the shape too;
 // the drawing library changes only what is drawn.

@@ -1,6 +1,7 @@
 #include "Platform/Graphics/TextLayout.h"
 
 #include "Platform/Foundation/Text.h"
+#include "Platform/Graphics/ExclusiveUse.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
 #include <pango/pangocairo.h>
@@ -120,6 +121,7 @@ int LinesInHeight(PangoLayout* layout, double height)
 
 void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& style, CSize constraint, Laid& out)
 {
+    NoteExclusiveUse(context);
     const std::string utf8 = ToUTF8(text);
     out.layout = pango_layout_new(context);
     PangoLayout* layout = out.layout;
