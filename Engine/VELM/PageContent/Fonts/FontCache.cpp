@@ -8,6 +8,7 @@
 #include FT_LCD_FILTER_H
 
 #include "Engine/Base/Charset.h"
+#include "Engine/Base/EngineFolders.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/IFontRegistry.h"
@@ -191,7 +192,11 @@ int CXEKFontCache::Close()
 void CXEKFontCache::PassContextValue(const wchar_t* workingDirectory)
 {
     m_workingDirectory = workingDirectory != nullptr ? workingDirectory : L"";
-    m_codeConverter.SetResourceRoot(workingDirectory);
+    // The EU table is an engine resource: read from the one root the started
+    // engines share, the file's own folder only for a book opened without a
+    // start (tests, tools that open a single file).
+    const wchar_t* engineRoot = EngineResourceRoot();
+    m_codeConverter.SetResourceRoot(engineRoot != nullptr ? engineRoot : workingDirectory);
 }
 
 FT_Error XEKFaceEntry::OpenFace(FT_Library library, FT_Face* face) const

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "Engine/Base/EngineFolders.h"
 #include "Engine/PDF/Core/CodeTable.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "support/PdfEngineScope.h"
 #include "support/ScratchFolder.h"
 
@@ -86,6 +88,26 @@ TEST(EUCodeTable, EncodeCharGoesThroughGbk)
     // U+554A is GBK 0xB0A1, the EU code 0x8140: GBK U+4E02.
     EXPECT_EQ(table.EncodeChar(wchar_t(0x554A)), wchar_t(0x4E02));
     EXPECT_EQ(table.EncodeChar(L'B'), 0);
+}
+
+// A document's font cache reads the table below the root the started engines
+// share; the folder its file names counts only when no engine holds one.
+TEST(EUCodeTable, FontCacheTakesTheEnginesRoot)
+{
+    TableFolder engines("8140 B0A1;\r\n");
+    TableFolder file("8140 A3C1;\r\n");
+    {
+        CXEKFontCache cache;
+        cache.PassContextValue(file.folder.WidePath().c_str());
+        EXPECT_EQ(cache.GetCodeConverter().Lookup(0x8140), 0xA3C1u);
+    }
+    ASSERT_TRUE(EngineFoldersJoin(engines.folder.WidePath().c_str(), nullptr));
+    {
+        CXEKFontCache cache;
+        cache.PassContextValue(file.folder.WidePath().c_str());
+        EXPECT_EQ(cache.GetCodeConverter().Lookup(0x8140), 0xB0A1u);
+    }
+    EngineFoldersLeave();
 }
 
 TEST(EUCodeTable, EncodingNames)
