@@ -4,13 +4,17 @@
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Graphics/ImageCodec.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +66,52 @@ pf::CImage CMKDocEngineBuilder::createImageByARGBDataWithContext(const uint8_t* 
 pf::CImage CMKDocEngineBuilder::generateBMPDatafromBytes(uint8_t* pixels, int, int, int width, int height)
 {
     return createImageByARGBData(pixels, width, height);
+}
+
+namespace {
+
+// The whole pixels of a float side; 0 for one that is not a positive number.
+int WholeSide(float value)
+{
+    if (!std::isfinite(value) || value < 1)
+        return 0;
+    return static_cast<int>(std::min(static_cast<double>(value), 1e9));
+}
+
+} // namespace
+
+bool CMKDocEngineBuilder::saveTilesOfSize(pf::CSize tileSize, const uint8_t* pixels, pf::CSize imageSize,
+                                          const std::string& directory, const std::string& prefix)
+{
+    const int tileWidth = WholeSide(tileSize.width);
+    const int tileHeight = WholeSide(tileSize.height);
+    const int width = WholeSide(imageSize.width);
+    const int height = WholeSide(imageSize.height);
+    if (pixels == nullptr || tileWidth == 0 || tileHeight == 0 || width == 0 || height == 0)
+        return false;
+    // The caller keeps its buffer: the image only looks at it for the call.
+    pf::CImage page = pf::CImage::Adopt(const_cast<uint8_t*>(pixels), width, height, width * 4,
+                                        pf::EPixelFormat::kOpaqueXRGB, 1, [](uint8_t*) {});
+    if (!page)
+        return false;
+    const int rows = (height + tileHeight - 1) / tileHeight;
+    const int columns = (width + tileWidth - 1) / tileWidth;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int x = column * tileWidth;
+            const int y = row * tileHeight;
+            pf::CImage tile = page.Part(pf::MakeRect(x, y, std::min(tileWidth, width - x), std::min(tileHeight, height - y)));
+            std::vector<uint8_t> png;
+            if (!tile || pf::EncodePNG(tile, &png) != 0)
+                return false;
+            const std::string path =
+                directory + "/" + prefix + "_" + std::to_string(row) + "_" + std::to_string(column) + ".png";
+            if (pf::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()),
+                                                               png.size())) != 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 __EK_BOX CMKDocEngineBuilder::getBoxIntersect(const __EK_BOX& a, const __EK_BOX& b)

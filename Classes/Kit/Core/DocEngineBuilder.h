@@ -98,6 +98,16 @@ public:
     // The part after the last "/", or the path itself when it has none.
     static std::u16string getFileNameByExt(std::u16string_view path);
 
+    // Stores a page image as a grid of tiles, each a PNG file named
+    // "<prefix>_<row>_<column>.png" in the folder: ceiling(height / tile
+    // height) rows and ceiling(width / tile width) columns, tile (r, c)
+    // starting at (c x tile width, r x tile height), the last column and row
+    // taking what remains. Each file is written whole or not at all. False
+    // for no pixels, a tile or image size of no whole pixel, or a tile that
+    // cannot be written; the caller keeps and frees its buffer.
+    static bool saveTilesOfSize(pf::CSize tileSize, const uint8_t* pixels, pf::CSize imageSize,
+                                const std::string& directory, const std::string& prefix);
+
     // The shared buffer's pixels, made white, resized.
     static uint8_t* getPageImageByte();
     static void erasePageImage();

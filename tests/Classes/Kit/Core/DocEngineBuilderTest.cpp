@@ -4,12 +4,18 @@
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "support/KitScope.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -273,6 +279,68 @@ TEST(DocEngineBuilderTest, ImagesFromEngineBuffers)
     EXPECT_FALSE(CMKDocEngineBuilder::createImageByARGBData(static_cast<uint8_t*>(std::malloc(16)), 40000, 1).IsValid());
     EXPECT_TRUE(CMKDocEngineBuilder::generateBMPDatafromBytes(CMKPageBuffer::Allocate(2, 2).Release(), 0, 0, 2, 2)
                     .IsValid());
+}
+
+// Every tile lands in its own file with the pixels of its place on the page:
+// a pixel's value encodes its position, so a tile cut from the wrong place or
+// of the wrong size shows at once.
+TEST(DocEngineBuilderTest, PageImagesStoredAsTiles)
+{
+    const struct {
+        int width, height, tile;
+        int rows, columns;
+    } cases[] = {
+        {600, 300, 256, 2, 3}, // the last column 88 wide, the last row 44 high
+        {512, 512, 256, 2, 2}, // exact multiples: no sliver tiles
+        {100, 50, 256, 1, 1},  // smaller than one tile
+        {1, 257, 256, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<uint32_t> page(size_t(c.width) * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                page[size_t(y) * c.width + x] = (uint32_t(x & 0xFF) << 16) | (uint32_t(y & 0xFF) << 8) |
+                                                uint32_t(((x >> 8) << 4) | (y >> 8));
+        ScratchFolder folder;
+        ASSERT_TRUE(CMKDocEngineBuilder::saveTilesOfSize(
+            {float(c.tile), float(c.tile)}, reinterpret_cast<const uint8_t*>(page.data()),
+            {float(c.width), float(c.height)}, folder.Path(), "p7"));
+        for (int row = 0; row <= c.rows; ++row) {
+            for (int column = 0; column <= c.columns; ++column) {
+                const std::string path =
+                    folder.Join("p7_" + std::to_string(row) + "_" + std::to_string(column) + ".png");
+                pf::CImage tile = pf::CImage::FromFile(path);
+                if (row == c.rows || column == c.columns) {
+                    EXPECT_FALSE(tile) << path;
+                    continue;
+                }
+                ASSERT_TRUE(tile) << path;
+                const int x0 = column * c.tile, y0 = row * c.tile;
+                EXPECT_EQ(tile.PixelWidth(), std::min(c.tile, c.width - x0));
+                EXPECT_EQ(tile.PixelHeight(), std::min(c.tile, c.height - y0));
+                for (auto [dx, dy] : {std::pair{0, 0}, std::pair{tile.PixelWidth() - 1, tile.PixelHeight() - 1}}) {
+                    const int x = x0 + dx, y = y0 + dy;
+                    const pf::CColor255 got = tile.PixelAt(dx, dy);
+                    EXPECT_EQ(got.red, x & 0xFF);
+                    EXPECT_EQ(got.green, y & 0xFF);
+                    EXPECT_EQ(got.blue, ((x >> 8) << 4) | (y >> 8));
+                }
+            }
+        }
+    }
+}
+
+TEST(DocEngineBuilderTest, TilesRefusedWithoutPixelsSizesOrFolder)
+{
+    ScratchFolder folder;
+    std::vector<uint32_t> page(64 * 64, 0xFFFFFF);
+    const auto* pixels = reinterpret_cast<const uint8_t*>(page.data());
+    EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({256, 256}, nullptr, {64, 64}, folder.Path(), "a"));
+    EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({0, 256}, pixels, {64, 64}, folder.Path(), "a"));
+    EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({256, NAN}, pixels, {64, 64}, folder.Path(), "a"));
+    EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({256, 256}, pixels, {0, 64}, folder.Path(), "a"));
+    EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({256, 256}, pixels, {64, 64}, folder.Join("none"), "a"));
 }
 
 }  // namespace ORVIA_UNITY_ID
