@@ -10,6 +10,8 @@
 // Each iteration opens the document anew: loaded objects stay in their
 // document. Without the corpus (or qpdf, for the encrypted copy) the pairs
 // are skipped.
+#include "BenchFile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -65,7 +67,7 @@ const std::string& EncryptedCopy()
         const int status = std::system(command.c_str());
         if (status == -1 || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3))
             return std::string();
-        std::atexit([] { std::remove(EncryptedCopy().c_str()); });
+        RemoveAtExit(out);
         return out;
     }();
     return path;

@@ -9,6 +9,8 @@
 //                 incremental saves (coded tables) and list every part;
 //                 libarchive opens a ZIP of the same names and walks its
 //                 headers without reading data.
+#include "BenchFile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <archive.h>
@@ -175,12 +177,8 @@ const Files& Fixture()
         }
         delete package;
         WriteZip(f.manyZip, f.small);
-        std::atexit([] {
-            std::remove(Fixture().package.c_str());
-            std::remove(Fixture().zip.c_str());
-            std::remove(Fixture().many.c_str());
-            std::remove(Fixture().manyZip.c_str());
-        });
+        for (const std::string* path : {&f.package, &f.zip, &f.many, &f.manyZip})
+            RemoveAtExit(*path);
         return f;
     }();
     return files;

@@ -3,6 +3,8 @@
 // through libarchive, over the same file. Both sides check each member's
 // CRC-32 as its end is read (libarchive does by default and reports a
 // mismatch as an error). libarchive also writes the archive.
+#include "BenchFile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <archive.h>
@@ -81,7 +83,7 @@ const Fixture& Archive()
         }
         archive_write_close(a);
         archive_write_free(a);
-        std::atexit([] { std::remove(Archive().path.c_str()); });
+        RemoveAtExit(f.path);
         return f;
     }();
     return fixture;
