@@ -181,7 +181,9 @@ private:
     // the next page), its position recorded, and a picture or the glyph of
     // a text object put on the page.
     double PxToMm(double px) const;
-    void GrowGlyphLine(EPKPageContext& ctx, double top, double bottom);
+    // A glyph that shows nothing (a line break) never carries its line onto
+    // a new page: its line stops at the page's bottom.
+    void GrowGlyphLine(EPKPageContext& ctx, double top, double bottom, bool showsNothing);
     void RecordGlyphPlace(EPKChapterLayout& chapter, EPKPageContext& ctx, const EPKRunRecord& run,
                           const StreamOutputItem& r, double pageY, double top, int& lastItem);
     bool PlacePictureGlyph(const EPKPageContext& ctx, const EPKContentItem& item, const EPKRunRecord& run,

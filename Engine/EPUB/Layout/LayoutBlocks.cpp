@@ -553,6 +553,11 @@ void CEPKLayout::HorizontalRule(EPKBlockBox* block, EPKPageContext& ctx, int ind
     ctx.y += top;
     NormaliseY(ctx);
     const double ruleY = ctx.marginTop + ctx.y;
+    // The margin below a rule shows nothing: it stops at the page's bottom
+    // as a block's does, so a rule that ends a chapter at the bottom of a
+    // page leaves no empty page after it.
+    if (ctx.contentHeight >= 1 && ctx.y + bottom > ctx.contentHeight + kBlocksTolerance)
+        bottom = std::max(0.0, ctx.contentHeight - ctx.y);
     ctx.y += bottom;
     ctx.collapsed = 0;
     if (measure)

@@ -56,6 +56,11 @@ public:
 
     size_t Line() const { return m_line; }
     static bool IsBox(const StreamOutputItem& r) { return r.nKind == 3 || r.nKind == 4; }
+    // A line break's characters: they end a line and draw nothing.
+    static bool ShowsNothing(const StreamOutputItem& r)
+    {
+        return !IsBox(r) && (r.nChar == L'\r' || r.nChar == L'\n' || r.nChar == 0x2028 || r.nChar == 0x2029);
+    }
 
 private:
     const std::vector<StreamLineRecord>& m_lines;
@@ -810,7 +815,7 @@ void CEPKLayout::PlaceGlyphs(EPKPageContext& ctx, IHTMLBlockLayoutEnumerator& e)
         walk.Next(r, top, bottom);
         const size_t line = walk.Line();
         const bool isBox = CGlyphLineWalk::IsBox(r);
-        GrowGlyphLine(ctx, top, bottom);
+        GrowGlyphLine(ctx, top, bottom, CGlyphLineWalk::ShowsNothing(r));
         const EPKRunRecord* run = feeder.RunOf(r.nTextPosition);
         if (m_counting || run == nullptr || chapter == nullptr)
             continue;
@@ -856,6 +861,9 @@ void CEPKLayout::CountGlyphLines(EPKPageContext& ctx, const std::vector<StreamLi
     // the pages on. The glyphs of a line share its extent, and growing the
     // open line by the extent it was just grown by changes nothing, so each
     // extent is taken once.
+    // A glyph that shows nothing may grow its line less than a visible one
+    // of the same extent after it: only a repeat of a visible glyph's
+    // extent, or a blank after one, is passed over.
     CGlyphLineWalk walk(lines);
     bool grown = false;
     double grownTop = 0;
@@ -864,10 +872,11 @@ void CEPKLayout::CountGlyphLines(EPKPageContext& ctx, const std::vector<StreamLi
         double top = 0;
         double bottom = 0;
         walk.Next(r, top, bottom);
+        const bool blank = CGlyphLineWalk::ShowsNothing(r);
         if (grown && top == grownTop && bottom == grownBottom)
             continue;
-        GrowGlyphLine(ctx, top, bottom);
-        grown = true;
+        GrowGlyphLine(ctx, top, bottom, blank);
+        grown = !blank;
         grownTop = top;
         grownBottom = bottom;
     }
@@ -879,9 +888,19 @@ double CEPKLayout::PxToMm(double px) const
     return px * kMmPerInch / dpi;
 }
 
-void CEPKLayout::GrowGlyphLine(EPKPageContext& ctx, double top, double bottom)
+void CEPKLayout::GrowGlyphLine(EPKPageContext& ctx, double top, double bottom, bool showsNothing)
 {
+    // What a line that shows nothing may take of the page: the rest of it.
+    // (A chapter ending in a line break at the bottom of a page came out
+    // with an empty last page.)
+    const double room = std::max(0.0, ctx.contentHeight - ctx.y);
     if (!ctx.lineOpen) {
+        if (showsNothing && ctx.y > kTolerance && ctx.y + (bottom - top) >= ctx.contentHeight + kTolerance) {
+            ctx.lineOpen = true;
+            ctx.lineTop = top;
+            ctx.lineBottom = top + room;
+            return;
+        }
         // The run's first line goes on when it would pass the bottom of a
         // page that already holds something.
         if (ctx.y > kTolerance && ctx.y + (bottom - top) >= ctx.contentHeight + kTolerance) {
@@ -896,6 +915,10 @@ void CEPKLayout::GrowGlyphLine(EPKPageContext& ctx, double top, double bottom)
     }
     // A line taller than the page stays on the page it starts.
     const bool started = ctx.y > kTolerance || top - ctx.lineTop > kTolerance;
+    if (showsNothing && started && ctx.y + (bottom - ctx.lineTop) >= ctx.contentHeight + kTolerance) {
+        ctx.lineBottom = std::max(ctx.lineBottom, ctx.lineTop + room);
+        return;
+    }
     if (started && ctx.y + (bottom - ctx.lineTop) >= ctx.contentHeight + kTolerance) {
         ctx.page += 1;
         TellPage(ctx);
@@ -971,7 +994,12 @@ void CEPKLayout::PlaceTextGlyph(const EPKPageContext& ctx, const EPKRunRecord& r
 {
     const int inRun = r.nTextPosition - run.first;
     const double gx = PxToMm(ctx.x0 + r.x);
-    const double gy = PxToMm(pageY + (r.y - ctx.lineTop));
+    double y = pageY + (r.y - ctx.lineTop);
+    // A line break kept at the page's bottom (its line stopped there) sits
+    // on the bottom edge rather than below it.
+    if (CGlyphLineWalk::ShowsNothing(r) && ctx.contentHeight >= 1)
+        y = std::min(y, ctx.marginTop + ctx.contentHeight);
+    const double gy = PxToMm(y);
     // A hyphen the line breaking put in, not one of the text.
     const bool inserted = r.nChar == L'-' && (inRun < 0 || inRun >= run.length || run.text[inRun] != L'-');
     if (!inserted && m_textObject != nullptr && m_textRun == &run && m_textNext == r.nTextPosition &&

@@ -269,6 +269,10 @@ public:
     // Editing the page list (DocPageList.cpp). The page in slot index when
     // one is loaded, without loading or holding it; null otherwise.
     CXEKPage* GetLoadedPage(uint32_t index) const;
+    // Every loaded page drops what it derived from the story (its story
+    // link table goes stale); the structure document calls it when the
+    // story's shape changes.
+    void DropPageContents();
     // A page object for index read to level 2 that no slot holds: the
     // caller's to destroy. Null with the status in result.
     CXEKPage* LoadDetachedPage(uint32_t index, int* result);

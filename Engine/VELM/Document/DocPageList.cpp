@@ -3,17 +3,37 @@
 // every index names the same page in all three.
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageMap.h"
 
 CXEKPage* CXEKDoc::GetLoadedPage(uint32_t index) const
 {
     const std::lock_guard<std::mutex> hold(m_cacheMutex);
     return index != 0 && index < m_pageTable.size() ? m_pageTable[index].page : nullptr;
+}
+
+void CXEKDoc::DropPageContents()
+{
+    std::vector<CXEKPage*> loaded;
+    {
+        const std::lock_guard<std::mutex> hold(m_cacheMutex);
+        for (size_t i = 1; i < m_pageTable.size(); ++i) {
+            if (m_pageTable[i].page != nullptr)
+                loaded.push_back(m_pageTable[i].page);
+        }
+    }
+    for (CXEKPage* page : loaded) {
+        // Only a page whose companion can be made is one the story edits
+        // reach.
+        if (page->EnsureElement() != nullptr)
+            page->DropContent();
+    }
 }
 
 CXEKPage* CXEKDoc::LoadDetachedPage(uint32_t index, int* result)

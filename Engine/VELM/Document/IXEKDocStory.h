@@ -37,6 +37,8 @@ public:
     // out of memory), and its end.
     virtual CXEKPageStoryLink* MakePageStoryLink(CXEKPage* page, CXEKDoc* doc) = 0;
     virtual void FreePageStoryLink(CXEKPageStoryLink* link) = 0;
+    // The table no longer matches the story: its next use rebuilds it.
+    virtual void MarkPageStoryLinkStale(CXEKPageStoryLink* link) = 0;
 
 protected:
     ~IXEKDocStory() = default;

@@ -488,6 +488,12 @@ void CXEKPage::ClearObjectMap()
     m_objectMap = nullptr;
 }
 
+void CXEKPage::DropContent()
+{
+    if (m_storyLink != nullptr)
+        XEKDocStory().MarkPageStoryLinkStale(m_storyLink);
+}
+
 CXEKPageObject* CXEKPage::HitTestBelow(double x, double y, const CXEKPageObject* stop, bool annotatedOnly)
 {
     const CRWLockGuard hold(m_lock, CRWLockGuard::kWrite);

@@ -193,6 +193,9 @@ public:
     // for a null or empty name or when no object is so named.
     CXEKPageObject* FindObjectByName(const wchar_t* name, CXEKPageBlock** block);
     void ClearObjectMap();
+    // The story changed around the page: its story link table, when it has
+    // one, is rebuilt from the story and the content at its next use.
+    void DropContent();
     // The topmost object hit by the page point below stop (all objects
     // when stop is not on the page); annotatedOnly skips objects whose unit
     // has no annotation.

@@ -258,3 +258,9 @@ CXEKPageStoryLink* CXEKDocStory::MakePageStoryLink(CXEKPage* page, CXEKDoc* doc)
 }
 
 void CXEKDocStory::FreePageStoryLink(CXEKPageStoryLink* link) { delete link; }
+
+void CXEKDocStory::MarkPageStoryLinkStale(CXEKPageStoryLink* link)
+{
+    if (link != nullptr)
+        link->MarkStale();
+}

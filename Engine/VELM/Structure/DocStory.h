@@ -24,4 +24,5 @@ public:
 
     CXEKPageStoryLink* MakePageStoryLink(CXEKPage* page, CXEKDoc* doc) override;
     void FreePageStoryLink(CXEKPageStoryLink* link) override;
+    void MarkPageStoryLinkStale(CXEKPageStoryLink* link) override;
 };

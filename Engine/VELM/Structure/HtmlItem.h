@@ -20,6 +20,7 @@ class CXEKPageBlock;
 class CXEKFont;
 class CXEKDrawParam;
 class IXEKHtmlHost;
+class IDrawDevice;
 struct XEKLayoutFont;
 
 // Item kinds.
@@ -147,6 +148,27 @@ public:
     // Appends the text inside what the item shows: the page objects of a
     // composite unit, or the reflow items of a block, read joined.
     static void GetText(CWideString& out, const CXEKHtmlImage& item, CXEKPageHolder* pages);
+
+    // Where the picture lands on a device: the corner the top-left of the
+    // item's box goes to, the size it takes there, and its turn about that
+    // corner (0, 90, 180 or 270 degrees; x runs down at 90).
+    struct Destination {
+        double x = 0;
+        double y = 0;
+        double width = 0;
+        double height = 0;
+        int rotation = 0;
+    };
+    // Draws the page object the item stands for (the page block when the
+    // object ID is 0) from the item's box into the destination; nothing
+    // when its page or its object cannot be found. 0 drawn, 1 not found,
+    // 5 for a box without extent or a destination that is not finite.
+    static int DrawImage(const CXEKHtmlImage& item, CXEKPageHolder* pages, IDrawDevice* device,
+                         const Destination& destination);
+    // The item drawn on the device at the corner, size and turn: the image
+    // of a reflow page.
+    int ExportImage(CXEKPageHolder* pages, IDrawDevice* device, double x, double y, double width, double height,
+                    int rotation) const;
 
     int32_t pageID = 0;
     int32_t objectID = 0;

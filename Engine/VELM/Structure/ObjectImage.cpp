@@ -18,8 +18,10 @@
 #include "Engine/Render/Image/JPEGImageEncoder.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/ObjectImage.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 
@@ -110,6 +112,33 @@ int CXEKStructureDoc::DrawObject(CXEKPage* page, int32_t objectID, IDrawDevice* 
         block->Draw(device, matrix, &context, nullptr, false, nullptr);
     context.Release();
     return EngineResult::kOk;
+}
+
+int CXEKHtmlImage::DrawImage(const CXEKHtmlImage& item, CXEKPageHolder* pages, IDrawDevice* device,
+                             const Destination& destination)
+{
+    if (device == nullptr)
+        return EngineResult::kInvalidArgument;
+    // A destination the layout could not place would become a matrix of
+    // infinities on the device.
+    if (!std::isfinite(destination.x) || !std::isfinite(destination.y) || !std::isfinite(destination.width) ||
+        !std::isfinite(destination.height))
+        return EngineResult::kInvalidArgument;
+    CXEKPage* page = pages != nullptr ? pages->GetPage(item.pageID) : nullptr;
+    if (page == nullptr)
+        return EngineResult::kFailed;
+    const int32_t id = item.objectID != 0 ? item.objectID : item.blockID;
+    if (id == 0)
+        return EngineResult::kFailed;
+    const CDoubleRect box(item.box[0], item.box[1], item.box[2], item.box[3]);
+    return CXEKStructureDoc::DrawObject(page, id, device, box, destination.x, destination.y, destination.width,
+                                        destination.height, destination.rotation);
+}
+
+int CXEKHtmlImage::ExportImage(CXEKPageHolder* pages, IDrawDevice* device, double x, double y, double width,
+                               double height, int rotation) const
+{
+    return DrawImage(*this, pages, device, Destination{x, y, width, height, rotation});
 }
 
 int CXEKStructureDoc::ExportObjectImage(CXEKPage* page, int32_t objectID, double unitSize, double scale,

@@ -77,6 +77,7 @@ void CXEKPageStoryLink::CollectItemsOf(int32_t id, std::vector<CXEKNode*>& out) 
 
 int CXEKPageStoryLink::Build()
 {
+    m_stale = false;
     m_pieces.clear();
     m_records.clear();
     m_index.clear();
@@ -142,6 +143,8 @@ int CXEKPageStoryLink::GetPieceObjects(CXEKPiece* piece, CXEKNode*** out, int32_
         *out = nullptr;
     if (count != nullptr)
         *count = 0;
+    if (m_stale)
+        Rebuild();
     if (!m_valid || piece == nullptr || out == nullptr || count == nullptr)
         return EngineResult::kInvalidArgument;
     if (piece->referenceBlockList == nullptr)
@@ -348,6 +351,10 @@ int CXEKPageStoryLink::AddPiece(CXEKPiece* piece)
 {
     if (piece == nullptr)
         return EngineResult::kInvalidArgument;
+    // A stale list may still hold a piece that is gone, at the address a
+    // new one now has.
+    if (m_stale)
+        Rebuild();
     if (std::find(m_pieces.begin(), m_pieces.end(), piece) != m_pieces.end())
         return EngineResult::kFailed;
     m_pieces.push_back(piece);

@@ -60,6 +60,10 @@ public:
     int RemovePiece(CXEKPiece* piece);
 
     bool IsValid() const { return m_valid; }
+    // The story changed (a fragment or a section left it): the pieces and
+    // records may name what is gone, so the next operation rebuilds first.
+    void MarkStale() { m_stale = true; }
+    bool IsStale() const { return m_stale; }
     const std::vector<Record>& GetRecords() const { return m_records; }
     const std::vector<CXEKPiece*>& GetPieces() const { return m_pieces; }
 
@@ -77,6 +81,7 @@ private:
     CXEKPage* m_page;
     CXEKDoc* m_doc;
     bool m_valid = false;
+    bool m_stale = false;
     std::vector<CXEKPiece*> m_pieces;
     std::vector<Record> m_records;
     std::map<const CXEKNode*, size_t> m_index;

@@ -1,7 +1,10 @@
 // Drawing laid-out reflow lines: the items are walked alongside the glyphs,
 // each text run choosing its font and colours the way the style table asks
-// before its glyphs go to a glyph painter.
+// before its glyphs go to a glyph painter, each image drawing the page
+// object it stands for into the box the layout gave it.
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -104,6 +107,54 @@ void ApplyStyleColours(IDrawDevice* device, const CXEKPieceStyle* style)
     ApplyDrawParams(device->GetBrush(), device->GetPen(), &fill, &black, 1.0f, 1.0, 0.0, 0, nullptr, 0, 0.0);
 }
 
+// The quarter turn a layout matrix gives (0, 90, 180 or 270 degrees),
+// read from where it sends the x axis.
+int QuarterTurnOf(const CFloatMatrix& m)
+{
+    if (std::fabs(m.a) >= std::fabs(m.b))
+        return m.a >= 0 ? 0 : 180;
+    return m.b > 0 ? 90 : 270;
+}
+
+// Where an image glyph's picture lands: its box (plus the offsets) turned
+// by the box's own rotation into the corner the picture's top-left takes
+// and the picture's upright size, then carried to the page by the layout
+// matrix, whose own quarter turn adds to the picture's.
+CXEKHtmlImage::Destination ImageDestination(const XEKLayoutGlyph& glyph, double dx, double dy,
+                                            const CFloatMatrix& matrix)
+{
+    const double x0 = glyph.x0 + dx;
+    const double y0 = glyph.y0 + dy;
+    const double x1 = glyph.x1 + dx;
+    const double y1 = glyph.y1 + dy;
+    double across = std::fabs(x1 - x0);
+    double down = std::fabs(y1 - y0);
+    CDoubleVector corner{x0, y0};
+    switch (glyph.boxRotation) {
+    case 90:
+        corner = {x1, y0};
+        std::swap(across, down);
+        break;
+    case 180:
+        corner = {x1, y1};
+        break;
+    case 270:
+        corner = {x0, y1};
+        std::swap(across, down);
+        break;
+    default:
+        break;
+    }
+    CFloatMatrix::TransformPoint(matrix, corner);
+    CXEKHtmlImage::Destination out;
+    out.x = corner.x;
+    out.y = corner.y;
+    out.width = across * std::hypot(double(matrix.a), double(matrix.b));
+    out.height = down * std::hypot(double(matrix.c), double(matrix.d));
+    out.rotation = (std::max(glyph.boxRotation, 0) + QuarterTurnOf(matrix)) % 360;
+    return out;
+}
+
 } // namespace
 
 int CXEKTextLayout::Draw(CXEKPageHolder* pages, IDrawDevice* device, int32_t first, int32_t last, int32_t base,
@@ -191,6 +242,14 @@ int CXEKTextLayout::Draw(CXEKPageHolder* pages, IDrawDevice* device, int32_t fir
         const int kind = item->GetKind();
         if (kind == kXEKItemText) {
             drawRun(static_cast<const CXEKHtmlText*>(item), from, to);
+        } else if (kind == kXEKItemImage) {
+            // An image is one glyph: its box, laid out in the flow, is
+            // where the page object it stands for is drawn.
+            const XEKLayoutGlyph& glyph = m_glyphs[static_cast<size_t>(from)];
+            if (glyph.visible != 0) {
+                const CXEKHtmlImage::Destination at = ImageDestination(glyph, dx, dy, m_matrix);
+                CXEKHtmlImage::DrawImage(*static_cast<const CXEKHtmlImage*>(item), pages, device, at);
+            }
         } else if (kind == kXEKItemRuby) {
             // The layout gives a ruby group's base characters first, then
             // its annotation's: the runs of both lists in order.

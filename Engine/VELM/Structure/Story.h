@@ -16,6 +16,7 @@
 #include "Engine/VELM/PageContent/Node.h"
 #include "Engine/VELM/Structure/IXEKFragment.h"
 #include "Engine/VELM/Structure/IXEKReflowParagraph.h"
+#include "Engine/VELM/Structure/IXEKStructItemEdit.h"
 #include "Engine/VELM/Structure/StoryObject.h"
 #include "Engine/VELM/Structure/FlowSectionEntry.h"
 
@@ -528,7 +529,8 @@ public:
     // structure document; a location code when the context has none.
     int FinishLoad();
     int RegisterParagraph() { return FinishLoad(); }
-    // 0 and 54 the item, 70 its group-member face; null otherwise.
+    // 0 and 54 the item, 70 its group-member face, 132 its companion's
+    // editing interface (made on the first request); null otherwise.
     void* QueryInterface(int interfaceId);
     bool IsParagraph() const { return true; }
 
@@ -590,16 +592,33 @@ private:
 void XEKCollectParagraphs(const std::vector<CXEKSection*>* story, std::vector<CXEKStructItem*>& out);
 class CXEKStructGroupElement;
 
-// The companion of a paragraph item: the content of its Paragraph element,
-// and its fragments pruned, copied and renumbered by page.
-class CXEKStructItemElement final : public CXEKElement {
+// The companion of a paragraph item: its edits, the content of its
+// Paragraph element, and its fragments pruned, copied and renumbered by
+// page.
+class CXEKStructItemElement final : public CXEKElement, public IXEKStructItemEdit {
 public:
     static const int kWriteName;
     static const int kWriteStyle;
     static const int kWriteFragment;
     static const int kWriteFragmentContent;
+    static const int kFragmentInsertFailed;
+    static const int kNoFragments;
 
     using CXEKElement::CXEKElement;
+
+    void* QueryInterface(int interfaceId) override;
+    int SetName(const wchar_t* value) override;
+    int SetStyleID(int32_t id) override;
+    int ClearStyleID() override { return SetStyleID(0); }
+    int NewFragment(int index, IXEKFragment** out) override;
+    int MoveFragment(int from, int to) override;
+    int TakeFragment(int index, CXEKStructItem* source, int sourceIndex) override;
+    int RemoveFragment(int index) override { return RemoveFragmentEx(index, true); }
+    // Takes the fragment out of the list: kNoFragments without fragments,
+    // 5 out of range. With release, the story links of the fragment's page
+    // (when the page is loaded) are marked stale and the fragment is
+    // destroyed; without, the caller owns it.
+    int RemoveFragmentEx(int index, bool release);
 
     // The Name and StyleID attributes, then a Fragment element per
     // fragment, into the Paragraph element the caller has open: 5 without a

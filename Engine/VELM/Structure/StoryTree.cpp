@@ -8,6 +8,7 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Structure/FragmentElement.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
@@ -109,6 +110,8 @@ const int CXEKStructItemElement::kWriteName = EngineResult::Location(kStoryTreeF
 const int CXEKStructItemElement::kWriteStyle = EngineResult::Location(kStoryTreeFile, 42);
 const int CXEKStructItemElement::kWriteFragment = EngineResult::Location(kStoryTreeFile, 43);
 const int CXEKStructItemElement::kWriteFragmentContent = EngineResult::Location(kStoryTreeFile, 44);
+const int CXEKStructItemElement::kFragmentInsertFailed = EngineResult::Location(kStoryTreeFile, 45);
+const int CXEKStructItemElement::kNoFragments = EngineResult::Location(kStoryTreeFile, 46);
 
 void XEKSetStructItemOps(const XEKStructItemOps* ops)
 {
@@ -555,6 +558,105 @@ CXEKStructGroup* CXEKStructGroupElement::Clone(CXEKDocContext* context, int32_t 
 CXEKElement* CXEKStructItem::GetElement() { return EnsureElement(); }
 
 CXEKStructItemElement* CXEKStructItem::EnsureElement() { return EnsureCompanion<CXEKStructItemElement>(); }
+
+void* CXEKStructItemElement::QueryInterface(int interfaceId)
+{
+    if (interfaceId == IXEKStructItemEdit::kInterfaceId)
+        return static_cast<IXEKStructItemEdit*>(this);
+    return Item().QueryInterface(interfaceId);
+}
+
+int CXEKStructItemElement::SetName(const wchar_t* value)
+{
+    CXEKStructItem& item = Item();
+    if (item.name == nullptr && (item.name = new (std::nothrow) CWideString) == nullptr)
+        return EngineResult::kOutOfMemory;
+    *item.name = value != nullptr ? value : L"";
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKStructItemElement::SetStyleID(int32_t id)
+{
+    Item().styleID = id;
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKStructItemElement::NewFragment(int index, IXEKFragment** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    CXEKStructItem& item = Item();
+    auto* fragment = new (std::nothrow) CXEKFragment;
+    if (fragment == nullptr)
+        return EngineResult::kOutOfMemory;
+    const int result = XEKInsertIntoList(item.fragment, index, fragment);
+    if (!StoryTreeOk(result)) {
+        delete fragment;
+        return EngineResult::Propagate(result, kFragmentInsertFailed);
+    }
+    fragment->SetParent(&item);
+    SetModified();
+    if (out != nullptr)
+        *out = fragment;
+    return EngineResult::kOk;
+}
+
+int CXEKStructItemElement::MoveFragment(int from, int to)
+{
+    const int result = MovePointerInVector(Item().fragment, from, to);
+    if (!StoryTreeOk(result))
+        return EngineResult::Propagate(result, kNoFragments);
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKStructItemElement::TakeFragment(int index, CXEKStructItem* source, int sourceIndex)
+{
+    CXEKStructItem& item = Item();
+    // Taking from this very item would insert before the source index and
+    // then take out another fragment: one held twice, one lost.
+    if (source == nullptr || source == &item)
+        return EngineResult::kInvalidArgument;
+    CXEKFragment* fragment = source->GetFragment(sourceIndex);
+    if (fragment == nullptr)
+        return EngineResult::kInvalidArgument;
+    CXEKStructItemElement* sourceElement = source->EnsureElement();
+    if (sourceElement == nullptr)
+        return EngineResult::kOutOfMemory;
+    const int result = XEKInsertIntoList(item.fragment, index, fragment);
+    if (!StoryTreeOk(result))
+        return EngineResult::Propagate(result, kFragmentInsertFailed);
+    source->fragment->erase(source->fragment->begin() + sourceIndex);
+    fragment->SetParent(&item);
+    sourceElement->SetModified();
+    SetModified();
+    return EngineResult::kOk;
+}
+
+int CXEKStructItemElement::RemoveFragmentEx(int index, bool release)
+{
+    CXEKStructItem& item = Item();
+    if (item.fragment == nullptr)
+        return kNoFragments;
+    CXEKFragment* fragment = item.GetFragment(index);
+    if (fragment == nullptr)
+        return EngineResult::kInvalidArgument;
+    item.fragment->erase(item.fragment->begin() + index);
+    SetModified();
+    if (!release)
+        return EngineResult::kOk;
+    // The page's story link table lists the fragment's pieces; it must not
+    // be read again before it is rebuilt without them.
+    if (const CXEKDoc* book = BookOf(item)) {
+        const uint32_t pageIndex = book->GetPageIndex(fragment->pageID);
+        if (CXEKPage* page = pageIndex != 0 ? book->GetLoadedPage(pageIndex) : nullptr)
+            page->DropContent();
+    }
+    delete fragment;
+    return EngineResult::kOk;
+}
 
 int CXEKStructItemElement::Write(CXMLWriter* writer, int32_t format, int32_t version)
 {

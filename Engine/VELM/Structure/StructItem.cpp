@@ -68,12 +68,16 @@ void* CXEKStructItem::QueryInterface(int interfaceId)
         return this;
     case kMemberInterfaceId:
         return static_cast<IXEKReflowParagraph*>(this);
+    case IXEKStructItemEdit::kInterfaceId: {
+        CXEKStructItemElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKStructItemEdit*>(element) : nullptr;
+    }
     default:
         return nullptr;
     }
 }
 
-const wchar_t* CXEKStructItem::GetName() const { return name != nullptr ? name->GetString() : nullptr; }
+const wchar_t* CXEKStructItem::GetName() const { return name != nullptr ? name->GetStringOrNull() : nullptr; }
 
 CXEKFragment* CXEKStructItem::GetFragment(int n) const
 {

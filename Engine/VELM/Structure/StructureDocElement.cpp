@@ -347,5 +347,9 @@ int CXEKStructureDocElement::Reload()
         return EngineResult::kOk;
     if (doc->m_cache != nullptr)
         doc->m_cache->Clear();
-    return static_cast<CXEKStoryLoader*>(doc->m_content.get())->Rebuild();
+    const int result = static_cast<CXEKStoryLoader*>(doc->m_content.get())->Rebuild();
+    // The pages' story link tables list pieces of the story as it was.
+    if (CXEKDoc* owner = doc->GetOwner())
+        owner->DropPageContents();
+    return result;
 }

@@ -181,6 +181,12 @@ void CXEKImageUnit::CollectFilePaths(std::vector<CWideString>& paths) const
         paths.push_back(file->path.GetPath());
 }
 
+void CXEKImageUnit::CollectStrings(std::vector<CWideString>& strings) const
+{
+    CollectAnnotText(strings);
+    CollectFilePaths(strings);
+}
+
 bool CXEKImageUnit::ComputeBounds(const CXEKDrawParam*, double* out)
 {
     if (out != nullptr) {

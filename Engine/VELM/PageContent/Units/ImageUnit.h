@@ -216,7 +216,11 @@ public:
     // (the companion made on demand); others as the graphic unit.
     void* QueryInterface(int interfaceId) override;
     IXEKImage* GetImageInterface() { return &m_imageInterface; }
+    // The substitution picture's part, then a part picture's own.
     void CollectFilePaths(std::vector<CWideString>& paths) const override;
+    // What the unit names: its annotation's parts, then the parts of
+    // CollectFilePaths.
+    void CollectStrings(std::vector<CWideString>& strings) const;
     // (0, 0) to the unit sizes.
     bool ComputeBounds(const CXEKDrawParam* drawParam, double* bounds) override;
     // The picture stretched over the unit rectangle; nothing when it cannot

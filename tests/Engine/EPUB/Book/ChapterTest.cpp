@@ -291,4 +291,47 @@ TEST_F(EPKChapterTest, TrailingSpaceMakesNoEmptyLastPage)
     }
 }
 
+// A line break that shows nothing at a chapter's end (a trailing "<br/>",
+// also after a rule, as the live manuals end their style guide) stops at
+// the page's bottom instead of making an empty last page; text after it
+// still goes on to the next page, and counting agrees with the layout.
+TEST_F(EPKChapterTest, TrailingLineBreakMakesNoEmptyLastPage)
+{
+    // The small pages hold 136 px of content; a text line is about 20 px.
+    const struct {
+        const char* css;
+        const char* body;
+        int pages;
+        const wchar_t* second;
+    } kCases[] = {
+        {"p{margin:0; padding-top:110px}", "<p>Last</p><div><br/></div>", 1, nullptr},
+        {"p{margin:0; padding-top:110px}", "<p>Last<br/><br/></p>", 1, nullptr},
+        {"p{margin:0; padding-top:100px}", "<p>Last</p><div><hr/><br/></div>", 1, nullptr},
+        // The rule's margin below passes the page's bottom.
+        {"p{margin:0; padding-top:104px}", "<p>Last</p><div><hr/><br/></div>", 1, nullptr},
+        {"p{margin:0; padding-top:104px}", "<p>Last</p><hr/><p>Next</p>", 2, L"Next"},
+        {"p{margin:0; padding-top:110px}", "<p>Last</p><div><br/>Next</div>", 2, L"Next"},
+        {"p{margin:0; padding-top:110px}", "<p>Last</p><div><br/><br/>Next</div>", 2, L"Next"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.css) + " " + c.body);
+        int status = 0;
+        CEPKBook* book = OpenBook(BookWithChapter(c.body, std::string("body{margin:0} ") + c.css), &status);
+        ASSERT_EQ(status, 0);
+        auto* chapter = static_cast<CEPKChapter*>(book->GetChapter(1));
+        EPKPageInfo info;
+        CXEKPage* last = static_cast<CXEKPage*>(chapter->GetPage(-1, &info));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(info.pageCount, c.pages);
+        chapter->ReleasePage(last);
+        EXPECT_NE(PageText(chapter, 1).find(L"Last"), std::wstring::npos);
+        if (c.second != nullptr) {
+            EXPECT_NE(PageText(chapter, 2).find(c.second), std::wstring::npos);
+        }
+        int counted = 0;
+        ASSERT_EQ(chapter->CountPages(&counted), 0);
+        EXPECT_EQ(counted, c.pages);
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -168,9 +168,9 @@ TEST_F(EpubBookCorpus, EveryPageHasInkInsideItsContentBox)
         std::printf("%s: %d of %d pages with ink inside the content box%s%s\n", name.c_str(), inked, pages,
                     blank.empty() ? "" : "; without:", listed.c_str());
         EXPECT_GT(pages, 0);
-        // More than one page in a hundred without ink is a fault of the
-        // paging.
-        EXPECT_LE(blank.size() * 100, static_cast<size_t>(pages)) << "pages without ink:" << listed;
+        // A page without ink is a fault of the paging: space or a line break
+        // that shows nothing carried the flow onto a page of its own.
+        EXPECT_TRUE(blank.empty()) << "pages without ink:" << listed;
     }
     if (books == 0)
         GTEST_SKIP() << "no corpus EPUB in " << CorpusFolder() << " (run scripts/fetch-corpus.sh with network)";

@@ -193,4 +193,56 @@ TEST_F(PageStoryLinkTest, ArgumentsAndThePieceList)
     EXPECT_EQ(links->GetPieces().size(), 1u);
 }
 
+// A fragment removed from the story takes its pieces with it: the table
+// of its page goes stale at once and its next use lists what is left.
+TEST_F(PageStoryLinkTest, RemovingAFragmentMarksItsPageStale)
+{
+    CXEKPageStoryLink* links = Links();
+    ASSERT_FALSE(links->IsStale());
+    std::vector<CXEKStructItem*> paragraphs;
+    XEKCollectParagraphs(m_doc->GetStructureDocObject()->story, paragraphs);
+    ASSERT_EQ(paragraphs.size(), 1u);
+    auto* edit = static_cast<IXEKStructItemEdit*>(paragraphs[0]->QueryInterface(IXEKStructItemEdit::kInterfaceId));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->RemoveFragment(0), 0);
+    EXPECT_TRUE(links->IsStale());
+    EXPECT_EQ(links->Refresh(), 0);
+    EXPECT_FALSE(links->IsStale());
+    EXPECT_TRUE(links->GetPieces().empty());
+    for (const CXEKPageStoryLink::Record& record : links->GetRecords())
+        EXPECT_EQ(record.piece, nullptr);
+    EXPECT_EQ(Blocks(), "90:101,102 91:103 92:104");
+}
+
+// A change of the story's shape reaches every loaded page: the document
+// marks their tables stale, and a page without a table is left without
+// one.
+TEST_F(PageStoryLinkTest, StructureEditsMarkEveryLoadedPageStale)
+{
+    m_doc->DropPageContents();
+    EXPECT_EQ(m_page->GetStoryLink(), nullptr);
+    CXEKPageStoryLink* links = Links();
+    m_doc->DropPageContents();
+    EXPECT_TRUE(links->IsStale());
+    CXEKPiece loose;
+    // Any use rebuilds first, a read as well as an edit.
+    CXEKNode** objects = nullptr;
+    int32_t count = 0;
+    EXPECT_EQ(links->GetPieceObjects(&loose, &objects, &count), CXEKPageStoryLink::kPieceWithoutBlocks);
+    EXPECT_FALSE(links->IsStale());
+    EXPECT_EQ(links->GetPieces().size(), 2u);
+
+    // The paragraph leaves its group: the structure reloads and the page's
+    // table goes stale with it.
+    CXEKStructureDoc* structure = m_doc->GetStructureDocObject();
+    ASSERT_NE(structure, nullptr);
+    ASSERT_EQ(structure->EnsureLoaded(), 0);
+    CXEKStructGroup* group = (*structure->story)[0]->GetGroup(0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->EnsureElement()->RemoveChild(0), 0);
+    EXPECT_TRUE(links->IsStale());
+    EXPECT_EQ(links->Refresh(), 0);
+    EXPECT_TRUE(links->GetPieces().empty());
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -18,6 +18,7 @@
 #include "Engine/VELM/Structure/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
+#include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 #include "support/VelmReflowBook.h"
@@ -680,6 +681,84 @@ TEST_F(ReflowBookTest, DrawnPagesHaveInk)
             EXPECT_EQ(inked(), 0);
         }
     }
+}
+
+// A story holding a picture: the page object its piece names is drawn
+// into the box the layout gave its image element, and nowhere else; the
+// text around it is drawn as before.
+TEST_F(ReflowBookTest, APictureIsDrawnInItsImageBox)
+{
+    VelmBookContent content = VelmReflowBookContent(Book(1, 2, 6));
+    // A red 20 x 10 unit rectangle (page object 61) alone in block 60; IDs
+    // below the text's keep the page's ID, which the story names.
+    VelmBookPage& page = content.pages[0];
+    page.res = "<ColorSpaces><ColorSpace ID='7' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
+               "<DrawParams><DrawParam ID='9'><FillColor Value='R 255 0 0'/></DrawParam></DrawParams>" +
+               page.res +
+               "<Paths><Path ID='11' Stroke='false' Fill='true'><AbbreviatedData>R 0 0 20 10"
+               "</AbbreviatedData></Path></Paths>";
+    page.content.insert(page.content.rfind("</Layer>"),
+                        "<PageBlock ID='60'><PageObject ID='61' BaseRef='11' DrawParam='9'/></PageBlock>");
+    const std::string pageID = std::to_string(VelmBookPageID(content, 0));
+    const std::string picture = "<Paragraph Name='picture'><Fragment PageID='" + pageID +
+                                "'><Piece><ReferenceBlockList>[60]</ReferenceBlockList></Piece></Fragment>"
+                                "</Paragraph>";
+    // Between the two text paragraphs.
+    content.structureRoot.insert(content.structureRoot.find("<Paragraph Name='p1'"), picture);
+    CXEKStructureDoc* doc = OpenContent(content);
+    ASSERT_NE(doc, nullptr);
+
+    PixelTarget target(240, 200);
+    __EK_FLOWRENDEROPTION option = Option({0, 0});
+    option.measureOnly = false;
+    option.target = &target.buffer;
+    __EK_FLOWRENDERRESULT result{};
+    ASSERT_EQ(doc->RenderPage(&option, &result), 0);
+    ASSERT_GT(result.nRowCount, 0u);
+    target.SavePNG("reflow-picture");
+
+    // The image element's box, from the line queries.
+    __EK_BOX box{};
+    bool found = false;
+    for (int line = 0; line < int(result.nRowCount) + 2 && !found; ++line) {
+        __EK_FLOWPOSITION start{};
+        int count = 0;
+        __EK_FLOWELEMINFO* elements = nullptr;
+        if (doc->GetLineInfo(line, nullptr, &start, &count, &elements) != 0)
+            continue;
+        for (int k = 0; k < count; ++k) {
+            if (elements[k].objectID == 61) {
+                box = elements[k].boundary;
+                found = true;
+            }
+        }
+        doc->FreeLineInfo(elements);
+    }
+    ASSERT_TRUE(found);
+    // 20 x 10 millimetres at 96 dpi: about 76 x 38 pixels.
+    EXPECT_NEAR(box.right - box.left, 20 * 96 / 25.4, 2.0);
+    EXPECT_NEAR(box.bottom - box.top, 10 * 96 / 25.4, 2.0);
+
+    auto red = [&](int x, int y) { return NearColor(target.At(x, y), 0xFFFF0000u, 40); };
+    int inside = 0;
+    int insideRed = 0;
+    int outsideRed = 0;
+    int dark = 0;
+    for (int y = 0; y < target.height; ++y) {
+        for (int x = 0; x < target.width; ++x) {
+            const bool within = x >= box.left + 1 && x < box.right - 1 && y >= box.top + 1 && y < box.bottom - 1;
+            const bool near = x >= box.left - 1 && x < box.right + 1 && y >= box.top - 1 && y < box.bottom + 1;
+            inside += within;
+            insideRed += within && red(x, y);
+            outsideRed += !near && red(x, y);
+            dark += !near && (target.At(x, y) & 0xFF) < 128 && (target.At(x, y) >> 16 & 0xFF) < 128;
+        }
+    }
+    EXPECT_GT(inside, 2000);
+    EXPECT_EQ(insideRed, inside);
+    EXPECT_EQ(outsideRed, 0);
+    // The two paragraphs' words.
+    EXPECT_GT(dark, 100);
 }
 
 // The paragraph cache may drop paragraphs while a long range is read, but

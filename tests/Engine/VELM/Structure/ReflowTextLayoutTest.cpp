@@ -12,12 +12,14 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/SharedGlyphBitmaps.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 #include "support/DeviceOnTarget.h"
+#include "support/VelmOpenedBook.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
@@ -452,6 +454,83 @@ TEST_F(ReflowTextLayoutTest, GlyphsAfterARubyGroupAreDrawnForTheirOwnRun)
         const XEKLayoutGlyph& b = glyphs[i];
         EXPECT_EQ(b.charCode, L'B');
         EXPECT_GT(Ink(page.target, b.x0, b.y0, b.x1, b.y1), 0) << i;
+    }
+}
+
+// An image item draws its page object into the box the layout gave it:
+// upright in a horizontal page, upright as a block or a standing inline
+// picture in vertical writing, and turned a quarter (its top running down
+// the right side) when it turns with the line. The picture is an L (a top
+// band and a right column in a 10 x 5 box), so every turn shows.
+TEST_F(ReflowTextLayoutTest, ImagesAreDrawnInTheirBoxes)
+{
+    VelmBookPage picture;
+    picture.res = "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
+                  "<DrawParams><DrawParam ID='9'><FillColor Value='R 255 0 0'/></DrawParam></DrawParams>"
+                  "<Paths><Path ID='11' Stroke='false' Fill='true'><AbbreviatedData>R 0 0 10 2 R 8 0 2 5"
+                  "</AbbreviatedData></Path></Paths>";
+    picture.content = "<Layer><PageBlock ID='300'><PageObject ID='201' BaseRef='11' DrawParam='9'/></PageBlock></Layer>";
+    VelmOpenedBook book({picture});
+    CXEKPage* page = book.Page(1);
+    ASSERT_NE(page, nullptr);
+    // Prepared, as the story's pages are when their items are made: the
+    // object knows its boundary.
+    ASSERT_NE(page->GetContent(), nullptr);
+    CXEKPageHolder pages(static_cast<CXEKDoc*>(book.Doc()->QueryInterface(0)));
+    const int32_t pageID = book.Doc()->GetPageId(1);
+
+    const struct {
+        const char* name;
+        bool vertical;
+        int placement;
+        int pieceKind;
+        bool turned;
+    } cases[] = {
+        {"horizontal block", false, 1, 0, false},
+        {"vertical block", true, 1, 0, false},
+        {"vertical standing inline", true, 2, 0, false},
+        {"vertical inline turning with the line", true, 2, 11, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (CXEKHtmlItem* item : items)
+            delete item;
+        items.clear();
+        table->SetSettingA(c.vertical ? 1 : 0);
+        auto* image = new CXEKHtmlImage(pageID, page->GetObjectById(201));
+        image->placement = c.placement;
+        image->pieceKind = c.pieceKind;
+        items.push_back(image);
+        ASSERT_EQ(Build(60, 60), 0);
+
+        ASSERT_EQ(layout->GetGlyphs().size(), 1u);
+        const XEKLayoutGlyph& glyph = layout->GetGlyphs()[0];
+        CDoubleRect box;
+        CFloatMatrix::TransformRect(box, layout->GetMatrix(), CDoubleRect(glyph.x0, glyph.y0, glyph.x1, glyph.y1));
+        EXPECT_NEAR(box.right - box.left, c.turned ? 5 : 10, 0.01);
+        EXPECT_NEAR(box.bottom - box.top, c.turned ? 10 : 5, 0.01);
+
+        DeviceOnTarget target(60, 60);
+        ASSERT_EQ(layout->Draw(&pages, &target.device, 0, 100, 0, 0, 0), 0);
+        // Nothing outside the box; inside, the L's corners where its turn
+        // puts them.
+        const int inked = Ink(target.target, 0, 0, 60, 60);
+        EXPECT_EQ(inked, Ink(target.target, box.left - 1, box.top - 1, box.right + 1, box.bottom + 1));
+        auto at = [&](double x, double y) { return Ink(target.target, x - 0.5, y - 0.5, x + 0.5, y + 0.5) > 0; };
+        const double l = box.left + 1.5;
+        const double t = box.top + 1.5;
+        const double r = box.right - 1.5;
+        const double b = box.bottom - 1.5;
+        if (c.turned) {
+            EXPECT_TRUE(at(r, t));
+            EXPECT_FALSE(at(l, t + 4));
+            EXPECT_TRUE(at(l, b));
+        } else {
+            EXPECT_TRUE(at(l, t));
+            EXPECT_FALSE(at(l, b));
+            EXPECT_TRUE(at(r, b));
+        }
+        EXPECT_GT(inked, 20);
     }
 }
 

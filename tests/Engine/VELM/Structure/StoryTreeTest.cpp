@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,28 @@ void AddPQR(CXEKStructGroup& root)
     VelmAddItem(root, L"P");
     VelmAddItem(root, L"Q");
     VelmAddItem(root, L"R");
+}
+
+// The item's fragments by their page IDs, joined by blanks.
+std::string FragmentPages(const CXEKStructItem& item)
+{
+    std::string out;
+    for (int n = 0; n < item.GetFragmentCount(); ++n)
+        out += (n > 0 ? " " : "") + std::to_string(item.GetFragment(n)->pageID);
+    return out;
+}
+
+// New fragments on the pages, in order, through the editing interface.
+void AddFragments(CXEKStructItem& item, std::initializer_list<int32_t> pages)
+{
+    auto* edit = static_cast<IXEKStructItemEdit*>(item.QueryInterface(IXEKStructItemEdit::kInterfaceId));
+    ASSERT_NE(edit, nullptr);
+    for (int32_t page : pages) {
+        IXEKFragment* made = nullptr;
+        ASSERT_EQ(edit->NewFragment(item.GetFragmentCount(), &made), 0);
+        ASSERT_NE(made, nullptr);
+        static_cast<CXEKFragment*>(made)->pageID = page;
+    }
 }
 
 } // namespace
@@ -317,6 +340,97 @@ TEST(StoryTreeTest, ItemWritesItsFragments)
     fragment->pageID = 0;
     Written(root, 0x102, &result);
     EXPECT_EQ(result, CXEKFragmentElement::kNoPageID);
+}
+
+// The paragraph editor: name and style, new fragments at any place, moves
+// as the group's children move, and a fragment taken from another item
+// has one owner afterwards.
+TEST(StoryTreeTest, ItemEditorEditsNameStyleAndFragments)
+{
+    CXEKStructGroup root;
+    CXEKStructItem* item = VelmAddItem(root, nullptr);
+    ASSERT_NE(item, nullptr);
+    auto* edit = static_cast<IXEKStructItemEdit*>(item->QueryInterface(IXEKStructItemEdit::kInterfaceId));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit, static_cast<IXEKStructItemEdit*>(item->EnsureElement()));
+    EXPECT_EQ(edit->QueryInterface(CXEKStructItem::kParagraphInterfaceId), item);
+    EXPECT_EQ(edit->QueryInterface(IXEKStructItemEdit::kInterfaceId), edit);
+    EXPECT_EQ(edit->QueryInterface(72), nullptr);
+
+    EXPECT_EQ(item->GetName(), nullptr);
+    ASSERT_EQ(edit->SetName(L"intro"), 0);
+    EXPECT_STREQ(item->GetName(), L"intro");
+    ASSERT_EQ(edit->SetName(nullptr), 0);
+    EXPECT_EQ(item->GetName(), nullptr);
+    ASSERT_EQ(edit->SetStyleID(42), 0);
+    EXPECT_EQ(item->GetStyleID(), 42);
+    ASSERT_EQ(edit->ClearStyleID(), 0);
+    EXPECT_EQ(item->GetStyleID(), 0);
+
+    EXPECT_EQ(edit->MoveFragment(0, 1), CXEKStructItemElement::kNoFragments);
+    EXPECT_EQ(edit->RemoveFragment(0), CXEKStructItemElement::kNoFragments);
+    AddFragments(*item, {1, 2, 3});
+    IXEKFragment* front = nullptr;
+    ASSERT_EQ(edit->NewFragment(0, &front), 0);
+    static_cast<CXEKFragment*>(front)->pageID = 9;
+    EXPECT_EQ(FragmentPages(*item), "9 1 2 3");
+    EXPECT_EQ(static_cast<CXEKFragment*>(front)->GetParent(), item);
+
+    const struct {
+        int from;
+        int to;
+        int result;
+        const char* order;
+    } moves[] = {
+        {0, 3, 0, "1 2 3 9"}, {3, 0, 0, "9 1 2 3"}, {1, 1, 5, "9 1 2 3"}, {0, 4, 5, "9 1 2 3"}, {-1, 0, 5, "9 1 2 3"},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << m.from << "," << m.to);
+        EXPECT_EQ(edit->MoveFragment(m.from, m.to), m.result);
+        EXPECT_EQ(FragmentPages(*item), m.order);
+    }
+
+    CXEKStructItem* other = VelmAddItem(root, nullptr);
+    AddFragments(*other, {7});
+    EXPECT_EQ(edit->TakeFragment(0, nullptr, 0), 5);
+    EXPECT_EQ(edit->TakeFragment(0, other, 1), 5);
+    EXPECT_EQ(edit->TakeFragment(0, item, 1), 5);
+    EXPECT_EQ(FragmentPages(*item), "9 1 2 3");
+    CXEKFragment* moved = other->GetFragment(0);
+    ASSERT_EQ(edit->TakeFragment(2, other, 0), 0);
+    EXPECT_EQ(FragmentPages(*item), "9 1 7 2 3");
+    EXPECT_EQ(FragmentPages(*other), "");
+    EXPECT_EQ(moved->GetParent(), item);
+
+    EXPECT_EQ(edit->RemoveFragment(5), 5);
+    ASSERT_EQ(edit->RemoveFragment(0), 0);
+    EXPECT_EQ(FragmentPages(*item), "1 7 2 3");
+    // Kept: the caller owns the fragment taken out.
+    std::unique_ptr<CXEKFragment> kept(item->GetFragment(1));
+    ASSERT_EQ(item->EnsureElement()->RemoveFragmentEx(1, false), 0);
+    EXPECT_EQ(FragmentPages(*item), "1 2 3");
+}
+
+// What the editor changed is what the item writes.
+TEST(StoryTreeTest, EditedItemWritesItsNewState)
+{
+    CXEKStructGroup root;
+    CXEKStructItem* item = VelmAddItem(root, nullptr);
+    ASSERT_NE(item, nullptr);
+    CXEKStructItemElement& edit = *item->EnsureElement();
+    ASSERT_EQ(edit.SetName(L"p"), 0);
+    ASSERT_EQ(edit.SetStyleID(3), 0);
+    AddFragments(*item, {12, 13});
+    ASSERT_EQ(edit.MoveFragment(1, 0), 0);
+    int result = -1;
+    EXPECT_EQ(Written(root, 0x102, &result),
+              "<Section Name=\"\"><Paragraph Name=\"p\" StyleID=\"3\"><Fragment PageID=\"13\"/>"
+              "<Fragment PageID=\"12\"/></Paragraph></Section>");
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(edit.ClearStyleID(), 0);
+    ASSERT_EQ(edit.RemoveFragment(0), 0);
+    EXPECT_EQ(Written(root, 0x102, &result),
+              "<Section Name=\"\"><Paragraph Name=\"p\"><Fragment PageID=\"12\"/></Paragraph></Section>");
 }
 
 class StoryTreeDepthTest : public VelmBookTest {};

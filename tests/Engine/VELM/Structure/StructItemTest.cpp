@@ -295,7 +295,13 @@ TEST_F(StructItemTest, InterfaceIds)
     EXPECT_EQ(paragraph.QueryInterface(CXEKStructItem::kParagraphInterfaceId), &paragraph);
     EXPECT_EQ(paragraph.QueryInterface(CXEKStructItem::kMemberInterfaceId),
               static_cast<IXEKReflowParagraph*>(&paragraph));
-    EXPECT_EQ(paragraph.QueryInterface(132), nullptr);
+    // 132 is the editing interface of the item's companion, made on the
+    // first request and the same one after.
+    void* edit = paragraph.QueryInterface(132);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit, static_cast<IXEKStructItemEdit*>(paragraph.EnsureElement()));
+    EXPECT_EQ(paragraph.QueryInterface(132), edit);
+    EXPECT_EQ(paragraph.QueryInterface(133), nullptr);
     EXPECT_TRUE(paragraph.IsParagraph());
     EXPECT_EQ(paragraph.RegisterParagraph(), 21030599);
 }

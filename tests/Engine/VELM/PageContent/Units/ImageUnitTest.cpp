@@ -270,6 +270,47 @@ TEST_F(ImageUnitTest, LoadChecks)
     }
 }
 
+// The strings a unit names: its annotation's attachment, then the
+// substitution picture, then a part picture's file; an inline picture
+// names no file of its own.
+TEST_F(ImageUnitTest, CollectsTheAnnotationSubstitutionAndPictureParts)
+{
+    Write(kClusterPath, ClusterFile({{std::string(8, '\0'), 3, 2}}));
+    const std::string annot = "<Annot Type='Attachment' Creator='me' Flag='0' LastModDate='2024-01-01'>"
+                              "<Galleries><Attachment>/Doc_0/Att/a.bin</Attachment></Galleries></Annot>";
+    const std::string substitution = "<Substitution>s.jpg</Substitution>";
+    const struct {
+        const char* name;
+        std::string xml;
+        std::vector<std::wstring> strings;
+    } cases[] = {
+        {"part picture alone", PartImage(), {L"/Doc_0/Res/p.png"}},
+        {"everything",
+         VelmResPartXml("<Images><Image ID='8'>" + annot + substitution +
+                        "<Data><ImageFile>p.png</ImageFile></Data></Image></Images>"),
+         {L"/Doc_0/Att/a.bin", L"/Doc_0/Res/s.jpg", L"/Doc_0/Res/p.png"}},
+        {"inline picture with a substitution",
+         VelmResPartXml("<ColorSpaces><ColorSpace ID='1' Type='GRAY' BitsPerComponent='8'/></ColorSpaces><Images>"
+                        "<ImageFileCluster ID='7' BaseLoc='c.ifc'/><Image ID='8'>" +
+                        substitution + "<Data><ImageFileEx BaseRef='7' Index='1' ColorSpace='1'/></Data></Image>"
+                        "</Images>"),
+         {L"/Doc_0/Res/s.jpg"}},
+        {"inline picture alone", InlineImage(8), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto part = LoadPart(c.xml, 0x102, 16);
+        CXEKImageUnit* unit = Image(*part);
+        ASSERT_NE(unit, nullptr);
+        std::vector<CWideString> strings;
+        unit->CollectStrings(strings);
+        std::vector<std::wstring> got;
+        for (const CWideString& s : strings)
+            got.emplace_back(s.GetString());
+        EXPECT_EQ(got, c.strings);
+    }
+}
+
 // Written back at every version: an inline picture of a 1.1 document
 // saved as 1.2 becomes "Image_8.bmp" beside the part, at 1.1 it stays
 // inline; unit sizes within 0.0001 of 1 are left out.
