@@ -25,6 +25,7 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/ControlMaker.h"
+#include "Engine/VELM/Interactive/UnitParts.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
@@ -283,6 +284,7 @@ int CXEKDoc::FinishLoad()
     }
     context->SetDocument(this);
     context->controlMaker = XEKFormControlMaker();
+    XEKRegisterUnitParts();
     return EngineResult::kOk;
 }
 

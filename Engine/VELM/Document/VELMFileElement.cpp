@@ -18,6 +18,7 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Interactive/ControlMaker.h"
+#include "Engine/VELM/Interactive/UnitParts.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/Security/SecurityPart.h"
@@ -207,6 +208,7 @@ int CXEKVELMFileElement::CreateDocument(int index, IXEKDoc** out)
     doc->OwnContext();
     doc->GetContext()->SetDocument(doc.get());
     doc->GetContext()->controlMaker = XEKFormControlMaker();
+    XEKRegisterUnitParts();
     CXEKDocElement* element = doc->EnsureElement();
     if (element == nullptr)
         return EngineResult::kOutOfMemory;

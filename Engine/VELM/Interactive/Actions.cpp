@@ -10,6 +10,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Interactive/UnitParts.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 
 using EngineResult::Location;
@@ -274,6 +275,8 @@ int CXEKAction::FinishLoad()
     }
     return EngineResult::kOk;
 }
+
+CXEKActions::CXEKActions() { XEKRegisterUnitParts(); }
 
 CXEKActions::~CXEKActions() { XEKDeleteOwnedList(action); }
 

@@ -407,6 +407,8 @@ class CXEKActionsElement;
 
 class CXEKActions final : public CXEKNode, public IXEKActions {
 public:
+    // Registers the host through which a graphic unit frees its actions.
+    CXEKActions();
     ~CXEKActions() override;
     int GetTypeCode() const override { return 5; }
     // 0 the set, 9 its interface, 89 its companion; other ids null.

@@ -9,6 +9,7 @@
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
+#include "Engine/VELM/Interactive/UnitParts.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
@@ -32,6 +33,8 @@ CXEKResourcePart* ResourcePartOf(const CXEKNode* node)
 }
 
 } // namespace
+
+CXEKAnnot::CXEKAnnot() { XEKRegisterUnitParts(); }
 
 int CXEKAnnot::FinishLoad()
 {

@@ -41,6 +41,8 @@ public:
     static constexpr int kNoModDate = 1260;
     static constexpr int kNoCreator = 1261;
 
+    // Registers the host through which a graphic unit frees its annotation.
+    CXEKAnnot();
     ~CXEKAnnot() override { delete galleries; }
     int GetTypeCode() const override { return 31; }
     CXEKElement* GetElement() override;

@@ -1,5 +1,6 @@
 #include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 
+#include <atomic>
 #include <cmath>
 #include <cwchar>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "Engine/Render/Device/IDrawDevice.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Units/CustomObject.h"
+#include "Engine/VELM/PageContent/Units/IXEKUnitParts.h"
 #include "Engine/VELM/XML/XMLWriter.h"
 
 using EngineResult::Propagate;
@@ -39,7 +41,54 @@ const wchar_t* ComponentNameOf(int kind)
     }
 }
 
+std::atomic<IXEKUnitParts*> g_unitParts{nullptr};
+
 } // namespace
+
+void XEKSetUnitParts(IXEKUnitParts* parts) { g_unitParts.store(parts, std::memory_order_release); }
+
+IXEKUnitParts* XEKUnitParts() { return g_unitParts.load(std::memory_order_acquire); }
+
+CXEKGraphicUnit::~CXEKGraphicUnit()
+{
+    delete name;
+    // Whatever made an action set or annotation registered the host.
+    if (actions != nullptr || annot != nullptr)
+        XEKUnitParts()->FreeParts(*this);
+    XEKDeleteOwnedList(customObject);
+}
+
+void CXEKGraphicUnit::DrawUnit(CXEKGraphicUnit* unit, IDrawDevice* device, const CFloatMatrix& matrix,
+                               const CXEKDrawParam* drawParam)
+{
+    if (unit == nullptr)
+        return;
+    if (unit->annot != nullptr)
+        XEKUnitParts()->DrawAnnotated(*unit, device, matrix, drawParam);
+    else
+        unit->Draw(device, matrix, drawParam);
+}
+
+void CXEKGraphicUnit::RegisterActions()
+{
+    if (actions == nullptr)
+        return;
+    CXEKDocContext* context = GetContext();
+    XEKUnitParts()->RegisterActions(*this, context != nullptr ? context->actionRegistration : nullptr);
+}
+
+int CXEKGraphicUnit::RunAction(int event, int argument)
+{
+    if (actions == nullptr)
+        return EngineResult::kFailed;
+    return XEKUnitParts()->RunAction(*this, event, argument);
+}
+
+void CXEKGraphicUnit::CollectAnnotText(std::vector<CWideString>& texts) const
+{
+    if (annot != nullptr)
+        XEKUnitParts()->CollectAnnotText(*this, texts);
+}
 
 void* CXEKGraphicUnit::QueryInterface(int interfaceId)
 {
@@ -290,4 +339,80 @@ int CXEKGraphicUnitElement::WriteCommonChildren(CXMLWriter* writer, int32_t prof
         }
     }
     return EngineResult::kOk;
+}
+
+void CXEKGraphicUnitElement::SetContext(CXEKDocContext* context, const XEKPartCopyInfo* copy)
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.annot != nullptr || unit.actions != nullptr)
+        XEKUnitParts()->JoinContext(unit, context, copy);
+    CXEKIdObjectElement::SetContext(context, copy);
+}
+
+int CXEKGraphicUnitElement::RemapGotos(int32_t first, int32_t offset, double factor)
+{
+    CXEKGraphicUnit& unit = Unit();
+    return unit.actions != nullptr ? XEKUnitParts()->RemapGotos(unit, first, offset, factor) : EngineResult::kOk;
+}
+
+int CXEKGraphicUnitElement::RemoveGotosInRange(int32_t first, int32_t last)
+{
+    CXEKGraphicUnit& unit = Unit();
+    return unit.actions != nullptr ? XEKUnitParts()->RemoveGotosInRange(unit, first, last) : EngineResult::kOk;
+}
+
+CXEKActions* CXEKGraphicUnitElement::GetOrCreateActions()
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.actions == nullptr) {
+        IXEKUnitParts* parts = XEKUnitParts();
+        unit.actions = parts != nullptr ? parts->MakeActions(unit) : nullptr;
+        if (unit.actions == nullptr)
+            return nullptr;
+        SetModified();
+    }
+    return unit.actions;
+}
+
+void CXEKGraphicUnitElement::RemoveActions()
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.actions == nullptr)
+        return;
+    XEKUnitParts()->FreeActions(unit.actions);
+    unit.actions = nullptr;
+    SetModified();
+}
+
+CXEKAnnot* CXEKGraphicUnitElement::GetOrCreateAnnot()
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.annot == nullptr) {
+        IXEKUnitParts* parts = XEKUnitParts();
+        unit.annot = parts != nullptr ? parts->MakeAnnot(unit) : nullptr;
+        if (unit.annot == nullptr)
+            return nullptr;
+        SetModified();
+    }
+    return unit.annot;
+}
+
+void CXEKGraphicUnitElement::RemoveAnnot()
+{
+    CXEKGraphicUnit& unit = Unit();
+    if (unit.annot == nullptr)
+        return;
+    XEKUnitParts()->FreeAnnot(unit.annot);
+    unit.annot = nullptr;
+    SetModified();
+}
+
+int CXEKGraphicUnitElement::WriteActionsAndAnnot(CXMLWriter* writer, int32_t profile, int32_t version)
+{
+    const CXEKGraphicUnit& unit = Unit();
+    if (writer == nullptr)
+        return EngineResult::kInvalidArgument;
+    if (unit.actions == nullptr && unit.annot == nullptr)
+        return EngineResult::kOk;
+    return XEKUnitParts()->WriteParts(unit, writer, profile, version);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/VELM/Interactive/Actions.h"
+#include "Engine/VELM/Interactive/UnitParts.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Expressions/Function.h"
@@ -631,6 +632,7 @@ std::string OwnResourcesBody()
 // A Goto to the page at left 10 in the unit's Actions.
 void AddGoto(CXEKGraphicUnit& unit, int32_t page)
 {
+    XEKRegisterUnitParts();
     CXEKActionElement* action = unit.EnsureUnitElement()->GetOrCreateActions()->EnsureElement()->AddAction()->EnsureElement();
     auto* go = static_cast<CXEKGotoAction*>(action->AddOperation(CXEKActionOp::kGoto));
     auto* element = static_cast<CXEKGotoActionElement*>(go->EnsureElement());

@@ -8,6 +8,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Annot.h"
+#include "Engine/VELM/Interactive/UnitParts.h"
 #include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 #include "support/CallLogDevice.h"
 #include "support/VelmModelDoubles.h"
@@ -31,6 +32,7 @@ bool Near(const CFloatMatrix& a, const CFloatMatrix& b)
 // fixed-zoom ones undo the view zoom in front of the object's matrix.
 TEST(GraphicUnitTest, DrawUnitFollowsTheAnnotationFlags)
 {
+    XEKRegisterUnitParts();
     const double zoom2[3] = {2, 4, 0};
     const double zoom1[3] = {1.00001, 1, 0};
     struct Case {
@@ -69,6 +71,7 @@ TEST(GraphicUnitTest, DrawUnitFollowsTheAnnotationFlags)
 
 TEST(GraphicUnitTest, FixedRotationTurnsBackTheView)
 {
+    XEKRegisterUnitParts();
     const double turned[3] = {1, 1, 90};
     CTestRectUnit unit(1, 0, 0, 4, 4);
     unit.EnsureUnitElement()->GetOrCreateAnnot()->flag = CXEKAnnot::kFlagFixedRotation;
@@ -87,6 +90,7 @@ TEST(GraphicUnitTest, CommonAttributesFollowTheAlphaRule)
         bool written;
     };
     const Case cases[] = {{1.0f, false}, {0.5f, true}, {0.0f, true}, {1.5f, false}, {-0.5f, false}, {0.99999f, false}};
+    XEKRegisterUnitParts();
     for (const Case& c : cases) {
         CTestRectUnit unit(7, 0, 0, 1, 1);
         unit.EnsureUnitElement()->SetAlpha(c.alpha);
@@ -139,6 +143,7 @@ TEST(GraphicUnitTest, ChildrenThatCannotBeWrittenFailTheUnit)
         {false, true, 16, 0x100, 0},
         {false, true, 1, 0x102, 0},
     };
+    XEKRegisterUnitParts();
     for (const Case& c : cases) {
         CTestRectUnit unit(7, 0, 0, 1, 1);
         if (c.annot)
@@ -205,6 +210,7 @@ TEST(GraphicUnitTest, CustomObjectsAreFoundAndEdited)
 // document's action registration reaches every operation.
 TEST(GraphicUnitTest, ActionsRunByEventAndTakeTheRegistration)
 {
+    XEKRegisterUnitParts();
     CTestRectUnit unit(1, 0, 0, 1, 1);
     EXPECT_EQ(unit.RunAction(1, 0), 1);
     CXEKActions* actions = unit.EnsureUnitElement()->GetOrCreateActions();
