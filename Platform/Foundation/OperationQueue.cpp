@@ -120,19 +120,40 @@ void COperationQueue::Execute(const std::shared_ptr<COperation>& op)
     m_changed.notify_all();
 }
 
+std::shared_ptr<COperation> COperationQueue::AwaitWorkLocked(std::unique_lock<std::mutex>& lock)
+{
+    // A worker out of work stays a little while: starting a thread for each
+    // burst of work (every page turn queues one) costs more than the work.
+    ++m_idle;
+    std::shared_ptr<COperation> op;
+    m_changed.wait_for(lock, kIdleWorkerLinger, [&] {
+        if (m_stopping || m_active > m_limit)
+            return true;
+        op = TakeNextLocked();
+        return op != nullptr;
+    });
+    --m_idle;
+    return op;
+}
+
 void COperationQueue::Schedule()
 {
     if (m_mode == EMode::kManual)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    while (m_active < m_limit && !m_pending.empty() && !m_suspended && !m_stopping) {
+    // Idle workers take new work first; threads start only for the rest.
+    if (m_idle > 0 && !m_pending.empty())
+        m_changed.notify_all();
+    while (m_active < m_limit && m_pending.size() > static_cast<size_t>(m_idle) && !m_suspended && !m_stopping) {
         ++m_active;
         auto worker = [this] {
             for (;;) {
                 std::shared_ptr<COperation> op;
                 {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    if (m_active > m_limit || !(op = TakeNextLocked())) {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    if (m_active <= m_limit && !(op = TakeNextLocked()) && m_mode == EMode::kThreads)
+                        op = AwaitWorkLocked(lock);
+                    if (!op) {
                         --m_active;
                         m_changed.notify_all();
                         return;

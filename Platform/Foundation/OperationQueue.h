@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,10 @@ private:
     std::shared_ptr<COperation> TakeNextLocked();
     void Schedule();
     void Execute(const std::shared_ptr<COperation>& op);
+    // A thread worker's wait for more work; null when none came in time, the
+    // queue stops or has more workers than its limit.
+    std::shared_ptr<COperation> AwaitWorkLocked(std::unique_lock<std::mutex>& lock);
+    static constexpr std::chrono::milliseconds kIdleWorkerLinger{2000};
 
     EMode m_mode;
     CRunLoop* m_loop;
@@ -92,7 +97,8 @@ private:
     std::vector<std::shared_ptr<COperation>> m_running;
     std::vector<std::thread> m_threads;
     int m_limit;
-    int m_active = 0;
+    int m_active = 0; // workers alive, the idle ones among them
+    int m_idle = 0;
     bool m_suspended = false;
     bool m_stopping = false;
     uint64_t m_nextArrival = 1;
