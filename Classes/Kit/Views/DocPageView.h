@@ -13,6 +13,7 @@
 
 #include "Classes/Kit/Core/DocPageData.h"
 #include "Classes/Kit/Views/SceneDelegate.h"
+#include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Views/Controls/ImageView.h"
 
 #include <memory>
@@ -79,6 +80,11 @@ public:
     std::weak_ptr<CMKDocPageGroupViewDelegate> cellViewDelegate;
     std::weak_ptr<CMKSceneDelegate> readingViewDelegate;
     pf::CImageView* seperatedImageView() const { return m_separator.get(); }
+    // Main thread: whether the group's page images have been placed, and
+    // the preload queued for it (a flushed backlog leaves groups to load
+    // again).
+    bool bPagesPlaced = false;
+    std::weak_ptr<pf::COperation> loadOperation;
 
     // Page views for the layout code: 0 and 1 one page (1 fits the width),
     // 2 and 3 two pages.

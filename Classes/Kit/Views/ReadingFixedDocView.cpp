@@ -249,6 +249,7 @@ void CMKReadingFixedDocView::setImageViewImage(const pf::CImage& left, const pf:
     if (!group)
         return;
     group->setLayerZeroImageNow(left, right);
+    group->bPagesPlaced = true;
     for (CMKDocPageView* view : {group->imageViewLeft(), group->imageViewRight()}) {
         if (view && view->docPageData())
             view->docPageData()->setRcPage(view->Frame());
@@ -415,7 +416,9 @@ void CMKReadingFixedDocView::QueuePageLoad(const std::shared_ptr<CMKDocPageGroup
 {
     if (!_loadPageQueue)
         return;
-    const bool getData = PreloadComputesData();
+    // A group that has its descriptors (a reflowed one loaded before and
+    // flushed) only needs its images.
+    const bool getData = PreloadComputesData() && !group->leftData();
     auto job = MakePageLoad(group, next, getData);
     const std::vector<std::shared_ptr<pf::COperation>> queued = _loadPageQueue->Operations();
     int priority = pf::kPriorityNormal;
@@ -425,11 +428,21 @@ void CMKReadingFixedDocView::QueuePageLoad(const std::shared_ptr<CMKDocPageGroup
         if (queued.size() > 1)
             queued.back()->SetPriority(pf::kPriorityVeryHigh);
     } else {
-        // The newest request first; a backlog is flushed.
+        // The newest request first; a backlog is flushed. The groups still
+        // shown or cached whose images the flush dropped are queued again,
+        // or a turn would bring up a page never rendered.
         if (queued.size() > 1)
             queued.back()->SetPriority(pf::kPriorityNormal);
-        if (_loadPageQueue->Count() > 3)
+        if (_loadPageQueue->Count() > 3 && !m_requeueing) {
             _loadPageQueue->CancelAll();
+            m_requeueing = true;
+            const std::shared_ptr<CMKDocPageGroupView> shown = SharedGroupWithTag(kMKPageGroupCurrent);
+            for (const auto& kept : {shown, nextPage, previousPage}) {
+                if (kept && kept != group && !kept->bPagesPlaced)
+                    QueuePageLoad(kept, kept != previousPage);
+            }
+            m_requeueing = false;
+        }
         priority = pf::kPriorityVeryHigh;
     }
     auto operation = CMKOperation::initWithTarget(
@@ -448,11 +461,13 @@ void CMKReadingFixedDocView::QueuePageLoad(const std::shared_ptr<CMKDocPageGroup
         job);
     operation->setOperationDelegate(job);
     operation->SetPriority(priority);
+    group->loadOperation = operation;
     _loadPageQueue->Add(operation);
 }
 
 void CMKReadingFixedDocView::ApplyPageLoad(CMKDocPageGroupView& group, CMKPageLoadJob& job)
 {
+    group.bPagesPlaced = true;
     if (job.getData) {
         if (job.next) {
             if (CMKDocPageGroupView* current = getCurrentReadingPageView())
@@ -495,6 +510,12 @@ void CMKReadingFixedDocView::loadPreviousPage(CMKDocPageGroupView& group, bool g
     job->Run();
     if (!job->empty)
         ApplyPageLoad(group, *job);
+}
+
+bool CMKReadingFixedDocView::IsLoading(const CMKDocPageGroupView& group) const
+{
+    const std::shared_ptr<pf::COperation> operation = group.loadOperation.lock();
+    return operation && !operation->IsCancelled() && operation->State() != pf::EOperationState::kFinished;
 }
 
 bool CMKReadingFixedDocView::isNeedLoading(const std::shared_ptr<void>& target)
@@ -542,6 +563,13 @@ void CMKReadingFixedDocView::setEdgeViewImage()
     SetContentSize(current->Frame().size);
     centerImage();
     const auto delegate = Delegate();
+    // A group whose preload was flushed with a backlog, and that was turned
+    // to or is still cached, is loaded again.
+    const std::shared_ptr<CMKDocPageGroupView> shown = SharedGroupWithTag(kMKPageGroupCurrent);
+    for (const auto& group : {shown, nextPage, previousPage}) {
+        if (group && !group->bPagesPlaced && !IsLoading(*group))
+            QueuePageLoad(group, group != previousPage);
+    }
     if (nextPage) {
         nextPage->SetFrame(ZoomedFrame(*nextPage));
         nextPage->zoomToFitScale(Scale());

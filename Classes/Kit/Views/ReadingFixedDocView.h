@@ -109,6 +109,8 @@ protected:
     friend struct CMKPageLoadJob;
     void ApplyPageLoad(CMKDocPageGroupView& group, CMKPageLoadJob& job);
     std::shared_ptr<CMKDocPageGroupView> NewNeighbourGroup();
+    // Whether a preload for the group is queued or running.
+    bool IsLoading(const CMKDocPageGroupView& group) const;
     // The zoom factor, or 1 when it is not a usable one.
     double Scale() const;
     pf::CRect ZoomedFrame(const CMKDocPageGroupView& group) const
@@ -120,9 +122,12 @@ protected:
     std::shared_ptr<CMKDocPageGroupView> nextPage;
     float _maxZoomScale = 4.0f;
     bool bTiledPage = false;
+    // Set while a flushed backlog's groups are queued again.
+    bool m_requeueing = false;
 
 private:
     // Page turning helpers (ReadingPageTurning.cpp).
+    static bool IsReady(const std::shared_ptr<CMKDocPageGroupView>& group);
     bool HorizontalPaging() const;
     bool VerticalPaging() const;
     void PlaceBeside(const std::shared_ptr<CMKDocPageGroupView>& group, int tag);

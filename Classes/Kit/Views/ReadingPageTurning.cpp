@@ -27,6 +27,13 @@ double TurnBottom(const pf::CRect& r) { return double(r.origin.y) + r.size.heigh
 
 } // namespace
 
+// A reflowed neighbour whose pages the preload has not computed yet cannot
+// be shown: a turn to it waits for the next tap.
+bool CMKReadingFixedDocView::IsReady(const std::shared_ptr<CMKDocPageGroupView>& group)
+{
+    return group && group->leftData();
+}
+
 bool CMKReadingFixedDocView::HorizontalPaging() const
 {
     return CMKSettingData::sharedSetting()->bEnableHorizontalPage();
@@ -46,7 +53,7 @@ void CMKReadingFixedDocView::titleHorizontalFixedNextPage()
     if (!m)
         return;
     CMKDocPageGroupView* r = getRightReadingPageView();
-    if (!r && nextPage) {
+    if (!r && IsReady(nextPage)) {
         nextPage->SetTag(kMKPageGroupRight);
         AddSubview(nextPage);
         bTiledPage = true;
@@ -74,7 +81,7 @@ void CMKReadingFixedDocView::titleHorizontalFixedPreviousPage()
     CMKDocPageGroupView* l = getLeftReadingPageView();
     CMKDocPageGroupView* r = getRightReadingPageView();
     const pf::CPoint offset = ContentOffset();
-    if (!l && previousPage) {
+    if (!l && IsReady(previousPage)) {
         previousPage->SetTag(kMKPageGroupLeft);
         AddSubview(previousPage);
         bTiledPage = true;
@@ -111,7 +118,7 @@ void CMKReadingFixedDocView::titleVerticalFixedNextPage()
     if (!m)
         return;
     CMKDocPageGroupView* d = getDownReadingPageView();
-    if (!d && nextPage) {
+    if (!d && IsReady(nextPage)) {
         nextPage->SetTag(kMKPageGroupDown);
         AddSubview(nextPage);
         bTiledPage = true;
@@ -138,7 +145,7 @@ void CMKReadingFixedDocView::titleVerticalFixedPreviousPage()
     CMKDocPageGroupView* u = getUpReadingPageView();
     CMKDocPageGroupView* d = getDownReadingPageView();
     const pf::CPoint offset = ContentOffset();
-    if (!u && previousPage) {
+    if (!u && IsReady(previousPage)) {
         previousPage->SetTag(kMKPageGroupUp);
         AddSubview(previousPage);
         bTiledPage = true;
@@ -178,7 +185,7 @@ void CMKReadingFixedDocView::Fold(bool vertical, bool next)
     const int tag = next ? (vertical ? kMKPageGroupDown : kMKPageGroupRight) : (vertical ? kMKPageGroupUp : kMKPageGroupLeft);
     const std::shared_ptr<CMKDocPageGroupView>& cache = next ? nextPage : previousPage;
     CMKDocPageGroupView* old = GroupWithTag(tag);
-    if (!old && cache) {
+    if (!old && IsReady(cache)) {
         cache->SetTag(tag);
         InsertSubviewBelow(cache, m);
         cache->SetFrame(ZoomedFrame(*cache));
@@ -286,7 +293,13 @@ void CMKReadingFixedDocView::ScrollToPage(bool next)
     const int k = delegate->getPageAnimationType();
     const bool horizontal = HorizontalPaging(), vertical = VerticalPaging();
     const double g = nDisOfTwoPage;
-    auto edge = [&] { next ? delegate->alreadyLastPage() : delegate->alreadyFirstPage(); };
+    // At the book's edge the controller hears of it; a neighbour still
+    // being computed only drops the tap.
+    auto edge = [&] {
+        if (next ? nextPage : previousPage)
+            return;
+        next ? delegate->alreadyLastPage() : delegate->alreadyFirstPage();
+    };
     if (!horizontal && !vertical) {
         next ? titleHorizontalFixedNextPage() : titleHorizontalFixedPreviousPage();
         CMKDocPageGroupView* n = next ? getRightReadingPageView() : getLeftReadingPageView();
