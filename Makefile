@@ -79,7 +79,8 @@ fuzz: fuzz-configure
 # Only the engine libraries and the threads test are built, instrumented; any
 # report of the sanitizer fails the run. The platform's notification centre,
 # run loop, queues and defaults run there too, and covers drawn on two
-# threads while the main loop drives a window (GLib's slices from malloc, and
+# threads while the main loop drives a window, and the reading views'
+# preloads while the main loop turns pages (GLib's slices from malloc, and
 # tests/tsan-suppressions.txt for the text and drawing libraries the
 # sanitizer cannot see into).
 tsan: deps

@@ -38,10 +38,12 @@ inline pf::CColor255 PageColor(int n)
 }
 
 // A page image of a size, filled with the page's colour; sizes that are no
-// use as pictures give one pixel, long sides are cut at 4096.
+// use as pictures give one pixel, long sides are cut at 2048 (1024 for
+// pages that large on both sides, as only damaged books have).
 inline pf::CImage PageImage(int page, pf::CSize size)
 {
-    auto side = [](double v) { return std::isfinite(v) && v >= 1 ? int(std::min(v, 4096.0)) : 1; };
+    const double cap = size.width > 2048 && size.height > 2048 ? 1024 : 2048;
+    auto side = [cap](double v) { return std::isfinite(v) && v >= 1 ? int(std::min(v, cap)) : 1; };
     const int w = side(size.width), h = side(size.height);
     const pf::CColor255 c = PageColor(page);
     const uint32_t word = 0xFF000000u | (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
@@ -90,6 +92,13 @@ public:
         const double k = fit == 1 ? rect.size.width / double(s.width)
                                   : std::min(rect.size.width / double(s.width), rect.size.height / double(s.height));
         return pf::MakeSize(std::floor(s.width * k), std::floor(s.height * k));
+    }
+
+    // The size of a descriptor's page image: the page fitted into rcPage,
+    // as a strategy renders it.
+    pf::CSize ImageSize(const CMKDocPageData& d) const
+    {
+        return FittedSize(d.nPageNumber(), d.rcPage(), d.nFitType());
     }
 
     static std::shared_ptr<CMKDocPageData> Page(int number)
@@ -155,9 +164,9 @@ public:
     {
         ++renders;
         if (load.left)
-            load.leftImage = PageImage(load.left->nPageNumber(), load.left->rcPage().size);
+            load.leftImage = PageImage(load.left->nPageNumber(), ImageSize(*load.left));
         if (load.right)
-            load.rightImage = PageImage(load.right->nPageNumber(), load.right->rcPage().size);
+            load.rightImage = PageImage(load.right->nPageNumber(), ImageSize(*load.right));
     }
     void setLightDegree(float degree) override { lightDegree = degree; }
     void saveLightDegree(float degree) override { savedLightDegree = degree; }

@@ -27,6 +27,8 @@ TEST(ReadingViewThreadsTest, TurnsWhileTheQueuePreloads)
         };
         for (int i = 0; i < 60; ++i)
             tap(1);
+        const int forward = h.controller->currentPage;
+        EXPECT_GT(forward, 101) << "reflow " << reflow;
         for (int i = 0; i < 25; ++i)
             tap(0);
         h.Settle();
@@ -36,7 +38,7 @@ TEST(ReadingViewThreadsTest, TurnsWhileTheQueuePreloads)
         if (!reflow) {
             EXPECT_EQ(page, 101 + 2 * 35);
         }
-        EXPECT_GT(page, 101);
+        EXPECT_LT(page, forward) << "reflow " << reflow;
         EXPECT_EQ(page % 2, 1) << "reflow " << reflow;
         EXPECT_EQ(h.LeftPage(), page);
         const auto next = h.view->getNextPageView();
