@@ -107,8 +107,6 @@ void ReadingViewSnapshotRef(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < kSpreadRounds; ++i) {
             cairo_t* cr = cairo_create(surface);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_paint(cr);
             Paint(cr, leftImage, left.origin.x, left.origin.y);
             Paint(cr, rightImage, right.origin.x, right.origin.y);
             Paint(cr, spread.tile, tile.origin.x, tile.origin.y);
@@ -134,6 +132,9 @@ struct Turns {
         h.controller = pages;
         pages->pageCount = kTurns + 2;
         pages->animationType = 2;
+        // Every page rendered beforehand, as the reference has them.
+        for (int page = 1; page <= kTurns + 2; ++page)
+            pages->Image(page, pages->FittedSize(page, pf::MakeRect(0, 0, 640, 960), 0));
         h.Open(0, 1, false, pf::MakeSize(640, 960));
     }
     void Rewind()
@@ -178,8 +179,6 @@ void ReadingViewTurnsRef(benchmark::State& state)
     for (auto _ : state) {
         for (const pf::CImage& image : images) {
             cairo_t* cr = cairo_create(surface);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_paint(cr);
             Paint(cr, image, at.origin.x, at.origin.y);
             cairo_destroy(cr);
             cairo_surface_flush(surface);
@@ -196,4 +195,4 @@ BENCHMARK(ReadingViewSnapshotRef)->Name("ReadingViewSnapshot/ref")->Unit(benchma
 BENCHMARK(ReadingViewTurnsOurs)->Name("ReadingViewTurns/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ReadingViewTurnsRef)->Name("ReadingViewTurns/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

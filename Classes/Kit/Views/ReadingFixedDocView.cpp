@@ -277,7 +277,7 @@ void CMKReadingFixedDocView::setCellViewBackground(CMKDocPageGroupView& group)
     }
 }
 
-void CMKReadingFixedDocView::setNextReadingPageCellView(CMKDocPageGroupView& group)
+void CMKReadingFixedDocView::PrepareCellView(CMKDocPageGroupView& group)
 {
     setCellViewBackground(group);
     const auto delegate = Delegate();
@@ -285,17 +285,17 @@ void CMKReadingFixedDocView::setNextReadingPageCellView(CMKDocPageGroupView& gro
         group.setSperatedImage(delegate->isShowWhiteSeperate());
     else
         group.removeSeperatedImageView();
+}
+
+void CMKReadingFixedDocView::setNextReadingPageCellView(CMKDocPageGroupView& group)
+{
+    PrepareCellView(group);
     CMKDocView::setNextReadingPageCellView(group);
 }
 
 void CMKReadingFixedDocView::setPreviousReadingPageCellView(CMKDocPageGroupView& group)
 {
-    setCellViewBackground(group);
-    const auto delegate = Delegate();
-    if (delegate && delegate->getDocStrategy() == 1)
-        group.setSperatedImage(delegate->isShowWhiteSeperate());
-    else
-        group.removeSeperatedImageView();
+    PrepareCellView(group);
     CMKDocView::setPreviousReadingPageCellView(group);
 }
 
@@ -479,15 +479,16 @@ void CMKReadingFixedDocView::ApplyPageLoad(CMKDocPageGroupView& group, CMKPageLo
             right->setDocPageData(job.load.right);
     }
     const auto delegate = Delegate();
+    PrepareCellView(group);
     if (delegate)
         delegate->setPageCellFrame(group);
     group.zoomToFitScale(Scale());
     group.setLayerZeroImageNow(job.load.leftImage, job.load.rightImage);
-    if (job.next)
-        setNextReadingPageCellView(group);
-    else
-        setPreviousReadingPageCellView(group);
     group.zoomToFitScale(Scale());
+    if (job.next)
+        CMKDocView::setNextReadingPageCellView(group);
+    else
+        CMKDocView::setPreviousReadingPageCellView(group);
 }
 
 void CMKReadingFixedDocView::loadNextPage(CMKDocPageGroupView& group, bool getData)

@@ -109,6 +109,9 @@ protected:
     friend struct CMKPageLoadJob;
     void ApplyPageLoad(CMKDocPageGroupView& group, CMKPageLoadJob& job);
     std::shared_ptr<CMKDocPageGroupView> NewNeighbourGroup();
+    // The page views' background and the column separator of a group about
+    // to be filled.
+    void PrepareCellView(CMKDocPageGroupView& group);
     // Whether a preload for the group is queued or running.
     bool IsLoading(const CMKDocPageGroupView& group) const;
     // The zoom factor, or 1 when it is not a usable one.

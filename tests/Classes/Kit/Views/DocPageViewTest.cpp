@@ -198,4 +198,4 @@ TEST(DocPageViewTest, StepsThroughAZoomedPage)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

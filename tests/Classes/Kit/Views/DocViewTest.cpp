@@ -173,4 +173,4 @@ TEST(DocViewTest, OffsetAnimationCount)
     (void)ended;
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -132,4 +132,4 @@ TEST(HostileSizeTest, GroupWithoutDescriptors)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

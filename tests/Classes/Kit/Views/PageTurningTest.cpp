@@ -268,4 +268,4 @@ TEST(PageTurningTest, FirstAndLastPage)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -198,4 +198,4 @@ TEST(ReadingViewTest, SpreadSnapshot)
     EXPECT_TRUE(SameColor(shot.PixelAt(int(pf::MidX(right)), int(pf::MidY(right))), PageColor(4)));
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -78,4 +78,4 @@ TEST(ReadingViewThreadsTest, ReleaseWaitsForTheRunningPreload)
     SUCCEED();
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
