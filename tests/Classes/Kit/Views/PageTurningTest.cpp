@@ -1,5 +1,6 @@
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 
+#include "ReadingViewGolden.h"
 #include "ReadingViewHarness.h"
 
 #include "Platform/Views/Animation.h"
@@ -47,6 +48,7 @@ TEST(PageTurningTest, SlideTurnsOnTheClock)
     EXPECT_EQ(h.view->Subviews().size(), 1u);
     const pf::CImage shot = h.Snapshot("slide-to-4");
     EXPECT_TRUE(SameColor(shot.PixelAt(384, 512), PageColor(4)));
+    EXPECT_TRUE(kitviews::MatchesGolden(shot, "slide-to-4"));
 
     // And back: the page just left becomes the cached next page.
     CMKDocPageGroupView* four = h.view->getCurrentReadingPageView();
@@ -243,6 +245,8 @@ TEST(PageTurningTest, SlideToANarrowPreviousPage)
     EXPECT_EQ(h.view->ContentOffset().x, 0);
     const pf::CImage shot = h.Snapshot("narrow-previous-2");
     EXPECT_TRUE(SameColor(shot.PixelAt(384, 512), PageColor(2)));
+    EXPECT_TRUE(SameColor(shot.PixelAt(100, 512), pf::CColor255{0, 0, 0, 0}));
+    EXPECT_TRUE(kitviews::MatchesGolden(shot, "narrow-previous-2"));
 }
 
 // At the ends nothing moves and the controller hears of the edge.

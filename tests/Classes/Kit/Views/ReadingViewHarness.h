@@ -163,9 +163,10 @@ public:
     void loadPageImages(CMKPageImageLoad& load) override
     {
         ++renders;
-        if (load.left)
+        // An empty side (page -1) has nothing to render.
+        if (load.left && load.left->nPageNumber() >= 1)
             load.leftImage = PageImage(load.left->nPageNumber(), ImageSize(*load.left));
-        if (load.right)
+        if (load.right && load.right->nPageNumber() >= 1)
             load.rightImage = PageImage(load.right->nPageNumber(), ImageSize(*load.right));
     }
     void setLightDegree(float degree) override { lightDegree = degree; }

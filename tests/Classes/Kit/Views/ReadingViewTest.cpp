@@ -1,5 +1,6 @@
 #include "Classes/Kit/Views/ReadingReflowDocView.h"
 
+#include "ReadingViewGolden.h"
 #include "ReadingViewHarness.h"
 
 #include <gtest/gtest.h>
@@ -184,18 +185,82 @@ TEST(ReadingViewTest, ReflowNeighboursAndLastPage)
     EXPECT_EQ(h.view->BackgroundColor(), pf::MakeColor(0.1, 0.2, 0.3));
 }
 
-// A two-page spread on screen: each half shows its page's colour.
+// Two-page spreads on screen: each half shows its page's colour; under
+// layout 3 page 1 stands alone on the right and the left slot stays empty.
 TEST(ReadingViewTest, SpreadSnapshot)
+{
+    const struct {
+        int layout, page, left, right;
+        const char* name;
+    } cases[] = {
+        {2, 3, 3, 4, "spread-3-4"},
+        {3, 1, 0, 1, "spread-first-page-alone"},
+        {3, 3, 2, 3, "spread-2-3"},
+    };
+    for (const auto& c : cases) {
+        CReadingViewHarness h;
+        h.Open(c.layout, c.page);
+        const pf::CImage shot = h.Snapshot(c.name);
+        ASSERT_TRUE(shot.IsValid());
+        const pf::CRect left =
+            h.view->getImageViewFirst()->ConvertRectTo(h.view->getImageViewFirst()->Bounds(), nullptr);
+        const pf::CRect right =
+            h.view->getImageViewSecond()->ConvertRectTo(h.view->getImageViewSecond()->Bounds(), nullptr);
+        const pf::CColor255 l = shot.PixelAt(int(pf::MidX(left)), int(pf::MidY(left)));
+        const pf::CColor255 r = shot.PixelAt(int(pf::MidX(right)), int(pf::MidY(right)));
+        if (c.left == 0) {
+            EXPECT_EQ(l.alpha, 0) << c.name;
+        } else {
+            EXPECT_TRUE(SameColor(l, PageColor(c.left))) << c.name;
+        }
+        EXPECT_TRUE(SameColor(r, PageColor(c.right))) << c.name;
+        EXPECT_TRUE(kitviews::MatchesGolden(shot, c.name));
+    }
+}
+
+// The scale at the end of a pinch: the pages and the group grow by it and
+// the pages are to be rendered at their new frames; an empty cache drops
+// the neighbours.
+TEST(ReadingViewTest, ViewScaleAndClearedCache)
 {
     CReadingViewHarness h;
     h.Open(2, 3);
-    const pf::CImage shot = h.Snapshot("spread-3-4");
-    ASSERT_TRUE(shot.IsValid());
-    const pf::CRect left = h.view->getImageViewFirst()->ConvertRectTo(h.view->getImageViewFirst()->Bounds(), nullptr);
-    const pf::CRect right =
-        h.view->getImageViewSecond()->ConvertRectTo(h.view->getImageViewSecond()->Bounds(), nullptr);
-    EXPECT_TRUE(SameColor(shot.PixelAt(int(pf::MidX(left)), int(pf::MidY(left))), PageColor(3)));
-    EXPECT_TRUE(SameColor(shot.PixelAt(int(pf::MidX(right)), int(pf::MidY(right))), PageColor(4)));
+    const pf::CRect left = h.view->getImageViewFirstRect();
+    const pf::CRect group = h.view->getCurrentReadingPageView()->Frame();
+    h.view->setViewScale(2);
+    EXPECT_EQ(h.view->getImageViewFirstRect(), pf::Integral(pf::MakeRect(left.origin.x * 2, left.origin.y * 2,
+                                                                         left.size.width * 2, left.size.height * 2)));
+    EXPECT_EQ(h.view->getImageViewFirst()->docPageData()->rcPage(), h.view->getImageViewFirstRect());
+    EXPECT_EQ(h.view->getCurrentReadingPageView()->Frame(),
+              pf::MakeRect(0, 0, group.size.width * 2, group.size.height * 2));
+    EXPECT_EQ(h.view->ContentSize(), pf::MakeSize(group.size.width * 2, group.size.height * 2));
+    ASSERT_TRUE(h.view->getNextPageView() && h.view->getPreviousPageView());
+    h.view->clearCachePages();
+    EXPECT_EQ(h.view->getNextPageView(), nullptr);
+    EXPECT_EQ(h.view->getPreviousPageView(), nullptr);
+    EXPECT_EQ(h.view->Subviews().size(), 1u);
+}
+
+// With the reversed direction the page cannot be dragged sideways before a
+// turn is committed.
+TEST(ReadingViewTest, ReversedDirectionLocksSidewaysDragging)
+{
+    const struct {
+        bool reverse, draggedEnd;
+        float x;
+    } cases[] = {{true, false, 0}, {true, true, 50}, {false, false, 50}};
+    for (const auto& c : cases) {
+        CReadingViewHarness h;
+        h.Settings().setBDirectionReverse(c.reverse);
+        h.controller->rawSizes = true;
+        h.controller->defaultSize = pf::MakeSize(1536, 2048);
+        h.Open(0, 3);
+        h.view->setLockedPosition();
+        h.view->SetContentOffset(pf::MakePoint(50, 7));
+        h.view->bDraggedEnd = c.draggedEnd;
+        h.view->disableHorizontalDragging();
+        EXPECT_EQ(h.view->ContentOffset(), pf::MakePoint(c.x, 7));
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID
