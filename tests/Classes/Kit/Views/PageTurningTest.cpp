@@ -157,26 +157,33 @@ TEST(PageTurningTest, CurlWithoutADirection)
     EXPECT_EQ(h.controller->updates, 1);
 }
 
-// The quarter rule: a drag showing exactly a quarter of the neighbour snaps
-// back, one point more turns; both ways.
+// The quarter rule: a drag showing exactly a quarter of the neighbour (a
+// quarter of the view past the 10-point gap) snaps back, one point more
+// turns; both ways, on both axes.
 TEST(PageTurningTest, DragQuarterRule)
 {
     const struct {
-        double dx;
+        EPaging paging;
+        double dx, dy;
         int page;
     } cases[] = {
-        {-202, 3}, {-203, 4}, {202, 3}, {203, 2}, {-5, 3},
+        {EPaging::kHorizontal, -202, 0, 3}, {EPaging::kHorizontal, -203, 0, 4}, {EPaging::kHorizontal, 202, 0, 3},
+        {EPaging::kHorizontal, 203, 0, 2},  {EPaging::kHorizontal, -5, 0, 3},   {EPaging::kVertical, 0, -266, 3},
+        {EPaging::kVertical, 0, -267, 4},   {EPaging::kVertical, 0, 266, 3},    {EPaging::kVertical, 0, 267, 2},
     };
     for (const auto& c : cases) {
         CReadingViewHarness h;
+        SetPaging(h, c.paging);
         h.controller->defaultSize = pf::MakeSize(768, 1024);
         h.Open(0, 3);
-        h.Touch().Drag(pf::MakePoint(400, 500), pf::MakePoint(400 + c.dx, 500), 0.4);
+        const pf::CPoint from = pf::MakePoint(400, c.dy < 0 ? 700 : 300);
+        h.Touch().Drag(from, pf::MakePoint(from.x + c.dx, from.y + c.dy), 0.4);
         h.Wait(1.0);
-        EXPECT_EQ(h.controller->currentPage, c.page) << "drag " << c.dx;
+        const std::string what = "drag " + std::to_string(c.dx) + "," + std::to_string(c.dy);
+        EXPECT_EQ(h.controller->currentPage, c.page) << what;
         EXPECT_EQ(h.view->getOffsestCount(), 0);
-        EXPECT_EQ(h.view->ContentOffset().x, 0) << "drag " << c.dx;
-        EXPECT_EQ(h.view->Subviews().size(), 1u) << "drag " << c.dx;
+        EXPECT_EQ(h.view->ContentOffset(), pf::MakePoint(0, 0)) << what;
+        EXPECT_EQ(h.view->Subviews().size(), 1u) << what;
     }
 }
 
