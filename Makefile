@@ -79,7 +79,8 @@ fuzz: fuzz-configure
 # Only the engine libraries and the threads test are built, instrumented; any
 # report of the sanitizer fails the run. The platform's notification centre,
 # run loop, queues and defaults run there too, and covers drawn on two
-# threads while the main loop drives a window (GLib's slices from malloc, and
+# threads while the main loop drives a window, and the reading views'
+# preloads while the main loop turns pages (GLib's slices from malloc, and
 # tests/tsan-suppressions.txt for the text and drawing libraries the
 # sanitizer cannot see into).
 tsan: deps
@@ -95,6 +96,10 @@ tsan: deps
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
 	  ./test_Platform_Views --gtest_filter='ViewThreads*'
+	@cmake --build $(TSAN_BUILD) --target test_Classes_Kit -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
+	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
+	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*'
 
 # The unit tests (every suite but the real-document ones) built with
 # -fsanitize=address and run with its leak checker on: an error or a leak

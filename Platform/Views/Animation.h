@@ -27,7 +27,14 @@ struct CTransition {
     std::string type;
     double duration = 0;
     float endProgress = 1;
+    // The side the transition comes from: kTransitionFromRight and its
+    // siblings, or empty for the type's own.
+    std::string subtype;
 };
+constexpr const char* kTransitionFromRight = "fromRight";
+constexpr const char* kTransitionFromLeft = "fromLeft";
+constexpr const char* kTransitionFromTop = "fromTop";
+constexpr const char* kTransitionFromBottom = "fromBottom";
 void AddTransition(const std::shared_ptr<CView>& view, const CTransition& transition,
                    std::function<void(bool finished)> didStop = {});
 // The transition running on the view, or an empty type when none is.

@@ -110,6 +110,7 @@ CPoint CScrollView::Clamped(const CPoint& offset) const
 
 void CScrollView::SetContentOffset(const CPoint& offset, bool animated)
 {
+    ++m_offsetSets;
     const CRect b = Bounds();
     if (!(offset == b.origin)) {
         SetBounds(CRect{offset, b.size});
@@ -151,6 +152,8 @@ void CScrollView::Panned(CGestureRecognizer& pan)
     switch (pan.State()) {
     case EGestureState::kBegan:
         m_dragging = true;
+        m_panOffset = ContentOffset();
+        m_panShift = CPoint{};
             if (d) {
             d->WillBeginDragging(*this);
         }
@@ -158,12 +161,19 @@ void CScrollView::Panned(CGestureRecognizer& pan)
     case EGestureState::kChanged: {
         // The pan's points are in the scrolled bounds, so its translation
         // holds the scroll made so far: the finger moved t less that.
+        // Offsets someone else set during the drag (a delegate placing
+        // content beside) moved the bounds under the finger too: that part
+        // of t is not the finger's, and those offsets stand.
         const CPoint t = p->Translation();
         const CPoint now = ContentOffset();
-        CPoint target = MakePoint(double(now.x) - t.x, double(now.y) - t.y);
+        m_panShift = MakePoint(double(m_panShift.x) + now.x - m_panOffset.x,
+                               double(m_panShift.y) + now.y - m_panOffset.y);
+        CPoint target = MakePoint(double(now.x) - (double(t.x) - m_panShift.x),
+                                  double(now.y) - (double(t.y) - m_panShift.y));
         if (!bounces) {
             target = Clamped(target);
         }
+        m_panOffset = target;
         SetContentOffset(target);
         break;
     }
@@ -204,6 +214,9 @@ void CScrollView::Panned(CGestureRecognizer& pan)
         }
         const bool moves = !(settle == ContentOffset());
         const bool decelerates = thrown && moves;
+        // A delegate that sets the offset itself as the drag ends, or as
+        // the glide begins, stops the content there: its offset stands.
+        const uint64_t sets = m_offsetSets;
         if (d) {
             d->DidEndDragging(*this, decelerates);
         }
@@ -212,7 +225,9 @@ void CScrollView::Panned(CGestureRecognizer& pan)
             if (d) {
                 d->WillBeginDecelerating(*this);
             }
-            SetContentOffset(settle);
+            if (m_offsetSets == sets) {
+                SetContentOffset(settle);
+            }
             auto end = [weak = weak_from_this()] {
                 if (auto self = std::static_pointer_cast<CScrollView>(weak.lock())) {
                     self->m_decelerating = false;
@@ -226,7 +241,7 @@ void CScrollView::Panned(CGestureRecognizer& pan)
             } else {
                 end();
             }
-        } else if (moves) {
+        } else if (moves && m_offsetSets == sets) {
             SetContentOffset(settle, true);
         }
         break;

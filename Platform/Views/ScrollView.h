@@ -6,6 +6,7 @@
 #include "Platform/Views/Gestures.h"
 #include "Platform/Views/View.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace pf {
@@ -56,7 +57,8 @@ public:
 
     CPoint ContentOffset() const { return Bounds().origin; }
     // Tells the delegate it scrolled when the offset changes; animated, the
-    // end of the animation follows on the clock.
+    // end of the animation follows on the clock. Set by the delegate as a
+    // drag ends or a glide begins, the offset stops the content there.
     void SetContentOffset(const CPoint& offset, bool animated = false);
     CSize ContentSize() const { return m_contentSize; }
     void SetContentSize(const CSize& size) { m_contentSize = size; }
@@ -118,6 +120,13 @@ private:
     bool m_decelerating = false;
     bool m_zooming = false;
     float m_pinchStartScale = 1;
+    // Counts SetContentOffset calls, so a drag's end sees whether its
+    // delegate placed the content.
+    uint64_t m_offsetSets = 0;
+    // The offset the pan's last step set, and what others moved the
+    // offset by since the drag began.
+    CPoint m_panOffset;
+    CPoint m_panShift;
 };
 
 } // namespace pf

@@ -53,18 +53,20 @@ TEST_F(AnimationTest, EndValuesAtOnceCompletionAfterDelayAndDuration)
 TEST_F(AnimationTest, ReplacedTransitionStopsUnfinished)
 {
     ViewPtr page = CView::Create(MakeRect(0, 0, 10, 10));
-    AddTransition(page, {"pageCurl", 0.5, 0.65f}, [&](bool finished) { Note(finished ? "curl done" : "curl cut"); });
+    AddTransition(page, {"pageCurl", 0.5, 0.65f, kTransitionFromLeft},
+                  [&](bool finished) { Note(finished ? "curl done" : "curl cut"); });
     EXPECT_EQ(RunningTransition(page.get()).type, "pageCurl");
     EXPECT_FLOAT_EQ(RunningTransition(page.get()).endProgress, 0.65f);
+    EXPECT_EQ(RunningTransition(page.get()).subtype, kTransitionFromLeft);
     clock.Advance(0.2);
-    AddTransition(page, {"rippleEffect", 1.0, 1}, [&](bool finished) { Note(finished ? "ripple done" : "ripple cut"); });
+    AddTransition(page, {"rippleEffect", 1.0, 1, ""}, [&](bool finished) { Note(finished ? "ripple done" : "ripple cut"); });
     clock.Advance(2);
     EXPECT_EQ(events, (std::vector<std::string>{"curl cut@200", "ripple done@1200"}));
     EXPECT_EQ(RunningTransition(page.get()).type, "");
 
     // A view that goes mid-transition hears nothing.
     ViewPtr brief = CView::Create();
-    AddTransition(brief, {"pageCurl", 0.5, 1}, [&](bool) { Note("brief"); });
+    AddTransition(brief, {"pageCurl", 0.5, 1, ""}, [&](bool) { Note("brief"); });
     brief.reset();
     clock.Advance(1);
     EXPECT_EQ(events.size(), 2u);

@@ -121,6 +121,43 @@ TEST_F(ScrollViewTest, EdgesBounceBackOrHold)
     EXPECT_EQ(scroll->MaximumOffset(), MakePoint(0, 620));
 }
 
+// A delegate that places content above while the finger drags past the
+// top keeps its offset: the drag goes on from there. One that places the
+// content as the finger lifts keeps that too (no bounce back).
+class CPlacingDelegate : public IScrollViewDelegate {
+public:
+    bool placed = false;
+    bool placeOnEnd = false;
+    int animationEnds = 0;
+    void DidScroll(CScrollView& s) override
+    {
+        if (!placed && s.ContentOffset().y < 0) {
+            placed = true;
+            s.SetContentOffset(MakePoint(0, s.ContentOffset().y + 100));
+        }
+    }
+    void DidEndDragging(CScrollView& s, bool) override
+    {
+        if (placeOnEnd)
+            s.SetContentOffset(MakePoint(0, 5));
+    }
+    void DidEndScrollingAnimation(CScrollView&) override { ++animationEnds; }
+};
+
+TEST_F(ScrollViewTest, OffsetsTheDelegateSetsDuringADragStand)
+{
+    auto placing = std::make_shared<CPlacingDelegate>();
+    scroll->SetDelegate(placing);
+    Drag(MakePoint(100, 100), MakePoint(100, 200), 4);
+    EXPECT_TRUE(placing->placed);
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(0, 0));
+    placing->placeOnEnd = true;
+    Drag(MakePoint(100, 100), MakePoint(100, 200), 2);
+    clock.Advance(1);
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(0, 5));
+    EXPECT_EQ(placing->animationEnds, 0);
+}
+
 TEST_F(ScrollViewTest, PagingSettlesOnTheNearestPage)
 {
     scroll->pagingEnabled = true;
