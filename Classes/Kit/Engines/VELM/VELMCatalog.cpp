@@ -8,10 +8,14 @@
 
 namespace {
 
-constexpr int kGotoKind = 1;
-enum : int32_t { kDestXYZ = 1, kDestFitH = 3, kDestFitV = 4, kDestFitR = 5 };
+constexpr int kCatalogGotoKind = 1;
+// Destination types whose point the entry keeps.
+constexpr int32_t kCatalogDestXYZ = 1;
+constexpr int32_t kCatalogDestFitH = 3;
+constexpr int32_t kCatalogDestFitV = 4;
+constexpr int32_t kCatalogDestFitR = 5;
 
-std::u16string TitleOf(const IXEKOutlineElem* entry)
+std::u16string CatalogTitleOf(const IXEKOutlineElem* entry)
 {
     const wchar_t* title = entry->GetTitle();
     return title != nullptr ? pf::FromWide(title) : std::u16string();
@@ -27,7 +31,7 @@ bool CMKReadVelmGotoAction(const IXEKOutlineElem* entry, CMKVelmGotoAction* out)
         return false;
     const IXEKAction* action = actions->GetAction(0);
     IXEKActionOperation* operation = action != nullptr ? action->GetOperation(0) : nullptr;
-    if (operation == nullptr || operation->GetKind() != kGotoKind)
+    if (operation == nullptr || operation->GetKind() != kCatalogGotoKind)
         return false;
     const auto* dest = static_cast<IXEKGotoAction*>(operation->QueryInterface(kXEKIIDGotoAction));
     if (dest == nullptr)
@@ -89,18 +93,18 @@ pf::CValue CMKVELMCatalog::GetOutlineFromNode(const IXEKOutlineElem* entry, int 
     if (entry == nullptr)
         return {};
     pf::CValue dictionary = pf::CValue::Dictionary();
-    auto title = std::make_shared<const std::u16string>(TitleOf(entry));
+    auto title = std::make_shared<const std::u16string>(CatalogTitleOf(entry));
     dictionary.Set(u"title", pf::CValue::Text(*title));
     CMKVelmGotoAction dest;
     if (CMKReadVelmGotoAction(entry, &dest)) {
         dictionary.Set(u"page", pf::CValue::Integer(dest.PageNum));
         double x = 0, y = 0;
-        if (dest.DestType == kDestXYZ || dest.DestType == kDestFitR) {
+        if (dest.DestType == kCatalogDestXYZ || dest.DestType == kCatalogDestFitR) {
             x = dest.LeftPos;
             y = dest.TopPos;
-        } else if (dest.DestType == kDestFitH) {
+        } else if (dest.DestType == kCatalogDestFitH) {
             y = dest.TopPos;
-        } else if (dest.DestType == kDestFitV) {
+        } else if (dest.DestType == kCatalogDestFitV) {
             x = dest.LeftPos;
         }
         dictionary.Set(u"xpos", pf::CValue::Real(x));

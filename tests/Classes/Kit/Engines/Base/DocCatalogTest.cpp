@@ -184,4 +184,4 @@ TEST(DocCatalogTest, CloseRightAfterTheRequest)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -360,4 +360,4 @@ TEST(DocEngineTest, Utf8CopyFitsAnyText)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

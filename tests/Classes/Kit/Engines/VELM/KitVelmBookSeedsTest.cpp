@@ -53,4 +53,4 @@ TEST(KitVelmBookSeedsTest, SeedsReachTheOpen)
     EXPECT_EQ(protectedOpened, 1);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

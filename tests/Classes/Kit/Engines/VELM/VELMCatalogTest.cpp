@@ -174,4 +174,4 @@ TEST_F(VELMCatalogTest, CloseWhileTheCatalogBuilds)
     EXPECT_EQ(CMKDocEngine::openDocumentCount(), before);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -328,4 +328,4 @@ TEST_F(VELMEngineTest, MediaUnderAPoint)
     EXPECT_FALSE(engine->isParsedPage(1));
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
