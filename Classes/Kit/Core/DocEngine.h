@@ -256,5 +256,7 @@ private:
     std::mutex m_catalogBuild;
     // Catalog threads started and not yet ended, and a close under way.
     std::atomic<int> m_catalogThreads{0};
+    std::mutex m_catalogEnded;
+    std::condition_variable m_catalogEndedSignal;
     std::atomic<bool> m_closingCatalog{false};
 };

@@ -13,14 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace {
 
 // How often a close looks whether the catalog threads have ended.
 constexpr double kCatalogPollSeconds = 0.1;
-// How long a close looks without sleeping first.
-constexpr int kCatalogSpinMilliseconds = 5;
+// How long a close waits to hear the thread end before it polls.
+constexpr int kCatalogWaitMilliseconds = 50;
 
 } // namespace
 
@@ -234,8 +233,11 @@ void CMKDocEngine::performOutlineInBackground()
     pf::DetachThread([this] {
         getOutlineInBackground();
         // The last touch of the engine: a close waiting on the count may
-        // destroy it at once.
+        // destroy it once the lock is free, and it cannot take the lock
+        // before the signal is given.
+        const std::lock_guard<std::mutex> hold(m_catalogEnded);
         m_catalogThreads.fetch_sub(1);
+        m_catalogEndedSignal.notify_all();
     });
 }
 
@@ -268,14 +270,19 @@ void CMKDocEngine::stopCatalogThreads()
     m_closingCatalog.store(true);
     if (const std::shared_ptr<CMKDocCatalog> catalog = getDocCatalog(); catalog != nullptr)
         catalog->generateCatalogEnd();
-    // A stopped catalog ends after the entry it is on: a close mostly finds
-    // the thread gone within moments, and polls only for one that is slow
+    // A stopped catalog ends after the entry it is on: a close mostly hears
+    // the thread end within moments, and polls only for one that is slow
     // to end.
-    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCatalogSpinMilliseconds);
-    while (m_catalogThreads.load() > 0 && std::chrono::steady_clock::now() < spinUntil)
-        std::this_thread::yield();
+    {
+        std::unique_lock<std::mutex> hold(m_catalogEnded);
+        m_catalogEndedSignal.wait_for(hold, std::chrono::milliseconds(kCatalogWaitMilliseconds),
+                                      [this] { return m_catalogThreads.load() == 0; });
+    }
     while (m_catalogThreads.load() > 0)
         pf::SleepFor(kCatalogPollSeconds);
+    // The thread's last step holds this lock: once it is free the thread
+    // touches the engine no more.
+    { const std::lock_guard<std::mutex> ended(m_catalogEnded); }
     setCatalog(nullptr);
 }
 

@@ -135,6 +135,11 @@ int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path, const std::o
         result = kMKOpened;
     }
     getFitReadingMode();
+    // A book that holds its package counts as open until its close, the
+    // cover and information engine's too: the engines are not stopped under
+    // it.
+    if (_pXEKFile != nullptr)
+        countOpenDocument();
     if (isPreOpenBook())
         return result;
     setEnableAnnotation(getIsAnnotation());
@@ -152,7 +157,6 @@ int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path, const std::o
     if (_pXEKFile == nullptr)
         return kMKOpenFailed;
     commonOpenSteps(path, code);
-    countOpenDocument();
     // The base answers opened whatever happened: the result is this open's.
     return result;
 }

@@ -137,6 +137,32 @@ TEST_F(VELMEngineTest, OpensBuilderBooks)
     }
 }
 
+// An engine opened only for the cover and information stops after the
+// reading mode: no annotation store, no bookmarks; it still holds the
+// package until its close.
+TEST_F(VELMEngineTest, PreOpenReadsInformationOnly)
+{
+    VelmBookSpec spec;
+    spec.documents[0].title = L"Cover Only";
+    spec.documents[0].pages = 2;
+    const std::u16string path = m_engines.Write(spec, "preopen");
+    const int before = CMKDocEngine::openDocumentCount();
+    CMKVELMEngine engine;
+    engine.setIsPreOpenBook(true);
+    ASSERT_EQ(engine.openBookfromPath(path), kMKOpened);
+    EXPECT_FALSE(engine.enableAnnotation());
+    EXPECT_EQ(engine.annotation(), nullptr);
+    EXPECT_FALSE(engine.filePath().has_value());
+    EXPECT_EQ(CMKDocEngine::openDocumentCount(), before + 1);
+    const pf::CValue info = pf::CValue::Dictionary();
+    engine.getDocInfo(info);
+    EXPECT_EQ(info.Get(u"title").AsText(), u"Cover Only");
+    EXPECT_TRUE(engine.getCoverData().empty());
+    EXPECT_FALSE(engine.getCover().IsValid());
+    engine.closeBook();
+    EXPECT_EQ(CMKDocEngine::openDocumentCount(), before);
+}
+
 TEST_F(VELMEngineTest, PasswordsAndFailedOpens)
 {
     VelmBookSpec spec;
