@@ -91,6 +91,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_text_unit", VelmTextUnitSeeds},
         {"velm_font_data", VelmFontDataSeeds},
         {"velm_book", VelmBookSeeds},
+        {"kit_velm_book", VelmBookSeeds},
         {"velm_animation", VelmAnimationSeeds},
         {"velm_reflow_items", VelmReflowItemsSeeds},
         {"txt_render", TxtRenderSeeds},

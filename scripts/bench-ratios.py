@@ -15,8 +15,10 @@ def split(name):
     # Pairs timed by the wall clock (work done in child processes) carry a
     # "real_time" component; it is not part of the pair's name.
     # Fixed iteration counts ("iterations:3") are settings, not names either.
+    # A pair that measures something other than time (PdfRenderPeak: peak
+    # memory) reports it as manual time, compared as the wall clock is.
     parts = [p for p in name.split("/")
-             if p != "real_time" and not p.startswith(("iterations:", "repeats:"))]
+             if p not in ("real_time", "manual_time") and not p.startswith(("iterations:", "repeats:"))]
     for i, p in enumerate(parts):
         if p in ("ours", "ref"):
             return "/".join(parts[:i] + parts[i + 1:]), p
@@ -33,7 +35,7 @@ def main(path):
         key, side = split(b["name"])
         if key is None:
             continue
-        clock = "real_time" if "/real_time" in b["name"] else "cpu_time"
+        clock = "real_time" if "/real_time" in b["name"] or "/manual_time" in b["name"] else "cpu_time"
         sides = pairs.setdefault(key, {})
         if b.get("error_occurred"):
             sides[side] = None

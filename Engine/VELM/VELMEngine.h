@@ -19,6 +19,7 @@
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/XEKInterface.h"
 #include "Engine/VELM/Interactive/IXEKAction.h"
+#include "Engine/VELM/PageContent/Units/IXEKMedia.h"
 #include "Engine/VELM/Security/SegmentInfo.h"
 #include "Engine/VELM/Structure/IXEKReflowPaginator.h"
 #include "Engine/VELM/Structure/IXEKStructureDoc.h"

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Text.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -23,6 +24,24 @@ wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text)
 }
 
 void CMKDocEngine::deallocWChar(wchar_t* text) { delete[] text; }
+
+char* CMKDocEngine::allocCharWithString(std::u16string_view text, size_t* byteLength)
+{
+    // Sized by the UTF-8 form itself: a character of the text may take up
+    // to three bytes for its one UTF-16 unit, so the text's length is not
+    // enough for a password of Chinese characters.
+    const std::string utf8 = pf::ToUTF8(text);
+    char* out = new (std::nothrow) char[utf8.size() + 1];
+    if (out == nullptr)
+        return nullptr;
+    std::memcpy(out, utf8.data(), utf8.size());
+    out[utf8.size()] = '\0';
+    if (byteLength != nullptr)
+        *byteLength = utf8.size();
+    return out;
+}
+
+void CMKDocEngine::deallocChar(char* text) { delete[] text; }
 
 void CMKDocEngine::documentOpened() { gOpenDocuments.fetch_add(1); }
 

@@ -169,12 +169,19 @@ void CDPKParser::Open(CDPKByteStream* stream, int cacheStreams)
     }
 }
 
+void CDPKParser::DropDecodedObjStms()
+{
+    m_decodedObjStms.clear();
+    m_decodedObjStmOrder.clear();
+    m_decodedObjStmBytes = 0;
+}
+
 void CDPKParser::Release()
 {
     // Values may hold windows on the file and pool names: they go first.
     m_table.clear();
     m_table.shrink_to_fit();
-    m_parsedObjStms.clear();
+    DropDecodedObjStms();
     m_size = 0;
     m_linearizationDict.Drop();
     m_trailer.Drop();
@@ -239,7 +246,7 @@ void CDPKParser::Parse(CDPKByteStream* stream, int cacheStreams)
         }
         if (!m_ok) {
             m_table.clear();
-            m_parsedObjStms.clear();
+            DropDecodedObjStms();
             m_size = 0;
             m_ok = Reconstruct();
         }
@@ -247,7 +254,7 @@ void CDPKParser::Parse(CDPKByteStream* stream, int cacheStreams)
         // A trailer without Root may have named a Size: the rebuilt table
         // has its own.
         m_table.clear();
-        m_parsedObjStms.clear();
+        DropDecodedObjStms();
         m_size = 0;
         m_ok = Reconstruct();
     }
@@ -597,7 +604,7 @@ void CDPKParser::DropObjectsLoadedBeforeDecryption()
         if (int(i) != keep)
             m_table[i].cached.SetNone();
     }
-    m_parsedObjStms.clear();
+    DropDecodedObjStms();
 }
 
 bool CDPKParser::IsStreamEncrypted(const CDPKDict& dictionary)

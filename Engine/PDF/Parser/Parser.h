@@ -19,7 +19,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,18 @@ struct DPKXrefEntry {
     CDPKValue cached;
 };
 
+// An object stream's decoded data as the parser keeps it for the objects
+// asked for from it.
+struct DPKDecodedObjStm {
+    int32_t stream = -1;
+    // Where the objects start in bytes (First).
+    int32_t first = 0;
+    // Offset (from first) and object number of each object, in the order
+    // the stream lists them.
+    std::vector<int32_t> pairs;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
+
 class CDPKParser : public CDPKObjectOwner {
 public:
     // Entries 1-9 of the filter-id table, one per filter id that may be
@@ -86,6 +101,13 @@ public:
     // are null and the rest of the document is unaffected.
     static constexpr int64_t kObjStmDecodeFactor = 64;
     static constexpr int64_t kMaxObjStmDecoded = int64_t(256) << 20;
+    // Decoded object streams kept for later requests: at most this many,
+    // together at most kDecodedObjStmBudget bytes. Writers spread the
+    // objects of a page over many streams, so a walk in number order comes
+    // back to most streams long after it first read them. A stream larger than the
+    // budget has all its objects parsed at once instead.
+    static constexpr size_t kDecodedObjStms = 1024;
+    static constexpr size_t kDecodedObjStmBudget = size_t(8) << 20;
 
     CDPKParser();
     CDPKParser(const CDPKParser&) = delete;
@@ -236,17 +258,28 @@ private:
     bool ReadXrefStreamEntries();
     bool LoadObjectStream(int32_t number);
     bool ReadObjStmOffsets(int32_t n, CDPKObjectParser& parser, std::vector<int32_t>& pairs);
-    // cut, when given, turns true once the data ran into the decode bound;
-    // from then on an object is kept only when the next one's offset (from
-    // First) is at most wholeBelow, and reading stops (false) at the first
-    // that may be incomplete.
-    // wanted is the object asked for: it goes into the table, the others
-    // of the stream aside (below); -1 puts every object into the table.
-    bool StoreObjStmObjects(int32_t stream, int32_t n, const std::vector<int32_t>& pairs, CDPKObjectParser& parser,
-                            const bool* cut = nullptr, int64_t wholeBelow = 0, int32_t wanted = -1);
-    // Moves object number of object stream `stream` from the objects set
-    // aside into the table; false when it is not there.
-    bool TakeParsedObject(int32_t stream, int32_t number);
+    // The decoded bytes of object stream k read into memory (at most the
+    // decode bound) with its object numbers and offsets; false when k is no
+    // usable object stream. cut turns true when the data ran into the bound.
+    bool DecodeObjStm(int32_t k, DPKDecodedObjStm& out, bool& cut);
+    // The index of number among stm's objects; SIZE_MAX when not listed.
+    static size_t ObjStmIndexOf(const DPKDecodedObjStm& stm, int32_t number);
+    // Object i of a decoded stream parsed from its offset into value; false
+    // when the data does not hold it.
+    bool ParseObjStmObject(const DPKDecodedObjStm& stm, size_t i, CDPKValue& value);
+    // Stores object i of stream stm into the table when its entry still
+    // waits for it: the parsed value, or null when the data does not hold
+    // it (so that asking again does not decode the stream again).
+    void StoreObjStmObject(const DPKDecodedObjStm& stm, size_t i);
+    // Every object of a stream into the table: the objects of a stream cut
+    // by the decode bound (whole objects parsed, the others null), or of one
+    // too large to keep its bytes.
+    void StoreAllObjStmObjects(const DPKDecodedObjStm& stm, bool cut);
+    // Keeps stm's bytes for the objects of it asked for later, dropping the
+    // oldest kept streams beyond the budget.
+    void KeepDecodedObjStm(DPKDecodedObjStm&& stm);
+    // Forgets every decoded stream kept (a table rebuilt, a password taken).
+    void DropDecodedObjStms();
     // The most decoded bytes one object stream may give.
     int64_t ObjStmDecodeLimit() const;
 
@@ -297,18 +330,17 @@ private:
     int32_t m_streamStart = 0;
     int32_t m_startXref = 0;
     std::vector<DPKXrefEntry> m_table;
-    // The objects of the last few object streams read that nobody asked
-    // for yet, most recent stream last. Reading a stream parses all its
-    // objects, but only those asked for stay in the table: a walk over the
-    // objects of one stream still reads it once, while a file of hundreds of
-    // streams (a page-tree walk touches most of them) is not held parsed
+    // The decoded bytes of the last object streams read, by stream number.
+    // Only the objects asked for are parsed, each from its offset, and only
+    // they stay in the table: a walk over every object of a file whose
+    // numbers alternate between streams parses each object once and decodes
+    // a stream again only after it left this list, while a file of hundreds
+    // of streams (a page-tree walk touches most of them) is not held parsed
     // whole in memory.
-    struct DPKParsedObjStm {
-        int32_t stream = -1;
-        std::vector<std::pair<int32_t, CDPKValue>> objects;
-    };
-    static constexpr size_t kParsedObjStms = 8;
-    std::vector<DPKParsedObjStm> m_parsedObjStms;
+    std::unordered_map<int32_t, DPKDecodedObjStm> m_decodedObjStms;
+    // Their stream numbers, oldest first.
+    std::deque<int32_t> m_decodedObjStmOrder;
+    size_t m_decodedObjStmBytes = 0;
     int32_t m_size = 0;
     int32_t m_rootNumber = 0;
     int32_t m_rootGeneration = 0;

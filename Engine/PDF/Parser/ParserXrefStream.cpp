@@ -1,9 +1,12 @@
 // The file parser's cross-reference streams (Type XRef) and object streams
 // (Type ObjStm): entries read from a stream's decoded rows into the table,
-// and the objects of an object stream stored in the table the first time
-// one of them is asked for.
+// and the objects of an object stream parsed from its decoded bytes into the
+// table as they are asked for.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <set>
 #include <utility>
@@ -122,6 +125,78 @@ private:
     int64_t m_given = 0;
     bool m_cut = false;
 };
+
+// The decoded bytes of an object stream as a byte stream, starting at one
+// object's offset: the lexer reads an object of the stream from there. The
+// bytes are shared with the parser's list of decoded streams.
+class CObjStmBytes final : public CDPKByteStream {
+public:
+    static CObjStmBytes* Create(const std::shared_ptr<const std::vector<uint8_t>>& bytes, size_t start)
+    {
+        return new (std::nothrow) CObjStmBytes(bytes, start);
+    }
+
+    void Reset() override { m_at = m_start; }
+    void ResetSmall() override { Reset(); }
+    void Restore() override {}
+    int NextByte() override { return m_at < m_size ? m_data[m_at++] : -1; }
+    int NextByteSmall() override { return NextByte(); }
+    int PeekByte() override { return m_at < m_size ? m_data[m_at] : -1; }
+    void SkipByte() override
+    {
+        if (m_at < m_size)
+            ++m_at;
+    }
+    int32_t Tell() override { return int32_t(m_at); }
+    void Seek(int32_t position) override { m_at = std::min(size_t(std::max(position, 0)), m_size); }
+    bool AtEnd() override { return m_at >= m_size; }
+    int32_t GetLength() override { return int32_t(m_size); }
+    int Read(void* buffer, int32_t n, int32_t* count) override
+    {
+        const size_t take = n > 0 ? std::min(size_t(n), m_size - m_at) : 0;
+        if (take > 0)
+            std::memcpy(buffer, m_data + m_at, take);
+        m_at += take;
+        if (count != nullptr)
+            *count = int32_t(take);
+        return n > 0 && take == size_t(n) ? 1 : 0;
+    }
+    int ReadSmall(void* buffer, int32_t n, int32_t* count) override { return Read(buffer, n, count); }
+    CDPKByteStream* GetBaseStream() override { return this; }
+    // Bytes held in memory: no file window, no filter to undo.
+    int GetStreamType() override { return kDPKStreamEmpty; }
+    bool FillBuffer() override { return m_at < m_size; }
+    bool FillSmall() override { return m_at < m_size; }
+
+private:
+    CObjStmBytes(const std::shared_ptr<const std::vector<uint8_t>>& bytes, size_t start)
+        : m_bytes(bytes), m_data(bytes->data()), m_size(bytes->size()), m_start(std::min(start, m_size)), m_at(m_start)
+    {
+    }
+    ~CObjStmBytes() override = default;
+
+    std::shared_ptr<const std::vector<uint8_t>> m_bytes;
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_start;
+    size_t m_at;
+};
+
+// Reads source from its start to its end into bytes.
+void ReadWhole(CDPKByteStream& source, std::vector<uint8_t>& bytes)
+{
+    uint8_t piece[16384];
+    source.Reset();
+    for (;;) {
+        int32_t got = 0;
+        source.Read(piece, int32_t(sizeof piece), &got);
+        if (got <= 0)
+            break;
+        bytes.insert(bytes.end(), piece, piece + got);
+    }
+    source.Restore();
+    bytes.shrink_to_fit();
+}
 
 } // namespace
 
@@ -338,8 +413,32 @@ bool CDPKParser::LoadObjectStream(int32_t number)
     const int32_t k = m_table[size_t(number)].number;
     if (k < 0 || k >= TableLimit())
         return false;
-    if (TakeParsedObject(k, number))
+    const auto kept = m_decodedObjStms.find(k);
+    if (kept != m_decodedObjStms.end()) {
+        // Parsing cannot reach another object stream: the entry stays.
+        StoreObjStmObject(kept->second, ObjStmIndexOf(kept->second, number));
         return true;
+    }
+    DPKDecodedObjStm stm;
+    bool cut = false;
+    const bool decoded = DecodeObjStm(k, stm, cut);
+    // Past the bound, or too large to keep: every object of the stream goes
+    // into the table now (the ones past the bound as null), so that asking
+    // for the others does not decode the stream again.
+    if (cut || (decoded && stm.bytes->size() > kDecodedObjStmBudget)) {
+        StoreAllObjStmObjects(stm, cut);
+        return decoded && !cut;
+    }
+    if (!decoded)
+        return false;
+    StoreObjStmObject(stm, ObjStmIndexOf(stm, number));
+    KeepDecodedObjStm(std::move(stm));
+    return true;
+}
+
+bool CDPKParser::DecodeObjStm(int32_t k, DPKDecodedObjStm& out, bool& cut)
+{
+    cut = false;
     CDPKValue s;
     LoadObject(s, k, m_table[size_t(k)].generation);
     const CDPKDict* dict = StreamDict(s);
@@ -354,39 +453,105 @@ bool CDPKParser::LoadObjectStream(int32_t number)
     CStreamHold decoded{static_cast<CDPKStream*>(s.GetObject())->OpenDecoded()};
     if (decoded.stream == nullptr)
         return false;
-    const int64_t limit = ObjStmDecodeLimit();
-    auto* bounded = new (std::nothrow) CBoundedStream(decoded.stream, limit);
+    auto* bounded = new (std::nothrow) CBoundedStream(decoded.stream, ObjStmDecodeLimit());
     if (bounded == nullptr)
         return false;
     CStreamHold hold{bounded};
     bounded->AddRef();
-    CDPKSyntaxReader reader(*this, bounded);
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    ReadWhole(*bounded, *bytes);
+    cut = bounded->WasCut();
+    out.stream = k;
+    out.first = first.GetInteger();
+    out.bytes = bytes;
+    CDPKSyntaxReader reader(*this, CObjStmBytes::Create(bytes, 0));
+    return reader.IsOpen() && ReadObjStmOffsets(count.GetInteger(), reader.Objects(), out.pairs);
+}
+
+size_t CDPKParser::ObjStmIndexOf(const DPKDecodedObjStm& stm, int32_t number)
+{
+    // A number listed twice is the first one's.
+    for (size_t i = 1; i < stm.pairs.size(); i += 2) {
+        if (stm.pairs[i] == number)
+            return i / 2;
+    }
+    return SIZE_MAX;
+}
+
+bool CDPKParser::ParseObjStmObject(const DPKDecodedObjStm& stm, size_t i, CDPKValue& value)
+{
+    if (stm.bytes == nullptr || 2 * i + 1 >= stm.pairs.size())
+        return false;
+    const int64_t at = int64_t(stm.first) + stm.pairs[2 * i];
+    if (stm.first < 0 || stm.pairs[2 * i] < 0 || at >= int64_t(stm.bytes->size()))
+        return false;
+    CDPKSyntaxReader reader(*this, CObjStmBytes::Create(stm.bytes, size_t(at)));
     if (!reader.IsOpen())
         return false;
-    std::vector<int32_t> pairs;
-    const bool read = ReadObjStmOffsets(count.GetInteger(), reader.Objects(), pairs) &&
-                      StoreObjStmObjects(k, count.GetInteger(), pairs, reader.Objects(), bounded->CutFlag(),
-                                         limit - first.GetInteger(), number);
-    if (!bounded->WasCut())
-        return read;
-    // The whole objects read before the bound go into the table: the ones
-    // after them become null below.
-    if (!m_parsedObjStms.empty() && m_parsedObjStms.back().stream == k) {
-        for (auto& [stored, value] : m_parsedObjStms.back().objects)
-            m_table[size_t(stored)].cached = std::move(value);
-        m_parsedObjStms.pop_back();
-    }
-    // Past the bound: the objects still unread are null from now on, so that
-    // asking for them does not decode the stream to its bound again.
-    for (size_t i = 1; i < pairs.size(); i += 2) {
-        const int32_t number = pairs[i];
+    reader.Objects().ParseObject(value, nullptr, 0, 0, 0);
+    return value.GetTag() != kDPKTagEndOfInput;
+}
+
+void CDPKParser::StoreObjStmObject(const DPKDecodedObjStm& stm, size_t i)
+{
+    if (2 * i + 1 >= stm.pairs.size())
+        return;
+    const int32_t number = stm.pairs[2 * i + 1];
+    if (number < 0 || number >= TableLimit())
+        return;
+    const DPKXrefEntry& e = m_table[size_t(number)];
+    if (e.type != DPKXrefEntry::kCompressed || e.number != stm.stream || !e.cached.IsNone())
+        return;
+    // A null object is a valid object like any other: it is stored as well.
+    CDPKValue value;
+    const bool held = ParseObjStmObject(stm, i, value);
+    // Parsing may have loaded other objects, and the table with them.
+    DPKXrefEntry& entry = m_table[size_t(number)];
+    if (!entry.cached.IsNone())
+        return;
+    if (held)
+        CDPKObjectParser::MakeValue(entry.cached, value, number, 0);
+    else
+        entry.cached.SetNull();
+}
+
+void CDPKParser::StoreAllObjStmObjects(const DPKDecodedObjStm& stm, bool cut)
+{
+    // Once the data ran into the decode bound, an object is whole when the
+    // next one starts below the bound; anything else may be incomplete and
+    // is null, as are the objects after it.
+    const int64_t wholeBelow = ObjStmDecodeLimit() - stm.first;
+    const size_t n = stm.pairs.size() / 2;
+    bool whole = true;
+    for (size_t i = 0; i < n; ++i) {
+        whole = whole && (!cut || (i + 1 < n && int64_t(stm.pairs[2 * i + 2]) <= wholeBelow));
+        if (whole) {
+            StoreObjStmObject(stm, i);
+            continue;
+        }
+        const int32_t number = stm.pairs[2 * i + 1];
         if (number < 0 || number >= TableLimit())
             continue;
         DPKXrefEntry& e = m_table[size_t(number)];
-        if (e.type == DPKXrefEntry::kCompressed && e.number == k && e.cached.IsNone())
+        if (e.type == DPKXrefEntry::kCompressed && e.number == stm.stream && e.cached.IsNone())
             e.cached.SetNull();
     }
-    return false;
+}
+
+void CDPKParser::KeepDecodedObjStm(DPKDecodedObjStm&& stm)
+{
+    const int32_t stream = stm.stream;
+    const size_t size = stm.bytes->size();
+    while (!m_decodedObjStmOrder.empty() && (m_decodedObjStmOrder.size() >= kDecodedObjStms ||
+                                             m_decodedObjStmBytes + size > kDecodedObjStmBudget)) {
+        const auto oldest = m_decodedObjStms.find(m_decodedObjStmOrder.front());
+        m_decodedObjStmBytes -= oldest->second.bytes->size();
+        m_decodedObjStms.erase(oldest);
+        m_decodedObjStmOrder.pop_front();
+    }
+    m_decodedObjStms[stream] = std::move(stm);
+    m_decodedObjStmOrder.push_back(stream);
+    m_decodedObjStmBytes += size;
 }
 
 int64_t CDPKParser::ObjStmDecodeLimit() const
@@ -409,74 +574,6 @@ bool CDPKParser::ReadObjStmOffsets(int32_t n, CDPKObjectParser& parser, std::vec
         pairs.push_back(number.GetInteger());
     }
     return true;
-}
-
-bool CDPKParser::TakeParsedObject(int32_t stream, int32_t number)
-{
-    for (DPKParsedObjStm& parsed : m_parsedObjStms) {
-        if (parsed.stream != stream)
-            continue;
-        for (size_t i = 0; i < parsed.objects.size(); ++i) {
-            if (parsed.objects[i].first != number)
-                continue;
-            m_table[size_t(number)].cached = std::move(parsed.objects[i].second);
-            parsed.objects[i] = std::move(parsed.objects.back());
-            parsed.objects.pop_back();
-            return true;
-        }
-        return false;
-    }
-    return false;
-}
-
-bool CDPKParser::StoreObjStmObjects(int32_t stream, int32_t n, const std::vector<int32_t>& pairs,
-                                    CDPKObjectParser& parser, const bool* cut, int64_t wholeBelow, int32_t wanted)
-{
-    std::vector<std::pair<int32_t, CDPKValue>> aside;
-    bool whole = true;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t number = pairs[size_t(2 * i + 1)];
-        CDPKValue value;
-        parser.ParseObject(value, nullptr, 0, 0, 0);
-        if (value.GetTag() == kDPKTagEndOfInput)
-            break;
-        // Once the data ran into the decode bound, reading ahead may have
-        // met it after this object ended: the object is whole when the next
-        // one starts below the bound. Anything else is incomplete and kept
-        // nowhere.
-        if (cut != nullptr && *cut && (i + 1 >= n || int64_t(pairs[size_t(2 * i + 2)]) > wholeBelow)) {
-            whole = false;
-            break;
-        }
-        // A null object is a valid object like any other: it is stored (so
-        // that asking for it does not read the stream again) and the
-        // objects after it are read on.
-        if (number < 0 || number >= TableLimit())
-            continue;
-        DPKXrefEntry& e = m_table[size_t(number)];
-        if (e.type != DPKXrefEntry::kCompressed || e.number != stream || !e.cached.IsNone())
-            continue;
-        if (wanted < 0 || number == wanted) {
-            CDPKObjectParser::MakeValue(e.cached, value, number, 0);
-            continue;
-        }
-        aside.emplace_back(number, CDPKValue());
-        CDPKObjectParser::MakeValue(aside.back().second, value, number, 0);
-    }
-    if (wanted < 0)
-        return whole;
-    // A stream read again replaces what was set aside of it; the oldest
-    // stream's objects go when there are too many.
-    for (size_t i = 0; i < m_parsedObjStms.size(); ++i) {
-        if (m_parsedObjStms[i].stream == stream) {
-            m_parsedObjStms.erase(m_parsedObjStms.begin() + std::ptrdiff_t(i));
-            break;
-        }
-    }
-    if (m_parsedObjStms.size() >= kParsedObjStms)
-        m_parsedObjStms.erase(m_parsedObjStms.begin());
-    m_parsedObjStms.push_back(DPKParsedObjStm{stream, std::move(aside)});
-    return whole;
 }
 
 void CDPKParser::RecoverObjectStreams(const std::vector<int32_t>& streams)

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,8 +38,51 @@ constexpr size_t kDirectorySlots = 13;
 constexpr size_t kFirstTable = kDirectoryStart + 16 * kDirectorySlots; // 220
 constexpr uint32_t kMaxOutputGlyphs = 65535;
 constexpr uint32_t kMaxShortLocaOffset = 0x1FFFE;
+constexpr size_t kOtherTablesRoom = size_t(4) << 20;
 
 } // namespace
+
+bool CSubsetSourceBytes::Load(std::FILE* file, size_t length)
+{
+    Clear();
+    if (file == nullptr || length == 0)
+        return false;
+    // Only a file that still holds every byte is mapped: a page past its end
+    // would fault when read.
+    struct stat info {};
+    const int fd = fileno(file);
+    void* mapping = MAP_FAILED;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) >= length)
+        mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping != MAP_FAILED) {
+        m_mapping = mapping;
+        m_data = static_cast<const uint8_t*>(mapping);
+        m_size = length;
+        return true;
+    }
+    try {
+        m_copy.resize(length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (std::fread(m_copy.data(), 1, length, file) != length) {
+        Clear();
+        return false;
+    }
+    m_data = m_copy.data();
+    m_size = length;
+    return true;
+}
+
+void CSubsetSourceBytes::Clear()
+{
+    if (m_mapping != nullptr)
+        munmap(m_mapping, m_size);
+    m_mapping = nullptr;
+    std::vector<uint8_t>().swap(m_copy);
+    m_data = nullptr;
+    m_size = 0;
+}
 
 CTrueTypeSubsetter::CTrueTypeSubsetter(int vertical) : m_vertical(vertical) { Reset(); }
 
@@ -51,7 +98,7 @@ void CTrueTypeSubsetter::Reset()
 {
     m_face.Close();
     m_faceOpened = false;
-    m_font.clear();
+    m_font.Clear();
     m_directory.Clear();
     m_offsetTable = {};
     m_outlineKind = kOutlineTrueType;
@@ -85,13 +132,7 @@ int CTrueTypeSubsetter::LoadFont(const wchar_t* path)
     std::FILE* f = OpenLockedFile(path, kLockedFileRead, true);
     if (!f)
         return kFailed;
-    bool ok;
-    try {
-        m_font.resize(static_cast<size_t>(length));
-        ok = std::fread(m_font.data(), 1, m_font.size(), f) == m_font.size();
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
+    const bool ok = m_font.Load(f, static_cast<size_t>(length));
     CloseLockedFile(f, true);
     if (!ok || !ReadDirectory()) {
         Reset();
@@ -103,7 +144,7 @@ int CTrueTypeSubsetter::LoadFont(const wchar_t* path)
 
 bool CTrueTypeSubsetter::ReadDirectory()
 {
-    const CByteSpan font(m_font);
+    const CByteSpan font(m_font.data(), m_font.size());
     uint32_t kind = font.U32BE(0);
     size_t start = 0;
     if (kind == kTagOtto) {
@@ -125,7 +166,7 @@ bool CTrueTypeSubsetter::ReadDirectory()
 
 bool CTrueTypeSubsetter::Table(uint32_t tag, CByteSpan* span) const
 {
-    return m_directory.TableSpan(CByteSpan(m_font), tag, span);
+    return m_directory.TableSpan(CByteSpan(m_font.data(), m_font.size()), tag, span);
 }
 
 void CTrueTypeSubsetter::ReadTables()
@@ -277,6 +318,10 @@ int CTrueTypeSubsetter::BuildOutput(std::vector<uint8_t>* out)
         {kTagPost, m_post.get()}, {kTagCvt, m_cvt.get()},   {kTagFpgm, m_fpgm.get()}, {kTagPrep, m_prep.get()},
     };
 
+    // Room for the glyph data and the other tables at once: growing past
+    // the glyph data would copy it into fresh pages again. What stays
+    // unused is never touched.
+    out->reserve(kFirstTable + size_t(m_glyf->GetTotalLength()) + kOtherTablesRoom);
     out->assign(kFirstTable, 0);
     std::vector<SubsetTableRecord> written;
     for (const Entry& e : order) {

@@ -21,11 +21,37 @@
 #include "Engine/Render/Subset/SubsetPost.h"
 #include "Engine/Render/Subset/SubsetRawTable.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CGsubTable;
+
+// The source font file's bytes, read-only: mapped from the file, so that a
+// large collection (a CJK font of 20 MB or more) costs only the pages the
+// subset reads, or read into memory where the file cannot be mapped.
+class CSubsetSourceBytes {
+public:
+    CSubsetSourceBytes() = default;
+    ~CSubsetSourceBytes() { Clear(); }
+    CSubsetSourceBytes(const CSubsetSourceBytes&) = delete;
+    CSubsetSourceBytes& operator=(const CSubsetSourceBytes&) = delete;
+
+    // The first length bytes of the open file; false when they cannot all
+    // be had.
+    bool Load(std::FILE* file, size_t length);
+    void Clear();
+    const uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    void* m_mapping = nullptr;
+    std::vector<uint8_t> m_copy;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 class CTrueTypeSubsetter {
 public:
@@ -72,7 +98,7 @@ private:
     int m_outlineKind = kOutlineTrueType;
     bool m_hasCff = false;
     std::wstring m_outputPath;
-    std::vector<uint8_t> m_font;
+    CSubsetSourceBytes m_font;
     CSubsetOffsetTable m_offsetTable;
     CSubsetDirectory m_directory;
 

@@ -201,6 +201,12 @@ public:
     CXEKForms* GetForms() override { return m_forms; }
     IXEKStructureDoc* GetStructureDoc() override;
     IXEKStructureDoc* GetBuiltStructureDoc() override;
+    int SetLayoutMode(int mode) override
+    {
+        m_layoutMode = mode;
+        return 0;
+    }
+    int GetLayoutMode() const override { return m_layoutMode; }
 
     // GetStructureDoc and GetBuiltStructureDoc for the engine's own code,
     // which works on the structure document object.
@@ -379,6 +385,8 @@ private:
     PageFactory m_pageFactory = nullptr;
     CXEKResourceSet* m_resources = nullptr;
     CXEKForms* m_forms = nullptr;
+    // The layout mode the reader asked for; pages are laid out in mode 3.
+    int m_layoutMode = 3;
     CTemplateSource m_templateSource{*this};
     // Read without the lock once made.
     std::atomic<CXEKStructureDoc*> m_structureDoc{nullptr};

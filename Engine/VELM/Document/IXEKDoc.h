@@ -186,4 +186,9 @@ public:
     virtual IXEKStructureDoc* GetStructureDoc() = 0;
     // The structure document built from the document's own content.
     virtual IXEKStructureDoc* GetBuiltStructureDoc() = 0;
+    // The page layout mode the reader asks for; 3, the engine's normal
+    // layout, is the only one it lays pages out in, and the one a document
+    // starts with. 0.
+    virtual int SetLayoutMode(int mode) = 0;
+    virtual int GetLayoutMode() const = 0;
 };

@@ -12,6 +12,19 @@
 class IXEKDrawCancel;
 struct __EK_RENDEROPTION;
 
+// What GetObjectInfoAt tells about the topmost object under a point.
+struct XEKObjectInfo {
+    int32_t unitKind = 0;
+    int32_t objectId = 0;
+    double boundary[4] = {0, 0, 0, 0};
+    uint8_t hasAnnot = 0;
+    uint8_t onActionRegion = 0;
+    int32_t actionEvent = 3;
+    int32_t operationKind = 1;
+    // The identifier of the object's graphic unit.
+    int32_t unitId = 0;
+};
+
 class IXEKPage {
 public:
     static constexpr int kInterfaceID = 53;
@@ -45,4 +58,12 @@ public:
     virtual int Search(const XEKSearchOptions* options, XEKSearchHit** hits, uint32_t* count) = 0;
     // Frees what the page handed out: text, hits and record lists. 0.
     virtual int FreeRecords() = 0;
+    // The topmost object under a point in document units (its unit's kind
+    // and identifier, its box): 1 with out filled, else 0.
+    virtual int GetObjectInfoAt(double x, double y, XEKObjectInfo* out) = 0;
+    // The graphic unit of the page object with the identifier asked for an
+    // interface (81 a video's IXEKVideo, 20 an audio's IXEKAudio); null when
+    // no object of the page has the identifier or its unit has no such
+    // interface.
+    virtual void* QueryObjectUnit(int32_t objectId, int interfaceId) = 0;
 };

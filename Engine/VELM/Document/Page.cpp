@@ -470,6 +470,13 @@ CXEKPageObject* CXEKPage::GetObjectById(int32_t id)
     return found != m_objectMap->end() && found->second->GetUnit() != nullptr ? found->second : nullptr;
 }
 
+void* CXEKPage::QueryObjectUnit(int32_t objectId, int interfaceId)
+{
+    CXEKPageObject* object = GetObjectById(objectId);
+    CXEKGraphicUnit* unit = object != nullptr ? object->GetUnit() : nullptr;
+    return unit != nullptr ? unit->QueryInterface(interfaceId) : nullptr;
+}
+
 CXEKPageObject* CXEKPage::FindObjectByName(const wchar_t* name, CXEKPageBlock** block)
 {
     if (block != nullptr)
@@ -527,6 +534,7 @@ int CXEKPage::GetObjectInfoAt(double x, double y, XEKObjectInfo* out)
     CXEKGraphicUnit* unit = hit->GetUnit();
     out->unitKind = unit->GetKind();
     out->objectId = hit->id;
+    out->unitId = unit->id;
     const CDoubleRect& box = hit->GetBoundary();
     out->boundary[0] = box.left;
     out->boundary[1] = box.top;

@@ -66,17 +66,6 @@ public:
     virtual bool FindTemplatePage(int32_t id, XEKTemplateRef* out) = 0;
 };
 
-// What GetObjectInfoAt tells about the topmost object under a point.
-struct XEKObjectInfo {
-    int32_t unitKind = 0;
-    int32_t objectId = 0;
-    double boundary[4] = {0, 0, 0, 0};
-    uint8_t hasAnnot = 0;
-    uint8_t onActionRegion = 0;
-    int32_t actionEvent = 3;
-    int32_t operationKind = 1;
-};
-
 class CXEKPage : public CXEKNode, public IXEKPage, public IXEKAnimatedPage {
 public:
     static constexpr int kFile = EngineResult::LocationFile::kXEKPage;
@@ -202,7 +191,8 @@ public:
     CXEKPageObject* HitTestBelow(double x, double y, const CXEKPageObject* stop, bool annotatedOnly);
     CXEKPageObject* HitTest(double x, double y, bool annotatedOnly) { return HitTestBelow(x, y, nullptr, annotatedOnly); }
     // 1 with out filled when an object lies under the point, else 0.
-    int GetObjectInfoAt(double x, double y, XEKObjectInfo* out);
+    int GetObjectInfoAt(double x, double y, XEKObjectInfo* out) override;
+    void* QueryObjectUnit(int32_t objectId, int interfaceId) override;
     // Mode 0 objects inside the rectangle, 1 objects touching it, other
     // modes all objects; a new[] array for ReleaseBuffer, null when none.
     int GetObjectsInRect(const CDoubleRect& rect, int mode, uint32_t* count, CXEKPageObject*** array);

@@ -496,9 +496,9 @@ TEST_F(ParserTest, ObjectStreamObjectsLoad)
     EXPECT_TRUE(f.Load(4, 1).IsNull());
 }
 
-// More object streams than are kept aside: every object still loads, in
-// any order, the same object each time once asked for, and the objects
-// nobody asked for are not in the table.
+// Objects of many streams: every object loads, in any order, the same
+// object each time once asked for, and the objects nobody asked for are not
+// in the table.
 TEST_F(ParserTest, ObjectsOfManyStreamsLoadInAnyOrder)
 {
     constexpr int kStreams = 20;
@@ -524,8 +524,7 @@ TEST_F(ParserTest, ObjectsOfManyStreamsLoadInAnyOrder)
         strings.push_back(a.GetObject());
         EXPECT_TRUE(f.parser.GetXrefEntry(12 + 3 * k)->cached.IsNone()) << k;
     }
-    // Backwards: the last streams' arrays come from aside, the first ones'
-    // from their stream read again.
+    // Backwards: each array parsed from its stream's kept bytes.
     for (int k = kStreams - 1; k >= 0; --k) {
         const CDPKValue array = f.Load(12 + 3 * k);
         ASSERT_NE(array.GetArray(), nullptr) << k;
@@ -552,6 +551,24 @@ TEST_F(ParserTest, ObjectStreamEdges)
         EXPECT_EQ(StringOf(f.Load(3)), "a");
         EXPECT_EQ(StringOf(f.Load(4)), "b");
         EXPECT_TRUE(f.Load(5).IsNull());
+    }
+    {
+        // Objects are where their offsets say, not in the order listed: 3
+        // lies after 4, and 5 repeats 4's offset.
+        PdfFileBuilder b;
+        b.Object(1, "<</Type/Catalog>>");
+        b.Stream(6, "/Type/ObjStm/N 3/First 12", "3 7 4 0 5 0 (four) (three)", true);
+        std::vector<PdfFileBuilder::Row> rows = b.Rows(8);
+        rows[3] = {2, 6, 0};
+        rows[4] = {2, 6, 1};
+        rows[5] = {2, 6, 2};
+        const int64_t x = b.XrefStream(7, rows, {1, 4, 2}, "/Size 8/Root 1 0 R");
+        b.StartXref(x);
+        PdfOpenedFile f(b.Bytes());
+        ASSERT_TRUE(f.parser.IsOk());
+        EXPECT_EQ(StringOf(f.Load(3)), "three");
+        EXPECT_EQ(StringOf(f.Load(4)), "four");
+        EXPECT_EQ(StringOf(f.Load(5)), "four");
     }
     // An N that no data holds, a negative one, and one beyond the table.
     for (const char* n : {"2000000000", "-1", "9"}) {

@@ -1,0 +1,155 @@
+// The document engine of VELM books. It opens the package and its first
+// document (with the user password when the document is protected), counts
+// the pages, fetches the structure (reflow) document and makes the fixed
+// strategy, and the reflow strategy when the book has a story; it chooses
+// the current one from the document's reading-mode entries and the device,
+// sets the default fonts, counts the pages it holds from the engine and
+// answers information, cover, positions and the media under a point.
+//
+// Every call here that loads a page or reads its geometry takes the kit's
+// render lock itself; the strategies do the same for their rendering and
+// layout calls, so no caller wraps an engine or strategy call in it.
+#pragma once
+
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/VELM/VELMDocPageData.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class IXEKDoc;
+class IXEKPage;
+class IXEKStructureDoc;
+class IXEKVELMFile;
+struct XEKObjectInfo;
+
+// What the engine asks of the VELM reflow strategy beyond the base
+// strategy: the page that holds a point of a fixed page.
+class IMKVELMFlowPaging {
+public:
+    virtual ~IMKVELMFlowPaging() = default;
+    virtual void getPageImageByPoint(CMKDocPageData* pageData, pf::CPoint point) = 0;
+};
+
+// How the engine makes its strategies (file, document, structure document
+// or null, page count). Until the VELM strategies are built the engine
+// makes plain base strategies; tests put doubles here.
+struct CMKVELMStrategyMakers {
+    std::function<std::shared_ptr<CMKDocFixed>(IXEKVELMFile*, IXEKDoc*, IXEKStructureDoc*, int32_t)> fixed;
+    std::function<std::shared_ptr<CMKDocFlow>(IXEKVELMFile*, IXEKDoc*, IXEKStructureDoc*, int32_t)> flow;
+};
+
+// One reading-mode entry of a document: the device kind it is for (0
+// phone, 1 tablet, 2 matches no device) and its reflow flag (0 fixed).
+struct CMKVELMReadingMode {
+    int32_t deviceKind = 2;
+    int32_t reflow = 0;
+};
+
+class CMKVELMEngine : public CMKDocEngine {
+public:
+    static constexpr float kTabletFlowScale = 1.25f;
+    static constexpr float kPhoneFlowScale = 0.85f;
+    static constexpr int kAnsiCharset = 0;
+    static constexpr int kGBCharset = 134;
+    static constexpr int kLayoutMode = 3;
+    static constexpr char16_t kDefaultAnsiFontName[] = u"DefaultAnsiFontName";
+    static constexpr char16_t kDefaultGBFontName[] = u"DefaultGBKFontName";
+    static constexpr char kDefaultVideoExtension[] = "mp4";
+
+    // Replaces the strategy makers (empty members fall back to the plain
+    // strategies); for every engine opened afterwards.
+    static void setStrategyMakers(CMKVELMStrategyMakers makers);
+    static CMKVELMStrategyMakers strategyMakers();
+
+    // The strategy kind for a device kind (1 tablet, 0 other): fixed
+    // without a reflow strategy or document; the device's default (fixed on
+    // a tablet, reflow elsewhere) when the entries cannot be read (nullopt)
+    // or none names the device; else the first entry naming it decides.
+    static int32_t ChooseReadingStrategy(int32_t deviceKind, bool hasDocument, bool hasReflow,
+                                         const std::optional<std::vector<CMKVELMReadingMode>>& entries);
+    // Annotations need profile 16 and a version of two nonzero bytes.
+    static bool SupportsAnnotation(int32_t version, int32_t profile);
+
+    CMKVELMEngine();
+    ~CMKVELMEngine() override;
+
+    int32_t openBookfromPath(const std::u16string& path) override;
+    int32_t openBookfromPath(const std::u16string& path, const std::optional<std::u16string>& code) override;
+    // Stops the catalog threads before the package goes: they walk its
+    // outline.
+    bool closeBook() override;
+    void getFitReadingMode();
+    bool getIsAnnotation();
+    void updateBookSettings() override;
+
+    // The engine's page, counted: each getPage needs its releasePage; the
+    // engine gets it once and gets it back with the last release.
+    IXEKPage* getPage(int32_t page);
+    void releasePage(int32_t page);
+    bool isParsedPage(int32_t page) const;
+    int32_t parsedPageCount(int32_t page) const;
+
+    pf::CImage getPageImage(CMKDocPageData* pageData) override;
+    pf::CSize getPageSizeToView(int32_t page, const pf::CRect& rect, int32_t fitType) override;
+    std::shared_ptr<CMKDocPageData> getDocPageDatafrom(CMKDocPageData* pageData, int32_t action) override;
+    bool canPageNext(CMKDocPageData* pageData) override;
+    bool canPagePrevious(CMKDocPageData* pageData) override;
+    std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(CMKDocPageData* pageData) override;
+    pf::CRect getPageRect(int32_t page, int32_t cropsType) override;
+
+    bool getPosfromPercent(float fraction, const pf::CValue& position) override;
+    bool getPositionfromData(CMKDocPageData* pageData, const pf::CValue& position) override;
+    void gotoPosition(CMKDocPageData* pageData, const pf::CValue& position) override;
+
+    std::optional<pf::CData> getExtentionData() override { return std::nullopt; }
+    void createDocCatalog() override;
+    pf::CImage getCover() override;
+    // The cover's encoded bytes; empty without one.
+    pf::CData getCoverData();
+    void getDocInfo(const pf::CValue& dictionary) override;
+
+    pf::CRect hitTestObjectBox(CMKDocPageData* pageData, pf::CPoint point) override;
+    pf::CValue hitTestObject(CMKDocPageData* pageData, pf::CPoint point) override;
+    std::optional<std::string> createVideoDataFile(CMKDocPageData* pageData, pf::CPoint point) override;
+    std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPageNumber(int32_t page, const pf::CRect& rect) override;
+    int64_t getReflowParaIndex(CMKDocPageData* pageData) override;
+    int64_t getReflowElemIndex(CMKDocPageData* pageData) override;
+
+    IXEKVELMFile* xekFile() const { return _pXEKFile; }
+    IXEKDoc* xekDoc() const { return _pXEKDoc; }
+    IXEKStructureDoc* structDoc() const { return _pStructDoc; }
+    int32_t totalNumber() const { return _nTotalNumber; }
+
+private:
+    // Runs fn with the page under the point (document units) or answers
+    // the empty value: the page acquired and released around it, under the
+    // render lock.
+    template <class T>
+    T WithObjectAt(CMKDocPageData* pageData, pf::CPoint point, T empty,
+                   const std::function<T(IXEKPage*, const XEKObjectInfo&)>& fn);
+    // Puts the default font of a charset: the built-in name when the path
+    // is empty, else the font registered under the given name first.
+    void ApplyDefaultFont(const std::u16string& name, const std::u16string& path, const char16_t* builtIn,
+                          int charset);
+    bool FixedIsCurrent() const;
+    bool HasStory() const;
+
+    IXEKVELMFile* _pXEKFile = nullptr;
+    IXEKDoc* _pXEKDoc = nullptr;
+    IXEKStructureDoc* _pStructDoc = nullptr;
+    int32_t _nTotalNumber = 1;
+    struct Held {
+        IXEKPage* page = nullptr;
+        int32_t count = 0;
+    };
+    mutable std::mutex m_pagesGuard;
+    std::map<int32_t, Held> _parsedPageDir;
+};

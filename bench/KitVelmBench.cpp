@@ -1,0 +1,271 @@
+// The reading kit's VELM engine on a protected 1.2 book of 300 pages with
+// 2,000 nested outline entries (chapters of ten), and its twin made with
+// Cairo's PDF surface (the same pages and outline) and encrypted by
+// `qpdf --encrypt u o 128 --use-aes=y --`:
+//   KitVelmOpen: 200 opens and closes through CMKVELMEngine with the user
+//     password (page count, reading mode, default fonts, a catalog thread
+//     started and stopped by the close), against MuPDF opening the twin,
+//     authenticating the same password and counting its pages;
+//   KitVelmCatalog: the catalog built on the open book (entries and page
+//     titles), against fz_load_outline of the open twin walked to every
+//     entry's page.
+#include <benchmark/benchmark.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "BenchProcess.h"
+#include "Classes/Kit/Engines/VELM/VELMCatalog.h"
+#include "Classes/Kit/Engines/VELM/VELMEngine.h"
+#include "Engine/VELM/VELMEngine.h"
+#include "Platform/Foundation/Text.h"
+#include "support/ScratchFolder.h"
+#include "support/VelmBook.h"
+
+#ifdef ORVIA_HAVE_MUPDF
+#include <mupdf/fitz.h>
+#endif
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr int kKitPages = 300;
+constexpr int kKitEntries = 2000;
+constexpr int kKitOpens = 200;
+
+bool WriteKitTwin(const std::string& path)
+{
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 210, 297);
+    cairo_t* cr = cairo_create(surface);
+    for (int p = 0; p < kKitPages; ++p) {
+        cairo_rectangle(cr, 10, 10, 50, 50);
+        cairo_fill(cr);
+        cairo_show_page(cr);
+    }
+    int chapter = CAIRO_PDF_OUTLINE_ROOT;
+    for (int k = 0; k < kKitEntries; ++k) {
+        const std::string title = "Entry " + std::to_string(k);
+        const std::string link = "page=" + std::to_string(k % kKitPages + 1);
+        const int id = cairo_pdf_surface_add_outline(surface, k % 10 == 0 ? CAIRO_PDF_OUTLINE_ROOT : chapter,
+                                                     title.c_str(), link.c_str(), CAIRO_PDF_OUTLINE_FLAG_OPEN);
+        if (k % 10 == 0)
+            chapter = id;
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+struct KitBooks {
+    ScratchFolder folder;
+    std::string velm;
+    std::string pdf;
+    bool velmOk = false;
+    bool pdfOk = false;
+
+    KitBooks()
+    {
+        // The kit's stores keep their files in the container.
+        setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
+        XEKInitialize(folder.WidePath().c_str(), nullptr, nullptr);
+        velm = folder.Join("kit.velm");
+        pdf = folder.Join("kit.pdf");
+        VelmBookSpec spec;
+        spec.version = 0x102;
+        spec.documents[0].pages = kKitPages;
+        spec.documents[0].outlineEntries = kKitEntries;
+        spec.documents[0].protect = true;
+        spec.documents[0].ownerPassword = L"o";
+        spec.documents[0].userPassword = L"u";
+        velmOk = WriteVelmBook(spec, velm) == 0;
+        const std::string plain = folder.Join("plain.pdf");
+        pdfOk = WriteKitTwin(plain) &&
+                RunProcess({"qpdf", "--encrypt", "u", "o", "128", "--use-aes=y", "--", plain, pdf}) == 0;
+    }
+};
+
+const KitBooks& TheKitBooks()
+{
+    static const KitBooks books;
+    return books;
+}
+
+void KitVelmOpenOurs(benchmark::State& state)
+{
+    const KitBooks& books = TheKitBooks();
+    if (!books.velmOk) {
+        state.SkipWithError("the book was not written");
+        return;
+    }
+    const std::u16string path = pf::FromUTF8(books.velm);
+    int64_t pages = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kKitOpens; ++n) {
+            CMKVELMEngine engine;
+            if (engine.openBookfromPath(path, std::u16string(u"u")) != kMKOpened) {
+                state.SkipWithError("the book does not open");
+                return;
+            }
+            pages += engine.totalNumber() + engine.getCurrentStrategy();
+            engine.performOutlineInBackground();
+            engine.closeBook();
+        }
+    }
+    benchmark::DoNotOptimize(pages);
+}
+
+void KitVelmCatalogOurs(benchmark::State& state)
+{
+    const KitBooks& books = TheKitBooks();
+    CMKVELMEngine engine;
+    if (!books.velmOk || engine.openBookfromPath(pf::FromUTF8(books.velm), std::u16string(u"u")) != kMKOpened) {
+        state.SkipWithError("the book does not open");
+        return;
+    }
+    size_t titles = 0;
+    for (auto _ : state) {
+        CMKVELMCatalog catalog(engine.xekDoc(), engine.totalNumber());
+        const pf::CValue entries = catalog.getOutline();
+        titles += catalog.titleCount() + entries.Count();
+    }
+    benchmark::DoNotOptimize(titles);
+    if (titles == 0)
+        state.SkipWithError("no catalog");
+    engine.closeBook();
+}
+
+#ifdef ORVIA_HAVE_MUPDF
+fz_context* NewKitContext()
+{
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (ctx != nullptr) {
+        fz_register_document_handlers(ctx);
+        fz_set_warning_callback(ctx, nullptr, nullptr);
+        fz_set_error_callback(ctx, nullptr, nullptr);
+    }
+    return ctx;
+}
+
+// The twin opened and authenticated; its page count, -1 on failure.
+int KitMupdfOpenCount(fz_context* ctx, const std::string& path)
+{
+    fz_document* volatile doc = nullptr;
+    volatile int pages = -1;
+    fz_try(ctx)
+    {
+        doc = fz_open_document(ctx, path.c_str());
+        if (!fz_authenticate_password(ctx, doc, "u"))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "password refused");
+        pages = fz_count_pages(ctx, doc);
+    }
+    fz_always(ctx) { fz_drop_document(ctx, doc); }
+    fz_catch(ctx) { pages = -1; }
+    return pages;
+}
+
+int64_t KitWalkOutline(fz_context* ctx, fz_document* doc, fz_outline* item)
+{
+    int64_t sum = 0;
+    for (; item != nullptr; item = item->next) {
+        const fz_location at = fz_resolve_link(ctx, doc, item->uri, nullptr, nullptr);
+        sum += fz_page_number_from_location(ctx, doc, at) + 1;
+        sum += KitWalkOutline(ctx, doc, item->down);
+    }
+    return sum;
+}
+
+void KitVelmOpenRef(benchmark::State& state)
+{
+    const KitBooks& books = TheKitBooks();
+    fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
+    if (ctx == nullptr) {
+        state.SkipWithError("qpdf or Cairo could not make the PDF");
+        return;
+    }
+    int64_t pages = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kKitOpens; ++n)
+            pages += KitMupdfOpenCount(ctx, books.pdf);
+    }
+    benchmark::DoNotOptimize(pages);
+    fz_drop_context(ctx);
+    if (pages <= 0)
+        state.SkipWithError("MuPDF does not open the PDF");
+}
+
+// The outline loaded and walked to every entry's page; -1 on failure. The
+// locals live across fz_try: volatile.
+int64_t KitMupdfOutlinePages(fz_context* ctx, fz_document* doc)
+{
+    fz_outline* volatile outline = nullptr;
+    volatile int64_t sum = 0;
+    fz_try(ctx)
+    {
+        outline = fz_load_outline(ctx, doc);
+        sum = KitWalkOutline(ctx, doc, outline);
+    }
+    fz_always(ctx) { fz_drop_outline(ctx, outline); }
+    fz_catch(ctx) { sum = -1; }
+    return sum;
+}
+
+fz_document* KitMupdfOpen(fz_context* ctx, const std::string& path)
+{
+    fz_document* volatile doc = nullptr;
+    fz_try(ctx)
+    {
+        doc = fz_open_document(ctx, path.c_str());
+        if (!fz_authenticate_password(ctx, doc, "u"))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "password refused");
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+void KitVelmCatalogRef(benchmark::State& state)
+{
+    const KitBooks& books = TheKitBooks();
+    fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
+    fz_document* doc = ctx != nullptr ? KitMupdfOpen(ctx, books.pdf) : nullptr;
+    if (doc == nullptr) {
+        if (ctx != nullptr)
+            fz_drop_context(ctx);
+        state.SkipWithError("qpdf or Cairo could not make the PDF, or MuPDF does not open it");
+        return;
+    }
+    int64_t sum = 0;
+    for (auto _ : state)
+        sum += KitMupdfOutlinePages(ctx, doc);
+    benchmark::DoNotOptimize(sum);
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    if (sum <= 0)
+        state.SkipWithError("MuPDF does not read the outline");
+}
+#else
+void KitVelmOpenRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
+void KitVelmCatalogRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
+#endif
+
+} // namespace
+
+BENCHMARK(KitVelmOpenOurs)->Name("KitVelmOpen/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitVelmOpenRef)->Name("KitVelmOpen/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitVelmCatalogOurs)->Name("KitVelmCatalog/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(KitVelmCatalogRef)->Name("KitVelmCatalog/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace ORVIA_UNITY_ID
