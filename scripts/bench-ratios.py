@@ -13,10 +13,12 @@ import sys
 
 def split(name):
     # Pairs timed by the wall clock (work done in child processes) carry a
-    # "real_time" component; it is not part of the pair's name.
-    # Fixed iteration counts ("iterations:3") are settings, not names either.
+    # "real_time" component, pairs timed by the whole process's CPU time a
+    # "process_time" one; neither is part of the pair's name. Fixed
+    # iteration counts ("iterations:3") are settings, not names either.
     parts = [p for p in name.split("/")
-             if p != "real_time" and not p.startswith(("iterations:", "repeats:"))]
+             if p not in ("real_time", "process_time")
+             and not p.startswith(("iterations:", "repeats:"))]
     for i, p in enumerate(parts):
         if p in ("ours", "ref"):
             return "/".join(parts[:i] + parts[i + 1:]), p
