@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchPdfEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "support/Corpus.h"
@@ -42,7 +43,7 @@ namespace ORVIA_UNITY_ID {
 namespace {
 
 struct Engine {
-    Engine() { DPKInit(nullptr); }
+    Engine() { BenchStartPdfEngine(); }
     ~Engine() { DPKDestroy(); }
 };
 
