@@ -11,9 +11,10 @@
 
 extern char** environ;
 
-// Runs args[0] (searched on PATH) with the arguments; its exit status, -1
-// when it could not run or did not exit.
-inline int RunProcess(const std::vector<std::string>& args)
+// Runs args[0] (searched on PATH) with the arguments and the environment
+// given (NAME=value entries, null for this process's own); its exit status,
+// -1 when it could not run or did not exit.
+inline int RunProcessWithEnvironment(const std::vector<std::string>& args, char* const* environment)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -24,7 +25,7 @@ inline int RunProcess(const std::vector<std::string>& args)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1 /* O_WRONLY */, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1 /* O_WRONLY */, 0);
     pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment ? environment : environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return -1;
@@ -33,6 +34,40 @@ inline int RunProcess(const std::vector<std::string>& args)
         return -1;
     return WEXITSTATUS(status);
 }
+
+inline int RunProcess(const std::vector<std::string>& args) { return RunProcessWithEnvironment(args, nullptr); }
+
+// This process's environment with the temporary folder variables (TMPDIR,
+// TMP, TEMP) and the cache folder (XDG_CACHE_HOME) set to folder: a program
+// that keeps files between runs there starts without them in a new folder.
+class PrivateFolderEnvironment {
+public:
+    PrivateFolderEnvironment(const PrivateFolderEnvironment&) = delete;
+    PrivateFolderEnvironment& operator=(const PrivateFolderEnvironment&) = delete;
+    explicit PrivateFolderEnvironment(const std::string& folder)
+    {
+        static const char* const kNames[] = {"TMPDIR", "TMP", "TEMP", "XDG_CACHE_HOME"};
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            bool replaced = false;
+            for (const char* name : kNames)
+                replaced = replaced || entry.rfind(std::string(name) + "=", 0) == 0;
+            if (!replaced)
+                m_entries.push_back(entry);
+        }
+        for (const char* name : kNames)
+            m_entries.push_back(std::string(name) + "=" + folder);
+        for (std::string& entry : m_entries)
+            m_pointers.push_back(entry.data());
+        m_pointers.push_back(nullptr);
+    }
+
+    char* const* Get() const { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_entries;
+    std::vector<char*> m_pointers;
+};
 
 // relative (such as "orvia_subset_probe" or "../tools/orvia") joined to the
 // folder of the running benchmark binary; empty when that is unknown.

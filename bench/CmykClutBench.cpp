@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPdfEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Graphics/CmykToRgb.h"
 
@@ -26,9 +27,7 @@ struct CmykInput {
             seed = seed * 1103515245u + 12345u;
             b = uint8_t(seed >> 16);
         }
-        const std::string root = ORVIA_RESOURCE_DIR "/../";
-        const std::wstring wide(root.begin(), root.end());
-        DPKInit(wide.c_str());
+        BenchStartPdfEngine();
         holder.InitCache();
         ok = holder.Init() == 1;
     }

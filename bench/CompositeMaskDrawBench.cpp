@@ -1,10 +1,13 @@
 // CompositeMaskDraw: 1,000 composite units of 64 x 64 units, each a red and
 // a blue half under an 8-bit alpha array of 64 x 64 samples, drawn at 150
 // dpi (units of a tenth of a millimetre) through the offscreen-bitmap path
-// onto a 1240 x 1754 buffer. Against the same halves drawn by direct Cairo
-// calls into a group that is then painted through the same samples with
-// cairo_mask_surface. The units are made and resolved once, outside the
-// timed loop.
+// onto a 1240 x 1754 buffer with the screen render flags. Against the same
+// halves drawn by direct Cairo calls into a group clipped to the unit's box
+// that is then painted through the same samples, filtered bilinearly as
+// ours filters its masked bitmap, with cairo_mask. The units are made and
+// resolved once, outside the timed loop; each unit's masked bitmap, which
+// it keeps between draws, is dropped before every iteration outside the
+// timing, since the reference keeps nothing between iterations.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -16,6 +19,7 @@
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/PageContent/Units/CompositeUnit.h"
+#include "bench/BenchScreenDevice.h"
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"
 
@@ -60,7 +64,7 @@ void CompositeMaskDraw_ours(benchmark::State& state)
 {
     PixelTarget target(kWidth, kHeight);
     CDrawDevice device;
-    if (!device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr)) {
+    if (!AttachScreenDevice(device, &target.buffer)) {
         state.SkipWithError("no device");
         return;
     }
@@ -69,8 +73,10 @@ void CompositeMaskDraw_ours(benchmark::State& state)
     scene.AddUnit(kBlue, kSide / 2, 0, kSide, kSide, kBlueColor);
     const std::vector<uint8_t> samples = Samples();
     CXEKPageBlock* block = scene.AddBlock();
+    std::vector<CXEKCompositeUnit*> units;
     for (int i = 0; i < kUnits; ++i) {
         auto* unit = new CXEKCompositeUnit();
+        units.push_back(unit);
         unit->id = kFirstUnit + i;
         unit->width = kSide;
         unit->height = kSide;
@@ -113,6 +119,11 @@ void CompositeMaskDraw_ours(benchmark::State& state)
         }
     }
     for (auto _ : state) {
+        state.PauseTiming();
+        // A width set (to the same value) is the edit that drops the bitmap.
+        for (CXEKCompositeUnit* unit : units)
+            unit->EnsureElement()->SetWidth(kSide);
+        state.ResumeTiming();
         CXEKDrawContext context(&device, CFloatMatrix());
         scene.layer.Draw(&device, CFloatMatrix(), &context, nullptr, false, nullptr);
         context.Release();
@@ -141,6 +152,8 @@ void CompositeMaskDraw_ref(benchmark::State& state)
         for (int x = 0; x < kSide; ++x)
             bytes[y * stride + x] = samples[size_t(y) * kSide + size_t(x)];
     cairo_surface_mark_dirty(mask);
+    cairo_pattern_t* maskPattern = cairo_pattern_create_for_surface(mask);
+    cairo_pattern_set_filter(maskPattern, CAIRO_FILTER_BILINEAR);
     for (auto _ : state) {
         for (int i = 0; i < kUnits; ++i) {
             const CFloatMatrix m = MatrixOf(i);
@@ -148,6 +161,8 @@ void CompositeMaskDraw_ref(benchmark::State& state)
             cairo_matrix_init(&matrix, m.a, m.b, m.c, m.d, m.e, m.f);
             cairo_save(cr);
             cairo_set_matrix(cr, &matrix);
+            cairo_rectangle(cr, 0, 0, kSide, kSide);
+            cairo_clip(cr);
             cairo_push_group(cr);
             SetColor(cr, kRedColor);
             cairo_rectangle(cr, 0, 0, kSide / 2, kSide);
@@ -156,12 +171,13 @@ void CompositeMaskDraw_ref(benchmark::State& state)
             cairo_rectangle(cr, kSide / 2, 0, kSide / 2, kSide);
             cairo_fill(cr);
             cairo_pop_group_to_source(cr);
-            cairo_mask_surface(cr, mask, 0, 0);
+            cairo_mask(cr, maskPattern);
             cairo_restore(cr);
         }
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(pixels.data());
     }
+    cairo_pattern_destroy(maskPattern);
     cairo_surface_destroy(mask);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

@@ -1,7 +1,8 @@
 // ControlDraw: a 1240 x 1754 page of 1,000 form controls (check boxes,
 // radio groups, text fields with text, list boxes and drop-down lists, in
 // turn on a 20 x 50 grid), each drawn from its model and its bound value:
-// ours through the controls' Draw on the drawing device; the reference
+// ours through the controls' Draw on the drawing device (with the render
+// flags `orvia render` sets); the reference
 // through Cairo and PangoCairo drawing the same boxes, bevels, marks and
 // texts in the same font.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
+#include "bench/BenchScreenDevice.h"
 #include "support/PixelTarget.h"
 #include "support/VelmFormFields.h"
 
@@ -161,7 +163,10 @@ void ControlDrawOurs(benchmark::State& state)
     auto controls = MakeControls(context);
     PixelTarget target(kWidth, kHeight);
     CDrawDevice device;
-    device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr);
+    // A device that does not attach skips the loop; the controls are still
+    // taken off the context below.
+    if (!AttachScreenDevice(device, &target.buffer))
+        state.SkipWithError("no device");
     for (auto _ : state) {
         for (int i = 0; i < kColumns * kRows; ++i) {
             CFloatMatrix matrix;

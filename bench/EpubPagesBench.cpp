@@ -5,11 +5,14 @@
 // read before timing (`orvia info`; a mutool script calling layout and
 // countPages). Timed by the wall clock since the work happens in the child.
 //
-// mutool keeps each chapter's page count in an accelerator file under
-// /var/tmp after a run and reads it on the next one, skipping the layout of
-// every chapter before the pages it draws: with it, the reference would time
-// a page-count lookup against our whole-book layout. Each reference run
-// starts without that file, as ours starts without any saved state.
+// mutool keeps each chapter's page count in an accelerator file in its
+// temporary folder (TEMP, TMP, else /var/tmp) after a run and reads it on
+// the next one, skipping the layout of every chapter before the pages it
+// draws: with it, the reference would time a page-count lookup against our
+// whole-book layout. So every run of either side gets a private temporary
+// and cache folder of its own, made and removed outside the timing, and
+// starts without saved state; the counter `kept` is how many files the
+// side's runs left there (mutool's accelerators).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,11 +20,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchProcess.h"
 #include "support/Corpus.h"
+#include "support/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -58,17 +63,14 @@ int PageCount(Side side, const std::string& book)
     return std::atoi(Output("mutool run " + script + " '" + book + "' 2>/dev/null").c_str());
 }
 
-// The accelerator mutool writes for a book: its resolved path without the
-// leading slash, each slash a percent sign, under /var/tmp.
-std::string AcceleratorPath(const std::string& book)
+// The files a run left in a folder.
+int FilesIn(const std::string& folder)
 {
     std::error_code error;
-    std::string name = std::filesystem::canonical(book, error).string();
-    if (error || name.size() < 2)
-        return "";
-    name.erase(0, 1);
-    std::replace(name.begin(), name.end(), '/', '%');
-    return "/var/tmp/" + name + ".accel";
+    int count = 0;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        ++count;
+    return count;
 }
 
 std::vector<std::string> Command(Side side, bool render, const std::string& book, int pages)
@@ -100,19 +102,24 @@ void Pages(benchmark::State& state, Side side, bool render)
         return;
     }
     const std::vector<std::string> command = Command(side, render, book, pages);
-    const std::string accelerator = side == Side::kRef ? AcceleratorPath(book) : "";
+    int kept = 0;
     for (auto _ : state) {
-        if (!accelerator.empty()) {
-            state.PauseTiming();
-            std::remove(accelerator.c_str());
-            state.ResumeTiming();
-        }
-        if (RunProcess(command) != 0) {
+        state.PauseTiming();
+        auto folder = std::make_unique<ScratchFolder>();
+        const PrivateFolderEnvironment environment(folder->Path());
+        state.ResumeTiming();
+        const int status = RunProcessWithEnvironment(command, environment.Get());
+        state.PauseTiming();
+        kept += FilesIn(folder->Path());
+        folder.reset();
+        state.ResumeTiming();
+        if (status != 0) {
             state.SkipWithError(side == Side::kOurs ? "orvia failed" : "mutool failed or is missing");
             return;
         }
     }
     state.counters["pages"] = pages;
+    state.counters["kept"] = kept;
 }
 
 void RenderOurs(benchmark::State& state) { Pages(state, Side::kOurs, true); }

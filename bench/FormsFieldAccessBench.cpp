@@ -3,7 +3,9 @@
 // through the part's SetFieldValue and GetFieldText (the form by name, the
 // field through the data document's path lookup); the reference through
 // pugixml, the same documents found by form name and the same paths looked
-// up and set directly.
+// up and set directly. Every iteration starts from freshly loaded data on
+// both sides, outside the timing: the data documents' values and ours'
+// memory of the paths it has walked do not carry over from the last one.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -57,16 +59,24 @@ void FormsFieldAccessOurs(benchmark::State& state)
     CXEKForms forms(nullptr, L"/Doc_0/Forms.xml");
     forms.SetContext(&context);
     const std::string data = DataXml();
+    std::vector<CXEKForm*> made;
     for (int f = 0; f < kForms; ++f) {
         CXEKForm* form = forms.EnsureElement()->AddForm((L"form" + std::to_wstring(f)).c_str());
         form->formDataHolder = std::make_unique<CXEKFormData>();
-        form->formDataHolder->Load(&context, reinterpret_cast<const uint8_t*>(data.data()), int(data.size()));
+        made.push_back(form);
     }
     std::vector<std::wstring> names;
     for (const Call& call : Calls())
         names.push_back(L"form" + std::to_wstring(call.form) + L":/data/field" + std::to_wstring(call.field));
     size_t total = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // A load replaces the document, and with it the remembered paths.
+        for (CXEKForm* form : made)
+            if (form->formDataHolder->Load(&context, reinterpret_cast<const uint8_t*>(data.data()),
+                                           int(data.size())) != 0)
+                state.SkipWithError("the form data does not load");
+        state.ResumeTiming();
         for (size_t i = 0; i < names.size(); ++i) {
             forms.SetFieldValue(names[i].c_str(), L"changed text");
             const wchar_t* text = nullptr;
@@ -81,13 +91,16 @@ void FormsFieldAccessRef(benchmark::State& state)
 {
     const std::string data = DataXml();
     std::map<std::string, pugi::xml_document> documents;
-    for (int f = 0; f < kForms; ++f)
-        documents["form" + std::to_string(f)].load_buffer(data.data(), data.size());
     std::vector<std::pair<std::string, std::string>> names;
     for (const Call& call : Calls())
         names.emplace_back("form" + std::to_string(call.form), "/data/field" + std::to_string(call.field));
     size_t total = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        for (int f = 0; f < kForms; ++f)
+            if (!documents["form" + std::to_string(f)].load_buffer(data.data(), data.size()))
+                state.SkipWithError("pugixml does not load the data");
+        state.ResumeTiming();
         for (size_t i = 0; i < names.size(); ++i) {
             documents[names[i].first].first_element_by_path(names[i].second.c_str()).text().set("changed text");
             const auto& read = names[(i * 7) % names.size()];

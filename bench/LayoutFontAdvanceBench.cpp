@@ -4,10 +4,17 @@
 // font engine (fonts selected by name over the document's font cache, whose
 // width cache answers repeated characters), the reference through FreeType
 // on the same faces, FT_Get_Char_Index and FT_Get_Advance with the font
-// cache's load flags (unscaled), scaled to the size, for every query.
+// cache's load flags (unscaled), scaled to the size. Both keep the same
+// width cache: a table of the scaled widths of one font at one size, in
+// pages of 256 characters made on first use, so a character is asked of
+// FreeType once per (font, size) turn and answered from the table after.
+// Neither keeps its tables between iterations: ours lives in the layout
+// engine made anew for each.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +96,24 @@ void LayoutFontAdvanceOurs(benchmark::State& state)
 }
 BENCHMARK(LayoutFontAdvanceOurs)->Name("LayoutFontAdvance/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The reference's width cache of one font at one size: scaled widths by
+// character in pages of 256 made on first use, 0 for not known yet.
+class WidthTable {
+public:
+    double* Slot(int code)
+    {
+        const auto page = static_cast<unsigned>(code) >> 8;
+        std::unique_ptr<double[]>& held = page < m_direct.size() ? m_direct[page] : m_far[page];
+        if (!held)
+            held = std::make_unique<double[]>(256);
+        return &held[static_cast<unsigned>(code) & 255];
+    }
+
+private:
+    std::array<std::unique_ptr<double[]>, 0x100> m_direct;
+    std::map<unsigned, std::unique_ptr<double[]>> m_far;
+};
+
 void LayoutFontAdvanceRef(benchmark::State& state)
 {
     FT_Library library = nullptr;
@@ -106,12 +131,16 @@ void LayoutFontAdvanceRef(benchmark::State& state)
                 FT_Face face = faces[f];
                 const double scale = size / face->units_per_EM;
                 const std::vector<int>& list = chars[static_cast<size_t>(f)];
+                WidthTable widths;
                 size_t at = 0;
                 for (int i = 0; i < kTurn; ++i) {
-                    const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(list[at]));
-                    FT_Fixed advance = 0;
-                    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0)
-                        sum += advance * scale;
+                    double* width = widths.Slot(list[at]);
+                    if (*width == 0) {
+                        const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(list[at]));
+                        FT_Fixed advance = 0;
+                        *width = FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0 ? advance * scale : size;
+                    }
+                    sum += *width;
                     if (++at == list.size())
                         at = 0;
                 }

@@ -2,7 +2,9 @@
 // a quarter circle in abbreviated data), each animator made and applied at
 // 600 frame times. Against the same paths built by direct Cairo calls from
 // the numbers, flattened by Cairo at the same tolerance, with the same 600
-// positions and directions found by cumulative lengths and bisection.
+// positions and directions found by cumulative lengths and bisection; the
+// direction, as ours finds it, is the segment divided by its length (no
+// angle and trigonometry).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -145,10 +147,10 @@ void MotionPathSample_ref(benchmark::State& state)
                 if (e.segment < 0.0001)
                     continue;
                 const double u = (distance - (e.running - e.segment)) / e.segment;
-                const double theta = std::atan2(e.y - p.y, e.x - p.x);
+                const double cosine = (e.x - p.x) / e.segment;
+                const double sine = (e.y - p.y) / e.segment;
                 cairo_matrix_t m;
-                cairo_matrix_init(&m, std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta),
-                                  p.x + (e.x - p.x) * u, p.y + (e.y - p.y) * u);
+                cairo_matrix_init(&m, cosine, sine, -sine, cosine, p.x + (e.x - p.x) * u, p.y + (e.y - p.y) * u);
                 sum += m.x0;
             }
         }

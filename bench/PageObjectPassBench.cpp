@@ -2,7 +2,8 @@
 // nested page blocks (20 blocks of 10 blocks of 100 objects), each with its
 // own matrix and draw parameter and every tenth with a clip, whose units
 // fill one rectangle each; the page is built, resolved and drawn through
-// CXEKLayer::Draw on a 1536x2048 buffer. Against the same rectangles with
+// CXEKLayer::Draw on a 1536x2048 buffer with the render flags `orvia
+// render` sets. Against the same rectangles with
 // the same transforms, colours and clips drawn by direct Cairo calls. Both
 // sides build their page inside the timed loop.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
+#include "bench/BenchScreenDevice.h"
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"
 
@@ -67,7 +69,7 @@ void PageObjectPass_ours(benchmark::State& state)
 {
     PixelTarget target(kWidth, kHeight);
     CDrawDevice device;
-    if (!device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr)) {
+    if (!AttachScreenDevice(device, &target.buffer)) {
         state.SkipWithError("no device");
         return;
     }

@@ -1,7 +1,7 @@
 // PathUnitDraw: 5,000 prepared path units, each an outline of lines, a
 // circular arc and a cubic curve read from abbreviated data, filled and
 // stroked through their page objects (ten draw parameters) on a 1536x2048
-// buffer. Against the same outlines, colours and line widths drawn by direct
+// buffer, with the render flags `orvia render` sets. Against the same outlines, colours and line widths drawn by direct
 // Cairo calls. The units are made and prepared once, outside the timed loop,
 // as the reference's geometry is.
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "bench/BenchRandom.h"
+#include "bench/BenchScreenDevice.h"
 #include "support/PixelTarget.h"
 #include "support/VelmPageScene.h"
 
@@ -96,7 +97,7 @@ void PathUnitDraw_ours(benchmark::State& state)
 {
     PixelTarget target(kWidth, kHeight);
     CDrawDevice device;
-    if (!device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr)) {
+    if (!AttachScreenDevice(device, &target.buffer)) {
         state.SkipWithError("no device");
         return;
     }

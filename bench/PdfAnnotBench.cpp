@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPdfEngine.h"
 #include "BenchProcess.h"
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotEditor.h"
@@ -189,7 +190,7 @@ std::string AnnotsBook()
     if (size.empty() || root.empty() || start.empty())
         return made;
 
-    DPKInit(nullptr);
+    BenchStartPdfEngine();
     MemoryFileOp file(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     CDPKDoc document;
     if (document.OpenFromFileOp(&file, 0, 0) != 1 || document.GetPageCount() < kPages)
@@ -337,7 +338,7 @@ void PdfAnnotListOurs(benchmark::State& state)
         state.SkipWithError("no annots.pdf: the corpus (scripts/fetch-corpus.sh) and qpdf are needed");
         return;
     }
-    DPKInit(nullptr);
+    BenchStartPdfEngine();
     // One untimed round on each side: the first pass of a process mostly
     // grows its heap.
     int read = ReadOurs(path);
@@ -542,7 +543,7 @@ int EditOurs(const std::string& path)
 
 void PdfAnnotEditSaveOurs(benchmark::State& state)
 {
-    DPKInit(nullptr);
+    BenchStartPdfEngine();
     int edited = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -629,7 +630,7 @@ double Coordinate(int i, int k) { return 36.0 + ((i * 7 + k * 13) % 5000) * 0.10
 
 void AnnotAppearanceBuildOurs(benchmark::State& state)
 {
-    DPKInit(nullptr);
+    BenchStartPdfEngine();
     PdfFileBuilder b;
     b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
     b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPdfEngine.h"
 #include "BenchProcess.h"
 #include "Classes/Annotation/PDFAnnotation.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
@@ -130,7 +131,7 @@ int CreateOurs(const std::string& path)
 
 void PdfAnnotCreateOurs(benchmark::State& state)
 {
-    DPKInit(nullptr);
+    BenchStartPdfEngine();
     int made = 0;
     for (auto _ : state) {
         state.PauseTiming();

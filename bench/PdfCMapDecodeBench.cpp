@@ -11,6 +11,7 @@
 
 #include <iconv.h>
 
+#include "bench/BenchPdfEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Font/CMap.h"
 #include "Engine/PDF/Font/FontTables.h"
@@ -67,8 +68,7 @@ const std::vector<uint8_t>& Text()
 void PdfCMapDecodeOurs(benchmark::State& state)
 {
     const std::vector<uint8_t>& text = Text();
-    const std::string root = ORVIA_RESOURCE_DIR "/../";
-    DPKInit(std::wstring(root.begin(), root.end()).c_str());
+    BenchStartPdfEngine();
     CDPKFontTables* tables = CDPKFontTables::Get();
     CDPKCMap* cmap = tables != nullptr ? tables->GetCMap("Adobe-GB1", "GBK-EUC-H", nullptr) : nullptr;
     if (cmap == nullptr || text.empty()) {

@@ -8,8 +8,11 @@
 //     with AES-256 (revision 5) opened with the user password and decoded to
 //     its end, against MuPDF decoding every stream with the same password.
 // Each iteration opens the document anew: loaded objects stay in their
-// document. Without the corpus (or qpdf, for the encrypted copy) the pairs
-// are skipped.
+// document. A side of the loading pairs takes about a second, so it runs one
+// iteration a time: each side runs five repetitions and the pair's figure is
+// the median of each (a single timed iteration, such as a first one with a
+// cold file cache, moved the ratio several-fold from run to run). Without the
+// corpus (or qpdf, for the encrypted copy) the pairs are skipped.
 #include "BenchFile.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchPdfEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "support/Corpus.h"
@@ -41,7 +45,7 @@ namespace ORVIA_UNITY_ID {
 namespace {
 
 struct Engine {
-    Engine() { DPKInit(nullptr); }
+    Engine() { BenchStartPdfEngine(); }
     ~Engine() { DPKDestroy(); }
 };
 
@@ -50,6 +54,8 @@ void StartEngine()
     static Engine engine;
     (void)engine;
 }
+
+constexpr int kLoadRepetitions = 5;
 
 std::string Manual() { return CorpusDocument("fullrefman.pdf"); }
 
@@ -205,7 +211,10 @@ void RunMupdf(benchmark::State& state, const std::string& path, const char* pass
 
 void PdfLoadAllObjectsMupdfRef(benchmark::State& state) { RunMupdf(state, Manual(), nullptr, false); }
 void PdfDecryptStreamsRef(benchmark::State& state) { RunMupdf(state, EncryptedCopy(), "user", true); }
-BENCHMARK(PdfLoadAllObjectsMupdfRef)->Name("PdfLoadAllObjectsMupdf/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(PdfLoadAllObjectsMupdfRef)
+    ->Name("PdfLoadAllObjectsMupdf/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kLoadRepetitions);
 BENCHMARK(PdfDecryptStreamsRef)->Name("PdfDecryptStreams/ref")->Unit(benchmark::kMillisecond);
 #endif
 
@@ -235,11 +244,20 @@ void PdfLoadAllObjectsQpdfRef(benchmark::State& state)
     }
     state.counters["objects"] = double(loaded);
 }
-BENCHMARK(PdfLoadAllObjectsQpdfRef)->Name("PdfLoadAllObjectsQpdf/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(PdfLoadAllObjectsQpdfRef)
+    ->Name("PdfLoadAllObjectsQpdf/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kLoadRepetitions);
 #endif
 
-BENCHMARK(PdfLoadAllObjectsOurs)->Name("PdfLoadAllObjectsMupdf/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(PdfLoadAllObjectsOurs)->Name("PdfLoadAllObjectsQpdf/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PdfLoadAllObjectsOurs)
+    ->Name("PdfLoadAllObjectsMupdf/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kLoadRepetitions);
+BENCHMARK(PdfLoadAllObjectsOurs)
+    ->Name("PdfLoadAllObjectsQpdf/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kLoadRepetitions);
 BENCHMARK(PdfDecryptStreamsOurs)->Name("PdfDecryptStreams/ours")->Unit(benchmark::kMillisecond);
 
 } // namespace

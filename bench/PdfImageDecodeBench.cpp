@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPdfEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -87,7 +88,7 @@ struct ImageDocument {
 struct ImageCorpus {
     ImageCorpus()
     {
-        DPKInit(nullptr);
+        BenchStartPdfEngine();
         for (const char* name : kDocuments) {
             const std::string path = CorpusDocument(name);
             if (path.empty())

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchPdfEngine.h"
 #include "BenchFile.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/NamePool.h"
@@ -136,7 +137,7 @@ std::vector<uint8_t> SyntaxBytes()
 }
 
 struct SyntaxFile {
-    SyntaxFile() : bytes(SyntaxBytes()), file("pdf-lex", bytes) { DPKInit(nullptr); }
+    SyntaxFile() : bytes(SyntaxBytes()), file("pdf-lex", bytes) { BenchStartPdfEngine(); }
     ~SyntaxFile() { DPKDestroy(); }
     std::vector<uint8_t> bytes;
     BenchFile file;

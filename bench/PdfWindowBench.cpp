@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchPdfEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
@@ -41,7 +42,7 @@ struct PdfBenchFile {
             ok = std::fclose(f) == 0 && ok;
         }
         wide.assign(path.begin(), path.end());
-        DPKInit(nullptr);
+        BenchStartPdfEngine();
     }
     ~PdfBenchFile()
     {

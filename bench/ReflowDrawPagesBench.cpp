@@ -2,7 +2,8 @@
 // English and Chinese in two fonts and three sizes, runs of 20-200
 // characters) laid out and drawn at 600x800 and 96 dpi. Ours as the reader
 // draws a reflowed page: the reflow text layout builds each page from where
-// the last one ended and draws its lines into a pixel buffer. The reference:
+// the last one ended and draws its lines into a pixel buffer, with the
+// render flags `orvia render --reflow` sets. The reference:
 // Pango with the same attributed runs at the same sizes, paged by line
 // height, each line drawn with pango_cairo_show_layout_line.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/Structure/ReflowTextLayout.h"
 #include "bench/BenchReflowBook.h"
+#include "bench/BenchScreenDevice.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -46,7 +48,11 @@ void ReflowDrawPagesOurs(benchmark::State& state)
     buffer.nDpi = kDpi;
     buffer.pData = reinterpret_cast<unsigned char*>(pixels.data());
     CDrawDevice device;
-    device.AttachTarget(1, &buffer, 0, nullptr, nullptr);
+    if (!AttachScreenDevice(device, &buffer)) {
+        state.SkipWithError("no device");
+        UninitLayoutEngine();
+        return;
+    }
     int pages = 0;
     int characters = 0;
     for (auto _ : state) {

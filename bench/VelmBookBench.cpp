@@ -5,7 +5,8 @@
 // content key unwrapped), against the same steps written directly with
 // OpenSSL EVP: the key from MD5 of the password and salt block, SHA-256 and
 // Base64 of each entry, the user copy of the content key Base64-decoded and
-// deciphered with AES-128-CTR, and the content key's two MD5 digests.
+// deciphered with AES-128-CTR, and the content key's two MD5 digests (the
+// digests and the cipher fetched from OpenSSL once, as ours fetches them).
 //
 // VelmOpenInfo: `orvia info BOOK --password u` on a protected book of the
 // builder, against `pdfinfo -upw u` on a PDF of the same metadata made with
@@ -145,13 +146,30 @@ void Digest(const EVP_MD* md, const unsigned char* data, size_t length, unsigned
     EVP_Digest(data, length, out, nullptr, md, nullptr);
 }
 
+// MD5 and SHA-256 fetched from OpenSSL once, as ours fetches them:
+// EVP_md5() and EVP_sha256() would make it fetch again on every digest.
+struct FetchedDigests {
+    EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+
+    FetchedDigests() = default;
+    FetchedDigests(const FetchedDigests&) = delete;
+    FetchedDigests& operator=(const FetchedDigests&) = delete;
+    ~FetchedDigests()
+    {
+        EVP_MD_free(md5);
+        EVP_MD_free(sha256);
+    }
+};
+
 // Base64 of SHA-256 over the pieces.
-std::string Entry(const unsigned char* key, size_t keyLength, const std::vector<unsigned char>& extra)
+std::string Entry(const EVP_MD* sha256, const unsigned char* key, size_t keyLength,
+                  const std::vector<unsigned char>& extra)
 {
     std::vector<unsigned char> joined(key, key + keyLength);
     joined.insert(joined.end(), extra.begin(), extra.end());
     unsigned char digest[32];
-    Digest(EVP_sha256(), joined.data(), joined.size(), digest);
+    Digest(sha256, joined.data(), joined.size(), digest);
     char text[64];
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text), digest, 32);
     return std::string(text, size_t(n));
@@ -177,6 +195,12 @@ void VelmPasswordCheckRef(benchmark::State& state)
     const std::vector<unsigned char> rights = security.rightsObjectBytes;
     const unsigned char iv[16] = {};
     EVP_CIPHER* aes = EVP_CIPHER_fetch(nullptr, "AES-128-CTR", nullptr);
+    const FetchedDigests md;
+    if (aes == nullptr || md.md5 == nullptr || md.sha256 == nullptr) {
+        EVP_CIPHER_free(aes);
+        state.SkipWithError("OpenSSL lacks AES-128-CTR, MD5 or SHA-256");
+        return;
+    }
     const std::vector<unsigned char> none;
     for (auto _ : state) {
         const unsigned char password[2] = {'u', 0};
@@ -185,12 +209,12 @@ void VelmPasswordCheckRef(benchmark::State& state)
         for (size_t at = 2; at < 64; at += 16)
             std::memcpy(block + at, salt, std::min<size_t>(16, 64 - at));
         unsigned char key[16];
-        Digest(EVP_md5(), block, 64, key);
-        if (Entry(key, 16, none) == admin) {
+        Digest(md.md5, block, 64, key);
+        if (Entry(md.sha256, key, 16, none) == admin) {
             state.SkipWithError("the owner entry matched");
             return;
         }
-        if (Entry(key, 16, rights) != user) {
+        if (Entry(md.sha256, key, 16, rights) != user) {
             state.SkipWithError("the user entry did not match");
             return;
         }
@@ -211,10 +235,10 @@ void VelmPasswordCheckRef(benchmark::State& state)
         binding.insert(binding.end(), user.begin(), user.end());
         binding.insert(binding.end(), rights.begin(), rights.end());
         unsigned char joined[48];
-        Digest(EVP_md5(), binding.data(), binding.size(), joined);
+        Digest(md.md5, binding.data(), binding.size(), joined);
         std::memcpy(joined + 16, inner, size_t(n));
         unsigned char content[16];
-        Digest(EVP_md5(), joined, 16 + size_t(n), content);
+        Digest(md.md5, joined, 16 + size_t(n), content);
         benchmark::DoNotOptimize(content);
         if (!ok) {
             state.SkipWithError("unwrapping failed");

@@ -8,8 +8,11 @@
 //
 // VelmSearch: in process, the opened book searched page by page for the
 // planted word (GetPage, Search with a context of 20, ReleasePage), against
-// poppler-cpp's page::search over every page of the opened PDF, every hit
-// taken as a rectangle.
+// poppler-glib's poppler_page_find_text over every page of the opened PDF
+// (case folded, every hit taken as a rectangle). Both extract a page's text
+// once a search and find every hit in it; poppler-cpp's page::search would
+// extract the page again on every call, once for each hit and once more for
+// the miss that ends the page.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -23,9 +26,8 @@
 #include "support/ScratchFolder.h"
 #include "support/VelmTwinPages.h"
 
-#ifdef ORVIA_HAVE_POPPLER_CPP
-#include <poppler-document.h>
-#include <poppler-page.h>
+#ifdef ORVIA_HAVE_POPPLER_GLIB
+#include <poppler.h>
 #endif
 
 namespace ORVIA_UNITY_ID {
@@ -110,38 +112,47 @@ void VelmSearchOurs(benchmark::State& state)
 
 void VelmSearchRef(benchmark::State& state)
 {
-#ifdef ORVIA_HAVE_POPPLER_CPP
+#ifdef ORVIA_HAVE_POPPLER_GLIB
     const TextBook& book = Book();
     if (!book.ok) {
         state.SkipWithError("the generated book could not be made");
         return;
     }
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(book.pdf));
-    if (!document) {
+    gchar* uri = g_filename_to_uri(book.pdf.c_str(), nullptr, nullptr);
+    PopplerDocument* document = uri != nullptr ? poppler_document_new_from_file(uri, nullptr, nullptr) : nullptr;
+    g_free(uri);
+    if (document == nullptr) {
         state.SkipWithError("the PDF does not open");
         return;
     }
     const std::wstring planted = VelmDenseTextShape().planted;
-    const poppler::ustring word = poppler::ustring::from_latin1(std::string(planted.begin(), planted.end()));
-    const int pages = document->pages();
+    const std::string word(planted.begin(), planted.end());
+    const int pages = poppler_document_get_n_pages(document);
     size_t hits = 0;
+    double where = 0;
     for (auto _ : state) {
         hits = 0;
         for (int n = 0; n < pages; ++n) {
-            std::unique_ptr<poppler::page> page(document->create_page(n));
-            if (!page)
+            PopplerPage* page = poppler_document_get_page(document, n);
+            if (page == nullptr)
                 continue;
-            poppler::rectf rect;
-            while (page->search(word, rect, poppler::page::search_next_result, poppler::case_insensitive))
+            GList* found = poppler_page_find_text(page, word.c_str());
+            for (GList* at = found; at != nullptr; at = at->next) {
+                where += static_cast<PopplerRectangle*>(at->data)->x1;
                 ++hits;
+            }
+            g_list_free_full(found, reinterpret_cast<GDestroyNotify>(poppler_rectangle_free));
+            g_object_unref(page);
         }
     }
+    benchmark::DoNotOptimize(where);
+    g_object_unref(document);
     // poppler reads a word the book kerns as two words, so it finds fewer.
     if (hits == 0)
         state.SkipWithError("the planted word was not found");
     state.counters["hits"] = static_cast<double>(hits);
 #else
-    state.SkipWithError("poppler-cpp is not installed");
+    state.SkipWithError("poppler-glib is not installed");
 #endif
 }
 

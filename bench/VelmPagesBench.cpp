@@ -10,7 +10,8 @@
 // VelmDrawPage: in process, one page of 2,000 rectangles, each clipped by a
 // list of two areas and every second one at opacity 0.5 (drawn through a
 // layer), drawn at 1536 x 2048 ARGB as the document's RenderPage draws a
-// page (the page's drawing on a device over the buffer), against the same
+// page (the page's drawing on a device over the buffer, with the render
+// flags `orvia render` sets), against the same
 // rectangles by direct Cairo calls (cairo_clip of the two areas,
 // cairo_push_group, cairo_paint_with_alpha).
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "BenchScreenDevice.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
@@ -170,7 +172,7 @@ void VelmDrawPageOurs(benchmark::State& state)
     PixelTarget target(kWidth, kHeight, 0xFFFFFFFF, kBitmapFormatAlpha);
     for (auto _ : state) {
         CDrawDevice device;
-        if (!device.AttachTarget(1, &target.buffer, 0, nullptr, nullptr)) {
+        if (!AttachScreenDevice(device, &target.buffer)) {
             state.SkipWithError("the device did not attach");
             return;
         }

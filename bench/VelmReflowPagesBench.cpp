@@ -7,10 +7,13 @@
 // and size at the same width, paged by line heights.
 // VelmReflowRender10: ours is `orvia render --reflow` of pages 1-10 as
 // PGM; the reference `mutool draw` of the book's XHTML twin, pages 1-10 at
-// the same size, whole processes both.
+// the same size, whole processes both, timed by the wall clock (the parent
+// only waits), each run with a private temporary folder made and removed
+// outside the timing, so mutool finds no page-count file of an earlier run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <pango/pangocairo.h>
@@ -22,6 +25,7 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "bench/BenchProcess.h"
 #include "bench/BenchReflowBook.h"
+#include "support/ScratchFolder.h"
 #include "support/VelmReflowBenchBooks.h"
 
 namespace ORVIA_UNITY_ID {
@@ -179,7 +183,15 @@ void VelmReflowRender10(benchmark::State& state, bool ours)
     }
     for (auto _ : state) {
         for (const std::vector<std::string>& command : commands) {
-            if (RunProcess(command) != 0) {
+            state.PauseTiming();
+            auto scratch = std::make_unique<ScratchFolder>();
+            const PrivateFolderEnvironment environment(scratch->Path());
+            state.ResumeTiming();
+            const int status = RunProcessWithEnvironment(command, environment.Get());
+            state.PauseTiming();
+            scratch.reset();
+            state.ResumeTiming();
+            if (status != 0) {
                 state.SkipWithError(ours ? "orvia render failed" : "mutool draw failed or is missing");
                 return;
             }
@@ -190,11 +202,13 @@ void VelmReflowRender10(benchmark::State& state, bool ours)
 BENCHMARK_CAPTURE(VelmReflowRender10, ours, true)
     ->Name("VelmReflowRender10/ours")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(VelmReflowRender10, ref, false)
     ->Name("VelmReflowRender10/ref")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 

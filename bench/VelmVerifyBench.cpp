@@ -9,7 +9,7 @@
 // block, past the block's head, for a part written once; the digest covers
 // the bytes as stored, so nothing is inflated), SHA-256 of each part,
 // SHA-256 of the time stamp and those digests, and EVP_PKEY_verify of the
-// signature. The open document keeps its pages, as a reader that shows them
+// signature. The digest is fetched from OpenSSL once, as ours fetches it. The open document keeps its pages, as a reader that shows them
 // does; the reference is handed its part list and offsets, found once.
 #include <benchmark/benchmark.h>
 
@@ -289,7 +289,16 @@ void VelmVerifyRef(benchmark::State& state)
         ::close(fd);
         return;
     }
-    const EVP_MD* sha256 = EVP_sha256();
+    // The digest fetched once, as ours does: EVP_sha256() would make
+    // OpenSSL fetch the implementation again on every digest.
+    const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> fetched(EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                                  &EVP_MD_free);
+    const EVP_MD* sha256 = fetched.get();
+    if (sha256 == nullptr) {
+        state.SkipWithError("OpenSSL has no SHA-256");
+        ::close(fd);
+        return;
+    }
     std::vector<unsigned char> bytes;
     std::vector<unsigned char> all;
     for (auto _ : state) {

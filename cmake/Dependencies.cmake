@@ -40,8 +40,9 @@ pkg_check_modules(MUPDF mupdf)
 pkg_check_modules(LIBQPDF IMPORTED_TARGET libqpdf)
 # muParser, the reference of the expression-language benchmark only.
 pkg_check_modules(MUPARSER IMPORTED_TARGET muparser)
-# poppler-cpp, the reference of the VELM page search benchmark only.
-pkg_check_modules(POPPLER_CPP IMPORTED_TARGET poppler-cpp)
+# poppler-glib, the reference of the VELM page search benchmark only: its
+# page search extracts a page's text once for all the hits.
+pkg_check_modules(POPPLER_GLIB IMPORTED_TARGET poppler-glib)
 # Only the benchmarks link it: the reference ZIP reader of the EPUB package pair.
 pkg_check_modules(LIBZIP   REQUIRED IMPORTED_TARGET libzip)
 # Only the benchmarks link it: the reference CSS compiler of the style sheet pair.

@@ -13,12 +13,14 @@ import sys
 
 def split(name):
     # Pairs timed by the wall clock (work done in child processes) carry a
-    # "real_time" component; it is not part of the pair's name.
-    # Fixed iteration counts ("iterations:3") are settings, not names either.
-    # A pair that measures something other than time (PdfRenderPeak: peak
+    # "real_time" component, pairs timed by the whole process's CPU time a
+    # "process_time" one; neither is part of the pair's name. Fixed
+    # iteration counts ("iterations:3") are settings, not names either. A
+    # pair that measures something other than time (PdfRenderPeak: peak
     # memory) reports it as manual time, compared as the wall clock is.
     parts = [p for p in name.split("/")
-             if p not in ("real_time", "manual_time") and not p.startswith(("iterations:", "repeats:"))]
+             if p not in ("real_time", "process_time", "manual_time")
+             and not p.startswith(("iterations:", "repeats:"))]
     for i, p in enumerate(parts):
         if p in ("ours", "ref"):
             return "/".join(parts[:i] + parts[i + 1:]), p

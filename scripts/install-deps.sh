@@ -47,8 +47,8 @@ PACKAGES=(
   liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
-  # poppler-cpp: the reference of the VELM page search benchmark
-  libpoppler-cpp-dev
+  # poppler-glib: the reference of the VELM page search benchmark
+  libpoppler-glib-dev
   # the font list the front end registers with the PDF engine
   libfontconfig-dev
   # reference lexer of the PDF syntax benchmark (the package names none of the
