@@ -6,7 +6,6 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,8 @@
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Font/FontTables.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
-#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/Parser.h"
 
 namespace {
@@ -33,56 +30,6 @@ constexpr int kLookFlagMultiline = 1 << 12;
 constexpr int kLookFlagPassword = 1 << 13;
 constexpr int kLookFlagRadio = 1 << 15;
 constexpr int kLookFlagPushButton = 1 << 16;
-
-// The bytes of a made look, read by the content interpreter as a stream's
-// data: a copy held in memory with the form's dictionary.
-class CDPKLookBytes final : public CDPKByteStream {
-public:
-    CDPKLookBytes(const uint8_t* bytes, int32_t length, const CDPKValue& dict)
-        : m_bytes(bytes, bytes + length), m_dict(dict)
-    {
-    }
-
-    void Reset() override { m_at = 0; }
-    void ResetSmall() override { m_at = 0; }
-    void Restore() override {}
-    int NextByte() override { return m_at < m_bytes.size() ? m_bytes[m_at++] : -1; }
-    int NextByteSmall() override { return NextByte(); }
-    int PeekByte() override { return m_at < m_bytes.size() ? m_bytes[m_at] : -1; }
-    void SkipByte() override
-    {
-        if (m_at < m_bytes.size())
-            ++m_at;
-    }
-    int32_t Tell() override { return int32_t(m_at); }
-    void Seek(int32_t position) override { m_at = std::min(size_t(std::max(position, 0)), m_bytes.size()); }
-    bool AtEnd() override { return m_at >= m_bytes.size(); }
-    int32_t GetLength() override { return int32_t(m_bytes.size()); }
-    int Read(void* buffer, int32_t n, int32_t* count) override
-    {
-        const size_t take = n > 0 ? std::min(size_t(n), m_bytes.size() - m_at) : 0;
-        if (take > 0)
-            std::memcpy(buffer, m_bytes.data() + m_at, take);
-        m_at += take;
-        if (count != nullptr)
-            *count = int32_t(take);
-        return n > 0 && take == size_t(n) ? 1 : 0;
-    }
-    int ReadSmall(void* buffer, int32_t n, int32_t* count) override { return Read(buffer, n, count); }
-    CDPKValue GetDict() override { return m_dict; }
-    CDPKByteStream* GetBaseStream() override { return this; }
-    // A stage that holds its bytes: no file window, no filter to undo.
-    int GetStreamType() override { return kDPKStreamEmpty; }
-    bool FillBuffer() override { return m_at < m_bytes.size(); }
-    bool FillSmall() override { return m_at < m_bytes.size(); }
-
-private:
-    ~CDPKLookBytes() override = default;
-
-    std::vector<uint8_t> m_bytes;
-    size_t m_at = 0;
-    CDPKValue m_dict;
-};
 
 // An entry whose key is not among the built-in names, found by its text.
 void LookGetByText(const CDPKDict& dict, const char* key, CDPKValue& out)
@@ -934,20 +881,4 @@ bool DPKBuildDefaultLook(CDPKAnnotation& annotation, IDPKAnnotAppearance& builde
     default:
         return false;
     }
-}
-
-bool DPKMakeLookStream(const CDPKValue& dict, const uint8_t* bytes, int length, CDPKObjectOwner* owner,
-                       CDPKValue& out)
-{
-    out.SetNull();
-    if (length < 0 || (bytes == nullptr && length > 0) || !dict.IsDict())
-        return false;
-    static const uint8_t kNothing = 0;
-    auto* data = new (std::nothrow) CDPKLookBytes(bytes != nullptr ? bytes : &kNothing, length, dict);
-    if (data == nullptr)
-        return false;
-    data->AddRef();
-    CDPKStream::CreateInline(out, owner, 0, 0, 0, data);
-    data->Release();
-    return out.IsStream();
 }

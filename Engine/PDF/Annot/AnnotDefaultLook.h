@@ -13,8 +13,6 @@
 #include <cstdint>
 
 class CDPKAnnotation;
-class CDPKObjectOwner;
-class CDPKValue;
 class IDPKAnnotAppearance;
 
 // True for the kinds that have a look of their own (widgets among them):
@@ -26,8 +24,3 @@ bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation);
 // Draws the annotation's look through builder: false when the kind has
 // none or the annotation has nothing to show (no colour, no points).
 bool DPKBuildDefaultLook(CDPKAnnotation& annotation, IDPKAnnotAppearance& builder);
-// A stream of the made bytes under the form dictionary dict, readable as
-// content (the builder's own streams are only written): false when memory
-// runs out.
-bool DPKMakeLookStream(const CDPKValue& dict, const uint8_t* bytes, int length, CDPKObjectOwner* owner,
-                       CDPKValue& out);

@@ -17,6 +17,7 @@
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Annot/IDPKAnnotationEditor.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
@@ -214,6 +215,61 @@ TEST_F(AnnotDefaultLookTest, MadeLooksAreDrawnOnly)
     const CDPKAnnotAppearance* begun = annotation->BeginAppearance();
     ASSERT_NE(begun, nullptr);
     EXPECT_EQ(annotation->ShownAppearance(), begun);
+}
+
+// An appearance a caller builds is drawn at once, before any save: over an
+// annotation without AP (in place of its made look) and over one whose
+// file appearance was removed; what is built after a drawing shows at the
+// next one.
+TEST_F(AnnotDefaultLookTest, BuiltAppearancesAreDrawnBeforeASave)
+{
+    const std::vector<std::pair<int, std::string>> streams = {
+        {30, "<</BBox[0 0 10 10]/Length 23>>stream\n1 0 0 rg 0 0 10 10 re f\nendstream"},
+    };
+    struct Case {
+        const char* name;
+        std::string annotation;
+        bool removeFirst;
+    };
+    const Case cases[] = {
+        {"without AP", "<</Type/Annot/Subtype/Square/Rect[20 20 80 80]/C[1 0 0]/BS<</W 4>>>>", false},
+        {"AP removed", "<</Type/Annot/Subtype/Square/Rect[20 20 80 80]/AP<</N 30 0 R>>>>", true},
+    };
+    const double blue[3] = {0, 0, 1};
+    const double green[3] = {0, 0.5, 0};
+    for (const Case& c : cases) {
+        Open({c.annotation}, "", streams);
+        IDPKAnnotList* list = Page()->GetAnnotList();
+        ASSERT_NE(list, nullptr) << c.name;
+        auto* editor = static_cast<IDPKAnnotationEditor*>(list->GetAt(0)->QueryInterface(kDPKAnnotInterfaceEditor));
+        ASSERT_NE(editor, nullptr) << c.name;
+        if (c.removeFirst)
+            editor->RemoveAppearance();
+        IDPKAnnotAppearance* builder = editor->BeginAppearance();
+        ASSERT_NE(builder, nullptr) << c.name;
+        builder->SetFillColor(blue, 3);
+        const DPKRect left{20, 80, 50, 20};
+        builder->AddRect(&left);
+        builder->Fill(true);
+        PixelTarget first(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(first);
+        first.SavePNG(std::string("pdf-look-built-") + c.name);
+        EXPECT_EQ(CountIn(first, {20, 20, 50, 80}, kBlue, 8), 30 * 60) << c.name;
+        EXPECT_EQ(CountIn(first, {50, 20, 80, 80}, kWhite, 8), 30 * 60) << c.name;
+        EXPECT_EQ(InkOutside(first, {20, 20, 50, 80}), 0) << c.name;
+
+        // The page keeps what it drew until the caller lets it go, as it
+        // does after an edit.
+        Page()->ReleaseCaches();
+        builder->SetFillColor(green, 3);
+        const DPKRect right{50, 80, 80, 20};
+        builder->AddRect(&right);
+        builder->Fill(true);
+        PixelTarget second(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(second);
+        EXPECT_EQ(CountIn(second, {20, 20, 50, 80}, kBlue, 8), 30 * 60) << c.name;
+        EXPECT_EQ(CountIn(second, {50, 20, 80, 80}, kGreen, 8), 30 * 60) << c.name;
+    }
 }
 
 // A dictionary of states under N: AS picks the stream drawn, for any
