@@ -185,6 +185,7 @@ void CDPKAnnotAppearance::Append(const char* piece, int length)
     std::memcpy(m_content.get() + m_length, piece, static_cast<size_t>(length));
     m_length += length;
     m_contentChanged = true;
+    m_holderStale = true;
 }
 
 void CDPKAnnotAppearance::AppendOperation(const char* operands, const char* op)
@@ -207,6 +208,7 @@ void CDPKAnnotAppearance::AppendPiece(const char* operands, size_t operandLength
     at[opLength] = '\n';
     m_length += static_cast<int>(length);
     m_contentChanged = true;
+    m_holderStale = true;
 }
 
 #define ORVIA_APPEARANCE_ACTIVE()                                                                                      \
@@ -755,6 +757,7 @@ void CDPKAnnotAppearance::Reset()
     m_textPosition.reset();
     m_content.reset();
     m_length = 0;
+    m_holderStale = true;
     m_capacity = 0;
     CDPKValue dictValue;
     DPKStreamDict(dictValue, m_stream);
@@ -768,7 +771,9 @@ void CDPKAnnotAppearance::Reset()
     }
 }
 
-void CDPKAnnotAppearance::Flush()
+void CDPKAnnotAppearance::Flush() { PutContentInHolder(); }
+
+void CDPKAnnotAppearance::PutContentInHolder() const
 {
     if (!IsActive())
         return;
@@ -779,7 +784,7 @@ void CDPKAnnotAppearance::Flush()
         dict->Set(DPKNames::Length, length);
     }
     static const uint8_t kEmpty = 0;
-    stream->GetDataHolder()->SetData(m_content != nullptr ? m_content.get() : &kEmpty, m_length);
+    m_holderStale = !stream->GetDataHolder()->SetData(m_content != nullptr ? m_content.get() : &kEmpty, m_length);
 }
 
 #undef ORVIA_APPEARANCE_ACTIVE
@@ -879,6 +884,10 @@ int CDPKAnnotAppearance::Draw(IDPKRenderTarget* target, CDPKResourceUseList* nod
                               CDPKDisplayList* displayList, CDPKGraphicsList* graphicsList) const
 {
     double matrix[6];
+    // What was built since the last flush is drawn too: the stream is read
+    // from its holder.
+    if (m_holderStale)
+        PutContentInHolder();
     // Only whether the data decode is asked here: the stream comes with the
     // caller's one reference, given back at once.
     CDPKByteStream* data = m_stream.IsStream() ? DPKOpenStreamData(m_stream) : nullptr;

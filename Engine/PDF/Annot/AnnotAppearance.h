@@ -78,6 +78,7 @@ public:
 
     // Stores the content as the in-memory stream's data and its Length. The
     // content stays, so a later flush writes it again with what followed.
+    // Draw flushes by itself whatever was built since the last flush.
     void Flush();
     void WriteColor(bool stroking, const double* components, int count);
     // A new ExtGState dictionary under name in the stream's Resources,
@@ -132,6 +133,8 @@ private:
         AppendPiece(operands, operandLength, op, N - 1);
     }
     void AppendPiece(const char* operands, size_t operandLength, const char* op, size_t opLength);
+    // Flush's work; the content and the holder only meet here.
+    void PutContentInHolder() const;
     void Append(const char* piece, int length);
     // Room for extra more bytes: 256 zero bytes at first, then doubling;
     // false when memory runs out (the piece is then dropped).
@@ -158,6 +161,8 @@ private:
     int m_resourceCounter = 0;
     bool m_blend = false;
     bool m_contentChanged = false;
+    // The holder's data lag behind the content (built since the last flush).
+    mutable bool m_holderStale = false;
     std::unique_ptr<uint8_t, CFreeDeleter> m_content;
     int m_length = 0;
     int m_capacity = 0;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,11 @@
 #include "Engine/PDF/Annot/IDPKAnnotAppearance.h"
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
-#include "Engine/PDF/Object/ByteStream.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "Engine/PDF/Object/PdfStream.h"
+#include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/Parser.h"
 
 namespace {
@@ -33,56 +32,14 @@ constexpr int kLookFlagMultiline = 1 << 12;
 constexpr int kLookFlagPassword = 1 << 13;
 constexpr int kLookFlagRadio = 1 << 15;
 constexpr int kLookFlagPushButton = 1 << 16;
-
-// The bytes of a made look, read by the content interpreter as a stream's
-// data: a copy held in memory with the form's dictionary.
-class CDPKLookBytes final : public CDPKByteStream {
-public:
-    CDPKLookBytes(const uint8_t* bytes, int32_t length, const CDPKValue& dict)
-        : m_bytes(bytes, bytes + length), m_dict(dict)
-    {
-    }
-
-    void Reset() override { m_at = 0; }
-    void ResetSmall() override { m_at = 0; }
-    void Restore() override {}
-    int NextByte() override { return m_at < m_bytes.size() ? m_bytes[m_at++] : -1; }
-    int NextByteSmall() override { return NextByte(); }
-    int PeekByte() override { return m_at < m_bytes.size() ? m_bytes[m_at] : -1; }
-    void SkipByte() override
-    {
-        if (m_at < m_bytes.size())
-            ++m_at;
-    }
-    int32_t Tell() override { return int32_t(m_at); }
-    void Seek(int32_t position) override { m_at = std::min(size_t(std::max(position, 0)), m_bytes.size()); }
-    bool AtEnd() override { return m_at >= m_bytes.size(); }
-    int32_t GetLength() override { return int32_t(m_bytes.size()); }
-    int Read(void* buffer, int32_t n, int32_t* count) override
-    {
-        const size_t take = n > 0 ? std::min(size_t(n), m_bytes.size() - m_at) : 0;
-        if (take > 0)
-            std::memcpy(buffer, m_bytes.data() + m_at, take);
-        m_at += take;
-        if (count != nullptr)
-            *count = int32_t(take);
-        return n > 0 && take == size_t(n) ? 1 : 0;
-    }
-    int ReadSmall(void* buffer, int32_t n, int32_t* count) override { return Read(buffer, n, count); }
-    CDPKValue GetDict() override { return m_dict; }
-    CDPKByteStream* GetBaseStream() override { return this; }
-    // A stage that holds its bytes: no file window, no filter to undo.
-    int GetStreamType() override { return kDPKStreamEmpty; }
-    bool FillBuffer() override { return m_at < m_bytes.size(); }
-    bool FillSmall() override { return m_at < m_bytes.size(); }
-
-private:
-    ~CDPKLookBytes() override = default;
-
-    std::vector<uint8_t> m_bytes;
-    size_t m_at = 0;
-    CDPKValue m_dict;
-};
+constexpr int kLookFlagCombo = 1 << 17;
+constexpr int kLookFlagFileSelect = 1 << 20;
+constexpr int kLookFlagComb = 1 << 24;
+// A selected option of a list box is shown in white on black.
+constexpr double kLookSelection = 0;
+constexpr double kLookSelectedText = 1;
+// Lines of field and note text are this many times the font size apart.
+constexpr double kLookLeading = 1.15;
 
 // An entry whose key is not among the built-in names, found by its text.
 void LookGetByText(const CDPKDict& dict, const char* key, CDPKValue& out)
@@ -126,14 +83,17 @@ double LookNumber(const CDPKDict& dict, const char* key, double fallback)
 
 // The value of a field attribute, from the widget or the nearest field
 // above it that has one (FT, Ff, V and DA are inherited).
-bool LookInherited(const CDPKValue& widget, const char* key, CDPKValue& out)
+bool LookInherited(const CDPKValue& widget, const char* key, CDPKValue& out, bool keyIsText = false)
 {
     CDPKValue node = widget;
     for (int depth = 0; depth < kLookFieldDepth; ++depth) {
         const CDPKDict* dict = node.GetDict();
         if (dict == nullptr)
             break;
-        dict->Get(out, key);
+        if (keyIsText)
+            LookGetByText(*dict, key, out);
+        else
+            dict->Get(out, key);
         if (!out.IsNull() && !out.IsNone())
             return true;
         CDPKValue parent;
@@ -658,7 +618,7 @@ void LookWrap(const std::wstring& paragraph, double size, double width, std::vec
 // Lines of text from top left inside box, broken at line ends and, when
 // wrap is set, where the box's width ends.
 void LookTextLines(IDPKAnnotAppearance& b, const wchar_t* text, const LookTextStyle& style, const DPKRect& box,
-                   bool wrap)
+                   bool wrap, int quadding = 0)
 {
     if (text == nullptr || *text == 0)
         return;
@@ -688,17 +648,184 @@ void LookTextLines(IDPKAnnotAppearance& b, const wchar_t* text, const LookTextSt
     for (const std::wstring& line : lines) {
         if (y < box.bottom - size)
             break;
-        b.ShowTextAt(line.c_str(), box.left, y);
-        y -= size * 1.15;
+        // Centred (1) or right-aligned (2) lines start by that share of the
+        // room the line leaves.
+        const double room = box.right - box.left - LookTextWidth(line, size);
+        b.ShowTextAt(line.c_str(), box.left + room * std::clamp(quadding, 0, 2) / 2, y);
+        y -= size * kLookLeading;
     }
     b.EndText();
+}
+
+// The number after key in a CSS-like style text ("font-size:12pt"); 0
+// when it is not there.
+double LookStyleNumber(const std::wstring& style, const wchar_t* key)
+{
+    const size_t at = style.find(key);
+    if (at == std::wstring::npos)
+        return 0;
+    size_t p = at + std::wcslen(key);
+    while (p < style.size() && (style[p] == L' ' || style[p] == L':'))
+        ++p;
+    // "font:" may name a weight or style before its size.
+    while (p < style.size() && !(std::iswdigit(static_cast<wint_t>(style[p])) != 0 || style[p] == L'.') &&
+           style[p] != L';')
+        ++p;
+    const double number = std::wcstod(style.c_str() + std::min(p, style.size()), nullptr);
+    return std::isfinite(number) && number > 0 ? number : 0;
+}
+
+// What a rich-text style (FreeText DS, or a style attribute of RC) sets
+// over the DA: the text colour ("color:#rrggbb") and size ("font-size" or
+// the size in "font").
+void LookApplyRichStyle(const std::wstring& style, LookTextStyle& out)
+{
+    const size_t color = style.find(L"color:");
+    if (color != std::wstring::npos) {
+        const size_t hash = style.find(L'#', color);
+        if (hash != std::wstring::npos && hash + 7 <= style.size() && hash < color + 12) {
+            const unsigned long rgb = std::wcstoul(style.substr(hash + 1, 6).c_str(), nullptr, 16);
+            const double c[3] = {double((rgb >> 16) & 255) / 255, double((rgb >> 8) & 255) / 255,
+                                 double(rgb & 255) / 255};
+            out.color = LookColorFrom(c, 3);
+        }
+    }
+    double size = LookStyleNumber(style, L"font-size");
+    if (size <= 0 && style.find(L"font:") != std::wstring::npos)
+        size = LookStyleNumber(style, L"font:");
+    if (size > 0)
+        out.size = size;
+}
+
+// The plain text of rich text (XHTML): tags dropped, each paragraph or
+// line break a line end, the five named entities and numeric ones decoded.
+// style receives the first style attribute met.
+std::wstring LookRichTextPlain(const std::wstring& rich, std::wstring& style)
+{
+    std::wstring text;
+    size_t at = 0;
+    while (at < rich.size()) {
+        const wchar_t c = rich[at];
+        if (c == L'<') {
+            const size_t end = rich.find(L'>', at);
+            const std::wstring tag = rich.substr(at + 1, (end == std::wstring::npos ? rich.size() : end) - at - 1);
+            const bool closing = !tag.empty() && tag[0] == L'/';
+            const std::wstring name = tag.substr(closing ? 1 : 0, tag.find_first_of(L" />", closing ? 1 : 0));
+            if ((name == L"p" && closing) || name == L"br")
+                text += L'\n';
+            const size_t attribute = tag.find(L"style=");
+            if (style.empty() && attribute != std::wstring::npos && attribute + 7 <= tag.size()) {
+                const wchar_t quote = tag[attribute + 6];
+                const size_t close = tag.find(quote, attribute + 7);
+                if (close != std::wstring::npos)
+                    style = tag.substr(attribute + 7, close - attribute - 7);
+            }
+            at = end == std::wstring::npos ? rich.size() : end + 1;
+            continue;
+        }
+        if (c == L'&') {
+            const size_t end = rich.find(L';', at);
+            if (end != std::wstring::npos && end - at <= 10) {
+                const std::wstring entity = rich.substr(at + 1, end - at - 1);
+                wchar_t decoded = 0;
+                if (entity == L"amp")
+                    decoded = L'&';
+                else if (entity == L"lt")
+                    decoded = L'<';
+                else if (entity == L"gt")
+                    decoded = L'>';
+                else if (entity == L"quot")
+                    decoded = L'"';
+                else if (entity == L"apos")
+                    decoded = L'\'';
+                else if (entity.size() > 1 && entity[0] == L'#')
+                    decoded = static_cast<wchar_t>(entity[1] == L'x' || entity[1] == L'X'
+                                                       ? std::wcstoul(entity.c_str() + 2, nullptr, 16)
+                                                       : std::wcstoul(entity.c_str() + 1, nullptr, 10));
+                if (decoded != 0) {
+                    text += decoded;
+                    at = end + 1;
+                    continue;
+                }
+            }
+        }
+        text += c;
+        ++at;
+    }
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L' '))
+        text.pop_back();
+    return text;
+}
+
+// The rich text of a FreeText (a text string or a stream); empty when it
+// has none.
+std::wstring LookRichContents(const CDPKDict& dict)
+{
+    CDPKValue value;
+    dict.Get(value, DPKNames::RC);
+    std::unique_ptr<wchar_t[]> wide;
+    if (const CDPKString* s = value.GetString(); s != nullptr) {
+        wide = DPKTextToWide(s->GetBytes(), s->GetLength());
+    } else if (value.IsStream()) {
+        std::vector<uint8_t> bytes;
+        constexpr int64_t kLookRichLimit = 1 << 20;
+        if (DPKReadStreamData(value, kLookRichLimit, bytes) && !bytes.empty())
+            wide = DPKTextToWide(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    return wide != nullptr ? std::wstring(wide.get()) : std::wstring();
+}
+
+// FreeText's LE: one name (the callout's end at the pointed place), or an
+// array whose first name counts.
+int LookFreeTextEnding(const CDPKDict& dict)
+{
+    CDPKValue value;
+    dict.Get(value, DPKNames::LE);
+    if (const CDPKArray* array = value.GetArray(); array != nullptr && array->GetCount() > 0)
+        array->GetAt(value, 0);
+    const int style = value.IsName() ? DPKLineEndingOfName(value.GetName()) : -1;
+    return std::max(style, 0);
+}
+
+// The callout line of a FreeText, from the pointed place (with its line
+// ending) over the knee to the text box, in the border's colour.
+void LookCallout(IDPKAnnotAppearance& b, IDPKFreeTextAnnotation& note, const CDPKDict& dict, const LookColor& color,
+                 double width)
+{
+    const double* points = nullptr;
+    const int count = note.GetCalloutLine(&points);
+    if (points == nullptr || count < 2 || color.n == 0)
+        return;
+    LookPaint paint;
+    paint.stroke = color;
+    paint.width = width > 0 ? width : 1;
+    paint.Apply(b);
+    b.MoveTo(points[0], points[1]);
+    for (int i = 1; i < count; ++i)
+        b.LineTo(points[2 * i], points[2 * i + 1]);
+    b.Stroke();
+    LookPathEndings(b, paint, points, count, LookFreeTextEnding(dict), kDPKLineEndingNone);
 }
 
 bool LookFreeText(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
 {
     auto* note = static_cast<IDPKFreeTextAnnotation*>(annotation.QueryInterface(kDPKAnnotInterfaceFreeText));
-    const LookTextStyle style = LookParseDA(note != nullptr ? note->GetDefaultAppearance() : nullptr);
-    const DPKRect r = annotation.GetRect(nullptr);
+    const CDPKDict* dict = annotation.Dictionary().GetDict();
+    if (note == nullptr || dict == nullptr)
+        return false;
+    LookTextStyle style = LookParseDA(note->GetDefaultAppearance());
+    // The border and callout keep the DA's colour; rich text may colour
+    // the text itself.
+    const LookColor lineColor = style.color;
+    const DPKRect outer = annotation.GetRect(nullptr);
+    // The text box: the rectangle less its differences (RD), which leave
+    // room for a callout line.
+    DPKRect differences;
+    note->GetRectDifferences(&differences);
+    DPKRect r{outer.left + differences.left, outer.top - differences.top, outer.right - differences.right,
+              outer.bottom + differences.bottom};
+    if (!(r.right > r.left) || !(r.top > r.bottom))
+        r = outer;
     const double* components = nullptr;
     const LookColor background = LookColorFrom(components, annotation.GetColor(&components));
     const double width = std::max(0.0, annotation.GetBorderWidth());
@@ -712,16 +839,28 @@ bool LookFreeText(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
         // The border in the text's colour, inside the rectangle.
         const DPKRect inner{r.left + width / 2, r.top - width / 2, r.right - width / 2, r.bottom + width / 2};
         b.SetLineWidth(width);
-        b.SetStrokeColor(style.color.c, style.color.n);
+        b.SetStrokeColor(lineColor.c, lineColor.n);
         b.AddRect(&inner);
         b.Stroke();
     }
+    LookCallout(b, *note, *dict, lineColor, width);
     const double pad = width + 1;
     const DPKRect box{r.left + pad, r.top - pad, r.right - pad, r.bottom + pad};
     b.AddRect(&box);
     b.Clip(true);
     b.EndPath();
-    LookTextLines(b, annotation.GetContents(), style, box, true);
+    // Rich text, when there is some, is the text shown, in its first style
+    // over the default style (DS) over the DA.
+    std::wstring richStyle;
+    const std::wstring rich = LookRichTextPlain(LookRichContents(*dict), richStyle);
+    CDPKValue ds;
+    LookGetByText(*dict, "DS", ds);
+    if (const CDPKString* text = ds.GetString(); text != nullptr) {
+        if (std::unique_ptr<wchar_t[]> wide = DPKTextToWide(text->GetBytes(), text->GetLength()); wide != nullptr)
+            LookApplyRichStyle(wide.get(), style);
+    }
+    LookApplyRichStyle(richStyle, style);
+    LookTextLines(b, rich.empty() ? annotation.GetContents() : rich.c_str(), style, box, true, note->GetQuadding());
     b.RestoreState();
     return true;
 }
@@ -785,13 +924,69 @@ void LookWidgetFrame(const CDPKAnnotation& annotation, IDPKAnnotAppearance& b, c
     }
 }
 
-bool LookTextField(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+// A field's alignment (Q, inherited, else the form's): 0 left, 1 centred,
+// 2 right.
+int LookFieldQuadding(CDPKAnnotation& annotation)
 {
-    const DPKRect r = annotation.GetRect(nullptr);
-    const double width = std::max(0.0, annotation.GetBorderWidth());
-    b.SaveState();
-    LookWidgetFrame(annotation, b, r, width);
-    const int flags = LookFieldFlags(annotation);
+    CDPKValue q;
+    if (!LookInherited(annotation.Dictionary(), DPKNames::Q, q)) {
+        CDPKValue form;
+        LookAcroForm(annotation, form);
+        if (const CDPKDict* dict = form.GetDict(); dict != nullptr)
+            dict->Get(q, DPKNames::Q);
+    }
+    return q.IsInteger() ? std::clamp(q.GetInteger(), 0, 2) : 0;
+}
+
+// The text style of a field's DA; size 0 fits one line to the field.
+LookTextStyle LookFieldStyle(CDPKAnnotation& annotation, double height)
+{
+    const std::unique_ptr<wchar_t[]> da = LookFieldDA(annotation);
+    LookTextStyle style = LookParseDA(da.get());
+    if (!(style.size > 0))
+        style.size = std::clamp((height - 4) / kLookLeading, 1.0, 12.0);
+    return style;
+}
+
+// The text inside a field's rectangle less a padding of 2, clipped there:
+// a single line sits in the middle of the field.
+void LookFieldText(IDPKAnnotAppearance& b, const DPKRect& r, const wchar_t* text, const LookTextStyle& style,
+                   bool multiline, int quadding)
+{
+    const double pad = 2;
+    const double height = r.top - r.bottom;
+    DPKRect box{r.left + pad, r.top - pad, r.right - pad, r.bottom + pad};
+    b.AddRect(&box);
+    b.Clip(true);
+    b.EndPath();
+    if (!multiline)
+        box.top = r.bottom + (height - style.size * 0.72) / 2 + style.size * 0.9;
+    LookTextLines(b, text, style, box, multiline, quadding);
+}
+
+// A comb field: character i centred in the i-th of cells cells across the
+// field.
+void LookCombText(IDPKAnnotAppearance& b, const DPKRect& r, const wchar_t* text, const LookTextStyle& style,
+                  int cells)
+{
+    const int size = std::clamp(static_cast<int>(std::lround(style.size)), 1, 1000);
+    const double cell = (r.right - r.left) / cells;
+    const double baseline = r.bottom + (r.top - r.bottom - size * 0.72) / 2;
+    b.BeginText();
+    b.SetFont(LookWantsChinese(text), size);
+    if (style.color.n > 0)
+        b.SetFillColor(style.color.c, style.color.n);
+    for (int i = 0; i < cells && text[i] != 0; ++i) {
+        const wchar_t glyph[2] = {text[i], 0};
+        const double x = r.left + cell * i + (cell - LookTextWidth(glyph, size)) / 2;
+        b.ShowTextAt(glyph, x, baseline);
+    }
+    b.EndText();
+}
+
+// A field's value (V, inherited) as text; null when it has none.
+std::unique_ptr<wchar_t[]> LookFieldValueText(const CDPKAnnotation& annotation)
+{
     CDPKValue holder = annotation.Dictionary();
     std::unique_ptr<wchar_t[]> value;
     for (int depth = 0; depth < kLookFieldDepth && value == nullptr && holder.GetDict() != nullptr; ++depth) {
@@ -800,23 +995,179 @@ bool LookTextField(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
         holder.GetDict()->Get(parent, DPKNames::Parent);
         holder = parent;
     }
+    return value;
+}
+
+bool LookTextField(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    const DPKRect r = annotation.GetRect(nullptr);
+    const double width = std::max(0.0, annotation.GetBorderWidth());
+    b.SaveState();
+    LookWidgetFrame(annotation, b, r, width);
+    const int flags = LookFieldFlags(annotation);
+    const std::unique_ptr<wchar_t[]> value = LookFieldValueText(annotation);
     if (value != nullptr && (flags & kLookFlagPassword) == 0) {
-        const std::unique_ptr<wchar_t[]> da = LookFieldDA(annotation);
-        LookTextStyle style = LookParseDA(da.get());
-        const double pad = 2;
-        const double height = r.top - r.bottom;
-        // Size 0 fits the text to the field.
-        if (!(style.size > 0))
-            style.size = std::clamp((height - 2 * pad) / 1.15, 1.0, 12.0);
-        DPKRect box{r.left + pad, r.top - pad, r.right - pad, r.bottom + pad};
-        b.AddRect(&box);
-        b.Clip(true);
-        b.EndPath();
-        // A single line sits in the middle of the field.
-        if ((flags & kLookFlagMultiline) == 0)
-            box.top = r.bottom + (height - style.size * 0.72) / 2 + style.size * 0.9;
-        LookTextLines(b, value.get(), style, box, (flags & kLookFlagMultiline) != 0);
+        const LookTextStyle style = LookFieldStyle(annotation, r.top - r.bottom);
+        CDPKValue maxLength;
+        LookInherited(annotation.Dictionary(), "MaxLen", maxLength, true);
+        const int cells = maxLength.IsInteger() ? maxLength.GetInteger() : 0;
+        const int plainFlags = kLookFlagMultiline | kLookFlagPassword | kLookFlagFileSelect;
+        if ((flags & kLookFlagComb) != 0 && (flags & plainFlags) == 0 && cells > 0 && cells <= 4096)
+            LookCombText(b, r, value.get(), style, cells);
+        else
+            LookFieldText(b, r, value.get(), style, (flags & kLookFlagMultiline) != 0, LookFieldQuadding(annotation));
     }
+    b.RestoreState();
+    return true;
+}
+
+// One option of a choice field: the text shown and the value it stands
+// for (the same text unless Opt pairs them).
+struct LookOption {
+    std::wstring shown;
+    std::wstring value;
+};
+
+std::wstring LookStringText(const CDPKValue& value)
+{
+    const CDPKString* s = value.GetString();
+    std::unique_ptr<wchar_t[]> wide = s != nullptr ? DPKTextToWide(s->GetBytes(), s->GetLength()) : nullptr;
+    return wide != nullptr ? std::wstring(wide.get()) : std::wstring();
+}
+
+std::vector<LookOption> LookChoiceOptions(const CDPKAnnotation& annotation)
+{
+    std::vector<LookOption> options;
+    CDPKValue opt;
+    LookInherited(annotation.Dictionary(), "Opt", opt, true);
+    const CDPKArray* array = opt.GetArray();
+    for (int i = 0; array != nullptr && i < array->GetCount(); ++i) {
+        CDPKValue element;
+        array->GetAt(element, i);
+        if (const CDPKArray* pair = element.GetArray(); pair != nullptr && pair->GetCount() >= 2) {
+            CDPKValue exported;
+            CDPKValue shown;
+            pair->GetAt(exported, 0);
+            pair->GetAt(shown, 1);
+            options.push_back({LookStringText(shown), LookStringText(exported)});
+        } else {
+            const std::wstring text = LookStringText(element);
+            options.push_back({text, text});
+        }
+    }
+    return options;
+}
+
+// The selected values of a choice field: V as one text or an array of them.
+std::vector<std::wstring> LookChoiceValues(const CDPKAnnotation& annotation)
+{
+    std::vector<std::wstring> values;
+    CDPKValue v;
+    LookInherited(annotation.Dictionary(), DPKNames::V, v);
+    if (const CDPKArray* array = v.GetArray(); array != nullptr) {
+        for (int i = 0; i < array->GetCount(); ++i) {
+            CDPKValue element;
+            array->GetAt(element, i);
+            values.push_back(LookStringText(element));
+        }
+    } else if (v.GetString() != nullptr) {
+        values.push_back(LookStringText(v));
+    }
+    return values;
+}
+
+// A list box: the options from the top index (TI) down, one a line, the
+// selected ones (in V, or by index in I) on the selection colour.
+void LookListBox(CDPKAnnotation& annotation, IDPKAnnotAppearance& b, const DPKRect& r,
+                 const std::vector<LookOption>& options, const std::vector<std::wstring>& values)
+{
+    LookTextStyle style = LookFieldStyle(annotation, r.top - r.bottom);
+    if (LookParseDA(LookFieldDA(annotation).get()).size <= 0)
+        style.size = 12;
+    CDPKValue top;
+    LookInherited(annotation.Dictionary(), "TI", top, true);
+    CDPKValue indices;
+    LookInherited(annotation.Dictionary(), DPKNames::I, indices);
+    const CDPKArray* chosen = indices.GetArray();
+    const auto selected = [&](size_t i) {
+        for (int k = 0; chosen != nullptr && k < chosen->GetCount(); ++k) {
+            CDPKValue index;
+            chosen->GetAt(index, k);
+            if (index.IsInteger() && index.GetInteger() == static_cast<int>(i))
+                return true;
+        }
+        return std::find(values.begin(), values.end(), options[i].value) != values.end();
+    };
+    const int size = std::clamp(static_cast<int>(std::lround(style.size)), 1, 1000);
+    const double line = size * kLookLeading;
+    const double pad = 2;
+    const DPKRect box{r.left + pad, r.top - pad, r.right - pad, r.bottom + pad};
+    b.AddRect(&box);
+    b.Clip(true);
+    b.EndPath();
+    const size_t first = top.IsInteger() ? static_cast<size_t>(std::max(top.GetInteger(), 0)) : 0;
+    double rowTop = box.top;
+    for (size_t i = first; i < options.size() && rowTop > box.bottom; ++i, rowTop -= line) {
+        LookTextStyle rowStyle = style;
+        if (selected(i)) {
+            const DPKRect row{r.left, rowTop, r.right, rowTop - line};
+            b.SetFillColor(&kLookSelection, 1);
+            b.AddRect(&row);
+            b.Fill(true);
+            rowStyle.color = LookColorFrom(&kLookSelectedText, 1);
+        }
+        const DPKRect text{box.left, rowTop, box.right, rowTop - line};
+        LookTextLines(b, options[i].shown.c_str(), rowStyle, text, false);
+    }
+}
+
+// A choice field: a combo box shows its value (the option's own text where
+// an option stands for it) as a one-line text field does; a list box its
+// options.
+bool LookChoiceField(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    const DPKRect r = annotation.GetRect(nullptr);
+    const double width = std::max(0.0, annotation.GetBorderWidth());
+    b.SaveState();
+    LookWidgetFrame(annotation, b, r, width);
+    const std::vector<LookOption> options = LookChoiceOptions(annotation);
+    const std::vector<std::wstring> values = LookChoiceValues(annotation);
+    if ((LookFieldFlags(annotation) & kLookFlagCombo) != 0) {
+        if (!values.empty()) {
+            std::wstring shown = values.front();
+            for (const LookOption& option : options) {
+                if (option.value == shown) {
+                    shown = option.shown;
+                    break;
+                }
+            }
+            LookFieldText(b, r, shown.c_str(), LookFieldStyle(annotation, r.top - r.bottom), false,
+                          LookFieldQuadding(annotation));
+        }
+    } else {
+        LookListBox(annotation, b, r, options, values);
+    }
+    b.RestoreState();
+    return true;
+}
+
+// A push button: its MK background and border, and its caption (MK CA)
+// centred in the DA's style.
+bool LookPushButton(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
+{
+    const DPKRect r = annotation.GetRect(nullptr);
+    const double width = std::max(0.0, annotation.GetBorderWidth());
+    b.SaveState();
+    LookWidgetFrame(annotation, b, r, width);
+    CDPKValue mk;
+    if (const CDPKDict* dict = annotation.Dictionary().GetDict(); dict != nullptr)
+        LookGetByText(*dict, "MK", mk);
+    CDPKValue caption;
+    if (const CDPKDict* look = mk.GetDict(); look != nullptr)
+        LookGetByText(*look, "CA", caption);
+    const std::wstring text = LookStringText(caption);
+    if (!text.empty())
+        LookFieldText(b, r, text.c_str(), LookFieldStyle(annotation, r.top - r.bottom), false, 1);
     b.RestoreState();
     return true;
 }
@@ -862,7 +1213,11 @@ bool LookWidget(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
     const char* type = LookFieldType(annotation);
     if (std::strcmp(type, DPKNames::Tx) == 0)
         return LookTextField(annotation, b);
-    if (std::strcmp(type, DPKNames::Btn) == 0 && (LookFieldFlags(annotation) & kLookFlagPushButton) == 0)
+    if (std::strcmp(type, DPKNames::Ch) == 0)
+        return LookChoiceField(annotation, b);
+    if (std::strcmp(type, DPKNames::Btn) == 0 && (LookFieldFlags(annotation) & kLookFlagPushButton) != 0)
+        return LookPushButton(annotation, b);
+    if (std::strcmp(type, DPKNames::Btn) == 0)
         return LookCheckBox(annotation, b);
     return false;
 }
@@ -901,7 +1256,10 @@ bool DPKMayHaveDefaultLook(CDPKAnnotation& annotation)
 
 bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation)
 {
-    return LookIsWidget(annotation) && std::strcmp(LookFieldType(annotation), DPKNames::Tx) == 0 &&
+    if (!LookIsWidget(annotation))
+        return false;
+    const char* type = LookFieldType(annotation);
+    return (std::strcmp(type, DPKNames::Tx) == 0 || std::strcmp(type, DPKNames::Ch) == 0) &&
            LookNeedAppearances(annotation);
 }
 
@@ -934,20 +1292,4 @@ bool DPKBuildDefaultLook(CDPKAnnotation& annotation, IDPKAnnotAppearance& builde
     default:
         return false;
     }
-}
-
-bool DPKMakeLookStream(const CDPKValue& dict, const uint8_t* bytes, int length, CDPKObjectOwner* owner,
-                       CDPKValue& out)
-{
-    out.SetNull();
-    if (length < 0 || (bytes == nullptr && length > 0) || !dict.IsDict())
-        return false;
-    static const uint8_t kNothing = 0;
-    auto* data = new (std::nothrow) CDPKLookBytes(bytes != nullptr ? bytes : &kNothing, length, dict);
-    if (data == nullptr)
-        return false;
-    data->AddRef();
-    CDPKStream::CreateInline(out, owner, 0, 0, 0, data);
-    data->Release();
-    return out.IsStream();
 }

@@ -2,32 +2,30 @@
 // as readers commonly draw one: Square and Circle from C, IC and the border
 // width; Line, PolyLine and Polygon with their line endings; Ink strokes;
 // the four text-markup kinds over their QuadPoints; FreeText from DA and
-// Contents; the note icon of Text. Widgets get one when they have no
-// appearance to show, text fields also when the form asks for appearances
-// to be made again (NeedAppearances): text fields show their value,
-// checkboxes and radio buttons that are on a mark, both framed by their MK
-// colours. Everything goes through the appearance builder, in page
-// coordinates over the annotation's rectangle.
+// Contents (or the plain text of its rich text, RC, in its first style),
+// aligned by Q, in the rectangle less RD, with its callout line (CL, LE);
+// the note icon of Text. Widgets get one when they have no appearance to
+// show, text and choice fields also when the form asks for appearances to
+// be made again (NeedAppearances): text fields show their value, aligned
+// by Q or one character a cell in a comb field; a combo box shows its
+// value, a list box its options, the selected ones white on black;
+// checkboxes and radio buttons that are on a mark; push buttons their
+// caption. All are framed by their MK colours. Everything goes through the
+// appearance builder, in page coordinates over the annotation's rectangle.
 #pragma once
 
 #include <cstdint>
 
 class CDPKAnnotation;
-class CDPKObjectOwner;
-class CDPKValue;
 class IDPKAnnotAppearance;
 
 // True for the kinds that have a look of their own (widgets among them):
 // a quick test before anything is made.
 bool DPKMayHaveDefaultLook(CDPKAnnotation& annotation);
 // True when the annotation should be given a made look although its normal
-// appearance is there: a text field while the form asks for appearances.
+// appearance is there: a text or choice field while the form asks for
+// appearances.
 bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation);
 // Draws the annotation's look through builder: false when the kind has
 // none or the annotation has nothing to show (no colour, no points).
 bool DPKBuildDefaultLook(CDPKAnnotation& annotation, IDPKAnnotAppearance& builder);
-// A stream of the made bytes under the form dictionary dict, readable as
-// content (the builder's own streams are only written): false when memory
-// runs out.
-bool DPKMakeLookStream(const CDPKValue& dict, const uint8_t* bytes, int length, CDPKObjectOwner* owner,
-                       CDPKValue& out);

@@ -13,7 +13,6 @@
 #include "Engine/PDF/Annot/AnnotValues.h"
 #include "Engine/PDF/Annot/IDPKAnnotOwner.h"
 #include "Engine/PDF/Core/TextString.h"
-#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/NamePool.h"
 #include "Engine/PDF/Object/NewObject.h"
@@ -500,17 +499,10 @@ void CDPKAnnotation::MakeDefaultLook()
     auto made = std::make_unique<CDPKAnnotAppearance>(this, stream);
     if (!DPKBuildDefaultLook(*this, *made))
         return;
-    // The builder's stream is written, never read: the look is drawn from a
-    // readable copy of its bytes under the same dictionary, without the
-    // filter a save would apply.
-    CDPKValue dict;
-    DPKStreamDict(dict, stream);
-    if (CDPKDict* d = dict.GetDict(); d != nullptr)
-        d->Remove(DPKNames::Filter);
-    CDPKValue shown;
-    if (!DPKMakeLookStream(dict, made->Content(), made->ContentLength(), ObjectOwner(), shown))
-        return;
-    m_madeAppearance = std::make_unique<CDPKAnnotAppearance>(this, shown);
+    // Drawn from the stream's holder, read back like any stream; it is
+    // never queued for a save.
+    made->Flush();
+    m_madeAppearance = std::move(made);
 }
 
 const CDPKAnnotAppearance* CDPKAnnotation::ShownAppearance() const

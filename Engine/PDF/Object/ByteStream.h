@@ -12,9 +12,11 @@
 
 #include "Engine/PDF/Object/PdfValue.h"
 
-// GetStreamType codes. Codes below 3 are raw data (windows and inline
-// images); the rest are the decode stages.
+// GetStreamType codes. Codes below 3 are raw data (windows, the bodies of
+// streams made in memory, and inline images); the rest are the decode
+// stages.
 constexpr int kDPKStreamWindow = 0;
+constexpr int kDPKStreamMemory = 1;
 constexpr int kDPKStreamInlineImage = 2;
 constexpr int kDPKStreamASCII = 5; // ASCIIHexDecode and ASCII85Decode
 constexpr int kDPKStreamLZW = 7;

@@ -11,6 +11,7 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/RawStream.h"
 #include "Engine/PDF/Object/StreamData.h"
+#include "Engine/PDF/Object/StreamMemory.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ CDPKByteStream* CDPKStream::OpenDecoded()
         m_ready->AddRef();
         return m_ready;
     }
+    if (m_inMemory != 0)
+        return OpenInMemory();
     if (m_source == nullptr)
         return nullptr;
     // Held while the chain is built: a chain that fails releases what it made.
@@ -172,6 +175,29 @@ CDPKByteStream* CDPKStream::OpenDecoded()
     if (decoded != nullptr)
         decoded->AddRef();
     window->Release();
+    return decoded;
+}
+
+CDPKByteStream* CDPKStream::OpenInMemory()
+{
+    if (m_holder == nullptr)
+        return nullptr;
+    CDPKMemoryStream* raw = CDPKMemoryStream::Create(m_holder->GetData(), m_holder->GetLength(), m_dictionary);
+    if (raw == nullptr)
+        return nullptr;
+    raw->AddRef();
+    // A FlateDecode stream holds its plain bytes until a save compresses
+    // them (WriteInMemory): until then there is nothing to inflate.
+    CDPKValue filter;
+    if (const CDPKDict* dictionary = GetDict(); dictionary != nullptr)
+        dictionary->Get(filter, DPKNames::Filter);
+    const bool plain = !m_holder->IsCompressed() && filter.IsName() &&
+                       std::strcmp(filter.GetName(), DPKNames::FlateDecode) == 0;
+    CDPKByteStream* decoded =
+        CreateDecodeChain(raw, plain ? CDPKValue::Null() : m_dictionary, m_number, m_generation, false);
+    if (decoded != nullptr)
+        decoded->AddRef();
+    raw->Release();
     return decoded;
 }
 

@@ -63,8 +63,11 @@ public:
 
     // A new decoded byte stream over the data (the caller holds its one
     // reference and releases it), not yet reset. An inline image gives its
-    // own stream, undecoded; a stream in memory and a dictionary whose Filter
-    // has a wrong type give null.
+    // own stream, undecoded. A stream in memory is read from a copy of the
+    // bytes it holds now, through its filters, except that FlateDecode is
+    // undone only once a save has compressed them. A dictionary whose
+    // Filter has a wrong type, and a stream in memory without data, give
+    // null.
     CDPKByteStream* OpenDecoded();
 
     // The stream dictionary: a direct dictionary, or the none value.
@@ -106,6 +109,8 @@ private:
     // A window over the body (one reference for the caller), told the
     // document's parser and the object key; null when it cannot be made.
     CDPKRawStream* OpenRawWindow();
+    // OpenDecoded for a stream in memory.
+    CDPKByteStream* OpenInMemory();
 
     CDPKValue m_dictionary;
     CDPKByteStream* m_ready = nullptr;  // inline image; one reference

@@ -8,6 +8,7 @@
 // under device-scenes/pdf-look-*.png in the build tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Annot/Annotation.h"
+#include "Engine/PDF/Annot/IDPKAnnotationEditor.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
@@ -114,6 +116,31 @@ protected:
             }
         }
         return n;
+    }
+
+    // The mean x and the leftmost and rightmost columns of the pixels of
+    // color in box; count 0 when there are none.
+    struct Ink {
+        int count = 0;
+        double meanX = 0;
+        int left = 1000, right = -1;
+    };
+    static Ink InkIn(const PixelTarget& target, const Box& box, uint32_t color, int tolerance = 90)
+    {
+        Ink ink;
+        double sum = 0;
+        for (int y = 100 - box.top; y < 100 - box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) {
+                if (!NearColor(target.At(x, y), color, tolerance))
+                    continue;
+                ++ink.count;
+                sum += x;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        }
+        ink.meanX = ink.count > 0 ? sum / ink.count : 0;
+        return ink;
     }
 
     std::unique_ptr<PdfEngineScope> engine;
@@ -214,6 +241,224 @@ TEST_F(AnnotDefaultLookTest, MadeLooksAreDrawnOnly)
     const CDPKAnnotAppearance* begun = annotation->BeginAppearance();
     ASSERT_NE(begun, nullptr);
     EXPECT_EQ(annotation->ShownAppearance(), begun);
+}
+
+// An appearance a caller builds is drawn at once, before any save: over an
+// annotation without AP (in place of its made look) and over one whose
+// file appearance was removed; what is built after a drawing shows at the
+// next one.
+TEST_F(AnnotDefaultLookTest, BuiltAppearancesAreDrawnBeforeASave)
+{
+    const std::vector<std::pair<int, std::string>> streams = {
+        {30, "<</BBox[0 0 10 10]/Length 23>>stream\n1 0 0 rg 0 0 10 10 re f\nendstream"},
+    };
+    struct Case {
+        const char* name;
+        std::string annotation;
+        bool removeFirst;
+    };
+    const Case cases[] = {
+        {"without AP", "<</Type/Annot/Subtype/Square/Rect[20 20 80 80]/C[1 0 0]/BS<</W 4>>>>", false},
+        {"AP removed", "<</Type/Annot/Subtype/Square/Rect[20 20 80 80]/AP<</N 30 0 R>>>>", true},
+    };
+    const double blue[3] = {0, 0, 1};
+    const double green[3] = {0, 0.5, 0};
+    for (const Case& c : cases) {
+        Open({c.annotation}, "", streams);
+        IDPKAnnotList* list = Page()->GetAnnotList();
+        ASSERT_NE(list, nullptr) << c.name;
+        auto* editor = static_cast<IDPKAnnotationEditor*>(list->GetAt(0)->QueryInterface(kDPKAnnotInterfaceEditor));
+        ASSERT_NE(editor, nullptr) << c.name;
+        if (c.removeFirst)
+            editor->RemoveAppearance();
+        IDPKAnnotAppearance* builder = editor->BeginAppearance();
+        ASSERT_NE(builder, nullptr) << c.name;
+        builder->SetFillColor(blue, 3);
+        const DPKRect left{20, 80, 50, 20};
+        builder->AddRect(&left);
+        builder->Fill(true);
+        PixelTarget first(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(first);
+        first.SavePNG(std::string("pdf-look-built-") + c.name);
+        EXPECT_EQ(CountIn(first, {20, 20, 50, 80}, kBlue, 8), 30 * 60) << c.name;
+        EXPECT_EQ(CountIn(first, {50, 20, 80, 80}, kWhite, 8), 30 * 60) << c.name;
+        EXPECT_EQ(InkOutside(first, {20, 20, 50, 80}), 0) << c.name;
+
+        // The page keeps what it drew until the caller lets it go, as it
+        // does after an edit.
+        Page()->ReleaseCaches();
+        builder->SetFillColor(green, 3);
+        const DPKRect right{50, 80, 80, 20};
+        builder->AddRect(&right);
+        builder->Fill(true);
+        PixelTarget second(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(second);
+        EXPECT_EQ(CountIn(second, {20, 20, 50, 80}, kBlue, 8), 30 * 60) << c.name;
+        EXPECT_EQ(CountIn(second, {50, 20, 80, 80}, kGreen, 8), 30 * 60) << c.name;
+    }
+}
+
+// Text fields and FreeText align by Q; a comb field puts one character in
+// each of its MaxLen cells. Each row: where the blue ink's middle lies.
+TEST_F(AnnotDefaultLookTest, TextIsAlignedByQAndCombCells)
+{
+    struct Case {
+        const char* name;
+        std::string annotation;
+        double low, high; // the mean x of the ink lies between
+    };
+    const std::string field = "<</Type/Annot/Subtype/Widget/FT/Tx/Rect[10 30 190 70]/V(Hi)/DA(0 0 1 rg /Helv 14 Tf)";
+    const std::string note =
+        "<</Type/Annot/Subtype/FreeText/Rect[10 30 190 70]/BS<</W 0>>/DA(0 0 1 rg /Helv 14 Tf)/Contents(Hi)";
+    const Case cases[] = {
+        {"field left", field + ">>", 10, 30},
+        {"field centred", field + "/Q 1>>", 90, 110},
+        {"field right", field + "/Q 2>>", 170, 190},
+        {"free text left", note + ">>", 10, 30},
+        {"free text centred", note + "/Q 1>>", 90, 110},
+        {"free text right", note + "/Q 2>>", 170, 190},
+    };
+    for (const Case& c : cases) {
+        Open({c.annotation});
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        target.SavePNG(std::string("pdf-look-align-") + c.name);
+        const Ink ink = InkIn(target, {10, 30, 190, 70}, kBlue);
+        EXPECT_GE(ink.count, 20) << c.name;
+        EXPECT_GE(ink.meanX, c.low) << c.name;
+        EXPECT_LE(ink.meanX, c.high) << c.name;
+        EXPECT_EQ(InkOutside(target, {10, 30, 190, 70}), 0) << c.name;
+    }
+
+    // Five cells of 20 units: each letter's ink is centred in its cell;
+    // without the comb flag the same value is one word at the left.
+    const std::string comb = "<</Type/Annot/Subtype/Widget/FT/Tx/Rect[10 30 110 70]/MaxLen 5/V(IIIII)"
+                             "/DA(0 0 1 rg /Helv 14 Tf)";
+    Open({comb + "/Ff 16777216>>"});
+    PixelTarget cells(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(cells);
+    cells.SavePNG("pdf-look-comb");
+    for (int i = 0; i < 5; ++i) {
+        const Ink ink = InkIn(cells, {10 + 20 * i, 30, 30 + 20 * i, 70}, kBlue);
+        EXPECT_GE(ink.count, 5) << i;
+        EXPECT_NEAR(ink.meanX, 20 + 20 * i, 3) << i;
+    }
+    Open({comb + ">>"});
+    PixelTarget plain(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(plain);
+    EXPECT_LE(InkIn(plain, {10, 30, 110, 70}, kBlue).right, 40);
+}
+
+// Choice fields and push buttons without appearances: a combo box shows
+// the text of the option its value stands for; a list box its options from
+// TI with the selected ones (by V or by I) white on black; a push button its
+// MK background, border and centred caption.
+TEST_F(AnnotDefaultLookTest, ChoiceFieldsAndPushButtonsGetTheirLook)
+{
+    constexpr uint32_t kSelection = kBlack;
+    const std::string list = "<</Type/Annot/Subtype/Widget/FT/Ch/Rect[10 10 110 90]/DA(0 0 1 rg /Helv 12 Tf)"
+                             "/Opt[(One)(Two)(Three)(Four)]";
+    struct Case {
+        const char* name;
+        std::string annotation;
+        Box selected;   // all selection colour; {0,0,0,0}: none anywhere
+        Box unselected; // no selection colour
+    };
+    // Rows of 13.8 units from 88 down: One 74.2-88, Two 60.4-74.2, ...
+    const Case lists[] = {
+        {"list by value", list + "/V(Two)>>", {12, 62, 108, 73}, {12, 76, 108, 87}},
+        {"list by index", list + "/I[2]>>", {12, 48, 108, 59}, {12, 62, 108, 87}},
+        {"list from the top index", list + "/TI 1/V(Two)>>", {12, 76, 108, 87}, {12, 48, 108, 73}},
+        {"list without selection", list + ">>", {0, 0, 0, 0}, {10, 10, 110, 90}},
+    };
+    for (const Case& c : lists) {
+        Open({c.annotation});
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        target.SavePNG(std::string("pdf-look-") + c.name);
+        const Box& s = c.selected;
+        if (s.right > 0) {
+            const Ink ink = InkIn(target, s, kSelection, 8);
+            const Ink text = InkIn(target, s, kWhite, 90);
+            // Only the text's smoothed edges are neither.
+            EXPECT_GE(ink.count + text.count, (s.right - s.left) * (s.top - s.bottom) * 9 / 10) << c.name;
+            EXPECT_GE(text.count, 10) << c.name;
+        }
+        EXPECT_EQ(InkIn(target, c.unselected, kSelection, 8).count, 0) << c.name;
+        EXPECT_GE(InkIn(target, {10, 10, 110, 90}, kBlue).count, 60) << c.name;
+        EXPECT_EQ(InkOutside(target, {10, 10, 110, 90}), 0) << c.name;
+    }
+
+    // The combo box shows "Banana" for the value b: far wider than "b".
+    Open({"<</Type/Annot/Subtype/Widget/FT/Ch/Ff 131072/Rect[10 30 190 70]/DA(0 0 1 rg /Helv 14 Tf)"
+          "/Opt[[(a)(Apple)][(b)(Banana)]]/V(b)>>"});
+    PixelTarget combo(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(combo);
+    combo.SavePNG("pdf-look-combo");
+    const Ink banana = InkIn(combo, {10, 30, 190, 70}, kBlue);
+    EXPECT_GE(banana.right - banana.left, 40);
+    EXPECT_LE(banana.left, 16);
+
+    Open({"<</Type/Annot/Subtype/Widget/FT/Btn/Ff 65536/Rect[40 20 160 80]/BS<</W 2>>"
+          "/MK<</BG[1 1 0]/BC[1 0 0]/CA(Go)>>/DA(0 0 1 rg /Helv 20 Tf)>>"});
+    PixelTarget button(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(button);
+    button.SavePNG("pdf-look-push-button");
+    EXPECT_TRUE(NearColor(button.At(45, 100 - 25), kYellow, 8));
+    EXPECT_TRUE(NearColor(button.At(40, 100 - 50), kRed, 8));
+    EXPECT_TRUE(NearColor(button.At(159, 100 - 50), kRed, 8));
+    const Ink caption = InkIn(button, {42, 22, 158, 78}, kBlue);
+    EXPECT_GE(caption.count, 30);
+    EXPECT_NEAR(caption.meanX, 100, 6);
+    EXPECT_EQ(InkOutside(button, {40, 20, 160, 80}), 0);
+}
+
+// FreeText shows the plain text of its rich text in the rich text's colour
+// (over DS and DA), its entities decoded; with RD and CL the box is the
+// rectangle less RD and a callout line runs from the pointed place, with
+// its ending there, to the box.
+TEST_F(AnnotDefaultLookTest, FreeTextRichTextAndCallouts)
+{
+    struct Case {
+        const char* name;
+        std::string entries;
+        uint32_t textColor;
+        uint32_t absent; // a colour no pixel has
+    };
+    const Case cases[] = {
+        {"rich colour", "/RC(<body><p style=\"color:#FF0000\">A &amp; B</p></body>)", kRed, kBlue},
+        {"default style", "/DS(font: 14pt Helvetica; color:#008000)/RC(<body><p>Text</p></body>)", kGreen, kBlue},
+        {"contents without rich text", "", kBlue, kRed},
+    };
+    for (const Case& c : cases) {
+        Open({"<</Type/Annot/Subtype/FreeText/Rect[10 30 190 70]/BS<</W 0>>/DA(0 0 1 rg /Helv 14 Tf)"
+              "/Contents(Plain words here)" +
+              c.entries + ">>"});
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        target.SavePNG(std::string("pdf-look-free-text-") + c.name);
+        EXPECT_GE(InkIn(target, {10, 30, 190, 70}, c.textColor, 60).count, 20) << c.name;
+        EXPECT_EQ(InkIn(target, {0, 0, 200, 100}, c.absent, 60).count, 0) << c.name;
+    }
+    // "A & B" is far narrower than the plain contents.
+    Open({"<</Type/Annot/Subtype/FreeText/Rect[10 30 190 70]/BS<</W 0>>/DA(1 0 0 rg /Helv 14 Tf)"
+          "/Contents(Plain words here)/RC(<p>A &amp; B</p>)>>"});
+    PixelTarget rich(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(rich);
+    EXPECT_LE(InkIn(rich, {10, 30, 190, 70}, kRed, 60).right, 60);
+
+    Open({"<</Type/Annot/Subtype/FreeText/Rect[10 10 190 90]/RD[80 20 10 20]/CL[20 20 50 50 90 50]/LE/ClosedArrow"
+          "/BS<</W 2>>/DA(0 0 1 rg /Helv 12 Tf)/Contents(Look)>>"});
+    PixelTarget callout(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(callout);
+    callout.SavePNG("pdf-look-free-text-callout");
+    // The arrow at the pointed place, the knee's segment, the box's border.
+    EXPECT_GE(CountIn(callout, {14, 14, 30, 30}, kBlue), 20);
+    EXPECT_GE(CountIn(callout, {55, 48, 85, 52}, kBlue), 20);
+    EXPECT_TRUE(NearColor(callout.At(130, 100 - 70), kBlue, 90));
+    EXPECT_TRUE(NearColor(callout.At(130, 100 - 50), kWhite, 8));
+    // Nothing left of the box above the callout.
+    EXPECT_EQ(CountIn(callout, {10, 60, 80, 90}, kWhite, 8), 70 * 30);
 }
 
 // A dictionary of states under N: AS picks the stream drawn, for any

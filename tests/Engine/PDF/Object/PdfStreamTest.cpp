@@ -130,10 +130,11 @@ TEST(PdfStreamTest, GraphicsResourcesReadStreamObjectsThroughTheEnginesAccess)
     EXPECT_EQ(data, plain);
     ASSERT_TRUE(DPKReadStreamData(stream, 100, data));
     EXPECT_EQ(data, Bytes(plain.begin(), plain.begin() + 100));
-    // A stream in memory has no data to read back.
+    // A stream in memory without data reads back empty.
     CDPKValue memory;
     CDPKStream::CreateInMemory(memory, &doc, 0, 0, 0, CDPKStreamData::Create());
-    EXPECT_FALSE(DPKReadStreamData(memory, 100, data));
+    ASSERT_TRUE(DPKReadStreamData(memory, 100, data));
+    EXPECT_TRUE(data.empty());
 
     // Into a growing buffer: the limit holds whatever the hint says, a hint
     // far beyond the data reserves no more than the limit, and one far below
@@ -155,7 +156,7 @@ TEST(PdfStreamTest, GraphicsResourcesReadStreamObjectsThroughTheEnginesAccess)
         }
     }
     DPKStreamBuffer none;
-    EXPECT_FALSE(DPKReadStreamBuffer(memory, 100, none));
+    EXPECT_TRUE(DPKReadStreamBuffer(memory, 100, none));
     EXPECT_EQ(none.size, 0u);
 }
 
@@ -178,20 +179,6 @@ TEST(PdfStreamTest, InlineImageStreamIsHandedOutAsItIs)
     opened->Release();
     stream.Drop();
     EXPECT_EQ(image->Release(), 0);
-}
-
-TEST(PdfStreamTest, StreamsInMemoryOpenAsNull)
-{
-    CPdfDocumentDouble doc;
-    CDPKStreamData* holder = CDPKStreamData::Create();
-    const Bytes plain = Plain(10);
-    holder->SetDataAndDict(&doc, plain.data(), 10, doc.Dict({{"Length", PdfInteger(10)}}));
-    CDPKValue stream;
-    CDPKStream::CreateInMemory(stream, &doc, 1, 4, 0, holder);
-    EXPECT_TRUE(Object(stream)->IsInMemory());
-    EXPECT_EQ(Object(stream)->GetDataHolder(), holder);
-    EXPECT_EQ(Object(stream)->GetDict(), holder->GetDictionary().GetDict());
-    EXPECT_EQ(Object(stream)->OpenDecoded(), nullptr);
 }
 
 TEST(PdfStreamTest, ObjectKeysReachTheWindow)
@@ -256,6 +243,101 @@ std::string Frame(const Bytes& data) { return "stream\n" + Str(data) + "\nendstr
 bool EndsWith(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A stream the engine made reads back through its filters like a file's:
+// FlateDecode bytes are plain until a save compresses them and inflated
+// after; other filters decode the bytes held; a Filter of a wrong type gives
+// nothing to read.
+TEST(PdfStreamTest, StreamsInMemoryReadBackThroughTheirFilters)
+{
+    CPdfDocumentDouble doc;
+    const Bytes plain = Plain(3000);
+    const Bytes flate = CodecIo::Encode(4, plain, nullptr).bytes;
+    const Bytes hello{'H', 'e', 'l', 'l', 'o'};
+    const Bytes hex = {'4', '8', ' ', '6', '5', '6', 'c', '6', 'C', '6', 'F', '>'};
+    Bytes hexOfFlate;
+    for (uint8_t byte : flate) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        hexOfFlate.push_back(uint8_t(kDigits[byte >> 4]));
+        hexOfFlate.push_back(uint8_t(kDigits[byte & 15]));
+    }
+    struct Case {
+        const char* name;
+        Bytes held;
+        CDPKValue filter; // none: no Filter entry
+        bool saveFirst;
+        bool readable;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"no filter", plain, CDPKValue(), false, true, plain},
+        {"flate before a save", plain, doc.NameValue("FlateDecode"), false, true, plain},
+        {"flate after a save", plain, doc.NameValue("FlateDecode"), true, true, plain},
+        {"hex", hex, doc.NameValue("ASCIIHexDecode"), false, true, hello},
+        {"hex then flate", hexOfFlate, doc.Array({doc.NameValue("ASCIIHexDecode"), doc.NameValue("FlateDecode")}),
+         false, true, plain},
+        // A single-name flate in an array is taken as already compressed.
+        {"flate in an array", flate, doc.Array({doc.NameValue("FlateDecode")}), false, true, plain},
+        {"filter of a wrong type", plain, PdfInteger(3), false, false, {}},
+        {"empty", {}, CDPKValue(), false, true, {}},
+    };
+    for (const Case& c : cases) {
+        CDPKValue dict = c.filter.IsNone() ? doc.Dict({}) : doc.Dict({{"Filter", c.filter}});
+        CDPKValue stream = MemoryStream(doc, c.held, dict);
+        if (c.saveFirst) {
+            MemoryFileOp out({});
+            Object(stream)->Write(&out);
+            ASSERT_TRUE(Object(stream)->GetDataHolder()->IsCompressed()) << c.name;
+        }
+        std::vector<uint8_t> data;
+        EXPECT_EQ(DPKReadStreamData(stream, 1 << 20, data), c.readable) << c.name;
+        if (c.readable) {
+            EXPECT_EQ(data, c.expected) << c.name;
+        }
+    }
+}
+
+// An opened stream reads the bytes held when it was opened; the next one
+// reads what the holder holds then. The raw stage under the chain is of the
+// memory kind and carries the stream's dictionary.
+TEST(PdfStreamTest, StreamsInMemoryOpenWhatTheyHoldNow)
+{
+    CPdfDocumentDouble doc;
+    CDPKStreamData* holder = CDPKStreamData::Create();
+    const Bytes plain = Plain(10);
+    holder->SetDataAndDict(&doc, plain.data(), 10, doc.Dict({{"Length", PdfInteger(10)}}));
+    CDPKValue stream;
+    CDPKStream::CreateInMemory(stream, &doc, 1, 4, 0, holder);
+    EXPECT_TRUE(Object(stream)->IsInMemory());
+    EXPECT_EQ(Object(stream)->GetDataHolder(), holder);
+    EXPECT_EQ(Object(stream)->GetDict(), holder->GetDictionary().GetDict());
+
+    CDPKByteStream* first = Object(stream)->OpenDecoded();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetStreamType(), kDPKStreamMemory);
+    EXPECT_EQ(first->GetDict().GetDict(), holder->GetDictionary().GetDict());
+    const Bytes other = Plain(4);
+    ASSERT_TRUE(holder->SetData(other.data(), 4));
+    CDPKByteStream* second = Object(stream)->OpenDecoded();
+    ASSERT_NE(second, nullptr);
+    const auto readAll = [](CDPKByteStream* s) {
+        Bytes out;
+        s->Reset();
+        for (int c = s->NextByte(); c >= 0; c = s->NextByte())
+            out.push_back(uint8_t(c));
+        return out;
+    };
+    EXPECT_EQ(readAll(first), plain);
+    EXPECT_EQ(readAll(second), other);
+    // Positions past either end stand at that end.
+    first->Seek(-5);
+    EXPECT_EQ(first->Tell(), 0);
+    first->Seek(1000);
+    EXPECT_TRUE(first->AtEnd());
+    EXPECT_EQ(first->NextByte(), -1);
+    first->Release();
+    second->Release();
 }
 
 TEST(PdfStreamTest, FlateStreamsInMemoryAreCompressedOnWrite)
