@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct Output {
@@ -146,3 +148,5 @@ TEST_F(LibraryCommandTest, DamagedOrMissingDatabaseExitsOneNamingTheFile)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(ORGlobleTest, UserFoldersAreMadeUnderLibraryAndExcludedFromBackup)
@@ -30,3 +32,5 @@ TEST(ORGlobleTest, UserFoldersAreMadeUnderLibraryAndExcludedFromBackup)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

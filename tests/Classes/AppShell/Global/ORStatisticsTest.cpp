@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct EventCase {
@@ -68,3 +70,5 @@ TEST(ORStatisticsTest, LaunchStartsBothReporters)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using BookDatabaseTest = LibraryFixture;
@@ -190,3 +192,5 @@ TEST_F(BookDatabaseTest, KitAnnotationStoreRunsOnTheLibraryConnection)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

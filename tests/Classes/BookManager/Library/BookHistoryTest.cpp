@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using BookHistoryTest = LibraryFixture;
@@ -245,3 +247,5 @@ TEST_P(BookKilledWriterTest, ReopenedFileIsWholeAndHoldsEveryAnsweredWrite)
 INSTANTIATE_TEST_SUITE_P(Points, BookKilledWriterTest, ::testing::Values(1, 3, 7, 12));
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 TEST(BookInfoTest, FormatFollowsTheExtensionInAnyCase)
@@ -67,3 +69,5 @@ TEST(BookInfoTest, FullRecordIsFilledFromAShelfRecord)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

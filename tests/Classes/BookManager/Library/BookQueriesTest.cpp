@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using BookQueriesTest = LibraryFixture;
@@ -279,3 +281,5 @@ TEST_F(BookQueriesTest, UselessLocalBooksAreTheOnesWhoseFileIsGone)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID
