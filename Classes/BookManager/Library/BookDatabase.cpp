@@ -149,6 +149,9 @@ BookDatabase::BookDatabase(const std::string& file, bool kitStore) : m_file(file
     m_documents = ORGloble::getDocumentsPath();
     m_caches = ORGloble::getCachesPath();
     m_library = ORGloble::getLibraryPath();
+    m_documentsText = pf::FromUTF8(m_documents) + u"/";
+    m_cachesText = pf::FromUTF8(m_caches) + u"/";
+    m_libraryText = pf::FromUTF8(m_library) + u"/";
     Open(kitStore);
 }
 
@@ -324,8 +327,11 @@ BookText BookDatabase::getCoverPathRelative(const BookText& path)
 
 std::u16string BookDatabase::getPathAbsoluted(std::u16string_view stored) const
 {
-    const std::string& root = stored.find(u"OnlineShop/") != std::u16string_view::npos ? m_caches : m_documents;
-    return pf::FromUTF8(root) + u"/" + std::u16string(stored);
+    const std::u16string& root =
+        stored.find(u"OnlineShop/") != std::u16string_view::npos ? m_cachesText : m_documentsText;
+    std::u16string path;
+    path.reserve(root.size() + stored.size());
+    return path.append(root).append(stored);
 }
 
 std::u16string BookDatabase::FixedGroupName(int32_t groupID)
@@ -396,7 +402,7 @@ std::shared_ptr<BookInfo> BookDatabase::ReadBookRow(CStoreStatement& statement) 
     if (!statement.IsNull(4))
         author = pf::FromUTF8(statement.ColumnText(4));
     setBookInfoAuthor(author, *book);
-    book->setCoverPath(pf::FromUTF8(m_library) + u"/" + pf::FromUTF8(statement.ColumnText(6)));
+    book->setCoverPath(m_libraryText + pf::FromUTF8(statement.ColumnText(6)));
     if (source != kBookSourceLocal && !statement.IsNull(7))
         static_cast<BookInfoDownloaded&>(*book).setIdentifier(pf::FromUTF8(statement.ColumnText(7)));
     return book;

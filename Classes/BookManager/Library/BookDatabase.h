@@ -166,6 +166,10 @@ private:
     std::string m_documents;
     std::string m_caches;
     std::string m_library;
+    // The same as platform text, for the paths of every row read.
+    std::u16string m_documentsText;
+    std::u16string m_cachesText;
+    std::u16string m_libraryText;
     std::unique_ptr<CStoreConnection> m_connection;
     int m_openResult = 0;
     std::string m_openError;

@@ -12,7 +12,15 @@ BookText BookFormatOfPath(std::u16string_view path)
     const size_t slash = path.find_last_of(u'/');
     if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash))
         return std::nullopt;
-    const std::u16string extension = pf::ToLower(path.substr(dot + 1));
+    // The four extensions are ASCII: folding A-Z is enough, and a row read
+    // does not pay for full case mapping.
+    std::u16string extension(path.substr(dot + 1));
+    if (extension.size() > 4)
+        return std::nullopt;
+    for (char16_t& c : extension) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
     if (extension == u"velm")
         return u"VELM";
     if (extension == u"pdf")
