@@ -253,8 +253,12 @@ void BookDatabase::insertFileDownloadInfo()
 
 void BookDatabase::setDownloadingFileStatusToNone()
 {
-    const std::string sql = "UPDATE FileDownloadInfo SET Status = 0";
-    RunWrite(sql, "Error: failed to %@.", "Error: failed to %@.");
+    const std::string sql = "UPDATE FileDownloadInfo SET Status = ?";
+    Session session(*this);
+    CStoreStatement statement(session.store(), sql);
+    statement.BindInt(1, 0);
+    if (!statement || statement.Run() != StoreResult::kOk)
+        pf::Log(pf::ELogLevel::kError, "Error: failed to " + sql + ".");
 }
 
 void BookDatabase::insertReadingProcessColumn()

@@ -1,6 +1,7 @@
 #include "Classes/BookManager/Library/BookDatabase.h"
 
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Log.h"
 #include "tests/support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,49 @@ TEST_F(BookHistoryTest, DownloadRowsAreKeptByFileID)
     EXPECT_EQ(read->nNetFlag, 2);
     ASSERT_TRUE(db.deleteFileDownloadingInfo(path));
     EXPECT_FALSE(db.getFileDownloadingInfo(path));
+}
+
+TEST_F(BookHistoryTest, RefusedWritesAnswerFalseAndLogTheirLines)
+{
+    BookDatabase& db = Open();
+    const BookBaseFullInfo book = Book(Documents("w.pdf"), u"W");
+    ASSERT_TRUE(db.insertFileInfo(book));
+    ASSERT_EQ(Exec("CREATE TRIGGER NoHistory BEFORE INSERT ON FileHistoryInfo BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                   "CREATE TRIGGER NoGroup BEFORE INSERT ON FileGroupInfo BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                   "CREATE TRIGGER NoChange BEFORE UPDATE ON FileInfo BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                   "CREATE TRIGGER NoDelete BEFORE DELETE ON FileInfo BEGIN SELECT RAISE(ABORT, 'no'); END;"),
+              0);
+    BookGroupInfo group;
+    group.setGroupName(std::u16string(u"G"));
+    struct Case {
+        bool (*write)(BookDatabase&, const BookBaseFullInfo&, const BookGroupInfo&);
+        const char* line;
+    };
+    const Case cases[] = {
+        {[](BookDatabase& d, const BookBaseFullInfo& b, const BookGroupInfo&) {
+             return d.updateFileHistory(BookHistoryInfo(b.path()));
+         },
+         "Error: failed to insert into the database  BookHistoryInfo with message."},
+        {[](BookDatabase& d, const BookBaseFullInfo&, const BookGroupInfo& g) { return d.insertGroupInfo(g, 3); },
+         "Error: failed to INSERT INTO FileGroupInfo (GroupID, GroupName, GroupOrderType, GroupOrder) VALUES(?,?,?,?)."},
+        {[](BookDatabase& d, const BookBaseFullInfo& b, const BookGroupInfo&) { return d.updateFileInfo(b); },
+         "Error: failed to update into the database with message."},
+        {[](BookDatabase& d, const BookBaseFullInfo& b, const BookGroupInfo&) {
+             return d.updateBooksGroupID(b.path(), 2);
+         },
+         "Error: failed to UPDATE FileInfo SET GroupID=?WHERE FileID = 1."},
+        {[](BookDatabase& d, const BookBaseFullInfo& b, const BookGroupInfo&) { return d.deleteFileInfoByPath(b.path()); },
+         "Error: failed to DELETE FROM FileInfo WHERE FileID = 1"},
+    };
+    for (const Case& c : cases) {
+        pf::CLogCapture capture;
+        EXPECT_FALSE(c.write(db, book, group)) << c.line;
+        bool found = false;
+        for (const std::string& line : capture.Lines())
+            found = found || line == c.line;
+        EXPECT_TRUE(found) << c.line;
+    }
+    EXPECT_EQ(db.getFileInfoCount(), 1);
 }
 
 std::vector<std::u16string> Paths(const std::optional<BookInfoList>& books)
