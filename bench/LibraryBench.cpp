@@ -121,11 +121,16 @@ struct QueryLibrary {
             }
             paths.push_back(book.path());
         }
-        CStoreSession session(database->connection());
-        session.Exec("UPDATE FileGroupInfo SET GroupPassword = '0000' WHERE GroupID IN (5, 9)");
-        session.Exec("UPDATE FileHistoryInfo SET LastReadingTime = '2026-03-' || (10 + FileID % 18) || ' ' || "
-                     "printf('%02d', FileID % 24) || ':00:00 +0000'");
-        ok = session.Exec("COMMIT") == 0 && database->getFileInfoCount() == kBooks;
+        {
+            CStoreSession session(database->connection());
+            session.Exec("UPDATE FileGroupInfo SET GroupPassword = '0000' WHERE GroupID IN (5, 9)");
+            session.Exec("UPDATE FileHistoryInfo SET LastReadingTime = '2026-03-' || (10 + FileID % 18) || ' ' || "
+                         "printf('%02d', FileID % 24) || ':00:00 +0000'");
+            ok = session.Exec("COMMIT") == 0;
+        }
+        // The database's own operations take the lock: none may run while a
+        // session above holds it.
+        ok = ok && database->getFileInfoCount() == kBooks;
         for (int s = 0; s < kSearches; ++s)
             keys.push_back(kWords[s % std::size(kWords)]);
     }
@@ -353,7 +358,7 @@ void LibraryInsertOurs(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(LibraryInsertOurs)->Name("LibraryInsert/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(LibraryInsertOurs)->Name("LibraryInsert/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BindText(sqlite3_stmt* statement, int index, const BookText& text)
 {
@@ -429,7 +434,7 @@ void LibraryInsertRef(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(LibraryInsertRef)->Name("LibraryInsert/ref")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(LibraryInsertRef)->Name("LibraryInsert/ref")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
