@@ -100,7 +100,7 @@ struct QueryLibrary {
     QueryLibrary() : container("queries")
     {
         file = container.Fresh("queries.sqlite");
-        database = std::make_unique<BookDatabase>(file, false);
+        database = std::make_unique<BookDatabase>(file);
         {
             CStoreSession session(database->connection());
             session.Exec("BEGIN");
@@ -339,7 +339,7 @@ void LibraryInsertOurs(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const std::string file = inserts.container.Fresh("insert-ours.sqlite");
-        auto db = std::make_unique<BookDatabase>(file, false);
+        auto db = std::make_unique<BookDatabase>(file);
         state.ResumeTiming();
         int added = 0;
         for (BookBaseFullInfo& book : inserts.books) {

@@ -72,6 +72,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     {
         BookDatabase database(file);
+        database.handToKit();
         if (database.openResult() == 0)
             FuzzGatePassed();
         std::shared_ptr<BookInfo> first;

@@ -41,6 +41,7 @@ protected:
         database.reset();
         BookSrcData::copyDatabaseToDocument();
         database = std::make_unique<BookDatabase>(DatabaseFile());
+        database->handToKit();
         return *database;
     }
 

@@ -50,7 +50,7 @@ protected:
     // Books and a locked group written through the database.
     void Fill()
     {
-        BookDatabase db(File(), false);
+        BookDatabase db(File());
         BookGroupInfo group;
         group.setGroupName(std::u16string(u"Shelf"));
         ASSERT_TRUE(db.insertGroupInfo(group, 2));

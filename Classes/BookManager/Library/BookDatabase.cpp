@@ -3,8 +3,6 @@
 #include "Classes/Annotation/DataBase.h"
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookDatabaseSession.h"
-#include "Classes/BookManager/Library/BookSrcData.h"
-#include "Classes/Kit/Scene/OrviaKitSetting.h"
 #include "Classes/Store/StoreSchema.h"
 #include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/Bundle.h"
@@ -19,13 +17,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// The database whose connection the kit's annotation store runs on.
-std::mutex g_kitOwnerMutex;
-const BookDatabase* g_kitOwner = nullptr;
-
-std::mutex g_sharedMutex;
-std::shared_ptr<BookDatabase> g_shared;
 
 // The library's own migrations, numbered after the open sequence's steps.
 // One row per path even when a scan and an add race: the open sequence has
@@ -136,15 +127,7 @@ std::string OpenFailureText(int code)
 
 } // namespace
 
-std::shared_ptr<BookDatabase> BookDatabase::database()
-{
-    std::lock_guard<std::mutex> guard(g_sharedMutex);
-    if (!g_shared)
-        g_shared = std::make_shared<BookDatabase>(pf::ToUTF8(BookSrcData::getDatabasePath()));
-    return g_shared;
-}
-
-BookDatabase::BookDatabase(const std::string& file, bool kitStore) : m_file(file)
+BookDatabase::BookDatabase(const std::string& file) : m_file(file)
 {
     m_documents = ORGloble::getDocumentsPath();
     m_caches = ORGloble::getCachesPath();
@@ -152,22 +135,16 @@ BookDatabase::BookDatabase(const std::string& file, bool kitStore) : m_file(file
     m_documentsText = pf::FromUTF8(m_documents) + u"/";
     m_cachesText = pf::FromUTF8(m_caches) + u"/";
     m_libraryText = pf::FromUTF8(m_library) + u"/";
-    Open(kitStore);
+    Open();
 }
 
 BookDatabase::~BookDatabase()
 {
-    if (m_kitStore) {
-        std::lock_guard<std::mutex> guard(g_kitOwnerMutex);
-        if (g_kitOwner == this) {
-            // The kit must not keep a connection that closes now.
-            OrviaKitSetting::setDataBase(nullptr, nullptr);
-            g_kitOwner = nullptr;
-        }
-    }
+    if (m_releaseKit != nullptr)
+        m_releaseKit(this);
 }
 
-void BookDatabase::Open(bool kitStore)
+void BookDatabase::Open()
 {
     int code = 0;
     const std::string damage = DamageOf(m_file, &code);
@@ -196,12 +173,6 @@ void BookDatabase::Open(bool kitStore)
         Session session(*this);
         if (const int migrated = MigrateLibrarySchema(session.store()); migrated != StoreResult::kOk)
             pf::Log(pf::ELogLevel::kError, "Error: failed to migrate " + m_file + " (code " + std::to_string(migrated) + ")");
-    }
-    if (kitStore) {
-        std::lock_guard<std::mutex> guard(g_kitOwnerMutex);
-        OrviaKitSetting::setDataBase(m_connection->handle(), m_connection->lock());
-        g_kitOwner = this;
-        m_kitStore = true;
     }
 }
 

@@ -42,9 +42,8 @@ public:
     static std::shared_ptr<BookDatabase> database();
 
     // Opens the file and runs the open sequence (the folders of ORGloble's
-    // container). The kit's annotation store is moved onto this connection
-    // when kitStore is set.
-    explicit BookDatabase(const std::string& file, bool kitStore = true);
+    // container) up to the hand-over to the kit.
+    explicit BookDatabase(const std::string& file);
     ~BookDatabase();
     BookDatabase(const BookDatabase&) = delete;
     BookDatabase& operator=(const BookDatabase&) = delete;
@@ -56,6 +55,12 @@ public:
     const std::string& file() const { return m_file; }
     // The connection and its lock; a null handle when the open failed.
     const CStoreConnection& connection() const { return *m_connection; }
+
+    // The open sequence's last step: the kit's annotation store is made on
+    // this connection and lock, and lets go of them when this object goes.
+    // The shared database does it; a program without the kit (the front
+    // end's library command) leaves it out, and links no kit.
+    void handToKit();
 
     bool isExistsTable(const std::string& table);
     bool isExistsColumn(const std::string& table, const std::string& column, const std::string& type);
@@ -148,7 +153,7 @@ public:
 private:
     class Session;
 
-    void Open(bool kitStore);
+    void Open();
     // A statement without rows under the lock; true when it ran to its end.
     // failureLine: logged with the statement when it fails (empty: nothing).
     bool RunWrite(const std::string& sql, const std::string& prepareLine, const std::string& stepLine);
@@ -173,5 +178,6 @@ private:
     std::unique_ptr<CStoreConnection> m_connection;
     int m_openResult = 0;
     std::string m_openError;
-    bool m_kitStore = false;
+    // Set by handToKit: takes the kit's store off this connection.
+    void (*m_releaseKit)(const BookDatabase*) = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 using BookDatabaseThreadsTest = LibraryFixture;
@@ -67,3 +69,5 @@ TEST_F(BookDatabaseThreadsTest, TwoWritersAndTheAnnotationStoreShareTheConnectio
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -216,7 +216,7 @@ TEST_F(BookHistoryTest, SearchBindsItsKeyAndSeesOnlyOpenGroupsAndTheOneOnScreen)
 // answered as done; killed in the middle of that.
 [[noreturn]] void WriteUntilKilled(const std::string& file, int pipeOut)
 {
-    BookDatabase db(file, false);
+    BookDatabase db(file);
     for (int round = 0;; ++round) {
         {
             CStoreSession session(db.connection());
