@@ -496,6 +496,46 @@ TEST_F(DrawFidelityTest, NonSeparableBlendModesDrawAsNormal)
     }
 }
 
+// A line thinner than a pixel keeps its weight: the darkness summed across
+// the columns a vertical black line crosses grows with its width in device
+// pixels, from a faint floor that keeps zero-width and the narrowest lines
+// visible up to full pixels, whether the width comes from w alone or from
+// w under a scaling cm, and a stroke alpha fades it further.
+TEST_F(DrawFidelityTest, ThinLinesKeepTheirWeight)
+{
+    const char* const plain = "20.5 5 m 20.5 35 l S";
+    const struct {
+        const char* setUp;
+        const char* line; // device x 20.5 from y 5 to 35
+        int darkness;     // 255 x width in device pixels
+    } cases[] = {
+        {"0 w", plain, 51},
+        {"0.05 w", plain, 51},
+        {"0.3 w", plain, 77},
+        {"0.5 w", plain, 128},
+        {"0.75 w", plain, 191},
+        {"1 w", plain, 255},
+        {"2 w", plain, 510},
+        {"10 0 0 10 0 0 cm 0.03 w", "2.05 0.5 m 2.05 3.5 l S", 77},
+        {"0.25 0 0 0.25 0 0 cm 2 w", "82 20 m 82 140 l S", 128},
+        {"/A gs 0.5 w", plain, 64},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{std::string("q ") + c.setUp + " " + c.line + " Q"};
+        page.mediaBox = "0 0 40 40";
+        page.resources = "<</ExtGState<</A<</CA 0.5>>>>>>";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.setUp;
+        target->SavePNG(std::string("pdf-fidelity-thin-") + std::to_string(c.darkness));
+        int darkness = 0;
+        for (int x = 17; x <= 23; ++x)
+            darkness += 255 - static_cast<int>(target->At(x, 20) & 0xFF);
+        EXPECT_NEAR(darkness, c.darkness, 16) << c.setUp;
+        // Beyond the line the page stays white.
+        EXPECT_EQ(target->At(15, 20), kWhite) << c.setUp;
+    }
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID
