@@ -536,6 +536,49 @@ TEST_F(DrawFidelityTest, ThinLinesKeepTheirWeight)
     }
 }
 
+// An upright or mirrored image covers every device pixel it touches: its
+// sides move out to the pixel edges around them (a side within a hundredth
+// of an edge stays on it), so a small bitmap such as a glyph of a bitmap
+// font keeps its weight instead of losing a part-covered column or row.
+TEST_F(DrawFidelityTest, UprightImagesCoverTheWholePixelsTheyTouch)
+{
+    const std::string grey = "BI /W 4 /H 4 /CS /G /BPC 8 ID " + std::string(16, '\0') + " EI";
+    const std::string mask = "BI /W 4 /H 4 /IM true /BPC 1 ID " + std::string(4, '\0') + " EI";
+    const struct {
+        const char* placement;
+        const std::string* image;
+        int left, right; // device columns covered, right exclusive
+        int top, bottom; // device rows covered on the 40-high page, bottom exclusive
+    } cases[] = {
+        {"5.4 0 0 5.4 10.6 20.6 cm", &grey, 10, 16, 14, 20},
+        {"5.4 0 0 5.4 10.3 10.3 cm", &grey, 10, 16, 24, 30},
+        {"-5.4 0 0 5.4 16 20.6 cm", &grey, 10, 16, 14, 20},
+        {"5.4 0 0 -5.4 10.6 26 cm", &grey, 10, 16, 14, 20},
+        {"5.4 0 0 5.4 10.6 20.6 cm", &mask, 10, 16, 14, 20},
+        {"5 0 0 5 10 20 cm", &grey, 10, 15, 15, 20},
+        {"5 0 0 5 10.005 20 cm", &grey, 10, 15, 15, 20},
+        {"0.3 0 0 5 10.2 20 cm", &grey, 10, 11, 15, 20},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{std::string("q ") + c.placement + " " + *c.image + " Q"};
+        page.mediaBox = "0 0 30 40";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.placement;
+        const int row = (c.top + c.bottom) / 2;
+        const int column = (c.left + c.right) / 2;
+        ExpectProbes(*target,
+                     {{c.left - 1, row, kWhite},
+                      {c.left, row, kBlack},
+                      {c.right - 1, row, kBlack},
+                      {c.right, row, kWhite},
+                      {column, c.top - 1, kWhite},
+                      {column, c.top, kBlack},
+                      {column, c.bottom - 1, kBlack},
+                      {column, c.bottom, kWhite}},
+                     std::string("grid-") + std::to_string(&c - cases));
+    }
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID
