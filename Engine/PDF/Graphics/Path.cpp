@@ -29,23 +29,10 @@ constexpr double kDashEpsilon = 1e-4;
 constexpr double kTinyDash = 0.001;
 // Narrower lines take their dashes unscaled.
 constexpr double kThinLine = 0.05;
-// Lines narrower than the pen's minimum are drawn at the minimum, faded by
-// how much thinner they are, so a hairline grid keeps its weight on the
-// page; this is the faintest width, which zero-width and the narrowest
-// lines take, so they stay visible.
+// The narrowest line drawn, in device pixels: zero-width and narrower lines
+// take this width, so they stay visible but faint. Wider lines are drawn at
+// their own width, so a hairline grid keeps its weight on the page.
 constexpr double kFaintestLine = 0.2;
-
-// The stroke colour of a line deviceWidth pixels wide: the pen never draws
-// narrower than its minimum, so a thinner line keeps its weight on the page
-// by covering each pixel more faintly.
-uint32_t ThinLineColor(uint32_t argb, double deviceWidth)
-{
-    if (!(deviceWidth < CDrawPen::kMinimumWidth))
-        return argb;
-    const double width = std::max(deviceWidth, kFaintestLine);
-    const double alpha = static_cast<double>(argb >> 24) * width / CDrawPen::kMinimumWidth;
-    return (static_cast<uint32_t>(std::lround(alpha)) << 24) | (argb & 0xFFFFFFu);
-}
 
 // A coordinate truncated toward zero, the ends of the 32-bit range for values
 // beyond it.
@@ -307,8 +294,8 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
     if (penWidth * penScale > kMaxPenWidth)
         penWidth = kMaxPenWidth / penScale;
 
-    pen.SetColor(ThinLineColor(DeviceColor(state.strokeColorSpace, state.strokeColor, state.strokeAlpha),
-                               penWidth * penScale));
+    pen.SetColor(DeviceColor(state.strokeColorSpace, state.strokeColor, state.strokeAlpha));
+    pen.SetMinimumWidth(kFaintestLine);
     pen.SetWidth(penWidth);
     // The miter limit is a ratio of lengths, the same at every scale.
     pen.SetMiterLimit(std::min(state.miterLimit, kMaxMiterLimit));
@@ -348,7 +335,7 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
         for (double d : dashes)
             period += d;
         const double pieces = pathLength / period;
-        const double deviceWidth = std::max(penWidth * penScale, CDrawPen::kMinimumWidth);
+        const double deviceWidth = std::max(penWidth * penScale, kFaintestLine);
         if (!(period > 0) || !std::isfinite(period) || pieces > kMaxDashPeriods || pieces * deviceWidth > kMaxDashWork)
             dashed = false;
         // A phase of many periods is the same as its remainder.

@@ -500,19 +500,21 @@ TEST_F(DrawFidelityTest, NonSeparableBlendModesDrawAsNormal)
 // the columns a vertical black line crosses grows with its width in device
 // pixels, from a faint floor that keeps zero-width and the narrowest lines
 // visible up to full pixels, whether the width comes from w alone or from
-// w under a scaling cm, and a stroke alpha fades it further.
+// w under a scaling cm, and a stroke alpha fades it further. Drawn at its own
+// width, a thin line centred on a pixel stays within that pixel.
 TEST_F(DrawFidelityTest, ThinLinesKeepTheirWeight)
 {
     const char* const plain = "20.5 5 m 20.5 35 l S";
     const struct {
         const char* setUp;
-        const char* line; // device x 20.5 from y 5 to 35
+        const char* line; // within device column 20, from y 5 to 35
         int darkness;     // 255 x width in device pixels
     } cases[] = {
         {"0 w", plain, 51},
         {"0.05 w", plain, 51},
         {"0.3 w", plain, 77},
         {"0.5 w", plain, 128},
+        {"0.4 w", "20.8 5 m 20.8 35 l S", 102},
         {"0.75 w", plain, 191},
         {"1 w", plain, 255},
         {"2 w", plain, 510},
@@ -531,6 +533,10 @@ TEST_F(DrawFidelityTest, ThinLinesKeepTheirWeight)
         for (int x = 17; x <= 23; ++x)
             darkness += 255 - static_cast<int>(target->At(x, 20) & 0xFF);
         EXPECT_NEAR(darkness, c.darkness, 16) << c.setUp;
+        if (c.darkness < 255) {
+            EXPECT_EQ(target->At(19, 20), kWhite) << c.setUp;
+            EXPECT_EQ(target->At(21, 20), kWhite) << c.setUp;
+        }
         // Beyond the line the page stays white.
         EXPECT_EQ(target->At(15, 20), kWhite) << c.setUp;
     }
