@@ -82,7 +82,8 @@ fuzz: fuzz-configure
 # threads while the main loop drives a window, and the reading views'
 # preloads while the main loop turns pages (GLib's slices from malloc, and
 # tests/tsan-suppressions.txt for the text and drawing libraries the
-# sanitizer cannot see into).
+# sanitizer cannot see into). The library database runs two writers and the
+# kit's annotation store on its one connection there.
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIA_TSAN=ON \
 	  -DORVIA_BUILD_BENCH=OFF -DORVIA_BUILD_FUZZ=OFF \
@@ -100,6 +101,9 @@ tsan: deps
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
 	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds'
+	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	  ./test_Classes_BookManager --gtest_filter='BookDatabaseThreads*'
 
 # The unit tests (every suite but the real-document ones) built with
 # -fsanitize=address and run with its leak checker on: an error or a leak

@@ -125,3 +125,5 @@ orvia_system_library(PUGIXML PkgConfig::PUGIXML pugixml)
 orvia_system_library(UUID PkgConfig::UUID uuid)
 orvia_system_library(UNIBREAK PkgConfig::UNIBREAK libunibreak)
 orvia_system_library(ICU PkgConfig::ICU icu-i18n)
+# The library database of `orvia library`.
+orvia_system_library(SQLITE3 PkgConfig::SQLITE3 sqlite3)

@@ -97,7 +97,10 @@ ABOVE_INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:Platform|Classes|tools)/[^"]
 # scene), and the annotations into their own files and their views, which
 # stand between the kit's views and its controller.
 CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "Kit/Views",
-                 "Annotation/Views", "Kit/Controller", "Kit/Scene")
+                 "Annotation/Views", "Kit/Controller", "Kit/Scene",
+                 # The application above the kit: its path helpers and usage
+                 # events, then the library's records and database.
+                 "AppShell/Global", "BookManager/Library")
 
 # The knots of each area (see the README's floors).
 KNOTS = {

@@ -11,6 +11,7 @@
 #include "tools/BookFormat.h"
 #include "tools/EpubCommands.h"
 #include "tools/EpubPages.h"
+#include "tools/LibraryCommand.h"
 #include "tools/PdfCommands.h"
 #include "tools/ResourceFolder.h"
 #include "tools/TxtCommands.h"
@@ -191,6 +192,7 @@ std::string OrviaUsage()
         usage += " Recognised and refused\nuntil their engines are built: " + recognised + ".";
     usage += "\n\n";
     usage += "commands:\n" + CommandList();
+    usage += "  library    the application's library database (orvia library --help)\n";
     usage += "orvia COMMAND --help shows the command's options.\n"
              "\n"
              "exit status: 0 done; 1 the book cannot be read, is damaged or of a format not built\n"
@@ -214,6 +216,10 @@ int RunOrvia(const std::vector<std::string>& args, const FrontEndSetup& setup, s
         std::fprintf(out, "orvia %s\n", ORVIA_VERSION);
         return kExitDone;
     }
+    // The library database is no book: its subcommands stand beside the
+    // format table, with the same exit status.
+    if (name == "library")
+        return RunLibrary(std::vector<std::string>(args.begin() + 1, args.end()), setup, out, err);
     OrviaCommand command;
     if (!FindCommand(name, command)) {
         std::fprintf(err, "orvia: unknown command '%s' (try orvia --help)\n", name.c_str());

@@ -341,22 +341,6 @@ std::shared_ptr<CMKDataBase> CMKDataBase::sharedDatabase()
     return g_shared;
 }
 
-std::optional<std::u16string> CMKDataBase::getPathRelative(const std::optional<std::u16string>& path)
-{
-    if (!path)
-        return std::nullopt;
-    for (std::u16string_view folder : {std::u16string_view(u"/Documents/"), std::u16string_view(u"/Caches/")}) {
-        const size_t at = path->rfind(folder);
-        if (at == std::u16string::npos)
-            continue;
-        const size_t rest = at + folder.size();
-        if (rest >= path->size())
-            return path;
-        return path->substr(rest);
-    }
-    return path;
-}
-
 bool CMKDataBase::RunStatement(const std::string& sql)
 {
     CStoreSession session(m_connection);

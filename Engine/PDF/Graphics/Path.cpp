@@ -29,6 +29,10 @@ constexpr double kDashEpsilon = 1e-4;
 constexpr double kTinyDash = 0.001;
 // Narrower lines take their dashes unscaled.
 constexpr double kThinLine = 0.05;
+// The narrowest line drawn, in device pixels: zero-width and narrower lines
+// take this width, so they stay visible but faint. Wider lines are drawn at
+// their own width, so a hairline grid keeps its weight on the page.
+constexpr double kFaintestLine = 0.2;
 
 // A coordinate truncated toward zero, the ends of the 32-bit range for values
 // beyond it.
@@ -291,6 +295,7 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
         penWidth = kMaxPenWidth / penScale;
 
     pen.SetColor(DeviceColor(state.strokeColorSpace, state.strokeColor, state.strokeAlpha));
+    pen.SetMinimumWidth(kFaintestLine);
     pen.SetWidth(penWidth);
     // The miter limit is a ratio of lengths, the same at every scale.
     pen.SetMiterLimit(std::min(state.miterLimit, kMaxMiterLimit));
@@ -330,7 +335,7 @@ void CDPKPath::SetUpPen(CDrawPen& pen, const CDPKGState& state, const DPKMatrix&
         for (double d : dashes)
             period += d;
         const double pieces = pathLength / period;
-        const double deviceWidth = std::max(penWidth * penScale, CDrawPen::kMinimumWidth);
+        const double deviceWidth = std::max(penWidth * penScale, kFaintestLine);
         if (!(period > 0) || !std::isfinite(period) || pieces > kMaxDashPeriods || pieces * deviceWidth > kMaxDashWork)
             dashed = false;
         // A phase of many periods is the same as its remainder.

@@ -949,6 +949,45 @@ static_assert(kRopStencil == CPDFDrawDevice::kImageMaskMode, "the device's image
 
 // Nearer than this to zero, a matrix's b and c count as no rotation.
 constexpr double kAxisAligned = 0.0001;
+// Device coordinates past this are left as they are by the grid fitting.
+constexpr double kMaxGridFit = 1e9;
+
+// Within this of a pixel edge, an image's side counts as on it.
+constexpr double kOnPixelEdge = 0.01;
+
+// [low, high] of the span from p to p + extent, widened to the pixel edges
+// around it: returns the new start and sets extent so that the span keeps
+// its direction.
+double WidenToPixels(double p, double& extent)
+{
+    const double low = std::min(p, p + extent);
+    const double high = std::max(p, p + extent);
+    const double left = std::floor(low + kOnPixelEdge);
+    const double right = std::max(std::ceil(high - kOnPixelEdge), left + 1);
+    if (extent < 0) {
+        extent = left - right;
+        return right;
+    }
+    extent = right - left;
+    return left;
+}
+
+// An upright or mirrored image (no rotation or skew) drawn over the whole
+// device pixels it touches, so that small bitmaps (glyphs of bitmap fonts
+// above all) keep their weight instead of losing a part-covered column or
+// row to rounding; a turned image keeps its matrix.
+DPKMatrix GridFitted(const DPKMatrix& m)
+{
+    if (std::fabs(m.b) > kAxisAligned || std::fabs(m.c) > kAxisAligned || !std::isfinite(m.a) ||
+        !std::isfinite(m.d) || !std::isfinite(m.e) || !std::isfinite(m.f) || std::fabs(m.a) > kMaxGridFit ||
+        std::fabs(m.d) > kMaxGridFit || std::fabs(m.e) > kMaxGridFit || std::fabs(m.f) > kMaxGridFit)
+        return m;
+    DPKMatrix fitted = m;
+    fitted.b = fitted.c = 0;
+    fitted.e = WidenToPixels(m.e, fitted.a);
+    fitted.f = WidenToPixels(m.f, fitted.d);
+    return fitted;
+}
 
 // A bitmap made by the transforms, freed with it.
 struct Transformed {
@@ -1061,7 +1100,7 @@ int CDPKImage::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatri
         static const uint8_t kBlack[4] = {0, 0, 0, 0};
         SetStencilPalette(m_patternCell || m_type3 ? m_fillColor : kBlack);
     }
-    DrawBitmap(device, context, m_deviceMatrix, state, passThrough1);
+    DrawBitmap(device, context, GridFitted(m_deviceMatrix), state, passThrough1);
     return 1;
 }
 

@@ -39,9 +39,17 @@ void CDrawPen::SetWidth(double width)
 {
     m_width = width;
     double scaled = width * m_scale;
-    m_paint.strokeWidth = scaled > kMinimumWidth ? scaled : kMinimumWidth;
+    m_paint.strokeWidth = scaled > m_minimumWidth ? scaled : m_minimumWidth;
     if (!std::isfinite(m_paint.strokeWidth))
-        m_paint.strokeWidth = kMinimumWidth;
+        m_paint.strokeWidth = m_minimumWidth;
+}
+
+void CDrawPen::SetMinimumWidth(double width)
+{
+    if (width > 0 && std::isfinite(width)) {
+        m_minimumWidth = width;
+        SetWidth(m_width);
+    }
 }
 
 void CDrawPen::SetColor(uint32_t argb) { m_paint.color = argb; }

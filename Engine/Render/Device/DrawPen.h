@@ -23,6 +23,9 @@ public:
     void SetDashStyle(int style) override;
     void SetPenOption(int option) override;
     void SetScale(float u, float v) override;
+    // The narrowest stroke this pen draws, kMinimumWidth unless set (a
+    // non-positive or non-numeric value is ignored).
+    void SetMinimumWidth(double width);
 
     CDrawPaint& Paint() { return m_paint; }
     const CDrawPaint& Paint() const { return m_paint; }
@@ -37,6 +40,7 @@ private:
     CDrawPaint m_paint;
     double m_width = 1.0;
     double m_scale = 1.0;
+    double m_minimumWidth = kMinimumWidth;
     int m_dashStyle = 1;
     double m_dashPhase = 0;
     std::vector<double> m_dashValues;

@@ -496,6 +496,95 @@ TEST_F(DrawFidelityTest, NonSeparableBlendModesDrawAsNormal)
     }
 }
 
+// A line thinner than a pixel keeps its weight: the darkness summed across
+// the columns a vertical black line crosses grows with its width in device
+// pixels, from a faint floor that keeps zero-width and the narrowest lines
+// visible up to full pixels, whether the width comes from w alone or from
+// w under a scaling cm, and a stroke alpha fades it further. Drawn at its own
+// width, a thin line centred on a pixel stays within that pixel.
+TEST_F(DrawFidelityTest, ThinLinesKeepTheirWeight)
+{
+    const char* const plain = "20.5 5 m 20.5 35 l S";
+    const struct {
+        const char* setUp;
+        const char* line; // within device column 20, from y 5 to 35
+        int darkness;     // 255 x width in device pixels
+    } cases[] = {
+        {"0 w", plain, 51},
+        {"0.05 w", plain, 51},
+        {"0.3 w", plain, 77},
+        {"0.5 w", plain, 128},
+        {"0.4 w", "20.8 5 m 20.8 35 l S", 102},
+        {"0.75 w", plain, 191},
+        {"1 w", plain, 255},
+        {"2 w", plain, 510},
+        {"10 0 0 10 0 0 cm 0.03 w", "2.05 0.5 m 2.05 3.5 l S", 77},
+        {"0.25 0 0 0.25 0 0 cm 2 w", "82 20 m 82 140 l S", 128},
+        {"/A gs 0.5 w", plain, 64},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{std::string("q ") + c.setUp + " " + c.line + " Q"};
+        page.mediaBox = "0 0 40 40";
+        page.resources = "<</ExtGState<</A<</CA 0.5>>>>>>";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.setUp;
+        target->SavePNG(std::string("pdf-fidelity-thin-") + std::to_string(c.darkness));
+        int darkness = 0;
+        for (int x = 17; x <= 23; ++x)
+            darkness += 255 - static_cast<int>(target->At(x, 20) & 0xFF);
+        EXPECT_NEAR(darkness, c.darkness, 16) << c.setUp;
+        if (c.darkness < 255) {
+            EXPECT_EQ(target->At(19, 20), kWhite) << c.setUp;
+            EXPECT_EQ(target->At(21, 20), kWhite) << c.setUp;
+        }
+        // Beyond the line the page stays white.
+        EXPECT_EQ(target->At(15, 20), kWhite) << c.setUp;
+    }
+}
+
+// An upright or mirrored image covers every device pixel it touches: its
+// sides move out to the pixel edges around them (a side within a hundredth
+// of an edge stays on it), so a small bitmap such as a glyph of a bitmap
+// font keeps its weight instead of losing a part-covered column or row.
+TEST_F(DrawFidelityTest, UprightImagesCoverTheWholePixelsTheyTouch)
+{
+    const std::string grey = "BI /W 4 /H 4 /CS /G /BPC 8 ID " + std::string(16, '\0') + " EI";
+    const std::string mask = "BI /W 4 /H 4 /IM true /BPC 1 ID " + std::string(4, '\0') + " EI";
+    const struct {
+        const char* placement;
+        const std::string* image;
+        int left, right; // device columns covered, right exclusive
+        int top, bottom; // device rows covered on the 40-high page, bottom exclusive
+    } cases[] = {
+        {"5.4 0 0 5.4 10.6 20.6 cm", &grey, 10, 16, 14, 20},
+        {"5.4 0 0 5.4 10.3 10.3 cm", &grey, 10, 16, 24, 30},
+        {"-5.4 0 0 5.4 16 20.6 cm", &grey, 10, 16, 14, 20},
+        {"5.4 0 0 -5.4 10.6 26 cm", &grey, 10, 16, 14, 20},
+        {"5.4 0 0 5.4 10.6 20.6 cm", &mask, 10, 16, 14, 20},
+        {"5 0 0 5 10 20 cm", &grey, 10, 15, 15, 20},
+        {"5 0 0 5 10.005 20 cm", &grey, 10, 15, 15, 20},
+        {"0.3 0 0 5 10.2 20 cm", &grey, 10, 11, 15, 20},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{std::string("q ") + c.placement + " " + *c.image + " Q"};
+        page.mediaBox = "0 0 30 40";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.placement;
+        const int row = (c.top + c.bottom) / 2;
+        const int column = (c.left + c.right) / 2;
+        ExpectProbes(*target,
+                     {{c.left - 1, row, kWhite},
+                      {c.left, row, kBlack},
+                      {c.right - 1, row, kBlack},
+                      {c.right, row, kWhite},
+                      {column, c.top - 1, kWhite},
+                      {column, c.top, kBlack},
+                      {column, c.bottom - 1, kBlack},
+                      {column, c.bottom, kWhite}},
+                     std::string("grid-") + std::to_string(&c - cases));
+    }
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID

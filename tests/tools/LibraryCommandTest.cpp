@@ -1,0 +1,152 @@
+#include "tools/LibraryCommand.h"
+
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookManager/Library/BookDatabase.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Text.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+struct Output {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+class LibraryCommandTest : public ::testing::Test {
+protected:
+    void TearDown() override { ORGloble::setContainerHome({}); }
+
+    Output Library(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--home", folder.Path()});
+        Output result;
+        char* outText = nullptr;
+        char* errText = nullptr;
+        size_t outSize = 0;
+        size_t errSize = 0;
+        std::FILE* out = open_memstream(&outText, &outSize);
+        std::FILE* err = open_memstream(&errText, &errSize);
+        FrontEndSetup setup;
+        result.status = RunLibrary(args, setup, out, err);
+        std::fclose(out);
+        std::fclose(err);
+        result.out.assign(outText, outSize);
+        result.err.assign(errText, errSize);
+        std::free(outText);
+        std::free(errText);
+        return result;
+    }
+    std::string File() const { return folder.Join("Library/UserData/Database/BookDatabase_v1_0.sqlite"); }
+
+    // Books and a locked group written through the database.
+    void Fill()
+    {
+        BookDatabase db(File());
+        BookGroupInfo group;
+        group.setGroupName(std::u16string(u"Shelf"));
+        ASSERT_TRUE(db.insertGroupInfo(group, 2));
+        const char* names[] = {"b.pdf", "a.txt", "c.epub"};
+        int pages = 10;
+        for (const char* name : names) {
+            BookBaseFullInfo book(pf::FromUTF8(folder.Join(std::string("Documents/") + name)));
+            book.setTitle(pf::FromUTF8(std::string("Title ") + name));
+            book.setAuthor(std::u16string(u"Ann"));
+            book.setGroupID(1);
+            book.setTotalNo(pages++);
+            book.setDate(std::u16string(u"2026-01-0") + char16_t(u'0' + pages - 10) + u" 00:00:00 +0000");
+            ASSERT_TRUE(db.insertFileInfo(book));
+        }
+        BookHistoryInfo history(pf::FromUTF8(folder.Join("Documents/a.txt")));
+        history.curPageNo = 4;
+        history.readingProcess = 0.5f;
+        ASSERT_TRUE(db.updateFileHistory(history));
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(LibraryCommandTest, InitMakesTheDatabaseOnce)
+{
+    const Output first = Library({"init"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "Database: " + File() + "\nCreated: yes\nBooks: 0\nGroups: 2\n");
+    EXPECT_NE(Library({"init"}).out.find("Created: no\n"), std::string::npos);
+    // Debian's sqlite3 module reads the file.
+    const std::string command = "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                                "print(c.execute('select count(*) from FileGroupInfo').fetchone()[0])\" '" +
+                                File() + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_STREQ(line, "2\n");
+}
+
+TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
+{
+    ASSERT_EQ(Library({"init"}).status, 0);
+    Fill();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"list", "--sort", "6"},
+         0,
+         "1\ta.txt\tTitle a.txt\tAnn\t11\n1\tb.pdf\tTitle b.pdf\tAnn\t10\n1\tc.epub\tTitle c.epub\tAnn\t12\n"},
+        {{"list", "--group", "0"}, 0, "1\ta.txt\tTitle a.txt\tAnn\t11\n"},
+        {{"search", "b.p"}, 0, "1\tb.pdf\tTitle b.pdf\tAnn\t10\n"},
+        {{"search", "'"}, 0, ""},
+        {{"groups"}, 0, "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n3\tShelf\t0\t-\t0\n"},
+        {{"move", "c.epub", "3"}, 0, ""},
+        {{"list", "--group", "3"}, 0, "3\tc.epub\tTitle c.epub\tAnn\t12\n"},
+        {{"move", "c.epub", "9"}, 1, ""},
+        {{"move", "none.pdf", "3"}, 1, ""},
+        {{"info", "none.pdf"}, 1, ""},
+        {{"list", "--sort", "9"}, 2, ""},
+        {{"move", "c.epub"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const Output got = Library(c.args);
+        EXPECT_EQ(got.status, c.status) << c.args[0] << " " << got.err;
+        EXPECT_EQ(got.out, c.out) << c.args[0];
+    }
+    const Output info = Library({"info", folder.Join("Documents/a.txt")});
+    ASSERT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("Title: Title a.txt\nAuthor: Ann\n"), std::string::npos);
+    EXPECT_NE(info.out.find("Format: TXT\nPages: 11\n"), std::string::npos);
+    EXPECT_NE(info.out.find("Group: 1\nAdded: 2026-01-02 00:00:00 +0000\n"), std::string::npos);
+    EXPECT_NE(info.out.find("Page: 4\nProgress: 0.5\n"), std::string::npos);
+}
+
+TEST_F(LibraryCommandTest, DamagedOrMissingDatabaseExitsOneNamingTheFile)
+{
+    EXPECT_EQ(Library({"groups"}).status, 1);
+    ASSERT_EQ(Library({"init"}).status, 0);
+    const std::string good = ScratchFolder::ReadFile(File());
+    for (const std::string& bad : {std::string(4096, 'x'), good.substr(0, good.size() / 2)}) {
+        pf::CFileManager::Remove(File());
+        folder.WriteFile("Library/UserData/Database/BookDatabase_v1_0.sqlite", bad);
+        for (const char* sub : {"init", "groups", "list"}) {
+            const Output got = Library({sub});
+            EXPECT_EQ(got.status, 1) << sub;
+            EXPECT_NE(got.err.find(File()), std::string::npos) << got.err;
+        }
+        EXPECT_EQ(ScratchFolder::ReadFile(File()), bad);
+    }
+}
+
+} // namespace
+
+}  // namespace ORVIA_UNITY_ID
