@@ -11,8 +11,6 @@
 //     entry's page.
 #include <benchmark/benchmark.h>
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "BenchOutlineTwin.h"
 #include "BenchProcess.h"
 #include "Classes/Kit/Engines/VELM/VELMCatalog.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
@@ -40,31 +39,6 @@ namespace {
 constexpr int kKitPages = 300;
 constexpr int kKitEntries = 2000;
 constexpr int kKitOpens = 200;
-
-bool WriteKitTwin(const std::string& path)
-{
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 210, 297);
-    cairo_t* cr = cairo_create(surface);
-    for (int p = 0; p < kKitPages; ++p) {
-        cairo_rectangle(cr, 10, 10, 50, 50);
-        cairo_fill(cr);
-        cairo_show_page(cr);
-    }
-    int chapter = CAIRO_PDF_OUTLINE_ROOT;
-    for (int k = 0; k < kKitEntries; ++k) {
-        const std::string title = "Entry " + std::to_string(k);
-        const std::string link = "page=" + std::to_string(k % kKitPages + 1);
-        const int id = cairo_pdf_surface_add_outline(surface, k % 10 == 0 ? CAIRO_PDF_OUTLINE_ROOT : chapter,
-                                                     title.c_str(), link.c_str(), CAIRO_PDF_OUTLINE_FLAG_OPEN);
-        if (k % 10 == 0)
-            chapter = id;
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return ok;
-}
 
 struct KitBooks {
     ScratchFolder folder;
@@ -89,7 +63,7 @@ struct KitBooks {
         spec.documents[0].userPassword = L"u";
         velmOk = WriteVelmBook(spec, velm) == 0;
         const std::string plain = folder.Join("plain.pdf");
-        pdfOk = WriteKitTwin(plain) &&
+        pdfOk = WriteOutlineTwin(plain, kKitPages, kKitEntries) &&
                 RunProcess({"qpdf", "--encrypt", "u", "o", "128", "--use-aes=y", "--", plain, pdf}) == 0;
     }
 };

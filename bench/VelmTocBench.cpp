@@ -7,12 +7,11 @@
 // in the child.
 #include <benchmark/benchmark.h>
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 
 #include <string>
 #include <vector>
 
+#include "BenchOutlineTwin.h"
 #include "BenchProcess.h"
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
@@ -23,33 +22,6 @@ namespace {
 
 constexpr int kPages = 1000;
 constexpr int kEntries = 2000;
-
-// The same outline as the book builder's: chapters of ten entries, entry k
-// going to page k % pages + 1.
-bool WritePdf(const std::string& path)
-{
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 210, 297);
-    cairo_t* cr = cairo_create(surface);
-    for (int p = 0; p < kPages; ++p) {
-        cairo_rectangle(cr, 10, 10, 50, 50);
-        cairo_fill(cr);
-        cairo_show_page(cr);
-    }
-    int chapter = CAIRO_PDF_OUTLINE_ROOT;
-    for (int k = 0; k < kEntries; ++k) {
-        const std::string title = "Entry " + std::to_string(k);
-        const std::string link = "page=" + std::to_string(k % kPages + 1);
-        const int id = cairo_pdf_surface_add_outline(surface, k % 10 == 0 ? CAIRO_PDF_OUTLINE_ROOT : chapter,
-                                                     title.c_str(), link.c_str(), CAIRO_PDF_OUTLINE_FLAG_OPEN);
-        if (k % 10 == 0)
-            chapter = id;
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return ok;
-}
 
 struct Books {
     ScratchFolder folder;
@@ -65,7 +37,7 @@ struct Books {
         spec.version = 0x102;
         spec.documents[0].pages = kPages;
         spec.documents[0].outlineEntries = kEntries;
-        ok = WriteVelmBook(spec, velm) == 0 && WritePdf(pdf);
+        ok = WriteVelmBook(spec, velm) == 0 && WriteOutlineTwin(pdf, kPages, kEntries);
     }
 };
 
