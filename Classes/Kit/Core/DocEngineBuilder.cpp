@@ -38,6 +38,14 @@ double ScreenScaleOrOne()
 
 constexpr int kBytesPerPixel = 4;
 
+// The whole pixels of a float side; 0 for one that is not a positive number.
+int WholeSide(float value)
+{
+    if (!std::isfinite(value) || value < 1)
+        return 0;
+    return static_cast<int>(std::min(static_cast<double>(value), 1e9));
+}
+
 } // namespace
 
 pf::CImage CMKDocEngineBuilder::createImageByARGBData(uint8_t* pixels, int width, int height)
@@ -68,18 +76,6 @@ pf::CImage CMKDocEngineBuilder::generateBMPDatafromBytes(uint8_t* pixels, int, i
     return createImageByARGBData(pixels, width, height);
 }
 
-namespace {
-
-// The whole pixels of a float side; 0 for one that is not a positive number.
-int WholeSide(float value)
-{
-    if (!std::isfinite(value) || value < 1)
-        return 0;
-    return static_cast<int>(std::min(static_cast<double>(value), 1e9));
-}
-
-} // namespace
-
 bool CMKDocEngineBuilder::saveTilesOfSize(pf::CSize tileSize, const uint8_t* pixels, pf::CSize imageSize,
                                           const std::string& directory, const std::string& prefix)
 {
@@ -87,10 +83,10 @@ bool CMKDocEngineBuilder::saveTilesOfSize(pf::CSize tileSize, const uint8_t* pix
     const int tileHeight = WholeSide(tileSize.height);
     const int width = WholeSide(imageSize.width);
     const int height = WholeSide(imageSize.height);
-    if (pixels == nullptr || tileWidth == 0 || tileHeight == 0 || width == 0 || height == 0)
+    if (pixels == nullptr || tileWidth == 0 || tileHeight == 0 || !pf::IsAcceptableImageSize(width, height))
         return false;
     // The caller keeps its buffer: the image only looks at it for the call.
-    pf::CImage page = pf::CImage::Adopt(const_cast<uint8_t*>(pixels), width, height, width * 4,
+    pf::CImage page = pf::CImage::Adopt(const_cast<uint8_t*>(pixels), width, height, width * kBytesPerPixel,
                                         pf::EPixelFormat::kOpaqueXRGB, 1, [](uint8_t*) {});
     if (!page)
         return false;
@@ -100,7 +96,8 @@ bool CMKDocEngineBuilder::saveTilesOfSize(pf::CSize tileSize, const uint8_t* pix
         for (int column = 0; column < columns; ++column) {
             const int x = column * tileWidth;
             const int y = row * tileHeight;
-            pf::CImage tile = page.Part(pf::MakeRect(x, y, std::min(tileWidth, width - x), std::min(tileHeight, height - y)));
+            pf::CImage tile =
+                page.Part(pf::MakeRect(x, y, std::min(tileWidth, width - x), std::min(tileHeight, height - y)));
             std::vector<uint8_t> png;
             if (!tile || pf::EncodePNG(tile, &png) != 0)
                 return false;

@@ -340,6 +340,8 @@ TEST(DocEngineBuilderTest, TilesRefusedWithoutPixelsSizesOrFolder)
     EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({0, 256}, pixels, {64, 64}, folder.Path(), "a"));
     EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({256, NAN}, pixels, {64, 64}, folder.Path(), "a"));
     EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({256, 256}, pixels, {0, 64}, folder.Path(), "a"));
+    // A size no image may have is refused before the buffer is looked at.
+    EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({256, 256}, pixels, {1e9f, 64}, folder.Path(), "a"));
     EXPECT_FALSE(CMKDocEngineBuilder::saveTilesOfSize({256, 256}, pixels, {64, 64}, folder.Join("none"), "a"));
 }
 
