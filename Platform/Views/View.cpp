@@ -498,6 +498,20 @@ void CView::DrawLayer(CGraphicsContext& context)
         addShape(bounds);
         context.FillPath();
     }
+    if (m_backgroundPattern) {
+        const CSize tile = m_backgroundPattern.Size();
+        if (tile.width > 0 && tile.height > 0) {
+            context.SaveGState();
+            addShape(bounds);
+            context.Clip();
+            // Tiles are laid as a bitmap context lays them (y up); turned
+            // over at the origin, the picture's first row lies at the top.
+            context.TranslateCTM(bounds.origin.x, bounds.origin.y);
+            context.ScaleCTM(1, -1);
+            context.DrawTiledImage(MakeRect(0, -tile.height, tile.width, tile.height), m_backgroundPattern);
+            context.RestoreGState();
+        }
+    }
     context.SaveGState();
     if (m_clips) {
         addShape(bounds);

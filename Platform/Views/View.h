@@ -14,6 +14,7 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Transform.h"
 
 #include <functional>
@@ -107,7 +108,22 @@ public:
     void SetAlpha(double alpha);
     // None: nothing is painted under the content.
     std::optional<CColor> BackgroundColor() const { return m_background; }
-    void SetBackgroundColor(std::optional<CColor> color) { m_background = color; }
+    // A colour replaces a pattern background and a pattern a colour.
+    void SetBackgroundColor(std::optional<CColor> color)
+    {
+        m_background = color;
+        m_backgroundPattern = CImage();
+    }
+    // A background of the picture repeated from the bounds' origin, in
+    // points (the picture's size over its scale); an empty picture clears
+    // it.
+    const CImage& BackgroundPattern() const { return m_backgroundPattern; }
+    void SetBackgroundPattern(const CImage& image)
+    {
+        m_backgroundPattern = image;
+        if (image)
+            m_background.reset();
+    }
     bool ClipsToBounds() const { return m_clips; }
     void SetClipsToBounds(bool clips) { m_clips = clips; }
     bool IsUserInteractionEnabled() const { return m_interaction; }
@@ -224,6 +240,7 @@ private:
     bool m_hidden = false;
     float m_alpha = 1;
     std::optional<CColor> m_background;
+    CImage m_backgroundPattern;
     bool m_clips = false;
     bool m_interaction = true;
     EContentMode m_contentMode = EContentMode::kScaleToFill;

@@ -134,15 +134,15 @@ void CMKDocView::initLayout()
     if (CMKDocPageGroupView* group = getCurrentReadingPageView())
         group->setLayout(nViewLayout);
     const auto delegate = Delegate();
-    std::optional<pf::CColor> background = pf::ClearColor();
+    SetBackgroundColor(pf::ClearColor());
     if (delegate && delegate->getDocStrategy() == 1) {
-        // A picture background has no colour form in the headless views:
-        // the reflow view then stays clear, as without one.
+        // The reader's colour when one is set, else its picture repeated.
         const auto settings = CMKSettingData::sharedSetting();
         if (settings->backgroundColor())
-            background = settings->backgroundColor();
+            SetBackgroundColor(settings->backgroundColor());
+        else if (settings->backgroundImage())
+            SetBackgroundPattern(settings->backgroundImage());
     }
-    SetBackgroundColor(background);
 }
 
 void CMKDocView::setLayout(int layout)

@@ -308,6 +308,43 @@ TEST(ViewTest, SnapshotDrawsBackgroundsSubviewsAndClips)
     EXPECT_EQ(Probe(SnapshotView(*root), 30, 20), kClear255);
 }
 
+// A picture background repeats from the view's own origin, upright, and
+// gives way to a colour set after it (and the colour to a picture).
+TEST(ViewTest, PatternBackgroundRepeatsFromTheViewsOrigin)
+{
+    // 2 x 2 pixels: red at the top left, blue elsewhere.
+    auto* pixels = new uint32_t[4]{0xffff0000u, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu};
+    const CImage tile = CImage::Adopt(reinterpret_cast<uint8_t*>(pixels), 2, 2, 8, EPixelFormat::kPremultipliedARGB,
+                                      1, [](uint8_t* p) { delete[] reinterpret_cast<uint32_t*>(p); });
+    ASSERT_TRUE(tile.IsValid());
+    ViewPtr root = CView::Create(MakeRect(0, 0, 12, 12));
+    ViewPtr patterned = CView::Create(MakeRect(3, 3, 7, 7));
+    patterned->SetBackgroundPattern(tile);
+    root->AddSubview(patterned);
+
+    const CImage image = SnapshotView(*root);
+    const struct {
+        double x, y;
+        CColor255 expected;
+    } probes[] = {
+        {3.5, 3.5, kRed255},  {4.5, 3.5, kBlue255}, {3.5, 4.5, kBlue255}, {5.5, 5.5, kRed255},
+        {9.5, 9.5, kRed255},  {2.5, 3.5, kClear255}, {10.5, 5.5, kClear255},
+    };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(std::to_string(probe.x) + "," + std::to_string(probe.y));
+        EXPECT_EQ(Probe(image, probe.x, probe.y), probe.expected);
+    }
+
+    patterned->SetBackgroundColor(MakeColor(0, 1, 0));
+    EXPECT_FALSE(patterned->BackgroundPattern().IsValid());
+    EXPECT_EQ(Probe(SnapshotView(*root), 5.5, 5.5), (CColor255{0, 255, 0, 255}));
+    patterned->SetBackgroundPattern(tile);
+    EXPECT_FALSE(patterned->BackgroundColor());
+    EXPECT_EQ(Probe(SnapshotView(*root), 5.5, 5.5), kRed255);
+    patterned->SetBackgroundPattern(CImage());
+    EXPECT_EQ(Probe(SnapshotView(*root), 5.5, 5.5), kClear255);
+}
+
 TEST(ViewTest, SnapshotAlphaTransformAndBorder)
 {
     ViewPtr root = CView::Create(MakeRect(0, 0, 40, 40));

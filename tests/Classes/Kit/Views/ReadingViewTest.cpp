@@ -185,6 +185,37 @@ TEST(ReadingViewTest, ReflowNeighboursAndLastPage)
     EXPECT_EQ(h.view->BackgroundColor(), pf::MakeColor(0.1, 0.2, 0.3));
 }
 
+// The reflow view's background: the reader's colour first, else its
+// picture repeated, else clear; a fixed view stays clear either way.
+TEST(ReadingViewTest, ReflowBackgroundFromColourOrPicture)
+{
+    auto* pixels = new uint32_t[4]{0xff102030u, 0xff102030u, 0xff102030u, 0xff102030u};
+    const pf::CImage picture =
+        pf::CImage::Adopt(reinterpret_cast<uint8_t*>(pixels), 2, 2, 8, pf::EPixelFormat::kPremultipliedARGB, 1,
+                          [](uint8_t* p) { delete[] reinterpret_cast<uint32_t*>(p); });
+    const pf::CColor colour = pf::MakeColor(0.5, 0.25, 0);
+    const struct {
+        bool reflow, withColour, withPicture;
+        bool expectColour, expectPattern;
+    } cases[] = {
+        {true, true, true, true, false},   {true, false, true, false, true}, {true, false, false, false, false},
+        {false, false, true, false, false}, {false, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reflow << c.withColour << c.withPicture);
+        CReadingViewHarness h;
+        h.Settings().setBackgroundColor(c.withColour ? std::optional<pf::CColor>(colour) : std::nullopt);
+        h.Settings().setBackgroundImage(c.withPicture ? picture : pf::CImage());
+        h.Open(0, 1, c.reflow);
+        EXPECT_EQ(h.view->BackgroundPattern().IsValid(), c.expectPattern);
+        EXPECT_EQ(h.view->BackgroundColor(), c.expectColour ? std::optional<pf::CColor>(colour)
+                                                            : (c.expectPattern ? std::nullopt
+                                                                               : std::optional(pf::ClearColor())));
+        h.Settings().setBackgroundColor(std::nullopt);
+        h.Settings().setBackgroundImage(pf::CImage());
+    }
+}
+
 // Two-page spreads on screen: each half shows its page's colour; under
 // layout 3 page 1 stands alone on the right and the left slot stays empty.
 TEST(ReadingViewTest, SpreadSnapshot)
