@@ -4,7 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
+
 namespace {
+
+// Prepared statements kept per connection.
+constexpr size_t kCachedStatements = 24;
 
 // How long a statement waits for another connection's lock on the file
 // before it answers kBusy.
@@ -26,8 +31,36 @@ CStoreConnection::CStoreConnection(sqlite3* handle, Owned) : m_handle(handle), m
 
 CStoreConnection::~CStoreConnection()
 {
+    // A connection over a borrowed handle finalizes its own statements; the
+    // handle's owner closes it after (a closed handle waits for them).
+    for (const CachedStatement& cached : m_cached)
+        sqlite3_finalize(cached.statement);
     if (m_owned)
         sqlite3_close_v2(m_handle);
+}
+
+sqlite3_stmt* CStoreConnection::TakeCached(std::string_view sql) const
+{
+    for (auto it = m_cached.rbegin(); it != m_cached.rend(); ++it) {
+        if (it->sql == sql) {
+            sqlite3_stmt* statement = it->statement;
+            m_cached.erase(std::next(it).base());
+            return statement;
+        }
+    }
+    return nullptr;
+}
+
+void CStoreConnection::KeepCached(std::string_view sql, sqlite3_stmt* statement) const
+{
+    // A reset statement holds no read of the file and no transaction open.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (m_cached.size() >= kCachedStatements) {
+        sqlite3_finalize(m_cached.front().statement);
+        m_cached.erase(m_cached.begin());
+    }
+    m_cached.push_back({std::string(sql), statement});
 }
 
 int CStoreConnection::Open(const std::string& path, std::unique_ptr<CStoreConnection>* out)
@@ -35,7 +68,11 @@ int CStoreConnection::Open(const std::string& path, std::unique_ptr<CStoreConnec
     if (out == nullptr || path.empty())
         return StoreResult::kInvalidArgument;
     sqlite3* handle = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Every use of the handle, ours and the users' we hand it to, runs under
+    // the connection's lock, so SQLite's own lock around each call is not
+    // needed.
+    const int opened = sqlite3_open_v2(path.c_str(), &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         // SQLite hands out a handle even when it fails, to carry the message.
         sqlite3_close_v2(handle);
@@ -55,7 +92,8 @@ int CStoreConnection::Open(const std::string& path, std::unique_ptr<CStoreConnec
     return StoreResult::kOk;
 }
 
-CStoreSession::CStoreSession(const CStoreConnection& connection) : m_handle(connection.handle())
+CStoreSession::CStoreSession(const CStoreConnection& connection)
+    : m_connection(&connection), m_handle(connection.handle())
 {
     if (m_handle != nullptr && connection.lock() != nullptr)
         m_held = std::unique_lock<std::mutex>(*connection.lock());

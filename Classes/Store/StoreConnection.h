@@ -16,8 +16,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class CStoreConnection {
 public:
@@ -41,6 +43,20 @@ public:
     std::mutex* lock() const { return m_lock; }
 
 private:
+    friend class CStoreStatement;
+    // Prepared statements kept for their text: the library runs the same
+    // few statements thousands of times in a scan, and preparing one costs
+    // more than running it. Used only under the lock; a statement in use is
+    // out of the list, so one text may be prepared twice at once.
+    struct CachedStatement {
+        std::string sql;
+        sqlite3_stmt* statement = nullptr;
+    };
+    sqlite3_stmt* TakeCached(std::string_view sql) const;
+    // Reset, bindings cleared, and kept (the oldest finalized when full).
+    void KeepCached(std::string_view sql, sqlite3_stmt* statement) const;
+    mutable std::vector<CachedStatement> m_cached;
+
     struct Owned {};
     CStoreConnection(sqlite3* handle, Owned);
 
@@ -74,6 +90,8 @@ public:
     int CheckIntegrity();
 
 private:
+    friend class CStoreStatement;
+    const CStoreConnection* m_connection = nullptr;
     sqlite3* m_handle = nullptr;
     std::unique_lock<std::mutex> m_held;
 };

@@ -14,6 +14,11 @@ CStoreStatement::CStoreStatement(CStoreSession& session, std::string_view sql)
         m_result = StoreResult::kInvalidArgument;
         return;
     }
+    m_connection = session.m_connection;
+    m_sql = sql;
+    m_statement = m_connection ? m_connection->TakeCached(sql) : nullptr;
+    if (m_statement != nullptr)
+        return;
     const int prepared =
         sqlite3_prepare_v2(session.handle(), sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr);
     if (prepared != SQLITE_OK) {
@@ -26,7 +31,15 @@ CStoreStatement::CStoreStatement(CStoreSession& session, std::string_view sql)
     }
 }
 
-CStoreStatement::~CStoreStatement() { sqlite3_finalize(m_statement); }
+CStoreStatement::~CStoreStatement()
+{
+    if (m_statement == nullptr)
+        return;
+    if (m_connection != nullptr)
+        m_connection->KeepCached(m_sql, m_statement);
+    else
+        sqlite3_finalize(m_statement);
+}
 
 void CStoreStatement::Keep(int sqliteCode)
 {

@@ -7,6 +7,7 @@
 #include "Classes/Store/StoreConnection.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct sqlite3_stmt;
@@ -51,6 +52,9 @@ private:
     // statement failed or finished).
     int Step();
 
+    // The connection that keeps the statement for its text afterwards.
+    const CStoreConnection* m_connection = nullptr;
+    std::string m_sql;
     sqlite3_stmt* m_statement = nullptr;
     int m_result = 0;
     bool m_onRow = false;

@@ -96,12 +96,23 @@ std::optional<std::u16string> FromUTF8Strict(std::string_view utf8)
 
 std::u16string FromUTF8(std::string_view utf8)
 {
-    std::vector<wchar_t> wide(utf8.size() + 1);
-    const long n = DecodeReplacing(&DecodeUTF8, reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(),
-                                   wide.data());
+    // Paths, keys and most titles are ASCII: a unit per byte, nothing to
+    // decode.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u16string(utf8.begin(), utf8.end());
+    // Short texts decode through the stack.
+    wchar_t small[256];
+    std::vector<wchar_t> large;
+    wchar_t* wide = small;
+    if (utf8.size() + 1 > std::size(small)) {
+        large.resize(utf8.size() + 1);
+        wide = large.data();
+    }
+    const long n =
+        DecodeReplacing(&DecodeUTF8, reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), wide);
     if (n < 0)
         return std::u16string();
-    return FromWide(std::wstring_view(wide.data(), static_cast<size_t>(n)));
+    return FromWide(std::wstring_view(wide, static_cast<size_t>(n)));
 }
 
 std::string ToUTF8(std::u16string_view text)

@@ -349,13 +349,13 @@ bool BookDatabase::updateFileInfo(const BookBaseFullInfo& book)
     CStoreStatement statement(session.store(),
                               "UPDATE FileInfo SET FileFormat=?,GroupID=?,OrderInGroup=?,FileSourceID=?, "
                               "DateAdded=?,Title=?,Author=?,Publisher=?,PublishDate=?,TotalPageCount=?,FileSize=?,"
-                              "CoverPath=?,IDentifier=? WHERE FileID = " +
-                                  std::to_string(fileID));
+                              "CoverPath=?,IDentifier=? WHERE FileID = ?");
     if (!statement) {
         LogError(kListingFailed);
         return false;
     }
     BindBookColumns(statement, 1, book);
+    statement.BindInt(14, fileID);
     if (statement.Run() != StoreResult::kOk) {
         LogError("Error: failed to update into the database with message.");
         return false;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <mutex>
 #include <string>
 
 namespace ORVIA_UNITY_ID {
@@ -21,24 +22,33 @@ protected:
                   StoreResult::kOk);
     }
 
-    // The statements the connection still holds.
-    int OpenStatements() const
+    // The statements the handle holds: all of them, or those still reading
+    // or writing (stepped and not reset).
+    static int Statements(sqlite3* handle, bool busyOnly)
     {
         int count = 0;
-        for (sqlite3_stmt* s = sqlite3_next_stmt(m_connection->handle(), nullptr); s != nullptr;
-             s = sqlite3_next_stmt(m_connection->handle(), s))
-            ++count;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s != nullptr; s = sqlite3_next_stmt(handle, s))
+            count += !busyOnly || sqlite3_stmt_busy(s);
         return count;
     }
+    static bool HasStatement(sqlite3* handle, const std::string& sql)
+    {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s != nullptr; s = sqlite3_next_stmt(handle, s))
+            if (sql == sqlite3_sql(s))
+                return true;
+        return false;
+    }
+    int OpenStatements() const { return Statements(m_connection->handle(), true); }
 
     ScratchFolder m_folder;
     std::unique_ptr<CStoreConnection> m_connection;
 };
 
-TEST_F(StoreStatementTest, FinalizesOnScopeExit)
+TEST_F(StoreStatementTest, LeavesNothingReadingOnScopeExit)
 {
     CStoreSession session(*m_connection);
     ASSERT_EQ(OpenStatements(), 0);
+    const int kept = Statements(m_connection->handle(), false);
     {
         CStoreStatement finished(session, "SELECT ID FROM Item");
         while (finished.Next()) {
@@ -50,7 +60,7 @@ TEST_F(StoreStatementTest, FinalizesOnScopeExit)
         CStoreStatement failed(session, "INSERT INTO Item (ID, Name) VALUES (1, 'again')");
         EXPECT_EQ(failed.Run(), StoreResult::kConstraint);
         CStoreStatement unstepped(session, "SELECT Name FROM Item");
-        EXPECT_EQ(OpenStatements(), 4);
+        EXPECT_EQ(Statements(m_connection->handle(), false), kept + 4);
         // SQLite leaves the write-ahead log only when no statement reads.
         EXPECT_NE(session.Exec("PRAGMA journal_mode=DELETE"), StoreResult::kOk);
     }
@@ -58,6 +68,64 @@ TEST_F(StoreStatementTest, FinalizesOnScopeExit)
     CStoreStatement mode(session, "PRAGMA journal_mode=DELETE");
     ASSERT_TRUE(mode.Next());
     EXPECT_EQ(mode.ColumnText(0), "delete");
+}
+
+// A statement's text is prepared once and its statement kept for the next
+// use, reset and with its bindings cleared; two uses at once get two
+// statements; the kept ones are bounded and go with their connection.
+TEST_F(StoreStatementTest, StatementsAreKeptForTheirText)
+{
+    sqlite3* handle = m_connection->handle();
+    {
+        CStoreSession session(*m_connection);
+        const int before = Statements(handle, false);
+        sqlite3_stmt* first = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            CStoreStatement select(session, "SELECT Name FROM Item WHERE ID = ?");
+            if (i == 0) {
+                first = sqlite3_next_stmt(handle, nullptr);
+                select.BindInt(1, 1);
+                ASSERT_TRUE(select.Next());
+                EXPECT_EQ(select.ColumnText(0), "one");
+            } else {
+                // The same statement again, its earlier binding gone.
+                EXPECT_EQ(sqlite3_next_stmt(handle, nullptr), first);
+                EXPECT_FALSE(select.Next());
+                EXPECT_EQ(select.result(), StoreResult::kOk);
+            }
+        }
+        EXPECT_EQ(Statements(handle, false), before + 1);
+        {
+            CStoreStatement outer(session, "SELECT ID FROM Item ORDER BY ID");
+            ASSERT_TRUE(outer.Next());
+            CStoreStatement inner(session, "SELECT ID FROM Item ORDER BY ID");
+            int rows = 0;
+            while (inner.Next())
+                ++rows;
+            EXPECT_EQ(rows, 3);
+            ASSERT_TRUE(outer.Next());
+            EXPECT_EQ(outer.ColumnInt(0), 2);
+        }
+        for (int i = 0; i < 200; ++i) {
+            CStoreStatement distinct(session, "SELECT " + std::to_string(i));
+            ASSERT_TRUE(distinct.Next());
+            EXPECT_EQ(distinct.ColumnInt(0), i);
+        }
+        EXPECT_LE(Statements(handle, false), 32);
+        EXPECT_EQ(OpenStatements(), 0);
+    }
+    // A connection over a borrowed handle finalizes what it kept.
+    std::mutex lock;
+    {
+        CStoreConnection borrowed(handle, &lock);
+        CStoreSession session(borrowed);
+        {
+            CStoreStatement select(session, "SELECT 'borrowed'");
+            ASSERT_TRUE(select.Next());
+        }
+        EXPECT_TRUE(HasStatement(handle, "SELECT 'borrowed'"));
+    }
+    EXPECT_FALSE(HasStatement(handle, "SELECT 'borrowed'"));
 }
 
 TEST_F(StoreStatementTest, BindsAndReadsColumns)
