@@ -232,7 +232,8 @@ uint8_t* CMKPDFEngine::getPageImageBytes(CMKDocPageData* pageData, int* width, i
     PdfPageHold hold(_pdfDoc, n);
     if (hold.page == nullptr)
         return nullptr;
-    CMKPageBuffer buffer = CMKPageBuffer::Allocate(outWidth, outHeight);
+    // The render clears the buffer to opaque white itself.
+    CMKPageBuffer buffer = CMKPageBuffer::AllocateUncleared(outWidth, outHeight);
     if (!buffer)
         return nullptr;
     if (_annotation != nullptr)
