@@ -92,6 +92,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"velm_font_data", VelmFontDataSeeds},
         {"velm_book", VelmBookSeeds},
         {"kit_velm_book", VelmBookSeeds},
+        {"kit_pdf_book", KitPdfBookSeeds},
         {"velm_animation", VelmAnimationSeeds},
         {"velm_reflow_items", VelmReflowItemsSeeds},
         {"txt_render", TxtRenderSeeds},

@@ -2,6 +2,7 @@
 
 #include "Engine/PDF/Annot/Annotation.h"
 #include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/TextPage.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 
@@ -53,4 +54,10 @@ int DPKRenderHeldPage(IDPKDoc& document, IDPKPage& page, const DPKRenderRequest&
 {
     CDPKDoc* object = DocumentObject(document);
     return object != nullptr ? object->RenderHeldPage(page, request) : 0;
+}
+
+int DPKTextHitTestPoint(IDPKPage& page, int x, int y)
+{
+    const CDPKTextPage* text = page.GetTextAnalysis();
+    return text != nullptr ? text->IsOnText(x, y) : 0;
 }

@@ -18,6 +18,8 @@
 #include "Engine/PDF/Document/IDPKOutline.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Graphics/Geometry.h"
+#include "Engine/PDF/Graphics/TextList.h"
+#include "Engine/PDF/Object/FileCallbacks.h"
 #include "Engine/PDF/Parser/DocInfo.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 
@@ -53,3 +55,9 @@ bool DPKLinkActionName(IDPKAnnotation& annotation, std::string* name);
 // unit of the page: UserUnit and the target's resolution are not applied
 // again. -1 when the drawing ran, 0 when nothing could be drawn.
 int DPKRenderHeldPage(IDPKDoc& document, IDPKPage& page, const DPKRenderRequest& request);
+
+// 1 when the point (whole page units of the page's text: origin at the
+// visible box's top-left corner, y upward) lies strictly inside the box of
+// one of the page's text runs; 0 otherwise, also for a page without text
+// analysis.
+int DPKTextHitTestPoint(IDPKPage& page, int x, int y);

@@ -109,6 +109,9 @@ void SxcDecodeSeeds(SeedFolder& seeds);
 void SxcEncodeSeeds(SeedFolder& seeds);
 void SxcStreamSeeds(SeedFolder& seeds);
 
+// KitPdfSeeds.cpp
+void KitPdfBookSeeds(SeedFolder& seeds);
+
 // PdfSeeds.cpp
 void PdfSecuritySeeds(SeedFolder& seeds);
 void PdfByteStreamSeeds(SeedFolder& seeds);

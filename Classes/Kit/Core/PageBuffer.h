@@ -22,6 +22,10 @@ public:
     // or less, for a size pf::IsAcceptableImageSize refuses (more than 2^28
     // pixels, a side past 32767) and when memory runs out.
     static CMKPageBuffer Allocate(int64_t width, int64_t height);
+    // The same size checks, the pixels left as memory gives them: for a
+    // caller that has every pixel written anyway (a render that clears its
+    // target), so that a page is not cleared twice.
+    static CMKPageBuffer AllocateUncleared(int64_t width, int64_t height);
 
     CMKPageBuffer() = default;
 

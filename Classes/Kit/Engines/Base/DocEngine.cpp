@@ -7,6 +7,7 @@
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -30,8 +31,11 @@ std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
     case kMKDocVELM:
         engine = std::make_shared<CMKVELMEngine>();
         break;
+    case kMKDocPDF:
+        engine = std::make_shared<CMKPDFEngine>();
+        break;
     default:
-        // PDF, TXT and EPUB books get their engines with their formats.
+        // TXT and EPUB books get their engines with their formats.
         return nullptr;
     }
     engine->setDocType(type);

@@ -43,13 +43,17 @@ TEST(PageBuffer, RefusesWhatTheImageLayerRefuses)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pf::IsAcceptableImageSize(c.width, c.height), c.made && c.width > 0 && c.height > 0);
-        const CMKPageBuffer buffer = CMKPageBuffer::Allocate(c.width, c.height);
-        EXPECT_EQ(bool(buffer), c.made) << c.width << " x " << c.height;
-        if (buffer) {
-            EXPECT_EQ(int64_t(buffer.ByteSize()), c.width * c.height * 4);
-        } else {
-            EXPECT_EQ(buffer.Data(), nullptr);
-            EXPECT_EQ(buffer.Width(), 0);
+        // A buffer its user fills whole is checked the same way.
+        for (const bool cleared : {true, false}) {
+            const CMKPageBuffer buffer = cleared ? CMKPageBuffer::Allocate(c.width, c.height)
+                                                 : CMKPageBuffer::AllocateUncleared(c.width, c.height);
+            EXPECT_EQ(bool(buffer), c.made) << c.width << " x " << c.height << (cleared ? "" : " uncleared");
+            if (buffer) {
+                EXPECT_EQ(int64_t(buffer.ByteSize()), c.width * c.height * 4);
+            } else {
+                EXPECT_EQ(buffer.Data(), nullptr);
+                EXPECT_EQ(buffer.Width(), 0);
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/KitScope.h"
@@ -83,13 +84,14 @@ TEST(DocEngineTest, FactoryMakesTheBuiltFormatsOnly)
     const struct {
         int32_t type;
         bool made;
-    } cases[] = {{-1, false}, {0, true}, {1, false}, {2, false}, {3, false}, {4, false}};
+    } cases[] = {{-1, false}, {0, true}, {1, true}, {2, false}, {3, false}, {4, false}};
     for (const auto& c : cases) {
         const std::shared_ptr<CMKDocEngine> engine = CMKDocEngine::createEngineWithType(c.type);
         EXPECT_EQ(engine != nullptr, c.made) << c.type;
         if (engine != nullptr) {
             EXPECT_EQ(engine->docType(), c.type);
-            EXPECT_NE(dynamic_cast<CMKVELMEngine*>(engine.get()), nullptr);
+            EXPECT_EQ(dynamic_cast<CMKVELMEngine*>(engine.get()) != nullptr, c.type == kMKDocVELM);
+            EXPECT_EQ(dynamic_cast<CMKPDFEngine*>(engine.get()) != nullptr, c.type == kMKDocPDF);
         }
     }
 }

@@ -1,0 +1,322 @@
+#include "Classes/Kit/Engines/PDF/PDFEngine.h"
+
+#include "Classes/Kit/Core/PageBuffer.h"
+#include "Classes/Kit/Engines/Base/DocCatalog.h"
+#include "KitPdfFixture.h"
+#include "Platform/Foundation/Device.h"
+#include "support/QpdfFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+std::shared_ptr<CMKDocPageData> PdfPageOf(int32_t page, double width, double height)
+{
+    auto data = std::make_shared<CMKDocPageData>();
+    data->setNPageNumber(page);
+    data->setRcPage(pf::MakeRect(0, 0, width, height));
+    return data;
+}
+
+// Pixels darker than mid grey in a rendered buffer.
+int InkOf(const uint8_t* pixels, int width, int height)
+{
+    int ink = 0;
+    for (int i = 0; i < width * height; ++i) {
+        const uint8_t* p = pixels + size_t(i) * 4;
+        ink += (p[0] + p[1] + p[2]) < 3 * 128 ? 1 : 0;
+    }
+    return ink;
+}
+
+struct PixelsHold {
+    uint8_t* pixels = nullptr;
+    ~PixelsHold() { CMKPageBuffer::Free(pixels); }
+};
+
+} // namespace
+
+TEST_F(KitPdfTest, FactoryMakesThePdfEngine)
+{
+    const std::shared_ptr<CMKDocEngine> engine = CMKDocEngine::createEngineWithType(kMKDocPDF);
+    ASSERT_NE(dynamic_cast<CMKPDFEngine*>(engine.get()), nullptr);
+    EXPECT_EQ(engine->docType(), kMKDocPDF);
+}
+
+TEST_F(KitPdfTest, OpenAnswersPerPassword)
+{
+    const std::string plain = folder.WriteFile("plain.pdf", KitPdfBook({KitPdfTextPage(), PdfTestPage()}));
+    const std::string locked = folder.Join("locked.pdf");
+    ASSERT_EQ(RunQpdf({"--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain, locked}), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        std::optional<std::u16string> code;
+        int32_t result;
+    } kCases[] = {
+        {"plain", plain, std::nullopt, kMKOpened},
+        {"protected without password", locked, std::nullopt, kMKOpenNeedsPassword},
+        {"protected with an empty password", locked, u"", kMKOpenNeedsPassword},
+        {"protected with a wrong password", locked, u"wrong", kMKOpenFailed},
+        {"protected with the password", locked, u"user", kMKOpened},
+        {"missing file", folder.Join("none.pdf"), std::nullopt, kMKOpenFailed},
+        {"not a PDF", folder.WriteFile("text.pdf", "plain text, no header"), std::nullopt, kMKOpenFailed},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int32_t result = -1;
+        auto engine = OpenPath(c.path, &result, c.code);
+        EXPECT_EQ(result, c.result);
+        if (result == kMKOpened) {
+            EXPECT_EQ(engine->totalPageNumber(), 2u);
+            EXPECT_EQ(engine->getCurrentStrategy(), kMKStrategyFixed);
+            EXPECT_EQ(engine->fileOp()->IsOpen(), 1);
+            // A protected book is never written: its annotations stay off.
+            const bool isLocked = c.path == locked;
+            EXPECT_EQ(engine->enableAnnotation(), !isLocked);
+            auto page = PdfPageOf(1, 200, 100);
+            if (isLocked) {
+                EXPECT_EQ(engine->getAnnObjectsfromPage(page.get()), nullptr);
+            }
+            EXPECT_EQ(CMKDocEngine::openDocumentCount(), 1);
+        }
+        EXPECT_TRUE(engine->closeBook());
+        EXPECT_EQ(engine->pdfDoc(), nullptr);
+        EXPECT_EQ(engine->fileOp(), nullptr);
+        EXPECT_EQ(CMKDocEngine::openDocumentCount(), 0);
+    }
+}
+
+TEST_F(KitPdfTest, DocInfo)
+{
+    const struct {
+        const char* name;
+        std::string info;
+        std::u16string title, author;
+    } kCases[] = {
+        {"both", "/Title(Plain Book)/Author(A. Writer)", u"Plain Book", u"A. Writer"},
+        {"title only", "/Title(Only)", u"Only", u""},
+        {"no information", "", u"", u""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int32_t result = 0;
+        auto engine = Open(KitPdfBook({PdfTestPage(), PdfTestPage(), PdfTestPage()}, {}, c.info), &result);
+        ASSERT_EQ(result, kMKOpened);
+        const pf::CValue info = pf::CValue::Dictionary();
+        engine->getDocInfo(info);
+        EXPECT_EQ(info.Get(u"title").AsText(), c.title);
+        EXPECT_EQ(info.Get(u"author").AsText(), c.author);
+        EXPECT_EQ(info.Get(u"publisher").AsText(), u"");
+        EXPECT_EQ(info.Get(u"number").AsInteger(), 3);
+        EXPECT_TRUE(engine->getCover().IsValid() == false);
+    }
+}
+
+TEST_F(KitPdfTest, NeighbouringPages)
+{
+    int32_t result = 0;
+    auto engine = Open(KitPdfBook({PdfTestPage(), PdfTestPage(), PdfTestPage()}), &result);
+    ASSERT_EQ(result, kMKOpened);
+    const struct {
+        int32_t page, action, answer; // answer 0: none
+    } kCases[] = {
+        {1, 0, 0}, {2, 0, 1}, {3, 1, 0}, {2, 1, 3}, {1, 1, 2}, {2, 5, 0}, {2, -1, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.page << " action " << c.action);
+        auto from = PdfPageOf(c.page, 320, 480);
+        const auto to = engine->getDocPageDatafrom(from.get(), c.action);
+        if (c.answer == 0) {
+            EXPECT_EQ(to, nullptr);
+            continue;
+        }
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(to->nPageNumber(), c.answer);
+        EXPECT_EQ(to->rcPage(), from->rcPage());
+    }
+    auto same = PdfPageOf(2, 320, 480);
+    EXPECT_EQ(engine->getDocPageDatafrom(same.get(), 2).get(), same.get());
+    EXPECT_EQ(engine->getDocPageDatafrom(nullptr, 1), nullptr);
+    EXPECT_TRUE(engine->canPageNext(same.get()));
+    EXPECT_FALSE(engine->canPagePrevious(PdfPageOf(1, 320, 480).get()));
+}
+
+TEST_F(KitPdfTest, PageSizeToView)
+{
+    PdfTestPage a4;
+    a4.mediaBox = "0 0 595 842";
+    int32_t result = 0;
+    auto engine = Open(KitPdfBook({a4, a4}), &result);
+    ASSERT_EQ(result, kMKOpened);
+    // Page 2 is cropped away whole: a page without area.
+    CMKBookCropsInfo crops;
+    crops.setECropsType(2);
+    crops.setIsParityEnabled(true);
+    crops.setRcCropsEven(pf::MakeRect(1000, 1000, 10, 10));
+    crops.setRcCropsOdd(pf::MakeRect(0, -842, 595, 842));
+    engine->setCropsInfo(&crops);
+    const struct {
+        const char* name;
+        int32_t page;
+        pf::CRect view;
+        int32_t fit;
+        pf::CSize size;
+    } kCases[] = {
+        {"tall view fits the width", 1, pf::MakeRect(0, 0, 320, 480), 0, pf::MakeSize(320, 452)},
+        {"wide view fits the height", 1, pf::MakeRect(0, 0, 480, 320), 0, pf::MakeSize(226, 320)},
+        {"fit to width", 1, pf::MakeRect(0, 0, 480, 320), 1, pf::MakeSize(480, 679)},
+        {"empty view", 1, pf::MakeRect(0, 0, 0, 320), 0, pf::MakeSize(0, 0)},
+        {"page without area", 2, pf::MakeRect(0, 0, 320, 480), 0, pf::MakeSize(0, 0)},
+        {"before the book", 0, pf::MakeRect(0, 0, 320, 480), 0, pf::MakeSize(0, 0)},
+        {"after the book", 3, pf::MakeRect(0, 0, 320, 480), 0, pf::MakeSize(0, 0)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(engine->getPageSizeToView(c.page, c.view, c.fit), c.size);
+    }
+    EXPECT_EQ(engine->getPageRect(1, 0), pf::MakeRect(0, -842, 595, 842));
+}
+
+TEST_F(KitPdfTest, PageImageWholeAndParts)
+{
+    int32_t result = 0;
+    auto engine = Open(KitPdfBook({KitPdfTextPage(), PdfTestPage()}), &result);
+    ASSERT_EQ(result, kMKOpened);
+    // Page 2 is cropped away whole: a page without area.
+    CMKBookCropsInfo crops;
+    crops.setECropsType(2);
+    crops.setIsParityEnabled(true);
+    crops.setRcCropsEven(pf::MakeRect(1000, 1000, 10, 10));
+    crops.setRcCropsOdd(pf::MakeRect(0, -100, 200, 100));
+    engine->setCropsInfo(&crops);
+    const double s = pf::CurrentDevice().screenScale > 0 ? pf::CurrentDevice().screenScale : 1;
+
+    // The whole page at 4 times its size in points.
+    auto whole = PdfPageOf(1, 800, 400);
+    int width = 0, height = 0;
+    PixelsHold all{engine->getPageImageBytes(whole.get(), &width, &height)};
+    ASSERT_NE(all.pixels, nullptr);
+    ASSERT_EQ(width, int(800 * s));
+    ASSERT_EQ(height, int(400 * s));
+    EXPECT_GT(InkOf(all.pixels, width, height), 100);
+
+    // The part at the text's start is the same pixels as that part of the
+    // whole page: the request's box moves, the scale stays.
+    auto part = PdfPageOf(1, 800, 400);
+    part->setBDrawPart(true);
+    part->setRcPart(pf::MakeRect(20, 60, 200, 50));
+    int pw = 0, ph = 0;
+    PixelsHold piece{engine->getPageImageBytes(part.get(), &pw, &ph)};
+    ASSERT_NE(piece.pixels, nullptr);
+    ASSERT_EQ(pw, int(200 * s));
+    ASSERT_EQ(ph, int(50 * s));
+    EXPECT_GT(InkOf(piece.pixels, pw, ph), 50);
+    int differ = 0;
+    const int x0 = int(20 * s), y0 = int(60 * s);
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x)
+            differ += std::memcmp(piece.pixels + (size_t(y) * pw + x) * 4,
+                                  all.pixels + (size_t(y + y0) * width + x + x0) * 4, 3) != 0;
+    EXPECT_LT(differ, pw * ph / 100);
+
+    const struct {
+        const char* name;
+        int32_t page;
+        pf::CRect view, part;
+        bool drawPart;
+    } kRefused[] = {
+        {"empty part", 1, pf::MakeRect(0, 0, 800, 400), pf::MakeRect(10, 10, 0, 50), true},
+        {"part of negative height", 1, pf::MakeRect(0, 0, 800, 400), pf::MakeRect(10, 10, 50, -5), true},
+        {"empty view", 1, pf::MakeRect(0, 0, 0, 0), {}, false},
+        {"page without area", 2, pf::MakeRect(0, 0, 800, 400), {}, false},
+        {"before the book", 0, pf::MakeRect(0, 0, 800, 400), {}, false},
+        {"after the book", 3, pf::MakeRect(0, 0, 800, 400), {}, false},
+        {"a size no image may have", 1, pf::MakeRect(0, 0, 1e6, 1e6), {}, false},
+    };
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.name);
+        auto data = PdfPageOf(c.page, c.view.size.width, c.view.size.height);
+        data->setBDrawPart(c.drawPart);
+        data->setRcPart(c.part);
+        int w = -1, h = -1;
+        EXPECT_EQ(engine->getPageImageBytes(data.get(), &w, &h), nullptr);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+        EXPECT_FALSE(engine->getPageImage(data.get()).IsValid());
+    }
+    const pf::CImage image = engine->getPageImage(whole.get());
+    EXPECT_TRUE(image.IsValid());
+}
+
+TEST_F(KitPdfTest, UnreadablePageGivesNoImage)
+{
+    // Page 2's Contents names a missing object and page 3 is no page at all:
+    // whatever the engine makes of them, a render either ran or gives no
+    // image, never a buffer nobody drew.
+    std::string bytes = KitPdfBook({KitPdfTextPage(), PdfTestPage(), PdfTestPage()});
+    const std::string broken = "5 0 obj\n<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 99 0 R";
+    const size_t at = bytes.find("5 0 obj\n<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 6 0 R");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, broken.size(), broken);
+    int32_t result = 0;
+    auto engine = Open(bytes, &result);
+    ASSERT_EQ(result, kMKOpened);
+    auto page = PdfPageOf(2, 200, 100);
+    int w = 0, h = 0;
+    PixelsHold pixels{engine->getPageImageBytes(page.get(), &w, &h)};
+    if (pixels.pixels != nullptr)
+        EXPECT_EQ(InkOf(pixels.pixels, w, h), 0);
+    else
+        EXPECT_EQ(w * h, 0);
+}
+
+TEST_F(KitPdfTest, PositionsCarryThePageCount)
+{
+    int32_t result = 0;
+    auto engine = Open(KitPdfBook({PdfTestPage(), PdfTestPage(), PdfTestPage(), PdfTestPage()}), &result);
+    ASSERT_EQ(result, kMKOpened);
+    const pf::CValue position = pf::CValue::Dictionary();
+    EXPECT_TRUE(engine->getPosfromPercent(0.5f, position));
+    EXPECT_EQ(position.Get(u"totalNumber").AsInteger(), 4);
+    EXPECT_EQ(position.Get(u"page").AsInteger(), 2);
+    auto page = PdfPageOf(1, 100, 100);
+    const pf::CValue to = pf::CValue::Dictionary();
+    to.Set(u"page", pf::CValue::Integer(3));
+    engine->gotoPosition(page.get(), to);
+    EXPECT_EQ(page->nPageNumber(), 3);
+    const pf::CValue back = pf::CValue::Dictionary();
+    EXPECT_TRUE(engine->getPositionfromData(page.get(), back));
+    EXPECT_EQ(back.Get(u"totalNumber").AsInteger(), 4);
+    EXPECT_EQ(back.Get(u"page").AsInteger(), 3);
+}
+
+TEST_F(KitPdfTest, CloseWhileTheCatalogBuilds)
+{
+    std::vector<KitPdfOutlineItem> outline;
+    for (int i = 0; i < 300; ++i)
+        outline.push_back({"Entry " + std::to_string(i), 1 + i % 3, {{"Sub", 1 + (i + 1) % 3, {}}}});
+    const std::string bytes = KitPdfBook({PdfTestPage(), PdfTestPage(), PdfTestPage()}, outline);
+    for (int round = 0; round < 20; ++round) {
+        int32_t result = 0;
+        auto engine = Open(bytes, &result, std::nullopt, "outline" + std::to_string(round) + ".pdf");
+        ASSERT_EQ(result, kMKOpened);
+        engine->performOutlineInBackground();
+        EXPECT_TRUE(engine->closeBook());
+        EXPECT_EQ(engine->getDocCatalog(), nullptr);
+    }
+    // Built whole when nobody stops it.
+    int32_t result = 0;
+    auto engine = Open(bytes, &result);
+    engine->getOutlineInBackground();
+    ASSERT_NE(engine->getDocCatalog(), nullptr);
+    EXPECT_EQ(engine->getOutline().Count(), 300u);
+    EXPECT_EQ(engine->getCatalogTextByNumber(3), u"Sub");
+}
+
+}  // namespace ORVIA_UNITY_ID
