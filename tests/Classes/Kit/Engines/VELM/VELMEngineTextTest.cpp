@@ -250,4 +250,4 @@ TEST_F(VELMEngineTextTest, SearchPageByPage)
     EXPECT_EQ(bare.Count(), 1u);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

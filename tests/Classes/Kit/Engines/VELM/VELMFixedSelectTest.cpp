@@ -215,4 +215,4 @@ TEST_F(VELMFixedSelectTest, RangeDrawnUpwardsAcrossObjects)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -427,4 +427,4 @@ TEST_F(VELMFixedTest, ShapePagesAgreeWithTheirTwin)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
