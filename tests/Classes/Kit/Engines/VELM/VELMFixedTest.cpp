@@ -367,6 +367,64 @@ TEST_F(VELMFixedTest, SearchContextMarks)
     EXPECT_FALSE(m_engine->isParsedPage(1));
 }
 
+// The reflow option of the mode switch: the strategy's scale clamped into
+// [0.5, 5] and kept, the kit's resolution, render flags 14 and the text
+// gamma only when asked for.
+TEST_F(VELMFixedTest, ReflowOptionOfTheSwitch)
+{
+    Screen(1, 132);
+    CMKVELMFixed fixed(nullptr, nullptr, nullptr, 0);
+    const struct {
+        float scale, clamped;
+        bool gamma;
+    } cases[] = {{0.2f, 0.5f, false}, {0.5f, 0.5f, true}, {1.3f, 1.3f, false}, {5.0f, 5.0f, false}, {9.0f, 5.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        fixed.setDScale(c.scale);
+        __EK_FLOWRENDEROPTION option{};
+        option.textGamma.gamma = 1.0;
+        fixed.setBaseReflowRenderOption(&option, __EK_BOX{1, 2, 3, 4}, c.gamma);
+        EXPECT_FLOAT_EQ(fixed.dScale(), c.clamped);
+        EXPECT_DOUBLE_EQ(option.scale, c.clamped);
+        EXPECT_EQ(option.targetKind, 1);
+        EXPECT_EQ(option.dpi, 132);
+        EXPECT_EQ(option.renderFlags, 14u);
+        EXPECT_DOUBLE_EQ(option.paintBox.top, 2);
+        EXPECT_DOUBLE_EQ(option.textGamma.gamma, c.gamma ? 1.5 : 1.0);
+    }
+    // Without a structure document there is no reflow to switch to.
+    auto page = PageOf(1, pf::MakeRect(0, 0, 320, 480));
+    EXPECT_FALSE(fixed.switchStrategy(page.get()));
+}
+
+// The switch lays out the reflow page that begins where the fixed page
+// does: the descriptor carries its positions afterwards.
+TEST_F(VELMFixedTest, SwitchCarriesTheReflowPosition)
+{
+    Screen(1, 132);
+    VelmBookSpec spec = SizedBook(3, 148, 210);
+    for (VelmBookPage& page : spec.documents[0].content.pages) {
+        page.res = "<Fonts><Font ID='3' FontName='DejaVu Sans'/></Fonts><Texts><Text ID='5' Font='3' Size='10'>"
+                   "<TextCode x='10' y='20'>Some words on a page</TextCode></Text></Texts>";
+        page.content = "<Layer><PageBlock ID='90'><PageObject ID='101' BaseRef='5'/></PageBlock></Layer>";
+    }
+    CMKVELMFixed* fixed = Open(spec, "switch");
+    ASSERT_NE(fixed, nullptr);
+    if (fixed->structDoc() == nullptr)
+        GTEST_SKIP() << "the book has no story";
+    auto page = PageOf(2, pf::MakeRect(0, 0, 320, 480));
+    EXPECT_TRUE(fixed->switchStrategy(page.get()));
+    __EK_FLOWPOSITION start{};
+    if (fixed->structDoc()->GetPositionOfPage(2, &start) == 0 && !page->renderResult()) {
+        EXPECT_EQ(page->posStart(), (CMKFlowPosition{start.nParaIndex, start.nElemIndex}));
+    }
+    if (page->renderResult()) {
+        EXPECT_EQ(page->posStart(), page->renderResult()->posStart);
+        EXPECT_EQ(page->posEnd(), page->renderResult()->posEnd);
+    }
+    EXPECT_FALSE(m_engine->isParsedPage(2));
+}
+
 // The generated shape pages drawn through the strategy agree with
 // pdftoppm's drawing of their PDF twin, whole and as a zoomed part.
 TEST_F(VELMFixedTest, ShapePagesAgreeWithTheirTwin)
