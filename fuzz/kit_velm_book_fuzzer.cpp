@@ -23,6 +23,7 @@
 #include "Platform/Foundation/Text.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/KitVelmBookInput.h"
+#include "fuzz/KitVelmFixedDrive.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -111,6 +112,7 @@ void DriveBook(const std::u16string& path, const std::optional<std::u16string>& 
         }
         DrivePositions(engine, input);
         DriveMedia(engine);
+        KitFixedDrive(engine, input);
         engine.closeBook();
     }
     // A second open whose catalog thread may still be walking at the close.

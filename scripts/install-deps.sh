@@ -49,6 +49,8 @@ PACKAGES=(
   qpdf poppler-utils mupdf-tools
   # poppler-glib: the reference of the VELM page search benchmark
   libpoppler-glib-dev
+  # poppler-cpp: the reference of the kit's VELM fixed-page search benchmark
+  libpoppler-cpp-dev
   # the font list the front end registers with the PDF engine
   libfontconfig-dev
   # reference lexer of the PDF syntax benchmark (the package names none of the
