@@ -26,6 +26,7 @@ std::shared_ptr<pf::CLabel> MakeLabel(const pf::CRect& frame)
     auto label = pf::CLabel::Create(frame);
     label->SetFont(pf::CFont::BoldSystemFont(13));
     label->SetTextColor(InkColor());
+    label->SetBackgroundColor(std::nullopt);
     return label;
 }
 
@@ -101,8 +102,8 @@ std::shared_ptr<AnnNoteView> BuildAnnNoteView()
     note->AddSubview(note->contentView);
     note->openedView->SetCornerRadius(8);
 
-    note->authorlabel = MakeLabel(pf::MakeRect(20, 12, 200, 21));
-    note->timelabel = MakeLabel(pf::MakeRect(224, 12, 150, 21));
+    note->authorlabel = MakeLabel(pf::MakeRect(20, 12, 176, 21));
+    note->timelabel = MakeLabel(pf::MakeRect(200, 12, 176, 21));
     note->openedView->AddSubview(note->authorlabel);
     note->openedView->AddSubview(note->timelabel);
     note->buttonCloseRemark = MakeButton(pf::MakeRect(w - 42, 6, 36, 30), u"X");
@@ -125,8 +126,8 @@ std::shared_ptr<AnnNoteView> BuildAnnNoteViewforiPhone()
     note->textViewRemarkContent->SetAlpha(0);
     note->AddSubview(note->contentView);
 
-    note->authorlabel = MakeLabel(pf::MakeRect(28, 44, 140, 21));
-    note->timelabel = MakeLabel(pf::MakeRect(170, 44, 130, 21));
+    note->authorlabel = MakeLabel(pf::MakeRect(28, 44, 120, 21));
+    note->timelabel = MakeLabel(pf::MakeRect(150, 44, 160, 21));
     note->timelabel->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin);
     note->openedView->AddSubview(note->authorlabel);
     note->openedView->AddSubview(note->timelabel);
