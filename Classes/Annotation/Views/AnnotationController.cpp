@@ -237,7 +237,7 @@ bool CMKAnnotationController::alreadyDrawed(const std::shared_ptr<CMKAnnotationO
     return false;
 }
 
-void CMKAnnotationController::clearAnnotationsView()
+void CMKAnnotationController::clearAnnotaionsView()
 {
     if (!m_annViewDictionary)
         return;
@@ -328,7 +328,7 @@ void CMKAnnotationController::closeView(AnnotationView& view)
     const auto keep = view.shared_from_this();
     auto owner = Delegate();
     if (owner)
-        owner->doneAnnObjectWithView(view);
+        owner->doneAnnOjectWithView(view);
     auto* note = dynamic_cast<AnnNoteView*>(&view);
     if (note == nullptr)
         return;
@@ -351,13 +351,13 @@ void CMKAnnotationController::doneAnnotation(AnnotationView& view)
     const int32_t type = view.getObjectType();
     if (type == kMKAnnTypeNote) {
         if (owner)
-            owner->doneAnnObjectWithView(view);
+            owner->doneAnnOjectWithView(view);
         return;
     }
     if (type != kMKAnnTypePencil || AnnotationView::pointsOf(view.dataObject().get()).empty())
         return;
     if (owner)
-        owner->doneAnnObjectWithView(view);
+        owner->doneAnnOjectWithView(view);
     // The stroke was collected in the view's own coordinates.
     fitPencilView(view, view.Frame().origin);
 }

@@ -33,7 +33,7 @@ public:
     std::weak_ptr<CMKAnnotationControllerDelegate> delegate;
 
     // The views shown, per page view's description; none before the first
-    // annotation is shown and after clearAnnotationsView.
+    // annotation is shown and after clearAnnotaionsView.
     const std::optional<std::map<std::string, ViewArray>>& annViewDictionary() const { return m_annViewDictionary; }
 
     // Makes the annotation's view and adds it to the parent and to the
@@ -49,7 +49,7 @@ public:
     // same nID when annotations cross pages (VELM books), else the same nIndex.
     bool alreadyDrawed(const std::shared_ptr<CMKAnnotationObject>& annObject, const std::string& key);
     // Every view leaves its parent; the dictionary goes.
-    void clearAnnotationsView();
+    void clearAnnotaionsView();
     // The views that are subviews of the view leave their arrays and parents.
     void removeAnnotationViewsInView(const pf::CView* view);
     void removeAnnfromArray(AnnotationView& view);

@@ -31,7 +31,7 @@ public:
     // The frame of a note view shown in the view.
     virtual pf::CRect getInitNoteRect(pf::CView* view) = 0;
     // Stores the annotation the view has finished (a new note, a stroke).
-    virtual void doneAnnObjectWithView(AnnotationView&) {}
+    virtual void doneAnnOjectWithView(AnnotationView&) {}
     virtual void closingNoteBegin(AnnNoteView&) {}
     // The rectangle of the opened note.
     virtual pf::CRect openNoteBegin(AnnNoteView&) { return {}; }

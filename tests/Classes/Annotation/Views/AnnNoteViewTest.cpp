@@ -118,7 +118,7 @@ TEST(AnnNoteView, ClosesWithItsTextOnBothDevices)
         close->SendActionsForControlEvents(pf::kControlEventTouchUpInside);
         EXPECT_EQ(h.owner->textAtClosing, u"new words");
         EXPECT_EQ(note->strContent(), u"new words");
-        EXPECT_EQ(h.owner->Count("doneAnnObjectWithView"), 1u);
+        EXPECT_EQ(h.owner->Count("doneAnnOjectWithView"), 1u);
         EXPECT_FALSE(view->textViewRemarkContent->IsFirstResponder());
         EXPECT_EQ(view->ptClosed, pf::MakePoint(300, 400));
         if (tablet) {

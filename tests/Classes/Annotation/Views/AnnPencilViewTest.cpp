@@ -32,7 +32,7 @@ TEST(AnnPencilView, CollectsAStrokeOnThePageAndFitsItWhenDone)
     ASSERT_GE(points.size(), 2u);
     EXPECT_TRUE(view->bDone);
     EXPECT_TRUE(object->bDone());
-    EXPECT_EQ(h.owner->Count("doneAnnObjectWithView"), 1u);
+    EXPECT_EQ(h.owner->Count("doneAnnOjectWithView"), 1u);
     EXPECT_EQ(h.owner->Count("cancelEditMenu:1"), 1u);
     // Fitted: the collected stroke (x 200 up to the page's edge) grown by the line.
     const double line = view->lineWidth2Pixel(1);

@@ -57,7 +57,7 @@ TEST(AnnotationController, ShowsEachKindInItsViewAndNothingForOthers)
         h.Show(TextMark<CMKAnnHighlightObject>({pf::MakeRect(115, 400, 50, 25)}));
         EXPECT_STREQ(h.parent->Subviews().back()->ClassName(), "AnnNoteView");
         h.Snapshot(profile == pf::EDeviceProfile::kTablet ? "scene_tablet" : "scene_phone");
-        h.controller->clearAnnotationsView();
+        h.controller->clearAnnotaionsView();
         EXPECT_FALSE(h.controller->annViewDictionary());
         EXPECT_EQ(h.parent->Subviews().size(), 1u) << "only the page view is left";
     }

@@ -82,9 +82,9 @@ public:
         return true;
     }
     pf::CRect getInitNoteRect(pf::CView*) override { return noteRect; }
-    void doneAnnObjectWithView(AnnotationView& v) override
+    void doneAnnOjectWithView(AnnotationView& v) override
     {
-        calls.push_back("doneAnnObjectWithView");
+        calls.push_back("doneAnnOjectWithView");
         done.push_back(v.dataObject());
     }
     void closingNoteBegin(AnnNoteView& v) override
@@ -173,7 +173,7 @@ public:
             pf::CEditMenu::Shared().SetMenuVisible(false, false);
         if (pf::CView* responder = pf::CView::FirstResponder())
             responder->ResignFirstResponder();
-        controller->clearAnnotationsView();
+        controller->clearAnnotaionsView();
         driver.reset();
         window.reset();
         loop.RunOnce();
