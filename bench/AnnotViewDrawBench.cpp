@@ -2,8 +2,8 @@
 // through the view tree (250 highlights darkening the page under them, 250
 // dashed underlines, 250 dashed strike-through lines, 250 pencil strokes of
 // 200 points), against the same page and marks drawn by direct Cairo calls.
-#include "Classes/Annotation/Views/AnnotationController.h"
 #include "Classes/Annotation/Views/AnnPencilView.h"
+#include "Classes/Annotation/Views/AnnotationController.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Views/Controls/ImageView.h"
@@ -64,9 +64,10 @@ struct Scene {
         for (int kind = 0; kind < 4; ++kind) {
             for (int i = 0; i < kPerKind; ++i) {
                 Mark m;
-                m.type = kind == 0 ? kMKAnnTypeHighlight : kind == 1 ? kMKAnnTypeUnderline
-                                                     : kind == 2 ? kMKAnnTypeCrossline
-                                                                 : kMKAnnTypePencil;
+                m.type = kind == 0   ? kMKAnnTypeHighlight
+                         : kind == 1 ? kMKAnnTypeUnderline
+                         : kind == 2 ? kMKAnnTypeCrossline
+                                     : kMKAnnTypePencil;
                 m.color = colours[(kind + i) % 4];
                 m.style = 1 + i % 4;
                 const double x = std::floor(r.Uniform(40, kWidth - 400)), y = std::floor(r.Uniform(40, kHeight - 100));
@@ -121,10 +122,7 @@ const Scene& TheScene()
 }
 
 // The tablet's view points of a width of one point.
-double LineWidth()
-{
-    return 1.0 / 72 * 132;
-}
+double LineWidth() { return 1.0 / 72 * 132; }
 
 void AnnotViewDrawOurs(benchmark::State& state)
 {
@@ -141,10 +139,7 @@ void AnnotViewDrawOurs(benchmark::State& state)
     pf::EndImageContext();
 }
 
-void SetColor(cairo_t* cr, const pf::CColor& c)
-{
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-}
+void SetColor(cairo_t* cr, const pf::CColor& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
 void AnnotViewDrawRef(benchmark::State& state)
 {
@@ -182,8 +177,8 @@ void AnnotViewDrawRef(benchmark::State& state)
                 SetColor(cr, m.color);
                 cairo_set_line_width(cr, LineWidth());
                 cairo_set_dash(cr, dashes[m.style - 1], dashCounts[m.style - 1], 0);
-                const double y = m.type == kMKAnnTypeUnderline ? r.origin.y + r.size.height
-                                                               : r.origin.y + r.size.height / 2;
+                const double y =
+                    m.type == kMKAnnTypeUnderline ? r.origin.y + r.size.height : r.origin.y + r.size.height / 2;
                 cairo_move_to(cr, r.origin.x, y);
                 cairo_line_to(cr, r.origin.x + r.size.width, y);
                 cairo_stroke(cr);

@@ -3,10 +3,7 @@
 #include "Classes/Annotation/Views/AnnHighlightView.h"
 #include "Classes/Annotation/Views/AnnLineMarkDrawing.h"
 
-bool AnnCrosslineView::isPicked(const pf::CPoint& point) const
-{
-    return AnnotationPointInRects(point, rectsInView());
-}
+bool AnnCrosslineView::isPicked(const pf::CPoint& point) const { return AnnotationPointInRects(point, rectsInView()); }
 
 void AnnCrosslineView::Draw(pf::CGraphicsContext& context, const pf::CRect&)
 {

@@ -9,10 +9,7 @@ bool AnnotationPointInRects(const pf::CPoint& point, const std::vector<pf::CRect
     return false;
 }
 
-bool AnnHighlightView::isPicked(const pf::CPoint& point) const
-{
-    return AnnotationPointInRects(point, rectsInView());
-}
+bool AnnHighlightView::isPicked(const pf::CPoint& point) const { return AnnotationPointInRects(point, rectsInView()); }
 
 void AnnHighlightView::Draw(pf::CGraphicsContext& context, const pf::CRect&)
 {
@@ -41,8 +38,7 @@ void AnnHighlightView::Draw(pf::CGraphicsContext& context, const pf::CRect&)
         context.RestoreGState();
     }
     const auto& object = dataObject();
-    const pf::CColor color =
-        object && object->color() ? *object->color() : pf::MakeColor255(255, 239, 113);
+    const pf::CColor color = object && object->color() ? *object->color() : pf::MakeColor255(255, 239, 113);
     context.SetFillColor(color);
     context.SetBlendMode(pf::EBlendMode::kDarken);
     for (const pf::CRect& r : rects)

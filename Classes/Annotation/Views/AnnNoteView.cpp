@@ -7,10 +7,7 @@ namespace {
 constexpr double kFlipDuration = 0.5;
 constexpr double kShadowDuration = 0.2;
 
-pf::CTransition FlipFromLeft()
-{
-    return pf::CTransition{"flip", kFlipDuration, 1, pf::kTransitionFromLeft};
-}
+pf::CTransition FlipFromLeft() { return pf::CTransition{"flip", kFlipDuration, 1, pf::kTransitionFromLeft}; }
 
 pf::CRect ClosedIconAt(const pf::CPoint& anchor)
 {
@@ -103,8 +100,7 @@ void AnnNoteView::finishedOpenNote(bool finished)
     (void)finished;
     const pf::CRect b = Bounds();
     if (textViewRemarkContent)
-        textViewRemarkContent->SetFrame(
-            pf::MakeRect(28, 66, double(b.size.width) - 59, double(b.size.height) - 112));
+        textViewRemarkContent->SetFrame(pf::MakeRect(28, 66, double(b.size.width) - 59, double(b.size.height) - 112));
     if (auto delegate = annotationDelegate())
         delegate->openedNote(*this);
     if (textViewRemarkContent) {
@@ -170,10 +166,7 @@ void AnnNoteView::setClosedNotefromPoint(const pf::CPoint& anchor)
         weak);
 }
 
-void AnnNoteView::finishedSetShadowAnimation(bool)
-{
-    flipClosed();
-}
+void AnnNoteView::finishedSetShadowAnimation(bool) { flipClosed(); }
 
 void AnnNoteView::flipClosed()
 {

@@ -11,15 +11,9 @@ namespace {
 
 constexpr unsigned kFlexibleSize = pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight;
 
-pf::CColor PaperColor()
-{
-    return pf::MakeColor255(255, 250, 205);
-}
+pf::CColor PaperColor() { return pf::MakeColor255(255, 250, 205); }
 
-pf::CColor InkColor()
-{
-    return pf::MakeColor255(122, 83, 45);
-}
+pf::CColor InkColor() { return pf::MakeColor255(122, 83, 45); }
 
 std::shared_ptr<pf::CLabel> MakeLabel(const pf::CRect& frame)
 {
@@ -68,14 +62,13 @@ void AddCommonParts(const std::shared_ptr<AnnNoteView>& note, const pf::CRect& c
     note->openedView->AddSubview(note->textViewRemarkContent);
 
     const pf::CBundle kit = pf::CBundle::Main().KitBundle();
-    note->buttonDeleteRemark =
-        MakeButton(deleteButton, kit.LocalizedString(u"STRING_READING_ANNOTATION_TOOL_DELETE",
-                                                     u"STRING_READING_ANNOTATION_TOOL_DELETE"));
+    note->buttonDeleteRemark = MakeButton(deleteButton, kit.LocalizedString(u"STRING_READING_ANNOTATION_TOOL_DELETE",
+                                                                            u"STRING_READING_ANNOTATION_TOOL_DELETE"));
     note->openedView->AddSubview(note->buttonDeleteRemark);
     Connect(*note->buttonDeleteRemark, note, [](AnnNoteView& n) { n.onDeleteNote(); });
 
-    note->closedView = std::make_shared<CustomNoteButton>(
-        pf::MakeRect(0, 0, AnnNoteView::kClosedWidth, AnnNoteView::kClosedHeight));
+    note->closedView =
+        std::make_shared<CustomNoteButton>(pf::MakeRect(0, 0, AnnNoteView::kClosedWidth, AnnNoteView::kClosedHeight));
     if (const pf::CImage icon = pf::CImage::Named("remarkSmall", kit))
         note->closedView->SetBackgroundImage(icon, pf::kControlStateNormal);
     else
@@ -119,8 +112,7 @@ std::shared_ptr<AnnNoteView> BuildAnnNoteViewforiPhone()
     const double w = 320, h = 480;
     auto note = std::make_shared<AnnNoteView>(pf::MakeRect(0, 0, w, h));
     note->SetAutoresizesSubviews(true);
-    AddCommonParts(note, pf::MakeRect(0, 0, w, h), pf::MakeRect(28, 66, w - 59, h - 112),
-                   pf::MakeRect(10, 20, 70, 34));
+    AddCommonParts(note, pf::MakeRect(0, 0, w, h), pf::MakeRect(28, 66, w - 59, h - 112), pf::MakeRect(10, 20, 70, 34));
     note->contentView->SetAutoresizingMask(kFlexibleSize);
     note->textViewRemarkContent->SetAutoresizingMask(kFlexibleSize);
     note->textViewRemarkContent->SetAlpha(0);

@@ -24,10 +24,7 @@ pf::CPoint AnnPencilView::inParent(const pf::CPoint& point) const
     return pf::MakePoint(double(point.x) + offset.x, double(point.y) + offset.y);
 }
 
-std::vector<pf::CRect> AnnPencilView::menuTargetRects() const
-{
-    return {Frame()};
-}
+std::vector<pf::CRect> AnnPencilView::menuTargetRects() const { return {Frame()}; }
 
 void AnnPencilView::collect(const pf::CPoint& point)
 {
@@ -62,10 +59,10 @@ void AnnPencilView::dragTo(const pf::CPoint& point)
 {
     const pf::CRect frame = Frame();
     const pf::CRect page = pf::Standardize(rcParentView);
-    const double x = ClampCentre(double(Center().x) + point.x - ptClick.x, frame.size.width, pf::MinX(page),
-                                 pf::MaxX(page));
-    const double y = ClampCentre(double(Center().y) + point.y - ptClick.y, frame.size.height, pf::MinY(page),
-                                 pf::MaxY(page));
+    const double x =
+        ClampCentre(double(Center().x) + point.x - ptClick.x, frame.size.width, pf::MinX(page), pf::MaxX(page));
+    const double y =
+        ClampCentre(double(Center().y) + point.y - ptClick.y, frame.size.height, pf::MinY(page), pf::MaxY(page));
     SetCenter(pf::MakePoint(x, y));
 }
 
@@ -122,8 +119,7 @@ void AnnPencilView::Draw(pf::CGraphicsContext& context, const pf::CRect&)
     for (size_t i = 1; i < points.size(); ++i) {
         const pf::CPoint& a = points[i - 1];
         const pf::CPoint& b = points[i];
-        const bool inside =
-            pf::Contains(rcParentView, inParent(a)) && pf::Contains(rcParentView, inParent(b));
+        const bool inside = pf::Contains(rcParentView, inParent(a)) && pf::Contains(rcParentView, inParent(b));
         const bool visible = std::max(a.x, b.x) >= pf::MinX(reach) && std::min(a.x, b.x) <= pf::MaxX(reach) &&
                              std::max(a.y, b.y) >= pf::MinY(reach) && std::min(a.y, b.y) <= pf::MaxY(reach);
         if (!inside || !visible) {

@@ -150,11 +150,9 @@ void CMKAnnotationController::fitPencilView(AnnotationView& view, const pf::CPoi
     view.SetNeedsDisplay();
 }
 
-void CMKAnnotationController::showAnnotationInView(const std::shared_ptr<pf::CView>& parent,
-                                                   const pf::CPoint& origin,
-                                                   const std::shared_ptr<pf::CView>& layerView,
-                                                   const pf::CRect& rect, float scale,
-                                                   const std::shared_ptr<CMKAnnotationObject>& annObject,
+void CMKAnnotationController::showAnnotationInView(const std::shared_ptr<pf::CView>& parent, const pf::CPoint& origin,
+                                                   const std::shared_ptr<pf::CView>& layerView, const pf::CRect& rect,
+                                                   float scale, const std::shared_ptr<CMKAnnotationObject>& annObject,
                                                    const std::string& key)
 {
     if (annObject == nullptr || parent == nullptr)
@@ -194,7 +192,8 @@ void CMKAnnotationController::showAnnotationInView(const std::shared_ptr<pf::CVi
         view = pencil;
         break;
     }
-    default: return;
+    default:
+        return;
     }
     if (view) {
         view->setDataObject(annObject);
@@ -277,10 +276,7 @@ void CMKAnnotationController::dropView(AnnotationView& view)
     view.RemoveFromSuperview();
 }
 
-void CMKAnnotationController::removeAnnfromArray(AnnotationView& view)
-{
-    dropView(view);
-}
+void CMKAnnotationController::removeAnnfromArray(AnnotationView& view) { dropView(view); }
 
 void CMKAnnotationController::removeAnnotAtIndex(uint32_t index, int32_t page)
 {

@@ -21,8 +21,7 @@ namespace pf {
 class CView;
 }
 
-class CMKAnnotationController : public AnnViewDelegate,
-                                public std::enable_shared_from_this<CMKAnnotationController> {
+class CMKAnnotationController : public AnnViewDelegate, public std::enable_shared_from_this<CMKAnnotationController> {
 public:
     using ViewArray = std::vector<std::shared_ptr<AnnotationView>>;
 

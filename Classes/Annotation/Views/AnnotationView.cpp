@@ -18,20 +18,11 @@ constexpr int kTapSlop = 19;
 
 enum ETouchPhase { kPhaseBegan, kPhaseMoved, kPhaseEnded, kPhaseCancelled };
 
-std::u16string KitText(const char16_t* key)
-{
-    return pf::CBundle::Main().KitBundle().LocalizedString(key, key);
-}
+std::u16string KitText(const char16_t* key) { return pf::CBundle::Main().KitBundle().LocalizedString(key, key); }
 
-pf::CMenuItem Item(const char16_t* key, const char* action)
-{
-    return pf::CMenuItem{KitText(key), action};
-}
+pf::CMenuItem Item(const char16_t* key, const char* action) { return pf::CMenuItem{KitText(key), action}; }
 
-pf::CMenuItem BackItem()
-{
-    return pf::CMenuItem{u"<<", "backToEditMenuItem"};
-}
+pf::CMenuItem BackItem() { return pf::CMenuItem{u"<<", "backToEditMenuItem"}; }
 
 struct CColorAction {
     const char* action;
@@ -41,18 +32,15 @@ struct CColorAction {
 // The colours of the colour menus: the highlight's pale ones, then the
 // lines' strong ones.
 constexpr CColorAction kColorActions[] = {
-    {"selectYellowItem", 255, 239, 113},   {"selectGreenItem", 185, 233, 78},
-    {"selectBlueItem", 163, 199, 255},     {"selectPinkItem", 255, 181, 200},
-    {"selectPurpleItem", 216, 134, 255},   {"selectlineRedItem", 255, 0, 0},
-    {"selectlineGreenItem", 0, 255, 36},   {"selectlineBlueItem", 0, 96, 255},
-    {"selectlineOrangeItem", 255, 114, 0},
+    {"selectYellowItem", 255, 239, 113}, {"selectGreenItem", 185, 233, 78},   {"selectBlueItem", 163, 199, 255},
+    {"selectPinkItem", 255, 181, 200},   {"selectPurpleItem", 216, 134, 255}, {"selectlineRedItem", 255, 0, 0},
+    {"selectlineGreenItem", 0, 255, 36}, {"selectlineBlueItem", 0, 96, 255},  {"selectlineOrangeItem", 255, 114, 0},
 };
 
 constexpr const char* kStyleActions[] = {"selectSolidMenuItem", "selectDashMenuItem", "selectDotMenuItem",
                                          "selectDotDashMenuItem"};
-constexpr const char* kWidthActions[] = {"selectOnePixelMenuItem", "selectTwoPixelMenuItem",
-                                         "selectThreePixelMenuItem", "selectFourPixelMenuItem",
-                                         "selectFivePixelMenuItem"};
+constexpr const char* kWidthActions[] = {"selectOnePixelMenuItem", "selectTwoPixelMenuItem", "selectThreePixelMenuItem",
+                                         "selectFourPixelMenuItem", "selectFivePixelMenuItem"};
 constexpr const char* kMenuActions[] = {"selectColorMenuItem", "selectLineStyleMenuItem", "selectLineWidthMenuItem",
                                         "selectShareItem",     "selectDeleteItem",        "backToEditMenuItem"};
 
@@ -86,17 +74,18 @@ double DevicePointsPerInch()
 std::vector<double> AnnotationDashLengths(int32_t style)
 {
     switch (style) {
-    case kMKAnnLineStyleDash: return {8, 4};
-    case kMKAnnLineStyleDot: return {2, 5};
-    case kMKAnnLineStyleDotDash: return {8, 4, 2, 4};
-    default: return {};
+    case kMKAnnLineStyleDash:
+        return {8, 4};
+    case kMKAnnLineStyleDot:
+        return {2, 5};
+    case kMKAnnLineStyleDotDash:
+        return {8, 4, 2, 4};
+    default:
+        return {};
     }
 }
 
-AnnotationView::AnnotationView(const pf::CRect& frame) : pf::CControl(frame)
-{
-    SetUserInteractionEnabled(true);
-}
+AnnotationView::AnnotationView(const pf::CRect& frame) : pf::CControl(frame) { SetUserInteractionEnabled(true); }
 
 AnnotationView::~AnnotationView()
 {
@@ -132,8 +121,7 @@ std::vector<pf::CPoint> AnnotationView::pointsOf(const CMKAnnotationObject* obje
 
 bool AnnotationView::isInRect(const pf::CPoint& point, const pf::CRect& rect)
 {
-    return point.x > pf::MinX(rect) && point.x < pf::MaxX(rect) && point.y > pf::MinY(rect) &&
-           point.y < pf::MaxY(rect);
+    return point.x > pf::MinX(rect) && point.x < pf::MaxX(rect) && point.y > pf::MinY(rect) && point.y < pf::MaxY(rect);
 }
 
 bool AnnotationView::isPicked(const pf::CPoint& point) const
@@ -143,10 +131,7 @@ bool AnnotationView::isPicked(const pf::CPoint& point) const
     return isInRect(point, Bounds());
 }
 
-int32_t AnnotationView::getObjectType() const
-{
-    return m_dataObject ? m_dataObject->nType() : 0;
-}
+int32_t AnnotationView::getObjectType() const { return m_dataObject ? m_dataObject->nType() : 0; }
 
 double AnnotationView::lineWidth2Pixel(double width) const
 {
@@ -163,15 +148,11 @@ std::vector<pf::CRect> AnnotationView::rectsInView() const
     return rects;
 }
 
-std::vector<pf::CRect> AnnotationView::menuTargetRects() const
-{
-    return rectsOf(m_dataObject.get());
-}
+std::vector<pf::CRect> AnnotationView::menuTargetRects() const { return rectsOf(m_dataObject.get()); }
 
 std::vector<pf::CMenuItem> AnnotationView::mainMenuItems() const
 {
-    std::vector<pf::CMenuItem> items{
-        Item(u"STRING_READING_ANNOTATION_TOOL_COLOR", "selectColorMenuItem")};
+    std::vector<pf::CMenuItem> items{Item(u"STRING_READING_ANNOTATION_TOOL_COLOR", "selectColorMenuItem")};
     const int32_t type = getObjectType();
     if (type == kMKAnnTypeUnderline || type == kMKAnnTypeCrossline)
         items.push_back(Item(u"STRING_READING_ANNOTATION_TOOL_LINESTYLE", "selectLineStyleMenuItem"));
@@ -253,10 +234,7 @@ void AnnotationView::selectLineWidthMenuItem()
              true);
 }
 
-void AnnotationView::backToEditMenuItem()
-{
-    showMenu(mainMenuItems(), true);
-}
+void AnnotationView::backToEditMenuItem() { showMenu(mainMenuItems(), true); }
 
 void AnnotationView::selectShareItem()
 {
@@ -392,10 +370,18 @@ void AnnotationView::passTouchToParent(int phase, const pf::CPoint& point)
         return;
     const pf::CPoint there = ConvertPointTo(point, parent);
     switch (phase) {
-    case kPhaseBegan: parent->TouchBegan(there); break;
-    case kPhaseMoved: parent->TouchMoved(there); break;
-    case kPhaseEnded: parent->TouchEnded(there); break;
-    default: parent->TouchCancelled(); break;
+    case kPhaseBegan:
+        parent->TouchBegan(there);
+        break;
+    case kPhaseMoved:
+        parent->TouchMoved(there);
+        break;
+    case kPhaseEnded:
+        parent->TouchEnded(there);
+        break;
+    default:
+        parent->TouchCancelled();
+        break;
     }
 }
 

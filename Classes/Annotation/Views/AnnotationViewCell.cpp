@@ -3,10 +3,7 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Graphics/Font.h"
 
-pf::CColor AnnotationListTextColor()
-{
-    return pf::MakeColor255(122, 83, 45);
-}
+pf::CColor AnnotationListTextColor() { return pf::MakeColor255(122, 83, 45); }
 
 namespace {
 

@@ -19,20 +19,11 @@ constexpr const char* kFlatSystemVersion = "6.1.4";
 // How far the table's content runs on under the keyboard while editing.
 constexpr float kEditingInset = 200;
 
-bool IsTablet()
-{
-    return pf::CurrentDevice().idiom == pf::EDeviceIdiom::kPad;
-}
+bool IsTablet() { return pf::CurrentDevice().idiom == pf::EDeviceIdiom::kPad; }
 
-bool IsFlatSystem()
-{
-    return SystemVersionIsAbove(kFlatSystemVersion);
-}
+bool IsFlatSystem() { return SystemVersionIsAbove(kFlatSystemVersion); }
 
-std::u16string AppText(const char16_t* key)
-{
-    return pf::CBundle::Main().LocalizedString(key);
-}
+std::u16string AppText(const char16_t* key) { return pf::CBundle::Main().LocalizedString(key); }
 
 std::shared_ptr<pf::CButton> NavigationButton(const pf::CPoint& at, const char16_t* titleKey, int tag)
 {
@@ -85,8 +76,7 @@ void AnnotationViewController::ViewDidLoad()
     const bool tablet = IsTablet();
     const double shift = !tablet && IsFlatSystem() ? 20 : 0;
 
-    m_titleLabel = pf::CLabel::Create(tablet ? pf::MakeRect(80, 0, 130, 44)
-                                             : pf::MakeRect(95, shift, 130, 45));
+    m_titleLabel = pf::CLabel::Create(tablet ? pf::MakeRect(80, 0, 130, 44) : pf::MakeRect(95, shift, 130, 45));
     m_titleLabel->SetFont(pf::CFont::BoldSystemFont(17));
     m_titleLabel->SetTextColor(AnnotationListTextColor());
     m_titleLabel->SetTextAlignment(pf::ETextAlignment::kCenter);
@@ -95,8 +85,7 @@ void AnnotationViewController::ViewDidLoad()
     root->AddSubview(m_titleLabel);
 
     m_backButton = NavigationButton(pf::MakePoint(10, 8 + shift), u"STRING_BACK", kBackButtonTag);
-    m_editButton =
-        NavigationButton(pf::MakePoint(tablet ? 224 : 257, 8 + shift), u"STRING_EDIT", kEditButtonTag);
+    m_editButton = NavigationButton(pf::MakePoint(tablet ? 224 : 257, 8 + shift), u"STRING_EDIT", kEditButtonTag);
     const std::weak_ptr<pf::CViewController> weak = weak_from_this();
     auto act = [weak](void (AnnotationViewController::*action)()) {
         return [weak, action](pf::CControl&) {
@@ -109,9 +98,9 @@ void AnnotationViewController::ViewDidLoad()
     root->AddSubview(m_backButton);
     root->AddSubview(m_editButton);
 
-    m_tableView = pf::CTableView::Create(tablet ? pf::MakeRect(0, 45, 290, 298)
-                                                : pf::MakeRect(0, 46 + shift, bounds.size.width,
-                                                               double(bounds.size.height) - 92 - shift));
+    m_tableView = pf::CTableView::Create(
+        tablet ? pf::MakeRect(0, 45, 290, 298)
+               : pf::MakeRect(0, 46 + shift, bounds.size.width, double(bounds.size.height) - 92 - shift));
     m_tableView->SetBackgroundColor(std::nullopt);
     m_tableView->rowHeight = kRowHeight;
     if (tablet) {
@@ -122,8 +111,7 @@ void AnnotationViewController::ViewDidLoad()
         // The edit button keeps its distance to the right edge, the title
         // stays centred and the table grows with the screen.
         m_editButton->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin);
-        m_titleLabel->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin |
-                                          pf::kAutoresizingFlexibleRightMargin);
+        m_titleLabel->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin);
         m_tableView->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
     }
     auto self = std::static_pointer_cast<AnnotationViewController>(shared_from_this());
@@ -148,10 +136,7 @@ void AnnotationViewController::ViewDidLoad()
     }
 }
 
-void AnnotationViewController::ViewWillAppear(bool)
-{
-    refreshData();
-}
+void AnnotationViewController::ViewWillAppear(bool) { refreshData(); }
 
 void AnnotationViewController::refreshData()
 {
@@ -206,9 +191,9 @@ pf::CImage AnnotationViewController::getAnnotationImage(const std::shared_ptr<CM
         return {};
     const int32_t type = object->nType();
     const char* name = type >= kMKAnnTypeHighlight && type <= kMKAnnTypeCrossline ? "TextAnnotation"
-                       : type == kMKAnnTypePencil                                ? "FreelineAnnotation"
-                       : type == kMKAnnTypeNote                                  ? "remarkSmall"
-                                                                                 : nullptr;
+                       : type == kMKAnnTypePencil                                 ? "FreelineAnnotation"
+                       : type == kMKAnnTypeNote                                   ? "remarkSmall"
+                                                                                  : nullptr;
     if (name == nullptr)
         return {};
     const pf::CImage image = pf::CImage::Named(std::string(name) + ".png", pf::CBundle::Main().KitBundle());
@@ -220,7 +205,7 @@ pf::CImage AnnotationViewController::getAnnotationImage(const std::shared_ptr<CM
     pf::CGraphicsContext& context = *pf::CurrentContext();
     const pf::CRect whole = pf::MakeRect(0, 0, size.width, size.height);
     context.DrawImageUpright(whole, image);
-    const pf::CColor color = object->color()      ? *object->color()
+    const pf::CColor color = object->color()               ? *object->color()
                              : type == kMKAnnTypeHighlight ? pf::MakeColor255(255, 239, 113)
                                                            : pf::MakeColor(1, 0, 0);
     context.SetFillColor(color);
@@ -239,7 +224,8 @@ pf::CImage AnnotationViewController::getAnnotationImage(const std::shared_ptr<CM
         context.SetBlendMode(pf::EBlendMode::kLighten);
         context.FillRect(whole);
         break;
-    default: break;
+    default:
+        break;
     }
     pf::CImage result = pf::ImageFromCurrentImageContext();
     pf::EndImageContext();
@@ -300,10 +286,7 @@ void AnnotationViewController::updateFooter()
                                          double(table.size.width) - 20, kRowHeight));
 }
 
-unsigned AnnotationViewController::SupportedInterfaceOrientations()
-{
-    return pf::kOrientationMaskAll;
-}
+unsigned AnnotationViewController::SupportedInterfaceOrientations() { return pf::kOrientationMaskAll; }
 
 void AnnotationViewController::DidRotateFromInterfaceOrientation(pf::EInterfaceOrientation)
 {
@@ -360,8 +343,7 @@ std::shared_ptr<pf::CTableViewCell> AnnotationViewController::CellForRow(pf::CTa
     cell->backgroundView->setPosition(editingCard ? -1 : position);
     cell->selectedBackgroundView->setPosition(editingCard ? -1 : position);
     cell->showsSeparator = editingCard;
-    cell->SetBackgroundColor(editingCard ? std::optional<pf::CColor>(pf::MakeColor(0.98, 0.96, 0.94))
-                                         : std::nullopt);
+    cell->SetBackgroundColor(editingCard ? std::optional<pf::CColor>(pf::MakeColor(0.98, 0.96, 0.94)) : std::nullopt);
     cell->labelTime->SetText(AnnotationListTime(object->createdTime()));
     cell->annImage->SetImage(getAnnotationImage(object));
     std::u16string text;
@@ -369,7 +351,8 @@ std::shared_ptr<pf::CTableViewCell> AnnotationViewController::CellForRow(pf::CTa
     if (type >= kMKAnnTypeHighlight && type <= kMKAnnTypeCrossline) {
         auto scene = sceneDelegate.lock();
         auto engine = scene ? scene->getDocEngine() : nullptr;
-        if (auto content = engine ? engine->getContentTextforAnnObject(object) : nullptr; content && content->strContent())
+        if (auto content = engine ? engine->getContentTextforAnnObject(object) : nullptr;
+            content && content->strContent())
             text = *content->strContent();
     } else if (auto* note = dynamic_cast<const CMKAnnSimpleTextObject*>(object.get())) {
         text = note->strContent();

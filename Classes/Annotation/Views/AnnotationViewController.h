@@ -34,10 +34,7 @@ public:
     static constexpr int kEditButtonTag = 21210;
     static constexpr double kRowHeight = 44;
 
-    static std::shared_ptr<AnnotationViewController> Create()
-    {
-        return std::make_shared<AnnotationViewController>();
-    }
+    static std::shared_ptr<AnnotationViewController> Create() { return std::make_shared<AnnotationViewController>(); }
 
     // Both not held.
     std::weak_ptr<GotoAnnotationDelegate> delegate;

@@ -6,10 +6,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-pf::CColor CardBorderColor()
-{
-    return pf::MakeColor(0.69, 0.58, 0.49);
-}
+pf::CColor CardBorderColor() { return pf::MakeColor(0.69, 0.58, 0.49); }
 
 pf::CColor CardFillColor(bool selected)
 {

@@ -9,10 +9,7 @@ constexpr double kTextViewInset = 8;
 
 CTextView::CTextView(const CRect& frame) : CTextField(frame) {}
 
-void CTextView::Return()
-{
-    InsertText(u"\n");
-}
+void CTextView::Return() { InsertText(u"\n"); }
 
 void CTextView::Draw(CGraphicsContext& context, const CRect&)
 {

@@ -46,8 +46,8 @@ TEST(AnnHighlightView, TakesTheChosenColourOnEveryLineRectangle)
 TEST(AnnHighlightView, PicksOnlyInsideItsLineRectangles)
 {
     CAnnotationViewsHarness h;
-    auto view = h.Show(
-        TextMark<CMKAnnHighlightObject>({pf::MakeRect(115, 115, 200, 20), pf::MakeRect(115, 145, 100, 20)}));
+    auto view =
+        h.Show(TextMark<CMKAnnHighlightObject>({pf::MakeRect(115, 115, 200, 20), pf::MakeRect(115, 145, 100, 20)}));
     // In the view's coordinates: the frame starts at (115, 115).
     EXPECT_TRUE(view->isPicked(pf::MakePoint(10, 10)));
     EXPECT_TRUE(view->isPicked(pf::MakePoint(10, 40)));

@@ -11,10 +11,7 @@ namespace ORVIA_UNITY_ID {
 
 using namespace annviews;
 
-bool IsRed(const pf::CColor255& c)
-{
-    return c.red > 200 && c.green < 120 && c.blue < 120;
-}
+bool IsRed(const pf::CColor255& c) { return c.red > 200 && c.green < 120 && c.blue < 120; }
 
 // A stroke drawn with the finger: points off the page are not collected,
 // the end fits the view to the stroke and tells the controller's delegate.
@@ -61,8 +58,8 @@ TEST(AnnPencilView, ASinglePointStrokeGetsAFrameOfTheLineWidth)
 TEST(AnnPencilView, DraggingAFinishedDrawingStopsAtThePageEdge)
 {
     CAnnotationViewsHarness h;
-    auto view = std::static_pointer_cast<AnnPencilView>(
-        h.Show(Pencil({pf::MakePoint(200, 200), pf::MakePoint(240, 230)})));
+    auto view =
+        std::static_pointer_cast<AnnPencilView>(h.Show(Pencil({pf::MakePoint(200, 200), pf::MakePoint(240, 230)})));
     ASSERT_TRUE(view && view->bDone);
     const pf::CSize size = view->Frame().size;
     h.driver->Drag(pf::MakePoint(220, 215), pf::MakePoint(740, 1000), 0.5);

@@ -12,10 +12,7 @@ namespace ORVIA_UNITY_ID {
 
 using namespace annviews;
 
-bool IsRed(const pf::CColor255& c)
-{
-    return c.red > 200 && c.green < 120 && c.blue < 120;
-}
+bool IsRed(const pf::CColor255& c) { return c.red > 200 && c.green < 120 && c.blue < 120; }
 
 // Whether a line of the style covers the point at offset d from its start.
 bool DashOn(const std::vector<double>& dashes, double d)
@@ -74,8 +71,8 @@ TEST(AnnUnderlineView, DrawsOnlyRectanglesThatMeetThePage)
 {
     CAnnotationViewsHarness h;
     // The second rectangle lies beyond the page (which ends at x 500).
-    auto view = h.Show(
-        TextMark<CMKAnnUnderlineObject>({pf::MakeRect(150, 300, 100, 20), pf::MakeRect(560, 300, 100, 20)}));
+    auto view =
+        h.Show(TextMark<CMKAnnUnderlineObject>({pf::MakeRect(150, 300, 100, 20), pf::MakeRect(560, 300, 100, 20)}));
     const pf::CImage shot = h.Snapshot("underline_off_page");
     EXPECT_TRUE(IsRed(shot.PixelAt(200, 319)));
     EXPECT_FALSE(IsRed(shot.PixelAt(600, 319)));

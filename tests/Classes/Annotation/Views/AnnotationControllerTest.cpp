@@ -48,8 +48,8 @@ TEST(AnnotationController, ShowsEachKindInItsViewAndNothingForOthers)
             EXPECT_STREQ(view->ClassName(), c.className);
             EXPECT_EQ(view->Superview(), h.parent.get());
             EXPECT_FALSE(view->BackgroundColor());
-            EXPECT_EQ(view->rcParentView, c.object->nType() == kMKAnnTypeNote ? pf::CRect{}
-                                                                                : CAnnotationViewsHarness::pageRect());
+            EXPECT_EQ(view->rcParentView,
+                      c.object->nType() == kMKAnnTypeNote ? pf::CRect{} : CAnnotationViewsHarness::pageRect());
         }
         ASSERT_TRUE(h.controller->annViewDictionary());
         EXPECT_EQ(h.controller->annViewDictionary()->at(h.key()).size(), 5u);
@@ -103,8 +103,8 @@ TEST(AnnotationController, AlreadyDrawedComparesIDsAcrossPagesElseIndexes)
         uint32_t id, index;
         bool drawn;
     } cases[] = {
-        {true, 3, 40, 0, true},  {true, 3, 41, 7, false}, {true, 4, 40, 7, false},
-        {false, 3, 0, 7, true},  {false, 3, 40, 8, false}, {false, 2, 40, 7, false},
+        {true, 3, 40, 0, true}, {true, 3, 41, 7, false},  {true, 4, 40, 7, false},
+        {false, 3, 0, 7, true}, {false, 3, 40, 8, false}, {false, 2, 40, 7, false},
     };
     for (const Case& c : cases) {
         h.owner->crossPage = c.crossPage;
@@ -167,7 +167,8 @@ TEST(AnnotationController, RenumbersAPagesViewsAfterADeletion)
         CAnnotationViewsHarness h;
         std::vector<std::shared_ptr<CMKAnnHighlightObject>> objects;
         for (uint32_t index : {1u, 3u, 4u})
-            objects.push_back(TextMark<CMKAnnHighlightObject>({pf::MakeRect(115, 100 + 40 * index, 50, 25)}, 5, 0, index));
+            objects.push_back(
+                TextMark<CMKAnnHighlightObject>({pf::MakeRect(115, 100 + 40 * index, 50, 25)}, 5, 0, index));
         auto elsewhere = TextMark<CMKAnnHighlightObject>({pf::MakeRect(115, 400, 50, 25)}, 6, 0, 3);
         for (const auto& o : objects)
             h.Show(o);

@@ -54,8 +54,12 @@ public:
 class CListEngine : public CMKDocEngine {
 public:
     int64_t pageCount = 10;
-    void getDocInfo(const pf::CValue& dictionary) override { dictionary.Set(u"number", pf::CValue::Integer(pageCount)); }
-    std::shared_ptr<CMKPageTextObject> getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& o) override
+    void getDocInfo(const pf::CValue& dictionary) override
+    {
+        dictionary.Set(u"number", pf::CValue::Integer(pageCount));
+    }
+    std::shared_ptr<CMKPageTextObject>
+    getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& o) override
     {
         auto text = std::make_shared<CMKPageTextObject>();
         text->setStrContent(std::make_shared<std::u16string>(u"marked text " + std::u16string(1, u'0' + o->nIndex())));
@@ -79,11 +83,21 @@ std::shared_ptr<CMKAnnotationObject> Make(int32_t type, int32_t page, uint32_t i
         o = note;
         break;
     }
-    case kMKAnnTypeBookmark: o = std::make_shared<CMKAnnBookmarkObject>(); break;
-    case kMKAnnTypeHighlight: o = std::make_shared<CMKAnnHighlightObject>(); break;
-    case kMKAnnTypeUnderline: o = std::make_shared<CMKAnnUnderlineObject>(); break;
-    case kMKAnnTypeCrossline: o = std::make_shared<CMKAnnCrosslineObject>(); break;
-    default: o = std::make_shared<CMKAnnPencilObject>(); break;
+    case kMKAnnTypeBookmark:
+        o = std::make_shared<CMKAnnBookmarkObject>();
+        break;
+    case kMKAnnTypeHighlight:
+        o = std::make_shared<CMKAnnHighlightObject>();
+        break;
+    case kMKAnnTypeUnderline:
+        o = std::make_shared<CMKAnnUnderlineObject>();
+        break;
+    case kMKAnnTypeCrossline:
+        o = std::make_shared<CMKAnnCrosslineObject>();
+        break;
+    default:
+        o = std::make_shared<CMKAnnPencilObject>();
+        break;
     }
     o->setNPageNumber(page);
     o->setNIndex(index);
@@ -190,8 +204,8 @@ TEST(AnnotationViewController, GroupsByPageIntoCardsWithoutBookmarks)
         int section, row;
         int32_t position;
         std::u16string text;
-    } cases[] = {{0, 0, 1, u"marked text 0"}, {0, 1, 3, u"marked text 1"}, {0, 2, 2, u"note text"},
-                 {1, 0, 0, u""},              {2, 0, 1, u"marked text 1"}, {2, 1, 2, u"note text"}};
+    } cases[] = {{0, 0, 1, u"marked text 0"}, {0, 1, 3, u"marked text 1"}, {0, 2, 2, u"note text"}, {1, 0, 0, u""},
+                 {2, 0, 1, u"marked text 1"}, {2, 1, 2, u"note text"}};
     for (const Case& c : cases) {
         AnnotationViewCell* cell = h.Cell(c.section, c.row);
         ASSERT_TRUE(cell) << c.section << "," << c.row;
@@ -224,7 +238,8 @@ TEST(AnnotationViewController, ShowsTableTimesPlainAndOtherTimesUnchanged)
     EXPECT_EQ(AnnotationListTime(u"D:20240203"), u"D:20240203");
     EXPECT_EQ(AnnotationListTime(u""), u"");
     CListHarness h;
-    h.book->pages[1] = {Make(kMKAnnTypeNote, 1, 0, u"2023-12-31T23:59:58"), Make(kMKAnnTypeNote, 1, 1, u"2023-12-31 23:59:58")};
+    h.book->pages[1] = {Make(kMKAnnTypeNote, 1, 0, u"2023-12-31T23:59:58"),
+                        Make(kMKAnnTypeNote, 1, 1, u"2023-12-31 23:59:58")};
     h.Show();
     EXPECT_EQ(h.Cell(0, 0)->labelTime->Text(), u"2023-12-31 23:59:58");
     EXPECT_EQ(h.Cell(0, 1)->labelTime->Text(), u"2023-12-31 23:59:58");

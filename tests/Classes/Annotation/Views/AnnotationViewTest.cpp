@@ -25,7 +25,7 @@ TEST(AnnotationView, IsInRectIsStrictOnEveryEdge)
     struct Case {
         float x, y;
         bool inside;
-    } cases[] = {{11, 21, true}, {10, 30, false}, {40, 30, false}, {20, 20, false},
+    } cases[] = {{11, 21, true},  {10, 30, false},      {40, 30, false},           {20, 20, false},
                  {20, 60, false}, {39.9f, 59.9f, true}, {std::nanf(""), 30, false}};
     for (const Case& c : cases)
         EXPECT_EQ(AnnotationView::isInRect(pf::MakePoint(c.x, c.y), r), c.inside) << c.x << "," << c.y;
@@ -72,7 +72,8 @@ TEST(AnnotationView, MainMenuItemsFollowTheType)
          {"selectColorMenuItem", "selectLineStyleMenuItem", "selectShareItem", "selectDeleteItem"}},
         {std::make_shared<CMKAnnCrosslineObject>(),
          {"selectColorMenuItem", "selectLineStyleMenuItem", "selectShareItem", "selectDeleteItem"}},
-        {std::make_shared<CMKAnnPencilObject>(), {"selectColorMenuItem", "selectLineWidthMenuItem", "selectDeleteItem"}},
+        {std::make_shared<CMKAnnPencilObject>(),
+         {"selectColorMenuItem", "selectLineWidthMenuItem", "selectDeleteItem"}},
         {std::make_shared<CMKAnnHighlightObject>(), {"selectColorMenuItem", "selectShareItem", "selectDeleteItem"}},
         {std::make_shared<CMKAnnNoteObject>(), {"selectColorMenuItem", "selectShareItem", "selectDeleteItem"}},
     };
@@ -91,13 +92,13 @@ TEST(AnnotationView, PerformsMenuActionsOnlyWhileFirstResponder)
     auto view = std::make_shared<AnnUnderlineView>(pf::MakeRect(0, 0, 10, 10));
     EXPECT_FALSE(view->CanPerformAction("selectDotMenuItem"));
     ASSERT_TRUE(view->BecomeFirstResponder());
-    const char* known[] = {"selectColorMenuItem", "selectLineStyleMenuItem", "selectLineWidthMenuItem",
-                           "selectShareItem", "selectDeleteItem", "backToEditMenuItem", "selectYellowItem",
-                           "selectGreenItem", "selectBlueItem", "selectPinkItem", "selectPurpleItem",
-                           "selectlineRedItem", "selectlineGreenItem", "selectlineBlueItem", "selectlineOrangeItem",
-                           "selectSolidMenuItem", "selectDashMenuItem", "selectDotMenuItem", "selectDotDashMenuItem",
-                           "selectOnePixelMenuItem", "selectTwoPixelMenuItem", "selectThreePixelMenuItem",
-                           "selectFourPixelMenuItem", "selectFivePixelMenuItem"};
+    const char* known[] = {
+        "selectColorMenuItem",    "selectLineStyleMenuItem",  "selectLineWidthMenuItem", "selectShareItem",
+        "selectDeleteItem",       "backToEditMenuItem",       "selectYellowItem",        "selectGreenItem",
+        "selectBlueItem",         "selectPinkItem",           "selectPurpleItem",        "selectlineRedItem",
+        "selectlineGreenItem",    "selectlineBlueItem",       "selectlineOrangeItem",    "selectSolidMenuItem",
+        "selectDashMenuItem",     "selectDotMenuItem",        "selectDotDashMenuItem",   "selectOnePixelMenuItem",
+        "selectTwoPixelMenuItem", "selectThreePixelMenuItem", "selectFourPixelMenuItem", "selectFivePixelMenuItem"};
     for (const char* action : known)
         EXPECT_TRUE(view->CanPerformAction(action)) << action;
     EXPECT_FALSE(view->CanPerformAction("copy"));
@@ -111,7 +112,7 @@ TEST(AnnotationView, ColourItemsSetTheirColoursAndStoreTheChange)
         const char* action;
         int r, g, b;
     } cases[] = {
-        {"selectYellowItem", 255, 239, 113}, {"selectGreenItem", 185, 233, 78},  {"selectBlueItem", 163, 199, 255},
+        {"selectYellowItem", 255, 239, 113}, {"selectGreenItem", 185, 233, 78},   {"selectBlueItem", 163, 199, 255},
         {"selectPinkItem", 255, 181, 200},   {"selectPurpleItem", 216, 134, 255}, {"selectlineRedItem", 255, 0, 0},
         {"selectlineGreenItem", 0, 255, 36}, {"selectlineBlueItem", 0, 96, 255},  {"selectlineOrangeItem", 255, 114, 0},
     };

@@ -67,13 +67,9 @@ public:
     std::u16string textAtClosing;
     std::vector<std::shared_ptr<CMKAnnotationObject>> updated, deleted, done;
 
-    size_t Count(const std::string& call) const
-    {
-        return size_t(std::count(calls.begin(), calls.end(), call));
-    }
+    size_t Count(const std::string& call) const { return size_t(std::count(calls.begin(), calls.end(), call)); }
 
-    bool getNotePosition(const std::shared_ptr<CMKAnnotationObject>&, pf::CView*,
-                         const pf::CValue& dictionary) override
+    bool getNotePosition(const std::shared_ptr<CMKAnnotationObject>&, pf::CView*, const pf::CValue& dictionary) override
     {
         calls.push_back("getNotePosition");
         if (!notePlaced)
