@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class CMKDocEngine;
 class CMKDocPageData;
 class CMKDocPageGroupView;
 
@@ -81,6 +82,10 @@ public:
     // Answered by calling the view's didDraggedResetEdgeView.
     virtual void dragScrolledPage() {}
     virtual void resetDragStatus() {}
+
+    // The open book's engine, for the screens over the reading view (the
+    // annotation list); null when none is open.
+    virtual std::shared_ptr<CMKDocEngine> getDocEngine() { return nullptr; }
 };
 
 // The reading view that fills a page group with a neighbour page.

@@ -70,7 +70,8 @@ public:
     // the last character (or pair of surrogates) removed, the return key.
     void InsertText(const std::u16string& text);
     void DeleteBackward();
-    void Return();
+    // A multi-line text view takes the key as a line break.
+    virtual void Return();
     // The clear button: empties the text when the delegate allows it.
     void Clear();
 

@@ -1,0 +1,24 @@
+// What the annotation list screen asks of the document controller.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CMKAnnotationObject;
+class CMKAnnotationObjects;
+class AnnotationViewController;
+
+class GotoAnnotationDelegate {
+public:
+    virtual ~GotoAnnotationDelegate() = default;
+    // The page's annotations, the caller's; null when it has none.
+    virtual std::shared_ptr<CMKAnnotationObjects> getAnnotationsByPageNumber(int32_t page) = 0;
+    // Goes to the annotation.
+    virtual void annotationViewController(AnnotationViewController&,
+                                          const std::shared_ptr<CMKAnnotationObject>& annotationObject) = 0;
+    virtual void deleteAnnotation(const std::shared_ptr<CMKAnnotationObject>& object) = 0;
+    // Closes the screen.
+    virtual void popAnnotationViewController(AnnotationViewController&) = 0;
+};
