@@ -29,4 +29,10 @@ constexpr uint64_t kMaxJpxLayoutEntries = uint64_t(1) << 24;
 // Working memory a JPEG or JBIG2 library decoder may take.
 constexpr size_t kMaxLibraryMemory = size_t(1) << 30;
 
+// Working memory of the JBIG2 decoder: its page is one bit per pixel, so
+// this holds a 2-gigapixel page with its dictionaries, far beyond a scan of
+// any paper size, while a page header of a few bytes can no longer make it
+// clear most of a gigabyte.
+constexpr size_t kMaxJbig2Memory = size_t(256) << 20;
+
 } // namespace CodecLimits

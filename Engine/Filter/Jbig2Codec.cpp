@@ -25,7 +25,7 @@ struct BoundedAllocator {
     static void* Alloc(Jbig2Allocator* a, size_t size)
     {
         BoundedAllocator* self = Of(a);
-        if (size > CodecLimits::kMaxLibraryMemory - self->used)
+        if (size > CodecLimits::kMaxJbig2Memory - self->used)
             return nullptr;
         auto* block = static_cast<size_t*>(std::malloc(size + sizeof(max_align_t)));
         if (!block)

@@ -94,6 +94,12 @@ TEST(Jbig2CodecTest, HostileStreamsGiveNoPage)
         EXPECT_TRUE(r.endedWithZero);
         EXPECT_LE(r.bytes.size(), size_t(64) << 20);
     }
+    // A page 64 pixels wide and 100 million rows high: 805 MB to clear for
+    // a header of 19 bytes. Refused, not cleared.
+    auto tall = CodecIo::Decode(15, Jbig2Builder::Segment(0, 48, Jbig2Builder::PageInformation(64, 0x06000010)),
+                                nullptr, 4096, 0xFFFFFFFFu, 2000);
+    EXPECT_TRUE(tall.endedWithZero);
+    EXPECT_TRUE(tall.bytes.empty());
     int negative = -4;
     EXPECT_EQ(CodecIo::Decode(15, good, &negative).setParameters, -1);
 }
