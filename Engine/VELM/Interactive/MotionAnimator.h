@@ -27,6 +27,10 @@ public:
     bool Apply(uint32_t atStep, const CDuration* time) override;
     void Restore() override;
 
+    // The index of the first entry whose running length reaches distance
+    // (the table's size when none does), as a binary search finds it.
+    size_t EntryAt(double distance);
+
     double GetTotalLength() const { return m_total; }
     const std::vector<XEKMotionEntry>& GetTable() const { return m_table; }
 
@@ -39,4 +43,7 @@ private:
     double m_sin = 0;
     std::vector<XEKMotionEntry> m_table;
     double m_total = 0;
+    // Where the last search ended: frames mostly come in order, so the next
+    // entry is mostly there or a few after it.
+    size_t m_hint = 0;
 };
