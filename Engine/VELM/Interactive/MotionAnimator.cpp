@@ -45,7 +45,12 @@ bool CXEKMotionAnimator::BuildLengthTable(const std::vector<CDoubleVector>& poin
             for (size_t i = first; i < last; ++i) {
                 const double segment = i == first ? 0.0 : DistancePointToPoint(points[i - 1], points[i]);
                 running += segment;
-                built.push_back({points[i], segment, running});
+                XEKMotionEntry entry{points[i], segment, running};
+                if (std::fabs(segment) >= kZeroLength) {
+                    entry.cosine = (points[i].x - points[i - 1].x) / segment;
+                    entry.sine = (points[i].y - points[i - 1].y) / segment;
+                }
+                built.push_back(entry);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -128,8 +133,8 @@ bool CXEKMotionAnimator::Apply(uint32_t atStep, const CDuration* time)
     double cosine = m_cos, sine = m_sin;
     if (m_rotateType != CXEKMotionAnimation::kRotateFixed) {
         const double sign = m_rotateType == CXEKMotionAnimation::kRotateAutoReverse ? -1.0 : 1.0;
-        cosine = sign * (e.point.x - p.point.x) / e.segment;
-        sine = sign * (e.point.y - p.point.y) / e.segment;
+        cosine = sign * e.cosine;
+        sine = sign * e.sine;
     }
     const CFloatMatrix move{static_cast<float>(cosine), static_cast<float>(sine), static_cast<float>(-sine),
                             static_cast<float>(cosine), static_cast<float>(px), static_cast<float>(py)};

@@ -14,6 +14,10 @@ struct XEKMotionEntry {
     CDoubleVector point;
     double segment = 0;
     double running = 0;
+    // The segment's direction, its x and y over its length, worked out with
+    // the table (0 for a segment too short to move along).
+    double cosine = 0;
+    double sine = 0;
 };
 
 class CXEKMotionAnimator final : public CXEKAnimator {
