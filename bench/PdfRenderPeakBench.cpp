@@ -1,17 +1,15 @@
 // PdfRenderPeak: peak memory, not time. Pages 1-50 of the corpus's
 // fullrefman.pdf drawn at 150 dpi in grey into PGM files as a whole process,
 // `orvia render` against `mutool draw -c gray`; each side's figure is the
-// child's peak resident size (ru_maxrss from wait4), reported as manual time
+// child's peak resident size (ru_maxrss from wait4 in the small peak probe,
+// bench/probe/PeakProbe.cpp, that starts it), reported as manual time
 // of one millisecond per MiB, so that the ratio (reference over ours) is above
 // 1 while ours holds less. Skipped without the corpus or mutool.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,28 +43,24 @@ private:
     std::string m_path;
 };
 
-// Runs args (args[0] searched on PATH) with its output thrown away; the
-// child's peak resident size in KiB, -1 when it could not run or failed.
-long RunForPeak(const std::vector<std::string>& args)
+// Runs args (args[0] searched on PATH) with its output thrown away, through
+// the peak probe beside the benchmark; the program's peak resident size in
+// KiB, -1 when it could not run or failed. The figure cannot come from
+// wait4 on a child of this process: a child starts from this process's
+// address space, and the kernel keeps that space's high-water mark across
+// exec, so every program would report this process's size instead of its own.
+long RunForPeak(const std::vector<std::string>& args, const std::string& folder)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1 /* O_WRONLY */, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1 /* O_WRONLY */, 0);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const std::string result = folder + "/peak.txt";
+    std::vector<std::string> probe = {BesideBenchmark("orvia_peak_probe"), result};
+    probe.insert(probe.end(), args.begin(), args.end());
+    if (RunProcess(probe) != 0)
         return -1;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::ifstream in(result);
+    long peak = -1;
+    if (!(in >> peak))
         return -1;
-    return usage.ru_maxrss;
+    return peak;
 }
 
 void Peak(benchmark::State& state, bool ours)
@@ -89,7 +83,7 @@ void Peak(benchmark::State& state, bool ours)
         command = {"mutool", "draw", "-q", "-r", "150", "-c", "gray", "-o", folder.Path() + "/m%d.pgm", path, "1-50"};
     long peak = 0;
     for (auto _ : state) {
-        peak = RunForPeak(command);
+        peak = RunForPeak(command, folder.Path());
         if (peak <= 0) {
             state.SkipWithError(ours ? "orvia render failed" : "mutool failed or is missing");
             return;

@@ -72,7 +72,8 @@ struct VelmBookContent {
 };
 
 // The ID the builder gives the n-th page (from 0) of a book of the
-// caller's pages.
+// caller's pages: VelmBookPageID(content, 0) + n. It reads every part of
+// the content, so a caller naming many pages takes the first ID once.
 int VelmBookPageID(const VelmBookContent& content, int n);
 
 struct VelmBookDoc {

@@ -279,8 +279,9 @@ VelmBookDoc StoryDoc(int pages, int firstText, const std::string& prefix, bool p
     story.prefix = prefix;
     // Saved down to 1.1 as well, which knows no reference lists.
     story.referenceLists = false;
+    const int firstPage = VelmBookPageID(doc.content, 0);
     for (int p = 0; p < pages; ++p)
-        story.pageIDs.push_back(VelmBookPageID(doc.content, p));
+        story.pageIDs.push_back(firstPage + p);
     doc.content.structureRoot = VelmStructureRootXml(story);
     const std::string styles = VelmStyleTableXml(2, 40);
     doc.content.files = {{L"StyleTable.xml", std::vector<uint8_t>(styles.begin(), styles.end())}};

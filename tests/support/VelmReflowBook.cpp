@@ -68,10 +68,13 @@ VelmBookContent VelmReflowBookContent(const VelmReflowBookSpec& spec)
     }
     std::string story = "<?xml version='1.0' encoding='UTF-8'?><StructureRoot>";
     size_t n = 0;
+    // The page IDs follow the highest ID of the parts, found once: a search
+    // of every part per paragraph made a large book take minutes.
+    const int firstPage = VelmBookPageID(content, 0);
     for (size_t c = 0; c < spec.chapters.size(); ++c) {
         story += "<Story Name='chapter" + std::to_string(c + 1) + "'><Section Name='part" + std::to_string(c + 1) + "'>";
         for (size_t k = 0; k < spec.chapters[c].size(); ++k, ++n) {
-            const int page = VelmBookPageID(content, static_cast<int>(n / perPage));
+            const int page = firstPage + static_cast<int>(n / perPage);
             story += "<Paragraph Name='p" + std::to_string(n) + "'><Fragment PageID='" + std::to_string(page) +
                      "'><Piece><ReferenceBlockList>[" + std::to_string(101 + 3 * n) +
                      "]</ReferenceBlockList></Piece></Fragment></Paragraph>";

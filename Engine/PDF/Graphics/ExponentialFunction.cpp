@@ -67,7 +67,10 @@ void CDPKExponentialFunction::Evaluate(const double* in, double* out) const
         x = m_domain[0][0];
     else if (x > m_domain[0][1])
         x = m_domain[0][1];
-    const double power = std::pow(x, m_exponent);
+    // x to the first power is x itself, which is what pow returns for it
+    // (an error below an ulp leaves an exact result exact): stitched
+    // gradients are made of such functions, and pow was most of their time.
+    const double power = m_exponent == 1 ? x : std::pow(x, m_exponent);
     for (int j = 0; j < m_outputCount; ++j)
         out[j] = m_c0[j] + power * (m_c1[j] - m_c0[j]);
     ClampToRange(out, m_outputCount);

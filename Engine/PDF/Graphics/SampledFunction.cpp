@@ -156,6 +156,33 @@ CDPKFunction* CDPKSampledFunction::Clone() const
     return copy;
 }
 
+// One input, the common case of shadings: the general interpolation below
+// with its loops over corners and dimensions taken out, the same arithmetic.
+void CDPKSampledFunction::EvaluateLine(int64_t base, int64_t step, double fraction, double* out) const
+{
+    for (int j = 0; j < m_outputCount; ++j) {
+        const double v = (1 - fraction) * Sample(base + j) + fraction * Sample(base + step + j);
+        out[j] = v * (m_decode[j][1] - m_decode[j][0]) + m_decode[j][0];
+    }
+    ClampToRange(out, m_outputCount);
+}
+
+// Two inputs (function-based shadings): the same, along the first input
+// on both rows, then between the rows.
+void CDPKSampledFunction::EvaluateSquare(int64_t base, const int64_t* step, const double* fraction,
+                                         double* out) const
+{
+    const int64_t right = step[0], below = step[1];
+    for (int j = 0; j < m_outputCount; ++j) {
+        const int64_t at = base + j;
+        const double top = (1 - fraction[0]) * Sample(at) + fraction[0] * Sample(at + right);
+        const double bottom = (1 - fraction[0]) * Sample(at + below) + fraction[0] * Sample(at + below + right);
+        const double v = (1 - fraction[1]) * top + fraction[1] * bottom;
+        out[j] = v * (m_decode[j][1] - m_decode[j][0]) + m_decode[j][0];
+    }
+    ClampToRange(out, m_outputCount);
+}
+
 void CDPKSampledFunction::Evaluate(const double* in, double* out) const
 {
     constexpr int kMaxCorners = 1 << kMaxValues;
@@ -171,10 +198,23 @@ void CDPKSampledFunction::Evaluate(const double* in, double* out) const
             e = 0;
         else if (e > m_size[i] - 1)
             e = m_size[i] - 1;
-        const double lo = std::floor(e);
+        // e lies in [0, Size - 1]: its whole part is its conversion to an
+        // integer, and it has an upper point when it is not whole (floor
+        // and ceil without their library calls, which were a tenth of an
+        // evaluation).
+        const int64_t whole = int64_t(e);
+        const double lo = double(whole);
         fraction[i] = e - lo;
-        base += int64_t(lo) * m_stride[i];
-        step[i] = int64_t(std::ceil(e) - lo) * m_stride[i];
+        base += whole * m_stride[i];
+        step[i] = e > lo ? m_stride[i] : 0;
+    }
+    if (m_inputCount == 1) {
+        EvaluateLine(base, step[0], fraction[0], out);
+        return;
+    }
+    if (m_inputCount == 2) {
+        EvaluateSquare(base, step, fraction, out);
+        return;
     }
     // Corner c takes the upper point in every dimension whose bit is set.
     corner[0] = base;

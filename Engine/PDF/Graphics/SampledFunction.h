@@ -27,6 +27,11 @@ public:
 private:
     bool ReadSamples(const CDPKValue& value, int bits, int64_t wanted);
     double Sample(int64_t index) const { return index < m_sampleCount ? m_samples[index] : 0.0; }
+    // Evaluate for one input from its lower table point and the distance to
+    // its upper one.
+    void EvaluateLine(int64_t base, int64_t step, double fraction, double* out) const;
+    // The same for two inputs, steps and fractions one per input.
+    void EvaluateSquare(int64_t base, const int64_t* step, const double* fraction, double* out) const;
 
     int32_t m_size[kMaxValues] = {};
     double m_encode[kMaxValues][2] = {};

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -133,10 +135,73 @@ bool DeviceBoxOf(const CDrawCanvas& canvas, const Box& local, RegionBox* out)
     return true;
 }
 
+// Where a band search starts: the parameters of a ramp's bands cut into even
+// cells, four a band, each with the first band whose end reaches the cell's
+// start. On a radial gradient neighbouring pixels lie several narrow bands
+// apart, and a search over all bands for most pixels was a fifth of the
+// work; from the cell's band the pixel's is mostly a step or two away.
+class BandIndex {
+public:
+    explicit BandIndex(const ShadingRamp& ramp)
+    {
+        if (ramp.table != nullptr || ramp.bands == nullptr)
+            return;
+        const ShadingBands& bands = *ramp.bands;
+        const int count = static_cast<int>(bands.ends.size());
+        if (count < kSmallest)
+            return;
+        const double span = bands.ends.back() - bands.start;
+        if (!(span > 0) || !std::isfinite(span))
+            return;
+        const int cells = kCellsPerBand * count;
+        try {
+            m_first.resize(static_cast<size_t>(cells));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        m_start = bands.start;
+        m_scale = cells / span;
+        int k = 0;
+        for (int c = 0; c < cells; ++c) {
+            const double cellStart = m_start + c / m_scale;
+            while (k < count - 1 && bands.ends[static_cast<size_t>(k)] < cellStart)
+                ++k;
+            m_first[static_cast<size_t>(c)] = k;
+        }
+    }
+
+    // The first band whose end reaches s (s within the bands), as a binary
+    // search over them finds it.
+    int Find(const double* ends, int count, double s) const
+    {
+        if (m_first.empty())
+            return static_cast<int>(std::lower_bound(ends, ends + count, s) - ends);
+        const double cell = (s - m_start) * m_scale;
+        const size_t last = m_first.size() - 1;
+        int k = m_first[cell >= double(last) ? last : cell > 0 ? static_cast<size_t>(cell) : 0];
+        // A cell start rounded past s starts beyond the answer: search all.
+        if (k > 0 && !(ends[k - 1] < s))
+            return static_cast<int>(std::lower_bound(ends, ends + count, s) - ends);
+        for (int step = 0; step < kWalk; ++step, ++k)
+            if (!(ends[k] < s))
+                return k;
+        return static_cast<int>(std::lower_bound(ends + k, ends + count, s) - ends);
+    }
+
+private:
+    static constexpr int kSmallest = 8;
+    static constexpr int kCellsPerBand = 4;
+    static constexpr int kWalk = 4;
+    std::vector<int> m_first;
+    double m_start = 0;
+    double m_scale = 0;
+};
+
 // The colour of a ramp at s; 0 (transparent) outside its bands. hint is the
 // band the previous pixel fell in: neighbouring pixels mostly share one or
 // lie in the next, and the search starts there.
-[[gnu::always_inline]] inline uint32_t RampColor(const ShadingRamp& ramp, double s, int& hint)
+[[gnu::always_inline]] inline uint32_t RampColor(const ShadingRamp& ramp, const BandIndex& index, double s,
+                                                 int& hint)
 {
     if (ramp.table != nullptr)
         return ramp.table[static_cast<size_t>(std::lround(std::clamp(s, 0.0, 1.0) * (ramp.tableSize - 1)))];
@@ -153,7 +218,7 @@ bool DeviceBoxOf(const CDrawCanvas& canvas, const Box& local, RegionBox* out)
         return bands.colors[++hint];
     if (holds(hint - 1))
         return bands.colors[--hint];
-    hint = static_cast<int>(std::lower_bound(ends, ends + count, s) - ends);
+    hint = index.Find(ends, count, s);
     return bands.colors[hint];
 }
 
@@ -217,11 +282,12 @@ void PaintAxialPixels(const ShadingPixels& pixels, double s0, double sx, double 
 {
     if (!RampUsable(ramp))
         return;
+    const BandIndex index(ramp);
     int hint = -1;
     for (int y = pixels.top; y < pixels.top + pixels.height; ++y) {
         uint32_t* row = pixels.Row(y);
         for (int x = pixels.left; x < pixels.left + pixels.width; ++x) {
-            row[x - pixels.left] = RampColor(ramp, s0 + sx * (x + 0.5) + sy * (y + 0.5), hint);
+            row[x - pixels.left] = RampColor(ramp, index, s0 + sx * (x + 0.5) + sy * (y + 0.5), hint);
         }
     }
 }
@@ -232,6 +298,7 @@ void PaintRadialPixels(const ShadingPixels& pixels, const RadialCone& cone, cons
     if (!RampUsable(ramp))
         return;
     const double cuy = ConeUy(cone), A = ConeA(cone, cuy);
+    const BandIndex index(ramp);
     int hint = -1;
     for (int y = pixels.top; y < pixels.top + pixels.height; ++y) {
         uint32_t* row = pixels.Row(y);
@@ -245,7 +312,7 @@ void PaintRadialPixels(const ShadingPixels& pixels, const RadialCone& cone, cons
                 continue;
             double s;
             if (ConeParameter(cone, A, cuy, px, py, &s))
-                pixel = RampColor(ramp, s, hint);
+                pixel = RampColor(ramp, index, s, hint);
         }
     }
 }

@@ -79,6 +79,50 @@ uint32_t SampleAt(const PixelSampleMask& mask, uint64_t index)
     return v;
 }
 
+// p with each of its four bytes scaled by sample / 255, truncated: both
+// byte pairs at once in 16-bit lanes, where a product is at most 255 * 255
+// and (x + 1 + (x >> 8)) >> 8 is x / 255 for every such x.
+uint32_t ScaleBytes(uint32_t p, uint32_t sample)
+{
+    auto lanes = [sample](uint32_t pair) {
+        const uint32_t x = pair * sample;
+        return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    return lanes(p & 0x00FF00FFu) | (lanes((p >> 8) & 0x00FF00FFu) << 8);
+}
+
+// A plain mask of 8-bit samples without a function, the common case of
+// composite units: the same result as the general loop below (every byte
+// times sample / 255, truncated; the pixels from the first sample the data
+// lacks onwards left as they are), with the mask column of each bitmap
+// column found once rather than per pixel.
+void ApplyByteMask(CRasterBitmap& raster, const PixelSampleMask& mask)
+{
+    const int W = raster.Width(), H = raster.Height();
+    const uint64_t samples = static_cast<uint64_t>(mask.length);
+    std::vector<uint64_t> columns(static_cast<size_t>(W));
+    for (int u = 0; u < W; ++u)
+        columns[static_cast<size_t>(u)] = static_cast<uint64_t>(u) * mask.width / W;
+    for (int m = 0; m < H; ++m) {
+        uint32_t* row = raster.Row32(m);
+        const uint64_t rowBase = static_cast<uint64_t>(mask.width) * (static_cast<uint64_t>(m) * mask.height / H);
+        // Columns only grow: the row is whole when its last sample is there.
+        int end = W;
+        if (rowBase + columns[static_cast<size_t>(W) - 1] >= samples)
+            end = static_cast<int>(std::partition_point(columns.begin(), columns.end(),
+                                                        [&](uint64_t c) { return rowBase + c < samples; }) -
+                                   columns.begin());
+        const uint8_t* base = mask.data + rowBase;
+        for (int u = 0; u < end; ++u) {
+            const uint32_t sample = base[columns[static_cast<size_t>(u)]];
+            if (sample != 255)
+                row[u] = sample == 0 ? 0 : ScaleBytes(row[u], sample);
+        }
+        if (end < W)
+            return;
+    }
+}
+
 void ApplySampleMask(CRasterBitmap& raster, const PixelFunctionDesc& desc)
 {
     const PixelSampleMask* mask = desc.mask;
@@ -87,6 +131,10 @@ void ApplySampleMask(CRasterBitmap& raster, const PixelFunctionDesc& desc)
     int bits = mask->bitsPerSample;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 32)
         return;
+    if (bits == 8 && !(desc.function && desc.context)) {
+        ApplyByteMask(raster, *mask);
+        return;
+    }
     uint64_t samples = static_cast<uint64_t>(mask->length) * 8 / bits;
     double maximum = bits == 32 ? 4294967295.0 : static_cast<double>((uint64_t(1) << bits) - 1);
     int W = raster.Width(), H = raster.Height();

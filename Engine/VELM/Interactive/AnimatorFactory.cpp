@@ -5,6 +5,7 @@
 // modified: an animated value lives in its holder only between Apply and
 // Restore, and a book never saves it.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -476,8 +477,11 @@ bool CXEKAnimator::GetProgress(uint32_t atStep, const CDuration* time, double* f
     if (!(x >= 0))
         return false;
     if (!accumulate && x > 0) {
-        // The last moment of an iteration shows its final value.
-        x -= std::floor(x);
+        // The last moment of an iteration shows its final value. The whole
+        // part of a positive x below 2^52 is its conversion to an integer
+        // (what floor gives, without the library call every animation frame
+        // paid for); from 2^52 on x is whole.
+        x -= x < 0x1p52 ? static_cast<double>(static_cast<int64_t>(x)) : x;
         if (x == 0)
             x = 1;
     }

@@ -23,6 +23,8 @@ constexpr double kZeroLength = 0.0001;
 // Curves become pieces no longer than one document unit: a tenth of a
 // millimetre on the default unit, finer than a step of any animation.
 constexpr double kFlattenStep = 1.0;
+// Entries looked at from the last frame's before a search.
+constexpr size_t kHintWalk = 4;
 
 } // namespace
 
@@ -43,7 +45,12 @@ bool CXEKMotionAnimator::BuildLengthTable(const std::vector<CDoubleVector>& poin
             for (size_t i = first; i < last; ++i) {
                 const double segment = i == first ? 0.0 : DistancePointToPoint(points[i - 1], points[i]);
                 running += segment;
-                built.push_back({points[i], segment, running});
+                XEKMotionEntry entry{points[i], segment, running};
+                if (std::fabs(segment) >= kZeroLength) {
+                    entry.cosine = (points[i].x - points[i - 1].x) / segment;
+                    entry.sine = (points[i].y - points[i - 1].y) / segment;
+                }
+                built.push_back(entry);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -51,7 +58,24 @@ bool CXEKMotionAnimator::BuildLengthTable(const std::vector<CDoubleVector>& poin
     }
     m_table.swap(built);
     m_total = m_table.empty() ? 0.0 : m_table.back().running;
+    m_hint = 0;
     return !m_table.empty();
+}
+
+size_t CXEKMotionAnimator::EntryAt(double distance)
+{
+    // From an entry before which every running length falls short of the
+    // distance, the first entry that reaches it is the one the search finds.
+    const size_t n = m_table.size();
+    size_t i = m_hint;
+    if (i < n && (i == 0 || m_table[i - 1].running < distance)) {
+        for (size_t end = std::min(n, i + kHintWalk); i < end; ++i)
+            if (!(m_table[i].running < distance))
+                return m_hint = i;
+    }
+    const auto found = std::lower_bound(m_table.begin(), m_table.end(), distance,
+                                        [](const XEKMotionEntry& entry, double d) { return entry.running < d; });
+    return m_hint = static_cast<size_t>(found - m_table.begin());
 }
 
 bool CXEKMotionAnimator::Init(CXEKPageObject* object, CXEKAnimation* animation, const CDuration& base)
@@ -93,11 +117,10 @@ bool CXEKMotionAnimator::Apply(uint32_t atStep, const CDuration* time)
     if (m_target == nullptr || m_table.size() < 2 || !GetProgress(atStep, time, &x))
         return false;
     const double distance = m_total * x;
-    const auto found = std::lower_bound(m_table.begin(), m_table.end(), distance,
-                                        [](const XEKMotionEntry& entry, double d) { return entry.running < d; });
-    if (found == m_table.end())
+    const size_t found = EntryAt(distance);
+    if (found == m_table.size())
         return false;
-    const size_t index = std::max<size_t>(static_cast<size_t>(found - m_table.begin()), 1);
+    const size_t index = std::max<size_t>(found, 1);
     const XEKMotionEntry& e = m_table[index];
     const XEKMotionEntry& p = m_table[index - 1];
     if (std::fabs(e.segment) < kZeroLength)
@@ -110,8 +133,8 @@ bool CXEKMotionAnimator::Apply(uint32_t atStep, const CDuration* time)
     double cosine = m_cos, sine = m_sin;
     if (m_rotateType != CXEKMotionAnimation::kRotateFixed) {
         const double sign = m_rotateType == CXEKMotionAnimation::kRotateAutoReverse ? -1.0 : 1.0;
-        cosine = sign * (e.point.x - p.point.x) / e.segment;
-        sine = sign * (e.point.y - p.point.y) / e.segment;
+        cosine = sign * e.cosine;
+        sine = sign * e.sine;
     }
     const CFloatMatrix move{static_cast<float>(cosine), static_cast<float>(sine), static_cast<float>(-sine),
                             static_cast<float>(cosine), static_cast<float>(px), static_cast<float>(py)};

@@ -14,6 +14,10 @@ struct XEKMotionEntry {
     CDoubleVector point;
     double segment = 0;
     double running = 0;
+    // The segment's direction, its x and y over its length, worked out with
+    // the table (0 for a segment too short to move along).
+    double cosine = 0;
+    double sine = 0;
 };
 
 class CXEKMotionAnimator final : public CXEKAnimator {
@@ -27,6 +31,10 @@ public:
     bool Apply(uint32_t atStep, const CDuration* time) override;
     void Restore() override;
 
+    // The index of the first entry whose running length reaches distance
+    // (the table's size when none does), as a binary search finds it.
+    size_t EntryAt(double distance);
+
     double GetTotalLength() const { return m_total; }
     const std::vector<XEKMotionEntry>& GetTable() const { return m_table; }
 
@@ -39,4 +47,7 @@ private:
     double m_sin = 0;
     std::vector<XEKMotionEntry> m_table;
     double m_total = 0;
+    // Where the last search ended: frames mostly come in order, so the next
+    // entry is mostly there or a few after it.
+    size_t m_hint = 0;
 };

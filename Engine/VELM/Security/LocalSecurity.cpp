@@ -90,13 +90,19 @@ int WriteLocalSecurityText(CXMLWriter& writer, const wchar_t* name, const CWideS
 
 int Size(const std::vector<unsigned char>& bytes) { return static_cast<int>(bytes.size()); }
 
-// The narrow form of a Base64 entry (its characters are ASCII).
+// The narrow form of a Base64 entry (its characters are ASCII). Written
+// into the sized string in one plain loop: a check narrows three entries of
+// some hundred characters, and an append per character was a tenth of it.
 std::string Narrow(const CWideString& text)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(text.GetLength()));
-    for (int i = 0; i < text.GetLength(); ++i)
-        out.push_back(static_cast<char>(text.GetString()[i]));
+    const int length = text.GetLength();
+    if (length <= 0)
+        return {};
+    std::string out(static_cast<size_t>(length), '\0');
+    const wchar_t* source = text.GetString();
+    char* target = out.data();
+    for (int i = 0; i < length; ++i)
+        target[i] = static_cast<char>(source[i]);
     return out;
 }
 

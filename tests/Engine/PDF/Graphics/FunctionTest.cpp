@@ -390,6 +390,73 @@ TEST(FunctionTest, SampledGridOfTwoInputsAndThreeOutputs)
     EXPECT_NEAR(out[0], v, 1.0 / 255);
 }
 
+// One and two inputs are evaluated apart from more; a further input of
+// Size 1 adds nothing to the value (its fraction is 0), so each must give
+// exactly what the same table with one more input gives, on grid points,
+// between them, at and beyond the Domain's ends and for NaN, with missing
+// samples, reversed Encode and a Decode.
+TEST(FunctionTest, SampledFewInputsMatchTheGeneralGrid)
+{
+    PdfStreamAccessScope access;
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 5 * 4 * 2; ++i)
+        data.push_back(uint8_t((i * 97 + 13) % 256));
+    const double nan = std::nan("");
+    const struct {
+        const char* what;
+        std::vector<double> sizes;
+        size_t bytes;               // of data
+        std::vector<double> encode; // empty: the default
+        std::vector<double> decode; // empty: the Range
+    } cases[] = {
+        {"one input", {5}, data.size(), {}, {}},
+        {"one input, short data, Decode", {5}, 7, {}, {1, 0, 0.25, 0.75}},
+        {"two inputs", {5, 4}, data.size(), {}, {}},
+        {"two inputs, reversed Encode, short data", {5, 4}, 29, {4, 0, 0, 3}, {}},
+    };
+    const double points[][2] = {{0, 0},   {1, 1},   {0.25, 0.5}, {0.3, 0.7}, {0.999, 0.001},
+                                {-2, 0.4}, {3, -1}, {nan, 0.5},  {0.5, nan}, {0.75, 1}};
+    for (const auto& c : cases) {
+        // The same table with one more input of Size 1 (Domain [0 1],
+        // Encode [0 0]).
+        auto make = [&](bool extraInput) {
+            std::vector<double> sizes = c.sizes, encode = c.encode;
+            if (extraInput) {
+                sizes.push_back(1);
+                if (!encode.empty())
+                    encode.insert(encode.end(), {0, 0});
+            }
+            std::vector<double> domain;
+            for (size_t i = 0; i < sizes.size(); ++i)
+                domain.insert(domain.end(), {0, 1});
+            CDPKValue dict = PdfDictOf({{N::FunctionType, PdfInteger(0)},
+                                        {N::Domain, PdfNumbers(domain)},
+                                        {N::Range, PdfNumbers({0, 1, 0, 1})},
+                                        {N::Size, PdfNumbers(sizes)},
+                                        {N::BitsPerSample, PdfInteger(8)}});
+            if (!encode.empty())
+                dict.GetDict()->Set(N::Encode, PdfNumbers(encode));
+            if (!c.decode.empty())
+                dict.GetDict()->Set(N::Decode, PdfNumbers(c.decode));
+            return Make(PdfStreamOf(dict, std::vector<uint8_t>(data.begin(), data.begin() + long(c.bytes))));
+        };
+        auto few = make(false);
+        auto general = make(true);
+        ASSERT_NE(few, nullptr) << c.what;
+        ASSERT_NE(general, nullptr) << c.what;
+        ASSERT_EQ(general->GetInputCount(), few->GetInputCount() + 1) << c.what;
+        ASSERT_EQ(few->GetOutputCount(), 2) << c.what;
+        for (const auto& p : points) {
+            const double in[8] = {p[0], p[1], 0.6, 0, 0, 0, 0, 0};
+            double a[8] = {}, b[8] = {};
+            few->Evaluate(in, a);
+            general->Evaluate(in, b);
+            for (int j = 0; j < 2; ++j)
+                EXPECT_EQ(a[j], b[j]) << c.what << " at (" << p[0] << ", " << p[1] << ") output " << j;
+        }
+    }
+}
+
 TEST(FunctionTest, SampledRefusals)
 {
     PdfStreamAccessScope access;

@@ -408,6 +408,65 @@ TEST(ShadingPixelsTest, AxialAndRadialPaintPixelCentresThroughTheRamp)
     EXPECT_EQ(bounded.At(11, 10), 0u); // local x 5.75: outside the bound
 }
 
+// Many bands, narrower than a pixel's step or crowded into a corner of the
+// parameter range, with pixels whose parameters jump, run backwards and
+// land on band ends: every pixel takes the colour of the band Find names.
+TEST(ShadingPixelsTest, ManyBandsPaintTheBandHoldingEachPixel)
+{
+    const auto even = [](int count, double start, double end) {
+        ShadingBands bands;
+        bands.start = start;
+        for (int k = 1; k <= count; ++k) {
+            bands.ends.push_back(k == count ? end : start + k / double(count) * (end - start));
+            bands.colors.push_back(0xFF000000u | static_cast<uint32_t>(k));
+        }
+        return bands;
+    };
+    ShadingBands crowded;
+    crowded.start = 0;
+    for (int k = 1; k <= 40; ++k) {
+        // 36 bands below 0.01, then four wide ones.
+        crowded.ends.push_back(k <= 36 ? k * 0.01 / 36 : 0.01 + (k - 36) * 0.2475);
+        crowded.colors.push_back(0xFF000000u | static_cast<uint32_t>(k));
+    }
+    const struct {
+        const char* what;
+        ShadingBands bands;
+    } ramps[] = {{"256 even bands", even(256, 0, 1)},
+                 {"9 even bands", even(9, 0.25, 0.75)},
+                 {"crowded bands", crowded}};
+    const auto expected = [](const ShadingBands& bands, double s) {
+        const int k = bands.Find(s);
+        return k < 0 ? 0u : bands.colors[static_cast<size_t>(k)];
+    };
+    for (const auto& r : ramps) {
+        ShadingRamp ramp;
+        ramp.bands = &r.bands;
+        // Axial: s = 0.013 x - 0.2 y over a block of 90 x 8, so rows run
+        // from below the bands to past them; steps of 1/90 land on ends.
+        for (const double sx : {0.013, -0.007, 1 / 90.0}) {
+            PixelBlock axial(0, 0, 90, 8);
+            PaintAxialPixels(axial.pixels, 0.02, sx, -0.02, ramp);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 90; ++x) {
+                    const double s = 0.02 + sx * (x + 0.5) + -0.02 * (y + 0.5);
+                    ASSERT_EQ(axial.At(x, y), expected(r.bands, s)) << r.what << " axial " << sx << " at " << x;
+                }
+        }
+        // Radial: circles of radius 0 to 30 about (32, 32), so a row's
+        // parameter falls and rises again.
+        const RadialCone cone{32, 32, 0, 0, 0, 30, 0, 1};
+        PixelBlock radial(0, 0, 64, 64);
+        PaintRadialPixels(radial.pixels, cone, nullptr, nullptr, ramp);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                double s = 0;
+                const uint32_t want = cone.ParameterAt(x + 0.5, y + 0.5, &s) ? expected(r.bands, s) : 0u;
+                ASSERT_EQ(radial.At(x, y), want) << r.what << " radial at " << x << ", " << y;
+            }
+    }
+}
+
 TEST(ShadingPixelsTest, GouraudTriangleUnderBothCoverageRules)
 {
     const auto vertex = [](double x, double y, uint32_t argb) {

@@ -207,6 +207,65 @@ TEST(DrawBitmapTest, SampleMaskScalesPixels)
     }
 }
 
+// An 8-bit mask gives the pixels the same mask in 16 bits (every sample
+// times 257) gives, and in 4 bits where its samples are multiples of 17:
+// the same fraction of every byte, truncated, over bitmaps stretched and
+// shrunk against the mask, and the same pixels left when the data runs out.
+TEST(DrawBitmapTest, ByteMasksMatchOtherDepths)
+{
+    const struct {
+        const char* what;
+        int bitmapWidth, bitmapHeight, maskWidth, maskHeight;
+        int samplesGiven; // of maskWidth * maskHeight
+    } cases[] = {
+        {"same size", 16, 8, 16, 8, 128},      {"stretched", 37, 23, 6, 5, 30},
+        {"shrunk", 7, 5, 64, 33, 64 * 33},     {"one pixel", 1, 1, 3, 3, 9},
+        {"data ends mid-row", 16, 8, 16, 8, 45}, {"data ends mid-row, stretched", 33, 17, 5, 4, 13},
+    };
+    for (const auto& c : cases) {
+        const int count = c.maskWidth * c.maskHeight;
+        std::vector<uint8_t> bytes, words, nibbles((static_cast<size_t>(c.samplesGiven) + 1) / 2);
+        for (int i = 0; i < c.samplesGiven; ++i) {
+            // Every level of 4 bits, 0 and 255 among them, in a shuffled order.
+            const uint8_t sample = static_cast<uint8_t>(((i * 7 + i / 5) % 16) * 17);
+            bytes.push_back(sample);
+            words.push_back(sample); // 257 * sample, either byte order
+            words.push_back(sample);
+            nibbles[static_cast<size_t>(i) / 2] |= static_cast<uint8_t>((sample / 17) << (i % 2 ? 0 : 4));
+        }
+        const struct {
+            int bits;
+            const std::vector<uint8_t>* data;
+        } masks[] = {{8, &bytes}, {16, &words}, {4, &nibbles}};
+        std::vector<std::vector<uint32_t>> results;
+        for (const auto& m : masks) {
+            CDrawBitmap bitmap(c.bitmapWidth, c.bitmapHeight);
+            for (int y = 0; y < c.bitmapHeight; ++y)
+                for (int x = 0; x < c.bitmapWidth; ++x) {
+                    // Premultiplied pixels of every kind: opaque, clear, partly covered.
+                    const uint32_t a = static_cast<uint32_t>((x * 53 + y * 31) % 256);
+                    const uint32_t p = (a << 24) | ((a * 3 / 4) << 16) | ((a * x % (a + 1)) << 8) | (a / 3);
+                    bitmap.SetPixel(x, y, reinterpret_cast<const uint8_t*>(&p));
+                }
+            const PixelSampleMask mask{c.maskWidth, c.maskHeight, m.bits, m.data->data(),
+                                       static_cast<int>(m.data->size())};
+            const PixelFunctionDesc desc{1, 0, nullptr, nullptr, nullptr, &mask};
+            bitmap.ApplyPixelFunction(&desc);
+            std::vector<uint32_t> pixels;
+            for (int y = 0; y < c.bitmapHeight; ++y)
+                for (int x = 0; x < c.bitmapWidth; ++x)
+                    pixels.push_back(Pixel(bitmap, x, y));
+            results.push_back(std::move(pixels));
+        }
+        ASSERT_LE(c.samplesGiven, count) << c.what;
+        EXPECT_EQ(results[0], results[1]) << c.what << ": 8 against 16 bits";
+        // Four bits hold half bytes: an odd count leaves one sample more.
+        if (c.samplesGiven % 2 == 0) {
+            EXPECT_EQ(results[0], results[2]) << c.what << ": 8 against 4 bits";
+        }
+    }
+}
+
 TEST(DrawBitmapTest, ColourFunctionsWorkOnPlainColour)
 {
     auto bitmap = Filled<CDrawBitmap>(2, 1, 0x80402010); // plain 0x80804020 premultiplied

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -478,6 +479,38 @@ TEST(MotionAnimatorTest, SubpathsJoinWithoutTravel)
     } refused[] = {{{}, {0}}, {{{0, 0}}, {}}, {{{0, 0}, {1, 1}}, {1}}, {{{0, 0}, {1, 1}}, {0, 5}}};
     for (const auto& r : refused)
         EXPECT_FALSE(CXEKMotionAnimator().BuildLengthTable(r.points, r.starts));
+}
+
+// The entry a frame's distance falls in is the one a binary search finds,
+// whatever order the frames come in: forwards in small and large steps,
+// backwards, repeated, onto the equal running lengths of a subpath join,
+// before the start, past the end and not a number.
+TEST(MotionAnimatorTest, EntriesFoundInAnyFrameOrder)
+{
+    CXEKMotionAnimator animator;
+    ASSERT_TRUE(animator.BuildLengthTable(
+        {{0, 0}, {1, 0}, {2, 0}, {4, 0}, {8, 0}, {0, 5}, {3, 5}, {3, 6}, {3, 7}, {3, 8}, {3, 20}}, {0, 5}));
+    const std::vector<XEKMotionEntry>& table = animator.GetTable();
+    auto searched = [&](double d) {
+        return static_cast<size_t>(
+            std::lower_bound(table.begin(), table.end(), d,
+                             [](const XEKMotionEntry& e, double v) { return e.running < v; }) -
+            table.begin());
+    };
+    const double total = animator.GetTotalLength();
+    const struct {
+        const char* what;
+        std::vector<double> distances;
+    } orders[] = {
+        {"small steps", {0, 0.5, 1, 1.5, 2, 2.5, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 23}},
+        {"large steps", {0, 9, 21, 23}},
+        {"backwards", {23, 22, 11, 8, 7.5, 2, 0.5, 0}},
+        {"repeated and joins", {8, 8, 8, 8.0000001, 7.9999999, 8, 11, 11}},
+        {"outside", {-1, 0, total + 1, 3, std::nan(""), 2, total}},
+    };
+    for (const auto& order : orders)
+        for (double d : order.distances)
+            EXPECT_EQ(animator.EntryAt(d), searched(d)) << order.what << " at " << d;
 }
 
 // Items that give no motion: one vertex, no unit, an indefinite duration;
