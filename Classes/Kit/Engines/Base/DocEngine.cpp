@@ -7,6 +7,7 @@
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -29,6 +30,13 @@ std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
     switch (type) {
     case kMKDocVELM:
         engine = std::make_shared<CMKVELMEngine>();
+        break;
+    case kMKDocTXT:
+        // Its pages carry byte offsets: the views make TXT descriptors.
+        CMKDocPageData::setMakerForDocFormat(kMKDocTXT, [] {
+            return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKTXTDocPageData>());
+        });
+        engine = std::make_shared<CMKTXTEngine>();
         break;
     default:
         // PDF, TXT and EPUB books get their engines with their formats.
