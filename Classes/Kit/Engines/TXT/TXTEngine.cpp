@@ -19,6 +19,15 @@ constexpr int32_t kTxtPhoneLineSize = 100;
 // Bytes the UTF-8 tests look at.
 constexpr size_t kTxtProbeBytes = 100;
 
+// How far an all-ASCII start is read on for the first other byte.
+constexpr int64_t kTxtAsciiLookAhead = int64_t{4} << 20;
+constexpr size_t kTxtAsciiChunk = 64 << 10;
+
+bool TxtIsAllAscii(const std::string& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 bool TxtIsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 // A zero-terminated wide copy of platform text for one engine call.
@@ -170,7 +179,23 @@ int32_t CMKTXTEngine::getTextEncoding()
         const std::string third = ReadAt(&_fileHandle, 2, 1);
         return third.size() == 1 && static_cast<uint8_t>(third[0]) == 0xBF ? kMKTxtUTF8Mark : kMKTxtGB18030;
     }
-    const std::string probe = ReadAt(&_fileHandle, 0, kTxtProbeBytes);
+    std::string probe = ReadAt(&_fileHandle, 0, kTxtProbeBytes);
+    // ASCII is the same text in either coding: a book whose first bytes are
+    // all ASCII (an English title page before Chinese chapters) is judged by
+    // its first bytes that are not, lest its UTF-8 be read as GB 18030.
+    if (TxtIsAllAscii(probe) && probe.size() == kTxtProbeBytes) {
+        for (int64_t at = kTxtProbeBytes; at < kTxtAsciiLookAhead;) {
+            const std::string chunk = ReadAt(&_fileHandle, at, kTxtAsciiChunk);
+            const auto high = std::find_if(chunk.begin(), chunk.end(), [](char c) { return (c & 0x80) != 0; });
+            if (high != chunk.end()) {
+                probe = ReadAt(&_fileHandle, at + (high - chunk.begin()), kTxtProbeBytes);
+                break;
+            }
+            if (chunk.empty())
+                break;
+            at += static_cast<int64_t>(chunk.size());
+        }
+    }
     return getTextEncodingByAsciiChar(reinterpret_cast<const uint8_t*>(probe.data()), probe.size());
 }
 

@@ -118,6 +118,9 @@ TEST_F(TXTEngineTest, DetectsTheCodingAndTextStart)
         {"\xEF\xBB\x41\x42", kMKTxtGB18030, 0},
         {std::string(50, 'a'), kMKTxtGB18030, 0},
         {"short caf\xC3\xA9", kMKTxtUTF8, 0},
+        // All ASCII at first: judged by the first bytes that are not.
+        {std::string(300, 'a') + "\n" + chinese, kMKTxtUTF8, 0},
+        {std::string(300, 'a') + "\n" + pf::Encode(Ideographs(40), pf::kEncodingGB18030).value(), kMKTxtGB18030, 0},
         {chinese, kMKTxtUTF8, 0},
         {pf::Encode(Ideographs(40), pf::kEncodingGB18030).value(), kMKTxtGB18030, 0},
         // Big5: no coding of its own, read as GB 18030.
