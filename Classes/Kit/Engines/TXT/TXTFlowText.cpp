@@ -111,10 +111,10 @@ CTxtContext TxtContextOf(const std::u16string& text, size_t match, size_t length
 void CMKTXTFlow::searchingFor(const pf::CValue& search)
 {
     CMKTXTEngine* engine = Engine();
-    const std::u16string* title = search.Get(u"title").TextValue();
-    if (engine == nullptr || title == nullptr || title->empty())
+    const pf::CValue title = search.Get(u"title");
+    if (engine == nullptr || title.TextValue() == nullptr || title.TextValue()->empty())
         return;
-    const std::u16string& target = *title;
+    const std::u16string target = *title.TextValue();
     const pf::CValue given = search.Get(u"offset");
     const int64_t asked = given.IsNull() ? 0 : given.AsInteger();
     int32_t blockStart = static_cast<int32_t>(std::clamp<int64_t>(asked, 0, INT32_MAX));
@@ -187,7 +187,8 @@ std::shared_ptr<std::vector<pf::CRect>> CMKTXTFlow::getSearchResultRectsFromData
     if (page == nullptr)
         return nullptr;
     auto rects = std::make_shared<std::vector<pf::CRect>>();
-    const std::u16string* target = data.Get(u"text").TextValue();
+    const pf::CValue text = data.Get(u"text");
+    const std::u16string* target = text.TextValue();
     if (target == nullptr || target->empty())
         return rects;
     const CTxtView view;
