@@ -56,4 +56,4 @@ TEST(TXTByteSearchTest, LineBreaks)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

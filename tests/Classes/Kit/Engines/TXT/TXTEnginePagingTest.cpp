@@ -372,4 +372,61 @@ TEST_F(TXTPagingTest, ActionsAndThePageBreakList)
     EXPECT_EQ(relaid->startOffset(), list[2] + 5);
 }
 
-} // namespace ORVIA_UNITY_ID
+
+// What the kit relies on of the renderer's processor: its results and the
+// blank-line modes, also for blank lines that open the text laid out (a
+// page may start inside a run of them).
+TEST_F(TXTPagingTest, ProcessorResultsAndBlankLineModes)
+{
+    auto engine = Open("x");
+    ISimpleBlockProcessor* processor = engine->processor();
+    ASSERT_NE(processor, nullptr);
+    const __MP_BOX box{0, 0, 300, 400};
+    processor->SetLayoutRect(&box);
+    const uint8_t starts = 1;
+    // The baseline of the first line holding a letter.
+    auto letterBaseline = [&](const wchar_t* text, int mode) {
+        processor->SetBlankLineMode(mode);
+        ISimpleBlockLayoutEnumerator* layout = processor->GetLayoutEnumerator();
+        if (layout != nullptr)
+            layout->Clear();
+        EXPECT_EQ(processor->LayoutTextEx(text, &starts, 0), kSimpleLayoutDone) << mode;
+        layout = processor->GetLayoutEnumerator();
+        double baseline = -1;
+        layout->Reset();
+        while (layout->NextChar()) {
+            __MP_CHARINFO record;
+            layout->GetCharInfo(&record);
+            if (record.nChar == L'a') {
+                baseline = record.y;
+                break;
+            }
+        }
+        layout->Clear();
+        return baseline;
+    };
+    const double plain = letterBaseline(L"abc", 0);
+    EXPECT_GT(letterBaseline(L"\n\nabc", 0), plain);
+    EXPECT_DOUBLE_EQ(letterBaseline(L"\n\nabc", 2), plain);
+    EXPECT_DOUBLE_EQ(letterBaseline(L" \t\x3000\n\r\nabc", 2), plain);
+    EXPECT_DOUBLE_EQ(letterBaseline(L"x\n\n\n\nabc", 1), letterBaseline(L"x\n\nabc", 0));
+    EXPECT_DOUBLE_EQ(letterBaseline(L"x\n\n\n\nabc", 2), letterBaseline(L"x\nabc", 0));
+
+    // Results: done, full, nothing to lay out.
+    ISimpleBlockLayoutEnumerator* layout = processor->GetLayoutEnumerator();
+    processor->SetBlankLineMode(0);
+    std::wstring many;
+    for (int i = 0; i < 400; ++i)
+        many += L"line\n";
+    EXPECT_EQ(processor->LayoutTextEx(many.c_str(), &starts, 0), kSimpleLayoutFull);
+    EXPECT_LT(layout->GetCharCount(), static_cast<int>(many.size()));
+    layout->Clear();
+    EXPECT_EQ(processor->LayoutTextEx(L"", &starts, 0), kSimpleLayoutNothing);
+    EXPECT_EQ(processor->LayoutTextEx(nullptr, &starts, 0), kSimpleLayoutNothing);
+    const __MP_BOX empty{0, 0, 0, 0};
+    processor->SetLayoutRect(&empty);
+    EXPECT_EQ(processor->LayoutTextEx(L"abc", &starts, 0), kSimpleLayoutNothing);
+    layout->Clear();
+}
+
+}  // namespace ORVIA_UNITY_ID

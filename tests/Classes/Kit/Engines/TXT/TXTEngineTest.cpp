@@ -347,4 +347,4 @@ TEST_F(TXTEngineTest, FilesTheOffsetsCannotReachAreRefused)
     EXPECT_EQ(missing.openBookfromPath(pf::FromUTF8(m_books.Folder().Join("none.txt"))), kMKOpenFailed);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -267,4 +267,4 @@ TEST_F(TXTFlowTest, SelectAllWordsAndRanges)
               nullptr);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
