@@ -309,6 +309,12 @@ bool CMKTXTEngine::closeBook()
 void CMKTXTEngine::closeFile()
 {
     stopCatalogThreads();
+    if (m_fileOpen && _flow != nullptr && CMKSettingData::hasSharedSetting()) {
+        // The book's page-break list goes with it.
+        const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
+        settings->setBEnablePagesBreak(false);
+        settings->setPagesBreakInfo(std::nullopt);
+    }
     {
         const std::lock_guard<std::mutex> hold(m_dirtyGuard);
         _dirtyLines.clear();

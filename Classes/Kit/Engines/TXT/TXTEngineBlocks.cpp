@@ -45,6 +45,36 @@ uint16_t TxtUnitAt(std::string_view bytes, size_t i, int32_t coding)
     return coding == kMKTxtUTF16BE ? static_cast<uint16_t>(b0 << 8 | b1) : static_cast<uint16_t>(b1 << 8 | b0);
 }
 
+// The range whose location is offset, else the nearest one after it.
+CMKTxtRange NextDirtyIn(const std::vector<CMKTxtRange>& ranges, int32_t offset)
+{
+    CMKTxtRange best;
+    for (const CMKTxtRange& r : ranges) {
+        if (r.location == offset)
+            return r;
+        if (r.location > offset && (best.location == kMKTxtNotFound || r.location < best.location))
+            best = r;
+    }
+    return best;
+}
+
+// The range that ends at offset, else the nearest one ending before it.
+CMKTxtRange PrevDirtyIn(const std::vector<CMKTxtRange>& ranges, int32_t offset)
+{
+    CMKTxtRange best;
+    int64_t bestEnd = -1;
+    for (const CMKTxtRange& r : ranges) {
+        const int64_t end = int64_t{r.location} + r.length;
+        if (end == offset)
+            return r;
+        if (end < offset && end > bestEnd) {
+            best = r;
+            bestEnd = end;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 std::string CMKTXTEngine::ReadAt(pf::CFileHandle* handle, int64_t offset, size_t count)
@@ -381,46 +411,21 @@ std::vector<CMKTxtRange> CMKTXTEngine::dirtyLines() const
     return _dirtyLines;
 }
 
-CMKTxtRange CMKTXTEngine::findNextDirtyLineFrom(int32_t offset)
-{
-    const std::lock_guard<std::mutex> hold(m_dirtyGuard);
-    CMKTxtRange best;
-    for (const CMKTxtRange& r : _dirtyLines) {
-        if (r.location == offset)
-            return r;
-        if (r.location > offset && (best.location == kMKTxtNotFound || r.location < best.location))
-            best = r;
-    }
-    return best;
-}
+CMKTxtRange CMKTXTEngine::findNextDirtyLineFrom(int32_t offset) { return NextDirtyIn(dirtyLines(), offset); }
 
-CMKTxtRange CMKTXTEngine::findPrevDirtyLineFrom(int32_t offset)
-{
-    const std::lock_guard<std::mutex> hold(m_dirtyGuard);
-    CMKTxtRange best;
-    int64_t bestEnd = -1;
-    for (const CMKTxtRange& r : _dirtyLines) {
-        const int64_t end = int64_t{r.location} + r.length;
-        if (end == offset)
-            return r;
-        if (end < offset && end > bestEnd) {
-            best = r;
-            bestEnd = end;
-        }
-    }
-    return best;
-}
+CMKTxtRange CMKTXTEngine::findPrevDirtyLineFrom(int32_t offset) { return PrevDirtyIn(dirtyLines(), offset); }
 
 int32_t CMKTXTEngine::skipToNextValidOffsetFrom(int32_t offset, int32_t count)
 {
-    if (count <= 0 || dirtyLines().empty())
+    const std::vector<CMKTxtRange> ranges = dirtyLines();
+    if (count <= 0 || ranges.empty())
         return offset + std::max(count, 0);
     int64_t c = offset;
     int64_t n = count;
     for (;;) {
-        CMKTxtRange r = findNextDirtyLineFrom(static_cast<int32_t>(c));
+        CMKTxtRange r = NextDirtyIn(ranges, static_cast<int32_t>(c));
         // A range that holds c (found from another block's cut) counts from c.
-        for (const CMKTxtRange& d : dirtyLines()) {
+        for (const CMKTxtRange& d : ranges) {
             if (d.location < c && c < int64_t{d.location} + d.length) {
                 r = {static_cast<int32_t>(c), static_cast<int32_t>(int64_t{d.location} + d.length - c)};
                 break;
@@ -437,13 +442,14 @@ int32_t CMKTXTEngine::skipToNextValidOffsetFrom(int32_t offset, int32_t count)
 
 int32_t CMKTXTEngine::skipToPrevValidOffsetFrom(int32_t offset, int32_t count)
 {
-    if (count <= 0 || dirtyLines().empty())
+    const std::vector<CMKTxtRange> ranges = dirtyLines();
+    if (count <= 0 || ranges.empty())
         return offset - std::max(count, 0);
     int64_t c = offset;
     int64_t n = count;
     for (;;) {
-        CMKTxtRange r = findPrevDirtyLineFrom(static_cast<int32_t>(c));
-        for (const CMKTxtRange& d : dirtyLines()) {
+        CMKTxtRange r = PrevDirtyIn(ranges, static_cast<int32_t>(c));
+        for (const CMKTxtRange& d : ranges) {
             if (d.location < c && c < int64_t{d.location} + d.length) {
                 r = {d.location, static_cast<int32_t>(c - d.location)};
                 break;

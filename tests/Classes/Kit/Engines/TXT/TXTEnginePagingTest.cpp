@@ -370,6 +370,10 @@ TEST_F(TXTPagingTest, ActionsAndThePageBreakList)
     auto relaid = std::dynamic_pointer_cast<CMKTXTDocPageData>(engine->getDocPageDatafrom(inside.get(), 4));
     ASSERT_NE(relaid, nullptr);
     EXPECT_EQ(relaid->startOffset(), list[2] + 5);
+    // The list is the open book's: it goes with the book.
+    engine->closeBook();
+    EXPECT_FALSE(CMKSettingData::sharedSetting()->pagesBreakInfo());
+    EXPECT_FALSE(CMKSettingData::sharedSetting()->bEnablePagesBreak());
 }
 
 
