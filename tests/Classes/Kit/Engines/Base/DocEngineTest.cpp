@@ -3,6 +3,7 @@
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/KitScope.h"
@@ -83,13 +84,22 @@ TEST(DocEngineTest, FactoryMakesTheBuiltFormatsOnly)
     const struct {
         int32_t type;
         bool made;
-    } cases[] = {{-1, false}, {0, true}, {1, false}, {2, false}, {3, false}, {4, false}};
+    } cases[] = {{-1, false}, {0, true}, {1, false}, {2, true}, {3, false}, {4, false}};
     for (const auto& c : cases) {
         const std::shared_ptr<CMKDocEngine> engine = CMKDocEngine::createEngineWithType(c.type);
         EXPECT_EQ(engine != nullptr, c.made) << c.type;
         if (engine != nullptr) {
             EXPECT_EQ(engine->docType(), c.type);
-            EXPECT_NE(dynamic_cast<CMKVELMEngine*>(engine.get()), nullptr);
+            if (c.type == kMKDocVELM) {
+                EXPECT_NE(dynamic_cast<CMKVELMEngine*>(engine.get()), nullptr);
+            }
+            if (c.type == kMKDocTXT) {
+                EXPECT_NE(dynamic_cast<CMKTXTEngine*>(engine.get()), nullptr);
+                // Its views make descriptors that carry byte offsets.
+                EXPECT_NE(std::dynamic_pointer_cast<CMKTXTDocPageData>(
+                              CMKDocPageData::sharedWithDocFormat(kMKDocTXT, pf::MakeSize(320, 480))),
+                          nullptr);
+            }
         }
     }
 }
