@@ -145,7 +145,11 @@ void CMKTXTFlow::searchingFor(const pf::CValue& search)
             std::u16string content = (cutBefore ? u"..." : u"") + context.before + target + context.after;
             if (context.after.size() == kTxtHitContext)
                 content += u"...";
-            const int32_t begins = offset - engine->byteLengthOf(context.before);
+            // The context may reach back over a line that did not decode:
+            // its bytes are skipped, and the start never leaves the text.
+            const int32_t begins =
+                std::clamp(engine->skipToPrevValidOffsetFrom(offset, engine->byteLengthOf(context.before)),
+                           engine->fileStartPos(), std::max(engine->fileStartPos(), engine->totalFileLength()));
             pf::CValue hit = pf::CValue::Dictionary();
             hit.Set(u"percent", pf::CValue::Real(engine->getPercentForPosition(begins)));
             if (std::optional<std::u16string> chapter = engine->getCatalogTextByNumber(begins); chapter && !chapter->empty())

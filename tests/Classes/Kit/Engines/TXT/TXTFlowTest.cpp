@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,6 +267,28 @@ TEST_F(TXTFlowTest, SelectAllWordsAndRanges)
     // A point below every line: nothing.
     EXPECT_EQ(mixed->txtFlow()->getWordByPoint(mixedPage.get(), pf::MakePoint(10, 10000), &start, &end, false),
               nullptr);
+}
+
+TEST_F(TXTFlowTest, SearchStartsStayInsideTheTextAfterBadBytes)
+{
+    // GB 18030 read from UTF-8 with stray bytes: the context of a hit reaches
+    // back over bytes that did not decode, which its start must skip rather
+    // than count back past the file's start.
+    std::ifstream in(std::string(ORVIA_SOURCE_DIR) + "/fuzz/corpus/kit_txt_file/seed-search-before-bad-bytes",
+                     std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    for (int32_t block : {64, 247, 3000}) {
+        auto engine = Open(bytes);
+        engine->setPageBlockSize(block);
+        for (const std::u16string word : {u"ed ", u"Eng", u"ish", u"\u3002"}) {
+            for (const pf::CValue& hit : SearchAll(*engine, word)) {
+                const int64_t start = hit.Get(u"startOffset").AsInteger();
+                EXPECT_GE(start, 0) << block;
+                EXPECT_LE(start, engine->totalFileLength()) << block;
+            }
+        }
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID
