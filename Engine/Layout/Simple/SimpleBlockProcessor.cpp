@@ -154,6 +154,7 @@ int CSimpleBlockProcessor::Layout(const wchar_t* text, bool firstStartsParagraph
 {
     m_textPosition = 0;
     m_startsParagraph = false;
+    m_laidParagraph = false;
     m_blankLineCount = 0;
     m_language = "zh";
     m_languageRangeEnd = 0;
@@ -233,13 +234,17 @@ void CSimpleBlockProcessor::AppendBlankParagraph(size_t start, size_t end, bool 
 int CSimpleBlockProcessor::Paragraph(size_t start, size_t end, bool first, bool measureOnly)
 {
     const bool blank = IsBlankParagraph(start, end);
-    if (!first) {
+    if (!first)
         m_startsParagraph = true;
-        if (blank && (m_blankLineMode == 2 || (m_blankLineMode == 1 && m_blankLineCount > 0))) {
-            ++m_blankLineCount;
-            AppendBlankParagraph(start, end, measureOnly);
-            return kSimpleLayoutDone;
-        }
+    // Dropped blank lines are dropped wherever they stand, the text's first
+    // paragraph too: a page that starts inside a run of them shows none.
+    if (blank && (m_blankLineMode == 2 || (m_blankLineMode == 1 && m_blankLineCount > 0))) {
+        ++m_blankLineCount;
+        AppendBlankParagraph(start, end, measureOnly);
+        return kSimpleLayoutDone;
+    }
+    // Space goes between paragraphs, not above the first one laid out.
+    if (m_laidParagraph) {
         const double lineHeight = m_para.GetLineHeight();
         if (start > 0 && m_text[start - 1] == L'\n' && m_paraSpacing > 0) {
             m_currentPosition += lineHeight * std::max(m_paraSpacing, m_lineGap - 1);
@@ -263,5 +268,6 @@ int CSimpleBlockProcessor::Paragraph(size_t start, size_t end, bool first, bool 
     const int result = m_para.LayoutParagraph(m_text.c_str() + start, static_cast<int>(end - start), m_startsParagraph,
                                               m_language, measureOnly);
     m_currentPosition = m_para.GetBaseline() - m_para.GetDescent();
+    m_laidParagraph = true;
     return result;
 }

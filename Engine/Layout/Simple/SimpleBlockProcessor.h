@@ -65,6 +65,8 @@ private:
     bool m_fontASet = false;
     bool m_fontBSet = false;
     bool m_startsParagraph = false;
+    // Whether a paragraph of this layout took lines (dropped blank lines do not).
+    bool m_laidParagraph = false;
     int m_blankLineMode = 0;
     int m_blankLineCount = 0;
     const char* m_language = "zh";

@@ -8,6 +8,7 @@
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
+#include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -34,8 +35,15 @@ std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
     case kMKDocPDF:
         engine = std::make_shared<CMKPDFEngine>();
         break;
+    case kMKDocTXT:
+        // Its pages carry byte offsets: the views make TXT descriptors.
+        CMKDocPageData::setMakerForDocFormat(kMKDocTXT, [] {
+            return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKTXTDocPageData>());
+        });
+        engine = std::make_shared<CMKTXTEngine>();
+        break;
     default:
-        // TXT and EPUB books get their engines with their formats.
+        // EPUB books get their engine with their format.
         return nullptr;
     }
     engine->setDocType(type);

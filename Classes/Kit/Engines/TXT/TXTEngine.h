@@ -1,0 +1,191 @@
+// The document engine of plain-text books. A text file has no pages of its
+// own: the engine detects the file's coding, reads it in blocks of bytes cut
+// at safe places, decodes each block (keeping the byte ranges of lines that
+// do not decode as dirty lines, which the text never holds) and lets the
+// text renderer's block processor fill one screen page from each block. What
+// the layout consumed is mapped back to a byte offset, which ends the page
+// and starts the next: every position of a TXT book is a byte offset.
+//
+// Paging takes the kit's render lock itself (the processor, its enumerator
+// and the file handle are shared); the search of the flow takes it around
+// each block read.
+#pragma once
+
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/TXT/TXTByteSearch.h"
+#include "Classes/Kit/Engines/TXT/TXTDocPageData.h"
+#include "Engine/TXT/TXTEngine.h"
+#include "Platform/Foundation/FileHandle.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CMKTXTFlow;
+class ISimpleBlockLayoutEnumerator;
+class ISimpleBlockProcessor;
+class IXEKTextRenderer;
+
+// Text codings of a book file.
+enum : int32_t {
+    kMKTxtWide = 0,      // shorter than 2 bytes
+    kMKTxtGB18030 = 1,   // no mark and not UTF-8
+    kMKTxtUTF16BE = 2,   // FE FF
+    kMKTxtUTF16LE = 3,   // FF FE
+    kMKTxtUTF8 = 4,      // no mark, a UTF-8 test succeeds
+    kMKTxtUTF8Mark = 5,  // EF BB BF
+};
+
+// A byte range of the file (a dirty line).
+struct CMKTxtRange {
+    int32_t location = kMKTxtNotFound;
+    int32_t length = 0;
+    bool operator==(const CMKTxtRange&) const = default;
+};
+
+class CMKTXTEngine : public CMKDocEngine {
+public:
+    static constexpr char16_t kDefaultFontName[] = u"DefaultGBKFontName";
+    static constexpr int kAnsiCharset = 0;
+    static constexpr int kGBCharset = 134;
+    static constexpr double kBaseFontSize = 19.2;
+    static constexpr float kTabletFlowScale = 1.25f;
+
+    // The coding's name as the front end prints it.
+    static const char* codingName(int32_t coding);
+    // The platform string encoding and the offset of the first text byte of a coding.
+    static uint32_t stringEncodingOf(int32_t coding);
+    static int32_t fileStartOf(int32_t coding);
+
+    // Detection tests over the first bytes of a file without a mark.
+    static int32_t getTextEncodingByAsciiChar(const uint8_t* bytes, size_t length);
+    static bool isTextUTF8NoBom(const uint8_t* bytes, size_t length);
+    static bool UTF8Probability(const uint8_t* bytes, size_t length);
+
+    // Index of the last entry of an ascending list not above v; -1 when v
+    // lies below the first entry or the list is empty.
+    // The font sizes in pixels the zoom snaps to, ascending.
+    static const std::vector<int>& scaleSizes();
+    static int32_t queryIndex(const std::vector<int64_t>& values, int64_t v);
+
+    CMKTXTEngine();
+    ~CMKTXTEngine() override;
+
+    // The book, or the second instance of the page-break pass when the
+    // processor and renderer slots are empty and the engine makes its own.
+    // 1 opened, 0 failed. Files of 2^31 bytes and more are refused.
+    int32_t openBookfromPath(const std::u16string& path, ISimpleBlockProcessor** processor,
+                             IXEKTextRenderer** renderer, std::shared_ptr<CMKTXTFlow>* strategy);
+    int32_t openBookfromPath(const std::u16string& path) override;
+    int32_t openBookfromPath(const std::u16string& path, const std::optional<std::u16string>& code) override;
+    bool closeBook() override;
+    void closeFile();
+
+    // The file side.
+    int32_t getTextEncoding();
+    void setStringEncodingAccordingToResult(int32_t coding);
+    std::optional<std::string> readNextLineData(int32_t* offset, pf::CFileHandle* handle);
+    std::optional<std::u16string> readNextBlockData(int32_t* offset, pf::CFileHandle* handle = nullptr);
+    std::optional<std::u16string> readPreBlockData(int32_t* offset);
+    int32_t getPreLinePos(int32_t* offset);
+    int32_t findNextLineBreak(int32_t offset, pf::CFileHandle* handle);
+    int32_t findPrevLineBreak(int32_t offset, pf::CFileHandle* handle);
+    void ignoreInvalidChar(int32_t* offset);
+    std::u16string reConstructContentWithData(std::string_view bytes, int32_t offset, pf::CFileHandle* handle);
+    bool isDirtyLineSaved(const CMKTxtRange& range);
+    CMKTxtRange findPrevDirtyLineFrom(int32_t offset);
+    CMKTxtRange findNextDirtyLineFrom(int32_t offset);
+    int32_t skipToNextValidOffsetFrom(int32_t offset, int32_t count);
+    int32_t skipToPrevValidOffsetFrom(int32_t offset, int32_t count);
+    bool isNewParagraph(int32_t offset, pf::CFileHandle* handle);
+    std::vector<CMKTxtRange> dirtyLines() const;
+
+    // Up to units UTF-16 units of text that start at offset, decoded from
+    // as few bytes as hold them; empty when they do not decode.
+    std::u16string peekTextAt(int32_t offset, size_t units);
+    // offset / file length; 0 for an empty file.
+    float getPercentForPosition(int32_t offset) const;
+    // Byte length of text in the file's coding.
+    int32_t byteLengthOf(std::u16string_view text) const;
+
+    // Layout settings.
+    void updateBookSettings() override;
+    void getCurrentReflowScale(int size);
+    void setMaxBlockBuffer();
+    void setHyphenationLanguage(int32_t language, ISimpleBlockProcessor* processor);
+    void setAlignType(int32_t align, ISimpleBlockProcessor* processor);
+    void setLineGap(double gap);
+    void setParaSpacing(double spacing);
+    void setBlanklineStrategy(int32_t strategy, ISimpleBlockProcessor* processor);
+    void setFirstLineIndent(float indent, ISimpleBlockProcessor* processor);
+    void setDefaultFont(const std::u16string& name, const std::u16string& path, ISimpleBlockProcessor* processor,
+                        IXEKTextRenderer* renderer);
+
+    // Paging.
+    pf::CImage getPageImage(CMKDocPageData* pageData) override;
+    std::shared_ptr<CMKDocPageData> getDocPageDatafrom(CMKDocPageData* pageData, int32_t action) override;
+    std::shared_ptr<CMKTXTDocPageData> getPageDownPageData(CMKDocPageData* pageData);
+    std::shared_ptr<CMKTXTDocPageData> getPageUpPageData(CMKDocPageData* pageData);
+    std::shared_ptr<CMKTXTDocPageData> getDocPageFromPageBreak(CMKDocPageData* pageData, int32_t action);
+    bool canPageNext(CMKDocPageData* pageData) override;
+    bool canPagePrevious(CMKDocPageData* pageData) override;
+
+    // Plain properties.
+    int32_t textCoding() const { return _textCoding; }
+    uint32_t stringEncoding() const { return _eStringEncoding; }
+    int32_t fileStartPos() const { return _fileStartPos; }
+    int32_t totalFileLength() const { return _totalFileLength; }
+    int32_t pageBlockSize() const { return _pageBlockSize; }
+    void setPageBlockSize(int32_t v) { _pageBlockSize = v > 0 ? v : 1; }
+    int32_t pageLineSize() const { return m_pageLineSize; }
+    double dFontSize() const { return m_dFontSize; }
+    void setDFontSize(double v) { m_dFontSize = v; }
+    ISimpleBlockProcessor* processor() const { return _pProcesser; }
+    IXEKTextRenderer* textRenderer() const { return _pTextRenderer; }
+    CMKTXTFlow* txtFlow() const;
+
+private:
+    // Reads count bytes at offset through the handle (the engine's when null).
+    std::string ReadAt(pf::CFileHandle* handle, int64_t offset, size_t count);
+    pf::CFileHandle* HandleOr(pf::CFileHandle* handle) { return handle != nullptr ? handle : &_fileHandle; }
+    // Decodes bytes of the file (without mark prefix) strictly.
+    std::optional<std::u16string> DecodeBytes(std::string_view bytes) const;
+    void AddDirtyLine(const CMKTxtRange& range);
+    // The layout box of a page descriptor, in pixels.
+    __MP_BOX LayoutBox(const CMKDocPageData* pageData) const;
+    // The end of an 8-bit block that found no delimiter within its cap: the
+    // last character boundary at or before end, walking from start.
+    int32_t LastCharBoundary(int32_t start, int32_t end, pf::CFileHandle* handle);
+    // readNextLineData with its reach capped; delimited tells whether it
+    // ended just after a delimiter.
+    std::optional<std::string> ReadDelimited(int32_t* offset, pf::CFileHandle* handle, bool* delimited);
+    // The line-break searches, not past limit (forwards) or before it
+    // (backwards).
+    int32_t FindNextLineBreakWithin(int32_t offset, pf::CFileHandle* handle, int64_t limit);
+    int32_t FindPrevLineBreakWithin(int32_t offset, pf::CFileHandle* handle, int64_t limit);
+    // A page offset made a place a block can start: inside the text, on a
+    // two-byte unit of UTF-16.
+    int32_t NormalOffset(int32_t offset) const;
+    int32_t PageUpStartPos(ISimpleBlockLayoutEnumerator* layout, const std::wstring& text, int32_t blockStart,
+                           int32_t linesPerPage, int32_t consumed);
+    std::shared_ptr<CMKTXTDocPageData> PageDownLocked(CMKDocPageData* pageData);
+    void PushSettings(ISimpleBlockProcessor* processor);
+
+    pf::CFileHandle _fileHandle;
+    bool m_fileOpen = false;
+    int32_t _totalFileLength = 0;
+    int32_t _fileStartPos = 0;
+    int32_t _textCoding = kMKTxtGB18030;
+    uint32_t _eStringEncoding = 0;
+    int32_t _pageBlockSize = 3000;
+    int32_t m_pageLineSize = 100;
+    double m_dFontSize = 0;
+    mutable std::mutex m_dirtyGuard;
+    std::vector<CMKTxtRange> _dirtyLines;
+    ISimpleBlockProcessor* _pProcesser = nullptr;
+    IXEKTextRenderer* _pTextRenderer = nullptr;
+};
