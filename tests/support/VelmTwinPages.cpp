@@ -993,6 +993,8 @@ void AddVelmShapePage(CVelmTwinPages& pages, std::mt19937& random, int templateI
     pages.EndPage();
 }
 
+int AddVelmShapeTemplate(CVelmTwinPages& pages) { return ShapeTemplate(pages.Width(), pages.Height()).AddTo(pages); }
+
 int WriteVelmShapeBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed)
 {
     std::mt19937 random(seed);

@@ -114,6 +114,9 @@ int WriteVelmVectorBook(const std::string& velmPath, const std::string& pdfPath,
 // The template's twin is drawn first on the PDF side.
 void AddVelmShapePage(CVelmTwinPages& pages, std::mt19937& random, int templateId);
 
+// The shape pages' background template added to the book: its ID.
+int AddVelmShapeTemplate(CVelmTwinPages& pages);
+
 // Writes the shape book (one background template, then the pages) and its
 // PDF twin: 0 or the builder's code.
 int WriteVelmShapeBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed);
@@ -171,6 +174,12 @@ struct VelmTextBookShape {
 // builder's code.
 int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed,
                       const VelmTextBookShape& shape = VelmTextBookShape());
+
+// Writes a book of text, vector and shape pages in turn (148 x 210) and
+// its PDF twin, the planted word (when given) once on every text page: 0,
+// 1 without the fonts, 2 as WriteVelmTextBook, or the builder's code.
+int WriteVelmMixedBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed,
+                       const std::wstring& planted = std::wstring());
 
 // The generated books of the page benchmarks and the page check.
 constexpr int kVelmVectorPages = 20;

@@ -386,3 +386,44 @@ int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, i
     doc.title = L"Text pages";
     return pages.Finish(velmPath, doc);
 }
+
+int WriteVelmMixedBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed,
+                       const std::wstring& planted)
+{
+    std::mt19937 random(seed);
+    CVelmTwinPages pages(pdfPath, 148, 210);
+    CVelmTwinText text(pages);
+    if (text.Embed({VelmEnglishText(), VelmChineseText(), planted}) != 0)
+        return 1;
+    const int templateId = AddVelmShapeTemplate(pages);
+    const std::vector<std::wstring> english = Words(VelmEnglishText());
+    for (int p = 0; p < pageCount; ++p) {
+        switch (p % 3) {
+        case 0: {
+            std::wstring slice;
+            const size_t from = random() % (english.size() - 60);
+            for (size_t i = from; i < from + 50; ++i) {
+                slice += (slice.empty() ? L"" : L" ") + english[i];
+                if (!planted.empty() && i == from + 3)
+                    slice += L" " + planted;
+            }
+            const size_t cjk = random() % (VelmChineseText().size() - 120);
+            pages.BeginPage();
+            text.AddParagraphs(random, {{false, slice}, {true, VelmChineseText().substr(cjk, 100)}});
+            pages.EndPage();
+            break;
+        }
+        case 1:
+            AddVelmVectorPage(pages, random, (p / 3) % 4);
+            break;
+        default:
+            AddVelmShapePage(pages, random, templateId);
+            break;
+        }
+    }
+    if (text.NamedGlyphOutsideSubset())
+        return 2;
+    VelmBookDoc doc;
+    doc.title = L"Mixed pages";
+    return pages.Finish(velmPath, doc);
+}

@@ -25,6 +25,40 @@ struct XEKObjectInfo {
     int32_t unitId = 0;
 };
 
+// The text lines of a page as the reading kit reads them for selection:
+// the runs of its text objects in drawing order, each on the page (mapped
+// through its object's matrix). A line's text and right edges hold one
+// entry per character; the edges are the far edge of each character along
+// the reading direction. Everything belongs to the record until
+// FreeTextLines.
+struct XEKTextLine {
+    int32_t objectId = 0;
+    // The run's place in its object's unit (what a selection end counts).
+    uint32_t lineIndex = 0;
+    double box[4] = {0, 0, 0, 0};
+    const wchar_t* text = nullptr;
+    int32_t length = 0;
+    const double* rightEdges = nullptr;
+};
+
+// One text object: its boundary on the page and its lines
+// (lines[first] .. lines[first + count - 1]).
+struct XEKTextObjectLines {
+    int32_t objectId = 0;
+    double box[4] = {0, 0, 0, 0};
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+struct XEKTextLines {
+    XEKTextObjectLines* objects = nullptr;
+    uint32_t objectCount = 0;
+    XEKTextLine* lines = nullptr;
+    uint32_t lineCount = 0;
+    // The storage of the lines' texts and edges.
+    void* storage = nullptr;
+};
+
 class IXEKPage {
 public:
     static constexpr int kInterfaceID = 53;
@@ -66,4 +100,20 @@ public:
     // no object of the page has the identifier or its unit has no such
     // interface.
     virtual void* QueryObjectUnit(int32_t objectId, int interfaceId) = 0;
+    // What the reading kit reads of a page's objects for its page images,
+    // selections and annotations.
+    // The objects of a unit kind (0 any) in drawing order, each as
+    // GetObjectInfoAt describes it (its action fields left at their
+    // defaults): a new[] array for FreeObjectInfos, null and 0 when none.
+    // 0, or 8 when memory runs out.
+    virtual int GetObjectInfos(int kind, XEKObjectInfo** out, uint32_t* count) = 0;
+    virtual void FreeObjectInfos(XEKObjectInfo* infos) = 0;
+    // The lines of every text object (objectId 0) or of the one text
+    // object with the ID: 0, 5 when no text object has the ID, 8 when
+    // memory runs out. The record is the caller's until FreeTextLines.
+    virtual int GetTextLines(int32_t objectId, XEKTextLines* out) = 0;
+    virtual void FreeTextLines(XEKTextLines* lines) = 0;
+    // The hide state the reader gave the object (SetObjectState): 0 shown
+    // or never set, else its hide byte; -1 when no object has the ID.
+    virtual int GetObjectState(int32_t objectId) = 0;
 };

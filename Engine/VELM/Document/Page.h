@@ -193,6 +193,12 @@ public:
     // 1 with out filled when an object lies under the point, else 0.
     int GetObjectInfoAt(double x, double y, XEKObjectInfo* out) override;
     void* QueryObjectUnit(int32_t objectId, int interfaceId) override;
+    // The reading kit's object and line records (PageKitRecords.cpp).
+    int GetObjectInfos(int kind, XEKObjectInfo** out, uint32_t* count) override;
+    void FreeObjectInfos(XEKObjectInfo* infos) override;
+    int GetTextLines(int32_t objectId, XEKTextLines* out) override;
+    void FreeTextLines(XEKTextLines* lines) override;
+    int GetObjectState(int32_t objectId) override;
     // Mode 0 objects inside the rectangle, 1 objects touching it, other
     // modes all objects; a new[] array for ReleaseBuffer, null when none.
     int GetObjectsInRect(const CDoubleRect& rect, int mode, uint32_t* count, CXEKPageObject*** array);

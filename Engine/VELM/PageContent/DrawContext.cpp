@@ -41,6 +41,13 @@ void CXEKObjectStateTable::Set(uintptr_t key, uint8_t hide, uint8_t hideWhenPrin
     m_entries.insert(at, Entry{key, hide, hideWhenPrinting});
 }
 
+uint8_t CXEKObjectStateTable::HideOf(uintptr_t key) const
+{
+    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                               [](const Entry& entry, uintptr_t value) { return entry.key < value; });
+    return at != m_entries.end() && at->key == key ? at->hide : 0;
+}
+
 bool CXEKObjectStateTable::Lookup(uintptr_t key, IDrawDevice* device) const
 {
     if (device == nullptr)

@@ -45,6 +45,8 @@ public:
     void Set(uintptr_t key, uint8_t hide, uint8_t hideWhenPrinting);
     // Whether the object is hidden on the device; false without a device.
     bool Lookup(uintptr_t key, IDrawDevice* device) const;
+    // The key's hide byte; 0 when it was never set.
+    uint8_t HideOf(uintptr_t key) const;
     void Clear() { m_entries.clear(); }
 
 private:

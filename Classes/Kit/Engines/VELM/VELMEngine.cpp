@@ -4,6 +4,7 @@
 #include "Classes/Kit/Core/Lock.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/VELM/VELMCatalog.h"
+#include "Classes/Kit/Engines/VELM/VELMFixed.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 
@@ -123,7 +124,7 @@ int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path, const std::o
         }
         if (_fixed == nullptr) {
             _fixed = makers.fixed ? makers.fixed(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
-                                  : std::make_shared<CMKDocFixed>();
+                                  : std::make_shared<CMKVELMFixed>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
             if (_fixed != nullptr) {
                 _fixed->setDocEngine(this);
                 _fixed->setNTotalNumber(_nTotalNumber);

@@ -24,11 +24,17 @@
 #include <string>
 #include <vector>
 
+class CMKAnnSimpleTextObject;
 class IXEKDoc;
 class IXEKPage;
 class IXEKStructureDoc;
 class IXEKVELMFile;
 struct XEKObjectInfo;
+struct __EK_GREFELEMPOS;
+struct __EK_POS;
+namespace pf {
+class CView;
+}
 
 // What the engine asks of the VELM reflow strategy beyond the base
 // strategy: the page that holds a point of a fixed page.
@@ -39,8 +45,9 @@ public:
 };
 
 // How the engine makes its strategies (file, document, structure document
-// or null, page count). Until the VELM strategies are built the engine
-// makes plain base strategies; tests put doubles here.
+// or null, page count). Without a maker the engine makes its fixed strategy
+// (CMKVELMFixed) and a plain reflow strategy until the reflow strategy is
+// built; tests put doubles here.
 struct CMKVELMStrategyMakers {
     std::function<std::shared_ptr<CMKDocFixed>(IXEKVELMFile*, IXEKDoc*, IXEKStructureDoc*, int32_t)> fixed;
     std::function<std::shared_ptr<CMKDocFlow>(IXEKVELMFile*, IXEKDoc*, IXEKStructureDoc*, int32_t)> flow;
@@ -123,6 +130,37 @@ public:
     int64_t getReflowParaIndex(CMKDocPageData* pageData) override;
     int64_t getReflowElemIndex(CMKDocPageData* pageData) override;
 
+    // Text references: a range of a fixed page as text, rectangles and
+    // positions in both layouts, and the geometry of annotations. Every
+    // object ID, line and character index, which may come from stored
+    // annotations, is checked against the page before use.
+    std::shared_ptr<CMKPageTextObject> getTextInfofromElemPos(const __EK_GREFELEMPOS& start,
+                                                              const __EK_GREFELEMPOS& end, int32_t page, float scale,
+                                                              const __EK_POS& startPoint, const __EK_POS& endPoint,
+                                                              const pf::CRect& rcOriginal, bool isAll);
+    // The character's index within its text object (0 on any failure).
+    uint32_t getRefElemObjIndex(const __EK_GREFELEMPOS& position, int32_t page);
+    // The first's text followed by the second's, from the first's start
+    // to the second's end.
+    std::shared_ptr<CMKPageTextObject> mergeTextInfo(const std::shared_ptr<CMKPageTextObject>& first,
+                                                     const std::shared_ptr<CMKPageTextObject>& second) override;
+    // The centre of the referenced character in document units; the zero
+    // point when it cannot be found.
+    __EK_POS getPosfromRefPosObject(const CMKRefPosObject* position);
+    // The top-left corner of the character at the annotation's reflow
+    // position, and its page.
+    bool getPointfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData, int32_t* page,
+                         pf::CPoint* point);
+    std::shared_ptr<CMKPageTextObject> getContentOfAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);
+    std::shared_ptr<CMKPageTextObject>
+    getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& object) override;
+    // The rectangles covering a reference on the page shown, in the target
+    // view's coordinates when both views are given; null when they cannot
+    // be had.
+    std::shared_ptr<std::vector<pf::CRect>> getRectsfromRefContent(const CMKRefContentObject* reference,
+                                                                   const pf::CView* pageView,
+                                                                   CMKDocPageData* pageData, const pf::CView* toView);
+
     IXEKVELMFile* xekFile() const { return _pXEKFile; }
     IXEKDoc* xekDoc() const { return _pXEKDoc; }
     IXEKStructureDoc* structDoc() const { return _pStructDoc; }
@@ -141,6 +179,14 @@ private:
                           int charset);
     bool FixedIsCurrent() const;
     bool HasStory() const;
+    // The text between two points of a page (GetTextInfo with the option
+    // after the outputs given): false when the page, its distiller or the
+    // text cannot be had.
+    bool PageTextBetween(int32_t page, const __EK_POS& from, const __EK_POS& to, int lineBreaks,
+                         std::u16string* text, std::vector<pf::CRect>* boxes);
+    pf::CRect FixedPageRect(int32_t page);
+    std::shared_ptr<std::vector<pf::CRect>> FlowRectsOf(const CMKRefContentObject& reference,
+                                                        const CMKVELMDocPageData& pageData);
 
     IXEKVELMFile* _pXEKFile = nullptr;
     IXEKDoc* _pXEKDoc = nullptr;
