@@ -55,7 +55,7 @@ run: build
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample-reflow.velm --reflow --pages 1-3 -o $(BUILD)/pages/reflow-%d.png
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 	@$(BUILD)/tools/orvia info $(BUILD)/pages/sample.velm
-	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.velm --page 2 -o $(BUILD)/pages/read-velm.png
+	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.velm --page 2 --strategy fixed -o $(BUILD)/pages/read-velm.png
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
 # of their PDF twins, page by page (scripts/velm-page-check.sh);

@@ -419,6 +419,9 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     const pf::CRect frame = pf::MakeRect(0, 0, w, h);
     OrviaKitSetting::setViewBoundryRect(frame);
     OrviaKitSetting::setViewLayout(o.layout);
+    // The application hands the kit the reader's brightness; the kit's own
+    // start value (0) is its darkest.
+    OrviaKitSetting::setViewDegree(1.0f);
     if (o.fontSize > 0)
         OrviaKitSetting::setViewScale(static_cast<float>(o.fontSize));
 

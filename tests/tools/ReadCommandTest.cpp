@@ -1,6 +1,8 @@
 #include "FrontEndFixture.h"
 
+#include "support/PageCompare.h"
 #include "support/ScratchFolder.h"
+#include "support/VelmTwinPages.h"
 #include "support/VelmBook.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +77,7 @@ TEST(ReadCommandTest, VelmBookAtAPage)
     const std::string book = folder.Join("book.velm");
     ASSERT_EQ(WriteVelmBook(spec, book), 0);
     const std::string png = folder.Join("p.png");
-    const ReadRun run = RunOrviaRead(Quoted(book) + " --page 3 -o " + Quoted(png));
+    const ReadRun run = RunOrviaRead(Quoted(book) + " --strategy fixed --page 3 -o " + Quoted(png));
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("Format: VELM\nStrategy: fixed\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Page: 3\n"), std::string::npos) << run.out;
@@ -106,36 +108,56 @@ TEST(ReadCommandTest, ProtectedVelmBook)
     ASSERT_EQ(WriteVelmBook(spec, book), 0);
     EXPECT_EQ(RunOrviaRead(Quoted(book)).status, 3);
     EXPECT_EQ(RunOrviaRead(Quoted(book) + " --password wrong").status, 3);
-    const ReadRun run = RunOrviaRead(Quoted(book) + " --password reader --page 2");
+    const ReadRun run = RunOrviaRead(Quoted(book) + " --password reader --strategy fixed --page 2");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("Page: 2\n"), std::string::npos) << run.out;
 }
 
-// A script turns pages, adds a bookmark and prints where it stands; each
-// step leaves a snapshot.
-TEST(ReadCommandTest, ScriptOfTurnsAndABookmark)
+// A script of quarter taps, a drag, a pinch and a bookmark: each turn's
+// snapshot is the page a jump to it shows, the pinch zooms the page (and
+// its sharp redraw runs), and the positions follow.
+TEST(ReadCommandTest, ScriptOfTurnsDragPinchAndABookmark)
 {
     ScratchFolder folder;
-    VelmBookSpec spec;
-    spec.documents[0].pages = 5;
     const std::string book = folder.Join("book.velm");
-    ASSERT_EQ(WriteVelmBook(spec, book), 0);
+    ASSERT_EQ(WriteVelmVectorBook(book, folder.Join("twin.pdf"), 6, 98), 0);
     const std::string script = folder.WriteFile("turns.script", "tap 300,240\n"
                                                                 "tap 300,240\n"
+                                                                "drag 300,240 20,240\n"
+                                                                "pinch 160,240 2\n"
                                                                 "bookmark add\n"
                                                                 "print\n"
-                                                                "tap 20,240\n"
-                                                                "goto page=5\n");
+                                                                "tap 20,240\n");
     const std::string shots = folder.Join("shots");
-    const ReadRun run = RunOrviaRead(Quoted(book) + " --script " + Quoted(script) + " --snapshot " + Quoted(shots));
+    const ReadRun run =
+        RunOrviaRead(Quoted(book) + " --strategy fixed --script " + Quoted(script) + " --snapshot " + Quoted(shots));
     ASSERT_EQ(run.status, 0) << run.out;
-    // The print step, after two turns and the bookmark.
-    EXPECT_NE(run.out.find("Page: 3\n"), std::string::npos) << run.out;
+    // The print step: on page 4, bookmarked.
+    EXPECT_NE(run.out.find("Page: 4\nPercent: 0.6667\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Has bookmark: yes\n"), std::string::npos) << run.out;
-    // The end: the jump to the last page.
-    EXPECT_NE(run.out.find("Strategy: fixed\nPage: 5\n"), std::string::npos) << run.out;
-    for (const char* name : {"001.png", "006.png"})
-        EXPECT_TRUE(std::ifstream(shots + "/" + name).good()) << name;
+    // Zoomed, the left quarter scrolls within the page: still page 4.
+    EXPECT_NE(run.out.find("Strategy: fixed\nPage: 4\n"), std::string::npos) << run.out;
+
+    const struct {
+        const char* shot;
+        int page;
+    } turns[] = {{"001.png", 2}, {"002.png", 3}, {"003.png", 4}};
+    ColourPicture zoomed;
+    ASSERT_TRUE(ReadPngPicture(shots + "/004.png", zoomed));
+    for (const auto& t : turns) {
+        const std::string jump = folder.Join("page" + std::to_string(t.page) + ".png");
+        ASSERT_EQ(RunOrviaRead(Quoted(book) + " --strategy fixed --page " + std::to_string(t.page) + " -o " +
+                               Quoted(jump))
+                      .status,
+                  0);
+        ColourPicture turned, shown;
+        ASSERT_TRUE(ReadPngPicture(shots + "/" + t.shot, turned)) << t.shot;
+        ASSERT_TRUE(ReadPngPicture(jump, shown));
+        EXPECT_GE(CompareColours(turned, shown, 8).agree, 0.99) << t.shot;
+        if (t.page == 4) {
+            EXPECT_LT(CompareColours(zoomed, shown, 8).agree, 0.9) << "the pinch zoomed page 4";
+        }
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID

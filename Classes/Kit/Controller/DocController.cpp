@@ -47,6 +47,20 @@ std::shared_ptr<CMKDocPageData> CopyForRender(int format, const std::shared_ptr<
 
 } // namespace
 
+std::shared_ptr<CMKDocPageData> CMKDocController::PageDataFrom(const std::shared_ptr<CMKDocPageData>& data,
+                                                               int32_t action) const
+{
+    const auto engine = data ? Engine() : nullptr;
+    if (!engine)
+        return nullptr;
+    std::shared_ptr<CMKDocPageData> made = engine->getDocPageDatafrom(data.get(), action);
+    // A strategy may answer the caller's own descriptor without owning it
+    // ("the same page made anew"): the caller's pointer keeps it alive.
+    if (made && made.get() == data.get())
+        return data;
+    return made;
+}
+
 std::shared_ptr<CMKDocController> CMKDocController::init() { return std::make_shared<CMKDocController>(); }
 
 CMKDocController::CMKDocController()
@@ -79,20 +93,17 @@ std::shared_ptr<CMKDocEngine> CMKDocController::Engine() const
 
 std::shared_ptr<CMKDocPageData> CMKDocController::getPreviousPageDatafrom(const std::shared_ptr<CMKDocPageData>& data)
 {
-    const auto engine = data && !isClosing() ? Engine() : nullptr;
-    return engine ? engine->getDocPageDatafrom(data.get(), 0) : nullptr;
+    return isClosing() ? nullptr : PageDataFrom(data, 0);
 }
 
 std::shared_ptr<CMKDocPageData> CMKDocController::getNextPageDatafrom(const std::shared_ptr<CMKDocPageData>& data)
 {
-    const auto engine = data && !isClosing() ? Engine() : nullptr;
-    return engine ? engine->getDocPageDatafrom(data.get(), 1) : nullptr;
+    return isClosing() ? nullptr : PageDataFrom(data, 1);
 }
 
 std::shared_ptr<CMKDocPageData> CMKDocController::resetCurrentPageDatafrom(const std::shared_ptr<CMKDocPageData>& data)
 {
-    const auto engine = data ? Engine() : nullptr;
-    return engine ? engine->getDocPageDatafrom(data.get(), 2) : nullptr;
+    return PageDataFrom(data, 2);
 }
 
 std::shared_ptr<CMKDocPageData> CMKDocController::getResetPageData()
@@ -505,7 +516,7 @@ void CMKDocController::cleanCachePageData()
         if (breaks && !breaks->empty() && breaks->front() != -1)
             action = 4;
     }
-    if (auto moved = engine->getDocPageDatafrom(_currentDocPageData.get(), action))
+    if (auto moved = PageDataFrom(_currentDocPageData, action))
         _currentDocPageData = std::move(moved);
 }
 

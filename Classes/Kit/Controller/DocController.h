@@ -185,6 +185,8 @@ protected:
 private:
     std::shared_ptr<CMKReadingFixedDocView> ActiveView() const;
     std::shared_ptr<CMKDocEngine> Engine() const;
+    // The engine's descriptor for the action, owned.
+    std::shared_ptr<CMKDocPageData> PageDataFrom(const std::shared_ptr<CMKDocPageData>& data, int32_t action) const;
     // The rectangle a group's pages are rendered into.
     pf::CRect PageRectFor(const CMKReadingFixedDocView& view, const CMKDocPageGroupView& group) const;
     // The settle rule: a sharp redraw once the page has rested.

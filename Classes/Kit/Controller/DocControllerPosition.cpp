@@ -88,7 +88,7 @@ void CMKDocController::gotoPosition(const pf::CValue& position)
         const int64_t page = std::clamp<int64_t>(_currentDocPageData->nPageNumber(), 1, total);
         if (page != _currentDocPageData->nPageNumber()) {
             _currentDocPageData->setNPageNumber(static_cast<int32_t>(page));
-            if (auto placed = engine->getDocPageDatafrom(_currentDocPageData.get(), 2))
+            if (auto placed = resetCurrentPageDatafrom(_currentDocPageData))
                 _currentDocPageData = std::move(placed);
         }
     }

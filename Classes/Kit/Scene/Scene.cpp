@@ -141,6 +141,10 @@ bool CMKScene::buildScene()
     // with a story) shows the reflow view from the start: the fixed view
     // cannot show reflowed pages.
     ShowStrategyView();
+    // The views are laid out for the frame the container starts with: an
+    // application that sets the same frame again causes no frame change.
+    m_laidOut = true;
+    FrameChanged(_view->Frame());
     return _docEngine != nullptr;
 }
 
@@ -256,6 +260,7 @@ void CMKScene::ShowStrategyView()
 {
     if (!_docEngine)
         return;
+    CMKReadingFixedDocView* shown = _docView;
     if (_docEngine->getCurrentStrategy() == kMKStrategyReflow) {
         if (_reflowView) {
             if (_fixedView)
@@ -271,6 +276,14 @@ void CMKScene::ShowStrategyView()
     }
     if (_view)
         _view->SetBackgroundColor(pf::ClearColor());
+    // Only the view on show is laid out: the one coming up is laid out for
+    // the boundary now.
+    const auto settings = CMKSettingData::sharedSetting();
+    if (_docView != shown && _docController && settings && m_laidOut) {
+        const pf::CRect boundary = settings->boundryRect();
+        _docController->setViewlayout(pf::MakeRect(0, 0, boundary.size.width, boundary.size.height),
+                                      settings->viewLayoutType());
+    }
 }
 
 void CMKScene::setDocStrategy(int32_t strategy)
@@ -282,11 +295,15 @@ void CMKScene::setDocStrategy(int32_t strategy)
     // in the wanted strategy already, and can reach it.
     const bool reachable = strategy == kMKStrategyFixed ? _docEngine->hasFixedStrategy()
                                                         : _docEngine->hasReflowStrategy();
-    if (_docEngine->getCurrentStrategy() != strategy && reachable && _docEngine->hasFixedStrategy() &&
-        _docEngine->hasReflowStrategy())
-        switchStrategy();
-    else
+    if (_docEngine->getCurrentStrategy() == strategy || !reachable) {
         ShowStrategyView();
+    } else if (!_docController || !_docController->currentDocPageData()) {
+        // No page shown yet: no position to carry over.
+        _docEngine->setCurrentStrategy(strategy);
+        ShowStrategyView();
+    } else {
+        switchStrategy();
+    }
 }
 
 int32_t CMKScene::getDocStrategy()

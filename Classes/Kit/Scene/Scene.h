@@ -186,4 +186,6 @@ private:
     // scene.
     std::unique_ptr<CMKBookCropsInfo> m_crops;
     bool m_built = false;
+    // The views have been laid out for a frame.
+    bool m_laidOut = false;
 };

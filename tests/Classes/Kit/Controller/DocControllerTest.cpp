@@ -45,6 +45,28 @@ TEST(DocControllerTest, FullDrawShowsTheCurrentPage)
     EXPECT_EQ(h.scene->view->getNextPageView()->leftData()->nPageNumber(), 8);
 }
 
+// A strategy may answer "the same page made anew" with the caller's own
+// descriptor without owning it: the controller keeps an owner, so the
+// current page never dangles.
+TEST(DocControllerTest, SamePageAnswerKeepsItsOwner)
+{
+    auto engine = std::make_shared<PagesEngine>();
+    engine->sameWithoutOwning = true;
+    ControllerHarness h(engine);
+    h.Open();
+    ASSERT_NE(h.controller->currentDocPageData(), nullptr);
+    EXPECT_GT(h.controller->currentDocPageData().use_count(), 0);
+    CMKSettingData::sharedSetting()->setPagesBreakInfo(std::nullopt);
+    h.controller->cleanCachePageData();
+    EXPECT_GT(h.controller->currentDocPageData().use_count(), 0);
+    pf::CValue far = pf::CValue::Dictionary();
+    far.Set(u"page", pf::CValue::Integer(99));
+    h.controller->gotoPosition(far);
+    h.Settle();
+    EXPECT_GT(h.controller->currentDocPageData().use_count(), 0);
+    EXPECT_EQ(h.CurrentPage(), 20);
+}
+
 // Quarter turns through the view reach the last page and stay there, and
 // the controller follows each turn.
 TEST(DocControllerTest, PageTurnsFollowTheView)
