@@ -64,6 +64,9 @@ struct CPositionBook {
             facade.reset();
             return;
         }
+        // The builder's books have a story, which a phone reads reflowed;
+        // the fixed pages are the ones the kit can number here.
+        facade->setDocStrategy(0);
         window = pf::CWindow::Create(pf::MakeRect(0, 0, 148, 210));
         window->AddSubview(facade->getOrviaKitView());
         facade->setOrviaKitViewFrame(pf::MakeRect(0, 0, 148, 210));

@@ -83,8 +83,12 @@ void CMKDocController::gotoPosition(const pf::CValue& position)
     engine->gotoPosition(_currentDocPageData.get(), target);
     // A history file may name a page the book does not have: a fixed page
     // out of range shows the nearest one rather than nothing.
-    const int64_t total = engine->totalPageNumber();
-    if (engine->getCurrentStrategy() == kMKStrategyFixed && total > 0) {
+    // Reflowed pages are counted by their layout: only the first bound is
+    // known there.
+    const int64_t total = engine->getCurrentStrategy() == kMKStrategyFixed && engine->totalPageNumber() > 0
+                              ? int64_t(engine->totalPageNumber())
+                              : int64_t(INT32_MAX);
+    {
         const int64_t page = std::clamp<int64_t>(_currentDocPageData->nPageNumber(), 1, total);
         if (page != _currentDocPageData->nPageNumber()) {
             _currentDocPageData->setNPageNumber(static_cast<int32_t>(page));
