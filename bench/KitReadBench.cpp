@@ -3,6 +3,9 @@
 // drawing the PDF twin of the same 100-page mixed book (text, vector and
 // shape pages) at the phone's 640 x 960 pixels.
 //
+// Both read the book's fixed pages (--strategy fixed: the builder's books
+// carry a story, which a phone would read reflowed).
+//
 // KitTurnPages: the kit started, the book opened on a phone, then a script
 // tapping the right quarter 99 times (slide animation, each turn drawn and
 // its neighbour prepared), a PNG of the window after each tap; against
@@ -65,7 +68,8 @@ void KitTurnPagesOurs(benchmark::State& state)
 {
     const ReadFiles& f = Files();
     Run(state,
-        {BesideBenchmark("../tools/orvia"), "read", f.velm, "--script", f.script, "--snapshot", f.folder.Join("ours")},
+        {BesideBenchmark("../tools/orvia"), "read", f.velm, "--strategy", "fixed", "--script", f.script, "--snapshot",
+         f.folder.Join("ours")},
         "orvia read failed");
 }
 
@@ -79,7 +83,7 @@ void KitTurnPagesRef(benchmark::State& state)
 void KitReadFirstPageOurs(benchmark::State& state)
 {
     const ReadFiles& f = Files();
-    Run(state, {BesideBenchmark("../tools/orvia"), "read", f.velm, "--page", "1", "-o", f.folder.Join("p.png")},
+    Run(state, {BesideBenchmark("../tools/orvia"), "read", f.velm, "--strategy", "fixed", "--page", "1", "-o", f.folder.Join("p.png")},
         "orvia read failed");
 }
 
