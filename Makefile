@@ -55,6 +55,7 @@ run: build
 	@$(BUILD)/tools/orvia render $(BUILD)/pages/sample-reflow.velm --reflow --pages 1-3 -o $(BUILD)/pages/reflow-%d.png
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 	@$(BUILD)/tools/orvia info $(BUILD)/pages/sample.velm
+	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.velm --page 2 --strategy fixed -o $(BUILD)/pages/read-velm.png
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
 # of their PDF twins, page by page (scripts/velm-page-check.sh);
@@ -100,7 +101,7 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Classes_Kit -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
-	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds'
+	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds:SceneTest.CloseWhileBothQueuesRender:DocControllerTest.Sharp*'
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ./test_Classes_BookManager --gtest_filter='BookDatabaseThreads*'

@@ -9,6 +9,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "tools/BookFormat.h"
+#include "tools/ReadCommand.h"
 #include "tools/EpubCommands.h"
 #include "tools/EpubPages.h"
 #include "tools/LibraryCommand.h"
@@ -193,6 +194,7 @@ std::string OrviaUsage()
     usage += "\n\n";
     usage += "commands:\n" + CommandList();
     usage += "  library    the application's library database (orvia library --help)\n";
+    usage += "  read       open a book through the reading kit, run a script, snapshot (orvia read --help)\n";
     usage += "orvia COMMAND --help shows the command's options.\n"
              "\n"
              "exit status: 0 done; 1 the book cannot be read, is damaged or of a format not built\n"
@@ -220,6 +222,9 @@ int RunOrvia(const std::vector<std::string>& args, const FrontEndSetup& setup, s
     // format table, with the same exit status.
     if (name == "library")
         return RunLibrary(std::vector<std::string>(args.begin() + 1, args.end()), setup, out, err);
+    // Reading through the kit is a program of its own (ReadCommand.h).
+    if (name == "read")
+        return RunReadProgram(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     OrviaCommand command;
     if (!FindCommand(name, command)) {
         std::fprintf(err, "orvia: unknown command '%s' (try orvia --help)\n", name.c_str());

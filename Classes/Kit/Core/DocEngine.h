@@ -13,6 +13,7 @@
 
 #include "Classes/Kit/Core/BookCropsInfo.h"
 #include "Classes/Kit/Core/DocPageData.h"
+#include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/PageObject.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CMKDocAnnotation;
 class CMKDocCatalog;
@@ -49,6 +51,13 @@ public:
     virtual ~CMKDocEngineDelegate() = default;
     virtual void generatingProcess(float) {}
     virtual void completedCatalog() {}
+    // Pagination of a reflowed book, on the pagination thread: the start,
+    // progress 0..1, whether a list for the scale exists, and the list (or
+    // one of the one-entry markers -1001, -1002, -1003).
+    virtual void startingProcessPages() {}
+    virtual void processingPages(float) {}
+    virtual bool isPageBreakExists(float) { return false; }
+    virtual void savePagesBreakInfo(const std::vector<int64_t>&) {}
 };
 
 // What a catalog reports to its engine (both optional).
@@ -108,6 +117,16 @@ public:
     virtual pf::CImage getCover() { return {}; }
     virtual std::optional<pf::CData> getExtentionData() { return std::nullopt; }
     virtual pf::CImage getPageImage(CMKDocPageData* pageData);
+    // The page's pixels at the given size, 32-bit ARGB rows of width x 4
+    // bytes, for a picture made without a view (a book's cover); formats
+    // that render none answer an empty buffer.
+    virtual CMKPageBuffer getPageImageBytes(CMKDocPageData* pageData, int32_t width, int32_t height)
+    {
+        (void)pageData;
+        (void)width;
+        (void)height;
+        return {};
+    }
     virtual pf::CSize getPageSizeToView(int32_t page, const pf::CRect& rect, int32_t fitType);
     virtual std::shared_ptr<CMKDocPageData> getDocPageDatafrom(CMKDocPageData* pageData, int32_t action);
     virtual bool canPageNext(CMKDocPageData* pageData);

@@ -2,6 +2,7 @@
 
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/KitEngines.h"
 #include "Classes/Settings/ZFont.h"
 #include "Engine/VELM/VELMEngine.h"
@@ -105,6 +106,9 @@ void OrviaKit::destroyXEK() { Engines().stop(&StopKitEngines); }
 
 void OrviaKit::destroy()
 {
+    // The scenes still held close their books here, so that the engines
+    // below may stop.
+    CMKDirector::releaseSharedDirector();
     CMKSettingData::releaseSharedSetting();
     destroyXEK();
 }

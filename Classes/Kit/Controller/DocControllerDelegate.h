@@ -1,0 +1,42 @@
+// The scene as its document controller sees it: the engine, the reading
+// view on show and the events the application must hear. The scene
+// implements it; tests give a controller a delegate of their own.
+//
+// Main thread only.
+#pragma once
+
+#include "Platform/Graphics/Geometry.h"
+
+#include <memory>
+
+class CMKDocEngine;
+class CMKReadingFixedDocView;
+
+namespace pf {
+class CView;
+}
+
+class CMKDocControllerDelegate {
+public:
+    virtual ~CMKDocControllerDelegate() = default;
+
+    // The reading view on screen (fixed or reflow), or null.
+    virtual std::shared_ptr<CMKReadingFixedDocView> getActiveDocView() = 0;
+    // The book's engine, or null.
+    virtual std::shared_ptr<CMKDocEngine> getDocEngine() = 0;
+    // The scene's root view: the coordinate space of taps and menus.
+    virtual pf::CView* getSceneView() { return nullptr; }
+    // The scene view's rectangle, or the zero rectangle.
+    virtual pf::CRect getInitialFrame() { return {}; }
+    // 0 fixed layout, 1 reflow.
+    virtual int getDocStrategy() { return 0; }
+
+    virtual void alreadyLastPage() {}
+    virtual void alreadyFirstPage() {}
+    virtual void setLightDegree(float) {}
+    virtual void saveLightDegree(float) {}
+    // After every full page draw.
+    virtual void donePageDrawing() {}
+    virtual void switchStrategy() {}
+    virtual void changedStrategy() {}
+};

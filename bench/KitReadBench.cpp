@@ -1,0 +1,104 @@
+// Books read through the reading kit as the application reads them, by
+// `orvia read`; whole processes, timed by the wall clock, against mutool
+// drawing the PDF twin of the same 100-page mixed book (text, vector and
+// shape pages) at the phone's 640 x 960 pixels.
+//
+// Both read the book's fixed pages (--strategy fixed: the builder's books
+// carry a story, which a phone would read reflowed).
+//
+// KitTurnPages: the kit started, the book opened on a phone, then a script
+// tapping the right quarter 99 times (slide animation, each turn drawn and
+// its neighbour prepared), a PNG of the window after each tap; against
+// `mutool draw -w 640 -h 960 -o m%d.png TWIN.pdf 1-100`.
+//
+// KitReadFirstPage: the kit started, the scene made, page 1 drawn and the
+// window's PNG written; against `mutool draw -w 640 -h 960 -o m.png TWIN.pdf 1`.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchProcess.h"
+#include "support/ScratchFolder.h"
+#include "support/VelmTwinPages.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr int kReadPages = 100;
+constexpr uint32_t kReadSeed = 98;
+
+struct ReadFiles {
+    ScratchFolder folder;
+    std::string velm, pdf, script;
+    bool ok = false;
+
+    ReadFiles() : velm(folder.Join("book.velm")), pdf(folder.Join("twin.pdf")), script(folder.Join("turns.script"))
+    {
+        ok = WriteVelmMixedBook(velm, pdf, kReadPages, kReadSeed) == 0;
+        std::ofstream out(script);
+        for (int i = 1; i < kReadPages; ++i)
+            out << "tap 300,240\n";
+    }
+};
+
+const ReadFiles& Files()
+{
+    static const ReadFiles files;
+    return files;
+}
+
+void Run(benchmark::State& state, const std::vector<std::string>& command, const char* failure)
+{
+    if (!Files().ok) {
+        state.SkipWithError("the book and its twin could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        if (RunProcess(command) != 0) {
+            state.SkipWithError(failure);
+            return;
+        }
+    }
+}
+
+void KitTurnPagesOurs(benchmark::State& state)
+{
+    const ReadFiles& f = Files();
+    Run(state,
+        {BesideBenchmark("../tools/orvia"), "read", f.velm, "--strategy", "fixed", "--script", f.script, "--snapshot",
+         f.folder.Join("ours")},
+        "orvia read failed");
+}
+
+void KitTurnPagesRef(benchmark::State& state)
+{
+    const ReadFiles& f = Files();
+    Run(state, {"mutool", "draw", "-w", "640", "-h", "960", "-o", f.folder.Join("m%d.png"), f.pdf, "1-100"},
+        "mutool failed or is missing");
+}
+
+void KitReadFirstPageOurs(benchmark::State& state)
+{
+    const ReadFiles& f = Files();
+    Run(state, {BesideBenchmark("../tools/orvia"), "read", f.velm, "--strategy", "fixed", "--page", "1", "-o", f.folder.Join("p.png")},
+        "orvia read failed");
+}
+
+void KitReadFirstPageRef(benchmark::State& state)
+{
+    const ReadFiles& f = Files();
+    Run(state, {"mutool", "draw", "-w", "640", "-h", "960", "-o", f.folder.Join("m.png"), f.pdf, "1"},
+        "mutool failed or is missing");
+}
+
+} // namespace
+
+BENCHMARK(KitTurnPagesOurs)->Name("KitTurnPages/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitTurnPagesRef)->Name("KitTurnPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitReadFirstPageOurs)->Name("KitReadFirstPage/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitReadFirstPageRef)->Name("KitReadFirstPage/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID

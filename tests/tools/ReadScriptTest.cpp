@@ -1,0 +1,119 @@
+#include "tools/ReadScript.h"
+
+#include <gtest/gtest.h>
+
+namespace ORVIA_UNITY_ID {
+
+// Writes each step it is given as a line, and the steps after which it was
+// told.
+class RecordingHost : public IReadScriptHost {
+public:
+    std::vector<std::string> log;
+    bool hasReflow = false;
+
+    static std::string P(CReadPoint p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
+    void Tap(CReadPoint p) override { log.push_back("tap " + P(p)); }
+    void DoubleTap(CReadPoint p) override { log.push_back("double " + P(p)); }
+    void LongPress(CReadPoint p) override { log.push_back("long " + P(p)); }
+    void Drag(CReadPoint a, CReadPoint b, bool fling) override
+    {
+        log.push_back("drag " + P(a) + " " + P(b) + (fling ? " fling" : ""));
+    }
+    void Pinch(CReadPoint c, double s) override { log.push_back("pinch " + P(c) + " " + std::to_string(s)); }
+    void Wait(double s) override { log.push_back("wait " + std::to_string(s)); }
+    void Goto(const std::vector<std::pair<std::string, std::string>>& p) override
+    {
+        std::string line = "goto";
+        for (const auto& [k, v] : p)
+            line += " " + k + "=" + v;
+        log.push_back(line);
+    }
+    bool Strategy(const std::string& name) override
+    {
+        log.push_back("strategy " + name);
+        return name == "fixed" || hasReflow;
+    }
+    void AddBookmark() override { log.push_back("bookmark add"); }
+    void DeleteBookmark(int i) override { log.push_back("bookmark delete " + std::to_string(i)); }
+    void Update() override { log.push_back("update"); }
+    void Print() override { log.push_back("print"); }
+    void AfterStep(size_t index, const CReadStep&) override { log.push_back("after " + std::to_string(index)); }
+};
+
+TEST(ReadScriptTest, EveryLineRunsInOrder)
+{
+    const std::string script = "# a turn, a drag, a pinch\n"
+                               "tap 300,240\r\n"
+                               "\n"
+                               "double-tap 10.5,20\n"
+                               "long-press 1,2\n"
+                               "drag 300,240 20,240 fling\n"
+                               "drag 1,1 2,2\n"
+                               "pinch 160,240 2.5\n"
+                               "wait 0.7\n"
+                               "goto page=3,para=2\n"
+                               "strategy fixed\n"
+                               "bookmark add\n"
+                               "bookmark delete -1\n"
+                               "update\n"
+                               "print\n";
+    std::vector<CReadStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseReadScript(script, steps, error)) << error;
+    RecordingHost host;
+    ASSERT_TRUE(RunReadScript(steps, host, error)) << error;
+    const std::vector<std::string> expected = {
+        "tap 300,240",     "after 0", "double 10,20",          "after 1", "long 1,2",          "after 2",
+        "drag 300,240 20,240 fling", "after 3", "drag 1,1 2,2",   "after 4", "pinch 160,240 2.500000", "after 5",
+        "wait 0.700000",   "after 6", "goto page=3 para=2",    "after 7", "strategy fixed",    "after 8",
+        "bookmark add",    "after 9", "bookmark delete -1",    "after 10", "update",           "after 11",
+        "print",           "after 12"};
+    EXPECT_EQ(host.log, expected);
+    EXPECT_EQ(steps[1].line, 4u);
+}
+
+// A bad line is refused with its number before anything runs.
+TEST(ReadScriptTest, BadLinesNameTheirLine)
+{
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"tap 1,2\nswipe 1,2\n", "line 2: unknown step 'swipe'"},
+        {"tap 1\n", "line 1: expected tap X,Y"},
+        {"tap 1,2 3,4\n", "line 1: expected tap X,Y"},
+        {"tap nan,2\n", "line 1: expected tap X,Y"},
+        {"tap 1e300,2\n", "line 1: expected tap X,Y"},
+        {"drag 1,2 3,4 throw\n", "line 1: expected drag X1,Y1 X2,Y2 [fling]"},
+        {"pinch 1,2 0\n", "line 1: expected pinch X,Y SCALE (a scale above 0)"},
+        {"pinch 1,2 -2\n", "line 1: expected pinch X,Y SCALE (a scale above 0)"},
+        {"wait -1\n", "line 1: expected wait SECONDS"},
+        {"wait inf\n", "line 1: expected wait SECONDS"},
+        {"goto page\n", "line 1: expected goto KEY=VALUE,..."},
+        {"goto =3\n", "line 1: expected goto KEY=VALUE,..."},
+        {"strategy curl\n", "line 1: expected strategy fixed|reflow"},
+        {"bookmark delete -2\n", "line 1: expected bookmark add, or bookmark delete N"},
+        {"bookmark delete 1.5\n", "line 1: expected bookmark add, or bookmark delete N"},
+        {"print now\n", "line 1: print takes nothing"},
+    };
+    for (const auto& c : cases) {
+        std::vector<CReadStep> steps;
+        std::string error;
+        EXPECT_FALSE(ParseReadScript(c.script, steps, error)) << c.script;
+        EXPECT_EQ(error, c.error) << c.script;
+    }
+}
+
+// A strategy the book lacks stops the script at its line.
+TEST(ReadScriptTest, MissingStrategyStopsTheRun)
+{
+    std::vector<CReadStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseReadScript("tap 1,1\nstrategy reflow\ntap 2,2\n", steps, error));
+    RecordingHost host;
+    EXPECT_FALSE(RunReadScript(steps, host, error));
+    EXPECT_EQ(error, "line 2: the book has no reflow strategy");
+    EXPECT_EQ(host.log.back(), "strategy reflow");
+}
+
+}  // namespace ORVIA_UNITY_ID

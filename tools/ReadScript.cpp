@@ -1,0 +1,224 @@
+#include "tools/ReadScript.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+// Touch coordinates past this are no place on any screen.
+constexpr double kFarthest = 100000;
+// A wait or a pinch scale beyond these is a mistake, not a script.
+constexpr double kLongestWait = 3600;
+constexpr double kLargestPinch = 100;
+
+bool ReadNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ReadPoint(const std::string& text, CReadPoint& point)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    return ReadNumber(text.substr(0, comma), point.x) && ReadNumber(text.substr(comma + 1), point.y) &&
+           std::fabs(point.x) <= kFarthest && std::fabs(point.y) <= kFarthest;
+}
+
+using Words = std::vector<std::string>;
+using Parser = bool (*)(const Words& words, CReadStep& step, std::string& why);
+
+bool OnePoint(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || !ReadPoint(w[1], step.a)) {
+        why = "expected " + w[0] + " X,Y";
+        return false;
+    }
+    return true;
+}
+
+bool DragLine(const Words& w, CReadStep& step, std::string& why)
+{
+    const bool fling = w.size() == 4 && w[3] == "fling";
+    if ((w.size() != 3 && !fling) || !ReadPoint(w[1], step.a) || !ReadPoint(w[2], step.b)) {
+        why = "expected drag X1,Y1 X2,Y2 [fling]";
+        return false;
+    }
+    step.fling = fling;
+    return true;
+}
+
+bool PinchLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 3 || !ReadPoint(w[1], step.a) || !ReadNumber(w[2], step.value) || step.value <= 0 ||
+        step.value > kLargestPinch) {
+        why = "expected pinch X,Y SCALE (a scale above 0)";
+        return false;
+    }
+    return true;
+}
+
+bool WaitLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || !ReadNumber(w[1], step.value) || step.value < 0 || step.value > kLongestWait) {
+        why = "expected wait SECONDS";
+        return false;
+    }
+    return true;
+}
+
+bool GotoLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || !ParsePositionPairs(w[1], step.pairs)) {
+        why = "expected goto KEY=VALUE,...";
+        return false;
+    }
+    return true;
+}
+
+bool StrategyLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || (w[1] != "fixed" && w[1] != "reflow")) {
+        why = "expected strategy fixed|reflow";
+        return false;
+    }
+    step.text = w[1];
+    return true;
+}
+
+bool BookmarkLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() == 2 && w[1] == "add") {
+        step.kind = CReadStep::EKind::kBookmarkAdd;
+        return true;
+    }
+    double index = 0;
+    if (w.size() == 3 && w[1] == "delete" && ReadNumber(w[2], index) && index == std::floor(index) &&
+        index >= -1 && index < 1e9) {
+        step.kind = CReadStep::EKind::kBookmarkDelete;
+        step.value = index;
+        return true;
+    }
+    why = "expected bookmark add, or bookmark delete N";
+    return false;
+}
+
+bool Bare(const Words& w, CReadStep&, std::string& why)
+{
+    if (w.size() != 1) {
+        why = w[0] + " takes nothing";
+        return false;
+    }
+    return true;
+}
+
+struct CLineKind {
+    const char* verb;
+    CReadStep::EKind kind;
+    Parser parse;
+};
+
+// The lines a script may have; later steps of the kit add rows here.
+constexpr CLineKind kLines[] = {
+    {"tap", CReadStep::EKind::kTap, OnePoint},
+    {"double-tap", CReadStep::EKind::kDoubleTap, OnePoint},
+    {"long-press", CReadStep::EKind::kLongPress, OnePoint},
+    {"drag", CReadStep::EKind::kDrag, DragLine},
+    {"pinch", CReadStep::EKind::kPinch, PinchLine},
+    {"wait", CReadStep::EKind::kWait, WaitLine},
+    {"goto", CReadStep::EKind::kGoto, GotoLine},
+    {"strategy", CReadStep::EKind::kStrategy, StrategyLine},
+    {"bookmark", CReadStep::EKind::kBookmarkAdd, BookmarkLine},
+    {"update", CReadStep::EKind::kUpdate, Bare},
+    {"print", CReadStep::EKind::kPrint, Bare},
+};
+
+} // namespace
+
+bool ParsePositionPairs(const std::string& text, std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    pairs.clear();
+    std::stringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        const size_t equals = part.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return false;
+        pairs.emplace_back(part.substr(0, equals), part.substr(equals + 1));
+    }
+    return !pairs.empty();
+}
+
+bool ParseReadScript(const std::string& text, std::vector<CReadStep>& steps, std::string& error)
+{
+    steps.clear();
+    std::stringstream lines(text);
+    std::string line;
+    size_t number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::stringstream in(line);
+        Words words;
+        std::string word;
+        while (in >> word)
+            words.push_back(word);
+        if (words.empty() || words[0][0] == '#')
+            continue;
+        const CLineKind* kind = nullptr;
+        for (const CLineKind& k : kLines) {
+            if (words[0] == k.verb)
+                kind = &k;
+        }
+        if (kind == nullptr) {
+            error = "line " + std::to_string(number) + ": unknown step '" + words[0] + "'";
+            return false;
+        }
+        CReadStep step;
+        step.kind = kind->kind;
+        step.line = number;
+        std::string why;
+        if (!kind->parse(words, step, why)) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+        steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, std::string& error)
+{
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const CReadStep& s = steps[i];
+        switch (s.kind) {
+        case CReadStep::EKind::kTap: host.Tap(s.a); break;
+        case CReadStep::EKind::kDoubleTap: host.DoubleTap(s.a); break;
+        case CReadStep::EKind::kLongPress: host.LongPress(s.a); break;
+        case CReadStep::EKind::kDrag: host.Drag(s.a, s.b, s.fling); break;
+        case CReadStep::EKind::kPinch: host.Pinch(s.a, s.value); break;
+        case CReadStep::EKind::kWait: host.Wait(s.value); break;
+        case CReadStep::EKind::kGoto: host.Goto(s.pairs); break;
+        case CReadStep::EKind::kStrategy:
+            if (!host.Strategy(s.text)) {
+                error = "line " + std::to_string(s.line) + ": the book has no " + s.text + " strategy";
+                return false;
+            }
+            break;
+        case CReadStep::EKind::kBookmarkAdd: host.AddBookmark(); break;
+        case CReadStep::EKind::kBookmarkDelete: host.DeleteBookmark(static_cast<int>(s.value)); break;
+        case CReadStep::EKind::kUpdate: host.Update(); break;
+        case CReadStep::EKind::kPrint: host.Print(); break;
+        }
+        host.AfterStep(i, s);
+    }
+    return true;
+}

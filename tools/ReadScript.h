@@ -1,0 +1,81 @@
+// The scripts of `orvia read --script`: one step a line, touches on the
+// window and calls on the open book. Blank lines and lines starting with '#'
+// are skipped. Points are "X,Y" in the view's points; numbers may have a
+// fraction.
+//
+//   tap X,Y                  double-tap X,Y           long-press X,Y
+//   drag X1,Y1 X2,Y2 [fling] pinch X,Y S (S: the fingers' distance grows
+//   wait S (seconds)           S times)
+//   goto KEY=VALUE,...       strategy fixed|reflow    bookmark add
+//   bookmark delete N (-1: the one here)               update
+//   print (the current position, as the command prints it at its end)
+//
+// The parser and the runner know nothing of the kit: a host carries the
+// steps out. New kinds of lines are added to the table in ReadScript.cpp.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct CReadPoint {
+    double x = 0, y = 0;
+};
+
+struct CReadStep {
+    enum class EKind {
+        kTap,
+        kDoubleTap,
+        kLongPress,
+        kDrag,
+        kPinch,
+        kWait,
+        kGoto,
+        kStrategy,
+        kBookmarkAdd,
+        kBookmarkDelete,
+        kUpdate,
+        kPrint
+    };
+    EKind kind = EKind::kWait;
+    size_t line = 0;
+    CReadPoint a, b;
+    // Seconds (wait), scale (pinch) or index (bookmark delete).
+    double value = 0;
+    bool fling = false;
+    // The strategy's name, or the position's KEY=VALUE pairs.
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> pairs;
+};
+
+// The steps of a script, or false with "line N: why" in error.
+bool ParseReadScript(const std::string& text, std::vector<CReadStep>& steps, std::string& error);
+// "KEY=VALUE,..." as pairs; false for an empty key or a missing '='.
+bool ParsePositionPairs(const std::string& text, std::vector<std::pair<std::string, std::string>>& pairs);
+
+// What carries the steps out.
+class IReadScriptHost {
+public:
+    virtual ~IReadScriptHost() = default;
+    virtual void Tap(CReadPoint point) = 0;
+    virtual void DoubleTap(CReadPoint point) = 0;
+    virtual void LongPress(CReadPoint point) = 0;
+    virtual void Drag(CReadPoint from, CReadPoint to, bool fling) = 0;
+    virtual void Pinch(CReadPoint centre, double scale) = 0;
+    virtual void Wait(double seconds) = 0;
+    virtual void Goto(const std::vector<std::pair<std::string, std::string>>& position) = 0;
+    // False for a strategy the book does not have.
+    virtual bool Strategy(const std::string& name) = 0;
+    virtual void AddBookmark() = 0;
+    virtual void DeleteBookmark(int index) = 0;
+    virtual void Update() = 0;
+    virtual void Print() = 0;
+    // After every step: the queues run idle, a snapshot may be taken.
+    virtual void AfterStep(size_t index, const CReadStep& step) = 0;
+};
+
+// Runs the steps in order; false with "line N: why" when a step cannot be
+// carried out.
+bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, std::string& error);
