@@ -408,10 +408,13 @@ int CXEKVELMFile::CheckDocument(int n, XEKDiagnostic** out, int* count, const wc
         return EngineResult::kOutOfMemory;
     CXEKDocContext* checked = context.release();
     doc->OwnContext();
-    if (doc->Load() != EngineResult::kOk)
+    if (doc->Load() != EngineResult::kOk) {
         checked->GetDiagLog().Add(3, kDocRootFailed, L"Failed to parse Document root.", docRoot.GetString(), 0);
-    else
+    } else {
+        // The outline is read on first use: a check reads it here.
+        doc->BoundOutline();
         doc->PreloadAllPages();
+    }
     CXEKDiagLog& log = checked->GetDiagLog();
     if (log.GetCount() == 0)
         return EngineResult::kOk;
