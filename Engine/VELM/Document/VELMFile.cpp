@@ -161,15 +161,23 @@ int CXEKVELMFile::MakePackage()
 {
     if (m_package != nullptr)
         return EngineResult::kOk;
-    if (MakeTempWorkFolder(m_workingFolder, m_workFolder) != EngineResult::kOk) {
-        m_workFolder.Clear();
-        return kWorkFolder;
-    }
-    const VPKPackageParams params{m_workFolder.GetString(), m_resourceFolder.GetString(), 3, 0, 1};
-    const int result = CreatePackage(1, &params, &m_package);
+    // A book that is only read needs no work folder: the package asks for
+    // this file's folder once a temporary file or a binary part needs one.
+    const VPKPackageParams params{nullptr, m_resourceFolder.GetString(), 3, 0, 1};
+    const int result = CreatePackage(1, &params, &m_package, true);
     if (result != EngineResult::kOk)
         return Propagate(result, kCreatePackage);
-    return m_package != nullptr ? EngineResult::kOk : EngineResult::kOutOfMemory;
+    if (m_package == nullptr)
+        return EngineResult::kOutOfMemory;
+    m_package->SetWorkParentMaker([this](CWideString& parent) {
+        if (m_workFolder.IsEmpty() && MakeTempWorkFolder(m_workingFolder, m_workFolder) != EngineResult::kOk) {
+            m_workFolder.Clear();
+            return kWorkFolder;
+        }
+        parent = m_workFolder;
+        return EngineResult::kOk;
+    });
+    return EngineResult::kOk;
 }
 
 int CXEKVELMFile::OpenPackage(int sectionCount, int mode)
