@@ -23,6 +23,18 @@ CXEKElementSkipper::CXEKElementSkipper(std::string name) : m_name(std::move(name
 size_t CXEKElementSkipper::AtMarkup(const uint8_t* in, size_t size, bool final, std::string& out)
 {
     const bool keep = Keeping();
+    // Most tags are other elements: told apart by the byte after '<' (and
+    // after "</") without waiting for more.
+    if (size >= 3) {
+        const uint8_t first = in[1];
+        const uint8_t lead = static_cast<uint8_t>(m_name[0]);
+        const bool interesting = first == '!' || first == '?' || first == lead || (first == '/' && in[2] == lead);
+        if (!interesting) {
+            if (keep)
+                out.push_back('<');
+            return 1;
+        }
+    }
     // Enough bytes to tell every case apart: "<![CDATA[" and "</name>".
     const size_t needed = std::max<size_t>(9, m_name.size() + 3);
     if (size < needed && !final)
