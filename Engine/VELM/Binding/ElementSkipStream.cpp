@@ -23,63 +23,63 @@ CXEKElementSkipper::CXEKElementSkipper(std::string name) : m_name(std::move(name
 size_t CXEKElementSkipper::AtMarkup(const uint8_t* in, size_t size, bool final, std::string& out)
 {
     const bool keep = Keeping();
-    // Most tags are other elements: told apart by the byte after '<' (and
-    // after "</") without waiting for more.
-    if (size >= 3) {
-        const uint8_t first = in[1];
-        const uint8_t lead = static_cast<uint8_t>(m_name[0]);
-        const bool interesting = first == '!' || first == '?' || first == lead || (first == '/' && in[2] == lead);
-        if (!interesting) {
+    const auto other = [&] {
+        if (keep)
+            out.push_back('<');
+        return size_t{1};
+    };
+    if (size < 2)
+        return final ? other() : 0;
+    if (in[1] == '!' || in[1] == '?') {
+        // Enough bytes to tell "<![CDATA[" and "<!DOCTYPE" apart.
+        if (size < 9 && !final)
+            return 0;
+        const auto until = [&](size_t opening, const char* closing) {
             if (keep)
-                out.push_back('<');
+                out.append(reinterpret_cast<const char*>(in), opening);
+            m_after = m_state;
+            m_until = closing;
+            m_state = State::kUntil;
+            return opening;
+        };
+        if (StartsWith(in, size, "<!--"))
+            return until(4, "-->");
+        if (StartsWith(in, size, "<![CDATA["))
+            return until(9, "]]>");
+        if (StartsWith(in, size, "<?"))
+            return until(2, "?>");
+        if (keep && StartsWith(in, size, "<!DOCTYPE")) {
+            out.push_back('<');
+            m_state = State::kPassAll;
             return 1;
         }
+        return other();
     }
-    // Enough bytes to tell every case apart: "<![CDATA[" and "</name>".
-    const size_t needed = std::max<size_t>(9, m_name.size() + 3);
-    if (size < needed && !final)
-        return 0;
-    const auto until = [&](size_t opening, const char* closing) {
-        if (keep)
-            out.append(reinterpret_cast<const char*>(in), opening);
-        m_after = m_state;
-        m_until = closing;
-        m_state = State::kUntil;
-        return opening;
-    };
-    if (StartsWith(in, size, "<!--"))
-        return until(4, "-->");
-    if (StartsWith(in, size, "<![CDATA["))
-        return until(9, "]]>");
-    if (StartsWith(in, size, "<?"))
-        return until(2, "?>");
-    if (keep && StartsWith(in, size, "<!DOCTYPE")) {
-        out.push_back('<');
-        m_state = State::kPassAll;
-        return 1;
-    }
-    const size_t name = m_name.size();
-    const bool closing = size > 1 && in[1] == '/';
+    // A tag: of the name when the name and a delimiter follow. Most tags
+    // differ within the bytes at hand and pass at once.
+    const bool closing = in[1] == '/';
     const size_t at = closing ? 2 : 1;
-    if (size > at + name && std::memcmp(in + at, m_name.data(), name) == 0) {
-        const uint8_t next = in[at + name];
-        if (closing && !keep && (IsXmlSpace(next) || next == '>')) {
-            m_state = State::kEndTag;
-            return at + name;
-        }
-        if (!closing && (IsXmlSpace(next) || next == '>' || next == '/')) {
-            // The element stays, empty: its reader still learns it is there.
-            if (keep)
-                out.append("<").append(m_name).append("/>");
-            m_quote = 0;
-            m_slash = false;
-            m_state = State::kStartTag;
-            return at + name;
-        }
+    const size_t name = m_name.size();
+    const size_t avail = size - at;
+    if (std::memcmp(in + at, m_name.data(), std::min(avail, name)) != 0)
+        return other();
+    if (avail <= name)
+        return final ? other() : 0;
+    const uint8_t next = in[at + name];
+    if (closing && !keep && (IsXmlSpace(next) || next == '>')) {
+        m_state = State::kEndTag;
+        return at + name;
     }
-    if (keep)
-        out.push_back('<');
-    return 1;
+    if (!closing && (IsXmlSpace(next) || next == '>' || next == '/')) {
+        // The element stays, empty: its reader still learns it is there.
+        if (keep)
+            out.append("<").append(m_name).append("/>");
+        m_quote = 0;
+        m_slash = false;
+        m_state = State::kStartTag;
+        return at + name;
+    }
+    return other();
 }
 
 size_t CXEKElementSkipper::InStartTag(const uint8_t* in, size_t size)
