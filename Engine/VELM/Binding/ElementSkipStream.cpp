@@ -11,7 +11,7 @@ constexpr size_t kSkipStreamPiece = 65536;
 
 bool IsXmlSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool StartsWith(const uint8_t* in, size_t size, std::string_view text)
+bool SkipStartsWith(const uint8_t* in, size_t size, std::string_view text)
 {
     return size >= text.size() && std::memcmp(in, text.data(), text.size()) == 0;
 }
@@ -42,13 +42,13 @@ size_t CXEKElementSkipper::AtMarkup(const uint8_t* in, size_t size, bool final, 
             m_state = State::kUntil;
             return opening;
         };
-        if (StartsWith(in, size, "<!--"))
+        if (SkipStartsWith(in, size, "<!--"))
             return until(4, "-->");
-        if (StartsWith(in, size, "<![CDATA["))
+        if (SkipStartsWith(in, size, "<![CDATA["))
             return until(9, "]]>");
-        if (StartsWith(in, size, "<?"))
+        if (SkipStartsWith(in, size, "<?"))
             return until(2, "?>");
-        if (keep && StartsWith(in, size, "<!DOCTYPE")) {
+        if (keep && SkipStartsWith(in, size, "<!DOCTYPE")) {
             out.push_back('<');
             m_state = State::kPassAll;
             return 1;

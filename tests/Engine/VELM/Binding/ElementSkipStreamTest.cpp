@@ -118,4 +118,4 @@ TEST(ElementSkipStreamTest, ReadsWholeChunksOfTheKeptBytes)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
