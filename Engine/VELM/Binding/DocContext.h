@@ -145,6 +145,11 @@ public:
 
     // Part input: 0, or a status code.
     int ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler, void* userData);
+    // The same, with the content of every element of the ASCII name left
+    // out of an XML part unread (the element arrives empty); a binary part
+    // is read whole.
+    int ParsePartSkipping(const wchar_t* partPath, const CXEKPartKey& key, const char* skippedElement,
+                          CXEKSaxEvents* handler, void* userData);
     int ParsePartDefault(const wchar_t* partPath, CXEKSaxEvents* handler, void* userData);
     // A new[] array with the whole part; with stored nonzero the package
     // sizes the part before it is read. Parts beyond what their stored size

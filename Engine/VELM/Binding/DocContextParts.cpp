@@ -12,6 +12,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/VELM/Binding/BinaryPartParser.h"
 #include "Engine/VELM/Binding/DocContext.h"
+#include "Engine/VELM/Binding/ElementSkipStream.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Package/VPKFormat.h"
 #include "Engine/VELM/Package/VPKPackage.h"
@@ -141,6 +142,12 @@ void CXEKDocContext::KeepXmlParser(CXEKExpatPartParser* parser)
 
 int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler, void* userData)
 {
+    return ParsePartSkipping(partPath, key, nullptr, handler, userData);
+}
+
+int CXEKDocContext::ParsePartSkipping(const wchar_t* partPath, const CXEKPartKey& key, const char* skippedElement,
+                                      CXEKSaxEvents* handler, void* userData)
+{
     if (m_sourcePackage == nullptr)
         return EngineResult::kOutOfMemory;
     try {
@@ -181,7 +188,12 @@ int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, C
             stream->Close();
             return Propagate(result, kParseStreamOpenFailed);
         }
-        result = active->ParseStream(stream);
+        if (xml != nullptr && skippedElement != nullptr) {
+            CXEKElementSkipStream skipping(stream, skippedElement);
+            result = active->ParseStream(&skipping);
+        } else {
+            result = active->ParseStream(stream);
+        }
         if (result != EngineResult::kOk) {
             m_diagLog.FatalWithText(XEKDiagCode::kGenericParse, nullptr, partPath);
             result = Propagate(result, kParseFailed);

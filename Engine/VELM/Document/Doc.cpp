@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -110,6 +111,64 @@ CXEKExtension* FindExtensionIn(const CXEKExtensionList* list, const wchar_t* par
     return nullptr;
 }
 
+bool IsOutlinesElement(const wchar_t* name) { return name != nullptr && std::wcscmp(name, L"Outlines") == 0; }
+
+// The Document part without its outline: a large book's entries and their
+// actions are most of the part, and most opens never read them. The
+// skipped element is noted so that the outline is bound on first use.
+class CXEKOutlineSkipEvents final : public CXEKSaxEvents {
+public:
+    explicit CXEKOutlineSkipEvents(CXEKSaxHandler& handler) : m_handler(handler) {}
+    int OnStartDocument() override { return m_handler.OnStartDocument(); }
+    int OnAttribute(const wchar_t* name, const CXEKBindValue& value) override
+    {
+        return m_handler.OnAttribute(name, value);
+    }
+    int OnStartElement(const wchar_t* name) override
+    {
+        if (m_handler.GetDepth() != 1 || !IsOutlinesElement(name))
+            return m_handler.OnStartElement(name);
+        skipped = true;
+        return EngineResult::kFailed; // skipped unread
+    }
+    int OnCharacters(const CXEKBindValue& value) override { return m_handler.OnCharacters(value); }
+    int OnEndElement(const wchar_t* name) override { return m_handler.OnEndElement(name); }
+    int OnEndDocument() override { return m_handler.OnEndDocument(); }
+
+    bool skipped = false;
+
+private:
+    CXEKSaxHandler& m_handler;
+};
+
+// The Document part's outline alone: every other child of the root is
+// skipped unread, and the root's own attributes and text, bound by the
+// load already, are passed over.
+class CXEKOutlineOnlyEvents final : public CXEKSaxEvents {
+public:
+    explicit CXEKOutlineOnlyEvents(CXEKSaxHandler& handler) : m_handler(handler) {}
+    int OnStartDocument() override { return m_handler.OnStartDocument(); }
+    int OnAttribute(const wchar_t* name, const CXEKBindValue& value) override
+    {
+        return m_handler.GetDepth() == 1 ? EngineResult::kOk : m_handler.OnAttribute(name, value);
+    }
+    int OnStartElement(const wchar_t* name) override
+    {
+        if (m_handler.GetDepth() == 1 && !IsOutlinesElement(name))
+            return EngineResult::kFailed; // skipped unread
+        return m_handler.OnStartElement(name);
+    }
+    int OnCharacters(const CXEKBindValue& value) override
+    {
+        return m_handler.GetDepth() == 1 ? EngineResult::kOk : m_handler.OnCharacters(value);
+    }
+    int OnEndElement(const wchar_t* name) override { return m_handler.OnEndElement(name); }
+    int OnEndDocument() override { return m_handler.OnEndDocument(); }
+
+private:
+    CXEKSaxHandler& m_handler;
+};
+
 } // namespace
 
 XEKCommonData::~XEKCommonData()
@@ -194,9 +253,12 @@ int CXEKDoc::Load()
                                                                         : nullptr;
     {
         CXEKSaxHandler handler(schema, this, &context->GetDiagLog());
-        result = Propagate(context->ParsePart(m_rootPath.GetString(), context->GetBaseKey(), &handler,
-                                              static_cast<IXEKSaxUserData*>(&handler)),
+        CXEKOutlineSkipEvents events(handler);
+        result = Propagate(context->ParsePartSkipping(m_rootPath.GetString(), context->GetBaseKey(), "Outlines",
+                                                      &events, static_cast<IXEKSaxUserData*>(&handler)),
                            kLoadParse);
+        if (result == EngineResult::kOk && events.skipped)
+            m_outlineUnbound.store(true, std::memory_order_release);
     }
     if (result == EngineResult::kOk && commonData == nullptr)
         result = kLoadNoCommonData;
@@ -212,6 +274,48 @@ int CXEKDoc::Load()
     context->AttachMaxUnitID(commonData->maxUnitID);
     context->GetPartNamer()->SetPrefix(m_folder);
     return EngineResult::kOk;
+}
+
+CXEKOutline* CXEKDoc::BoundOutline()
+{
+    if (m_outlineUnbound.load(std::memory_order_acquire))
+        BindOutline();
+    return outlines;
+}
+
+void CXEKDoc::ForgetUnboundOutline()
+{
+    const std::lock_guard<std::mutex> hold(m_outlineMutex);
+    m_outlineUnbound.store(false, std::memory_order_release);
+}
+
+int CXEKDoc::BindOutline()
+{
+    const std::lock_guard<std::mutex> hold(m_outlineMutex);
+    if (!m_outlineUnbound.load(std::memory_order_relaxed))
+        return EngineResult::kOk;
+    CXEKDocContext* context = GetContext();
+    const CXEKElementDesc* schema = context != nullptr && context->GetSchemaSet() != nullptr
+                                        ? context->GetSchemaSet()->GetDocumentOutlineSchema()
+                                        : nullptr;
+    int result = context == nullptr ? kDocLoadNoContext : schema == nullptr ? kLoadParse : EngineResult::kOk;
+    if (result == EngineResult::kOk) {
+        context->GetDiagLog().SetLocation(m_rootPath.GetString());
+        CXEKSaxHandler handler(schema, this, &context->GetDiagLog());
+        CXEKOutlineOnlyEvents events(handler);
+        result = Propagate(context->ParsePart(m_rootPath.GetString(), context->GetBaseKey(), &events,
+                                              static_cast<IXEKSaxUserData*>(&handler)),
+                           kLoadParse);
+    }
+    // An outline that does not read whole is no outline: the part read
+    // whole when the document loaded, so this is a package gone bad since
+    // or no memory.
+    if (result != EngineResult::kOk) {
+        delete outlines;
+        outlines = nullptr;
+    }
+    m_outlineUnbound.store(false, std::memory_order_release);
+    return result;
 }
 
 int CXEKDoc::FinishLoad()

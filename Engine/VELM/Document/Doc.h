@@ -164,7 +164,9 @@ public:
     IXEKDocInfo* GetDocInfo() override;
     CXEKResourceSet* GetResources() override { return m_resources; }
     CXEKResourceSetElement* GetResourceFactory() override;
-    CXEKOutline* GetOutline() override { return outlines; }
+    // The outline, read from the Document part on first use: the load
+    // leaves it unread.
+    CXEKOutline* GetOutline() override { return BoundOutline(); }
     CXEKActions* GetActions() override { return actions; }
     int GetFontList(XEKFontListEntry** list, int* count) override;
     void FreeFontList(XEKFontListEntry* list, int count) override;
@@ -315,8 +317,17 @@ public:
     int VerifyEntry(const CXEKSignatureEntry& entry, const XEKVerifyParams& certificate);
     int GetSignatureValue(const CXEKSignatureEntry& entry, XEKSignatureValue** out);
 
+    // The outline as the Document part has it, bound now if the load left
+    // it unread; null when the part has none.
+    CXEKOutline* BoundOutline();
+    // An outline the load left unread is not read any more: the caller
+    // replaces or drops it.
+    void ForgetUnboundOutline();
+    bool IsOutlineBound() const { return !m_outlineUnbound.load(std::memory_order_acquire); }
+
     XEKCommonData* commonData = nullptr;
     XEKPageMap* pages = nullptr;
+    // Read through BoundOutline, once the document is loaded.
     CXEKOutline* outlines = nullptr;
     CWideString forms;
     CXEKActions* actions = nullptr;
@@ -354,6 +365,8 @@ private:
     };
 
     int InitPageTable();
+    // Binds the outline from the Document part onto this loaded document.
+    int BindOutline();
     // Under the cache mutex.
     int LoadPageLocked(uint32_t index);
     void ReleaseIndexLocked(uint32_t index, int mode);
@@ -397,4 +410,8 @@ private:
     // The updater (interface 159), made on first request and kept.
     std::unique_ptr<CXEKDocUpdater> m_updater;
     std::once_flag m_updaterOnce;
+    // Set by a load that skipped the outline; cleared under the mutex once
+    // it is bound or forgotten, after which outlines is read freely.
+    std::atomic<bool> m_outlineUnbound{false};
+    std::mutex m_outlineMutex;
 };

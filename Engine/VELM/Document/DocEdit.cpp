@@ -429,7 +429,7 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
         if (out != nullptr && count == 1)
             *out = doc.AcquirePage(t, 1) == placed ? placed : nullptr;
     }
-    if (m_updateOutline != 0 && doc.outlines != nullptr) {
+    if (m_updateOutline != 0 && doc.BoundOutline() != nullptr) {
         if (const int result = ShiftOutline(doc.outlines, static_cast<int32_t>(at), static_cast<int32_t>(count));
             result != EngineResult::kOk)
             return Propagate(result, kInsertOutline);
@@ -711,7 +711,7 @@ int CXEKDocElement::DeletePages(uint32_t first, uint32_t count)
     // them; a story left without sections is no failure.
     if (m_updateStructure != 0 && (result = ForgetStoryOfPages(begin, end)) != EngineResult::kOk)
         return result;
-    if (m_updateOutline != 0 && doc.outlines != nullptr) {
+    if (m_updateOutline != 0 && doc.BoundOutline() != nullptr) {
         if ((result = DropOutlineRange(doc.outlines, begin, end)) != EngineResult::kOk)
             return Propagate(result, kDeleteOutlineDrop);
         if ((result = ShiftOutline(doc.outlines, end, -static_cast<int32_t>(count))) != EngineResult::kOk)
@@ -826,7 +826,7 @@ int CXEKDocElement::NewTemplatePage(CXEKTemplatePage** out)
 CXEKOutline* CXEKDocElement::GetOrCreateOutline()
 {
     CXEKDoc& doc = Doc();
-    if (doc.outlines == nullptr) {
+    if (doc.BoundOutline() == nullptr) {
         doc.outlines = new (std::nothrow) CXEKOutline();
         if (doc.outlines == nullptr)
             return nullptr;
@@ -839,6 +839,7 @@ CXEKOutline* CXEKDocElement::GetOrCreateOutline()
 void CXEKDocElement::RemoveOutline()
 {
     CXEKDoc& doc = Doc();
+    doc.ForgetUnboundOutline();
     delete doc.outlines;
     doc.outlines = nullptr;
     SetModified();

@@ -183,6 +183,9 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     CVPKPackage* target = context->GetTargetPackage();
     if (target == nullptr)
         return kSaveNoTarget;
+    // An outline not read yet is read before the save changes keys or
+    // parts: the root part is written anew with it.
+    doc.BoundOutline();
     // Only a new unit ID (or IDs still temporary) changed: the root part
     // carries MaxUnitID and must be written all the same.
     if (!IsModified() && m_state.touched == 0 && doc.commonData != nullptr &&

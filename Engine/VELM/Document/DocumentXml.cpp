@@ -251,8 +251,9 @@ int CXEKDoc::WriteDocumentXml(IEosStream* stream, int32_t profile, int32_t versi
             step.Call(pages->Write(writer.get(), profile, version), kPagesContent);
         step.End(L"Pages", kPagesEnd);
     }
-    if (outlines != nullptr && outlines->HasContent()) {
-        CXEKOutlineElement* element = outlines->EnsureElement();
+    // An outline not read yet is read now: the part is written anew.
+    if (CXEKOutline* outline = BoundOutline(); outline != nullptr && outline->HasContent()) {
+        CXEKOutlineElement* element = outline->EnsureElement();
         if (element == nullptr)
             step.Fail(EngineResult::kOutOfMemory);
         step.Start(L"Outlines", kOutlinesStart);

@@ -161,15 +161,23 @@ int CXEKVELMFile::MakePackage()
 {
     if (m_package != nullptr)
         return EngineResult::kOk;
-    if (MakeTempWorkFolder(m_workingFolder, m_workFolder) != EngineResult::kOk) {
-        m_workFolder.Clear();
-        return kWorkFolder;
-    }
-    const VPKPackageParams params{m_workFolder.GetString(), m_resourceFolder.GetString(), 3, 0, 1};
-    const int result = CreatePackage(1, &params, &m_package);
+    // A book that is only read needs no work folder: the package asks for
+    // this file's folder once a temporary file or a binary part needs one.
+    const VPKPackageParams params{nullptr, m_resourceFolder.GetString(), 3, 0, 1};
+    const int result = CreatePackage(1, &params, &m_package, true);
     if (result != EngineResult::kOk)
         return Propagate(result, kCreatePackage);
-    return m_package != nullptr ? EngineResult::kOk : EngineResult::kOutOfMemory;
+    if (m_package == nullptr)
+        return EngineResult::kOutOfMemory;
+    m_package->SetWorkParentMaker([this](CWideString& parent) {
+        if (m_workFolder.IsEmpty() && MakeTempWorkFolder(m_workingFolder, m_workFolder) != EngineResult::kOk) {
+            m_workFolder.Clear();
+            return kWorkFolder;
+        }
+        parent = m_workFolder;
+        return EngineResult::kOk;
+    });
+    return EngineResult::kOk;
 }
 
 int CXEKVELMFile::OpenPackage(int sectionCount, int mode)
@@ -408,10 +416,13 @@ int CXEKVELMFile::CheckDocument(int n, XEKDiagnostic** out, int* count, const wc
         return EngineResult::kOutOfMemory;
     CXEKDocContext* checked = context.release();
     doc->OwnContext();
-    if (doc->Load() != EngineResult::kOk)
+    if (doc->Load() != EngineResult::kOk) {
         checked->GetDiagLog().Add(3, kDocRootFailed, L"Failed to parse Document root.", docRoot.GetString(), 0);
-    else
+    } else {
+        // The outline is read on first use: a check reads it here.
+        doc->BoundOutline();
         doc->PreloadAllPages();
+    }
     CXEKDiagLog& log = checked->GetDiagLog();
     if (log.GetCount() == 0)
         return EngineResult::kOk;

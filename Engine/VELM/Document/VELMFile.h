@@ -51,6 +51,7 @@ public:
     int FindDocIndexOf(const wchar_t* id) const;
     CXEKPackageRoot* GetPackageRoot() const { return m_root; }
     CVPKPackage* GetPackage() const { return m_package; }
+    // Empty until the package first needed a work folder.
     const CWideString& GetWorkFolder() const { return m_workFolder; }
     const CWideString& GetPath() const { return m_path; }
     const CWideString& GetResourceFolder() const { return m_resourceFolder; }

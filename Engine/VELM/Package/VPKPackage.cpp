@@ -66,6 +66,22 @@ CWideString WorkFolderParent(const wchar_t* given)
     return CWideString(L"/tmp/");
 }
 
+// A new folder "~VPKPAC<seconds>_<n>/" in the parent (or its fallback).
+bool MakePackageWorkFolder(const wchar_t* parentGiven, CWideString& out)
+{
+    const CWideString parent = WorkFolderParent(parentGiven);
+    const long seconds = static_cast<long>(std::time(nullptr));
+    for (int n = 0; n < kMaxWorkFolderAttempts; ++n) {
+        CWideString candidate;
+        candidate.Format(L"%ls~VPKPAC%ld_%d/", parent.GetString(), seconds, n);
+        if (!candidate.IsEmpty() && MakeDirectory(candidate.GetString())) {
+            out = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 const wchar_t* ProfileSuffix(int profile)
 {
     switch (profile) {
@@ -141,7 +157,7 @@ int InsertPath(IVPKNode* root, const CWideString& path, IVPKNode** out)
 
 } // namespace
 
-int CreatePackage(int version, const VPKPackageParams* params, CVPKPackage** out)
+int CreatePackage(int version, const VPKPackageParams* params, CVPKPackage** out, bool workFolderOnDemand)
 {
     if (out == nullptr || version != 1 || params == nullptr)
         return kInvalidArgument;
@@ -156,21 +172,10 @@ int CreatePackage(int version, const VPKPackageParams* params, CVPKPackage** out
     if (resource[static_cast<uint32_t>(resource.GetLength() - 1)] != L'/')
         resource.AppendChar(L'/');
 
+    const bool onDemand = !params->noWorkFolder && workFolderOnDemand;
     CWideString work;
-    if (!params->noWorkFolder) {
-        const CWideString parent = WorkFolderParent(params->workFolderParent);
-        const long seconds = static_cast<long>(std::time(nullptr));
-        for (int n = 0; n < kMaxWorkFolderAttempts; ++n) {
-            CWideString candidate;
-            candidate.Format(L"%ls~VPKPAC%ld_%d/", parent.GetString(), seconds, n);
-            if (!candidate.IsEmpty() && MakeDirectory(candidate.GetString())) {
-                work = candidate;
-                break;
-            }
-        }
-        if (work.IsEmpty())
-            return kNoWorkFolderMade;
-    }
+    if (!params->noWorkFolder && !onDemand && !MakePackageWorkFolder(params->workFolderParent, work))
+        return kNoWorkFolderMade;
     CVPKPackage* package = new (std::nothrow)
         CVPKPackage(resource, work, params->tableCoding, params->noWorkFolder != 0, params->noPartTree != 0);
     if (package == nullptr) {
@@ -181,8 +186,39 @@ int CreatePackage(int version, const VPKPackageParams* params, CVPKPackage** out
         }
         return kOutOfMemory;
     }
+    if (onDemand)
+        package->MakeWorkFolderOnDemand(CWideString(params->workFolderParent != nullptr ? params->workFolderParent
+                                                                                          : L""));
     *out = package;
     return kOk;
+}
+
+void CVPKPackage::MakeWorkFolderOnDemand(const CWideString& parent)
+{
+    m_workOnDemand = true;
+    m_workParent = parent;
+}
+
+void CVPKPackage::SetWorkParentMaker(std::function<int(CWideString&)> maker)
+{
+    const std::lock_guard<std::mutex> hold(m_workFolderMutex);
+    m_workParentMaker = std::move(maker);
+}
+
+const CWideString& CVPKPackage::EnsureWorkFolder() const
+{
+    if (!m_workOnDemand)
+        return m_workFolder;
+    const std::lock_guard<std::mutex> hold(m_workFolderMutex);
+    if (!m_workFolder.IsEmpty())
+        return m_workFolder;
+    CWideString parent = m_workParent;
+    if (m_workParentMaker && m_workParentMaker(parent) != kOk)
+        return m_workFolder; // empty: nothing that needs it can be done
+    CWideString made;
+    if (MakePackageWorkFolder(parent.GetString(), made))
+        m_workFolder = made;
+    return m_workFolder;
 }
 
 CVPKPackage::CVPKPackage(const CWideString& resourceFolder, const CWideString& workFolder, uint8_t tableCoding,
@@ -288,7 +324,7 @@ int CVPKPackage::OpenInternal(IEosStream* stream, bool readOnly, int sectionLimi
     // Entry windows are clones of the package stream and take the cache.
     if (streamKind != VPKStreamKind::kCaller)
         ShareBuffers(stream);
-    if ((!m_noWorkFolder && m_workFolder.IsEmpty()) || m_resourceFolder.IsEmpty()) {
+    if ((!m_noWorkFolder && !m_workOnDemand && m_workFolder.IsEmpty()) || m_resourceFolder.IsEmpty()) {
         if (stream != nullptr) {
             stream->Close();
             if (streamKind != VPKStreamKind::kCaller)
@@ -447,7 +483,8 @@ int CVPKPackage::MakeTempStream(IEosStream** out, CWideString* path)
         return kOk;
     }
     wchar_t name[kVPKTempNameCapacity] = {};
-    if (CreateTempFile(kVPKTempNameCapacity, name, m_workFolder.GetString(), L"~~VPK") <= 0)
+    const CWideString& folder = EnsureWorkFolder();
+    if (folder.IsEmpty() || CreateTempFile(kVPKTempNameCapacity, name, folder.GetString(), L"~~VPK") <= 0)
         return VPKResult::kNoTempStream;
     IEosStream* file = MakeFileStream(CWideString(name));
     if (file == nullptr) {

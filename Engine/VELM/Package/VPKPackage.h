@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,14 +70,20 @@ class CVPKPackage;
 
 // Makes a package: version must be 1 and params given (5). The work folder
 // "~VPKPAC<seconds>_<n>/" is made in workFolderParent (or "/tmp/") unless
-// noWorkFolder is set.
-int CreatePackage(int version, const VPKPackageParams* params, CVPKPackage** out);
+// noWorkFolder is set; with workFolderOnDemand only once a temporary file,
+// an extraction or a binary XML part needs it, so a package that is only
+// read makes none.
+int CreatePackage(int version, const VPKPackageParams* params, CVPKPackage** out, bool workFolderOnDemand = false);
 
 // Privately a filter host: only the package's own operations build filter
 // chains, so its callers see none of the host's calls.
 class CVPKPackage : private IVPKFilterHost {
 public:
     virtual ~CVPKPackage();
+
+    // For a work folder made on demand: the maker makes the folder it is
+    // made in (answering 0 and the folder), when the package first needs it.
+    void SetWorkParentMaker(std::function<int(CWideString&)> maker);
 
     // Starting, opening, closing.
     virtual int Create(const CWideString& path, int profile, int formatVersion, uint8_t offsetWidth, uint8_t reserved);
@@ -165,7 +172,7 @@ public:
     virtual int ClearCurrentGroup();
 
 private:
-    friend int CreatePackage(int, const VPKPackageParams*, CVPKPackage**);
+    friend int CreatePackage(int, const VPKPackageParams*, CVPKPackage**, bool);
 
     using EntryList = std::vector<CVPKEntry*>;
     using NameIndex = std::map<CWideString, EntryList, CWideStringLess>;
@@ -173,6 +180,9 @@ private:
 
     CVPKPackage(const CWideString& resourceFolder, const CWideString& workFolder, uint8_t tableCoding,
                 bool noWorkFolder, bool noPartTree);
+    // With a folder made on demand: made in parent (or its fallback) when
+    // first needed, after the maker (when set) has made the parent.
+    void MakeWorkFolderOnDemand(const CWideString& parent);
 
     // Opening and closing (VPKPackage.cpp).
     int OpenInternal(IEosStream* stream, bool readOnly, int sectionLimit, int streamKind);
@@ -181,12 +191,17 @@ private:
     void ReleasePackageStream();
     // Gives a new entry its group number and index.
     void NumberEntry(CVPKEntry* entry);
-    bool HasWorkFolder() const { return !m_workFolder.IsEmpty(); }
+    // Whether temporary data goes to files: true also while a work folder
+    // made on demand is not made yet.
+    bool HasWorkFolder() const { return !m_noWorkFolder; }
+    // The work folder, made now if it is made on demand; empty when it
+    // cannot be made.
+    const CWideString& EnsureWorkFolder() const;
     int64_t PackageStreamSize();
 
     // The filter host.
     int MakeTempStream(IEosStream** out, CWideString* path) override;
-    const CWideString& GetWorkFolder() const override { return m_workFolder; }
+    const CWideString& GetWorkFolder() const override { return EnsureWorkFolder(); }
     // File streams and deflate decorators of the package take their 64 KB
     // buffers from the package's cache: parts are opened one after another.
     void ShareBuffers(IEosStream* stream) const override;
@@ -299,7 +314,13 @@ private:
     int m_reservedByte = 0;
     uint8_t m_tableCoding = 0;
     CWideString m_resourceFolder;
-    CWideString m_workFolder;
+    // Made at creation, or on demand under its mutex by a reader under the
+    // read lock: read it through EnsureWorkFolder.
+    mutable CWideString m_workFolder;
+    bool m_workOnDemand = false;
+    CWideString m_workParent;
+    std::function<int(CWideString&)> m_workParentMaker;
+    mutable std::mutex m_workFolderMutex;
     bool m_usesSXC = false;
     CWideString m_schemaPath;
     CWideString m_schemaFile;

@@ -96,7 +96,8 @@ int CVPKPackage::Create(const CWideString& path, int profile, int formatVersion,
     m_formatVersion = formatVersion;
     m_profile = profile;
     m_modified = true;
-    if ((!m_noWorkFolder && m_workFolder.IsEmpty()) || m_resourceFolder.IsEmpty() || reserved != 0 ||
+    if ((!m_noWorkFolder && !m_workOnDemand && m_workFolder.IsEmpty()) || m_resourceFolder.IsEmpty() ||
+        reserved != 0 ||
         (offsetWidth != 0 && offsetWidth != 2 && offsetWidth != 4 && offsetWidth != 8)) {
         CloseInternal();
         return VPKResult::kNoFolders;

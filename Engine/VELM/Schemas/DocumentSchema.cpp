@@ -167,3 +167,10 @@ CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set)
         ->AddChild(XEKMemberElement<CXEKTextConverter>(set, L"CustomTags", kXEKUseOptional, &CXEKDoc::customTags))
         ->AddChild(Extension(set));
 }
+
+CXEKElementDesc* XEKBuildDocumentOutlineSchema(CXEKSchemaSet* set)
+{
+    // The root binds nothing of its own: the document is loaded already and
+    // only its outline is read.
+    return XEKElement(set, L"Document", kXEKUseRequired)->AddChild(Outlines(set));
+}

@@ -14,6 +14,8 @@ CXEKElementDesc* XEKBuildMainHeader();
 
 CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set);
+// The Document root with the outline as its only child.
+CXEKElementDesc* XEKBuildDocumentOutlineSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildStyleTableSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildFormsSchema(CXEKSchemaSet* set);

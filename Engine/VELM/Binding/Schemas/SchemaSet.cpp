@@ -83,6 +83,9 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
         case kDocumentRoot:
             built = XEKBuildDocumentSchema(this);
             break;
+        case kDocumentOutlineRoot:
+            built = XEKBuildDocumentOutlineSchema(this);
+            break;
         case kPageRoot:
             built = XEKBuildPageSchema(this);
             break;
@@ -119,6 +122,8 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
 const CXEKElementDesc* CXEKSchemaSet::GetMainSchema() { return GetRoot(kMainRoot); }
 
 const CXEKElementDesc* CXEKSchemaSet::GetDocumentSchema() { return GetRoot(kDocumentRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetDocumentOutlineSchema() { return GetRoot(kDocumentOutlineRoot); }
 
 const CXEKElementDesc* CXEKSchemaSet::GetPageSchema() { return GetRoot(kPageRoot); }
 

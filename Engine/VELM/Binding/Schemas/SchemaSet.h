@@ -22,6 +22,8 @@ public:
     // building ran out of memory.
     const CXEKElementDesc* GetMainSchema();
     const CXEKElementDesc* GetDocumentSchema();
+    // The Document part's outline alone, bound onto a loaded document.
+    const CXEKElementDesc* GetDocumentOutlineSchema();
     const CXEKElementDesc* GetPageSchema();
     const CXEKElementDesc* GetStyleTableSchema();
     const CXEKElementDesc* GetFormsSchema();
@@ -47,6 +49,7 @@ private:
     enum Root {
         kMainRoot,
         kDocumentRoot,
+        kDocumentOutlineRoot,
         kPageRoot,
         kStyleTableRoot,
         kFormsRoot,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/XEKStream.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
@@ -82,15 +83,15 @@ TEST_F(VelmFileTest, OpenCloneAndCloseKeepNoWorkFolderBehind)
         const char* name;
         std::string path;
         int result;
-        int folders; // work folders afterwards
+        int folders; // work folders afterwards: an open that only reads makes none
     };
     const Step steps[] = {
-        {"a book", book, 0, 1},
-        {"another open closes the first", book, 0, 1},
+        {"a book", book, 0, 0},
+        {"another open closes the first", book, 0, 0},
         {"an empty path", "", 5, 0},
         {"junk", junk, -1, 0},
         {"a missing file", m_scratch.Join("missing.velm"), -1, 0},
-        {"the book again", book, 0, 1},
+        {"the book again", book, 0, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -103,17 +104,71 @@ TEST_F(VelmFileTest, OpenCloneAndCloseKeepNoWorkFolderBehind)
         EXPECT_EQ(WorkFolders(), step.folders);
         EXPECT_EQ(file->GetFormatVersion(&version, nullptr), result == 0 ? 0 : 1);
     }
+    // Each package makes its folder when first asked for one, and its
+    // close takes it away.
+    CWideString extracted;
+    ASSERT_EQ(file->GetPackage()->ExtractPart(CWideString(L"/__main.xml"), extracted, 0, nullptr), 0);
+    EXPECT_EQ(WorkFolders(), 1);
     IXEKVELMFile* clone = file->Clone(0);
     ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(WorkFolders(), 2);
+    EXPECT_EQ(WorkFolders(), 1);
     int count = 0;
     EXPECT_EQ(clone->GetDocCount(&count), 0);
     EXPECT_EQ(count, 2);
+    CWideString again;
+    ASSERT_EQ(static_cast<CXEKVELMFile*>(clone)->GetPackage()->ExtractPart(CWideString(L"/__main.xml"), again, 0,
+                                                                          nullptr),
+              0);
+    EXPECT_EQ(WorkFolders(), 2);
+    EXPECT_NE(again, extracted);
     delete clone;
     EXPECT_EQ(WorkFolders(), 1);
     EXPECT_EQ(file->Close(), 0);
     EXPECT_EQ(WorkFolders(), 0);
     EXPECT_EQ(file->GetDocCount(&count), 1);
+}
+
+// A book opened only to be read makes no work folder; a write afterwards
+// goes on as before, and what it wrote reads back.
+TEST_F(VelmFileTest, AWriteAfterAReadingOpenStillWorks)
+{
+    VelmBookSpec spec = TwoDocuments(0x102);
+    spec.documents[0].pages = 3;
+    spec.documents[0].outlineEntries = 40;
+    const std::string path = Book(spec);
+    const std::string note = "<?xml version='1.0' encoding='UTF-8'?><Note>kept</Note>";
+    int entries = 0;
+    {
+        auto file = Opened(path);
+        IXEKDoc* doc = nullptr;
+        ASSERT_EQ(file->OpenDocument(&doc, 0, nullptr), 0);
+        ASSERT_NE(doc->GetOutline(), nullptr);
+        entries = static_cast<CXEKDoc*>(doc)->GetOutline()->GetChildCount();
+        EXPECT_GT(entries, 0);
+        IXEKPage* page = doc->GetPage(2);
+        ASSERT_NE(page, nullptr);
+        doc->ReleasePage(page);
+        EXPECT_EQ(WorkFolders(), 0);
+        CXEKDocContext* context = static_cast<CXEKDoc*>(doc)->GetContext();
+        ASSERT_EQ(context->WritePartFromBuffer(L"/Doc_0/Note.xml", note.data(), static_cast<int64_t>(note.size()),
+                                               CXEKPartKey(), kXEKFilterDeflate),
+                  0);
+        ASSERT_EQ(file->GetPackage()->Save(true, false), 0);
+    }
+    EXPECT_EQ(WorkFolders(), 0);
+    auto file = Opened(path);
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(file->OpenDocument(&doc, 0, nullptr), 0);
+    uint8_t* bytes = nullptr;
+    int64_t size = 0;
+    ASSERT_EQ(static_cast<CXEKDoc*>(doc)->GetContext()->ReadPartData(L"/Doc_0/Note.xml", CXEKPartKey(), &bytes, &size,
+                                                                      0),
+              0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)), note);
+    delete[] bytes;
+    ASSERT_NE(doc->GetOutline(), nullptr);
+    EXPECT_EQ(static_cast<CXEKDoc*>(doc)->GetOutline()->GetChildCount(), entries);
+    EXPECT_EQ(doc->GetPageCountValue(), 3u);
 }
 
 TEST_F(VelmFileTest, OpenStreamAndItsClone)

@@ -543,10 +543,13 @@ TEST_F(DocSecurityTest, SignedBookVerifiesWithItsKeyOnly)
               0);
     ASSERT_EQ(m_file->GetPackage()->Save(true, false), 0);
     ASSERT_NE(Open(path), nullptr);
+    const int folders = WorkFolders();
     EXPECT_EQ(m_doc->VerifySignature(1, &right, id, nullptr), 0);
     EXPECT_EQ(m_doc->VerifySignature(1, &other, id, nullptr), 20210276);
-    // The revision's package and document are let go with the query.
-    EXPECT_EQ(WorkFolders(), 1);
+    // The revision's package and document are let go with the query (an
+    // open that only reads makes no work folder).
+    EXPECT_EQ(folders, 0);
+    EXPECT_EQ(WorkFolders(), folders);
 }
 
 // A visible signature: the stamp annotation takes the new signature's ID;

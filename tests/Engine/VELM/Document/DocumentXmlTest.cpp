@@ -5,6 +5,7 @@
 
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "support/VelmBookFixture.h"
@@ -136,6 +137,72 @@ TEST_F(DocumentXmlTest, MissingBoxesAreWrittenAsThePhysicalBox)
     EXPECT_FALSE(Has(v12, "<ContentBox>"));
     // Below 1.2 the content box is required: the physical one stands in.
     EXPECT_TRUE(Has(Saved(*doc, 16, 0x101), "<ContentBox>1 2 30 40</ContentBox>"));
+}
+
+// A load leaves the outline unread; its first use reads the same entries a
+// bind of the whole part reads.
+TEST_F(DocumentXmlTest, TheOutlineIsReadOnFirstUseAsTheWholePartHasIt)
+{
+    const std::string nested = VelmDocumentXml("1.2", 7);
+    const std::string outlines = nested.substr(nested.find("<Outlines>"),
+                                               nested.find("</Outlines>") + 11 - nested.find("<Outlines>"));
+    auto replaced = [&](const std::string& by) {
+        std::string out = nested;
+        return out.replace(out.find(outlines), outlines.size(), by);
+    };
+    struct Case {
+        const char* name;
+        std::string xml;
+        int32_t version;
+        bool hasOutline;
+    } cases[] = {
+        {"nested entries with actions", nested, 0x102, true},
+        {"version 1.0", VelmDocumentXml("1.0", 7), 0x100, true},
+        {"generated chapters", VelmDocumentXml("1.2", 30, 45), 0x102, true},
+        {"end tag in a comment", replaced("<!-- </Outlines> -->" + outlines), 0x102, true},
+        {"two outlines, the second refused", replaced(outlines + "<Outlines><OutlineElem Title='x'/></Outlines>"),
+         0x102, true},
+        {"no outline", replaced(""), 0x102, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lazy = Load(c.xml, c.version);
+        EXPECT_EQ(lazy->IsOutlineBound(), !c.hasOutline);
+        CXEKOutline* read = lazy->GetOutline();
+        EXPECT_TRUE(lazy->IsOutlineBound());
+        CXEKDoc whole;
+        whole.SetContext(&m_context);
+        Bind(kRoot, m_context.GetSchemaSet()->GetDocumentSchema(), &whole);
+        ASSERT_EQ(read != nullptr, whole.outlines != nullptr);
+        if (read == nullptr)
+            continue;
+        EXPECT_EQ(read->GetParent(), static_cast<CXEKNode*>(lazy.get()));
+        const auto written = [&](CXEKOutline* outline) {
+            return VelmWrittenXml(L"Outlines", [&](CXMLWriter* writer) {
+                return outline->EnsureElement()->WriteChildren(writer, 16, c.version);
+            });
+        };
+        const std::string expected = written(whole.outlines);
+        EXPECT_NE(expected.find("OutlineElem"), std::string::npos);
+        EXPECT_EQ(written(read), expected);
+        // The document's write reads the outline it has not read yet.
+        auto unread = Load(c.xml, c.version);
+        EXPECT_TRUE(Has(Saved(*unread, 16, c.version), "<Outlines>"));
+    }
+}
+
+TEST_F(DocumentXmlTest, AnOutlineDroppedBeforeItIsReadStaysDropped)
+{
+    auto doc = Load(VelmDocumentXml("1.2", 7), 0x102);
+    ASSERT_FALSE(doc->IsOutlineBound());
+    doc->EnsureElement()->RemoveOutline();
+    EXPECT_EQ(doc->GetOutline(), nullptr);
+    EXPECT_FALSE(Has(Saved(*doc, 16, 0x102), "<Outlines>"));
+    // A new outline made before the old one was read starts from it.
+    auto other = Load(VelmDocumentXml("1.2", 7), 0x102);
+    CXEKOutline* made = other->EnsureElement()->GetOrCreateOutline();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetChildCount(), 2);
 }
 
 TEST_F(DocumentXmlTest, MissingPartsStopTheWriter)

@@ -12,6 +12,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
+#include "Engine/VELM/Package/VPKPackage.h"
 #include "support/ScratchFolder.h"
 #include "support/VelmBook.h"
 
@@ -216,6 +217,12 @@ TEST_F(XEKEngineTest, PackageFilesAreMadeOnlyWhileStarted)
         EXPECT_EQ(file->GetFormatVersion(&version, &profile), 1) << "nothing is open yet";
         const std::wstring path(book.begin(), book.end());
         ASSERT_EQ(file->Open(path.c_str(), 0), 0);
+        // An open that only reads makes no work folder; the first need does.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 0);
+        CWideString extracted;
+        ASSERT_EQ(static_cast<CXEKVELMFile*>(file)->GetPackage()->ExtractPart(CWideString(L"/__main.xml"), extracted,
+                                                                             0, nullptr),
+                  0);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 1);
         EXPECT_EQ(release(file), 0);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 0);

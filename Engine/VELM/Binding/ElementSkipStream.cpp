@@ -1,0 +1,219 @@
+#include "Engine/VELM/Binding/ElementSkipStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr size_t kSkipStreamPiece = 65536;
+
+bool IsXmlSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool SkipStartsWith(const uint8_t* in, size_t size, std::string_view text)
+{
+    return size >= text.size() && std::memcmp(in, text.data(), text.size()) == 0;
+}
+
+} // namespace
+
+CXEKElementSkipper::CXEKElementSkipper(std::string name) : m_name(std::move(name)) {}
+
+size_t CXEKElementSkipper::AtMarkup(const uint8_t* in, size_t size, bool final, std::string& out)
+{
+    const bool keep = Keeping();
+    const auto other = [&] {
+        if (keep)
+            out.push_back('<');
+        return size_t{1};
+    };
+    if (size < 2)
+        return final ? other() : 0;
+    if (in[1] == '!' || in[1] == '?') {
+        // Enough bytes to tell "<![CDATA[" and "<!DOCTYPE" apart.
+        if (size < 9 && !final)
+            return 0;
+        const auto until = [&](size_t opening, const char* closing) {
+            if (keep)
+                out.append(reinterpret_cast<const char*>(in), opening);
+            m_after = m_state;
+            m_until = closing;
+            m_state = State::kUntil;
+            return opening;
+        };
+        if (SkipStartsWith(in, size, "<!--"))
+            return until(4, "-->");
+        if (SkipStartsWith(in, size, "<![CDATA["))
+            return until(9, "]]>");
+        if (SkipStartsWith(in, size, "<?"))
+            return until(2, "?>");
+        if (keep && SkipStartsWith(in, size, "<!DOCTYPE")) {
+            out.push_back('<');
+            m_state = State::kPassAll;
+            return 1;
+        }
+        return other();
+    }
+    // A tag: of the name when the name and a delimiter follow. Most tags
+    // differ within the bytes at hand and pass at once.
+    const bool closing = in[1] == '/';
+    const size_t at = closing ? 2 : 1;
+    const size_t name = m_name.size();
+    const size_t avail = size - at;
+    if (std::memcmp(in + at, m_name.data(), std::min(avail, name)) != 0)
+        return other();
+    if (avail <= name)
+        return final ? other() : 0;
+    const uint8_t next = in[at + name];
+    if (closing && !keep && (IsXmlSpace(next) || next == '>')) {
+        m_state = State::kEndTag;
+        return at + name;
+    }
+    if (!closing && (IsXmlSpace(next) || next == '>' || next == '/')) {
+        // The element stays, empty: its reader still learns it is there.
+        if (keep)
+            out.append("<").append(m_name).append("/>");
+        m_quote = 0;
+        m_slash = false;
+        m_state = State::kStartTag;
+        return at + name;
+    }
+    return other();
+}
+
+size_t CXEKElementSkipper::InStartTag(const uint8_t* in, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t c = in[i];
+        if (m_quote != 0) {
+            if (c == static_cast<uint8_t>(m_quote))
+                m_quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            m_quote = static_cast<char>(c);
+            m_slash = false;
+        } else if (c == '>') {
+            if (!m_slash) {
+                ++m_depth;
+                m_skipped = true;
+            }
+            m_state = m_depth > 0 ? State::kInside : State::kText;
+            return i + 1;
+        } else {
+            m_slash = c == '/';
+        }
+    }
+    return size;
+}
+
+size_t CXEKElementSkipper::Filter(const uint8_t* in, size_t size, bool final, std::string& out)
+{
+    size_t at = 0;
+    while (at < size) {
+        const uint8_t* from = in + at;
+        const size_t left = size - at;
+        switch (m_state) {
+        case State::kPassAll:
+            out.append(reinterpret_cast<const char*>(from), left);
+            return size;
+        case State::kText:
+        case State::kInside: {
+            const auto* lt = static_cast<const uint8_t*>(std::memchr(from, '<', left));
+            const size_t plain = lt != nullptr ? static_cast<size_t>(lt - from) : left;
+            if (Keeping())
+                out.append(reinterpret_cast<const char*>(from), plain);
+            at += plain;
+            if (lt == nullptr)
+                return size;
+            const size_t used = AtMarkup(lt, size - at, final, out);
+            if (used == 0)
+                return at; // the markup is cut by the end of the piece
+            at += used;
+            break;
+        }
+        case State::kUntil: {
+            const std::string_view view(reinterpret_cast<const char*>(from), left);
+            const std::string_view closing(m_until);
+            const size_t found = view.find(closing);
+            size_t take = 0;
+            if (found != std::string_view::npos) {
+                take = found + closing.size();
+                m_state = m_after;
+            } else {
+                // The last bytes may begin the closing mark.
+                take = final ? left : (left >= closing.size() ? left - (closing.size() - 1) : 0);
+            }
+            if (Keeping())
+                out.append(view.data(), take);
+            at += take;
+            if (found == std::string_view::npos)
+                return at;
+            break;
+        }
+        case State::kStartTag:
+            at += InStartTag(from, left);
+            break;
+        case State::kEndTag: {
+            const auto* gt = static_cast<const uint8_t*>(std::memchr(from, '>', left));
+            if (gt == nullptr)
+                return size;
+            at += static_cast<size_t>(gt - from) + 1;
+            --m_depth;
+            m_state = m_depth > 0 ? State::kInside : State::kText;
+            break;
+        }
+        }
+    }
+    return at;
+}
+
+int CXEKElementSkipStream::Refill()
+{
+    m_out.clear();
+    m_outAt = 0;
+    m_in.resize(m_held + kSkipStreamPiece);
+    int64_t got = 0;
+    const int read = m_inner->Read(m_in.data() + m_held, static_cast<int64_t>(kSkipStreamPiece), &got);
+    if (read != EngineResult::kOk)
+        return read;
+    if (got < 0 || got > static_cast<int64_t>(kSkipStreamPiece))
+        return EngineResult::kFailed;
+    const bool final = got == 0;
+    const size_t size = m_held + static_cast<size_t>(got);
+    const size_t used = m_skipper.Filter(m_in.data(), size, final, m_out);
+    m_held = size - used;
+    std::memmove(m_in.data(), m_in.data() + used, m_held);
+    m_innerDone = final;
+    return EngineResult::kOk;
+}
+
+int CXEKElementSkipStream::Read(void* buffer, int64_t count, int64_t* read)
+{
+    if (read == nullptr)
+        return EngineResult::kInvalidArgument;
+    *read = 0;
+    if (buffer == nullptr || count < 0 || m_inner == nullptr)
+        return EngineResult::kInvalidArgument;
+    auto* to = static_cast<uint8_t*>(buffer);
+    int64_t given = 0;
+    // Whole reads until the end: a reader takes a short read for the end.
+    while (given < count) {
+        if (m_outAt < m_out.size()) {
+            const size_t take = std::min(m_out.size() - m_outAt, static_cast<size_t>(count - given));
+            std::memcpy(to + given, m_out.data() + m_outAt, take);
+            m_outAt += take;
+            given += static_cast<int64_t>(take);
+            continue;
+        }
+        if (m_innerDone)
+            break;
+        const int result = Refill();
+        if (result != EngineResult::kOk)
+            return result;
+    }
+    *read = given;
+    m_delivered += given;
+    return EngineResult::kOk;
+}

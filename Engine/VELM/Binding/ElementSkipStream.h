@@ -1,0 +1,100 @@
+// The bytes of an XML part read without the content of one element: each
+// <Name ...>...</Name> arrives as <Name/>, so a parser spends nothing on a
+// subtree its reader leaves for later (a document's outline). The bytes are
+// only scanned for tags, comments, CDATA sections and processing
+// instructions, never parsed; a part with a document type declaration
+// (whose entities could write the element) and a part in an encoding that
+// does not keep ASCII's tags (UTF-16) pass unchanged. Markup inside the
+// left-out content is not checked: the parser that later reads it whole
+// does that.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Stream/IEosStream.h"
+
+// The scanner alone: bytes in, kept bytes out, any cut into pieces.
+class CXEKElementSkipper {
+public:
+    // name: the element's name in ASCII.
+    explicit CXEKElementSkipper(std::string name);
+
+    // Appends to out what is kept of in[0..size). Answers how many of the
+    // bytes it used: the rest, a construct cut by the end of the piece, is
+    // given again at the front of the next piece (at most a few bytes). With
+    // final every byte is used.
+    size_t Filter(const uint8_t* in, size_t size, bool final, std::string& out);
+    // Whether the content of an element was left out.
+    bool Skipped() const { return m_skipped; }
+
+private:
+    enum class State {
+        kText,      // outside the element's content: bytes are kept
+        kInside,    // within its content: bytes are dropped
+        kUntil,     // a comment, CDATA section or instruction to m_until
+        kStartTag,  // the element's own start tag to its '>'
+        kEndTag,    // the element's end tag to its '>'
+        kPassAll,   // a document type was declared: everything is kept
+    };
+    // Looks at the markup at in[0]=='<'; answers the bytes it used, 0 to
+    // wait for more (never with final).
+    size_t AtMarkup(const uint8_t* in, size_t size, bool final, std::string& out);
+    // Within a start tag of the name: answers the bytes it used, through
+    // the '>' that ends it when that is among them.
+    size_t InStartTag(const uint8_t* in, size_t size);
+    bool Keeping() const { return m_depth == 0; }
+
+    std::string m_name;
+    State m_state = State::kText;
+    State m_after = State::kText; // where kUntil returns to
+    const char* m_until = nullptr;
+    int64_t m_depth = 0;          // open elements of the name being left out
+    char m_quote = 0;             // in a start tag: the open quote
+    bool m_slash = false;         // in a start tag: the last byte was '/'
+    bool m_skipped = false;
+};
+
+// The scanner over an open inner stream that stays the caller's. Only
+// reading is offered; every other operation answers 3 or nothing.
+class CXEKElementSkipStream final : public IEosStream {
+public:
+    CXEKElementSkipStream(IEosStream* inner, std::string name) : m_inner(inner), m_skipper(std::move(name)) {}
+
+    int Open(int) override { return EngineResult::kFailed; }
+    int Close() override { return EngineResult::kOk; }
+    bool IsOpen() override { return m_inner != nullptr && m_inner->IsOpen(); }
+    int Clear() override { return EngineResult::kFailed; }
+    void Discard() override {}
+    int64_t GetSize() override { return -1; }
+    bool IsEOF() override { return m_innerDone && m_outAt >= m_out.size(); }
+    int GetType() override { return 0; }
+    int PeekByte(int*) override { return EngineResult::kFailed; }
+    int Read(void* buffer, int64_t count, int64_t* read) override;
+    int Write(const void*, int64_t) override { return EngineResult::kFailed; }
+    int Flush() override { return EngineResult::kOk; }
+    int64_t Tell() override { return m_delivered; }
+    int Seek(int64_t, int) override { return EngineResult::kFailed; }
+    int SetSize(int64_t) override { return EngineResult::kFailed; }
+    bool IsRandomAccess() override { return false; }
+    IEosStream* Clone() override { return nullptr; }
+    int GetAccess() override { return kEosAccessRead; }
+    int SetAccess(int access) override { return access == kEosAccessRead ? EngineResult::kOk : EngineResult::kFailed; }
+
+    bool Skipped() const { return m_skipper.Skipped(); }
+
+private:
+    // Reads the next piece of the inner stream through the scanner.
+    int Refill();
+
+    IEosStream* m_inner;
+    CXEKElementSkipper m_skipper;
+    std::vector<uint8_t> m_in; // inner bytes, the scanner's leftover first
+    size_t m_held = 0;
+    std::string m_out;         // kept bytes not yet delivered
+    size_t m_outAt = 0;
+    bool m_innerDone = false;
+    int64_t m_delivered = 0;
+};
