@@ -10,7 +10,6 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Render/Font/CacheMutexGuard.h"
-#include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 
 namespace {
@@ -72,19 +71,15 @@ FT_Error OpenFileFace(FT_Library library, const CWideString& path, int faceIndex
 
 } // namespace
 
-CFontCache::CFontCache()
-{
-    std::memset(&m_scratch, 0, sizeof m_scratch);
-    m_mutex = MutexCreate();
-}
+CFontCache::CFontCache() { std::memset(&m_scratch, 0, sizeof m_scratch); }
 
 CFontCache::~CFontCache()
 {
-    // A creator that skipped ReleaseFaces would otherwise leak every face.
+    // A creator that skipped ReleaseFaces would otherwise leave its faces in
+    // the process's manager.
     if (m_library != nullptr) {
         ReleaseFaces();
     }
-    MutexDestroy(m_mutex);
 }
 
 CFontCache& CFontCache::Process()
@@ -98,36 +93,25 @@ CFontCache& CFontCache::Process()
     return *process;
 }
 
-void CFontCache::InitFreeType() { StartFreeType(kMaxFaces, kMaxSizes, kMaxBytes); }
+void CFontCache::InitFreeType() { StartFreeType(); }
 
-int CFontCache::StartFreeType(int maxFaces, int maxSizes, unsigned long maxBytes)
+int CFontCache::StartFreeType()
 {
     if (m_library != nullptr) {
         return kStarted;
     }
-    if (CreateFreeTypeLibrary(&m_library) != 0) {
-        return kNoLibrary;
+    const CFreeTypeProcess& process = CFreeTypeProcess::Get(&CFontCache::RequestFace);
+    if (process.Library() == nullptr || process.Manager() == nullptr) {
+        return process.StartResult();
     }
-    if (FTC_Manager_New(m_library, maxFaces, maxSizes, maxBytes, &CFontCache::RequestFace, this, &m_manager) != 0) {
-        m_manager = nullptr;
-        return kNoManager;
-    }
-    int result = kStarted;
-    if (FTC_CMapCache_New(m_manager, &m_cmapCache) != 0) {
-        m_cmapCache = nullptr;
-        result = kNoCharmapCache;
-    }
-    if (FTC_ImageCache_New(m_manager, &m_imageCache) != 0) {
-        m_imageCache = nullptr;
-        result = result == kStarted ? kNoImageCache : result;
-    }
-    if (FTC_SBitCache_New(m_manager, &m_sbitCache) != 0) {
-        m_sbitCache = nullptr;
-        result = result == kStarted ? kNoSmallBitmapCache : result;
-    }
+    m_library = process.Library();
+    m_manager = process.Manager();
+    m_cmapCache = process.CharmapCache();
+    m_imageCache = process.ImageCache();
+    m_sbitCache = process.SmallBitmapCache();
     FT_Bitmap_Init(&m_scratch);
     m_scratchReady = true;
-    return result;
+    return process.StartResult();
 }
 
 FT_Error CFontCache::RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer, FT_Face* face)
@@ -231,17 +215,21 @@ void CFontCache::ReleaseFaceEntry(FontFaceEntry* entry)
         --entry->shareCount;
         return;
     }
-    // The cache manager keys faces, sizes and glyphs by the entry's address:
-    // drop them before the address can be reused by a new entry.
-    if (m_manager != nullptr) {
-        FTC_Manager_RemoveFaceID(m_manager, entry);
+    {
+        // The cache manager keys faces, sizes and glyphs by the entry's
+        // address: drop them before the address can be reused by a new entry.
+        CFreeTypeHold hold;
+        if (m_manager != nullptr) {
+            FTC_Manager_RemoveFaceID(m_manager, entry);
+        }
+        if (entry->describedFace != nullptr) {
+            FT_Done_Face(entry->describedFace);
+        }
     }
     m_memo.Clear();
-    if (m_entry == entry || m_faceId == entry) {
+    if (m_entry == entry || m_faceId == entry || m_sizeFaceId == entry) {
         ResetSelection();
-    }
-    if (entry->describedFace != nullptr) {
-        FT_Done_Face(entry->describedFace);
+        m_sizeFaceId = nullptr;
     }
     delete entry;
 }
@@ -300,25 +288,28 @@ int CFontCache::LoadFace(const wchar_t* name, const wchar_t* path, int fontId)
         return -1;
     }
     const CWideString widePath(path);
-    FT_Face first = nullptr;
-    if (OpenFileFace(m_library, widePath, 0, &first) != 0) {
-        return -1;
-    }
-    const long faceCount = first->num_faces;
-    const int walked =
-        faceCount < 1 ? 1 : (faceCount > kMaxFacesPerFile ? kMaxFacesPerFile : static_cast<int>(faceCount));
-    const bool collection = faceCount > 1;
-
+    long faceCount = 0;
     std::vector<FontFaceEntry*> entries;
-    for (int i = 0; i < walked; ++i) {
-        FT_Face face = first;
-        if (i > 0 && OpenFileFace(m_library, widePath, i, &face) != 0) {
-            continue;
+    {
+        CFreeTypeHold hold;
+        FT_Face first = nullptr;
+        if (OpenFileFace(m_library, widePath, 0, &first) != 0) {
+            return -1;
         }
-        FontFaceEntry* entry = MakeFileEntry(face, path, i, collection);
-        FT_Done_Face(face);
-        if (entry != nullptr) {
-            entries.push_back(entry);
+        faceCount = first->num_faces;
+        const int walked =
+            faceCount < 1 ? 1 : (faceCount > kMaxFacesPerFile ? kMaxFacesPerFile : static_cast<int>(faceCount));
+        const bool collection = faceCount > 1;
+        for (int i = 0; i < walked; ++i) {
+            FT_Face face = first;
+            if (i > 0 && OpenFileFace(m_library, widePath, i, &face) != 0) {
+                continue;
+            }
+            FontFaceEntry* entry = MakeFileEntry(face, path, i, collection);
+            FT_Done_Face(face);
+            if (entry != nullptr) {
+                entries.push_back(entry);
+            }
         }
     }
     if (entries.empty()) {
@@ -356,7 +347,7 @@ int CFontCache::ResolveFont(CWideString& name, int* style, int charset, int font
     }
     // The face table is read under the mutex too: another thread may be
     // attaching a face right now.
-    CCacheMutexGuard guard(m_mutex, lock != 0);
+    CCacheLockGuard guard(m_lock, lock != 0);
     return ResolveFontUnlocked(name, style, charset, fontId);
 }
 
@@ -443,7 +434,7 @@ int CFontCache::AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t s
     if (data == nullptr || size == 0 || programType < 0 || programType > 3) {
         return 0;
     }
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     if (m_faces.count(fontId) != 0) {
         return 1;
     }
@@ -471,6 +462,7 @@ int CFontCache::AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t s
         return 0;
     }
     std::memcpy(copy.get(), data, size);
+    CFreeTypeHold hold;
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(m_library, copy.get(), static_cast<FT_Long>(size), 0, &face) != 0) {
         return 0;
@@ -502,7 +494,7 @@ int CFontCache::AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t s
 
 int CFontCache::SetDefaultFontForCharset(const wchar_t* name, int charset)
 {
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     if (m_pRegistry == nullptr || !m_pRegistry->SetDefaultFont(name, charset)) {
         return 0;
     }
@@ -634,7 +626,8 @@ FT_Face CFontCache::OpenFaceOfFile(const wchar_t* path, int faceIndex)
     if (path == nullptr || *path == 0 || faceIndex < 0) {
         return nullptr;
     }
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
+    CFreeTypeHold hold;
     FT_Face face = nullptr;
     if (m_library == nullptr || OpenFileFace(m_library, CWideString(path), faceIndex, &face) != 0) {
         return nullptr;
@@ -648,7 +641,8 @@ FT_Face CFontCache::OpenFaceOfProgram(const uint8_t* data, size_t size, int face
     if (data == nullptr || size == 0 || size > static_cast<size_t>(LONG_MAX) || faceIndex < 0) {
         return nullptr;
     }
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
+    CFreeTypeHold hold;
     FT_Face face = nullptr;
     if (m_library == nullptr ||
         FT_New_Memory_Face(m_library, data, static_cast<FT_Long>(size), faceIndex, &face) != 0) {
@@ -663,12 +657,13 @@ void CFontCache::CloseFace(FT_Face face)
     if (face == nullptr) {
         return;
     }
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     // Only a face this cache handed out and has not closed yet: after
     // ReleaseFaces the library has already taken it down.
     for (auto it = m_ownFaces.begin(); it != m_ownFaces.end(); ++it) {
         if (*it == face) {
             m_ownFaces.erase(it);
+            CFreeTypeHold hold;
             FT_Done_Face(face);
             return;
         }
@@ -680,7 +675,7 @@ int CFontCache::FindFaceOfName(const wchar_t* name, CWideString& path, int* face
     if (name == nullptr || *name == 0) {
         return 0;
     }
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     const CWideString key(name);
     auto known = m_nameFaceIds.find(key);
     const int fontId = known != m_nameFaceIds.end() ? known->second : m_nextNameFaceId;
@@ -706,7 +701,8 @@ int CFontCache::FindFaceOfName(const wchar_t* name, CWideString& path, int* face
 
 int CFontCache::ReleaseFaces()
 {
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
+    CFreeTypeHold hold;
     for (FT_Face face : m_ownFaces) {
         FT_Done_Face(face);
     }
@@ -722,41 +718,36 @@ int CFontCache::ReleaseFaces()
     m_faces.clear();
     m_memo.Clear();
     ResetSelection();
+    m_sizeFaceId = nullptr;
     if (m_scratchReady) {
         FT_Bitmap_Done(m_library, &m_scratch);
         m_scratchReady = false;
     }
-    if (m_manager != nullptr) {
-        FTC_Manager_Done(m_manager);
-        m_manager = nullptr;
-        m_imageCache = nullptr;
-        m_cmapCache = nullptr;
-        m_sbitCache = nullptr;
-    }
-    int result = 0;
-    if (m_library != nullptr) {
-        result = DestroyFreeTypeLibrary(m_library);
-        m_library = nullptr;
-    }
-    return result;
+    // The library and manager are the process's and stay.
+    m_manager = nullptr;
+    m_imageCache = nullptr;
+    m_cmapCache = nullptr;
+    m_sbitCache = nullptr;
+    m_library = nullptr;
+    return 0;
 }
 
 const FontFaceEntry* CFontCache::FindFaceEntry(int fontId)
 {
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     auto it = m_faces.find(fontId);
     return it != m_faces.end() ? it->second : nullptr;
 }
 
 size_t CFontCache::GetFontIdCount()
 {
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     return m_faces.size();
 }
 
 size_t CFontCache::GetFaceEntryCount()
 {
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     std::set<const FontFaceEntry*> distinct;
     for (const auto& slot : m_faces) {
         distinct.insert(slot.second);

@@ -2,16 +2,20 @@
 // fonts found through the font registry and for font programs embedded in the
 // document, with the glyph operations the renderer draws text with.
 //
-// Faces are opened lazily by FreeType's cache manager (at most 4 faces and 10
-// sizes at once); a face entry only says how to reopen its face. Several ids
-// may share one entry. Upright bitmaps handed out are remembered, so that a
+// Faces are opened lazily by the process's one FreeType cache manager
+// (CFreeTypeProcess), which every document's cache shares; a face entry only
+// says how to reopen its face. Several ids may share one entry. The
+// manager's faces and sizes are looked up again by each glyph operation,
+// under the process's FreeType lock, and never kept past it. Upright bitmaps
+// handed out are remembered, so that a
 // repeated glyph of running text skips FreeType's lookups; a request in the
 // same font and size as the last one goes straight to that memo.
 //
 // Every operation that touches the tables or the current selection runs under
 // the cache mutex (not recursive): the glyph operations, AddMemoryFont,
 // SetDefaultFontForCharset and ResolveFont with its lock flag take it;
-// SelectFont and SelectDefaultFace expect it to be held.
+// SelectFont and SelectDefaultFace expect it to be held. The FreeType lock is
+// taken inside it, never the other way round.
 //
 // The renderer derives its own class from this one.
 #pragma once
@@ -27,9 +31,10 @@
 #include FT_CACHE_H
 #include FT_GLYPH_H
 
-#include "Engine/Base/Mutex.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/Render/Font/CacheMutexGuard.h"
 #include "Engine/Render/Font/FontFaceEntry.h"
+#include "Engine/Render/Font/FreeTypeProcess.h"
 #include "Engine/Render/Font/GlyphBitmapMemo.h"
 #include "Engine/Render/Font/GlyphRequest.h"
 
@@ -45,10 +50,10 @@ public:
     static constexpr int kDefaultIdHangul = -10003;
     static constexpr int kDefaultIdShiftJis = -10004;
 
-    // Limits of the cache manager.
-    static constexpr int kMaxFaces = 4;
-    static constexpr int kMaxSizes = 10;
-    static constexpr unsigned long kMaxBytes = 1000000;
+    // Limits of the process's cache manager.
+    static constexpr int kMaxFaces = CFreeTypeProcess::kMaxFaces;
+    static constexpr int kMaxSizes = CFreeTypeProcess::kMaxSizes;
+    static constexpr unsigned long kMaxBytes = CFreeTypeProcess::kMaxBytes;
     // Glyphs up to this many pixels come from the small-bitmap cache.
     static constexpr int kSmallBitmapLimit = 47;
     // Places along x per pixel of an exact request's glyph.
@@ -64,15 +69,25 @@ public:
     CFontCache(const CFontCache&) = delete;
     CFontCache& operator=(const CFontCache&) = delete;
 
+    // Joins the process's FreeType library and cache manager (starting them
+    // on the first call in the process).
     void InitFreeType();
-    // InitFreeType with the cache manager's limits given: what a front over
-    // this cache with limits of its own starts. kStarted, or the first step
-    // that failed (a missing glyph cache leaves the others working).
-    enum FreeTypeStart { kStarted, kNoLibrary, kNoManager, kNoSmallBitmapCache, kNoImageCache, kNoCharmapCache };
-    int StartFreeType(int maxFaces, int maxSizes, unsigned long maxBytes);
-    // The FreeType objects, for a front that keeps faces of its own kind of
-    // entry (a CFaceSource) in this cache's manager and glyph caches; null
-    // before the start and after ReleaseFaces.
+    // InitFreeType with its answer: kStarted, or the first step of the
+    // process's start that failed (a missing glyph cache leaves the others
+    // working).
+    enum FreeTypeStart {
+        kStarted = CFreeTypeProcess::kStarted,
+        kNoLibrary = CFreeTypeProcess::kNoLibrary,
+        kNoManager = CFreeTypeProcess::kNoManager,
+        kNoSmallBitmapCache = CFreeTypeProcess::kNoSmallBitmapCache,
+        kNoImageCache = CFreeTypeProcess::kNoImageCache,
+        kNoCharmapCache = CFreeTypeProcess::kNoCharmapCache,
+    };
+    int StartFreeType();
+    // The process's FreeType objects, for a front that keeps faces of its
+    // own kind of entry (a CFaceSource) in the manager and glyph caches, and
+    // uses them only under CFreeTypeHold; null before the start and after
+    // ReleaseFaces.
     FT_Library Library() const { return m_library; }
     FTC_Manager Manager() const { return m_manager; }
     FTC_ImageCache ImageCache() const { return m_imageCache; }
@@ -96,16 +111,17 @@ public:
     int SelectDefaultFace(int charset);
     // 134 when the name is null or was never resolved.
     int GetNameCharset(const wchar_t* name) const;
-    // Releases every face, the cache manager and FreeType; FreeType's result.
+    // Releases every face and leaves the process's FreeType; 0.
     int ReleaseFaces();
-    // Whether InitFreeType started FreeType (and ReleaseFaces has not ended it).
+    // Whether InitFreeType joined FreeType (and ReleaseFaces has not left it).
     bool HasLibrary() const { return m_library != nullptr; }
 
     // Faces for reading a font outside the glyph operations: measuring text
     // for the layout, reading a program's own tables. Each is a FreeType face
     // of the holder's own, since one face serves one thread at a time and the
-    // cache manager's faces come and go; but it comes from this cache's
-    // library, the only one, and opening and closing take the cache mutex.
+    // cache manager's faces come and go; but it comes from the process's
+    // library, the only one, and opening and closing take the cache mutex
+    // and the FreeType lock.
     // In between the holder's thread uses its face without the mutex. Null
     // when FreeType is not started or refuses the font. A face still open
     // when the cache releases its faces is closed with them.
@@ -189,6 +205,24 @@ protected:
                        uint8_t** pixels, double* left, double* top, int convert);
 
 private:
+    // The span of a glyph operation that calls FreeType: the process's lock
+    // is held, and the face and size looked up in it are dropped at its end.
+    class FreeTypeSection {
+    public:
+        explicit FreeTypeSection(CFontCache* cache) : m_cache(cache) {}
+        ~FreeTypeSection()
+        {
+            m_cache->m_face = nullptr;
+            m_cache->m_size = nullptr;
+        }
+        FreeTypeSection(const FreeTypeSection&) = delete;
+        FreeTypeSection& operator=(const FreeTypeSection&) = delete;
+
+    private:
+        CFreeTypeHold m_hold;
+        CFontCache* m_cache;
+    };
+
     static FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer requestData, FT_Face* face);
 
     // recordCharset: enter the name in the name-charset table.
@@ -282,9 +316,12 @@ private:
     double m_placedX = 0;
     FT_Int32 m_loadFlags = 0;
     FT_Bitmap m_scratch;
+    // The face and size of the selection, looked up in the current
+    // FreeType section; null outside one.
     FT_Face m_face = nullptr;
     FT_Size m_size = nullptr;
-    FontFaceEntry* m_sizeFaceId = nullptr; // the face m_size belongs to
+    // The face and sizes the selection was last sized for.
+    FontFaceEntry* m_sizeFaceId = nullptr;
     FontFaceEntry* m_entry = nullptr;
     uint8_t m_euroSign = 0;
     int m_renderOption = 0;
@@ -344,7 +381,7 @@ private:
     int m_nextNameFaceId = kFirstNameFaceId;
 
     IFontRegistry* m_pRegistry = nullptr;
-    MutexHandle m_mutex = nullptr;
+    CCacheLock m_lock;
     int m_fontCounter = 0;
     uint8_t m_maskMode = 0;
     bool m_scratchReady = false;

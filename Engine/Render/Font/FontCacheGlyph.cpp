@@ -212,9 +212,11 @@ bool CFontCache::SelectSize(const GlyphFontRequest& font)
 {
     const uint32_t width64 = SizeIn64ths(font.sizeX, font.a, font.exact != 0);
     const uint32_t height64 = SizeIn64ths(font.sizeY, font.d, font.exact != 0);
-    // The manager only drops a size when it is asked for others, which
-    // always passes here; the current one stays valid until then.
-    if (m_size != nullptr && m_sizeFaceId == m_faceId && width64 == m_sizeWidth64 && height64 == m_sizeHeight64) {
+    const bool sameSize = m_sizeFaceId == m_faceId && width64 == m_sizeWidth64 && height64 == m_sizeHeight64;
+    // Within one FreeType section the manager only drops a size when it is
+    // asked for others, which always passes here; a section looks its size
+    // up once.
+    if (m_size != nullptr && sameSize) {
         return true;
     }
     FTC_ScalerRec scaler;
@@ -233,7 +235,10 @@ bool CFontCache::SelectSize(const GlyphFontRequest& font)
         m_face = nullptr;
         return false;
     }
-    ++m_selectionStamp;
+    // The same face and size looked up again select nothing new.
+    if (!sameSize) {
+        ++m_selectionStamp;
+    }
     m_pixelWidth = static_cast<uint16_t>(width64 / 64);
     m_pixelHeight = static_cast<uint16_t>(height64 / 64);
     m_sizeWidth64 = width64;
@@ -877,6 +882,7 @@ void CFontCache::GetGlyphBitmap(const GlyphFontRequest& font, const GlyphRequest
                                 GlyphBitmapView* view, double* left, double* top, int convert)
 {
     if (view != nullptr && !ServeRepeatedBitmap(font, glyph, antialias, view, left, top, convert)) {
+        FreeTypeSection section(this);
         SelectAndGetGlyphBitmap(font, glyph, antialias, view, left, top, convert);
     }
 }
@@ -1004,6 +1010,7 @@ void CFontCache::HandOutRendered(RenderedGlyph* result, const GlyphRequest& glyp
 void CFontCache::GetGlyphImage(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias, uint8_t** header,
                                uint8_t** pixels, double* left, double* top, int convert)
 {
+    FreeTypeSection section(this);
     RenderedGlyph result;
     bool fellBack = false;
     if (header != nullptr && pixels != nullptr && PrepareBitmap(font, glyph, antialias) &&
@@ -1031,7 +1038,8 @@ int CFontCache::RenderGlyphs(const GlyphFontRequest& font, GlyphRun* run)
 {
     if (run == nullptr || run->unicodes == nullptr || run->count <= 0)
         return 0;
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
+    FreeTypeSection section(this);
     FreeGlyphRun(run);
     GlyphRunNode** tail = &run->glyphs;
     int made = 0;
@@ -1092,8 +1100,9 @@ void FreeGlyphRun(GlyphRun* run)
 void CFontCache::GetGlyphBitmapLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
                                       GlyphBitmapView* view, double* left, double* top, int convert)
 {
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     if (view != nullptr && !ServeRepeatedBitmap(font, glyph, antialias, view, left, top, convert)) {
+        FreeTypeSection section(this);
         SelectAndGetGlyphBitmap(font, glyph, antialias, view, left, top, convert);
     }
 }
@@ -1101,7 +1110,7 @@ void CFontCache::GetGlyphBitmapLocked(const GlyphFontRequest& font, const GlyphR
 void CFontCache::GetGlyphImageLocked(const GlyphFontRequest& font, const GlyphRequest& glyph, int antialias,
                                      uint8_t** header, uint8_t** pixels, double* left, double* top, int convert)
 {
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
     GetGlyphImage(font, glyph, antialias, header, pixels, left, top, convert);
 }
 
@@ -1208,7 +1217,8 @@ int CFontCache::GetGlyphSegments(const GlyphFontRequest& font, const GlyphReques
     if (list == nullptr) {
         return 0;
     }
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
+    FreeTypeSection section(this);
     SegmentSink sink(list);
     return WalkOutline(font, glyph, false, m_identity, sink);
 }
@@ -1219,7 +1229,8 @@ int CFontCache::GetGlyphPath(const GlyphFontRequest& font, const GlyphRequest& g
     if (path == nullptr) {
         return 0;
     }
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
+    FreeTypeSection section(this);
     PathSink sink(path);
     return WalkOutline(font, glyph, true, transform != nullptr ? transform : m_identity, sink);
 }
@@ -1233,7 +1244,8 @@ int CFontCache::GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& gl
     box->bottom = -0.3;
     box->right = 1.0;
     box->top = 0.95;
-    CCacheMutexGuard guard(m_mutex);
+    CCacheLockGuard guard(m_lock);
+    FreeTypeSection section(this);
     m_euroSign = 0;
     if (!SelectRequest(font) || !SelectSize(font)) {
         return 0;

@@ -8,13 +8,6 @@
 
 #include "Engine/Render/Font/GlyphRequest.h"
 
-namespace {
-
-// Marks a glyph of the advance table not read yet.
-constexpr int32_t kAdvanceUnread = INT32_MIN;
-
-} // namespace
-
 FT_Error LoadGlyphMetrics(FT_Face face, FT_UInt glyph, double kx, double ky, GlyphMetrics* metrics)
 {
     const FT_Error error = FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE);
@@ -54,21 +47,21 @@ bool CGlyphAdvances::Get(FT_Face face, FT_UInt glyph, FT_Fixed* advance)
     }
     if (m_advances.size() != static_cast<size_t>(face->num_glyphs)) {
         try {
-            m_advances.assign(static_cast<size_t>(face->num_glyphs), kAdvanceUnread);
+            m_advances.assign(static_cast<size_t>(face->num_glyphs), kUnread);
         } catch (const std::bad_alloc&) {
             m_advances.clear();
             return FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) == 0;
         }
     }
     int32_t& known = m_advances[glyph];
-    if (known != kAdvanceUnread) {
+    if (known != kUnread) {
         *advance = known;
         return true;
     }
     if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) != 0) {
         return false;
     }
-    if (*advance > kAdvanceUnread && *advance <= INT32_MAX) {
+    if (*advance > kUnread && *advance <= INT32_MAX) {
         known = static_cast<int32_t>(*advance);
     }
     return true;

@@ -3,6 +3,7 @@
 // takes, a glyph's box in em units, and unscaled advances kept per face.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,8 +43,19 @@ class CGlyphAdvances {
 public:
     // The advance in font units; false when the face cannot say.
     bool Get(FT_Face face, FT_UInt glyph, FT_Fixed* advance);
+    // The advance when it has been read before, without the face.
+    bool Find(FT_UInt glyph, FT_Fixed* advance) const
+    {
+        if (glyph >= m_advances.size() || m_advances[glyph] == kUnread) {
+            return false;
+        }
+        *advance = m_advances[glyph];
+        return true;
+    }
     void Clear() { m_advances.clear(); }
 
 private:
+    // Marks a glyph of the table not read yet.
+    static constexpr int32_t kUnread = INT32_MIN;
     std::vector<int32_t> m_advances;
 };

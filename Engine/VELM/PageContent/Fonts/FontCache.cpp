@@ -5,12 +5,12 @@
 #include <new>
 
 #include FT_BITMAP_H
-#include FT_LCD_FILTER_H
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineFolders.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Render/Font/FreeTypeProcess.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/VELM/Binding/EngineStart.h"
 
@@ -50,6 +50,20 @@ DefaultRecord g_defaults[3] = {
     {134, CXEKFontCache::kGbDefaultKey, L"SimSun"},
     {136, CXEKFontCache::kBig5DefaultKey, L"MingLiu"},
 };
+// Grows with every change of a record's name.
+uint64_t g_defaultsGeneration = 1;
+
+uint64_t DefaultsGeneration()
+{
+    std::lock_guard<std::mutex> hold(g_defaultsLock);
+    return g_defaultsGeneration;
+}
+
+bool IsDefaultKey(int key)
+{
+    return key == CXEKFontCache::kAnsiDefaultKey || key == CXEKFontCache::kGbDefaultKey ||
+           key == CXEKFontCache::kBig5DefaultKey;
+}
 
 DefaultRecord* RecordOfCharset(int charset)
 {
@@ -96,6 +110,7 @@ void XEKResetDefaultFonts()
     std::wcscpy(g_defaults[0].name, L"Arial");
     std::wcscpy(g_defaults[1].name, L"SimSun");
     std::wcscpy(g_defaults[2].name, L"MingLiu");
+    ++g_defaultsGeneration;
 }
 
 CXEKFontCache::CXEKFontCache()
@@ -123,7 +138,7 @@ int CXEKFontCache::Open()
     if (m_library != nullptr)
         return EngineResult::kOk;
     int result = EngineResult::kOk;
-    switch (m_core.StartFreeType(kMaxFaces, kMaxSizes, kMaxBytes)) {
+    switch (m_core.StartFreeType()) {
     case CFontCache::kStarted:
         break;
     case CFontCache::kNoLibrary:
@@ -155,7 +170,7 @@ int CXEKFontCache::Open()
     m_conversionReady = true;
     m_scaler = FTC_ScalerRec{};
     m_scaler.pixel = 1;
-    m_lcdAvailable = FT_Library_SetLcdFilter(m_library, FT_LCD_FILTER_LIGHT) == 0;
+    m_lcdAvailable = CFreeTypeProcess::Get(nullptr).LcdAvailable();
     m_charmapEncoding = FT_ENCODING_UNICODE;
     m_hinting = true;
     m_antialias = true;
@@ -171,12 +186,16 @@ int CXEKFontCache::Close()
     CRWLockGuard hold(m_lock, CRWLockGuard::kWrite);
     if (m_library == nullptr)
         return kNotOpen;
-    m_faces.clear();
+    // The manager is the process's: this document's faces leave it.
+    while (!m_faces.empty()) {
+        std::unique_ptr<XEKFaceEntry> entry = std::move(m_faces.begin()->second);
+        m_faces.erase(m_faces.begin());
+        FreeEntry(std::move(entry));
+    }
     ClearMemo();
     m_currentEntry = nullptr;
-    m_currentFace = nullptr;
-    m_currentSize = nullptr;
     m_currentKey = -1;
+    m_failedDefaults.clear();
     if (m_conversionReady)
         FT_Bitmap_Done(m_library, &m_conversion);
     m_conversionReady = false;
@@ -223,13 +242,13 @@ void CXEKFontCache::FreeEntry(std::unique_ptr<XEKFaceEntry> entry)
         return;
     // The cache manager keys faces, sizes and glyphs by the entry's address:
     // they go before the address can be reused by a new entry.
-    if (m_manager != nullptr)
+    if (m_manager != nullptr) {
+        CFreeTypeHold hold;
         FTC_Manager_RemoveFaceID(m_manager, entry.get());
+    }
     ClearMemo();
     if (m_currentEntry == entry.get()) {
         m_currentEntry = nullptr;
-        m_currentFace = nullptr;
-        m_currentSize = nullptr;
         m_currentKey = -1;
     }
 }
@@ -290,8 +309,12 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
     // Family and style of each face, as a collection's faces are told apart
     // when they share one family.
     std::vector<CWideString> fullNames;
+    // The family names each face reports, resolved in the registry once the
+    // FreeType lock is given back.
+    std::vector<CWideString> families;
     long count = 1;
     for (long i = 0; i < count && i < kMaxFacesPerFile; ++i) {
+        CFreeTypeHold hold;
         FT_Face face = nullptr;
         if (OpenEntryFace(m_library, source, i, &face) != 0)
             continue;
@@ -318,22 +341,29 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
         entry->codeMap = source.codeMap;
         entry->faceIndex = int(i);
         entry->charmapIndex = face->charmap != nullptr ? FT_Get_Charmap_Index(face->charmap) : 0;
+        entry->emUnits = FaceEmUnits(face);
+        entry->faceMetrics[0] = face->ascender;
+        entry->faceMetrics[1] = face->descender;
+        entry->faceMetrics[2] = face->height;
+        entry->faceMetrics[3] = face->max_advance_width;
         entry->tricky = IsTricky(face, trickyName);
-        if (source.fromFile) {
-            const CWideString family(face->family_name != nullptr ? face->family_name : "", kCodePageUTF8);
-            CWideString registered;
-            if (registry != nullptr && !family.IsEmpty() &&
-                registry->ResolveFamilyName(family.GetString(), registered) && !registered.IsEmpty())
-                entry->name = registered;
-            else
-                entry->name = family;
-        }
-        CWideString fullName(face->family_name != nullptr ? face->family_name : "", kCodePageUTF8);
+        const CWideString family(face->family_name != nullptr ? face->family_name : "", kCodePageUTF8);
+        CWideString fullName = family;
         if (face->style_name != nullptr && *face->style_name != 0)
             fullName += CWideString(L" ") + CWideString(face->style_name, kCodePageUTF8);
         FT_Done_Face(face);
         entries.push_back(std::move(entry));
         fullNames.push_back(fullName);
+        families.push_back(family);
+    }
+    for (size_t j = 0; source.fromFile && j < entries.size(); ++j) {
+        const CWideString& family = families[j];
+        CWideString registered;
+        if (registry != nullptr && !family.IsEmpty() && registry->ResolveFamilyName(family.GetString(), registered) &&
+            !registered.IsEmpty())
+            entries[j]->name = registered;
+        else
+            entries[j]->name = family;
     }
     // Faces of one family that differ in style only ("Pair Narrow", "Pair
     // Wide") all answer to the family: a request by the full name of a later
@@ -414,8 +444,17 @@ int CXEKFontCache::SelectFace(int key)
             return 1;
     }
     auto it = m_faces.find(key);
-    if (it == m_faces.end() && key <= kAnsiDefaultKey) {
-        OpenDefaultFace(key);
+    if (it == m_faces.end() && IsDefaultKey(key)) {
+        // A default that did not open stays unopened until the records
+        // change: a book whose text all falls back would otherwise look for
+        // the file and fail again for every character.
+        const uint64_t generation = DefaultsGeneration();
+        if (generation != m_failedDefaultsGeneration) {
+            m_failedDefaults.clear();
+            m_failedDefaultsGeneration = generation;
+        }
+        if (m_failedDefaults.count(key) == 0 && OpenDefaultFace(key) != EngineResult::kOk)
+            m_failedDefaults.insert(key);
         it = m_faces.find(key);
     }
     if (it == m_faces.end())
@@ -423,18 +462,30 @@ int CXEKFontCache::SelectFace(int key)
     XEKFaceEntry* entry = it->second.get();
     m_currentEntry = entry;
     m_scaler.face_id = entry;
+    // A face that does not open is no selection; the face and size found
+    // are not kept, each operation looks them up again.
     FT_Size size = nullptr;
-    if (FTC_Manager_LookupSize(m_manager, &m_scaler, &size) != 0 || size == nullptr) {
-        m_currentFace = nullptr;
-        m_currentSize = nullptr;
+    {
+        CFreeTypeHold hold;
+        if (FTC_Manager_LookupSize(m_manager, &m_scaler, &size) != 0)
+            size = nullptr;
+    }
+    if (size == nullptr) {
         m_currentEntry = nullptr;
         m_currentKey = -1;
         return 0;
     }
-    m_currentSize = size;
-    m_currentFace = size->face;
     m_currentKey = key;
     return 1;
+}
+
+FT_Face CXEKFontCache::LookupCurrentFace() const
+{
+    FT_Face face = nullptr;
+    if (m_currentEntry == nullptr || m_manager == nullptr ||
+        FTC_Manager_LookupFace(m_manager, m_currentEntry, &face) != 0)
+        return nullptr;
+    return face;
 }
 
 void CXEKFontCache::RegisterFont(CXEKFont* font)
@@ -581,7 +632,11 @@ int XEKSetDefaultFont(CXEKFontCache* cache, const wchar_t* name, int charset)
         return 0;
     {
         std::lock_guard<std::mutex> hold(g_defaultsLock);
-        std::wcscpy(RecordOfCharset(charset)->name, name);
+        DefaultRecord* record = RecordOfCharset(charset);
+        if (std::wcscmp(record->name, name) != 0) {
+            std::wcscpy(record->name, name);
+            ++g_defaultsGeneration;
+        }
     }
     cache->SelectFace(-1);
     return 1;

@@ -1,11 +1,14 @@
 // The font cache of one VELM document, a front over the engine's font cache
-// (CFontCache, which holds its FreeType library, cache manager and glyph
-// caches and whose face requester opens its faces): the faces fonts of the
-// document were realised to (each under an integer key), the three default
-// faces, and one current face at a time for glyph lookup, glyph rendering
-// and metrics. Metrics, boxes, advances, vertical forms, outlines and
-// coverage are read from the faces by the engine's font code
-// (Engine/Render/Font), as the other caches read them.
+// (CFontCache, which joins the process's one FreeType library, cache manager
+// and glyph caches and whose face requester opens its faces): the faces
+// fonts of the document were realised to (each under an integer key), the
+// three default faces, and one current face entry at a time for glyph
+// lookup, glyph rendering and metrics. The entry's FreeType face and size
+// are looked up again by each operation under the process's FreeType lock
+// (CFreeTypeHold), since another document's lookup may drop them.
+// Metrics, boxes, advances, vertical forms, outlines and coverage are read
+// from the faces by the engine's font code (Engine/Render/Font), as the
+// other caches read them.
 //
 // Keys: resource IDs (0 and above) for the document's fonts; -10000, -10001
 // and -10002 for the ANSI, GB and Big5 defaults; -9999 upward for faces
@@ -52,6 +55,12 @@ struct XEKFaceEntry : CFaceSource {
     CWideString requestName;
     int faceIndex = 0;
     int charmapIndex = 0;
+    // The face's em, read when it was opened (1000 when it gives none), so
+    // that scaling a measure needs no lookup of the face.
+    double emUnits = 1000;
+    // The face's unscaled ascender, descender, line height and widest
+    // advance, read when it was opened.
+    double faceMetrics[4] = {};
     bool verticalTried = false;
     // Vertical forms, read on the first vertical lookup; null when the face
     // has none.
@@ -105,9 +114,6 @@ public:
     static constexpr int kGbDefaultKey = -10001;
     static constexpr int kBig5DefaultKey = -10002;
     static constexpr int kFirstDynamicKey = -9999;
-    static constexpr int kMaxFaces = 6;
-    static constexpr int kMaxSizes = 15;
-    static constexpr unsigned long kMaxBytes = 2000000;
     // Pixel sizes are held to what FreeType's scaler takes.
     static constexpr unsigned kMaxPixels = 65535;
     // Characters of the default font records.
@@ -131,7 +137,11 @@ public:
 
     // The registry names are looked up in: this cache's own, else the
     // engine's (null while the engine is stopped).
-    void SetRegistry(IFontRegistry* registry) { m_registry = registry; }
+    void SetRegistry(IFontRegistry* registry)
+    {
+        m_registry = registry;
+        m_failedDefaults.clear();
+    }
     IFontRegistry* GetRegistry() const;
 
     // 1 when a face is current afterwards, 0 when not.
@@ -160,7 +170,6 @@ public:
     void SetCurrentChar(int c) { m_currentChar = c; }
     int GetCurrentKey() const { return m_currentKey; }
     XEKFaceEntry* GetCurrentEntry() const { return m_currentEntry; }
-    FT_Face GetCurrentFace() const { return m_currentFace; }
     const XEKFaceEntry* FindFace(int key) const;
     size_t GetFaceCount() const { return m_faces.size(); }
     int GetNextDynamicKey() const { return m_nextDynamicKey; }
@@ -239,6 +248,9 @@ private:
 
     // Face number index of an entry's file or memory program.
     static FT_Error OpenEntryFace(FT_Library library, const XEKFaceEntry& entry, long index, FT_Face* face);
+    // The current entry's face, looked up in the manager; valid while the
+    // caller holds the FreeType lock. Null when none opens.
+    FT_Face LookupCurrentFace() const;
     int OpenFaces(int key, const wchar_t* name, const wchar_t* trickyName, const XEKFaceEntry& source);
     int AdoptFace(int key, const wchar_t* name, std::vector<std::unique_ptr<XEKFaceEntry>>& entries);
     void FreeEntry(std::unique_ptr<XEKFaceEntry> entry);
@@ -252,7 +264,8 @@ private:
     int LoadStyledGlyph(const XEKFontRequest& request, uint32_t glyph, FT_Glyph* out);
     int RenderBitmap(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform, bool antialias,
                      int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top);
-    int TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitmap* bitmap);
+    // mustCopy: the source's pixels are not the caller's to keep.
+    int TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitmap* bitmap, bool mustCopy = false);
     int EmitOutline(const XEKFontRequest& request, uint32_t glyph, IDrawPath* path, const CFloatMatrix& transform,
                     bool antialias);
     int FontMetric(const XEKFontRequest& request, double* value, int which);
@@ -328,8 +341,6 @@ private:
     bool m_lcdAvailable = false;
 
     XEKFaceEntry* m_currentEntry = nullptr;
-    FT_Face m_currentFace = nullptr;
-    FT_Size m_currentSize = nullptr;
     std::map<int, std::unique_ptr<XEKFaceEntry>> m_faces;
     int m_currentKey = -1;
     int m_nextDynamicKey = kFirstDynamicKey;
@@ -339,6 +350,11 @@ private:
     std::set<int> m_fallbackKeys;
     // Fallback keys of names no face answers, one per name.
     std::map<CWideString, int, CWideStringLess> m_fallbackNames;
+    // Default keys whose face did not open, while the default records stand
+    // as they were then (their generation): selecting them again does not
+    // look for the file again.
+    std::set<int> m_failedDefaults;
+    uint64_t m_failedDefaultsGeneration = 0;
     CXEKEUCodeTable m_codeConverter;
     CWideString m_workingDirectory;
     IFontRegistry* m_registry = nullptr;

@@ -14,6 +14,7 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Device/IDrawPath.h"
+#include "Engine/Render/Font/FreeTypeProcess.h"
 #include "Engine/Render/Font/GlyphCoverage.h"
 #include "Engine/Render/Font/GlyphOutline.h"
 
@@ -102,12 +103,25 @@ private:
     IDrawPath* m_path;
 };
 
-// The glyph's advance in font units, from the entry's table of the face.
-bool UnscaledAdvance(XEKFaceEntry* entry, FT_Face face, uint32_t glyph, FT_Fixed* advance)
+// The glyph's advance in font units, from the entry's table of the face;
+// the face is looked up only for an advance not read before.
+bool UnscaledAdvance(XEKFaceEntry* entry, FTC_Manager manager, uint32_t glyph, FT_Fixed* advance)
 {
     if (entry == nullptr)
-        return face != nullptr && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, advance) == 0;
+        return false;
+    if (entry->advances.Find(glyph, advance))
+        return true;
+    CFreeTypeHold hold;
+    FT_Face face = nullptr;
+    if (manager == nullptr || FTC_Manager_LookupFace(manager, entry, &face) != 0)
+        return false;
     return entry->advances.Get(face, glyph, advance);
+}
+
+uint32_t LookupCharmap(FTC_CMapCache cache, XEKFaceEntry* entry, uint32_t code)
+{
+    CFreeTypeHold hold;
+    return FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
 }
 
 constexpr size_t kGlyphMemoSlots = 4096;
@@ -119,19 +133,19 @@ uint32_t MappedGlyph(FTC_CMapCache cache, XEKFaceEntry* entry, uint32_t code)
 {
     // The empty slot's pattern is the one pair the memo cannot hold.
     if (code == ~uint32_t(0))
-        return FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+        return LookupCharmap(cache, entry, code);
     if (entry->glyphMemo.size() != kGlyphMemoSlots) {
         try {
             entry->glyphMemo.assign(kGlyphMemoSlots, kGlyphMemoEmpty);
         } catch (const std::bad_alloc&) {
             entry->glyphMemo.clear();
-            return FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+            return LookupCharmap(cache, entry, code);
         }
     }
     uint64_t& slot = entry->glyphMemo[code % kGlyphMemoSlots];
     if (slot != kGlyphMemoEmpty && uint32_t(slot >> 32) == code)
         return uint32_t(slot);
-    const uint32_t glyph = FTC_CMapCache_Lookup(cache, entry, entry->charmapIndex, code);
+    const uint32_t glyph = LookupCharmap(cache, entry, code);
     // 0 is also what a face that failed to load answers: not kept, so that
     // a later lookup asks again.
     if (glyph != 0)
@@ -167,11 +181,14 @@ uint32_t CXEKFontCache::LookupGlyph(int character, bool vertical, bool* substitu
     uint32_t glyph = MappedGlyph(m_cmapCache, entry, code);
     if (glyph == 0 || !vertical)
         return glyph;
-    if (!entry->verticalForms && !entry->verticalTried && m_currentFace != nullptr) {
-        entry->verticalTried = true;
-        std::unique_ptr<CGsubTable> table = CGsubTable::ReadVerticalForms(m_currentFace);
-        if (table && !table->GetLookupResults().empty())
-            entry->verticalForms = std::move(table);
+    if (!entry->verticalForms && !entry->verticalTried) {
+        CFreeTypeHold hold;
+        if (FT_Face face = LookupCurrentFace()) {
+            entry->verticalTried = true;
+            std::unique_ptr<CGsubTable> table = CGsubTable::ReadVerticalForms(face);
+            if (table && !table->GetLookupResults().empty())
+                entry->verticalForms = std::move(table);
+        }
     }
     if (entry->verticalForms) {
         bool found = false;
@@ -216,17 +233,28 @@ int CXEKFontCache::GetGlyphBox(XEKGlyphBox* box, int character, bool vertical)
         return 0;
     *box = XEKGlyphBox{0, -0.3, 1.0, 0.95};
     const uint32_t glyph = LookupGlyph(character, vertical, nullptr);
-    return glyph != 0 && LoadGlyphEmBox(m_currentFace, glyph, box) ? 1 : 0;
+    if (glyph == 0)
+        return 0;
+    CFreeTypeHold hold;
+    return LoadGlyphEmBox(LookupCurrentFace(), glyph, box) ? 1 : 0;
 }
 
 bool CXEKFontCache::HasVerticalMetrics(const XEKFontRequest& request)
 {
-    return SelectFace(request.key) && m_currentFace != nullptr && FT_HAS_VERTICAL(m_currentFace);
+    if (!SelectFace(request.key))
+        return false;
+    CFreeTypeHold hold;
+    const FT_Face face = LookupCurrentFace();
+    return face != nullptr && FT_HAS_VERTICAL(face);
 }
 
 bool CXEKFontCache::HasKerning(const XEKFontRequest& request)
 {
-    return SelectFace(request.key) && m_currentFace != nullptr && FT_HAS_KERNING(m_currentFace);
+    if (!SelectFace(request.key))
+        return false;
+    CFreeTypeHold hold;
+    const FT_Face face = LookupCurrentFace();
+    return face != nullptr && FT_HAS_KERNING(face);
 }
 
 void CXEKFontCache::Place(const XEKFontRequest& request, const CFloatMatrix& m, bool antialias, int lcdMode,
@@ -285,20 +313,17 @@ void CXEKFontCache::Place(const XEKFontRequest& request, const CFloatMatrix& m, 
 int CXEKFontCache::LoadStyledGlyph(const XEKFontRequest& request, uint32_t glyph, FT_Glyph* out)
 {
     *out = nullptr;
+    // The caller holds the FreeType lock.
     FT_Size size = nullptr;
-    if (FTC_Manager_LookupSize(m_manager, &m_scaler, &size) != 0 || size == nullptr) {
-        m_currentFace = nullptr;
-        m_currentSize = nullptr;
+    if (FTC_Manager_LookupSize(m_manager, &m_scaler, &size) != 0 || size == nullptr)
         return kOutlineSize;
-    }
-    m_currentSize = size;
-    m_currentFace = size->face;
-    if (FT_Load_Glyph(m_currentFace, glyph, m_loadFlags) != 0)
+    const FT_Face face = size->face;
+    if (FT_Load_Glyph(face, glyph, m_loadFlags) != 0)
         return kOutlineLoad;
-    FT_GlyphSlot slot = m_currentFace->glyph;
+    FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE && request.weight != 400) {
         // The em in 1/64 pixel; a weight below 400 thins the outline.
-        const FT_Pos em = FT_MulFix(m_currentFace->units_per_EM, size->metrics.y_scale);
+        const FT_Pos em = FT_MulFix(face->units_per_EM, size->metrics.y_scale);
         FT_Outline_Embolden(&slot->outline, (request.weight - 400) * (em / 72) / 100);
     }
     if (FT_Get_Glyph(slot, out) != 0)
@@ -310,11 +335,20 @@ int CXEKFontCache::LoadStyledGlyph(const XEKFontRequest& request, uint32_t glyph
     return EngineResult::kOk;
 }
 
-int CXEKFontCache::TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitmap* bitmap)
+int CXEKFontCache::TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitmap* bitmap, bool mustCopy)
 {
     switch (source.pixel_mode) {
     case FT_PIXEL_MODE_GRAY:
         bitmap->lcdMode = 0;
+        if (mustCopy) {
+            if (FT_Bitmap_Copy(m_library, &source, &m_conversion) != 0)
+                return EngineResult::kFailed;
+            bitmap->width = int(m_conversion.width);
+            bitmap->rows = int(m_conversion.rows);
+            bitmap->pitch = m_conversion.pitch;
+            bitmap->buffer = m_conversion.buffer;
+            return EngineResult::kOk;
+        }
         break;
     case FT_PIXEL_MODE_LCD:
     case FT_PIXEL_MODE_LCD_V:
@@ -352,6 +386,7 @@ int CXEKFontCache::RenderBitmap(const XEKFontRequest& request, uint32_t glyph, c
     *bitmap = XEKGlyphBitmap{};
     Placement p;
     Place(request, transform, antialias, lcdMode, &p);
+    CFreeTypeHold hold;
     FT_Render_Mode mode = FT_RENDER_MODE_NORMAL;
     if (!antialias)
         mode = FT_RENDER_MODE_MONO;
@@ -369,7 +404,9 @@ int CXEKFontCache::RenderBitmap(const XEKFontRequest& request, uint32_t glyph, c
                     *left = sbit->left;
                 if (top != nullptr)
                     *top = sbit->top;
-                return TakeBitmap(source, lcdMode, bitmap);
+                // The small bitmap lives in the process's cache only until
+                // another document's next lookup: the caller gets a copy.
+                return TakeBitmap(source, lcdMode, bitmap, true);
             }
         }
         FT_Glyph cached = nullptr;
@@ -627,6 +664,7 @@ int CXEKFontCache::EmitOutline(const XEKFontRequest& request, uint32_t glyph, ID
     Placement p;
     Place(request, transform, antialias, 0, &p);
     m_loadFlags |= FT_LOAD_NO_BITMAP;
+    CFreeTypeHold hold;
     FT_Glyph outline = nullptr;
     FT_Glyph owned = nullptr;
     if (p.plain && request.style == 0) {
@@ -678,16 +716,8 @@ int CXEKFontCache::FontMetric(const XEKFontRequest& request, double* value, int 
 {
     if (value == nullptr)
         return EngineResult::kInvalidArgument;
-    auto metric = [&]() {
-        const FT_Face face = m_currentFace;
-        const double em = FaceEmUnits(face);
-        const double v = which == 0 ? face->ascender
-                         : which == 1 ? face->descender
-                         : which == 2 ? face->height
-                                      : face->max_advance_width;
-        return v * request.size / em;
-    };
-    if (!SelectFace(request.key) || m_currentFace == nullptr)
+    auto metric = [&]() { return m_currentEntry->faceMetrics[which] * request.size / m_currentEntry->emUnits; };
+    if (!SelectFace(request.key) || m_currentEntry == nullptr)
         return kMetricSelect;
     if (m_currentKey == request.key) {
         *value = metric();
@@ -702,7 +732,7 @@ int CXEKFontCache::FontMetric(const XEKFontRequest& request, double* value, int 
     for (int i = 0; i < 2; ++i) {
         if ((m_defaultsInUse & (1 << i)) == 0)
             continue;
-        if (!SelectFace(keys[i]) || m_currentFace == nullptr)
+        if (!SelectFace(keys[i]) || m_currentEntry == nullptr)
             return failures[i];
         const double v = metric();
         result = !any ? v : which == 1 ? std::min(result, v) : std::max(result, v);
@@ -728,14 +758,16 @@ int CXEKFontCache::GlyphMetricsByIndex(const XEKFontRequest& request, uint32_t g
 {
     if (metrics == nullptr)
         return EngineResult::kInvalidArgument;
-    if (!SelectFace(request.key) || m_currentFace == nullptr)
+    if (!SelectFace(request.key) || m_currentEntry == nullptr)
         return kGlyphMetricsSelect;
     if (glyph == 0)
         return kGlyphMetricsGlyph;
     double sx = 1, sy = 1;
     CFloatMatrix::GetScale(transform, sx, sy);
-    const double em = FaceEmUnits(m_currentFace);
-    if (LoadGlyphMetrics(m_currentFace, glyph, request.size * sx / em, request.size * sy / em, metrics) != 0)
+    const double em = m_currentEntry->emUnits;
+    CFreeTypeHold hold;
+    const FT_Face face = LookupCurrentFace();
+    if (face == nullptr || LoadGlyphMetrics(face, glyph, request.size * sx / em, request.size * sy / em, metrics) != 0)
         return kGlyphMetricsLoad;
     return EngineResult::kOk;
 }
@@ -760,16 +792,16 @@ int CXEKFontCache::GlyphAdvanceByIndex(const XEKFontRequest& request, uint32_t g
 {
     if (metrics == nullptr)
         return EngineResult::kInvalidArgument;
-    if (!SelectFace(request.key) || m_currentFace == nullptr)
+    if (!SelectFace(request.key) || m_currentEntry == nullptr)
         return kAdvanceByIndexSelect;
     if (glyph == 0)
         return kAdvanceByIndexGlyph;
     FT_Fixed advance = 0;
-    if (!UnscaledAdvance(m_currentEntry, m_currentFace, glyph, &advance))
+    if (!UnscaledAdvance(m_currentEntry, m_manager, glyph, &advance))
         return kAdvanceByIndexLoad;
     double sx = 1, sy = 1;
     CFloatMatrix::GetScale(transform, sx, sy);
-    const double em = FaceEmUnits(m_currentFace);
+    const double em = m_currentEntry->emUnits;
     if (vertical)
         metrics->vertAdvance = advance * request.size * sy / em;
     else
@@ -797,13 +829,15 @@ int CXEKFontCache::UnscaledGlyph(const XEKFontRequest& request, int character, F
 {
     bool selected = false;
     const uint32_t glyph = FindCharGlyph(request, character, false, &selected);
-    if (!selected || m_currentFace == nullptr)
+    if (!selected || m_currentEntry == nullptr)
         return selectFailed;
     if (glyph == 0)
         return noGlyph;
-    if (FT_Load_Glyph(m_currentFace, glyph, FT_LOAD_NO_SCALE) != 0)
+    CFreeTypeHold hold;
+    const FT_Face face = LookupCurrentFace();
+    if (face == nullptr || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0)
         return stepFailed;
-    *metrics = m_currentFace->glyph->metrics;
+    *metrics = face->glyph->metrics;
     return EngineResult::kOk;
 }
 
@@ -813,14 +847,14 @@ int CXEKFontCache::CharAdvance(const XEKFontRequest& request, int character, dou
         return EngineResult::kInvalidArgument;
     bool selected = false;
     const uint32_t glyph = FindCharGlyph(request, character, false, &selected);
-    if (!selected || m_currentFace == nullptr)
+    if (!selected || m_currentEntry == nullptr)
         return kAdvanceSelect;
     if (glyph == 0)
         return kAdvanceGlyph;
     FT_Fixed advance = 0;
-    if (!UnscaledAdvance(m_currentEntry, m_currentFace, glyph, &advance))
+    if (!UnscaledAdvance(m_currentEntry, m_manager, glyph, &advance))
         return kAdvanceStep;
-    const double em = FaceEmUnits(m_currentFace);
+    const double em = m_currentEntry->emUnits;
     *value = advance * request.size / em;
     return EngineResult::kOk;
 }
@@ -832,7 +866,7 @@ int CXEKFontCache::CharAscent(const XEKFontRequest& request, int character, doub
     FT_Glyph_Metrics m;
     const int result = UnscaledGlyph(request, character, &m, kAscentSelect, kAscentGlyph, kAscentStep);
     if (result == EngineResult::kOk)
-        *value = m.horiBearingY * request.size / FaceEmUnits(m_currentFace);
+        *value = m.horiBearingY * request.size / m_currentEntry->emUnits;
     return result;
 }
 
@@ -843,7 +877,7 @@ int CXEKFontCache::CharDescent(const XEKFontRequest& request, int character, dou
     FT_Glyph_Metrics m;
     const int result = UnscaledGlyph(request, character, &m, kDescentSelect, kDescentGlyph, kDescentStep);
     if (result == EngineResult::kOk)
-        *value = (m.height - m.horiBearingY) * request.size / FaceEmUnits(m_currentFace);
+        *value = (m.height - m.horiBearingY) * request.size / m_currentEntry->emUnits;
     return result;
 }
 
@@ -853,15 +887,19 @@ int CXEKFontCache::GetKerning(const XEKFontRequest& request, int first, int seco
         return EngineResult::kInvalidArgument;
     bool selected = false;
     const uint32_t left = FindCharGlyph(request, first, false, &selected);
-    if (!selected || m_currentFace == nullptr)
+    if (!selected || m_currentEntry == nullptr)
         return kKerningSelect;
     const uint32_t right = LookupGlyph(second, false, nullptr);
     if (left == 0 || right == 0)
         return kKerningGlyph;
     FT_Vector kerning{0, 0};
-    if (FT_Get_Kerning(m_currentFace, left, right, FT_KERNING_UNSCALED, &kerning) != 0)
-        return kKerningStep;
-    const double em = FaceEmUnits(m_currentFace);
+    {
+        CFreeTypeHold hold;
+        const FT_Face face = LookupCurrentFace();
+        if (face == nullptr || FT_Get_Kerning(face, left, right, FT_KERNING_UNSCALED, &kerning) != 0)
+            return kKerningStep;
+    }
+    const double em = m_currentEntry->emUnits;
     *value = kerning.x * request.size / em;
     return EngineResult::kOk;
 }

@@ -229,10 +229,11 @@ TEST_F(FontCacheTest, DefaultFontSharesAnOpenEntry)
     EXPECT_EQ(ansi->fontId, CFontCache::kDefaultIdAnsi);
 }
 
-// A front over the cache keeps entries of its own kind in the cache's
-// manager: the one face requester opens each as the entry says, with the
-// limits the front started the cache with.
-TEST(FontCacheFront, OwnEntriesOpenThroughTheCachesManager)
+// Every cache joins the process's one library and cache manager; a front
+// over a cache keeps entries of its own kind there, which the one face
+// requester opens as each entry says. Leaving takes the cache's pointers,
+// not the manager, from the caches still in it.
+TEST(FontCacheFront, OwnEntriesOpenThroughTheProcesssManager)
 {
     struct ProgramSource : CFaceSource {
         std::vector<uint8_t> program = LatinFont("Front Face");
@@ -244,29 +245,39 @@ TEST(FontCacheFront, OwnEntriesOpenThroughTheCachesManager)
         }
     };
     CFontCache cache;
+    CFontCache other;
     EXPECT_EQ(cache.Manager(), nullptr);
-    ASSERT_EQ(cache.StartFreeType(1, 2, 100000), CFontCache::kStarted);
-    EXPECT_EQ(cache.StartFreeType(1, 2, 100000), CFontCache::kStarted);
+    ASSERT_EQ(cache.StartFreeType(), CFontCache::kStarted);
+    EXPECT_EQ(cache.StartFreeType(), CFontCache::kStarted);
+    ASSERT_EQ(other.StartFreeType(), CFontCache::kStarted);
     ASSERT_NE(cache.Library(), nullptr);
     ASSERT_NE(cache.ImageCache(), nullptr);
     ASSERT_NE(cache.SmallBitmapCache(), nullptr);
     ASSERT_NE(cache.CharmapCache(), nullptr);
-    ProgramSource first;
-    ProgramSource second;
-    FT_Face face = nullptr;
-    ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&first), &face), 0);
-    ASSERT_NE(face, nullptr);
-    EXPECT_STREQ(face->family_name, "Front Face");
-    ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&first), &face), 0);
-    EXPECT_EQ(first.opens, 1);
-    // One face at a time: the second evicts the first, which opens again.
-    ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&second), &face), 0);
-    ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&first), &face), 0);
-    EXPECT_EQ(first.opens, 2);
-    EXPECT_EQ(second.opens, 1);
+    EXPECT_EQ(other.Library(), cache.Library());
+    EXPECT_EQ(other.Manager(), cache.Manager());
+    ProgramSource source;
+    {
+        CFreeTypeHold hold;
+        FT_Face face = nullptr;
+        ASSERT_EQ(FTC_Manager_LookupFace(cache.Manager(), static_cast<CFaceSource*>(&source), &face), 0);
+        ASSERT_NE(face, nullptr);
+        EXPECT_STREQ(face->family_name, "Front Face");
+        ASSERT_EQ(FTC_Manager_LookupFace(other.Manager(), static_cast<CFaceSource*>(&source), &face), 0);
+        EXPECT_EQ(source.opens, 1);
+    }
     EXPECT_EQ(cache.ReleaseFaces(), 0);
     EXPECT_EQ(cache.Manager(), nullptr);
     EXPECT_EQ(cache.Library(), nullptr);
+    ASSERT_NE(other.Manager(), nullptr);
+    {
+        CFreeTypeHold hold;
+        FT_Face face = nullptr;
+        EXPECT_EQ(FTC_Manager_LookupFace(other.Manager(), static_cast<CFaceSource*>(&source), &face), 0);
+        EXPECT_EQ(source.opens, 1);
+        FTC_Manager_RemoveFaceID(other.Manager(), static_cast<CFaceSource*>(&source));
+    }
+    EXPECT_EQ(other.ReleaseFaces(), 0);
 }
 
 TEST_F(FontCacheTest, ReservedIds)

@@ -160,6 +160,62 @@ TEST(VelmFontCacheDefaults, MissingDefaultTakesTheGbDefaultFile)
     EXPECT_EQ(cache.GetCurrentEntry()->name, L"Cjk Test");
 }
 
+// A registry that counts the files asked of it.
+class CountingRegistry : public CFontRegistry {
+public:
+    int FindFontFile(const wchar_t* name, CWideString& path, const wchar_t** family) override
+    {
+        ++lookups;
+        return CFontRegistry::FindFontFile(name, path, family);
+    }
+    int lookups = 0;
+};
+
+// Defaults whose files are missing (a book opened without the engine's
+// fonts): text in names no face answers falls back to them for every
+// character, and a default that did not open is not looked for again until
+// the defaults change. A key below the defaults' own is no default: it opens
+// nothing and leaves the ANSI default's face and the memo as they are.
+TEST(VelmFontCacheDefaults, MissingDefaultsAreNotLookedForAgain)
+{
+    XEKResetDefaultFonts();
+    ScratchFolder folder;
+    CountingRegistry registry;
+    registry.RegisterFontFile(L"Arial", folder.WideJoin("gone-latin.ttf").c_str());
+    registry.RegisterFontFile(L"SimSun", folder.WideJoin("gone-cjk.ttf").c_str());
+    CXEKFontCache cache;
+    cache.SetRegistry(&registry);
+    ASSERT_EQ(cache.Open(), 0);
+    int style = 0, key = 0;
+    ASSERT_EQ(cache.FindFaceByName(L"No Such Face", &style, &key), 0);
+    ASSERT_TRUE(cache.IsFallbackKey(key));
+    const int before = registry.lookups;
+    for (int c : {int('A'), 0x4E2D, int('B'), 0x4E2E, int('C')}) {
+        for (int i = 0; i < 50; ++i) {
+            cache.SetCurrentChar(c);
+            EXPECT_EQ(cache.SelectFace(key), 0);
+        }
+    }
+    EXPECT_EQ(registry.lookups - before, 2);
+
+    // The files arrive and the defaults change: looked for, and found.
+    folder.WriteFile("gone-latin.ttf", LatinFont("Latin Test"));
+    cache.SetCurrentChar('A');
+    EXPECT_EQ(cache.SelectFace(key), 0);
+    EXPECT_EQ(XEKSetDefaultFont(&cache, L"Arial", 0), 1);
+    ASSERT_EQ(cache.SelectFace(key), 1);
+    EXPECT_EQ(cache.GetCurrentKey(), -10000);
+    const XEKFaceEntry* ansi = cache.FindFace(-10000);
+    ASSERT_NE(ansi, nullptr);
+    for (int hostile : {-10003, -10004, -20000}) {
+        EXPECT_EQ(cache.SelectFace(hostile), 0) << hostile;
+        EXPECT_EQ(cache.FindFace(-10000), ansi) << hostile;
+        EXPECT_EQ(cache.FindFace(hostile), nullptr) << hostile;
+    }
+    EXPECT_EQ(cache.Close(), 0);
+    XEKResetDefaultFonts();
+}
+
 TEST_F(VelmFontCacheTest, SetDefaultFont)
 {
     Register(L"Other Song", "zq-other.ttf", CjkFont(false));
