@@ -12,6 +12,7 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Base/FloatMatrix.h"
 #include "Engine/Base/TextHelpers.h"
+#include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageDistiller.h"
 #include "Engine/VELM/Document/PageHolder.h"
