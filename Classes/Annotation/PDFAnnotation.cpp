@@ -123,6 +123,71 @@ private:
     IDPKDoc* m_doc;
 };
 
+struct CMKPDFAnnotation::PageSpace {
+    // False when the page's boxes cannot be read: then nothing is read or
+    // written, as no place on the page is known.
+    bool Load(IDPKPage* page)
+    {
+        if (page == nullptr || page->GetBox(kDPKBoxVisible, &box) == 0)
+            return false;
+        rotate = page->GetRotation();
+        return std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) &&
+               std::isfinite(box.bottom);
+    }
+
+    // The page is shown turned clockwise by its rotation; page units start
+    // at the top-left corner of what is shown, y upward, so the shown page
+    // spans y from minus its height to 0.
+    pf::CPoint ToPage(double x, double y) const
+    {
+        switch (rotate) {
+        case 90:
+            return pf::MakePoint(y - box.bottom, box.left - x);
+        case 180:
+            return pf::MakePoint(box.right - x, box.bottom - y);
+        case 270:
+            return pf::MakePoint(box.top - y, x - box.right);
+        default:
+            return pf::MakePoint(x - box.left, y - box.top);
+        }
+    }
+
+    DPKPoint ToFile(double x, double y) const
+    {
+        switch (rotate) {
+        case 90:
+            return DPKPoint{box.left - y, x + box.bottom};
+        case 180:
+            return DPKPoint{box.right - x, box.bottom - y};
+        case 270:
+            return DPKPoint{y + box.right, box.top - x};
+        default:
+            return DPKPoint{x + box.left, y + box.top};
+        }
+    }
+
+    // The corner of a file rectangle that is shown at the bottom left, in
+    // page units: a note's anchor. The maps only turn by quarters, so two
+    // opposite corners carry the whole rectangle.
+    pf::CPoint BottomLeft(const DPKRect& r) const
+    {
+        const pf::CPoint a = ToPage(r.left, r.bottom);
+        const pf::CPoint b = ToPage(r.right, r.top);
+        return pf::MakePoint(std::min(a.x, b.x), std::min(a.y, b.y));
+    }
+
+    // The file rectangle of a page-unit box given by two opposite corners.
+    DPKRect FileRect(double x0, double y0, double x1, double y1) const
+    {
+        const DPKPoint a = ToFile(x0, y0);
+        const DPKPoint b = ToFile(x1, y1);
+        return DPKRect{std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y)};
+    }
+
+    DPKRect box; // the visible box in the file
+    int rotate = 0;
+};
+
 CMKPDFAnnotation::CMKPDFAnnotation(IDPKDoc* doc) : _pdfDoc(doc) {}
 
 int CMKPDFAnnotation::saveAnnotation()
@@ -264,7 +329,8 @@ CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber, const pf::CRect& vie
 {
     PageHold hold(_pdfDoc, pageNumber);
     IDPKAnnotList* list = hold.page != nullptr ? hold.page->GetAnnotList() : nullptr;
-    if (list == nullptr)
+    PageSpace space;
+    if (list == nullptr || !space.Load(hold.page))
         return nullptr;
     const double x = pageRect.origin.x;
     const double y = pageRect.origin.y;
@@ -297,10 +363,15 @@ CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber, const pf::CRect& vie
             std::vector<pf::CRect> rects;
             std::vector<CMKGeometryValue> view;
             for (int k = 0; q != nullptr && k < n; ++k) {
+                // The first, second and third corners: the top-left, the
+                // top-right and the bottom-left of the marked text.
                 const double* p = q + size_t(k) * 8;
-                rects.push_back(pf::MakeRect(p[0], p[1], p[2] - p[0], p[5] - p[1]));
-                const pf::CPoint origin = toView(p[0], p[1]);
-                view.push_back(pf::MakeRect(origin.x, origin.y, (p[2] - p[0]) / s, (p[1] - p[5]) / s));
+                const pf::CPoint p1 = space.ToPage(p[0], p[1]);
+                const pf::CPoint p2 = space.ToPage(p[2], p[3]);
+                const pf::CPoint p3 = space.ToPage(p[4], p[5]);
+                rects.push_back(pf::MakeRect(p1.x, p1.y, p2.x - p1.x, p3.y - p1.y));
+                const pf::CPoint origin = toView(p1.x, p1.y);
+                view.push_back(pf::MakeRect(origin.x, origin.y, (p2.x - p1.x) / s, (p1.y - p3.y) / s));
             }
             mark->setRectsArray(std::move(rects));
             mark->setDataArray(std::move(view));
@@ -320,8 +391,9 @@ CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber, const pf::CRect& vie
             std::vector<pf::CPoint> points;
             std::vector<CMKGeometryValue> view;
             for (int k = 0; p != nullptr && k < n; ++k) {
-                points.push_back(pf::MakePoint(p[2 * k], p[2 * k + 1]));
-                view.push_back(toView(p[2 * k], p[2 * k + 1]));
+                const pf::CPoint point = space.ToPage(p[2 * k], p[2 * k + 1]);
+                points.push_back(point);
+                view.push_back(toView(point.x, point.y));
             }
             pencil->setArrayPoints(std::move(points));
             pencil->setDataArray(std::move(view));
@@ -337,7 +409,7 @@ CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber, const pf::CRect& vie
             note->setBAddedNew(false);
             DPKRect rect;
             annotation->GetRect(&rect);
-            note->setPtPosition(pf::MakePoint(rect.left, rect.bottom));
+            note->setPtPosition(space.BottomLeft(rect));
             object = note;
         } else {
             continue;
@@ -353,50 +425,57 @@ CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber, const pf::CRect& vie
     return result;
 }
 
-DPKRect CMKPDFAnnotation::getBoundaryfromRectArray(const std::vector<pf::CRect>& rects, std::vector<DPKQuad>& quads)
+namespace {
+
+// The smallest rectangle holding every point.
+void BoundInclude(DPKRect& bound, bool first, double x, double y)
+{
+    if (first) {
+        bound = DPKRect{x, y, x, y};
+        return;
+    }
+    bound.left = std::min(bound.left, x);
+    bound.right = std::max(bound.right, x);
+    bound.top = std::max(bound.top, y);
+    bound.bottom = std::min(bound.bottom, y);
+}
+
+} // namespace
+
+DPKRect CMKPDFAnnotation::getBoundaryfromRectArray(const std::vector<pf::CRect>& rects, const PageSpace& space,
+                                                   std::vector<DPKQuad>& quads)
 {
     DPKRect bound;
     quads.clear();
     for (size_t i = 0; i < rects.size(); ++i) {
+        // Selection rectangles have y at the top and a negative height: the
+        // corners go top-left, top-right, bottom-left, bottom-right as the
+        // text is read. A positive height keeps the same corner order.
         const double x = rects[i].origin.x;
         const double y = rects[i].origin.y;
         const double w = rects[i].size.width;
         const double h = rects[i].size.height;
-        quads.push_back(DPKQuad{x, y, x + w, y, x, y + h, x + w, y + h});
-        // Selection rectangles have y at the top and a negative height; a
-        // positive one bounds the same way.
-        const double left = std::min(x, x + w);
-        const double right = std::max(x, x + w);
-        const double top = std::max(y, y + h);
-        const double bottom = std::min(y, y + h);
-        if (i == 0) {
-            bound = DPKRect{left, top, right, bottom};
-            continue;
-        }
-        bound.left = std::min(bound.left, left);
-        bound.right = std::max(bound.right, right);
-        bound.top = std::max(bound.top, top);
-        bound.bottom = std::min(bound.bottom, bottom);
+        const DPKPoint p1 = space.ToFile(x, y);
+        const DPKPoint p2 = space.ToFile(x + w, y);
+        const DPKPoint p3 = space.ToFile(x, y + h);
+        const DPKPoint p4 = space.ToFile(x + w, y + h);
+        quads.push_back(DPKQuad{p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y});
+        const DPKPoint corners[] = {p1, p2, p3, p4};
+        for (size_t k = 0; k < std::size(corners); ++k)
+            BoundInclude(bound, i == 0 && k == 0, corners[k].x, corners[k].y);
     }
     return bound;
 }
 
-DPKRect CMKPDFAnnotation::getBoundaryfromPointArray(const std::vector<pf::CPoint>& points, std::vector<DPKPoint>& dpk)
+DPKRect CMKPDFAnnotation::getBoundaryfromPointArray(const std::vector<pf::CPoint>& points, const PageSpace& space,
+                                                    std::vector<DPKPoint>& dpk)
 {
     DPKRect bound;
     dpk.clear();
     for (size_t i = 0; i < points.size(); ++i) {
-        const double x = points[i].x;
-        const double y = points[i].y;
-        dpk.push_back(DPKPoint{x, y});
-        if (i == 0) {
-            bound = DPKRect{x, y, x, y};
-            continue;
-        }
-        bound.left = std::min(bound.left, x);
-        bound.right = std::max(bound.right, x);
-        bound.top = std::max(bound.top, y);
-        bound.bottom = std::min(bound.bottom, y);
+        const DPKPoint p = space.ToFile(points[i].x, points[i].y);
+        dpk.push_back(p);
+        BoundInclude(bound, i == 0, p.x, p.y);
     }
     return bound;
 }
@@ -458,6 +537,9 @@ int CMKPDFAnnotation::addTextMark(const std::shared_ptr<CMKAnnotationObject>& ob
     if (mark == nullptr || mark->rectsArray().empty())
         return 0;
     PageHold hold(_pdfDoc, object->nPageNumber());
+    PageSpace space;
+    if (!space.Load(hold.page))
+        return 0;
     IDPKAnnotList* list = ListOf(hold.page);
     IDPKAnnotListEditor* editor = ListEditor(list);
     if (editor == nullptr)
@@ -469,13 +551,16 @@ int CMKPDFAnnotation::addTextMark(const std::shared_ptr<CMKAnnotationObject>& ob
     addBaseAnnotInfo(annotation);
     remember(object);
     if (kind == kDPKAnnotHighlight)
-        return editHighLight(*object, annotation);
-    return editLineMark(*object, annotation, kind == kDPKAnnotStrikeOut);
+        return editHighLight(*object, annotation, space);
+    return editLineMark(*object, annotation, space, kind == kDPKAnnotStrikeOut);
 }
 
 int CMKPDFAnnotation::addPencil(const std::shared_ptr<CMKAnnotationObject>& object)
 {
     PageHold hold(_pdfDoc, object->nPageNumber());
+    PageSpace space;
+    if (!space.Load(hold.page))
+        return 0;
     IDPKAnnotList* list = ListOf(hold.page);
     IDPKAnnotListEditor* editor = ListEditor(list);
     if (editor == nullptr)
@@ -486,7 +571,7 @@ int CMKPDFAnnotation::addPencil(const std::shared_ptr<CMKAnnotationObject>& obje
         return 0;
     addBaseAnnotInfo(annotation);
     remember(object);
-    return editPencil(*object, annotation);
+    return editPencil(*object, annotation, space);
 }
 
 int CMKPDFAnnotation::addNote(const std::shared_ptr<CMKAnnotationObject>& object)
@@ -495,6 +580,9 @@ int CMKPDFAnnotation::addNote(const std::shared_ptr<CMKAnnotationObject>& object
     if (note == nullptr)
         return 0;
     PageHold hold(_pdfDoc, object->nPageNumber());
+    PageSpace space;
+    if (!space.Load(hold.page))
+        return 0;
     IDPKAnnotList* list = ListOf(hold.page);
     IDPKAnnotListEditor* editor = ListEditor(list);
     if (editor == nullptr)
@@ -505,9 +593,10 @@ int CMKPDFAnnotation::addNote(const std::shared_ptr<CMKAnnotationObject>& object
     if (text == nullptr)
         return 0;
     addBaseAnnotInfo(text);
+    // The icon box stands on the anchor as the page is shown.
     const double x = note->ptPosition().x;
     const double y = note->ptPosition().y;
-    const DPKRect rect{x, y + kNoteHeight, x + kNoteWidth, y};
+    const DPKRect rect = space.FileRect(x, y, x + kNoteWidth, y + kNoteHeight);
     auto* common = Query<IDPKAnnotationEditor>(text, kDPKAnnotInterfaceEditor);
     if (common != nullptr) {
         common->SetRect(rect);
@@ -538,7 +627,8 @@ int CMKPDFAnnotation::editAnnot(const std::shared_ptr<CMKAnnotationObject>& obje
         return 0;
     PageHold hold(_pdfDoc, object->nPageNumber());
     IDPKAnnotList* list = hold.page != nullptr ? hold.page->GetAnnotList() : nullptr;
-    if (list == nullptr || object->nIndex() >= static_cast<uint32_t>(list->GetCount()))
+    PageSpace space;
+    if (list == nullptr || object->nIndex() >= static_cast<uint32_t>(list->GetCount()) || !space.Load(hold.page))
         return 0;
     IDPKAnnotation* annotation = list->GetAt(object->nIndex());
     if (annotation == nullptr)
@@ -561,10 +651,10 @@ int CMKPDFAnnotation::editAnnot(const std::shared_ptr<CMKAnnotationObject>& obje
             return 0;
         common->RemoveAppearance();
         if (kind == kDPKAnnotHighlight)
-            return editHighLight(*object, annotation);
+            return editHighLight(*object, annotation, space);
         if (kind == kDPKAnnotInk)
-            return editPencil(*object, annotation);
-        return editLineMark(*object, annotation, kind == kDPKAnnotStrikeOut);
+            return editPencil(*object, annotation, space);
+        return editLineMark(*object, annotation, space, kind == kDPKAnnotStrikeOut);
     }
     default:
         return 0;
@@ -572,14 +662,15 @@ int CMKPDFAnnotation::editAnnot(const std::shared_ptr<CMKAnnotationObject>& obje
 }
 
 IDPKAnnotationEditor* CMKPDFAnnotation::setTextMarkKeys(const CMKAnnotationObject& object, IDPKAnnotation* annotation,
-                                                        double border, double (&rgb)[3], std::vector<DPKQuad>& quads)
+                                                        const PageSpace& space, double border, double (&rgb)[3],
+                                                        std::vector<DPKQuad>& quads)
 {
     const auto* mark = dynamic_cast<const CMKAnnTextBlockObject*>(&object);
     auto* common = Query<IDPKAnnotationEditor>(annotation, kDPKAnnotInterfaceEditor);
     auto* quadEditor = Query<IDPKTextMarkupAnnotationEditor>(annotation, kDPKAnnotInterfaceTextMarkupEditor);
     if (mark == nullptr || mark->rectsArray().empty() || common == nullptr || quadEditor == nullptr)
         return nullptr;
-    const DPKRect rect = getBoundaryfromRectArray(mark->rectsArray(), quads);
+    const DPKRect rect = getBoundaryfromRectArray(mark->rectsArray(), space, quads);
     common->SetFlags(kFlagsTextMark);
     common->SetRect(rect);
     common->SetBorderWidth(border);
@@ -590,11 +681,11 @@ IDPKAnnotationEditor* CMKPDFAnnotation::setTextMarkKeys(const CMKAnnotationObjec
     return common;
 }
 
-int CMKPDFAnnotation::editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation)
+int CMKPDFAnnotation::editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space)
 {
     double rgb[3] = {1, 1, 0};
     std::vector<DPKQuad> quads;
-    IDPKAnnotationEditor* common = setTextMarkKeys(object, annotation, kHighlightBorder, rgb, quads);
+    IDPKAnnotationEditor* common = setTextMarkKeys(object, annotation, space, kHighlightBorder, rgb, quads);
     if (common == nullptr)
         return 0;
     IDPKAnnotAppearance* appearance = common->BeginAppearance();
@@ -615,14 +706,15 @@ int CMKPDFAnnotation::editHighLight(CMKAnnotationObject& object, IDPKAnnotation*
     return 1;
 }
 
-int CMKPDFAnnotation::editLineMark(CMKAnnotationObject& object, IDPKAnnotation* annotation, bool crossLine)
+int CMKPDFAnnotation::editLineMark(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space,
+                                   bool crossLine)
 {
     auto* mark = dynamic_cast<CMKAnnLineMarkObject*>(&object);
     if (mark == nullptr)
         return 0;
     double rgb[3] = {1, 0, 0};
     std::vector<DPKQuad> quads;
-    IDPKAnnotationEditor* common = setTextMarkKeys(object, annotation, kLineMarkBorder, rgb, quads);
+    IDPKAnnotationEditor* common = setTextMarkKeys(object, annotation, space, kLineMarkBorder, rgb, quads);
     if (common == nullptr)
         return 0;
     const Dash dash = DashOfStyle(mark->style());
@@ -636,18 +728,23 @@ int CMKPDFAnnotation::editLineMark(CMKAnnotationObject& object, IDPKAnnotation* 
     if (dash.count != 0)
         appearance->SetDash(0, dash.values, dash.count);
     for (const DPKQuad& q : quads) {
-        // Underlines run along the lower edge, strike-outs halfway up.
-        const double y3 = crossLine ? (q.y1 + q.y3) / 2 : q.y3;
-        const double y4 = crossLine ? (q.y1 + q.y3) / 2 : q.y4;
-        appearance->MoveTo(q.x3, y3);
-        appearance->LineTo(q.x4, y4);
+        // Underlines run along the lower edge, strike-outs halfway between
+        // the upper and the lower edge (on a turned page the edges are not
+        // level in the file).
+        if (crossLine) {
+            appearance->MoveTo((q.x1 + q.x3) / 2, (q.y1 + q.y3) / 2);
+            appearance->LineTo((q.x2 + q.x4) / 2, (q.y2 + q.y4) / 2);
+        } else {
+            appearance->MoveTo(q.x3, q.y3);
+            appearance->LineTo(q.x4, q.y4);
+        }
     }
     appearance->Stroke();
     appearance->RestoreState();
     return 1;
 }
 
-int CMKPDFAnnotation::editPencil(CMKAnnotationObject& object, IDPKAnnotation* annotation)
+int CMKPDFAnnotation::editPencil(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space)
 {
     auto* pencil = dynamic_cast<CMKAnnPencilObject*>(&object);
     auto* common = Query<IDPKAnnotationEditor>(annotation, kDPKAnnotInterfaceEditor);
@@ -661,7 +758,7 @@ int CMKPDFAnnotation::editPencil(CMKAnnotationObject& object, IDPKAnnotation* an
     for (int i = inkRead->GetStrokeCount(); i-- > 0;)
         ink->RemoveStroke(static_cast<unsigned>(i));
     std::vector<DPKPoint> points;
-    common->SetRect(getBoundaryfromPointArray(pencil->arrayPoints(), points));
+    common->SetRect(getBoundaryfromPointArray(pencil->arrayPoints(), space, points));
     ink->AddStroke(points.data(), static_cast<unsigned>(points.size()));
     IDPKAnnotAppearance* appearance = common->BeginAppearance();
     if (appearance == nullptr)

@@ -5,6 +5,12 @@
 // kit draws itself are hidden before the engine renders a page, and the
 // file is saved by an incremental update. Bookmarks use the base's file.
 //
+// The kit's geometry is in page units, as the PDF engine of the kit gives
+// them: origin at the top-left corner of the page's visible box as the page
+// is shown (turned by its rotation), y upward. The file keeps the page's own
+// user space. Every rectangle, quadrilateral, ink point and note anchor is
+// converted at the boundary with the file, both ways.
+//
 // A kit object is tied to its PDF annotation by page number and index in
 // the page's annotation list. The store keeps the objects it handed out or
 // was given per page, so that a deletion (a note takes its pop-up with it)
@@ -46,7 +52,8 @@ public:
     void updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object) override;
     // The kit objects of a page's notes, highlights, underlines, strike-outs
     // and drawings, with their geometry in the view; null when there are
-    // none. viewRect: the page view; pageRect: the page in its own space.
+    // none. viewRect: the page view; pageRect: the page rectangle in page
+    // units, as the kit's PDF engine gives it.
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(int32_t page, const pf::CRect& viewRect,
                                                                 const pf::CRect& pageRect);
     std::shared_ptr<CMKPageTextObject>
@@ -68,6 +75,8 @@ public:
 private:
     // The page, its list and the page's release, together.
     struct PageHold;
+    // The map between a page's units and its file coordinates.
+    struct PageSpace;
 
     int addAnnotation(const std::shared_ptr<CMKAnnotationObject>& object);
     int deleteAnnotation(const std::shared_ptr<CMKAnnotationObject>& object);
@@ -76,8 +85,12 @@ private:
     void addBaseAnnotInfo(IDPKAnnotation* annotation);
     void setAnnotInfofromIDPK(IDPKAnnotation* annotation, CMKAnnotationObject& object);
     void setAnnotInfoLineStyle(IDPKAnnotation* annotation, CMKAnnotationObject& object);
-    static DPKRect getBoundaryfromRectArray(const std::vector<pf::CRect>& rects, std::vector<DPKQuad>& quads);
-    static DPKRect getBoundaryfromPointArray(const std::vector<pf::CPoint>& points, std::vector<DPKPoint>& dpk);
+    // Page-unit rectangles and points in, file quadrilaterals and points
+    // out, with the annotation rectangle that bounds them in the file.
+    static DPKRect getBoundaryfromRectArray(const std::vector<pf::CRect>& rects, const PageSpace& space,
+                                            std::vector<DPKQuad>& quads);
+    static DPKRect getBoundaryfromPointArray(const std::vector<pf::CPoint>& points, const PageSpace& space,
+                                             std::vector<DPKPoint>& dpk);
 
     int addTextMark(const std::shared_ptr<CMKAnnotationObject>& object, int kind);
     int addPencil(const std::shared_ptr<CMKAnnotationObject>& object);
@@ -88,12 +101,14 @@ private:
     // quadrilaterals. The common editor, or null when the object or the
     // annotation is not a text mark; rgb and quads are filled for drawing.
     static IDPKAnnotationEditor* setTextMarkKeys(const CMKAnnotationObject& object, IDPKAnnotation* annotation,
-                                                 double border, double (&rgb)[3], std::vector<DPKQuad>& quads);
-    int editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation);
+                                                 const PageSpace& space, double border, double (&rgb)[3],
+                                                 std::vector<DPKQuad>& quads);
+    int editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space);
     // Underline (crossLine false) and strike-out (true) differ only in
     // where the line runs.
-    int editLineMark(CMKAnnotationObject& object, IDPKAnnotation* annotation, bool crossLine);
-    int editPencil(CMKAnnotationObject& object, IDPKAnnotation* annotation);
+    int editLineMark(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space,
+                     bool crossLine);
+    int editPencil(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space);
     int editNote(CMKAnnotationObject& object, IDPKAnnotation* annotation);
 
     // The objects of a page the store answers for, kept to move their

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@ namespace ORVIA_UNITY_ID {
 
 namespace {
 
-// The page of a 600 x 800 view over a 600 x 800 page: view y runs down.
+// The page of a 600 x 800 view over a 600 x 800 page. Page units start at
+// the page's top-left corner with y upward, so the page spans y from -800
+// to 0 and a file y of 720 is -80; view y runs down.
 const pf::CRect kView = pf::MakeRect(0, 0, 600, 800);
-const pf::CRect kPage = pf::MakeRect(0, 0, 600, 800);
+const pf::CRect kPage = pf::MakeRect(0, -800, 600, 800);
 
 std::string OnePageBook(const std::string& pageEntries = "", std::map<int, std::string> extra = {})
 {
@@ -66,7 +69,7 @@ std::shared_ptr<T> LineMark(int32_t style)
 {
     auto mark = std::make_shared<T>();
     mark->setNPageNumber(1);
-    mark->setRectsArray({pf::MakeRect(100, 600, 200, -12)});
+    mark->setRectsArray({pf::MakeRect(100, -200, 200, -12)});
     mark->setStyle(style);
     mark->setWidth(2);
     return mark;
@@ -76,7 +79,7 @@ std::shared_ptr<CMKAnnPencilObject> Pencil()
 {
     auto pencil = std::make_shared<CMKAnnPencilObject>();
     pencil->setNPageNumber(1);
-    pencil->setArrayPoints({pf::MakePoint(100, 400), pf::MakePoint(150, 450), pf::MakePoint(200, 420)});
+    pencil->setArrayPoints({pf::MakePoint(100, -400), pf::MakePoint(150, -350), pf::MakePoint(200, -380)});
     pencil->setWidth(3);
     pencil->setColor(pf::MakeColor(0, 0, 1));
     return pencil;
@@ -91,17 +94,28 @@ std::shared_ptr<CMKAnnNoteObject> Note(const std::u16string& text, double x, dou
     return note;
 }
 
+// The top of page 1's visible box in the file.
+double VisibleTop(CDPKDoc& document)
+{
+    IDPKPage* page = document.GetPage(1);
+    DPKRect box;
+    const bool read = page != nullptr && page->GetBox(kDPKBoxVisible, &box) != 0;
+    if (page != nullptr)
+        document.ReleasePage(page, 0);
+    return read ? box.top : 0;
+}
+
 TEST(PDFAnnotationTest, EveryKitKindIsSavedAndReadBack)
 {
     PdfMemoryDocument book(OnePageBook());
     ASSERT_TRUE(book.opened);
     CMKPDFAnnotation store(book.document.get());
     // Two lines of text: y at the top, negative heights.
-    EXPECT_EQ(store.addAnnot(Highlight({pf::MakeRect(100, 720, 300, -20), pf::MakeRect(100, 690, 150, -20)})), 1);
+    EXPECT_EQ(store.addAnnot(Highlight({pf::MakeRect(100, -80, 300, -20), pf::MakeRect(100, -110, 150, -20)})), 1);
     EXPECT_EQ(store.addAnnot(LineMark<CMKAnnUnderlineObject>(kMKAnnLineStyleDash)), 1);
     EXPECT_EQ(store.addAnnot(LineMark<CMKAnnCrosslineObject>(kMKAnnLineStyleDotDash)), 1);
     EXPECT_EQ(store.addAnnot(Pencil()), 1);
-    EXPECT_EQ(store.addAnnot(Note(u"a note \u4E2D", 50, 100)), 1);
+    EXPECT_EQ(store.addAnnot(Note(u"a note \u4E2D", 50, -700)), 1);
     EXPECT_TRUE(store.bChanged());
     store.saveAnnotation();
     EXPECT_FALSE(store.bChanged());
@@ -147,7 +161,7 @@ TEST(PDFAnnotationTest, EveryKitKindIsSavedAndReadBack)
     }
     auto* mark = static_cast<CMKAnnHighlightObject*>(read[0].get());
     ASSERT_EQ(mark->rectsArray().size(), 2u);
-    EXPECT_EQ(mark->rectsArray()[1], pf::MakeRect(100, 690, 150, -20));
+    EXPECT_EQ(mark->rectsArray()[1], pf::MakeRect(100, -110, 150, -20));
     EXPECT_EQ(mark->color(), pf::MakeColor(0, 1, 0));
     ASSERT_EQ(mark->dataArray().size(), 2u);
     EXPECT_EQ(std::get<pf::CRect>(mark->dataArray()[0]), pf::MakeRect(100, 80, 300, 20));
@@ -159,7 +173,7 @@ TEST(PDFAnnotationTest, EveryKitKindIsSavedAndReadBack)
     EXPECT_EQ(pencil->color(), pf::MakeColor(0, 0, 1));
     auto* note = static_cast<CMKAnnNoteObject*>(read[4].get());
     EXPECT_EQ(note->strContent(), u"a note \u4E2D");
-    EXPECT_EQ(note->ptPosition(), pf::MakePoint(50, 100));
+    EXPECT_EQ(note->ptPosition(), pf::MakePoint(50, -700));
     EXPECT_FALSE(note->bAddedNew());
 }
 
@@ -185,8 +199,8 @@ TEST(PDFAnnotationTest, DeletingANoteTakesOnlyItsPopupAndKeepsIndexes)
     PdfMemoryDocument book(OnePageBook("/Annots[20 0 R]", {{20, "<</Type/Annot/Subtype/Popup/Rect[0 0 9 9]>>"}}));
     ASSERT_TRUE(book.opened);
     CMKPDFAnnotation store(book.document.get());
-    auto note = Note(u"one", 10, 10);
-    auto highlight = Highlight({pf::MakeRect(100, 720, 300, -20)});
+    auto note = Note(u"one", 10, -790);
+    auto highlight = Highlight({pf::MakeRect(100, -80, 300, -20)});
     ASSERT_EQ(store.addAnnot(note), 1);
     ASSERT_EQ(store.addAnnot(highlight), 1);
     EXPECT_EQ(note->nIndex(), 1u);
@@ -233,6 +247,141 @@ TEST(PDFAnnotationTest, HidesOnlyWhatTheKitDraws)
         EXPECT_EQ(!AnnotationAt(*book.document, i)->IsVisible(), hidden[i]) << i;
 }
 
+// One page of visible box and rotation, with a highlight, an ink point and
+// a note both as the file keeps them and in page units: origin at the
+// top-left corner of the page as shown, y upward.
+struct PageSpaceCase {
+    const char* name;
+    const char* boxes; // entries of the page dictionary
+    double shownWidth, shownHeight;
+    double quad[8]; // the highlight's quadrilateral in the file
+    pf::CRect page; // ... in page units
+    pf::CRect view; // ... in the view, one view point per page unit
+    pf::CPoint inkFile, inkPage;
+    DPKRect noteFile; // left, top, right, bottom
+    pf::CPoint anchor;
+};
+
+// The media box is 600 x 800 from the origin throughout.
+const PageSpaceCase kPageSpaceCases[] = {
+    {"upright from the origin", "", 600, 800, {100, 720, 400, 720, 100, 700, 400, 700},
+     pf::MakeRect(100, -80, 300, -20), pf::MakeRect(100, 80, 300, 20), pf::MakePoint(100, 400),
+     pf::MakePoint(100, -400), {50, 125, 79, 100}, pf::MakePoint(50, -700)},
+    // A mark at file y 277-289 on a box from y 100 to 300 lies 11-23 below
+    // the top of the page.
+    {"crop box at (50, 100), 200 high", "/CropBox[50 100 350 300]", 300, 200,
+     {70, 289, 110, 289, 70, 277, 110, 277}, pf::MakeRect(20, -11, 40, -12), pf::MakeRect(20, 11, 40, 12),
+     pf::MakePoint(150, 200), pf::MakePoint(100, -100), {60, 135, 89, 110}, pf::MakePoint(10, -190)},
+    {"crop box at (300, 500), 100 high", "/CropBox[300 500 500 600]", 200, 100,
+     {320, 590, 360, 590, 320, 578, 360, 578}, pf::MakeRect(20, -10, 40, -12), pf::MakeRect(20, 10, 40, 12),
+     pf::MakePoint(300, 500), pf::MakePoint(0, -100), {330, 595, 359, 570}, pf::MakePoint(30, -30)},
+    // Turned pages: the text runs along the file's y (90, 270) or
+    // leftward (180); the shown top-left corner moves with the turn.
+    {"turned a quarter", "/CropBox[50 100 350 300]/Rotate 90", 200, 300, {61, 120, 61, 160, 73, 120, 73, 160},
+     pf::MakeRect(20, -11, 40, -12), pf::MakeRect(20, 11, 40, 12), pf::MakePoint(150, 200),
+     pf::MakePoint(100, -100), {60, 135, 89, 110}, pf::MakePoint(10, -39)},
+    {"turned half", "/CropBox[50 100 350 300]/Rotate 180", 300, 200, {330, 111, 290, 111, 330, 123, 290, 123},
+     pf::MakeRect(20, -11, 40, -12), pf::MakeRect(20, 11, 40, 12), pf::MakePoint(150, 200),
+     pf::MakePoint(200, -100), {60, 135, 89, 110}, pf::MakePoint(261, -35)},
+    {"turned three quarters", "/CropBox[50 100 350 300]/Rotate -90", 200, 300,
+     {339, 280, 339, 240, 327, 280, 327, 240}, pf::MakeRect(20, -11, 40, -12), pf::MakeRect(20, 11, 40, 12),
+     pf::MakePoint(150, 200), pf::MakePoint(100, -200), {60, 135, 89, 110}, pf::MakePoint(165, -290)},
+};
+
+std::string Numbers(std::initializer_list<double> values)
+{
+    std::ostringstream text;
+    text << "[";
+    for (double v : values)
+        text << " " << v;
+    text << " ]";
+    return text.str();
+}
+
+// The rectangle that bounds a quadrilateral, as the file writes it.
+std::string QuadBounds(const double (&q)[8])
+{
+    const auto [left, right] = std::minmax({q[0], q[2], q[4], q[6]});
+    const auto [bottom, top] = std::minmax({q[1], q[3], q[5], q[7]});
+    return Numbers({left, bottom, right, top});
+}
+
+pf::CRect ShownPage(const PageSpaceCase& c) { return pf::MakeRect(0, -c.shownHeight, c.shownWidth, c.shownHeight); }
+pf::CRect ShownView(const PageSpaceCase& c) { return pf::MakeRect(0, 0, c.shownWidth, c.shownHeight); }
+
+TEST(PDFAnnotationTest, MarksInTheFileAreReadInPageUnits)
+{
+    for (const PageSpaceCase& c : kPageSpaceCases) {
+        SCOPED_TRACE(c.name);
+        const double* q = c.quad;
+        const std::string annots =
+            "/Annots[<</Type/Annot/Subtype/Highlight/Rect" + QuadBounds(c.quad) + "/QuadPoints" +
+            Numbers({q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]}) + ">>" +
+            "<</Type/Annot/Subtype/Ink/Rect" +
+            Numbers({c.inkFile.x - 1, c.inkFile.y - 1, c.inkFile.x + 1, c.inkFile.y + 1}) + "/InkList[" +
+            Numbers({c.inkFile.x, c.inkFile.y}) + "]>>" + "<</Type/Annot/Subtype/Text/Rect" +
+            Numbers({c.noteFile.left, c.noteFile.bottom, c.noteFile.right, c.noteFile.top}) + ">>]";
+        PdfMemoryDocument book(OnePageBook(std::string(c.boxes) + annots));
+        ASSERT_TRUE(book.opened);
+        CMKPDFAnnotation store(book.document.get());
+        auto objects = store.getAnnObjectsfromPage(1, ShownView(c), ShownPage(c));
+        ASSERT_NE(objects, nullptr);
+        const auto& read = *objects->annObjects();
+        ASSERT_EQ(read.size(), 3u);
+        auto* mark = static_cast<CMKAnnHighlightObject*>(read[0].get());
+        ASSERT_EQ(mark->rectsArray().size(), 1u);
+        EXPECT_EQ(mark->rectsArray()[0], c.page);
+        ASSERT_EQ(mark->dataArray().size(), 1u);
+        EXPECT_EQ(std::get<pf::CRect>(mark->dataArray()[0]), c.view);
+        auto* pencil = static_cast<CMKAnnPencilObject*>(read[1].get());
+        EXPECT_EQ(pencil->arrayPoints(), std::vector<pf::CPoint>{c.inkPage});
+        EXPECT_EQ(static_cast<CMKAnnNoteObject*>(read[2].get())->ptPosition(), c.anchor);
+    }
+}
+
+TEST(PDFAnnotationTest, MarksInPageUnitsAreWrittenInFileCoordinates)
+{
+    for (const PageSpaceCase& c : kPageSpaceCases) {
+        SCOPED_TRACE(c.name);
+        PdfMemoryDocument book(OnePageBook(c.boxes));
+        ASSERT_TRUE(book.opened);
+        CMKPDFAnnotation store(book.document.get());
+        auto pencil = Pencil();
+        const pf::CPoint second = pf::MakePoint(c.inkPage.x + 30, c.inkPage.y - 20);
+        pencil->setArrayPoints({c.inkPage, second});
+        ASSERT_EQ(store.addAnnot(Highlight({c.page})), 1);
+        ASSERT_EQ(store.addAnnot(LineMark<CMKAnnCrosslineObject>(kMKAnnLineStyleSolid)), 1);
+        ASSERT_EQ(store.addAnnot(pencil), 1);
+        ASSERT_EQ(store.addAnnot(Note(u"n", c.anchor.x, c.anchor.y)), 1);
+        store.saveAnnotation();
+
+        PdfMemoryDocument reopened(BytesOf(book));
+        ASSERT_TRUE(reopened.opened);
+        CDPKAnnotation* highlight = AnnotationAt(*reopened.document, 0);
+        ASSERT_NE(highlight, nullptr);
+        const double* q = c.quad;
+        EXPECT_EQ(PdfAnnotEntry(highlight->Dictionary(), "QuadPoints"),
+                  Numbers({q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]}));
+        EXPECT_EQ(PdfAnnotEntry(highlight->Dictionary(), "Rect"), QuadBounds(c.quad));
+        const std::string ink = PdfAnnotEntry(AnnotationAt(*reopened.document, 2)->Dictionary(), "InkList");
+        const std::string first = Numbers({c.inkFile.x, c.inkFile.y});
+        EXPECT_EQ(ink.rfind("[ " + first.substr(0, first.size() - 1), 0), 0u) << ink;
+
+        // And the store reads back what the kit gave it.
+        CMKPDFAnnotation again(reopened.document.get());
+        auto objects = again.getAnnObjectsfromPage(1, ShownView(c), ShownPage(c));
+        ASSERT_NE(objects, nullptr);
+        const auto& read = *objects->annObjects();
+        ASSERT_EQ(read.size(), 4u);
+        EXPECT_EQ(static_cast<CMKAnnHighlightObject*>(read[0].get())->rectsArray(), std::vector<pf::CRect>{c.page});
+        EXPECT_EQ(static_cast<CMKAnnCrosslineObject*>(read[1].get())->rectsArray(),
+                  LineMark<CMKAnnCrosslineObject>(kMKAnnLineStyleSolid)->rectsArray());
+        EXPECT_EQ(static_cast<CMKAnnPencilObject*>(read[2].get())->arrayPoints(),
+                  (std::vector<pf::CPoint>{c.inkPage, second}));
+        EXPECT_EQ(static_cast<CMKAnnNoteObject*>(read[3].get())->ptPosition(), c.anchor);
+    }
+}
+
 TEST(PDFAnnotationTest, ProtectedDocumentsStayByteIdentical)
 {
     ScratchFolder folder;
@@ -246,7 +395,7 @@ TEST(PDFAnnotationTest, ProtectedDocumentsStayByteIdentical)
         CDPKDoc document;
         ASSERT_EQ(document.Open(folder.WideJoin("locked.pdf").c_str(), nullptr, 0), 1);
         CMKPDFAnnotation store(&document);
-        EXPECT_EQ(store.addAnnot(Highlight({pf::MakeRect(100, 720, 300, -20)})), 0);
+        EXPECT_EQ(store.addAnnot(Highlight({pf::MakeRect(100, -80, 300, -20)})), 0);
         EXPECT_EQ(store.addAnnot(Note(u"no", 1, 1)), 0);
         store.saveAnnotation();
         EXPECT_EQ(AnnotationAt(document, 0), nullptr);
@@ -272,17 +421,22 @@ TEST(PDFAnnotationTest, RealBookAnnotatedThroughTheStore)
         CDPKDoc document;
         ASSERT_EQ(document.Open(folder.WideJoin("book.pdf").c_str(), nullptr, 0), 1);
         CMKPDFAnnotation store(&document);
-        ASSERT_EQ(store.addAnnot(Highlight({pf::MakeRect(20, 60, 100, -20)})), 1);
+        // Page units count down from the top of the page (an upright page
+        // whose box starts at the origin): the file y below is y - top.
+        const double top = VisibleTop(document);
+        ASSERT_GT(top, 0);
+        ASSERT_EQ(store.addAnnot(Highlight({pf::MakeRect(20, 60 - top, 100, -20)})), 1);
         auto underline = LineMark<CMKAnnUnderlineObject>(kMKAnnLineStyleDash);
-        underline->setRectsArray({pf::MakeRect(20, 120, 100, -12)});
+        underline->setRectsArray({pf::MakeRect(20, 120 - top, 100, -12)});
         ASSERT_EQ(store.addAnnot(underline), 1);
         auto cross = LineMark<CMKAnnCrosslineObject>(kMKAnnLineStyleSolid);
-        cross->setRectsArray({pf::MakeRect(20, 160, 100, -12)});
+        cross->setRectsArray({pf::MakeRect(20, 160 - top, 100, -12)});
         ASSERT_EQ(store.addAnnot(cross), 1);
         auto pencil = Pencil();
-        pencil->setArrayPoints({pf::MakePoint(20, 200), pf::MakePoint(60, 240), pf::MakePoint(100, 210)});
+        pencil->setArrayPoints(
+            {pf::MakePoint(20, 200 - top), pf::MakePoint(60, 240 - top), pf::MakePoint(100, 210 - top)});
         ASSERT_EQ(store.addAnnot(pencil), 1);
-        ASSERT_EQ(store.addAnnot(Note(u"real book note", 20, 260)), 1);
+        ASSERT_EQ(store.addAnnot(Note(u"real book note", 20, 260 - top)), 1);
         store.saveAnnotation();
     }
     const std::string saved = ScratchFolder::ReadFile(path);

@@ -1,5 +1,6 @@
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 
+#include "Classes/Annotation/AnnotationObject.h"
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "KitPdfFixture.h"
@@ -317,6 +318,46 @@ TEST_F(KitPdfTest, CloseWhileTheCatalogBuilds)
     ASSERT_NE(engine->getDocCatalog(), nullptr);
     EXPECT_EQ(engine->getOutline().Count(), 300u);
     EXPECT_EQ(engine->getCatalogTextByNumber(3), u"Sub");
+}
+
+// A highlight kept in the file over "Hello world, again" (baseline y 80)
+// reaches the kit's views under the text: view y counts down from the top
+// of the shown box, whatever the box's origin.
+TEST_F(KitPdfTest, AnnotationsOfTheFileSitWhereThePageShowsThem)
+{
+    const struct {
+        const char* name;
+        const char* cropBox;
+        double width, height; // the shown page, viewed at one point per unit
+        pf::CRect view;
+    } kCases[] = {
+        {"whole page, 100 high", "", 200, 100, pf::MakeRect(10, 11, 40, 12)},
+        {"crop box from (5, 30) to (155, 95)", "/CropBox[5 30 155 95]", 150, 65, pf::MakeRect(5, 6, 40, 12)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PdfTestPage page = KitPdfTextPage();
+        page.entries = std::string(c.cropBox) +
+                       "/Annots[<</Type/Annot/Subtype/Highlight/Rect[10 77 50 89]"
+                       "/QuadPoints[10 89 50 89 10 77 50 77]>>]";
+        int32_t result = 0;
+        auto engine = Open(KitPdfBook({page}), &result, std::nullopt, std::string(c.name) + ".pdf");
+        ASSERT_EQ(result, kMKOpened);
+        auto data = PdfPageOf(1, c.width, c.height);
+        auto objects = engine->getAnnObjectsfromPage(data.get());
+        ASSERT_NE(objects, nullptr);
+        ASSERT_EQ(objects->annObjects()->size(), 1u);
+        auto mark = std::dynamic_pointer_cast<CMKAnnHighlightObject>(objects->annObjects()->front());
+        ASSERT_NE(mark, nullptr);
+        ASSERT_EQ(mark->dataArray().size(), 1u);
+        EXPECT_EQ(std::get<pf::CRect>(mark->dataArray()[0]), c.view);
+        // The text under the mark is found with the same page units.
+        auto text = engine->getContentTextforAnnObject(mark);
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(text->strContent(), nullptr);
+        EXPECT_EQ(text->strContent()->rfind(u"Hello", 0), 0u) << pf::ToUTF8(*text->strContent());
+        EXPECT_TRUE(engine->closeBook());
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID
