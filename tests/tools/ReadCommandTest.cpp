@@ -47,6 +47,9 @@ TEST(ReadCommandTest, ExitCodes)
     ScratchFolder folder;
     const std::string text = folder.WriteFile("book.txt", "Line one\nLine two\n");
     const std::string script = folder.WriteFile("bad.script", "tap 1,2\nswipe 3,4\n");
+    // The head of an EPUB package: a ZIP entry named mimetype first.
+    const std::string epub =
+        folder.WriteFile("book.epub", std::string("PK\3\4", 4) + std::string(26, '\0') + "mimetypeapplication/epub+zip");
     const struct {
         std::string arguments;
         int status;
@@ -58,7 +61,7 @@ TEST(ReadCommandTest, ExitCodes)
         {Quoted(text) + " --page 2 --position page=3", 2, "exclude each other"},
         {Quoted(folder.Join("missing.velm")), 1, "cannot be opened"},
         {Quoted(text) + " --script " + Quoted(script), 2, "line 2: unknown step 'swipe'"},
-        {Quoted(text), 1, "no reading kit engine for TXT books"},
+        {Quoted(epub), 1, "no reading kit engine for EPUB books"},
     };
     for (const auto& c : cases) {
         const ReadRun run = RunOrviaRead(c.arguments);

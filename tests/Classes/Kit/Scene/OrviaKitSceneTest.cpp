@@ -183,7 +183,7 @@ TEST(OrviaKitSceneTest, KitBackendWithoutEngines)
     KitScope kit;
     const struct {
         int32_t type;
-    } cases[] = {{5}, {-1}, {2}};
+    } cases[] = {{5}, {-1}, {3}};
     for (const auto& c : cases) {
         auto facade = OrviaKitScene::create();
         EXPECT_EQ(facade->open(u"/nothing", c.type), 4) << c.type;
