@@ -92,7 +92,17 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // written, which may then frame the values before it as an object.
     const bool cutToObj = std::any_of(input.values.begin(), input.values.end(),
                                       [](const CDPKValue& v) { return PdfContainsKeyword(v, "obj"); });
-    if (!cutToObj && !PdfWrittenValuesEqual(input.values, first.values, kWrittenPrecision, &why)) {
+    // A real that rounds to whole digits is written as an integer; one of
+    // the two values before R then frames a reference, which no writer makes
+    // of a real number or generation.
+    bool realBeforeR = false;
+    for (size_t i = 0; i < input.values.size(); ++i) {
+        if (!input.values[i].IsKeyword("R"))
+            continue;
+        for (size_t back = 1; back <= 2 && back <= i; ++back)
+            realBeforeR = realBeforeR || input.values[i - back].IsReal();
+    }
+    if (!cutToObj && !realBeforeR && !PdfWrittenValuesEqual(input.values, first.values, kWrittenPrecision, &why)) {
         std::fprintf(stderr, "written values differ: %s\n", why.c_str());
         FUZZ_CHECK(!"written values read back the same");
     }
