@@ -452,12 +452,12 @@ void CXEKPageContent::Draw(IDrawDevice* device, const CFloatMatrix& matrix, cons
             item->Draw(device, matrix, &context, states, skipAnimated, cancel);
         context.Release();
     }
-    m_prepared = true;
+    m_prepared.store(true, std::memory_order_release);
 }
 
 CXEKPageObjectIterator* CXEKPageContent::CreateIterator(int kind)
 {
-    if (!m_prepared)
+    if (!m_prepared.load(std::memory_order_acquire))
         Draw(nullptr, CFloatMatrix(), nullptr, false, nullptr);
     auto* iterator = new (std::nothrow) CXEKPageObjectIterator();
     if (iterator != nullptr)

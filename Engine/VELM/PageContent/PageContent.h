@@ -3,6 +3,7 @@
 // clip areas of page objects.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -384,7 +385,7 @@ public:
     // once leaves the content unprepared.
     void Draw(IDrawDevice* device, const CFloatMatrix& matrix, const CXEKObjectStateTable* states, bool skipAnimated,
               IXEKCancel* cancel);
-    bool IsPrepared() const { return m_prepared; }
+    bool IsPrepared() const { return m_prepared.load(std::memory_order_acquire); }
     // Prepares the content when it is not, then an iterator over its
     // layers (kind 0: every object). The caller owns it.
     CXEKPageObjectIterator* CreateIterator(int kind);
@@ -407,5 +408,7 @@ public:
 
 private:
     friend class CXEKPageContentElement;
-    bool m_prepared = false;
+    // Set by the first draw; pages are drawn on several threads at once
+    // under the document's shared lock.
+    std::atomic<bool> m_prepared{false};
 };
