@@ -30,21 +30,6 @@ namespace {
 constexpr const char* kDelayDrawingKey = "delayDrawingFastMoving";
 constexpr const char* kDrawScaleKey = "drawScalePage";
 
-// A copy of a descriptor for a render off the main thread, in its format's
-// class where the format has one, carrying the part to draw.
-std::shared_ptr<CMKDocPageData> CopyForRender(int format, const std::shared_ptr<CMKDocPageData>& source)
-{
-    if (!source)
-        return nullptr;
-    std::shared_ptr<CMKDocPageData> copy = CMKDocPageData::sharedWithDocFormat(format, source->rcPage().size);
-    if (!copy)
-        return CMKDocPageData::initWithPageData(source.get());
-    copy->copyDatafrom(source.get());
-    copy->setRcPart(source->rcPart());
-    copy->setBDrawPart(source->bDrawPart());
-    return copy;
-}
-
 } // namespace
 
 std::shared_ptr<CMKDocPageData> CMKDocController::PageDataFrom(const std::shared_ptr<CMKDocPageData>& data,
@@ -425,8 +410,8 @@ void CMKDocController::drawPartPageImage()
     job->generation = m_generation.load();
     CMKDocPageView* first = view->getImageViewFirst();
     CMKDocPageView* second = view->getImageViewSecond();
-    job->left = first ? CopyForRender(view->nDocFormat, first->docPageData()) : nullptr;
-    job->right = second ? CopyForRender(view->nDocFormat, second->docPageData()) : nullptr;
+    job->left = first ? CMKDocPageData::copyForDocFormat(view->nDocFormat, first->docPageData(), true) : nullptr;
+    job->right = second ? CMKDocPageData::copyForDocFormat(view->nDocFormat, second->docPageData(), true) : nullptr;
     auto operation = CMKOperation::initWithTarget(
         job,
         [](const std::shared_ptr<void>& target, const std::shared_ptr<void>&) {

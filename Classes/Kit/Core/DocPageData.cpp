@@ -65,6 +65,22 @@ void CMKDocPageData::setMakerForDocFormat(int32_t docFormat, Maker maker)
     makers.makers[size_t(docFormat)] = maker;
 }
 
+std::shared_ptr<CMKDocPageData> CMKDocPageData::copyForDocFormat(int32_t docFormat,
+                                                                 const std::shared_ptr<CMKDocPageData>& source,
+                                                                 bool keepDrawPart)
+{
+    if (!source)
+        return nullptr;
+    std::shared_ptr<CMKDocPageData> copy = sharedWithDocFormat(docFormat, source->rcPage().size);
+    if (!copy)
+        return initWithPageData(source.get());
+    copy->copyDatafrom(source.get());
+    copy->setRcPart(source->rcPart());
+    if (keepDrawPart)
+        copy->setBDrawPart(source->bDrawPart());
+    return copy;
+}
+
 std::shared_ptr<CMKDocPageData> CMKDocPageData::sharedWithDocFormat(int32_t docFormat, pf::CSize pageSize)
 {
     if (!IsDocFormat(docFormat))

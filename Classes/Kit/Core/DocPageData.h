@@ -39,6 +39,13 @@ public:
     // false; null for another format, or for a format whose descriptor has
     // not been registered.
     static std::shared_ptr<CMKDocPageData> sharedWithDocFormat(int32_t docFormat, pf::CSize pageSize);
+    // A copy of source for work off the main thread: in its format's own
+    // class where the format has one (so its positions travel too),
+    // carrying source's rcPart, and its bDrawPart when keepDrawPart; else a
+    // plain copy (initWithPageData). Null for a null source.
+    static std::shared_ptr<CMKDocPageData> copyForDocFormat(int32_t docFormat,
+                                                            const std::shared_ptr<CMKDocPageData>& source,
+                                                            bool keepDrawPart = false);
     // The descriptors of the formats that derive their own: the engines of
     // those formats register their makers (they stand above the kit's
     // core); format 1 is this class itself. A null maker removes one.

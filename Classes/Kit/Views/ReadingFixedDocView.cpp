@@ -67,19 +67,6 @@ struct CMKPageLoadJob : public CMKOperationDelegate {
 
 namespace {
 
-// A copy of a descriptor in its format's own class where the format has
-// one, so that its positions travel too.
-std::shared_ptr<CMKDocPageData> CopyPageDataForLoad(int format, const std::shared_ptr<CMKDocPageData>& source)
-{
-    if (!source)
-        return nullptr;
-    std::shared_ptr<CMKDocPageData> copy = CMKDocPageData::sharedWithDocFormat(format, source->rcPage().size);
-    if (!copy)
-        return CMKDocPageData::initWithPageData(source.get());
-    copy->copyDatafrom(source.get());
-    copy->setRcPart(source->rcPart());
-    return copy;
-}
 
 constexpr float kFixedZoomTablet = 2.0f;
 constexpr float kFixedZoomOther = 4.0f;
@@ -400,14 +387,14 @@ std::shared_ptr<CMKPageLoadJob> CMKReadingFixedDocView::MakePageLoad(const std::
     job->load.nDocFormat = nDocFormat;
     if (getData) {
         if (CMKDocPageGroupView* current = getCurrentReadingPageView()) {
-            job->fromLeft = CopyPageDataForLoad(nDocFormat, current->leftData());
-            job->fromRight = current->imageViewRight() ? CopyPageDataForLoad(nDocFormat, current->rightData()) : nullptr;
+            job->fromLeft = CMKDocPageData::copyForDocFormat(nDocFormat, current->leftData());
+            job->fromRight = current->imageViewRight() ? CMKDocPageData::copyForDocFormat(nDocFormat, current->rightData()) : nullptr;
         } else {
             job->empty = true;
         }
     } else {
-        job->load.left = CopyPageDataForLoad(nDocFormat, group->leftData());
-        job->load.right = CopyPageDataForLoad(nDocFormat, group->rightData());
+        job->load.left = CMKDocPageData::copyForDocFormat(nDocFormat, group->leftData());
+        job->load.right = CMKDocPageData::copyForDocFormat(nDocFormat, group->rightData());
     }
     return job;
 }
