@@ -103,7 +103,7 @@ TEST(DocControllerTest, ZoomFactorAccumulates)
     EXPECT_EQ(h.scene->view->dScale, 1.0);
 }
 
-// A zoomed page at rest gets a sharp redraw of its visible part 0.7 s after
+// A zoomed page at rest gets a sharp redraw of what is in view 0.7 s after
 // the zoom, rendered on the drawing queue and shown on the main thread.
 TEST(DocControllerTest, SharpRedrawAfterTheZoomSettles)
 {
