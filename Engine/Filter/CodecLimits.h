@@ -26,7 +26,7 @@ constexpr uint64_t kMaxJpxSamples = uint64_t(1) << 28;
 // their own, far above what real images need.
 constexpr uint64_t kMaxJpxLayoutEntries = uint64_t(1) << 24;
 
-// Working memory a JPEG or JBIG2 library decoder may take.
+// Working memory the JPEG library decoder may take.
 constexpr size_t kMaxLibraryMemory = size_t(1) << 30;
 
 // Working memory of the JBIG2 decoder: its page is one bit per pixel, so

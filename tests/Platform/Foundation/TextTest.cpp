@@ -29,6 +29,27 @@ TEST(TextTest, StrictUTF8RefusesAnyBadByte)
     EXPECT_EQ(FromUTF8("a\xFF" "b"), u"a\uFFFD" u"b");
 }
 
+// Plain ASCII is copied, short text decodes on the stack, long text on the
+// heap: each way gives the same characters and replaces the same bad bytes.
+TEST(TextTest, LenientUTF8OfEveryLength)
+{
+    const std::string longTail = std::string(300, 'x') + "\xE4\xB8\xAD\xF0\x9F\x98\x80\xFF";
+    const std::u16string longTailText = std::u16string(300, u'x') + u"\u4E2D\U0001F600\uFFFD";
+    const struct {
+        std::string utf8;
+        std::u16string text;
+    } cases[] = {
+        {"", u""},
+        {"plain/path.epub", u"plain/path.epub"},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"caf\xC3\xA9", u"caf\u00E9"},
+        {"\xC3", u"\uFFFD"},
+        {longTail, longTailText},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FromUTF8(c.utf8), c.text) << c.utf8.size();
+}
+
 TEST(TextTest, WideBridgeJoinsAndSplitsSurrogates)
 {
     EXPECT_EQ(FromWide(L"x\U0001F600"), u"x\U0001F600");
