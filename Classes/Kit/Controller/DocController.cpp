@@ -46,12 +46,7 @@ std::shared_ptr<CMKDocPageData> CMKDocController::PageDataFrom(const std::shared
     const auto engine = data ? Engine() : nullptr;
     if (!engine)
         return nullptr;
-    std::shared_ptr<CMKDocPageData> made = engine->getDocPageDatafrom(data.get(), action);
-    // A strategy may answer the caller's own descriptor without owning it
-    // ("the same page made anew"): the caller's pointer keeps it alive.
-    if (made && made.get() == data.get())
-        return data;
-    return made;
+    return engine->getDocPageDatafrom(data.get(), action);
 }
 
 std::shared_ptr<CMKDocController> CMKDocController::init() { return std::make_shared<CMKDocController>(); }

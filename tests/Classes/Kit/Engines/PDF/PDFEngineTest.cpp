@@ -142,7 +142,17 @@ TEST_F(KitPdfTest, NeighbouringPages)
         EXPECT_EQ(to->rcPage(), from->rcPage());
     }
     auto same = PdfPageOf(2, 320, 480);
-    EXPECT_EQ(engine->getDocPageDatafrom(same.get(), 2).get(), same.get());
+    {
+        // The same page: an owned copy, alive after the caller's descriptor.
+        auto asked = PdfPageOf(2, 320, 480);
+        const auto again = engine->getDocPageDatafrom(asked.get(), 2);
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(again.get(), asked.get());
+        EXPECT_EQ(again.use_count(), 1);
+        asked.reset();
+        EXPECT_EQ(again->nPageNumber(), 2);
+        EXPECT_EQ(again->rcPage(), same->rcPage());
+    }
     EXPECT_EQ(engine->getDocPageDatafrom(nullptr, 1), nullptr);
     EXPECT_TRUE(engine->canPageNext(same.get()));
     EXPECT_FALSE(engine->canPagePrevious(PdfPageOf(1, 320, 480).get()));
