@@ -6,6 +6,7 @@
 #include "Classes/Annotation/DataBase.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/VELM/VELMFlowOption.h"
 #include "Classes/Kit/Engines/VELM/VELMRenderHold.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
@@ -67,20 +68,7 @@ IXEKStructureDoc* CMKVELMFlow::Story()
 __EK_FLOWRENDEROPTION CMKVELMFlow::MakeRenderOption(void* target, int dpi, const __EK_BOX& paint, double scale,
                                                     bool textGamma)
 {
-    __EK_FLOWRENDEROPTION option{};
-    option.targetKind = kBitmapTarget;
-    option.target = target;
-    option.dpi = dpi;
-    option.paintBox = paint;
-    option.start = {0, 0};
-    option.startCoordinate = paint.top;
-    option.direction = kDirectionForward;
-    option.overhang = kWholeLines;
-    option.scale = scale;
-    option.renderFlags = kRenderFlags;
-    option.textGamma.gamma = textGamma ? kTextGamma : 1.0;
-    option.measureOnly = false;
-    return option;
+    return MKVELMFlowRenderOption(target, dpi, paint, scale, textGamma);
 }
 
 void CMKVELMFlow::setBaseReflowRenderOption(__EK_FLOWRENDEROPTION* option, const __EK_BOX& paint, bool textGamma)

@@ -19,6 +19,7 @@
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
 #include "Classes/Kit/Engines/VELM/VELMDocPageData.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
+#include "Classes/Kit/Engines/VELM/VELMFlowOption.h"
 #include "Engine/VELM/Structure/IXEKStructureDoc.h"
 
 #include <cstdint>
@@ -33,12 +34,10 @@ class IXEKVELMFile;
 
 class CMKVELMFlow : public CMKDocFlow, public IMKVELMFlowPaging {
 public:
-    static constexpr int kBitmapTarget = 1;
+    static constexpr int kBitmapTarget = kMKVELMFlowBitmapTarget;
     static constexpr int kDefaultDpi = 96;
-    static constexpr unsigned kRenderFlags = 14;
-    // Only lines wholly inside the paint box are drawn.
-    static constexpr double kWholeLines = 65536.0;
-    static constexpr double kTextGamma = 1.5;
+    static constexpr unsigned kRenderFlags = kMKVELMFlowRenderFlags;
+    static constexpr double kTextGamma = kMKVELMFlowTextGamma;
     static constexpr float kMinScale = 0.5f;
     static constexpr float kMaxScale = 5.0f;
     static constexpr double kFontSizeLimit = 50.0;
@@ -56,9 +55,8 @@ public:
     // until it closes the book.
     CMKVELMFlow(IXEKVELMFile* file, IXEKDoc* doc, IXEKStructureDoc* structDoc, int32_t totalPageNumber);
 
-    // The request every layout of a reflow page starts from: a caller
-    // bitmap target, whole lines only, render flags 14, text gamma 1.0 or
-    // 1.5. The front end's reflow pages are laid out by it too.
+    // The request every layout of a reflow page starts from
+    // (MKVELMFlowRenderOption).
     static __EK_FLOWRENDEROPTION MakeRenderOption(void* target, int dpi, const __EK_BOX& paint, double scale,
                                                   bool textGamma);
     // The option's resolution, paint box and scale from the kit: the scale
