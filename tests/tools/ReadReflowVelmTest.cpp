@@ -119,4 +119,4 @@ TEST(ReadReflowVelmTest, SampleKeepsItsMarginsAndHeading)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

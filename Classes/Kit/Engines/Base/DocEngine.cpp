@@ -30,6 +30,11 @@ std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
     std::shared_ptr<CMKDocEngine> engine;
     switch (type) {
     case kMKDocVELM:
+        // Its reflow pages carry their positions: the views make VELM
+        // descriptors.
+        CMKDocPageData::setMakerForDocFormat(kMKDocVELM, [] {
+            return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKVELMDocPageData>());
+        });
         engine = std::make_shared<CMKVELMEngine>();
         break;
     case kMKDocPDF:

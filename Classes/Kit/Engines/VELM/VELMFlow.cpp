@@ -10,9 +10,7 @@
 #include "Classes/Kit/Engines/VELM/VELMRenderHold.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
-#include "Engine/VELM/Document/IXEKDoc.h"
-#include "Engine/VELM/Structure/IXEKStyleTable.h"
-#include "Engine/VELM/Structure/PieceStyle.h"
+#include "Engine/VELM/VELMEngine.h"
 
 #include <algorithm>
 #include <cmath>

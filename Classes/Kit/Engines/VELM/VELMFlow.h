@@ -20,7 +20,7 @@
 #include "Classes/Kit/Engines/VELM/VELMDocPageData.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMFlowOption.h"
-#include "Engine/VELM/Structure/IXEKStructureDoc.h"
+#include "Engine/VELM/VELMEngine.h"
 
 #include <cstdint>
 #include <memory>

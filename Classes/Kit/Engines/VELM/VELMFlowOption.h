@@ -4,7 +4,7 @@
 // here, so that both lay pages out alike.
 #pragma once
 
-#include "Engine/VELM/Structure/IXEKStructureDoc.h"
+#include "Engine/VELM/VELMEngine.h"
 
 inline constexpr int kMKVELMFlowBitmapTarget = 1;
 inline constexpr unsigned kMKVELMFlowRenderFlags = 14;

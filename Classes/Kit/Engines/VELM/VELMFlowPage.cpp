@@ -2,7 +2,7 @@
 #include "Classes/Kit/Engines/VELM/VELMFlowPage.h"
 
 #include "Classes/Kit/Core/DocEngineBuilder.h"
-#include "Engine/VELM/Structure/IXEKStructureDoc.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 
 #include <unicode/uchar.h>

@@ -1,6 +1,6 @@
 #include "Classes/Kit/Engines/VELM/VELMFlowPage.h"
 
-#include "Engine/VELM/Structure/IXEKStructureDoc.h"
+#include "Engine/VELM/VELMEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +301,4 @@ TEST(VELMFlowPageTest, APageWithoutLines)
     EXPECT_FALSE(blank.getLineTextContent(-1, -1, 0, nullptr, nullptr));
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -3,8 +3,7 @@
 #include "Classes/Annotation/AnnotationObject.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
-#include "Engine/VELM/Structure/IXEKStyleTable.h"
-#include "Engine/VELM/Structure/PieceStyle.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
 #include "support/KitScope.h"
@@ -450,4 +449,4 @@ TEST_F(VELMFlowTest, AnnotationRectangles)
     EXPECT_TRUE(m_engine->getRectsfromRefContent(&reference, nullptr, second.get(), nullptr)->empty());
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
