@@ -113,9 +113,12 @@ void CMKVELMFlowPage::initLineInfo()
         int count = 0;
         __EK_FLOWELEMINFO* elements = nullptr;
         const int status = pStructDoc->GetLineInfo(static_cast<int>(i), &box, &start, &count, &elements);
-        arrayLineInfo.push_back(status == 0 ? LineOf(box, start, count, elements) : VELMLineInfo());
+        if (status == 0)
+            arrayLineInfo.push_back(LineOf(box, start, count, elements));
         if (elements != nullptr)
             pStructDoc->FreeLineInfo(elements);
+        if (status != 0)
+            break;
     }
 }
 

@@ -256,8 +256,8 @@ std::shared_ptr<CMKPageTextObject> CMKVELMFlow::hitTestByLine(CMKDocPageData* pa
             return nullptr;
         after = FlowAfter(after);
     }
-    if (!reRenderBeforeSelect(flowData))
-        return nullptr;
+    // The structure document's last layout is still this page: the copy
+    // above laid out the same one.
     __EK_FLOWPOSITION last = after;
     story->GetPrevPosition(&last);
     return TextObjectOf(first, after, last, false);
@@ -292,7 +292,7 @@ std::shared_ptr<CMKPageTextObject> CMKVELMFlow::selectTextToPageEnd(CMKDocPageDa
     // The book's last page ends past its text: its last element is taken
     // from the page itself.
     if (FlowBeyond(after)) {
-        if (!EndOfText(flowData, &last) || !reRenderBeforeSelect(flowData))
+        if (!EndOfText(flowData, &last))
             return nullptr;
         after = FlowAfter(last);
     } else {

@@ -405,6 +405,38 @@ TEST_F(VELMFlowTest, SelectionOnAPage)
     EXPECT_EQ(flow->hitTestByLine(&plain, from, to), nullptr);
 }
 
+// Reflow pages are numbered by the fixed page that holds their first
+// element; a point of a fixed page opens the reflow page of its text.
+TEST_F(VELMFlowTest, FixedPagesOfReflowPositions)
+{
+    std::vector<std::wstring> paragraphs;
+    for (int n = 0; n < 12; ++n)
+        paragraphs.push_back(FlowWords(n * 10, 10));
+    CMKVELMFlow* flow = Open(FlowSpec(paragraphs), "numbers");
+    ASSERT_NE(flow, nullptr);
+    const struct {
+        uint32_t para;
+        int32_t page;
+    } cases[] = {{0, 1}, {3, 1}, {4, 2}, {9, 3}, {11, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(flow->getPageNumberFromReflowPos({c.para, 2}), c.page) << c.para;
+    auto page = PageAt({9, 0});
+    EXPECT_TRUE(flow->switchStrategy(page.get()));
+    EXPECT_EQ(page->nPageNumber(), 3);
+    // A point on no text leaves the page data as it was.
+    auto nowhere = PageAt({3, 3});
+    nowhere->setNPageNumber(2);
+    flow->getPageImageByPoint(nowhere.get(), pf::MakePoint(-1e6, -1e6));
+    if (!nowhere->renderResult()) {
+        EXPECT_EQ(nowhere->posStart(), (CMKFlowPosition{3, 3}));
+    }
+    // Without a structure document nothing is numbered.
+    CMKVELMFlow bare(nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(bare.getPageNumberFromReflowPos({0, 0}), -1);
+    EXPECT_EQ(bare.getDocPageDatafrom(page.get(), 2), nullptr);
+    EXPECT_FALSE(bare.getPageImageBytes(page.get()));
+}
+
 // Annotation boxes are asked of the page laid out again, and a stored
 // position the book no longer has gives no box.
 TEST_F(VELMFlowTest, AnnotationRectangles)
