@@ -4,8 +4,9 @@
 // reading mode, information and custom items, the cover, the catalog built
 // whole on the calling thread, positions from fractions and from page
 // descriptors, the media under a grid of points (videos written to the
-// caches folder and removed again), then a catalog thread started and the
-// book closed while it may still run. The engines are started once.
+// caches folder and removed again), the fixed pages and the reflow pages
+// (fuzz/KitVelmFlowDrive.h), then a catalog thread started and the book
+// closed while it may still run. The engines are started once.
 //
 // No crash, no leak, no thread left running after a close, no catalog of
 // more titles than the book has pages.
@@ -24,6 +25,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/KitVelmBookInput.h"
 #include "fuzz/KitVelmFixedDrive.h"
+#include "fuzz/KitVelmFlowDrive.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -113,6 +115,7 @@ void DriveBook(const std::u16string& path, const std::optional<std::u16string>& 
         DrivePositions(engine, input);
         DriveMedia(engine);
         KitFixedDrive(engine, input);
+        KitFlowDrive(engine, input);
         engine.closeBook();
     }
     // A second open whose catalog thread may still be walking at the close.

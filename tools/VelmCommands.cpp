@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Kit/Engines/VELM/VELMFlowOption.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawDevice.h"
@@ -253,9 +254,11 @@ int PrintPageLines(const CommandRun& run, IXEKDoc& doc)
 // drawing settings.
 constexpr int kReflowDefaultDpi = 96;
 constexpr double kReflowBaseFontSize = 16;
-// Only whole rows are drawn.
-constexpr double kWholeRows = 65536.0;
-constexpr unsigned kReflowRenderFlags = 14;
+// The reader's margins around a reflow page, in pixels: the kit's phone
+// margins (10 by 15 points) at the phone's scale 2. A small page keeps at
+// least three quarters of each side for text.
+constexpr int kReflowMarginX = 20;
+constexpr int kReflowMarginY = 30;
 // What the kit gives the style table's flags and size limit for a
 // reflowed page.
 constexpr int kReflowStyleFlags = -1;
@@ -267,6 +270,8 @@ struct ReflowSettings {
     double scale = 1.0;
     int dpi = kReflowDefaultDpi;
 };
+
+int ReflowMargin(int margin, int side) { return std::min(margin, side / 8); }
 
 ReflowSettings ReflowSettingsOf(const CommandArgs& args)
 {
@@ -302,7 +307,10 @@ IXEKReflowPaginator* PaginateStory(IXEKStructureDoc& structure, const ReflowSett
     auto* paginator = static_cast<IXEKReflowPaginator*>(structure.QueryInterface(kXEKReflowPaginatorInterfaceId));
     if (paginator == nullptr)
         return nullptr;
-    paginator->SetPageSize(settings.width, settings.height);
+    // The pages are broken at the size of the text area inside the margins,
+    // where they are drawn.
+    paginator->SetPageSize(settings.width - 2 * ReflowMargin(kReflowMarginX, settings.width),
+                           settings.height - 2 * ReflowMargin(kReflowMarginY, settings.height));
     paginator->SetFontScale(settings.scale);
     paginator->SetDpi(settings.dpi);
     if (paginator->Start() != EngineResult::kOk)
@@ -346,18 +354,10 @@ bool ReflowPages(const CommandRun& run, IXEKDoc& doc, IXEKStructureDoc** story, 
 
 __EK_FLOWRENDEROPTION ReflowOption(const ReflowSettings& settings, const __EK_FLOWPOSITION& start)
 {
-    __EK_FLOWRENDEROPTION option{};
-    option.targetKind = kTargetBitmapBuffer;
-    option.dpi = settings.dpi;
-    option.paintBox = __EK_BOX{0, 0, static_cast<double>(settings.width), static_cast<double>(settings.height)};
+    const double x = ReflowMargin(kReflowMarginX, settings.width), y = ReflowMargin(kReflowMarginY, settings.height);
+    __EK_FLOWRENDEROPTION option = MKVELMFlowRenderOption(
+        nullptr, settings.dpi, __EK_BOX{x, y, settings.width - x, settings.height - y}, settings.scale, false);
     option.start = start;
-    option.startCoordinate = 0;
-    option.direction = 2;
-    option.overhang = kWholeRows;
-    option.scale = settings.scale;
-    option.renderFlags = kReflowRenderFlags;
-    option.textGamma.gamma = 1.0;
-    option.measureOnly = false;
     return option;
 }
 

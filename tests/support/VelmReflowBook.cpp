@@ -51,22 +51,44 @@ VelmBookContent VelmReflowBookContent(const VelmReflowBookSpec& spec)
     content.pages.resize(pageCount);
     // IDs: the font 1 of each page, then per paragraph n its text unit
     // 100 + 3n, block 101 + 3n and page object 102 + 3n.
+    // A heading's text unit is set in font 2, the bold face, at the
+    // heading's size: the kit lets runs keep their page font and size.
+    std::vector<bool> isHeading(paragraphs.size(), false);
+    for (size_t n = 0; spec.headingSize > 0 && n < paragraphs.size(); ++n)
+        isHeading[n] = n == 0 || chapterOf[n] != chapterOf[n - 1];
     for (size_t p = 0; p < pageCount; ++p) {
         std::string texts;
         std::string blocks;
+        bool boldFace = false;
         for (size_t n = p * perPage; n < paragraphs.size() && n < (p + 1) * perPage; ++n) {
             const std::string id = std::to_string(100 + 3 * n);
             const double y = 10 + 20.0 * static_cast<double>(n - p * perPage);
-            texts += "<Text ID='" + id + "' Font='1' Size='" + std::to_string(spec.size) + "'><TextCode x='5' y='" +
+            boldFace = boldFace || isHeading[n];
+            texts += "<Text ID='" + id + (isHeading[n] ? "' Font='2' Size='" + std::to_string(spec.headingSize)
+                                                       : "' Font='1' Size='" + std::to_string(spec.size)) +
+                     "'><TextCode x='5' y='" +
                      std::to_string(y) + "'>" + Escaped(Utf8(paragraphs[n])) + "</TextCode></Text>";
             const std::string anchor = spec.anchorNames ? "' AnchorName='p" + std::to_string(n) : "";
             blocks += "<PageBlock ID='" + std::to_string(101 + 3 * n) + "'><PageObject ID='" +
                       std::to_string(102 + 3 * n) + anchor + "' BaseRef='" + id + "'/></PageBlock>";
         }
-        content.pages[p].res = "<Fonts><Font ID='1' FontName='" + spec.fontName + "'/></Fonts><Texts>" + texts + "</Texts>";
+        const std::string bold = boldFace ? "<Font ID='2' FontName='" + spec.fontName + "' Weight='-1'/>" : "";
+        content.pages[p].res =
+            "<Fonts><Font ID='1' FontName='" + spec.fontName + "'/>" + bold + "</Fonts><Texts>" + texts + "</Texts>";
         content.pages[p].content = "<Layer>" + blocks + "</Layer>";
     }
     std::string story = "<?xml version='1.0' encoding='UTF-8'?><StructureRoot>";
+    const bool headings = spec.headingSize > 0;
+    const std::string heading = std::to_string(kVelmReflowHeadingStyle);
+    if (headings) {
+        story += "<Styles>StyleTable.xml</Styles>";
+        const std::string styles = "<?xml version='1.0' encoding='UTF-8'?><StyleTable><PieceStyle ID='" + heading +
+                                   "' Name='heading'><Font><Name>" + spec.fontName + "</Name><Size>" +
+                                   std::to_string(spec.headingSize) +
+                                   "</Size><Encoding>UTF-8</Encoding><Weight>Bold</Weight></Font></PieceStyle>"
+                                   "</StyleTable>";
+        content.files.push_back({L"StyleTable.xml", std::vector<uint8_t>(styles.begin(), styles.end())});
+    }
     size_t n = 0;
     // The page IDs follow the highest ID of the parts, found once: a search
     // of every part per paragraph made a large book take minutes.
@@ -75,8 +97,9 @@ VelmBookContent VelmReflowBookContent(const VelmReflowBookSpec& spec)
         story += "<Story Name='chapter" + std::to_string(c + 1) + "'><Section Name='part" + std::to_string(c + 1) + "'>";
         for (size_t k = 0; k < spec.chapters[c].size(); ++k, ++n) {
             const int page = firstPage + static_cast<int>(n / perPage);
-            story += "<Paragraph Name='p" + std::to_string(n) + "'><Fragment PageID='" + std::to_string(page) +
-                     "'><Piece><ReferenceBlockList>[" + std::to_string(101 + 3 * n) +
+            const std::string styled = isHeading[n] ? " StyleID='" + heading + "'" : "";
+            story += "<Paragraph Name='p" + std::to_string(n) + "'" + styled + "><Fragment PageID='" +
+                     std::to_string(page) + "'><Piece" + styled + "><ReferenceBlockList>[" + std::to_string(101 + 3 * n) +
                      "]</ReferenceBlockList></Piece></Fragment></Paragraph>";
         }
         story += "</Section></Story>";

@@ -18,7 +18,13 @@ struct VelmReflowBookSpec {
     double size = 12;
     // Page object n answers to the anchor name "p<n>".
     bool anchorNames = false;
+    // Above 0: each chapter's first paragraph is a heading, laid out in a
+    // piece style of the style table in bold at this size.
+    double headingSize = 0;
 };
+
+// The piece style ID of the headings.
+constexpr int kVelmReflowHeadingStyle = 9000;
 
 // The book's content: pages, their blocks and the story part.
 VelmBookContent VelmReflowBookContent(const VelmReflowBookSpec& spec);

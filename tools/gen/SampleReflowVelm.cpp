@@ -22,6 +22,8 @@ int main(int argc, char** argv)
     VelmReflowBookSpec spec;
     spec.fontName = "DejaVu Sans";
     spec.size = 12;
+    // The title opens the chapter as a heading, larger and bold.
+    spec.headingSize = 18;
     spec.chapters.emplace_back();
     // One paragraph per block of lines; the title opens the chapter.
     std::string paragraph;

@@ -5,6 +5,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/VELM/VELMCatalog.h"
 #include "Classes/Kit/Engines/VELM/VELMFixed.h"
+#include "Classes/Kit/Engines/VELM/VELMFlow.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 
@@ -116,7 +117,7 @@ int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path, const std::o
         const CMKVELMStrategyMakers makers = strategyMakers();
         if (_pStructDoc != nullptr && _pStructDoc->IsEmpty() == 0) {
             _flow = makers.flow ? makers.flow(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
-                                : std::make_shared<CMKDocFlow>();
+                                : std::make_shared<CMKVELMFlow>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
             if (_flow != nullptr) {
                 _flow->setDocEngine(this);
                 _flow->setNTotalNumber(_nTotalNumber);

@@ -46,8 +46,8 @@ public:
 
 // How the engine makes its strategies (file, document, structure document
 // or null, page count). Without a maker the engine makes its fixed strategy
-// (CMKVELMFixed) and a plain reflow strategy until the reflow strategy is
-// built; tests put doubles here.
+// (CMKVELMFixed) and its reflow strategy (CMKVELMFlow); tests put doubles
+// here.
 struct CMKVELMStrategyMakers {
     std::function<std::shared_ptr<CMKDocFixed>(IXEKVELMFile*, IXEKDoc*, IXEKStructureDoc*, int32_t)> fixed;
     std::function<std::shared_ptr<CMKDocFlow>(IXEKVELMFile*, IXEKDoc*, IXEKStructureDoc*, int32_t)> flow;
@@ -160,6 +160,9 @@ public:
     std::shared_ptr<std::vector<pf::CRect>> getRectsfromRefContent(const CMKRefContentObject* reference,
                                                                    const pf::CView* pageView,
                                                                    CMKDocPageData* pageData, const pf::CView* toView);
+    // The box of the annotation's character on a reflow page, whichever
+    // strategy is current; false without the reflow strategy.
+    bool getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData, pf::CRect* rect);
 
     IXEKVELMFile* xekFile() const { return _pXEKFile; }
     IXEKDoc* xekDoc() const { return _pXEKDoc; }

@@ -8,6 +8,7 @@
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMFixed.h"
+#include "Classes/Kit/Engines/VELM/VELMFlow.h"
 #include "Classes/Kit/Engines/VELM/VELMPageLines.h"
 #include "Classes/Kit/Engines/VELM/VELMRenderHold.h"
 #include "Engine/VELM/VELMEngine.h"
@@ -325,8 +326,6 @@ CMKVELMEngine::getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObj
 std::shared_ptr<std::vector<pf::CRect>> CMKVELMEngine::FlowRectsOf(const CMKRefContentObject& reference,
                                                                    const CMKVELMDocPageData& pageData)
 {
-    // The page as its last layout left it; laying it out anew before a
-    // selection is the reflow strategy's.
     const CMKRefPosObject& rs = *reference.startPos();
     const CMKRefPosObject& re = *reference.endPos();
     const CMKFlowPosition pageStart = pageData.renderResult() ? pageData.renderResult()->posStart : pageData.posStart();
@@ -343,7 +342,12 @@ std::shared_ptr<std::vector<pf::CRect>> CMKVELMEngine::FlowRectsOf(const CMKRefC
     // A reference wholly before the page is clipped to nothing.
     if (to.nParaIndex < from.nParaIndex || (to.nParaIndex == from.nParaIndex && to.nElemIndex <= from.nElemIndex))
         return rects;
+    // The structure document answers boxes about the page it laid out last:
+    // the page is laid out again, and asked, under one hold of the lock.
     const CMKVELMRenderHold hold;
+    auto* flow = dynamic_cast<CMKVELMFlow*>(flowStrategy());
+    if (flow != nullptr && !flow->reRenderBeforeSelect(&pageData))
+        return rects;
     __EK_BOX* boxes = nullptr;
     int count = 0;
     if (_pStructDoc->GetRangeRects(&from, &to, &boxes, &count) == 0 && boxes != nullptr) {
@@ -403,4 +407,11 @@ std::shared_ptr<std::vector<pf::CRect>> CMKVELMEngine::getRectsfromRefContent(co
                                                    b.size.width / m, b.size.height / m),
                                       pageView, toView));
     return rects;
+}
+
+bool CMKVELMEngine::getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData,
+                                   pf::CRect* rect)
+{
+    auto* flow = dynamic_cast<CMKVELMFlow*>(flowStrategy());
+    return flow != nullptr && flow->getRectfromAnn(annotation, pageData, rect);
 }

@@ -1,0 +1,122 @@
+#include "FrontEndFixture.h"
+
+#include "support/PageCompare.h"
+#include "support/ScratchFolder.h"
+#include "support/VelmBook.h"
+#include "support/VelmReflowBook.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+struct ReflowReadRun {
+    int status = -1;
+    std::string out;
+};
+
+ReflowReadRun RunReflowRead(const std::string& arguments)
+{
+    ReflowReadRun run;
+    const std::string command = std::string(ORVIA_FRONT_END) + " read " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool ReflowInk(uint32_t pixel)
+{
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r < 160 || g < 160 || b < 160;
+}
+
+// The heights of the bands of rows holding ink, top to bottom.
+std::vector<int> ReflowInkBands(const ColourPicture& picture)
+{
+    std::vector<int> bands;
+    int run = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width && !ink; ++x)
+            ink = ReflowInk(picture.At(x, y));
+        if (ink) {
+            ++run;
+        } else if (run > 0) {
+            bands.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        bands.push_back(run);
+    return bands;
+}
+
+} // namespace
+
+// The reflow sample as `make run` reads it: the reader's margins stay
+// free of ink on the phone and the tablet, and the title is a heading, its
+// line taller than the body's.
+TEST(ReadReflowVelmTest, SampleKeepsItsMarginsAndHeading)
+{
+    ScratchFolder folder;
+    VelmReflowBookSpec reflow;
+    reflow.fontName = "DejaVu Sans";
+    reflow.size = 12;
+    reflow.headingSize = 18;
+    reflow.chapters.push_back({L"The Keeper"});
+    for (int n = 0; n < 12; ++n)
+        reflow.chapters.back().push_back(L"On the last headland before the open sea there stands a white tower with a "
+                                         L"lamp that has not failed in ninety winters.");
+    VelmBookSpec spec;
+    spec.documents[0].content = VelmReflowBookContent(reflow);
+    const std::string book = folder.Join("reflow.velm");
+    ASSERT_EQ(WriteVelmBook(spec, book), 0);
+    const struct {
+        const char* device;
+        int marginX, marginY; // pixels: the settings' margins times the screen's scale
+    } cases[] = {{"phone", 20, 30}, {"tablet", 40, 50}};
+    for (const auto& c : cases) {
+        const std::string png = folder.Join(std::string(c.device) + ".png");
+        const ReflowReadRun run =
+            RunReflowRead("'" + book + "' --device " + c.device + " --strategy reflow -o '" + png + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("Strategy: reflow\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Para: 0\nElem: 0\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Flow scale: "), std::string::npos) << run.out;
+        ColourPicture picture;
+        ASSERT_TRUE(ReadPngPicture(png, picture)) << c.device;
+        size_t inside = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const bool ink = ReflowInk(picture.At(x, y));
+                if (x < c.marginX || y < c.marginY) {
+                    ASSERT_FALSE(ink) << c.device << " " << x << "," << y;
+                }
+                inside += ink;
+            }
+        }
+        EXPECT_GT(inside, 1000u) << c.device;
+        const std::vector<int> bands = ReflowInkBands(picture);
+        ASSERT_GE(bands.size(), 4u) << c.device;
+        // The body's lines: the tallest of the bands after the title.
+        const int body = *std::max_element(bands.begin() + 1, bands.end());
+        EXPECT_GT(bands.front(), body) << c.device;
+    }
+}
+
+}  // namespace ORVIA_UNITY_ID
