@@ -1,31 +1,71 @@
 #include "Engine/Base/FilePath.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
-// Splits at every separator. Empty segments are dropped; with keepEmptyLast a
-// trailing separator leaves one empty last segment.
-void AppendSegments(std::vector<std::wstring>& segments, const wchar_t* text, bool keepEmptyLast)
-{
-    std::wstring current;
-    bool endsWithSeparator = false;
-    for (const wchar_t* p = text; *p != 0; ++p) {
-        endsWithSeparator = IsSeparator(*p);
-        if (endsWithSeparator) {
-            if (!current.empty())
-                segments.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(*p);
+// The path built step by step as "/seg/seg": "." stays, ".." takes the last
+// step back (and fails at the root), any other segment is appended. One
+// string and no segment copies: every page of a book is joined this way.
+class CPathSteps {
+public:
+    explicit CPathSteps(size_t room) { m_out.reserve(room); }
+
+    void Step(const wchar_t* begin, size_t length)
+    {
+        if (length == 1 && begin[0] == L'.')
+            return;
+        if (length == 2 && begin[0] == L'.' && begin[1] == L'.') {
+            if (m_out.empty())
+                m_ok = false;
+            else
+                m_out.resize(m_out.rfind(L'/'));
+            return;
         }
+        m_out += L'/';
+        m_out.append(begin, length);
     }
-    if (!current.empty() || (keepEmptyLast && endsWithSeparator))
-        segments.push_back(current);
-}
+
+    // Each non-empty segment of text; answers how many there were, whether
+    // the last was "." or "..", and whether text ends with a separator.
+    size_t Walk(const wchar_t* text, bool* lastDots, bool* endsWithSeparator)
+    {
+        size_t count = 0;
+        *lastDots = false;
+        *endsWithSeparator = false;
+        const wchar_t* p = text;
+        while (*p != 0) {
+            if (IsSeparator(*p)) {
+                *endsWithSeparator = true;
+                ++p;
+                continue;
+            }
+            const wchar_t* begin = p;
+            while (*p != 0 && !IsSeparator(*p))
+                ++p;
+            const size_t length = static_cast<size_t>(p - begin);
+            Step(begin, length);
+            ++count;
+            *lastDots = begin[0] == L'.' && (length == 1 || (length == 2 && begin[1] == L'.'));
+            *endsWithSeparator = false;
+        }
+        return count;
+    }
+
+    const std::wstring& Result()
+    {
+        if (m_out.empty())
+            m_out = L"/";
+        return m_out;
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    std::wstring m_out;
+    bool m_ok = true;
+};
 
 // Index one past the last separator, 0 when there is none.
 uint32_t FileNameStart(const CWideString& path)
@@ -44,37 +84,20 @@ uint32_t FileNameStart(const CWideString& path)
 bool CombinePath(CWideString& relative, const CWideString& folder)
 {
     const wchar_t* rel = relative.GetString();
-    std::vector<std::wstring> segments;
-    if (!IsSeparator(rel[0]))
-        AppendSegments(segments, folder.GetString(), false);
-    const size_t relStart = segments.size();
-    AppendSegments(segments, rel, true);
-    const bool relEmpty = segments.size() == relStart;
-    if (relEmpty || segments.back() == L"." || segments.back() == L"..")
-        segments.emplace_back();
-
-    bool ok = true;
-    std::vector<std::wstring> kept;
-    for (const std::wstring& segment : segments) {
-        if (segment == L".")
-            continue;
-        if (segment == L"..") {
-            if (kept.empty())
-                ok = false;
-            else
-                kept.pop_back();
-            continue;
-        }
-        kept.push_back(segment);
-    }
-
-    std::wstring joined = L"/";
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0)
-            joined += L'/';
-        joined += kept[i];
-    }
-    relative = joined.c_str();
+    const bool fromRoot = IsSeparator(rel[0]);
+    CPathSteps steps((fromRoot ? 0 : static_cast<size_t>(folder.GetLength())) +
+                     static_cast<size_t>(relative.GetLength()) + 2);
+    bool lastDots = false;
+    bool endsWithSeparator = false;
+    if (!fromRoot)
+        steps.Walk(folder.GetString(), &lastDots, &endsWithSeparator);
+    const size_t relSteps = steps.Walk(rel, &lastDots, &endsWithSeparator);
+    // A relative path that ends in a separator, names nothing, or ends in
+    // "." or ".." names a folder: the result ends with '/'.
+    if (endsWithSeparator || relSteps == 0 || lastDots)
+        steps.Step(rel, 0);
+    const bool ok = steps.Ok();
+    relative = steps.Result().c_str();
     return ok;
 }
 

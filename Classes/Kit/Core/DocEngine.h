@@ -278,4 +278,12 @@ private:
     std::mutex m_catalogEnded;
     std::condition_variable m_catalogEndedSignal;
     std::atomic<bool> m_closingCatalog{false};
+    // A catalog thread's request, shared with the thread: a close that
+    // comes before the thread begins takes the request back, and the
+    // thread, when it runs, touches nothing of the engine.
+    struct CatalogRequest {
+        std::atomic<int> state{0}; // 0 waiting, 1 taken by its thread, 2 taken back
+    };
+    std::mutex m_catalogRequestsGuard;
+    std::vector<std::shared_ptr<CatalogRequest>> m_catalogRequests;
 };

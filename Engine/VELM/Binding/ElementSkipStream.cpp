@@ -108,6 +108,26 @@ size_t CXEKElementSkipper::InStartTag(const uint8_t* in, size_t size)
     return size;
 }
 
+const uint8_t* CXEKElementSkipper::NextMarkupInside(const uint8_t* from, size_t size) const
+{
+    // Nothing of the content is kept: a tag whose name cannot be the
+    // element's is passed over here without a look at the rest of it.
+    if (m_name.empty())
+        return static_cast<const uint8_t*>(std::memchr(from, '<', size));
+    const uint8_t* end = from + size;
+    const uint8_t first = static_cast<uint8_t>(m_name[0]);
+    for (const uint8_t* p = from; p < end; ++p) {
+        p = static_cast<const uint8_t*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (p == nullptr)
+            return nullptr;
+        const size_t rest = static_cast<size_t>(end - p);
+        const size_t at = rest > 1 && p[1] == '/' ? 2 : 1;
+        if (rest <= at || p[1] == '!' || p[1] == '?' || p[at] == first)
+            return p;
+    }
+    return nullptr;
+}
+
 size_t CXEKElementSkipper::Filter(const uint8_t* in, size_t size, bool final, std::string& out)
 {
     size_t at = 0;
@@ -120,7 +140,8 @@ size_t CXEKElementSkipper::Filter(const uint8_t* in, size_t size, bool final, st
             return size;
         case State::kText:
         case State::kInside: {
-            const auto* lt = static_cast<const uint8_t*>(std::memchr(from, '<', left));
+            const uint8_t* lt = m_state == State::kInside ? NextMarkupInside(from, left)
+                                                          : static_cast<const uint8_t*>(std::memchr(from, '<', left));
             const size_t plain = lt != nullptr ? static_cast<size_t>(lt - from) : left;
             if (Keeping())
                 out.append(reinterpret_cast<const char*>(from), plain);

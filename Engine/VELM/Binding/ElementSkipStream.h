@@ -45,6 +45,9 @@ private:
     // Within a start tag of the name: answers the bytes it used, through
     // the '>' that ends it when that is among them.
     size_t InStartTag(const uint8_t* in, size_t size);
+    // Within the content: the next '<' that may open a tag of the name or
+    // a comment, CDATA section or instruction; null when there is none.
+    const uint8_t* NextMarkupInside(const uint8_t* from, size_t size) const;
     bool Keeping() const { return m_depth == 0; }
 
     std::string m_name;

@@ -146,7 +146,9 @@ private:
 // load already, are passed over.
 class CXEKOutlineOnlyEvents final : public CXEKSaxEvents {
 public:
-    explicit CXEKOutlineOnlyEvents(CXEKSaxHandler& handler) : m_handler(handler) {}
+    CXEKOutlineOnlyEvents(CXEKSaxHandler& handler, const std::atomic<bool>& stop) : m_handler(handler), m_stop(stop)
+    {
+    }
     int OnStartDocument() override { return m_handler.OnStartDocument(); }
     int OnAttribute(const wchar_t* name, const CXEKBindValue& value) override
     {
@@ -154,6 +156,10 @@ public:
     }
     int OnStartElement(const wchar_t* name) override
     {
+        if (m_stop.load(std::memory_order_acquire)) {
+            stopped = true;
+            return kXEKSaxStopReading;
+        }
         if (m_handler.GetDepth() == 1 && !IsOutlinesElement(name))
             return EngineResult::kFailed; // skipped unread
         return m_handler.OnStartElement(name);
@@ -165,8 +171,11 @@ public:
     int OnEndElement(const wchar_t* name) override { return m_handler.OnEndElement(name); }
     int OnEndDocument() override { return m_handler.OnEndDocument(); }
 
+    bool stopped = false;
+
 private:
     CXEKSaxHandler& m_handler;
+    const std::atomic<bool>& m_stop;
 };
 
 } // namespace
@@ -278,7 +287,7 @@ int CXEKDoc::Load()
 
 CXEKOutline* CXEKDoc::BoundOutline()
 {
-    if (m_outlineUnbound.load(std::memory_order_acquire))
+    if (m_outlineUnbound.load(std::memory_order_acquire) && !m_outlineStopped.load(std::memory_order_acquire))
         BindOutline();
     return outlines;
 }
@@ -302,14 +311,16 @@ int CXEKDoc::BindOutline()
     if (result == EngineResult::kOk) {
         context->GetDiagLog().SetLocation(m_rootPath.GetString());
         CXEKSaxHandler handler(schema, this, &context->GetDiagLog());
-        CXEKOutlineOnlyEvents events(handler);
+        CXEKOutlineOnlyEvents events(handler, m_outlineStopped);
         result = Propagate(context->ParsePart(m_rootPath.GetString(), context->GetBaseKey(), &events,
                                               static_cast<IXEKSaxUserData*>(&handler)),
                            kLoadParse);
+        if (result == EngineResult::kOk && events.stopped)
+            result = EngineResult::kFailed;
     }
     // An outline that does not read whole is no outline: the part read
-    // whole when the document loaded, so this is a package gone bad since
-    // or no memory.
+    // whole when the document loaded, so this is a package gone bad since,
+    // no memory, or a document on its way out that stopped the reading.
     if (result != EngineResult::kOk) {
         delete outlines;
         outlines = nullptr;

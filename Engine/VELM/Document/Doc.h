@@ -167,6 +167,7 @@ public:
     // The outline, read from the Document part on first use: the load
     // leaves it unread.
     CXEKOutline* GetOutline() override { return BoundOutline(); }
+    void StopOutlineBinding() override { m_outlineStopped.store(true, std::memory_order_release); }
     CXEKActions* GetActions() override { return actions; }
     int GetFontList(XEKFontListEntry** list, int* count) override;
     void FreeFontList(XEKFontListEntry* list, int count) override;
@@ -414,4 +415,6 @@ private:
     // it is bound or forgotten, after which outlines is read freely.
     std::atomic<bool> m_outlineUnbound{false};
     std::mutex m_outlineMutex;
+    // Raised once before the document goes: the outline is not read on.
+    std::atomic<bool> m_outlineStopped{false};
 };

@@ -191,4 +191,9 @@ public:
     // starts with. 0.
     virtual int SetLayoutMode(int mode) = 0;
     virtual int GetLayoutMode() const = 0;
+    // The document is about to be released: a reading of the outline that
+    // another thread has under way ends at its next entry, and none starts
+    // after. An outline not read by then reads as none, so this comes after
+    // the last save.
+    virtual void StopOutlineBinding() = 0;
 };

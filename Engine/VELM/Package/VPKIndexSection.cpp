@@ -1,7 +1,9 @@
 #include "Engine/VELM/Package/VPKIndexSection.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "Engine/Base/ByteReader.h"
 #include "Engine/Base/Charset.h"
@@ -27,7 +29,14 @@ constexpr int kTableCodingFailed = Location(kVPKIndexSectionFile, 60);
 constexpr int kSectionTooLong = Location(kVPKIndexSectionFile, 61);
 constexpr int kStreamingMarkerFailed = Location(kVPKIndexSectionFile, 70);
 
-using Identifier = std::vector<uint8_t>;
+using Identifier = CVPKIndexSection::Identifier;
+
+Identifier IdentifierAt(const uint8_t* bytes)
+{
+    Identifier id;
+    std::memcpy(id.data(), bytes, id.size());
+    return id;
+}
 
 // Inflates a coded table, refusing to produce more than bound bytes.
 bool InflateTable(const uint8_t* stored, int64_t size, int64_t bound, std::vector<uint8_t>* plain)
@@ -178,6 +187,43 @@ int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSi
     return kOk;
 }
 
+// A name of the table, its separators made '/': ASCII, as part names
+// mostly are, is widened as it stands; other text must be whole UTF-8, or
+// the name is left out.
+int CVPKIndexSection::AddName(const Identifier& id, const uint8_t* text, size_t length,
+                              std::map<Identifier, CWideString>* names)
+{
+    CWideString name;
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; ++i)
+        ascii = text[i] < 0x80;
+    if (ascii) {
+        if (!name.AssignUTF8(reinterpret_cast<const char*>(text), length))
+            return kOutOfMemory;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(name.GetLength()); ++i) {
+            if (name[i] == L'\\')
+                name.SetAt(i, L'/');
+        }
+    } else {
+        std::string utf8(reinterpret_cast<const char*>(text), length);
+        for (char& c : utf8)
+            if (c == '\\')
+                c = '/';
+        wchar_t* wide = nullptr;
+        const bool decoded = UTF8ToWideAlloc(&wide, utf8.c_str(), static_cast<int>(length)) > 0;
+        std::unique_ptr<wchar_t[]> hold(wide);
+        if (!decoded)
+            return kOk;
+        name = wide;
+    }
+    try {
+        names->emplace(id, std::move(name));
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    return kOk;
+}
+
 int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, std::map<Identifier, CWideString>* names)
 {
     std::vector<uint8_t> inflated;
@@ -205,21 +251,9 @@ int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, std::ma
         const size_t nameLength = static_cast<size_t>(static_cast<const uint8_t*>(zero) - text);
         if (nameLength < 2)
             return VPKResult::kBadNameTable;
-        std::string utf8(reinterpret_cast<const char*>(text), nameLength);
-        for (char& c : utf8)
-            if (c == '\\')
-                c = '/';
-        wchar_t* wide = nullptr;
-        if (UTF8ToWideAlloc(&wide, utf8.c_str(), static_cast<int>(nameLength)) > 0) {
-            Identifier id(plain.Data() + position, plain.Data() + nameStart);
-            try {
-                names->emplace(std::move(id), CWideString(wide));
-            } catch (...) {
-                delete[] wide;
-                return kOutOfMemory;
-            }
-        }
-        delete[] wide;
+        const int added = AddName(IdentifierAt(plain.Data() + position), text, nameLength, names);
+        if (added != kOk)
+            return added;
         position = nameStart + nameLength + 1;
     }
     return kOk;
@@ -247,8 +281,7 @@ int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size,
         const uint64_t blockOffset = plain.LE(position + 1, W);
         if (blockOffset > static_cast<uint64_t>(INT64_MAX))
             return VPKResult::kBadEntryTable;
-        const uint8_t* idBytes = plain.Ptr(position + 1 + W, kIdentifierSize);
-        const auto found = names.find(Identifier(idBytes, idBytes + kIdentifierSize));
+        const auto found = names.find(IdentifierAt(plain.Ptr(position + 1 + W, kIdentifierSize)));
         if (found == names.end())
             return VPKResult::kBadEntryTable;
         std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());

@@ -3,6 +3,7 @@
 // needed, and writing the section (tables, data area, blocks) at a save.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,11 +11,14 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Package/VPKEntry.h"
+#include "Engine/VELM/Package/VPKFormat.h"
 
 class IEosStream;
 
 class CVPKIndexSection {
 public:
+    // A part's identifier in the tables: its 16 bytes.
+    using Identifier = std::array<uint8_t, VPKFormat::kIdentifierSize>;
     CVPKIndexSection(int index, int version, int offsetWidth, int reservedByte, uint8_t tableFlags);
     ~CVPKIndexSection();
     CVPKIndexSection(const CVPKIndexSection&) = delete;
@@ -85,8 +89,9 @@ public:
     uint8_t digest[16] = {};
 
 private:
-    int ReadNameTable(const uint8_t* stored, int64_t size, std::map<std::vector<uint8_t>, CWideString>* names);
-    int ReadEntryTable(const uint8_t* stored, int64_t size, const std::map<std::vector<uint8_t>, CWideString>& names);
+    static int AddName(const Identifier& id, const uint8_t* text, size_t length, std::map<Identifier, CWideString>* names);
+    int ReadNameTable(const uint8_t* stored, int64_t size, std::map<Identifier, CWideString>* names);
+    int ReadEntryTable(const uint8_t* stored, int64_t size, const std::map<Identifier, CWideString>& names);
     // The section header with the current fields.
     std::vector<uint8_t> HeaderBytes() const;
 };

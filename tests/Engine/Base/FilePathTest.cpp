@@ -35,6 +35,12 @@ TEST(FilePathTest, CombinePath)
         {L"", L"", L"/", true},
         {L"/", L"/x", L"/", true},
         {L"x/../../..", L"/a", L"/", false},
+        {L"..a/.b", L"/x", L"/x/..a/.b", true},
+        {L"c/..", L"/x/y/", L"/x/y/", true},
+        {L"a/../../b", L"/x/y", L"/x/b", true},
+        {L"p", L"/x/../y", L"/y/p", true},
+        {L"./", L"/x", L"/x/", true},
+        {L"../..", L"/x/y/z", L"/x/", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.relative << "\" in \"" << c.folder << '"');

@@ -22,6 +22,10 @@ namespace {
 constexpr double kCatalogPollSeconds = 0.1;
 // How long a close waits to hear the thread end before it polls.
 constexpr int kCatalogWaitMilliseconds = 50;
+// The states of a catalog thread's request.
+constexpr int kCatalogRequestWaiting = 0;
+constexpr int kCatalogRequestTaken = 1;
+constexpr int kCatalogRequestTakenBack = 2;
 
 } // namespace
 
@@ -246,7 +250,21 @@ void CMKDocEngine::performOutlineInBackground()
     // Counted before the thread exists, so that a close right after this
     // call waits for a thread that has not started yet.
     m_catalogThreads.fetch_add(1);
-    pf::DetachThread([this] {
+    auto request = std::make_shared<CatalogRequest>();
+    {
+        const std::lock_guard<std::mutex> hold(m_catalogRequestsGuard);
+        // Requests their threads took or a close took back are done with.
+        std::erase_if(m_catalogRequests, [](const std::shared_ptr<CatalogRequest>& kept) {
+            return kept->state.load() != kCatalogRequestWaiting;
+        });
+        m_catalogRequests.push_back(request);
+    }
+    pf::DetachThread([this, request] {
+        // A close took the request back and counted the thread as ended:
+        // the engine may be gone.
+        int waiting = kCatalogRequestWaiting;
+        if (!request->state.compare_exchange_strong(waiting, kCatalogRequestTaken))
+            return;
         getOutlineInBackground();
         // The last touch of the engine: a close waiting on the count may
         // destroy it once the lock is free, and it cannot take the lock
@@ -286,6 +304,22 @@ void CMKDocEngine::stopCatalogThreads()
     m_closingCatalog.store(true);
     if (const std::shared_ptr<CMKDocCatalog> catalog = getDocCatalog(); catalog != nullptr)
         catalog->generateCatalogEnd();
+    // Threads that have not begun are not waited for: their requests are
+    // taken back, and the close ends them as a stopped build would.
+    bool tookBack = false;
+    {
+        const std::lock_guard<std::mutex> hold(m_catalogRequestsGuard);
+        for (const std::shared_ptr<CatalogRequest>& request : m_catalogRequests) {
+            int waiting = kCatalogRequestWaiting;
+            if (request->state.compare_exchange_strong(waiting, kCatalogRequestTakenBack)) {
+                m_catalogThreads.fetch_sub(1);
+                tookBack = true;
+            }
+        }
+        m_catalogRequests.clear();
+    }
+    if (tookBack)
+        setEGenerateOutLine(kMKCatalogGenerated);
     // A stopped catalog ends after the entry it is on: a close mostly hears
     // the thread end within moments, and polls only for one that is slow
     // to end.

@@ -167,7 +167,11 @@ bool CMKVELMEngine::closeBook()
 {
     CMKDocEngine::closeBook();
     // The catalog thread walks the document's outline: it is stopped and
-    // waited for before the package (and the document with it) goes.
+    // waited for before the package (and the document with it) goes. A
+    // thread still reading the outline from the package ends at its next
+    // entry instead of reading the rest; the annotations are saved by now.
+    if (_pXEKDoc != nullptr)
+        _pXEKDoc->StopOutlineBinding();
     stopCatalogThreads();
     if (_pXEKFile == nullptr)
         return true;

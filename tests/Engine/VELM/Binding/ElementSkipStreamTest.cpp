@@ -60,6 +60,9 @@ const SkipCase kSkipCases[] = {
     {"declaration kept", "<?xml version='1.0'?><D><Outlines>x</Outlines></D>", "<?xml version='1.0'?><D><Outlines/></D>"},
     {"unterminated content dropped", "<D><Outlines><A>", "<D><Outlines/>"},
     {"a lone < at the end", "<D>a<", "<D>a<"},
+    {"tags inside that begin as the name does or not",
+     "<D><Outlines><OutlineElem><Act/></OutlineElem></Outline><O><Outlines/></O></Outlines><F/></D>",
+     "<D><Outlines/><F/></D>"},
 };
 
 TEST(ElementSkipperTest, LeavesOutTheContentWhateverThePieces)

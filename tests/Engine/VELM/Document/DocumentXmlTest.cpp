@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Document/Doc.h"
@@ -203,6 +204,47 @@ TEST_F(DocumentXmlTest, AnOutlineDroppedBeforeItIsReadStaysDropped)
     CXEKOutline* made = other->EnsureElement()->GetOrCreateOutline();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetChildCount(), 2);
+}
+
+// A document on its way out reads no outline it has not read: a stop
+// before the first use leaves it unread, one after keeps what was read,
+// and a stop while another thread reads it leaves all of it or none.
+TEST_F(DocumentXmlTest, AStoppedDocumentReadsNoMoreOfItsOutline)
+{
+    auto stopped = Load(VelmDocumentXml("1.2", 7), 0x102);
+    ASSERT_FALSE(stopped->IsOutlineBound());
+    stopped->StopOutlineBinding();
+    EXPECT_EQ(stopped->GetOutline(), nullptr);
+    EXPECT_FALSE(stopped->IsOutlineBound());
+
+    auto read = Load(VelmDocumentXml("1.2", 7), 0x102);
+    CXEKOutline* outline = read->GetOutline();
+    ASSERT_NE(outline, nullptr);
+    read->StopOutlineBinding();
+    EXPECT_EQ(read->GetOutline(), outline);
+    EXPECT_EQ(outline->GetChildCount(), 2);
+
+    const std::string large = VelmDocumentXml("1.2", 30, 3000);
+    int whole = 0;
+    {
+        auto reference = Load(large, 0x102);
+        ASSERT_NE(reference->GetOutline(), nullptr);
+        whole = reference->GetOutline()->GetChildCount();
+        ASSERT_GT(whole, 0);
+    }
+    for (int round = 0; round < 20; ++round) {
+        auto racing = Load(large, 0x102);
+        CXEKOutline* seen = nullptr;
+        std::thread reader([&] { seen = racing->GetOutline(); });
+        if (round % 2 == 1)
+            std::this_thread::yield();
+        racing->StopOutlineBinding();
+        reader.join();
+        if (seen != nullptr) {
+            EXPECT_EQ(seen->GetChildCount(), whole) << round;
+        }
+        EXPECT_EQ(racing->GetOutline(), seen) << round;
+    }
 }
 
 TEST_F(DocumentXmlTest, MissingPartsStopTheWriter)
