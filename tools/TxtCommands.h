@@ -1,7 +1,9 @@
 // The TXT engine's answers to the front end's commands: render, info
-// (format, encoding, pages at the layout settings, file size), toc (a plain
-// text has no chapter titles yet: nothing), text and search, all over the
-// pages the layout makes at the command's page and font size.
+// (format, encoding, pages at the layout settings, chapters, file size), toc
+// (the chapter headings found in the text, each with the page that holds it;
+// nothing for a book without any), text and search, all over the pages the
+// layout makes at the command's page and font size. info and toc run through
+// the reading kit's TXT engine.
 #pragma once
 
 #include <cstdio>

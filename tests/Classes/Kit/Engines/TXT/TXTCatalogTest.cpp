@@ -149,6 +149,75 @@ TEST_F(TXTCatalogTest, ScansEveryCodingAtItsOwnOffsets)
     }
 }
 
+namespace {
+
+// Chinese numerals of 1..999 (一, 十二, 一百零五).
+std::u16string ChineseNumber(int n)
+{
+    static const std::u16string digits = u"零一二三四五六七八九";
+    std::u16string out;
+    const int h = n / 100, t = n / 10 % 10, u = n % 10;
+    if (h > 0)
+        out += std::u16string(1, digits[h]) + u"百";
+    if (t > 0)
+        out += (h == 0 && t == 1 ? u"" : std::u16string(1, digits[t])) + u"十";
+    else if (h > 0 && u > 0)
+        out += u"零";
+    if (u > 0)
+        out += digits[u];
+    return out;
+}
+
+std::u16string FullWidth(int n)
+{
+    std::u16string out;
+    for (char c : std::to_string(n))
+        out += static_cast<char16_t>(u'０' + (c - '0'));
+    return out;
+}
+
+} // namespace
+
+TEST_F(TXTCatalogTest, NovelOfFiveHundredChaptersInEveryCoding)
+{
+    std::vector<std::u16string> lines = {u"书名：测试", u"第一", u"章节目录", u"a第一章"};
+    std::vector<size_t> headings;
+    for (int n = 1; n <= 500; ++n) {
+        std::u16string heading;
+        switch (n % 6) {
+        case 0: heading = u"第" + ChineseNumber(n) + u"章 风起"; break;
+        case 1: heading = u"【第" + ChineseNumber(n) + u"回】"; break;
+        case 2: heading = u"第 " + pf::FromUTF8(std::to_string(n)) + u" 卷"; break;
+        case 3: heading = u"Volume 第" + ChineseNumber(n) + u"节"; break;
+        case 4: heading = u"第" + FullWidth(n) + u"话 云涌"; break;
+        default: heading = u"\u3000\u3000第" + pf::FromUTF8(std::to_string(n)) + u"篇"; break;
+        }
+        headings.push_back(lines.size());
+        lines.push_back(heading);
+        lines.push_back(u"\u3000\u3000正文第一段，他说第一次来。");
+        lines.push_back(u"第" + ChineseNumber(n) + u"个人走了");
+    }
+    std::vector<std::u16string> titles;
+    for (const int32_t coding : {kMKTxtGB18030, kMKTxtUTF8, kMKTxtUTF16LE, kMKTxtUTF16BE}) {
+        SCOPED_TRACE(coding);
+        const Book book = MakeBook(lines, coding);
+        const std::vector<Heading> found = Scan(Write("novel" + std::to_string(coding) + ".txt", book.bytes), coding);
+        ASSERT_EQ(found.size(), headings.size());
+        std::vector<std::u16string> these;
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].page, book.lineStarts[headings[i]]) << i;
+            these.push_back(found[i].title);
+        }
+        if (titles.empty())
+            titles = these;
+        EXPECT_EQ(these, titles);
+    }
+    EXPECT_EQ(titles[0], u"【第一回】");
+    EXPECT_EQ(titles[3], u"第４话 云涌");
+    EXPECT_EQ(titles[4], u"第5篇");
+    EXPECT_EQ(titles[104], u"Volume 第一百零五节");
+}
+
 TEST_F(TXTCatalogTest, LooksUpTheChapterOfAnOffset)
 {
     const Book book = MakeBook({u"第一章", u"aaaa", u"第二章", u"bbbb", u"第三章", u"cccc", u"第四章", u"dddd"},
