@@ -378,4 +378,4 @@ TEST_F(TXTCatalogTest, LinesOfTheScanAtTheEdges)
     EXPECT_EQ(Scan(u"/nonexistent/book.txt", kMKTxtUTF8).size(), 0u);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -421,4 +421,4 @@ TEST_F(TXTPositionsTest, CloseSwitchesARunningPassOff)
     EXPECT_EQ(recorder.saved[0], (std::vector<int64_t>{-1002}));
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
