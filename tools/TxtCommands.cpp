@@ -164,6 +164,12 @@ public:
         }
         m_engine->setFlowScale(static_cast<float>(args.fontSize / CMKTXTEngine::kBaseFontSize));
         m_engine->updateBookSettings();
+        // The renderer takes a default font only once its face opens.
+        IXEKTextRenderer* renderer = m_engine->textRenderer();
+        const wchar_t* taken = renderer != nullptr ? renderer->GetDefaultFontName(CMKTXTEngine::kGBCharset) : nullptr;
+        if (taken == nullptr || name != taken) {
+            return run.Fail("cannot open font " + (args.font.empty() ? std::string("SimHei") : args.font));
+        }
         m_engine->setDelegate(this);
         return kExitDone;
     }

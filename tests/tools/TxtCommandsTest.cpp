@@ -10,7 +10,6 @@
 
 #include "FrontEndFixture.h" // beside the tests
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
 
 #include <filesystem>
 
@@ -34,9 +33,6 @@ protected:
             return RunFormatCommand(BookFormat::kTxt, CommandRun{parsed, setup, out, err});
         });
     }
-
-    // The kit keeps its heading lists in the container (ORVIA_HOME).
-    KitScope kit;
 };
 
 bool IsPng(const std::string& path, png_uint_32 width, png_uint_32 height)
