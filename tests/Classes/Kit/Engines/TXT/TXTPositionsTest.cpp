@@ -324,6 +324,30 @@ TEST_F(TXTPositionsTest, PositionsAndSearchHitsNameTheirChapter)
     EXPECT_EQ(engine->getCatalogTextByPageIndex(heads[2]), std::nullopt);
 }
 
+TEST_F(TXTPositionsTest, CancelledHeadingScanWritesNoCache)
+{
+    std::u16string text;
+    // Long enough that the scan is still running when it is cancelled.
+    for (int chapter = 1; chapter <= 20000; ++chapter)
+        text += u"第" + pf::FromUTF8(std::to_string(chapter)) + u"章\n" + Ideographs(200, 40) + u"\n";
+    auto engine = Open(KitTxtBytes(text, kMKTxtGB18030));
+    std::atomic<int> steps{0};
+    struct Progress : CMKDocEngineDelegate {
+        std::atomic<int>* steps;
+        void generatingProcess(float) override { ++*steps; }
+    } progress;
+    progress.steps = &steps;
+    engine->setDelegate(&progress);
+    engine->performOutlineInBackground();
+    while (steps.load() < 1)
+        std::this_thread::yield();
+    engine->cancelGenerateOutline();
+    EXPECT_NE(engine->eGenerateOutLine(), kMKCatalogGenerating);
+    EXPECT_FALSE(std::filesystem::exists(CMKTXTCatalog::cacheFilePath(*engine->filePath())));
+    engine->closeBook();
+    engine->setDelegate(nullptr);
+}
+
 TEST_F(TXTPositionsTest, PassNumbersThePagesOfForwardPaging)
 {
     const std::u16string text = EnglishLines(150) + Ideographs(4000, 90);
