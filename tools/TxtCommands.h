@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Engine/TXT/TXTEngine.h"
@@ -21,4 +22,12 @@ int TxtSearch(const CommandRun& run);
 // A line per hit: the page it lies on (the number of page starts at or
 // before it), a TAB and its context. Paged EPUB text is searched the same
 // way.
+// Registers the kit's info and toc for TXT books (tools/TxtKitCommands.cpp,
+// linked into the read program and the tests); without them orvia runs the
+// two commands in the read program.
+void SetTxtKitCommands(EngineCommand info, EngineCommand toc);
+// The read program's side: runs an orvia command line with the kit's TXT
+// commands registered.
+int RunTxtKitProcess(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
 void PrintTextHits(std::FILE* out, const std::vector<TxtHit>& hits, const std::vector<size_t>& pageStarts);
