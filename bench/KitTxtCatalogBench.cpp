@@ -315,8 +315,8 @@ BENCHMARK(KitTxtPageBreakPassOurs)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
-
 #ifdef ORVIA_HAVE_PCRE2
 #undef PCRE2_CODE_UNIT_WIDTH
 #endif
+
+}  // namespace ORVIA_UNITY_ID
