@@ -40,6 +40,8 @@ pkg_check_modules(MUPDF mupdf)
 pkg_check_modules(LIBQPDF IMPORTED_TARGET libqpdf)
 # muParser, the reference of the expression-language benchmark only.
 pkg_check_modules(MUPARSER IMPORTED_TARGET muparser)
+# PCRE2, the reference of the TXT heading scan benchmark only.
+pkg_check_modules(PCRE2 IMPORTED_TARGET libpcre2-8)
 # poppler-glib, the reference of the VELM page search benchmark only: its
 # page search extracts a page's text once for all the hits.
 pkg_check_modules(POPPLER_GLIB IMPORTED_TARGET poppler-glib)

@@ -39,9 +39,14 @@ foreach(suite IN LISTS suites)
     continue()
   endif()
   set(name "${PREFIX}/${suite}")
+  # The kit's plain-text suites also run with the TXT tests (-L txt).
+  set(labels "${LABEL}")
+  if(LABEL STREQUAL "kit" AND suite MATCHES "^TXT")
+    set(labels "kit;txt")
+  endif()
   string(APPEND text
     "add_test([=[${name}]=] [=[${PROGRAM}]=] [=[--gtest_filter=${suite}.*]=])\n"
-    "set_tests_properties([=[${name}]=] PROPERTIES LABELS [=[${LABEL}]=]"
+    "set_tests_properties([=[${name}]=] PROPERTIES LABELS [=[${labels}]=]"
     " ENVIRONMENT LC_ALL=C.UTF-8 WORKING_DIRECTORY [=[${WORKDIR}]=])\n")
 endforeach()
 file(WRITE "${OUT}" "${text}")

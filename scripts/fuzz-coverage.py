@@ -54,6 +54,8 @@ AREAS = {
     "image_tiff": ["Engine/Render/Image/TIFFImageDecoder."],
     "jbig2": ["Engine/Filter/Jbig2Codec."],
     "jpx": ["Engine/Filter/JpxCodec."],
+    "kit_txt_catalog": ["Classes/Kit/Engines/TXT/TXTCatalog."],
+    "kit_txt_file": ["Classes/Kit/Engines/TXT/"],
     "language_data": ["Engine/Layout/Text/GuessLanguage."],
     "lzw": ["Engine/Filter/LzwCodec."],
     "lzw_predictor": ["Engine/Filter/LzwCodec.", "Engine/Filter/Predictor."],

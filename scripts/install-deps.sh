@@ -76,6 +76,8 @@ PACKAGES=(
   libsqlite3-dev
   # reference of the expression-language benchmark (bulk evaluation)
   libmuparser-dev
+  # reference of the TXT heading scan benchmark (a pattern matched line by line)
+  libpcre2-dev
 )
 
 missing=()

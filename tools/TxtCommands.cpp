@@ -1,6 +1,7 @@
 #include "tools/TxtCommands.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Engine/TXT/TXTEngine.h"
 #include "tools/CommandText.h"
 #include "tools/PageImageFile.h"
+#include "tools/ReadCommand.h"
 #include "tools/ResourceFolder.h"
 #include "tools/TextOutput.h"
 
@@ -99,32 +101,6 @@ int RenderTxtPages(const CommandRun& run, const CTxtFile& file, CTxtRender& rend
     return kExitDone;
 }
 
-int TxtFileInfo(const CommandRun& run, const CTxtFile& file, CTxtRender& render)
-{
-    int pages = 0;
-    std::string error;
-    const int status = ForEachPage(
-        render, 0,
-        [&](int number, const TxtPage&) {
-            pages = number;
-            return true;
-        },
-        &error);
-    if (status != EngineResult::kOk) {
-        return run.Fail("page " + std::to_string(pages + 1) + ": " + error, status);
-    }
-    char fontSize[32];
-    std::snprintf(fontSize, sizeof fontSize, "%g pixels", run.args.fontSize);
-    PrintInfoLine(run.out, "Format", "TXT");
-    PrintInfoLine(run.out, "Encoding", TxtEncodingName(file.GetEncoding()));
-    PrintInfoLine(run.out, "Pages", std::to_string(pages));
-    PrintInfoLine(run.out, "Page size",
-                  std::to_string(run.args.width) + " x " + std::to_string(run.args.height) + " pixels");
-    PrintInfoLine(run.out, "Font size", fontSize);
-    PrintInfoLine(run.out, "File size", std::to_string(file.GetFileSize()) + " bytes");
-    return kExitDone;
-}
-
 int TxtFileText(const CommandRun& run, CTxtRender& render)
 {
     const CommandArgs& args = run.args;
@@ -189,6 +165,36 @@ int SearchTxtFile(const CommandRun& run, CTxtRender& render)
     }
     PrintTextHits(run.out, hits, starts);
     return kExitDone;
+}
+
+// The kit's TXT info and toc where this program links the kit, else null.
+EngineCommand g_kitInfo = nullptr;
+EngineCommand g_kitToc = nullptr;
+
+// The command run by the read program, which links the reading kit (its
+// views load Pango, which orvia's start-up does without).
+int RunTxtKitProgram(const CommandRun& run)
+{
+    const CommandArgs& args = run.args;
+    char fontSize[32];
+    std::snprintf(fontSize, sizeof fontSize, "%g", args.fontSize);
+    std::vector<std::string> line{"--txt", CommandName(args.command), args.book, "--size",
+                                  std::to_string(args.width) + "x" + std::to_string(args.height), "--font-size",
+                                  fontSize};
+    if (!args.font.empty()) {
+        line.push_back("--font");
+        line.push_back(args.font);
+    }
+    if (!run.setup.resourceRoot.empty()) {
+        // The folder found here (the variable names the resource folder
+        // itself, the root holds it).
+        std::string root = run.setup.resourceRoot;
+        if (root.back() != '/') {
+            root += '/';
+        }
+        setenv("ORVIA_RESOURCE_DIR", (root + "Resource").c_str(), 1);
+    }
+    return RunReadProgram(line, run.out, run.err);
 }
 
 // Opens the book; false with the exit status in *status when it cannot be
@@ -258,17 +264,14 @@ int TxtRender(const CommandRun& run)
     return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return RenderTxtPages(run, file, render); });
 }
 
-int TxtInfo(const CommandRun& run)
-{
-    return WithLaidOutBook(run, [&](const CTxtFile& file, CTxtRender& render) { return TxtFileInfo(run, file, render); });
-}
+int TxtInfo(const CommandRun& run) { return g_kitInfo != nullptr ? g_kitInfo(run) : RunTxtKitProgram(run); }
 
-int TxtToc(const CommandRun& run)
+int TxtToc(const CommandRun& run) { return g_kitToc != nullptr ? g_kitToc(run) : RunTxtKitProgram(run); }
+
+void SetTxtKitCommands(EngineCommand info, EngineCommand toc)
 {
-    CTxtFile file;
-    int status = kExitDone;
-    OpenBook(run, file, &status);
-    return status; // no chapter titles are found in plain text yet
+    g_kitInfo = info;
+    g_kitToc = toc;
 }
 
 int TxtText(const CommandRun& run)

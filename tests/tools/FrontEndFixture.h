@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/KitScope.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 #include "tools/FrontEnd.h"
@@ -59,4 +60,7 @@ protected:
     std::string font;
     std::string book;
     FrontEndSetup setup;
+    // The reading kit's state (TXT info and toc keep their heading lists in
+    // the container, ORVIA_HOME).
+    KitScope kit;
 };

@@ -9,6 +9,9 @@
 #include <png.h>
 
 #include "FrontEndFixture.h" // beside the tests
+#include "Platform/Foundation/Text.h"
+
+#include <filesystem>
 
 namespace ORVIA_UNITY_ID {
 
@@ -98,9 +101,12 @@ TEST_F(TxtCommandRun, InfoNamesFormatEncodingPagesAndSize)
 {
     const CapturedRun o = RunTxt(OrviaCommand::kInfo, {});
     ASSERT_EQ(o.status, 0) << o.err;
+    // An all-ASCII book is read as GB 18030 (the same text in either coding);
+    // the kit's pages, a paragraph a line with its spacing, hold three lines.
     EXPECT_EQ(o.out, "Format:          TXT\n"
-                     "Encoding:        UTF-8\n"
-                     "Pages:           3\n"
+                     "Encoding:        GB 18030\n"
+                     "Pages:           4\n"
+                     "Chapters:        0\n"
                      "Page size:       100 x 100 pixels\n"
                      "Font size:       20 pixels\n"
                      "File size:       98 bytes\n");
@@ -136,6 +142,48 @@ TEST_F(TxtCommandRun, SearchPrintsThePageOfEachHit)
                      "3\tLine 10\n"
                      "3\tLine 11\n");
     EXPECT_EQ(RunTxt(OrviaCommand::kSearch, {"absent"}).out, "");
+}
+
+TEST_F(TxtCommandRun, TocListsChapterHeadingsWithTheirPages)
+{
+    std::u16string text;
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        text += u"\u3000\u3000第" + pf::FromUTF8(std::to_string(chapter)) + u"章 Part\n";
+        for (int line = 0; line < 7; ++line)
+            text += u"Line " + pf::FromUTF8(std::to_string(line)) + u"\n";
+    }
+    // Three pages a chapter of eight lines at this size.
+    const std::string expected = "第1章 Part\t1\n第2章 Part\t4\n第3章 Part\t7\n";
+    book = folder.WriteFile("chapters.txt", pf::ToUTF8(text));
+    CapturedRun o = RunTxt(OrviaCommand::kToc, {});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, expected);
+    const std::string outlines = kit.Home().Path() + "/Documents/UserData/Outlines";
+    ASSERT_TRUE(std::filesystem::exists(outlines));
+    EXPECT_FALSE(std::filesystem::is_empty(outlines));
+    // A second run reads the cached list.
+    o = RunTxt(OrviaCommand::kToc, {});
+    EXPECT_EQ(o.out, expected);
+
+    o = RunTxt(OrviaCommand::kInfo, {});
+    EXPECT_NE(o.out.find("Pages:           9\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Chapters:        3\n"), std::string::npos) << o.out;
+
+    // The UTF-16 twin gives the same chapters and pages.
+    book = folder.WriteFile("chapters16.txt", "\xFF\xFE" + pf::Encode(text, pf::kEncodingUTF16LE).value());
+    o = RunTxt(OrviaCommand::kToc, {});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, expected);
+    o = RunTxt(OrviaCommand::kInfo, {});
+    EXPECT_NE(o.out.find("Encoding:        UTF-16 little-endian\n"), std::string::npos) << o.out;
+
+    // Files the kit does not take.
+    book = folder.WriteFile("binary.txt", std::string(400, '\x01'));
+    o = RunTxt(OrviaCommand::kToc, {});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("not a text file"), std::string::npos) << o.err;
+    book = folder.Join("missing.txt");
+    EXPECT_EQ(RunTxt(OrviaCommand::kInfo, {}).status, 1);
 }
 
 TEST_F(TxtCommandRun, TocOfPlainTextIsEmpty)

@@ -5,6 +5,7 @@
 #include "Engine/TXT/TXTEngine.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Text.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr size_t kTxtProbeBytes = 100;
 // How far an all-ASCII start is read on for the first other byte.
 constexpr int64_t kTxtAsciiLookAhead = int64_t{4} << 20;
 constexpr size_t kTxtAsciiChunk = 64 << 10;
+// How often a close looks whether the page-break pass has ended.
+constexpr double kTxtPassWaitSeconds = 0.02;
 
 bool TxtIsAllAscii(const std::string& bytes)
 {
@@ -211,6 +214,7 @@ int32_t CMKTXTEngine::openBookfromPath(const std::u16string& path, ISimpleBlockP
     if (processor == nullptr || renderer == nullptr || strategy == nullptr)
         return kMKOpenFailed;
     if (!m_fileOpen) {
+        m_closingPagesBreak.store(false);
         if (_fileHandle.Open(pf::ToUTF8(path), pf::CFileHandle::EMode::kRead) != 0)
             return kMKOpenFailed;
         m_fileOpen = true;
@@ -301,20 +305,30 @@ int32_t CMKTXTEngine::openBookfromPath(const std::u16string& path, const std::op
 
 bool CMKTXTEngine::closeBook()
 {
+    // A running page-break pass reads the book's path and state.
+    StopPagesBreak();
     CMKDocEngine::closeBook();
     closeFile();
     return true;
 }
 
-void CMKTXTEngine::closeFile()
+void CMKTXTEngine::StopPagesBreak()
 {
-    stopCatalogThreads();
+    m_closingPagesBreak.store(true);
     if (m_fileOpen && _flow != nullptr && CMKSettingData::hasSharedSetting()) {
         // The book's page-break list goes with it.
         const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
         settings->setBEnablePagesBreak(false);
         settings->setPagesBreakInfo(std::nullopt);
     }
+    while (m_pagesBreakRunning.load() > 0)
+        pf::SleepFor(kTxtPassWaitSeconds);
+}
+
+void CMKTXTEngine::closeFile()
+{
+    stopCatalogThreads();
+    StopPagesBreak();
     {
         const std::lock_guard<std::mutex> hold(m_dirtyGuard);
         _dirtyLines.clear();

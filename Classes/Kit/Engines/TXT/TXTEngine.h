@@ -18,6 +18,7 @@
 #include "Engine/TXT/TXTEngine.h"
 #include "Platform/Foundation/FileHandle.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include <vector>
 
 class CMKTXTFlow;
+class CMKTXTPage;
 class ISimpleBlockLayoutEnumerator;
 class ISimpleBlockProcessor;
 class IXEKTextRenderer;
@@ -134,6 +136,36 @@ public:
     bool canPageNext(CMKDocPageData* pageData) override;
     bool canPagePrevious(CMKDocPageData* pageData) override;
 
+    // Positions: "page" is the byte offset of a page start (a 1-based page
+    // number as input of getPosfromPagesInfo), "startOffset" a byte offset to
+    // open at; with a page-break list, page numbers and percentages follow it.
+    void gotoPosition(CMKDocPageData* pageData, const pf::CValue& position) override;
+    bool getPositionfromData(CMKDocPageData* pageData, const pf::CValue& position) override;
+    bool getPosfromPercent(float fraction, const pf::CValue& position) override;
+    void getPosfromPagesInfo(const pf::CValue& pages, const pf::CValue& position) override;
+    int64_t getReflowParaIndex(CMKDocPageData* pageData) override;
+    // The page's first line (leading blanks skipped), at most 20 characters.
+    std::optional<std::u16string> getBookMarkContentfromPage(CMKDocPageData* pageData) override;
+    void getDocInfo(const pf::CValue& dictionary) override;
+    pf::CImage getCover() override { return {}; }
+
+    // The table of contents (chapter headings found in the text).
+    void createDocCatalog() override;
+    std::optional<std::u16string> getCatalogTextByPageIndex(int32_t offset);
+    // Pages of a TXT book are byte offsets: titles are looked up by offset.
+    std::optional<std::u16string> getCatalogTextByNumber(int32_t page) override;
+    void deleteOutline();
+    void deleteCatalog() override { deleteOutline(); }
+    void cancelGenerateOutline() override;
+
+    // The page-break pass: numbers every page of the book on a second
+    // renderer, processor and file handle, starting from the descriptor
+    // (an object value holding a CMKTXTDocPageData), and reports the list of
+    // page starts (or -1001, -1002, -1003) through savePagesBreakInfo. Runs
+    // on a background thread while the main engine pages.
+    void getPagesBreak(const pf::CValue& pages) override;
+    void cancelProcessPagesBreak() override;
+
     // Plain properties.
     int32_t textCoding() const { return _textCoding; }
     uint32_t stringEncoding() const { return _eStringEncoding; }
@@ -174,6 +206,24 @@ private:
                            int32_t linesPerPage, int32_t consumed);
     std::shared_ptr<CMKTXTDocPageData> PageDownLocked(CMKDocPageData* pageData);
     void PushSettings(ISimpleBlockProcessor* processor);
+    // Lays out the block text read from s..blockEnd on processor and answers
+    // the page's end offset; page (when given) takes the laid-out records.
+    // 0 when the processor gave no enumerator.
+    int32_t LayoutPageEnd(ISimpleBlockProcessor* processor, pf::CFileHandle* handle, int32_t s, int32_t blockEnd,
+                          const std::u16string& text, CMKTXTPage* page);
+    // The pass's loop over the book; false when it gave up at offset 0.
+    bool PagesBreakLoop(ISimpleBlockProcessor* processor, pf::CFileHandle* handle, CMKTXTDocPageData* pages,
+                        std::vector<int64_t>* list);
+    // The last character boundary at or before offset, walked from the
+    // delimiter before it (delimiters never lie inside a character).
+    int32_t CharBoundaryAtOrBefore(int32_t offset);
+    // offset inside the text, moved back to the start of its character
+    // (forwards past the second half of a UTF-16 pair).
+    int32_t CharStartAt(int32_t offset);
+    // Switches a running page-break pass off and waits for its end.
+    void StopPagesBreak();
+    // The restore offset of a saved page start b (no page-break list).
+    int32_t RestoreOffset(int64_t b);
 
     pf::CFileHandle _fileHandle;
     bool m_fileOpen = false;
@@ -188,4 +238,7 @@ private:
     std::vector<CMKTxtRange> _dirtyLines;
     ISimpleBlockProcessor* _pProcesser = nullptr;
     IXEKTextRenderer* _pTextRenderer = nullptr;
+    // Page-break passes running, and a close under way (no new pass starts).
+    std::atomic<int> m_pagesBreakRunning{0};
+    std::atomic<bool> m_closingPagesBreak{false};
 };

@@ -231,6 +231,41 @@ std::shared_ptr<CMKTXTDocPageData> CMKTXTEngine::getPageDownPageData(CMKDocPageD
     return PageDownLocked(pageData);
 }
 
+int32_t CMKTXTEngine::LayoutPageEnd(ISimpleBlockProcessor* processor, pf::CFileHandle* handle, int32_t s,
+                                    int32_t blockEnd, const std::u16string& text, CMKTXTPage* page)
+{
+    if (text.empty())
+        return blockEnd;
+    const std::wstring wide = pf::ToWide(text);
+    ISimpleBlockLayoutEnumerator* layout = processor->GetLayoutEnumerator();
+    if (layout != nullptr)
+        layout->Clear();
+    const uint8_t startsParagraph = isNewParagraph(s, handle) ? 1 : 0;
+    processor->LayoutTextEx(wide.c_str(), &startsParagraph, 0);
+    layout = processor->GetLayoutEnumerator();
+    if (layout == nullptr)
+        return 0;
+    layout->Reset();
+    int64_t k = layout->GetCharCount();
+    // A layout that placed nothing takes the whole block, so paging always
+    // moves on.
+    if (k < 1 || k > static_cast<int64_t>(wide.size()))
+        k = static_cast<int64_t>(wide.size());
+    std::u16string content = text.substr(0, TxtUnitsOf(wide, static_cast<size_t>(k)));
+    const int32_t skipped = skipToNextValidOffsetFrom(s, byteLengthOf(content));
+    int32_t e = k == static_cast<int64_t>(wide.size()) ? std::max(skipped, blockEnd) : skipped;
+    e = std::min(e, _totalFileLength);
+    if (e <= s)
+        e = blockEnd;
+    if (page != nullptr) {
+        page->pageContent = std::move(content);
+        page->initPage(layout);
+    } else {
+        layout->Clear();
+    }
+    return e;
+}
+
 std::shared_ptr<CMKTXTDocPageData> CMKTXTEngine::PageDownLocked(CMKDocPageData* pageData)
 {
     auto* txt = dynamic_cast<CMKTXTDocPageData*>(pageData);
@@ -246,31 +281,9 @@ std::shared_ptr<CMKTXTDocPageData> CMKTXTEngine::PageDownLocked(CMKDocPageData* 
     if (!text)
         return nullptr;
     auto page = std::make_shared<CMKTXTPage>();
-    int32_t e = blockEnd;
-    if (!text->empty()) {
-        const std::wstring wide = pf::ToWide(*text);
-        ISimpleBlockLayoutEnumerator* layout = _pProcesser->GetLayoutEnumerator();
-        if (layout != nullptr)
-            layout->Clear();
-        const uint8_t startsParagraph = isNewParagraph(s, nullptr) ? 1 : 0;
-        _pProcesser->LayoutTextEx(wide.c_str(), &startsParagraph, 0);
-        layout = _pProcesser->GetLayoutEnumerator();
-        if (layout == nullptr)
-            return nullptr;
-        layout->Reset();
-        int64_t k = layout->GetCharCount();
-        // A layout that placed nothing takes the whole block, so paging
-        // always moves on.
-        if (k < 1 || k > static_cast<int64_t>(wide.size()))
-            k = static_cast<int64_t>(wide.size());
-        page->pageContent = text->substr(0, TxtUnitsOf(wide, static_cast<size_t>(k)));
-        const int32_t skipped = skipToNextValidOffsetFrom(s, byteLengthOf(page->pageContent));
-        e = k == static_cast<int64_t>(wide.size()) ? std::max(skipped, blockEnd) : skipped;
-        e = std::min(e, _totalFileLength);
-        if (e <= s)
-            e = blockEnd;
-        page->initPage(layout);
-    }
+    const int32_t e = LayoutPageEnd(_pProcesser, nullptr, s, blockEnd, *text, page.get());
+    if (e == 0)
+        return nullptr;
     // A block whose every line failed to decode is a page of its own with
     // no text: its bytes are passed over, not stopped at.
     auto result = CMKTXTDocPageData::initWithPageData(pageData);
