@@ -20,6 +20,7 @@
 #include "tools/BookFormat.h"
 #include "tools/FrontEnd.h"
 #include "tools/ReadScript.h"
+#include "tools/ReadSelection.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -302,6 +303,17 @@ public:
     void DeleteBookmark(int index) override { m_facade.deleteBookMark(index); }
     void Update() override { m_facade.updateView(); }
     void Print() override { PrintPosition(m_out, m_facade); }
+    // ---- text selection ----
+    bool DragHandle(bool end, CReadPoint to, std::string& why) override
+    {
+        return ReadDragHandle(m_fingers, m_window, end, pf::MakePoint(to.x, to.y), why);
+    }
+    bool ChooseMenu(const std::string& key, std::string& why) override { return ReadChooseMenu(m_fingers, key, why); }
+    void Mark(const std::vector<std::pair<std::string, std::string>>& position) override
+    {
+        m_facade.highlightPosition(PositionValue(position));
+    }
+    void PrintSelection() override { ReadPrintSelection(m_out); }
     void AfterStep(size_t index, const CReadStep&) override
     {
         Settle();

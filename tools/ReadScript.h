@@ -9,6 +9,11 @@
 //   goto KEY=VALUE,...       strategy fixed|reflow    bookmark add
 //   bookmark delete N (-1: the one here)               update
 //   print (the current position, as the command prints it at its end)
+//   handle start|end X,Y (drags a handle of the selection there)
+//   menu KEY (the item of the edit menu on show with that title key, or <<)
+//   mark KEY=VALUE,... (marks a found position, as a search hit)
+//   print selection (the selected text, its rectangles in page-view points
+//   and the pasteboard)
 //
 // The parser and the runner know nothing of the kit: a host carries the
 // steps out. New kinds of lines are added to the table in ReadScript.cpp.
@@ -37,7 +42,11 @@ struct CReadStep {
         kBookmarkAdd,
         kBookmarkDelete,
         kUpdate,
-        kPrint
+        kPrint,
+        kHandle,
+        kMenu,
+        kMark,
+        kPrintSelection
     };
     EKind kind = EKind::kWait;
     size_t line = 0;
@@ -45,7 +54,8 @@ struct CReadStep {
     // Seconds (wait), scale (pinch) or index (bookmark delete).
     double value = 0;
     bool fling = false;
-    // The strategy's name, or the position's KEY=VALUE pairs.
+    // The strategy's name, the handle ("start", "end"), the menu key, or
+    // the position's KEY=VALUE pairs.
     std::string text;
     std::vector<std::pair<std::string, std::string>> pairs;
 };
@@ -72,6 +82,23 @@ public:
     virtual void DeleteBookmark(int index) = 0;
     virtual void Update() = 0;
     virtual void Print() = 0;
+    // Text selection: false (with the reason) when there is no such handle
+    // or menu item on show.
+    virtual bool DragHandle(bool end, CReadPoint to, std::string& why)
+    {
+        (void)end;
+        (void)to;
+        why = "no selection";
+        return false;
+    }
+    virtual bool ChooseMenu(const std::string& key, std::string& why)
+    {
+        (void)key;
+        why = "no edit menu";
+        return false;
+    }
+    virtual void Mark(const std::vector<std::pair<std::string, std::string>>& position) { (void)position; }
+    virtual void PrintSelection() {}
     // After every step: the queues run idle, a snapshot may be taken.
     virtual void AfterStep(size_t index, const CReadStep& step) = 0;
 };
