@@ -134,4 +134,4 @@ TEST(ReadSelectionTest, CopyAcrossASpread)
     EXPECT_NE(refused.out.find("line 2: no menu item << on show"), std::string::npos) << refused.out;
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -5,7 +5,7 @@
 // Main thread only.
 #pragma once
 
-#include "Engine/VELM/Structure/IXEKStructureDoc.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "Platform/Views/View.h"
 
 #include <memory>

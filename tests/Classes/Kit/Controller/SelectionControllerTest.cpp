@@ -406,4 +406,4 @@ TEST(SelectionControllerTest, LongPressWithoutPages)
     h.sel->highlightPosition(pf::CValue::Dictionary());
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -247,4 +247,4 @@ TEST(SelectionViewTest, SearchOverlayIsOneAndCoversTheHit)
     EXPECT_EQ(holder->ViewWithTag(kMKSearchResultTag), nullptr);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
