@@ -203,6 +203,12 @@ bool CMKSelectionController::selectTextInView(const pf::CPoint& start, const pf:
 
 std::shared_ptr<std::u16string> CMKSelectionController::getSelectText() const
 {
+    // Over both pages of a spread the text is the merged one that copy and
+    // the annotations take too, so share and search see the same text.
+    if (_selectTextController && _selectTextController->crossLeftAndRightPage()) {
+        if (const auto& merged = _selectTextController->textInfo(); merged && merged->strContent())
+            return merged->strContent();
+    }
     const auto text = std::dynamic_pointer_cast<CMKPageTextObject>(_pageObject);
     return text ? text->strContent() : nullptr;
 }

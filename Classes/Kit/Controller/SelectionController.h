@@ -49,6 +49,8 @@ public:
     bool selectTextByPoint(const pf::CPoint& point, bool selectAll);
     // Between two handle positions in the animation view.
     bool selectTextInView(const pf::CPoint& start, const pf::CPoint& end);
+    // The selected text for share and search: the merged text of a
+    // selection over both pages of a spread, else the hit object's.
     std::shared_ptr<std::u16string> getSelectText() const;
     void clearSelectText() { _pageObject.reset(); }
     void removeAllObject();

@@ -205,7 +205,9 @@ TEST(SelectionControllerTest, DragAcrossASpreadMergesBothPages)
     const pf::CRect target = h.sel->getMenuShowRect(&down, true);
     EXPECT_TRUE(down);
     EXPECT_EQ(target.origin, pf::MakePoint(h.Animation()->Frame().size.width / 2, h.Animation()->Frame().size.height / 2));
-    // Copy takes the merged text.
+    // Copy, share and search take the merged text.
+    ASSERT_NE(h.sel->getSelectText(), nullptr);
+    EXPECT_EQ(*h.sel->getSelectText(), u"p1l7w1 p1l7w2|p2l0w0 p2l0w1");
     h.sel->copyTextMenuItem();
     EXPECT_EQ(pf::CPasteboard::General().String(), std::u32string(U"p1l7w1 p1l7w2|p2l0w0 p2l0w1"));
 }
