@@ -90,7 +90,7 @@ TEST(SelectionControllerTest, LongPressFindsTheWordNearThePoint)
         SelectionHarness h;
         h.words->script.calls = 0;
         const auto hit = h.sel->selectObject(h.Scene(c.at));
-        EXPECT_EQ(hit != nullptr, c.hit) << c.at.x << "," << c.at.y;
+        ASSERT_EQ(hit != nullptr, c.hit) << c.at.x << "," << c.at.y;
         EXPECT_LE(h.words->script.calls, c.maxCalls);
         if (!c.hit) {
             EXPECT_EQ(h.sel->getSelectText(), nullptr);
