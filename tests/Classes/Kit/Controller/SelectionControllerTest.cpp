@@ -393,8 +393,36 @@ TEST(SelectionControllerTest, HostileRectanglesAndDrags)
     EXPECT_EQ(h.Animation()->ViewWithTag(kMKSelectionViewTag), nullptr);
 }
 
-// A long press while the page is being turned or before any page shows
-// selects nothing and does not crash.
+// A long press while the page turns: whatever it selects goes with the
+// turn, and the new page shows no selection of the old one.
+TEST(SelectionControllerTest, LongPressDuringAPageTurn)
+{
+    SelectionHarness h;
+    const pf::CPoint word = h.Scene(SelectionHarness::Mid(WordGrid::Word(1, 1)));
+    // The sliding turn: the page moves on the clock.
+    CMKSettingData::sharedSetting()->setAnimationType(2);
+    h.scene->view->scrollViewByArea(1);
+    const bool turning = h.scene->view->getOffsestCount() != 0;
+    h.controller->longTap(word);
+    const auto pressed = h.sel->getSelectText();
+    h.Wait(1.0);
+    EXPECT_EQ(h.CurrentPage(), 2);
+    // Whatever the press selected lies on the page it was made on, and a
+    // selection still on show belongs to the page shown.
+    if (pressed) {
+        EXPECT_EQ(*pressed, WordGrid::Text(turning ? 1 : 2, 1, 1));
+    }
+    if (CMKSelectionTextController* tc = h.sel->getSelectTextController(); tc && tc->hasSelection()) {
+        ASSERT_NE(tc->firstDocPageView(), nullptr);
+        EXPECT_EQ(tc->firstDocPageView()->docPageData()->nPageNumber(), 2);
+        EXPECT_TRUE(tc->selectionView()->IsDescendantOf(h.Animation()));
+    }
+    // The new page selects as the old one did.
+    ASSERT_NE(h.sel->selectObject(word), nullptr);
+    EXPECT_EQ(*h.sel->getSelectText(), WordGrid::Text(2, 1, 1));
+}
+
+// A long press before any page shows selects nothing and does not crash.
 TEST(SelectionControllerTest, LongPressWithoutPages)
 {
     SelectionHarness h;
