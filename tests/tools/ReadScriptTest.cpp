@@ -164,6 +164,8 @@ TEST(ReadScriptTest, UnwrittenPageImageStopsTheRun)
     EXPECT_FALSE(RunReadScript(steps, host, error));
     EXPECT_EQ(error, "line 1: no image of page 2 written to unwritable.png");
     EXPECT_EQ(host.log.back(), "page-image 2 10x10 unwritable.png");
+}
+
 // The selection steps reach the host; a handle or menu item the host does
 // not find stops the run at its line, and bad selection lines are refused.
 TEST(ReadScriptTest, SelectionSteps)
