@@ -22,6 +22,7 @@
 #include "tools/FrontEnd.h"
 #include "tools/ReadFormats.h"
 #include "tools/ReadScript.h"
+#include "tools/ReadSelection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,6 +336,17 @@ public:
                    0;
     }
     void Search(const std::string& word) override { SearchBook(m_out, m_facade, word); }
+    // ---- text selection ----
+    bool DragHandle(bool end, CReadPoint to, std::string& why) override
+    {
+        return ReadDragHandle(m_fingers, m_window, end, pf::MakePoint(to.x, to.y), why);
+    }
+    bool ChooseMenu(const std::string& key, std::string& why) override { return ReadChooseMenu(m_fingers, key, why); }
+    void Mark(const std::vector<std::pair<std::string, std::string>>& position) override
+    {
+        m_facade.highlightPosition(PositionValue(position));
+    }
+    void PrintSelection() override { ReadPrintSelection(m_out); }
     void AfterStep(size_t index, const CReadStep&) override
     {
         Settle();

@@ -181,6 +181,47 @@ bool SearchLine(const Words& w, CReadStep& step, std::string& why)
     return true;
 }
 
+// ---- text selection ----
+
+bool HandleLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 3 || (w[1] != "start" && w[1] != "end") || !ReadPoint(w[2], step.a)) {
+        why = "expected handle start|end X,Y";
+        return false;
+    }
+    step.text = w[1];
+    return true;
+}
+
+bool MenuLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2) {
+        why = "expected menu KEY";
+        return false;
+    }
+    step.text = w[1];
+    return true;
+}
+
+bool MarkLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || !ParsePositionPairs(w[1], step.pairs)) {
+        why = "expected mark KEY=VALUE,...";
+        return false;
+    }
+    return true;
+}
+
+// "print" alone prints the position, "print selection" the selection.
+bool PrintLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() == 2 && w[1] == "selection") {
+        step.kind = CReadStep::EKind::kPrintSelection;
+        return true;
+    }
+    return Bare(w, step, why);
+}
+
 struct CLineKind {
     const char* verb;
     CReadStep::EKind kind;
@@ -199,10 +240,13 @@ constexpr CLineKind kLines[] = {
     {"strategy", CReadStep::EKind::kStrategy, StrategyLine},
     {"bookmark", CReadStep::EKind::kBookmarkAdd, BookmarkLine},
     {"update", CReadStep::EKind::kUpdate, Bare},
-    {"print", CReadStep::EKind::kPrint, Bare},
+    {"print", CReadStep::EKind::kPrint, PrintLine},
     {"crops", CReadStep::EKind::kCrops, CropsLine},
     {"page-image", CReadStep::EKind::kPageImage, PageImageLine},
     {"search", CReadStep::EKind::kSearch, SearchLine},
+    {"handle", CReadStep::EKind::kHandle, HandleLine},
+    {"menu", CReadStep::EKind::kMenu, MenuLine},
+    {"mark", CReadStep::EKind::kMark, MarkLine},
 };
 
 } // namespace
@@ -291,6 +335,19 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
             }
             break;
         case CReadStep::EKind::kSearch: host.Search(s.text); break;
+        case CReadStep::EKind::kHandle:
+        case CReadStep::EKind::kMenu: {
+            std::string why;
+            const bool done = s.kind == CReadStep::EKind::kHandle ? host.DragHandle(s.text == "end", s.a, why)
+                                                                  : host.ChooseMenu(s.text, why);
+            if (!done) {
+                error = "line " + std::to_string(s.line) + ": " + why;
+                return false;
+            }
+            break;
+        }
+        case CReadStep::EKind::kMark: host.Mark(s.pairs); break;
+        case CReadStep::EKind::kPrintSelection: host.PrintSelection(); break;
         }
         host.AfterStep(i, s);
     }

@@ -14,6 +14,11 @@
 //   page-image N WxH FILE    (page N whole, fitted into W x H, as PNG)
 //   search WORD              (a line per hit: page, a tab, the hit's text
 //                            with the match inside [[ and ]])
+//   handle start|end X,Y (drags a handle of the selection there)
+//   menu KEY (the item of the edit menu on show with that title key, or <<)
+//   mark KEY=VALUE,... (marks a found position, as a search hit)
+//   print selection (the selected text, its rectangles in page-view points
+//   and the pasteboard)
 //
 // The parser and the runner know nothing of the kit: a host carries the
 // steps out. New kinds of lines are added to the table in ReadScript.cpp.
@@ -49,7 +54,11 @@ struct CReadStep {
         kPrint,
         kCrops,
         kPageImage,
-        kSearch
+        kSearch,
+        kHandle,
+        kMenu,
+        kMark,
+        kPrintSelection
     };
     EKind kind = EKind::kWait;
     size_t line = 0;
@@ -63,8 +72,9 @@ struct CReadStep {
     bool parity = false;
     // Page-image: the size fitted into.
     double width = 0, height = 0;
-    // The strategy's name, the file (page-image) or the word (search), or
-    // the position's KEY=VALUE pairs.
+    // The strategy's name, the file (page-image), the word (search), the
+    // handle ("start", "end"), the menu key, or the position's KEY=VALUE
+    // pairs.
     std::string text;
     std::vector<std::pair<std::string, std::string>> pairs;
 };
@@ -95,6 +105,23 @@ public:
     // False when no image came or it could not be written.
     virtual bool PageImage(int page, double width, double height, const std::string& file) = 0;
     virtual void Search(const std::string& word) = 0;
+    // Text selection: false (with the reason) when there is no such handle
+    // or menu item on show.
+    virtual bool DragHandle(bool end, CReadPoint to, std::string& why)
+    {
+        (void)end;
+        (void)to;
+        why = "no selection";
+        return false;
+    }
+    virtual bool ChooseMenu(const std::string& key, std::string& why)
+    {
+        (void)key;
+        why = "no edit menu";
+        return false;
+    }
+    virtual void Mark(const std::vector<std::pair<std::string, std::string>>& position) { (void)position; }
+    virtual void PrintSelection() {}
     // After every step: the queues run idle, a snapshot may be taken.
     virtual void AfterStep(size_t index, const CReadStep& step) = 0;
 };

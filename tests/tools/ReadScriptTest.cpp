@@ -166,4 +166,66 @@ TEST(ReadScriptTest, UnwrittenPageImageStopsTheRun)
     EXPECT_EQ(host.log.back(), "page-image 2 10x10 unwritable.png");
 }
 
+// The selection steps reach the host; a handle or menu item the host does
+// not find stops the run at its line, and bad selection lines are refused.
+TEST(ReadScriptTest, SelectionSteps)
+{
+    struct SelectionHost : RecordingHost {
+        bool DragHandle(bool end, CReadPoint to, std::string& why) override
+        {
+            log.push_back(std::string("handle ") + (end ? "end " : "start ") + P(to));
+            why = "no selection to take a handle of";
+            return end;
+        }
+        bool ChooseMenu(const std::string& key, std::string& why) override
+        {
+            log.push_back("menu " + key);
+            why = "no menu item " + key + " on show";
+            return key != "<<";
+        }
+        void Mark(const std::vector<std::pair<std::string, std::string>>& p) override
+        {
+            log.push_back("mark " + p[0].first + "=" + p[0].second);
+        }
+        void PrintSelection() override { log.push_back("print selection"); }
+    };
+    std::vector<CReadStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseReadScript("handle end 10,20\nmenu STRING_READING_ANNOTATION_TOOL_COPYTEXT\n"
+                                "mark page=2\nprint selection\nmenu <<\ntap 1,1\n",
+                                steps, error))
+        << error;
+    SelectionHost host;
+    EXPECT_FALSE(RunReadScript(steps, host, error));
+    EXPECT_EQ(error, "line 5: no menu item << on show");
+    const std::vector<std::string> expected = {"handle end 10,20", "after 0", "menu STRING_READING_ANNOTATION_TOOL_COPYTEXT",
+                                               "after 1",          "mark page=2", "after 2",
+                                               "print selection",  "after 3", "menu <<"};
+    EXPECT_EQ(host.log, expected);
+    ASSERT_TRUE(ParseReadScript("handle start 1,1\n", steps, error));
+    EXPECT_FALSE(RunReadScript(steps, host, error));
+    EXPECT_EQ(error, "line 1: no selection to take a handle of");
+
+    const struct {
+        const char* script;
+        const char* error;
+    } bad[] = {
+        {"handle middle 1,2\n", "line 1: expected handle start|end X,Y"},
+        {"handle end\n", "line 1: expected handle start|end X,Y"},
+        {"menu\n", "line 1: expected menu KEY"},
+        {"menu a b\n", "line 1: expected menu KEY"},
+        {"mark page\n", "line 1: expected mark KEY=VALUE,..."},
+        {"print selections\n", "line 1: print takes nothing"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(ParseReadScript(c.script, steps, error)) << c.script;
+        EXPECT_EQ(error, c.error) << c.script;
+    }
+    // A host without selection refuses the steps.
+    RecordingHost plain;
+    ASSERT_TRUE(ParseReadScript("menu <<\n", steps, error));
+    EXPECT_FALSE(RunReadScript(steps, plain, error));
+    EXPECT_EQ(error, "line 1: no edit menu");
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -38,6 +38,7 @@
 class CMKDocEngine;
 class CMKDocPageView;
 class CMKReadingFixedDocView;
+class CMKSelectionController;
 struct CMKSharpRender;
 
 class CMKDocController : public CMKSceneDelegate,
@@ -169,18 +170,22 @@ public:
     void setControllerIgnoreTap() { _isMenuWillHide = false; }
     virtual bool hitTestDocPageObject(const pf::CPoint&) { return false; }
     virtual bool hitOnText(const pf::CPoint&) { return false; }
-    virtual void longTap(const pf::CPoint&) {}
+    // A long press in the scene view: the word under it is selected and the
+    // text menu shown, or the menu for empty space.
+    virtual void longTap(const pf::CPoint& point);
     virtual void pausePlayVideo() {}
+    // The text selection, made with the controller.
+    CMKSelectionController& selectionController();
 
 protected:
     virtual void stopPlayVideo() {}
-    virtual void clearSelectionsOrAnns() {}
-    virtual void removeSelections() {}
+    virtual void clearSelectionsOrAnns();
+    virtual void removeSelections();
     virtual void removeAnnotationViews() {}
     virtual void showPagesAnnInfo() {}
     virtual void showAnnotationOnDocPageView(CMKDocPageView*) {}
     // The selection controller marks a found position.
-    virtual void markPosition(const pf::CValue&) {}
+    virtual void markPosition(const pf::CValue& position);
 
 private:
     std::shared_ptr<CMKReadingFixedDocView> ActiveView() const;
@@ -201,6 +206,7 @@ private:
     std::weak_ptr<void> Life() { return weak_from_this(); }
 
     std::map<std::string, CPageSlots> _docDocViewPageData;
+    std::shared_ptr<CMKSelectionController> _selectionController;
     bool _bZoomToRect = false;
     std::unique_ptr<pf::COperationQueue> _drawPartPageQueue;
     double _dZoomToRectScale = 1.0;

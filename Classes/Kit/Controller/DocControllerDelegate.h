@@ -30,6 +30,9 @@ public:
     virtual pf::CRect getInitialFrame() { return {}; }
     // 0 fixed layout, 1 reflow.
     virtual int getDocStrategy() { return 0; }
+    // The view made first responder while an edit menu shows: its
+    // can-perform filters the menu's items. Null: every item shows.
+    virtual pf::CView* getResponderView() { return nullptr; }
 
     virtual void alreadyLastPage() {}
     virtual void alreadyFirstPage() {}

@@ -186,6 +186,14 @@ public:
     virtual std::shared_ptr<CMKPageTextObject> mergeTextInfo(const std::shared_ptr<CMKPageTextObject>& a,
                                                              const std::shared_ptr<CMKPageTextObject>& b);
     virtual std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(CMKDocPageData* pageData);
+    // Text selection and search-hit rectangles (null or none without a
+    // current strategy).
+    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end);
+    std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end);
+    std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start);
+    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point, pf::CPoint* start,
+                                                      pf::CPoint* end, bool selectAll);
+    pf::CValue getRectsfromPosition(const pf::CValue& position);
     void searchingFor(const pf::CValue& search);
     virtual void stopSearching() {}
     pf::CPoint logicalToDevicePoint(pf::CPoint point, const pf::CRect& viewRect, int32_t page);

@@ -412,6 +412,34 @@ std::shared_ptr<CMKAnnotationObjects> CMKDocEngine::getAnnObjectsfromPage(CMKDoc
     return _currentStrategy != nullptr ? _currentStrategy->getAnnObjectsfromPage(pageData) : nullptr;
 }
 
+std::shared_ptr<CMKPageTextObject> CMKDocEngine::hitTestByLine(CMKDocPageData* pageData, pf::CPoint start,
+                                                               pf::CPoint end)
+{
+    return _currentStrategy != nullptr ? _currentStrategy->hitTestByLine(pageData, start, end) : nullptr;
+}
+
+std::shared_ptr<CMKPageTextObject> CMKDocEngine::selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end)
+{
+    return _currentStrategy != nullptr ? _currentStrategy->selectTextFromPageStart(pageData, end) : nullptr;
+}
+
+std::shared_ptr<CMKPageTextObject> CMKDocEngine::selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start)
+{
+    return _currentStrategy != nullptr ? _currentStrategy->selectTextToPageEnd(pageData, start) : nullptr;
+}
+
+std::shared_ptr<CMKPageTextObject> CMKDocEngine::getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
+                                                                pf::CPoint* start, pf::CPoint* end, bool selectAll)
+{
+    return _currentStrategy != nullptr ? _currentStrategy->getWordByPoint(pageData, point, start, end, selectAll)
+                                       : nullptr;
+}
+
+pf::CValue CMKDocEngine::getRectsfromPosition(const pf::CValue& position)
+{
+    return _currentStrategy != nullptr ? _currentStrategy->getRectsfromPosition(position) : pf::CValue();
+}
+
 void CMKDocEngine::searchingFor(const pf::CValue& search)
 {
     if (_currentStrategy != nullptr)

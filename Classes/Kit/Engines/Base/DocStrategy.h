@@ -72,6 +72,41 @@ public:
     virtual pf::CRect logicalToDeviceRect(const pf::CRect& rect, const pf::CRect& viewRect, int32_t page);
     virtual pf::CPoint deviceToLogicalPoint(pf::CPoint point, const pf::CRect& viewRect, int32_t page);
     virtual pf::CRect deviceToLogicalRect(const pf::CRect& rect, const pf::CRect& viewRect, int32_t page);
+    // Text selection on the descriptor's page, points in the view points of
+    // its page view: the text between two points (whole lines in between),
+    // from the page's first text to a point, from a point to the page's last
+    // text, and the word (or all text) under a point with the hit's two
+    // ends written into start and end when given.
+    virtual std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start,
+                                                             pf::CPoint end)
+    {
+        (void)pageData;
+        (void)start;
+        (void)end;
+        return nullptr;
+    }
+    virtual std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end)
+    {
+        (void)pageData;
+        (void)end;
+        return nullptr;
+    }
+    virtual std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start)
+    {
+        (void)pageData;
+        (void)start;
+        return nullptr;
+    }
+    virtual std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
+                                                              pf::CPoint* start, pf::CPoint* end, bool selectAll)
+    {
+        (void)pageData;
+        (void)point;
+        (void)start;
+        (void)end;
+        (void)selectAll;
+        return nullptr;
+    }
     // The text of b followed by the text of a, when both have text.
     virtual std::shared_ptr<CMKPageTextObject> mergeTextInfo(const std::shared_ptr<CMKPageTextObject>& a,
                                                              const std::shared_ptr<CMKPageTextObject>& b);

@@ -43,8 +43,11 @@ public:
     std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint* start, pf::CPoint* end);
     std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint* end);
     std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint* start);
+    using CMKDocStrategy::hitTestByLine;
+    using CMKDocStrategy::selectTextFromPageStart;
+    using CMKDocStrategy::selectTextToPageEnd;
     std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
-                                                      pf::CPoint* start, pf::CPoint* end, bool isSelectAll);
+                                                      pf::CPoint* start, pf::CPoint* end, bool isSelectAll) override;
 
     pf::CPoint logicalToDevicePoint(pf::CPoint point, const pf::CRect& viewRect, int32_t page) override;
     pf::CRect logicalToDeviceRect(const pf::CRect& rect, const pf::CRect& viewRect, int32_t page) override;

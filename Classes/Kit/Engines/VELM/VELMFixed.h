@@ -74,13 +74,13 @@ public:
     void setBaseReflowRenderOption(__EK_FLOWRENDEROPTION* option, const __EK_BOX& paint, bool textGamma);
 
     // Text selection on a page (view points of the page's view).
-    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end);
-    std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end);
-    std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start);
+    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end) override;
+    std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end) override;
+    std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start) override;
     std::shared_ptr<CMKPageTextObject> getSelectAllPageTextInfo(CMKDocPageData* pageData, __EK_POS* docStart,
                                                                 __EK_POS* docEnd);
     std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
-                                                      pf::CPoint* start, pf::CPoint* end, bool selectAll);
+                                                      pf::CPoint* start, pf::CPoint* end, bool selectAll) override;
 
     // The word under a point of a page held by the caller.
     struct WordHit {
