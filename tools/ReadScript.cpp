@@ -138,6 +138,7 @@ constexpr CLineKind kLines[] = {
     {"bookmark", CReadStep::EKind::kBookmarkAdd, BookmarkLine},
     {"update", CReadStep::EKind::kUpdate, Bare},
     {"print", CReadStep::EKind::kPrint, Bare},
+    {"paginate", CReadStep::EKind::kPaginate, Bare},
 };
 
 } // namespace
@@ -217,6 +218,7 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kBookmarkDelete: host.DeleteBookmark(static_cast<int>(s.value)); break;
         case CReadStep::EKind::kUpdate: host.Update(); break;
         case CReadStep::EKind::kPrint: host.Print(); break;
+        case CReadStep::EKind::kPaginate: host.Paginate(); break;
         }
         host.AfterStep(i, s);
     }

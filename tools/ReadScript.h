@@ -37,7 +37,8 @@ struct CReadStep {
         kBookmarkAdd,
         kBookmarkDelete,
         kUpdate,
-        kPrint
+        kPrint,
+        kPaginate
     };
     EKind kind = EKind::kWait;
     size_t line = 0;
@@ -72,6 +73,9 @@ public:
     virtual void DeleteBookmark(int index) = 0;
     virtual void Update() = 0;
     virtual void Print() = 0;
+    // The pagination pass run to its end as the application would run it,
+    // its list handed back to the kit; the page counts printed.
+    virtual void Paginate() = 0;
     // After every step: the queues run idle, a snapshot may be taken.
     virtual void AfterStep(size_t index, const CReadStep& step) = 0;
 };

@@ -37,6 +37,7 @@ public:
     void DeleteBookmark(int i) override { log.push_back("bookmark delete " + std::to_string(i)); }
     void Update() override { log.push_back("update"); }
     void Print() override { log.push_back("print"); }
+    void Paginate() override { log.push_back("paginate"); }
     void AfterStep(size_t index, const CReadStep&) override { log.push_back("after " + std::to_string(index)); }
 };
 
@@ -56,7 +57,8 @@ TEST(ReadScriptTest, EveryLineRunsInOrder)
                                "bookmark add\n"
                                "bookmark delete -1\n"
                                "update\n"
-                               "print\n";
+                               "print\n"
+                               "paginate\n";
     std::vector<CReadStep> steps;
     std::string error;
     ASSERT_TRUE(ParseReadScript(script, steps, error)) << error;
@@ -67,7 +69,7 @@ TEST(ReadScriptTest, EveryLineRunsInOrder)
         "drag 300,240 20,240 fling", "after 3", "drag 1,1 2,2",   "after 4", "pinch 160,240 2.500000", "after 5",
         "wait 0.700000",   "after 6", "goto page=3 para=2",    "after 7", "strategy fixed",    "after 8",
         "bookmark add",    "after 9", "bookmark delete -1",    "after 10", "update",           "after 11",
-        "print",           "after 12"};
+        "print",           "after 12", "paginate",              "after 13"};
     EXPECT_EQ(host.log, expected);
     EXPECT_EQ(steps[1].line, 4u);
 }

@@ -12,6 +12,7 @@
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,7 +91,7 @@ public:
     // Stored for the application, read by no part of the kit.
     int32_t mapStyle() const { return m_mapStyle; }
     // Pagination of reflowed books wanted or running.
-    bool bEnablePagesBreak() const { return m_bEnablePagesBreak; }
+    bool bEnablePagesBreak() const { return m_bEnablePagesBreak.load(); }
     // The open book's page-break table (first entry -1: none).
     const std::optional<std::vector<int64_t>>& pagesBreakInfo() const { return m_pagesBreakInfo; }
     // Where plain-text catalogues are cached.
@@ -140,7 +141,7 @@ public:
     void setBStretch(bool v) { m_bStretch = v; }
     void setBNightMode(bool v) { m_bNightMode = v; }
     void setMapStyle(int32_t v) { m_mapStyle = v; }
-    void setBEnablePagesBreak(bool v) { m_bEnablePagesBreak = v; }
+    void setBEnablePagesBreak(bool v) { m_bEnablePagesBreak.store(v); }
     void setPagesBreakInfo(std::optional<std::vector<int64_t>> v) { m_pagesBreakInfo = std::move(v); }
     void setDirectoryOfCatalog(std::u16string v) { m_directoryOfCatalog = std::move(v); }
     void setSelectTextImagePath(std::u16string v) { m_selectTextImagePath = std::move(v); }
@@ -185,7 +186,8 @@ private:
     bool m_bStretch = false;
     bool m_bNightMode = false;
     int32_t m_mapStyle = 0;
-    bool m_bEnablePagesBreak = false;
+    // Cleared on the main thread while a pagination pass reads it.
+    std::atomic<bool> m_bEnablePagesBreak{false};
     std::optional<std::vector<int64_t>> m_pagesBreakInfo;
     std::u16string m_directoryOfCatalog;
     std::u16string m_selectTextImagePath;
