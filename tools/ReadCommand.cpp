@@ -21,11 +21,13 @@
 #include "tools/FrontEnd.h"
 #include "tools/ReadScript.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <sstream>
 #include <unistd.h>
 
@@ -277,8 +279,9 @@ void PaginateBook(std::FILE* out, OrviaKitScene& facade, bool epub)
     OrviaKitSetting::setPagesBreakEnable(true);
     facade.startProcessPagesBreak();
     std::vector<int64_t> pages;
+    // Real time: the kit's clock is the command's virtual one.
     for (int waited = 0; !listener->Done(&pages) && waited < 600000; ++waited)
-        pf::SleepFor(0.001);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     facade.setDelegate(nullptr);
     if (pages.empty() || pages.front() < 0) {
         std::fprintf(out, "Pages: none (%lld)\n", pages.empty() ? 0LL : static_cast<long long>(pages.front()));
@@ -506,6 +509,10 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     pf::CValue position = o.position.empty() ? pf::CValue::Dictionary() : PositionValue(o.position);
     if (o.position.empty())
         position.Set(u"page", pf::CValue::Integer(o.page > 0 ? o.page : 1));
+    // A reflowed EPUB book takes its scale from the position, as a saved
+    // position brings it back.
+    if (format == BookFormat::kEpub && o.fontSize > 0 && position.Get(u"flowScale").IsNull())
+        position.Set(u"flowScale", pf::CValue::Real(o.fontSize));
     facade->gotoPosition(position);
 
     const float scale = static_cast<float>(device.screenScale);
