@@ -513,6 +513,12 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     // position brings it back.
     if (format == BookFormat::kEpub && o.fontSize > 0 && position.Get(u"flowScale").IsNull())
         position.Set(u"flowScale", pf::CValue::Real(o.fontSize));
+    // The kit looks a chapter's page up only beside a percent inside the
+    // book (at 0 it opens the chapter's start or anchor); chapter=C,page=P
+    // alone means that page.
+    if (format == BookFormat::kEpub && !position.Get(u"chapter").IsNull() && !position.Get(u"page").IsNull() &&
+        position.Get(u"percent").IsNull() && position.Get(u"tag").IsNull())
+        position.Set(u"percent", pf::CValue::Real(0.5));
     facade->gotoPosition(position);
 
     const float scale = static_cast<float>(device.screenScale);
