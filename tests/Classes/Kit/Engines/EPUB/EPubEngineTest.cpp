@@ -458,4 +458,4 @@ TEST_F(EPubEngineTest, PassThatCannotOpenItsBookEndsQuietly)
     m_engine->setDelegate(nullptr);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

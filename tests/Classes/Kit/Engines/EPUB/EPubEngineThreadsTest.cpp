@@ -89,4 +89,4 @@ TEST(EPubEngineThreads, CloseStopsARunningPassAndWaitsForIt)
     EXPECT_EQ(engine->book(), nullptr);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

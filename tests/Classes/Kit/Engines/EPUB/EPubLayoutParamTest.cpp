@@ -192,4 +192,4 @@ TEST(EPubLayoutParamTest, NothingIsSentWithoutABook)
     EXPECT_EQ(page.dScale(), 1.0f);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
