@@ -70,7 +70,77 @@ public:
     std::optional<std::array<int, 4>> colour;
 };
 
+// Chapters that lay out nothing and count their releases; a chapter taken
+// out of `present` cannot be had any more.
+class CountingChapter : public IEPKChapter {
+public:
+    explicit CountingChapter(int n) : number(n) {}
+    int GetNumber() override { return number; }
+    IXEKPage* GetPage(int, EPKPageInfo*) override { return nullptr; }
+    IXEKPage* GetPageAtPosition(const __EKFLOWPOSITION*, EPKPageInfo*) override { return nullptr; }
+    IXEKPage* GetPageAtLink(const wchar_t*, EPKPageInfo*) override { return nullptr; }
+    IXEKPage* GetPageAtPercent(double, EPKPageInfo*) override { return nullptr; }
+    void ReleasePage(IXEKPage*) override {}
+    void ReleaseLayout(int) override { ++released; }
+    int GetSizeInfo(EPKChapterSizeInfo* out) override
+    {
+        out->fraction = 0.25;
+        return 0;
+    }
+    int GetLinkPosition(const wchar_t*, EPKLinkPosition*) override { return 1; }
+    int CountPages(int* count) override
+    {
+        *count = 0;
+        return 0;
+    }
+    int LayOutAll(int* count) override { return CountPages(count); }
+    std::wstring PlacedText(int) override { return {}; }
+
+    int number;
+    int released = 0;
+};
+
+class ChapterBook : public RecordingBook {
+public:
+    int GetChapterCount() override { return 4; }
+    IEPKChapter* GetChapter(int n) override
+    {
+        return n >= 1 && n <= 4 && present[static_cast<size_t>(n - 1)] ? &chapters[static_cast<size_t>(n - 1)]
+                                                                         : nullptr;
+    }
+    CountingChapter chapters[4] = {CountingChapter(1), CountingChapter(2), CountingChapter(3), CountingChapter(4)};
+    bool present[4] = {true, true, true, true};
+};
+
 } // namespace
+
+TEST(EPubLayoutParamTest, ParsedChaptersStayThreeWhenTheOldestIsGone)
+{
+    KitScope kit;
+    CMKSettingData::sharedSetting()->setAppDPI(96);
+    ChapterBook book;
+    CMKEPubPage page(&book, 4);
+    const pf::CSize size = pf::MakeSize(100, 100);
+    for (int c : {1, 2, 3})
+        ASSERT_TRUE(page.setParsedChapter(c, size));
+    // The oldest cannot be had any more: its entry goes all the same, and
+    // the new chapter is laid out.
+    book.present[0] = false;
+    ASSERT_TRUE(page.setParsedChapter(4, size));
+    EXPECT_EQ(page.chapterParsed(), (std::vector<int32_t>{4, 3, 2}));
+    EXPECT_EQ(book.chapters[0].released, 0);
+    // A chapter the book has not evicts nothing.
+    EXPECT_FALSE(page.setParsedChapter(1, size));
+    EXPECT_EQ(page.chapterParsed(), (std::vector<int32_t>{4, 3, 2}));
+    book.present[0] = true;
+    ASSERT_TRUE(page.setParsedChapter(1, size));
+    EXPECT_EQ(page.chapterParsed(), (std::vector<int32_t>{1, 4, 3}));
+    EXPECT_EQ(book.chapters[1].released, 1);
+    // The shares add up chapter by chapter.
+    const pf::CValue shares = page.getPercentDic();
+    EXPECT_FLOAT_EQ(static_cast<float>(shares.Get(u"4").AsReal()), 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(shares.Get(u"2").AsReal()), 0.5f);
+}
 
 TEST(EPubLayoutParamTest, ScalesSnapToTheTable)
 {
