@@ -56,6 +56,7 @@ run: build
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 	@$(BUILD)/tools/orvia info $(BUILD)/pages/sample.velm
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.velm --page 2 --strategy fixed -o $(BUILD)/pages/read-velm.png
+	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.pdf --page 2 -o $(BUILD)/pages/read-pdf.png
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.epub --position chapter=1,page=3 -o $(BUILD)/pages/read-epub.png
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing

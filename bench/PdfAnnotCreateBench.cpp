@@ -70,6 +70,21 @@ double LineTop(int k) { return 700.0 - k * 30.0; }
 double InkX(int i) { return 72.0 + i * 2.0; }
 double InkY(int k, int i) { return LineTop(k) - 6.0 + 5.0 * std::sin(i * 0.2); }
 
+// The kit gives the store page units: origin at the top-left corner of
+// the page's visible box, y upward. Where the file's point (0, 0) lies in
+// them; false when the page's box cannot be read.
+bool PageOrigin(CDPKDoc& document, int number, pf::CPoint* origin)
+{
+    IDPKPage* page = document.GetPage(number);
+    if (page == nullptr)
+        return false;
+    DPKRect box{};
+    const bool read = page->GetBox(kDPKBoxVisible, &box) != 0 && page->GetRotation() == 0;
+    document.ReleasePage(page, 0);
+    *origin = pf::MakePoint(-box.left, -box.top);
+    return read;
+}
+
 int CreateOurs(const std::string& path)
 {
     CDPKDoc document;
@@ -79,14 +94,20 @@ int CreateOurs(const std::string& path)
     CMKPDFAnnotation store(&document);
     int made = 0;
     for (int page = 1; page <= kPages; ++page) {
+        // The same places on the page as the reference's, which writes the
+        // file's own coordinates.
+        pf::CPoint o;
+        if (!PageOrigin(document, page, &o))
+            return -1;
         for (int k = 0; k < kEachKind * 5; ++k) {
-            const double top = LineTop(k);
+            const double top = LineTop(k) + o.y;
+            const double left = 72 + o.x;
             std::shared_ptr<CMKAnnotationObject> object;
             switch (k % 5) {
             case 0: {
                 auto mark = std::make_shared<CMKAnnHighlightObject>();
-                mark->setRectsArray({pf::MakeRect(72, top, 400, -10), pf::MakeRect(72, top - 10, 400, -10),
-                                     pf::MakeRect(72, top - 20, 200, -8)});
+                mark->setRectsArray({pf::MakeRect(left, top, 400, -10), pf::MakeRect(left, top - 10, 400, -10),
+                                     pf::MakeRect(left, top - 20, 200, -8)});
                 object = mark;
                 break;
             }
@@ -97,7 +118,7 @@ int CreateOurs(const std::string& path)
                     mark = std::make_shared<CMKAnnUnderlineObject>();
                 else
                     mark = std::make_shared<CMKAnnCrosslineObject>();
-                mark->setRectsArray({pf::MakeRect(72, top, 400, -12)});
+                mark->setRectsArray({pf::MakeRect(left, top, 400, -12)});
                 mark->setStyle(k % 5 == 1 ? kMKAnnLineStyleDash : kMKAnnLineStyleSolid);
                 object = mark;
                 break;
@@ -106,7 +127,7 @@ int CreateOurs(const std::string& path)
                 auto pencil = std::make_shared<CMKAnnPencilObject>();
                 std::vector<pf::CPoint> points;
                 for (int i = 0; i < kInkPoints; ++i)
-                    points.push_back(pf::MakePoint(InkX(i), InkY(k, i)));
+                    points.push_back(pf::MakePoint(InkX(i) + o.x, InkY(k, i) + o.y));
                 pencil->setArrayPoints(std::move(points));
                 pencil->setWidth(2);
                 pencil->setColor(pf::MakeColor(0, 0, 1));
@@ -116,7 +137,7 @@ int CreateOurs(const std::string& path)
             default: {
                 auto note = std::make_shared<CMKAnnNoteObject>();
                 note->setStrContent(u"A note on this line");
-                note->setPtPosition(pf::MakePoint(480, top - 12));
+                note->setPtPosition(pf::MakePoint(480 + o.x, top - 12));
                 object = note;
                 break;
             }

@@ -14,13 +14,16 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Window.h"
 #include "tools/BookFormat.h"
 #include "tools/FrontEnd.h"
+#include "tools/ReadFormats.h"
 #include "tools/ReadScript.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -38,22 +41,6 @@ namespace {
 constexpr double kSettleSeconds = 1.0;
 // The longest script file read.
 constexpr std::streamsize kLongestScript = 1 << 20;
-
-struct CReadOptions {
-    std::string book;
-    std::string password;
-    bool hasPassword = false;
-    pf::EDeviceProfile device = pf::EDeviceProfile::kPhone;
-    double width = 0, height = 0;
-    double fontSize = 0;
-    int page = 0;
-    std::vector<std::pair<std::string, std::string>> position;
-    std::string strategy;
-    int layout = 0;
-    std::string script;
-    std::string snapshots;
-    std::string output;
-};
 
 bool NumberOf(const std::string& text, double& value)
 {
@@ -167,36 +154,6 @@ bool ParseOptions(const std::vector<std::string>& args, CReadOptions& o, std::st
     return true;
 }
 
-int32_t DocType(BookFormat format)
-{
-    switch (format) {
-    case BookFormat::kVelm: return kMKDocVELM;
-    case BookFormat::kPdf: return kMKDocPDF;
-    case BookFormat::kEpub: return kMKDocEPUB;
-    default: return kMKDocTXT;
-    }
-}
-
-// A position's text values as the kit reads them: whole numbers as
-// integers, other numbers as reals, the rest as text.
-pf::CValue PositionValue(const std::vector<std::pair<std::string, std::string>>& pairs)
-{
-    pf::CValue p = pf::CValue::Dictionary();
-    for (const auto& [key, text] : pairs) {
-        double number = 0;
-        const std::u16string name = pf::FromUTF8(key);
-        if (text == "true" || text == "false")
-            p.Set(name, pf::CValue::Boolean(text == "true"));
-        else if (NumberOf(text, number) && number == std::floor(number) && std::fabs(number) < 9e15)
-            p.Set(name, pf::CValue::Integer(static_cast<int64_t>(number)));
-        else if (NumberOf(text, number))
-            p.Set(name, pf::CValue::Real(number));
-        else
-            p.Set(name, pf::CValue::TextUTF8(text));
-    }
-    return p;
-}
-
 // The position's keys as "Name: value" lines.
 void PrintPosition(std::FILE* out, OrviaKitScene& facade)
 {
@@ -232,6 +189,63 @@ void PrintPosition(std::FILE* out, OrviaKitScene& facade)
         default: text = std::to_string(v.AsInteger()); break;
         }
         std::fprintf(out, "%s: %s\n", line.name, text.c_str());
+    }
+}
+
+// The hit's text with its match inside [[ and ]] (the match counted in
+// UTF-16 units, as the kit counts it).
+std::string MarkedHit(const pf::CValue& hit)
+{
+    const pf::CValue content = hit.Get(u"contentText");
+    const std::u16string* text = content.TextValue();
+    if (text == nullptr)
+        return {};
+    const size_t begin = static_cast<size_t>(std::clamp<int64_t>(hit.Get(u"matchbegin").AsInteger(), 0, int64_t(text->size())));
+    const size_t length =
+        static_cast<size_t>(std::clamp<int64_t>(hit.Get(u"matchlength").AsInteger(), 0, int64_t(text->size() - begin)));
+    std::u16string marked = text->substr(0, begin) + u"[[" + text->substr(begin, length) + u"]]" +
+                            text->substr(begin + length);
+    // One hit, one line.
+    for (char16_t& c : marked) {
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    }
+    return pf::ToUTF8(marked);
+}
+
+// Where a hit is: its page, or the byte offset of a book without pages.
+std::string HitPlace(const pf::CValue& hit)
+{
+    const pf::CValue page = hit.Get(u"page");
+    if (const std::u16string* text = page.TextValue())
+        return pf::ToUTF8(*text);
+    if (!page.IsNull())
+        return std::to_string(page.AsInteger());
+    return std::to_string(hit.Get(u"startOffset").AsInteger());
+}
+
+// The facade's search from the book's start until it says "isEnd", a step
+// at a time as the application's search screen asks; a line per hit.
+void SearchBook(std::FILE* out, OrviaKitScene& facade, const std::string& word)
+{
+    const pf::CValue search = pf::CValue::Dictionary();
+    search.Set(u"title", pf::CValue::TextUTF8(word));
+    search.Set(u"page", pf::CValue::Integer(1));
+    search.Set(u"offset", pf::CValue::Integer(0));
+    for (;;) {
+        const int64_t page = search.Get(u"page").AsInteger();
+        const int64_t offset = search.Get(u"offset").AsInteger();
+        search.Remove(u"searchResultsArray");
+        facade.searchingFor(search);
+        const pf::CValue hits = search.Get(u"searchResultsArray");
+        for (size_t i = 0; i < hits.Count(); ++i) {
+            const pf::CValue hit = hits.At(i);
+            std::fprintf(out, "%s\t%s\n", HitPlace(hit).c_str(), MarkedHit(hit).c_str());
+        }
+        // A step that neither moves nor ends would be asked again forever.
+        if (search.Get(u"isEnd").AsBool() ||
+            (search.Get(u"page").AsInteger() == page && search.Get(u"offset").AsInteger() == offset))
+            break;
     }
 }
 
@@ -357,6 +371,25 @@ public:
     void DeleteBookmark(int index) override { m_facade.deleteBookMark(index); }
     void Update() override { m_facade.updateView(); }
     void Print() override { PrintPosition(m_out, m_facade); }
+    void Crops(int type, CReadRect odd, CReadRect even, bool parity) override
+    {
+        OrviaKitCropsInfo crops;
+        crops.setECropsType(type);
+        crops.setIsParityEnabled(parity);
+        crops.setRcCropsOdd(pf::MakeRect(odd.x, odd.y, odd.width, odd.height));
+        crops.setRcCropsEven(pf::MakeRect(even.x, even.y, even.width, even.height));
+        m_facade.setCropsInfo(&crops);
+        m_facade.updateView();
+    }
+    bool PageImage(int page, double width, double height, const std::string& file) override
+    {
+        const pf::CImage image = m_facade.getPageImage(page, pf::MakeSize(width, height));
+        std::vector<uint8_t> png;
+        return image && pf::EncodePNG(image, &png) == 0 &&
+               pf::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) ==
+                   0;
+    }
+    void Search(const std::string& word) override { SearchBook(m_out, m_facade, word); }
     void Paginate() override { PaginateBook(m_out, m_facade, epub); }
     void AfterStep(size_t index, const CReadStep&) override
     {
@@ -443,6 +476,12 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     if (format == BookFormat::kOther)
         return Fail(err, o.book + ": " + kind + ", not a book");
     const std::string formatName = BookFormatName(format);
+    CReadPlan plan;
+    std::string refused;
+    if (!PlanRead(format, o, plan, refused)) {
+        std::fprintf(err, "orvia read: %s: %s\n", o.book.c_str(), refused.c_str());
+        return kExitUsage;
+    }
 
     std::vector<CReadStep> steps;
     if (!o.script.empty()) {
@@ -483,8 +522,8 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
 
     auto facade = OrviaKitScene::create();
     const std::u16string path = pf::FromUTF8(o.book);
-    const int32_t opened = o.hasPassword ? facade->open(path, pf::FromUTF8(o.password), DocType(format))
-                                         : facade->open(path, DocType(format));
+    const int32_t opened = o.hasPassword ? facade->open(path, pf::FromUTF8(o.password), plan.docType)
+                                         : facade->open(path, plan.docType);
     switch (opened) {
     case kMKSceneOpened: break;
     case kMKSceneNeedsPassword:
@@ -506,20 +545,7 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     facade->setOrviaKitViewFrame(frame);
     if (!o.strategy.empty())
         facade->setDocStrategy(o.strategy == "reflow" ? 1 : 0);
-    pf::CValue position = o.position.empty() ? pf::CValue::Dictionary() : PositionValue(o.position);
-    if (o.position.empty())
-        position.Set(u"page", pf::CValue::Integer(o.page > 0 ? o.page : 1));
-    // A reflowed EPUB book takes its scale from the position, as a saved
-    // position brings it back.
-    if (format == BookFormat::kEpub && o.fontSize > 0 && position.Get(u"flowScale").IsNull())
-        position.Set(u"flowScale", pf::CValue::Real(o.fontSize));
-    // The kit looks a chapter's page up only beside a percent inside the
-    // book (at 0 it opens the chapter's start or anchor); chapter=C,page=P
-    // alone means that page.
-    if (format == BookFormat::kEpub && !position.Get(u"chapter").IsNull() && !position.Get(u"page").IsNull() &&
-        position.Get(u"percent").IsNull() && position.Get(u"tag").IsNull())
-        position.Set(u"percent", pf::CValue::Real(0.5));
-    facade->gotoPosition(position);
+    facade->gotoPosition(plan.start);
 
     const float scale = static_cast<float>(device.screenScale);
     CReader reader(run.Clock(), run.Loop(), *window, *facade, out, scale);
@@ -557,8 +583,10 @@ std::string ReadUsage()
            "the strategy and the current position.\n"
            "Script lines: tap X,Y; double-tap X,Y; long-press X,Y; drag X1,Y1 X2,Y2 [fling];\n"
            "pinch X,Y S; wait S; goto KEY=VALUE,...; strategy fixed|reflow; bookmark add;\n"
-           "bookmark delete N; update; print; paginate (the page-break pass run to its end, its\n"
-           "list kept for the book: \"Pages:\" and, for EPUB books, \"Chapter N pages:\" lines).\n";
+           "bookmark delete N; update; print; crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity];\n"
+           "page-image N WxH FILE; search WORD; paginate (the page-break pass run to its end, its\n"
+           "list kept for the book: \"Pages:\" and, for EPUB books, \"Chapter N pages:\" lines).\n"
+           "TXT books open at a byte offset: --position startOffset=N.\n";
 }
 
 int RunRead(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)

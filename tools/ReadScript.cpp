@@ -119,6 +119,68 @@ bool Bare(const Words& w, CReadStep&, std::string& why)
     return true;
 }
 
+bool ReadRect(const std::string& text, CReadRect& r)
+{
+    std::stringstream parts(text);
+    std::string part;
+    double v[4] = {};
+    int n = 0;
+    while (std::getline(parts, part, ',')) {
+        if (n == 4 || !ReadNumber(part, v[n]) || std::fabs(v[n]) > kFarthest)
+            return false;
+        ++n;
+    }
+    if (n != 4 || v[2] < 0 || v[3] < 0)
+        return false;
+    r = {v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+// crops TYPE [ODD [EVEN]] [parity]: one rectangle crops both kinds of
+// page alike.
+bool CropsLine(const Words& w, CReadStep& step, std::string& why)
+{
+    why = "expected crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity]";
+    size_t end = w.size();
+    step.parity = end > 2 && w[end - 1] == "parity";
+    if (step.parity)
+        --end;
+    if (end < 2 || end > 4 || (w[1] != "0" && w[1] != "1" && w[1] != "2"))
+        return false;
+    step.value = w[1][0] - '0';
+    if (end > 2 && !ReadRect(w[2], step.odd))
+        return false;
+    step.even = step.odd;
+    if (end > 3 && !ReadRect(w[3], step.even))
+        return false;
+    return true;
+}
+
+bool PageImageLine(const Words& w, CReadStep& step, std::string& why)
+{
+    double page = 0;
+    const size_t x = w.size() == 4 ? w[2].find('x') : std::string::npos;
+    if (x == std::string::npos || !ReadNumber(w[1], page) || page != std::floor(page) || page < 1 || page > 1e9 ||
+        !ReadNumber(w[2].substr(0, x), step.width) || !ReadNumber(w[2].substr(x + 1), step.height) ||
+        step.width < 1 || step.height < 1 || step.width > 8192 || step.height > 8192) {
+        why = "expected page-image N WxH FILE (sizes 1 to 8192)";
+        return false;
+    }
+    step.value = page;
+    step.text = w[3];
+    return true;
+}
+
+bool SearchLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2) {
+        why = "expected search WORD";
+        return false;
+    }
+    step.text = w[1];
+    return true;
+}
+
 struct CLineKind {
     const char* verb;
     CReadStep::EKind kind;
@@ -138,6 +200,9 @@ constexpr CLineKind kLines[] = {
     {"bookmark", CReadStep::EKind::kBookmarkAdd, BookmarkLine},
     {"update", CReadStep::EKind::kUpdate, Bare},
     {"print", CReadStep::EKind::kPrint, Bare},
+    {"crops", CReadStep::EKind::kCrops, CropsLine},
+    {"page-image", CReadStep::EKind::kPageImage, PageImageLine},
+    {"search", CReadStep::EKind::kSearch, SearchLine},
     {"paginate", CReadStep::EKind::kPaginate, Bare},
 };
 
@@ -218,6 +283,15 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kBookmarkDelete: host.DeleteBookmark(static_cast<int>(s.value)); break;
         case CReadStep::EKind::kUpdate: host.Update(); break;
         case CReadStep::EKind::kPrint: host.Print(); break;
+        case CReadStep::EKind::kCrops: host.Crops(static_cast<int>(s.value), s.odd, s.even, s.parity); break;
+        case CReadStep::EKind::kPageImage:
+            if (!host.PageImage(static_cast<int>(s.value), s.width, s.height, s.text)) {
+                error = "line " + std::to_string(s.line) + ": no image of page " +
+                        std::to_string(static_cast<int>(s.value)) + " written to " + s.text;
+                return false;
+            }
+            break;
+        case CReadStep::EKind::kSearch: host.Search(s.text); break;
         case CReadStep::EKind::kPaginate: host.Paginate(); break;
         }
         host.AfterStep(i, s);

@@ -9,6 +9,11 @@
 //   goto KEY=VALUE,...       strategy fixed|reflow    bookmark add
 //   bookmark delete N (-1: the one here)               update
 //   print (the current position, as the command prints it at its end)
+//   crops TYPE [X,Y,W,H [X,Y,W,H]] [parity]  (0 none, 1 each page's crop
+//                            box, 2 the rectangles: odd pages', even pages')
+//   page-image N WxH FILE    (page N whole, fitted into W x H, as PNG)
+//   search WORD              (a line per hit: page, a tab, the hit's text
+//                            with the match inside [[ and ]])
 //
 // The parser and the runner know nothing of the kit: a host carries the
 // steps out. New kinds of lines are added to the table in ReadScript.cpp.
@@ -22,6 +27,10 @@
 
 struct CReadPoint {
     double x = 0, y = 0;
+};
+
+struct CReadRect {
+    double x = 0, y = 0, width = 0, height = 0;
 };
 
 struct CReadStep {
@@ -38,15 +47,25 @@ struct CReadStep {
         kBookmarkDelete,
         kUpdate,
         kPrint,
+        kCrops,
+        kPageImage,
+        kSearch,
         kPaginate
     };
     EKind kind = EKind::kWait;
     size_t line = 0;
     CReadPoint a, b;
-    // Seconds (wait), scale (pinch) or index (bookmark delete).
+    // Seconds (wait), scale (pinch), index (bookmark delete), crop type
+    // or page (page-image).
     double value = 0;
     bool fling = false;
-    // The strategy's name, or the position's KEY=VALUE pairs.
+    // Crops: the odd and even pages' rectangles and whether they differ.
+    CReadRect odd, even;
+    bool parity = false;
+    // Page-image: the size fitted into.
+    double width = 0, height = 0;
+    // The strategy's name, the file (page-image) or the word (search), or
+    // the position's KEY=VALUE pairs.
     std::string text;
     std::vector<std::pair<std::string, std::string>> pairs;
 };
@@ -73,6 +92,10 @@ public:
     virtual void DeleteBookmark(int index) = 0;
     virtual void Update() = 0;
     virtual void Print() = 0;
+    virtual void Crops(int type, CReadRect odd, CReadRect even, bool parity) = 0;
+    // False when no image came or it could not be written.
+    virtual bool PageImage(int page, double width, double height, const std::string& file) = 0;
+    virtual void Search(const std::string& word) = 0;
     // The pagination pass run to its end as the application would run it,
     // its list handed back to the kit; the page counts printed.
     virtual void Paginate() = 0;

@@ -236,6 +236,12 @@ bool CTableView::IndexPathForPoint(const CPoint& point, CIndexPath* path) const
     return false;
 }
 
+CView* CTableView::HeaderViewForSection(int section) const
+{
+    auto it = m_headers.find(section);
+    return it == m_headers.end() ? nullptr : it->second.get();
+}
+
 CTableViewCell* CTableView::CellForRow(const CIndexPath& path) const
 {
     auto it = m_visible.find(path);
@@ -249,6 +255,11 @@ void CTableView::ReloadData()
     for (const auto& [path, cell] : visible) {
         Recycle(cell);
     }
+    // Titles may have changed with the data: the bars are made again.
+    for (const auto& [section, header] : m_headers) {
+        header->RemoveFromSuperview();
+    }
+    m_headers.clear();
     Measure();
     Tile();
 }
@@ -305,7 +316,46 @@ void CTableView::Tile()
             m_visible[path] = cell;
         }
     }
+    TileHeaders(source.get());
     m_tiling = false;
+}
+
+// A titled section's bar: a grey strip with the title in bold, above the
+// rows. Only the bars in view exist, as with cells.
+void CTableView::TileHeaders(ITableViewDataSource* source)
+{
+    const CRect view = Bounds();
+    for (auto it = m_headers.begin(); it != m_headers.end();) {
+        const CRect r = RectForHeader(it->first);
+        if (!source || IsNull(r) || Height(r) <= 0 || !Intersects(r, view)) {
+            it->second->RemoveFromSuperview();
+            it = m_headers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int s = 0; source && s < NumberOfSections(); ++s) {
+        const CRect r = RectForHeader(s);
+        if (Height(r) <= 0 || MaxY(r) <= MinY(view) || MinY(r) >= MaxY(view) || m_headers.count(s)) {
+            continue;
+        }
+        const std::u16string title = source->TitleForHeader(*this, s);
+        if (title.empty()) {
+            continue;
+        }
+        auto bar = CView::Create(r);
+        bar->SetBackgroundColor(MakeColor(0.63, 0.67, 0.71));
+        bar->SetAutoresizingMask(kAutoresizingFlexibleWidth);
+        auto label = CLabel::Create(MakeRect(10, 0, std::max(0.0, double(Width(r)) - 20), Height(r)));
+        label->SetBackgroundColor(std::nullopt);
+        label->SetFont(CFont::BoldSystemFont(17));
+        label->SetTextColor(WhiteColor());
+        label->SetText(title);
+        label->SetAutoresizingMask(kAutoresizingFlexibleWidth);
+        bar->AddSubview(label);
+        AddSubview(bar);
+        m_headers[s] = std::move(bar);
+    }
 }
 
 void CTableView::DeleteRows(const std::vector<CIndexPath>& paths)

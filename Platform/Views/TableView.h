@@ -116,6 +116,8 @@ public:
     int NumberOfRows(int section) const;
     CRect RectForRow(const CIndexPath& path) const;
     CRect RectForHeader(int section) const;
+    // The title bar of a section in view, or null (untitled or scrolled away).
+    CView* HeaderViewForSection(int section) const;
     // The row under a point of the content, if any.
     bool IndexPathForPoint(const CPoint& point, CIndexPath* path) const;
     // The cells on screen, by index path.
@@ -142,6 +144,7 @@ private:
     void Measure();
     void Tile();
     void Recycle(const std::shared_ptr<CTableViewCell>& cell);
+    void TileHeaders(ITableViewDataSource* source);
     void Tapped(CGestureRecognizer& tap);
 
     std::weak_ptr<ITableViewDataSource> m_dataSource;
@@ -149,6 +152,7 @@ private:
     std::vector<CSection> m_sections;
     std::map<CIndexPath, std::shared_ptr<CTableViewCell>> m_visible;
     std::map<std::string, std::vector<std::shared_ptr<CTableViewCell>>> m_pool;
+    std::map<int, std::shared_ptr<CView>> m_headers;
     std::shared_ptr<CTapGestureRecognizer> m_tap;
     bool m_editing = false;
     bool m_tiling = false;

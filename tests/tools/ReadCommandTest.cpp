@@ -1,7 +1,9 @@
 #include "FrontEndFixture.h"
 
+#include "support/KitPdfBooks.h"
 #include "support/EpubBookBuilder.h"
 #include "support/PageCompare.h"
+#include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
 #include "support/VelmTwinPages.h"
 #include "support/VelmBook.h"
@@ -64,6 +66,10 @@ TEST(ReadCommandTest, ExitCodes)
         {Quoted(folder.Join("missing.velm")), 1, "cannot be opened"},
         {Quoted(text) + " --script " + Quoted(script), 2, "line 2: unknown step 'swipe'"},
         {Quoted(epub), 1, "the EPUB book cannot be read"},
+        {Quoted(text) + " --page 2", 2, "TXT books have no page numbers"},
+        {Quoted(text) + " --strategy fixed", 2, "TXT books are reflowed only"},
+        {Quoted(folder.WriteFile("book.pdf", KitPdfBook({PdfTestPage()}))) + " --strategy reflow", 2,
+         "PDF books have fixed pages only"},
     };
     for (const auto& c : cases) {
         const ReadRun run = RunOrviaRead(c.arguments);
@@ -197,6 +203,131 @@ TEST(ReadCommandTest, ScriptOfTurnsDragPinchAndABookmark)
             EXPECT_LT(CompareColours(zoomed, shown, 8).agree, 0.9) << "the pinch zoomed page 4";
         }
     }
+}
+
+// Pixels of a picture that pass a test of their 0xAARRGGBB value.
+size_t CountPixels(const ColourPicture& picture, bool (*test)(uint32_t))
+{
+    size_t n = 0;
+    for (uint32_t p : picture.pixels)
+        n += test(p) ? 1 : 0;
+    return n;
+}
+
+bool IsBlue(uint32_t p) { return (p & 0xFF) > 200 && ((p >> 16) & 0xFF) < 60; }
+// Ink: opaque and dark (where no view paints the snapshot is transparent).
+bool IsDark(uint32_t p)
+{
+    return (p >> 24) > 128 && ((p >> 16) & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && (p & 0xFF) < 128;
+}
+
+// Three PDF pages, each a blue box in its top half and a word.
+std::string ThreePdfPages()
+{
+    std::vector<PdfTestPage> pages;
+    for (int n = 1; n <= 3; ++n) {
+        PdfTestPage page("0 0 1 rg 20 200 160 80 re f 0 g BT /F1 20 Tf 20 60 Td (page " + std::to_string(n) +
+                         " harbour) Tj ET");
+        page.mediaBox = "0 0 200 300";
+        pages.push_back(page);
+    }
+    return KitPdfBook(pages);
+}
+
+// A PDF book read at a page, searched page by page, one page drawn whole
+// by itself, and the view cropped to the top left quarter of the pages.
+TEST(ReadCommandTest, PdfBookSearchPageImageAndCrops)
+{
+    ScratchFolder folder;
+    const std::string book = folder.WriteFile("book.pdf", ThreePdfPages());
+    const std::string image = folder.Join("whole.png");
+    const std::string script = folder.WriteFile("pdf.script", "search harbour\n"
+                                                              "page-image 3 100x150 " + image + "\n"
+                                                              "crops 2 0,-150,100,150\n");
+    const std::string shots = folder.Join("shots");
+    const ReadRun run =
+        RunOrviaRead(Quoted(book) + " --page 2 --script " + Quoted(script) + " --snapshot " + Quoted(shots));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Format: PDF\nStrategy: fixed\nPage: 2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Total number: 3\n"), std::string::npos) << run.out;
+    // A line per hit, on every page, the match marked.
+    for (int n = 1; n <= 3; ++n) {
+        const std::string hit = std::to_string(n) + "\tpage " + std::to_string(n) + " [[harbour]]";
+        EXPECT_NE(run.out.find(hit), std::string::npos) << hit << "\n" << run.out;
+    }
+    ColourPicture whole, before, cropped;
+    ASSERT_TRUE(ReadPngPicture(image, whole));
+    EXPECT_GT(CountPixels(whole, IsBlue), 0u);
+    EXPECT_GT(CountPixels(whole, IsDark), 0u);
+    ASSERT_TRUE(ReadPngPicture(shots + "/002.png", before));
+    ASSERT_TRUE(ReadPngPicture(shots + "/003.png", cropped));
+    // The quarter fills the view's width: the box's left half is drawn at
+    // twice the scale, twice the whole box's area.
+    const size_t blueBefore = CountPixels(before, IsBlue), blueCropped = CountPixels(cropped, IsBlue);
+    EXPECT_GT(blueBefore, 0u);
+    EXPECT_GT(blueCropped * 2, blueBefore * 3) << blueBefore << " " << blueCropped;
+}
+
+// The device's screen in pixels (the retina tablet's), and a protected PDF book: 3 without the
+// password and with a wrong one.
+TEST(ReadCommandTest, PdfBookOnATabletAndProtected)
+{
+    ScratchFolder folder;
+    const std::string plain = folder.WriteFile("plain.pdf", ThreePdfPages());
+    const std::string png = folder.Join("tablet.png");
+    const ReadRun tablet = RunOrviaRead(Quoted(plain) + " --device tablet-retina -o " + Quoted(png));
+    ASSERT_EQ(tablet.status, 0) << tablet.out;
+    ColourPicture shown;
+    ASSERT_TRUE(ReadPngPicture(png, shown));
+    EXPECT_EQ(shown.width, 1536);
+    EXPECT_EQ(shown.height, 2048);
+    EXPECT_GT(CountPixels(shown, IsBlue), 0u);
+
+    const std::string locked = folder.Join("locked.pdf");
+    if (RunQpdf({"--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain, locked}) != 0)
+        GTEST_SKIP() << "qpdf cannot run";
+    EXPECT_EQ(RunOrviaRead(Quoted(locked)).status, 3);
+    EXPECT_EQ(RunOrviaRead(Quoted(locked) + " --password wrong").status, 3);
+    const ReadRun opened = RunOrviaRead(Quoted(locked) + " --password user --page 3");
+    EXPECT_EQ(opened.status, 0) << opened.out;
+    EXPECT_NE(opened.out.find("Page: 3\n"), std::string::npos) << opened.out;
+}
+
+// A plain-text book: its first page drawn (reflowed, its pages placed by
+// byte offsets), a turn, and a search giving each hit's offset.
+TEST(ReadCommandTest, TxtBookPagesAndSearch)
+{
+    ScratchFolder folder;
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "Line " + std::to_string(i) + " of the harbour book, with words enough to fill a line.\n";
+    const std::string book = folder.WriteFile("book.txt", text);
+    const std::string script = folder.WriteFile("txt.script", "tap 300,240\nprint\nsearch harbour\n");
+    const std::string shots = folder.Join("shots");
+    const std::string png = folder.Join("first.png");
+    const ReadRun first = RunOrviaRead(Quoted(book) + " -o " + Quoted(png));
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_NE(first.out.find("Format: TXT\nStrategy: reflow\n"), std::string::npos) << first.out;
+    ColourPicture page1;
+    ASSERT_TRUE(ReadPngPicture(png, page1));
+    EXPECT_GT(CountPixels(page1, IsDark), 2000u) << "the first page shows its text";
+
+    const ReadRun run = RunOrviaRead(Quoted(book) + " --script " + Quoted(script) + " --snapshot " + Quoted(shots));
+    ASSERT_EQ(run.status, 0) << run.out;
+    ColourPicture turned;
+    ASSERT_TRUE(ReadPngPicture(shots + "/001.png", turned));
+    EXPECT_GT(CountPixels(turned, IsDark), 2000u);
+    EXPECT_LT(CompareColours(turned, page1, 8).agree, 0.98) << "the tap turned the page";
+    size_t hits = 0;
+    for (size_t at = run.out.find("[[harbour]]"); at != std::string::npos; at = run.out.find("[[harbour]]", at + 1)) {
+        const size_t line = run.out.rfind('\n', at) + 1;
+        const std::string place = run.out.substr(line, run.out.find('\t', line) - line);
+        EXPECT_FALSE(place.empty());
+        EXPECT_EQ(place.find_first_not_of("0123456789"), std::string::npos) << place;
+        EXPECT_LT(std::stoul(place), text.size());
+        ++hits;
+    }
+    EXPECT_EQ(hits, 40u) << run.out;
 }
 
 }  // namespace ORVIA_UNITY_ID

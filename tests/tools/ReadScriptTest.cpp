@@ -37,6 +37,22 @@ public:
     void DeleteBookmark(int i) override { log.push_back("bookmark delete " + std::to_string(i)); }
     void Update() override { log.push_back("update"); }
     void Print() override { log.push_back("print"); }
+    static std::string R(CReadRect r)
+    {
+        return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + "," + std::to_string(int(r.width)) + "," +
+               std::to_string(int(r.height));
+    }
+    void Crops(int type, CReadRect odd, CReadRect even, bool parity) override
+    {
+        log.push_back("crops " + std::to_string(type) + " " + R(odd) + " " + R(even) + (parity ? " parity" : ""));
+    }
+    bool PageImage(int page, double w, double h, const std::string& file) override
+    {
+        log.push_back("page-image " + std::to_string(page) + " " + std::to_string(int(w)) + "x" +
+                      std::to_string(int(h)) + " " + file);
+        return file != "unwritable.png";
+    }
+    void Search(const std::string& word) override { log.push_back("search " + word); }
     void Paginate() override { log.push_back("paginate"); }
     void AfterStep(size_t index, const CReadStep&) override { log.push_back("after " + std::to_string(index)); }
 };
@@ -58,6 +74,11 @@ TEST(ReadScriptTest, EveryLineRunsInOrder)
                                "bookmark delete -1\n"
                                "update\n"
                                "print\n"
+                               "crops 2 10,20,300,400 parity\n"
+                               "crops 2 10,20,300,400 5,6,7,8\n"
+                               "crops 0\n"
+                               "page-image 3 320x480 p3.png\n"
+                               "search printer\n"
                                "paginate\n";
     std::vector<CReadStep> steps;
     std::string error;
@@ -69,7 +90,13 @@ TEST(ReadScriptTest, EveryLineRunsInOrder)
         "drag 300,240 20,240 fling", "after 3", "drag 1,1 2,2",   "after 4", "pinch 160,240 2.500000", "after 5",
         "wait 0.700000",   "after 6", "goto page=3 para=2",    "after 7", "strategy fixed",    "after 8",
         "bookmark add",    "after 9", "bookmark delete -1",    "after 10", "update",           "after 11",
-        "print",           "after 12", "paginate",              "after 13"};
+        "print",           "after 12",
+        "crops 2 10,20,300,400 10,20,300,400 parity", "after 13",
+        "crops 2 10,20,300,400 5,6,7,8", "after 14",
+        "crops 0 0,0,0,0 0,0,0,0", "after 15",
+        "page-image 3 320x480 p3.png", "after 16",
+        "search printer", "after 17",
+        "paginate", "after 18"};
     EXPECT_EQ(host.log, expected);
     EXPECT_EQ(steps[1].line, 4u);
 }
@@ -97,6 +124,18 @@ TEST(ReadScriptTest, BadLinesNameTheirLine)
         {"bookmark delete -2\n", "line 1: expected bookmark add, or bookmark delete N"},
         {"bookmark delete 1.5\n", "line 1: expected bookmark add, or bookmark delete N"},
         {"print now\n", "line 1: print takes nothing"},
+        {"crops 3\n", "line 1: expected crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity]"},
+        {"crops\n", "line 1: expected crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity]"},
+        {"crops 2 1,2,3\n", "line 1: expected crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity]"},
+        {"crops 2 1,2,3,4,5\n", "line 1: expected crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity]"},
+        {"crops 2 1,2,-3,4\n", "line 1: expected crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity]"},
+        {"crops 2 1,2,3,4 1,2,3,4 1,2,3,4\n", "line 1: expected crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity]"},
+        {"page-image 0 10x10 p.png\n", "line 1: expected page-image N WxH FILE (sizes 1 to 8192)"},
+        {"page-image 1 10x p.png\n", "line 1: expected page-image N WxH FILE (sizes 1 to 8192)"},
+        {"page-image 1 10x9000 p.png\n", "line 1: expected page-image N WxH FILE (sizes 1 to 8192)"},
+        {"page-image 1 10x10\n", "line 1: expected page-image N WxH FILE (sizes 1 to 8192)"},
+        {"search\n", "line 1: expected search WORD"},
+        {"search two words\n", "line 1: expected search WORD"},
     };
     for (const auto& c : cases) {
         std::vector<CReadStep> steps;
@@ -116,6 +155,18 @@ TEST(ReadScriptTest, MissingStrategyStopsTheRun)
     EXPECT_FALSE(RunReadScript(steps, host, error));
     EXPECT_EQ(error, "line 2: the book has no reflow strategy");
     EXPECT_EQ(host.log.back(), "strategy reflow");
+}
+
+// A page image that cannot be written stops the script at its line.
+TEST(ReadScriptTest, UnwrittenPageImageStopsTheRun)
+{
+    std::vector<CReadStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseReadScript("page-image 2 10x10 unwritable.png\ntap 2,2\n", steps, error));
+    RecordingHost host;
+    EXPECT_FALSE(RunReadScript(steps, host, error));
+    EXPECT_EQ(error, "line 1: no image of page 2 written to unwritable.png");
+    EXPECT_EQ(host.log.back(), "page-image 2 10x10 unwritable.png");
 }
 
 }  // namespace ORVIA_UNITY_ID

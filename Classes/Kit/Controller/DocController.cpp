@@ -30,6 +30,14 @@ namespace {
 constexpr const char* kDelayDrawingKey = "delayDrawingFastMoving";
 constexpr const char* kDrawScaleKey = "drawScalePage";
 
+// A page to render. Under the fixed strategy a page below 1 is the empty
+// side of a spread; reflowed pages are always drawn (a TXT page is placed
+// by its byte offset and numbered 0).
+bool HasPage(const CMKDocPageData* data, const CMKDocEngine& engine)
+{
+    return data != nullptr && (data->nPageNumber() >= 1 || engine.getCurrentStrategy() != kMKStrategyFixed);
+}
+
 } // namespace
 
 std::shared_ptr<CMKDocPageData> CMKDocController::PageDataFrom(const std::shared_ptr<CMKDocPageData>& data,
@@ -38,12 +46,7 @@ std::shared_ptr<CMKDocPageData> CMKDocController::PageDataFrom(const std::shared
     const auto engine = data ? Engine() : nullptr;
     if (!engine)
         return nullptr;
-    std::shared_ptr<CMKDocPageData> made = engine->getDocPageDatafrom(data.get(), action);
-    // A strategy may answer the caller's own descriptor without owning it
-    // ("the same page made anew"): the caller's pointer keeps it alive.
-    if (made && made.get() == data.get())
-        return data;
-    return made;
+    return engine->getDocPageDatafrom(data.get(), action);
 }
 
 std::shared_ptr<CMKDocController> CMKDocController::init() { return std::make_shared<CMKDocController>(); }
@@ -236,10 +239,9 @@ void CMKDocController::loadPageImages(CMKPageImageLoad& load)
     const auto engine = Engine();
     if (!engine)
         return;
-    // An empty side of a spread (page below 1) has nothing to render.
-    if (load.left && load.left->nPageNumber() >= 1 && !isClosing())
+    if (HasPage(load.left.get(), *engine) && !isClosing())
         load.leftImage = engine->getPageImage(load.left.get());
-    if (load.right && load.right->nPageNumber() >= 1 && !isClosing())
+    if (HasPage(load.right.get(), *engine) && !isClosing())
         load.rightImage = engine->getPageImage(load.right.get());
 }
 
@@ -295,8 +297,7 @@ void CMKDocController::drawPageImage()
             continue;
         data->setRcPage(rect);
         data->setBDrawPart(false);
-        // An empty side of a spread (page below 1) shows no page.
-        if (engine && data->nPageNumber() >= 1)
+        if (engine && HasPage(data.get(), *engine))
             images[i] = engine->getPageImage(data.get());
     }
     view->setImageViewImage(images[0], images[1]);

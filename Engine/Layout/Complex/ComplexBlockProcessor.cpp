@@ -14,6 +14,7 @@
 #include "Engine/Layout/Font/MPFontEngine.h"
 #include "Engine/Layout/Text/CharClass.h"
 #include "Engine/Layout/Text/GuessLanguage.h"
+#include "Engine/Layout/Text/LineBreaks.h"
 
 namespace {
 
@@ -632,8 +633,7 @@ void CComplexBlockProcessor::EnsureBreaks()
     const char* language = Language();
     const size_t length = static_cast<size_t>(m_paraEnd - m_paraStart);
     m_breaks.assign(length, 0xFF);
-    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(m_text.data() + m_paraStart), length, language,
-                         reinterpret_cast<char*>(m_breaks.data()));
+    FindLineBreaks(m_text.data() + m_paraStart, length, language, reinterpret_cast<char*>(m_breaks.data()));
 }
 
 int CComplexBlockProcessor::LayoutParagraph()

@@ -6,6 +6,7 @@
 #include <linebreak.h>
 
 #include "Engine/Layout/Text/CharClass.h"
+#include "Engine/Layout/Text/LineBreaks.h"
 
 namespace {
 
@@ -221,8 +222,8 @@ int CEmbeddedBlockLayout::FindBreakPositions(const char* language)
     if (count <= 0) {
         return 0;
     }
-    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(m_text.data() + m_startIndex), static_cast<size_t>(count),
-                         language, reinterpret_cast<char*>(m_breakActions.data()));
+    FindLineBreaks(m_text.data() + m_startIndex, static_cast<size_t>(count), language,
+                   reinterpret_cast<char*>(m_breakActions.data()));
     for (int q = m_startIndex + 1; q < length; ++q) {
         uint8_t& action = m_breakActions[static_cast<size_t>(q - 1 - m_startIndex)];
         const int before = m_text[static_cast<size_t>(q) - 1];

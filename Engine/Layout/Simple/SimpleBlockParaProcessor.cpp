@@ -8,6 +8,7 @@
 #include "Engine/Layout/Font/MPFontEngineDecorator.h"
 #include "Engine/Layout/Simple/SimpleBlockLayoutEnumerator.h"
 #include "Engine/Layout/Text/CharClass.h"
+#include "Engine/Layout/Text/LineBreaks.h"
 
 CSimpleBlockParaProcessor::CSimpleBlockParaProcessor(const __MP_BOX& rect, double outerWidth)
     : m_left(rect.X0), m_top(rect.Y0), m_right(rect.X1), m_bottom(rect.Y1), m_outerWidth(outerWidth),
@@ -122,8 +123,7 @@ int CSimpleBlockParaProcessor::LayoutParagraph(const wchar_t* text, int length, 
     }
 
     m_breaks.assign(static_cast<size_t>(length), static_cast<char>(0xFF));
-    set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(m_paragraph.data()), static_cast<size_t>(length), m_language,
-                         m_breaks.data());
+    FindLineBreaks(m_paragraph.data(), static_cast<size_t>(length), m_language, m_breaks.data());
 
     int result = kParagraphAreaFull;
     do {

@@ -92,7 +92,9 @@ bool ScriptBeside(const CDPKTextRun& a, const CDPKTextRun& b)
 // its own, not the font's missing width.
 double SpaceShareOf(const CDPKFont* font)
 {
-    if (font == nullptr)
+    // A composite font whose descendant names no known type keeps the kind
+    // "other", which simple fonts share: only a simple font has a width table.
+    if (font == nullptr || font->IsCID())
         return kDPKDefaultSpaceShare;
     switch (font->GetKind()) {
     case kDPKFontOther:

@@ -26,6 +26,8 @@ CWideString BaseName(const CWideString& path)
 
 } // namespace
 
+CFontRegistry::FontFile CFontRegistry::MakeFontFile(const CWideString& path) { return {path, BaseName(path)}; }
+
 bool CFontRegistry::NoCaseLess::operator()(const CWideString& a, const CWideString& b) const
 {
     return WideCompareNoCase(a.GetString(), b.GetString()) < 0;
@@ -279,7 +281,7 @@ void CFontRegistry::LoadResourceFonts(const wchar_t* directory, int standardName
             continue;
         }
         // A font the reader registered keeps its own file.
-        m_files.try_emplace(CWideString(row.name), folder + row.file);
+        m_files.try_emplace(CWideString(row.name), MakeFontFile(folder + row.file));
     }
 }
 
@@ -313,7 +315,7 @@ int CFontRegistry::FindFontFileLocked(const wchar_t* name, int* style, CWideStri
     }
     auto file = m_files.find(*key);
     if (file != m_files.end()) {
-        path = file->second;
+        path = file->second.path;
         if (family != nullptr) {
             *family = matched != nullptr ? matched->GetString() : name;
         }
@@ -325,12 +327,12 @@ int CFontRegistry::FindFontFileLocked(const wchar_t* name, int* style, CWideStri
     // Last resort: a file whose name is part of the asked name, or the asked
     // name in another case. A file without a name would match everything.
     for (const auto& entry : m_files) {
-        const CWideString base = BaseName(entry.second);
+        const CWideString& base = entry.second.base;
         if (base.IsEmpty()) {
             continue;
         }
         if (Contains(name, base.GetString()) || WideCompareNoCase(name, base.GetString()) == 0) {
-            path = entry.second;
+            path = entry.second.path;
             return 1;
         }
     }
@@ -363,7 +365,7 @@ int CFontRegistry::RegisterFont(const FontRegistration* registration)
     RunPendingSource();
     const CWideString name(registration->name);
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
-    m_files.insert_or_assign(name, CWideString(registration->path));
+    m_files.insert_or_assign(name, MakeFontFile(CWideString(registration->path)));
     std::vector<CWideString>& members = m_families[name];
     members.push_back(name);
     for (uint32_t i = 0; registration->aliases != nullptr && i < registration->aliasCount; ++i) {

@@ -96,7 +96,14 @@ private:
     int SetDefaultFontNow(const wchar_t* name, int charset);
 
     CRWLock m_lock;
-    std::map<CWideString, CWideString, NoCaseLess> m_files;
+    // A font file and its name without folder and extension, kept so that
+    // a name found nowhere else costs no string work per file.
+    struct FontFile {
+        CWideString path;
+        CWideString base;
+    };
+    static FontFile MakeFontFile(const CWideString& path);
+    std::map<CWideString, FontFile, NoCaseLess> m_files;
     std::map<CWideString, std::vector<CWideString>, CWideStringLess> m_families;
     std::map<std::pair<CWideString, int>, CWideString> m_styles;
     std::deque<CWideString> m_substitutionNames;

@@ -50,7 +50,12 @@ void ConvertRow(const uint8_t* src, int width, bool alpha, uint8_t* dst)
         const uint32_t r = (word >> 16) & 0xFF;
         const uint32_t g = (word >> 8) & 0xFF;
         const uint32_t b = word & 0xFF;
-        if (alpha) {
+        if (alpha && a == 255) {
+            *dst++ = static_cast<uint8_t>(r);
+            *dst++ = static_cast<uint8_t>(g);
+            *dst++ = static_cast<uint8_t>(b);
+            *dst++ = 255;
+        } else if (alpha) {
             *dst++ = Unpremultiply(r, a);
             *dst++ = Unpremultiply(g, a);
             *dst++ = Unpremultiply(b, a);
@@ -61,6 +66,21 @@ void ConvertRow(const uint8_t* src, int width, bool alpha, uint8_t* dst)
             *dst++ = static_cast<uint8_t>(b);
         }
     }
+}
+
+// True when every pixel's alpha byte is 255.
+bool AllOpaque(const uint8_t* pixels, int width, int height, int stride)
+{
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int x = 0; x < width; ++x, src += 4) {
+            uint32_t word;
+            std::memcpy(&word, src, 4);
+            if (word >> 24 != 255)
+                return false;
+        }
+    }
+    return true;
 }
 
 // Everything between setjmp and a possible longjmp lives in plain C objects
@@ -85,6 +105,10 @@ bool WriteRows(PngWriter* writer, const uint8_t* pixels, int width, int height, 
                  alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    // Rendered pages (flat paper, text, line art) deflate smaller unfiltered
+    // than with the per-row choice among all filters, which also costs more
+    // than the compression itself.
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     for (int y = 0; y < height; ++y) {
         ConvertRow(pixels + static_cast<size_t>(y) * static_cast<size_t>(stride), width, alpha, row);
         png_write_row(png, row);
@@ -108,6 +132,11 @@ bool EncodePNG(const uint8_t* pixels, int width, int height, int stride, bool al
     if (pixels == nullptr || write == nullptr || width <= 0 || height <= 0 ||
         static_cast<int64_t>(stride) < static_cast<int64_t>(width) * 4) {
         return fail("invalid pixel buffer");
+    }
+    // An image with alpha whose pixels are all opaque is written as RGB:
+    // the same picture in three quarters of the bytes.
+    if (alpha && AllOpaque(pixels, width, height, stride)) {
+        alpha = false;
     }
     std::vector<uint8_t> row;
     try {

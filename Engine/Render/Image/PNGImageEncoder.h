@@ -12,7 +12,8 @@ using PngWriteFunction = bool (*)(void* context, const uint8_t* bytes, size_t si
 // Pixels are 32-bit premultiplied ARGB words (blue, green, red, alpha in
 // memory), rows top-down, stride bytes apart. Without alpha the file is RGB
 // and the alpha byte is not read; with alpha it is RGBA and the colours are
-// turned back into plain colour. False with the reason in *error (when given)
+// turned back into plain colour, unless every pixel is opaque (then RGB).
+// Rows are written unfiltered. False with the reason in *error (when given)
 // for a size libpng refuses, a failed write or a libpng error; the caller
 // discards what was written.
 bool EncodePNG(const uint8_t* pixels, int width, int height, int stride, bool alpha, PngWriteFunction write,

@@ -249,6 +249,27 @@ TEST(Image, PngRoundTripIsExact)
     ASSERT_EQ(EncodePNG(opaque->MakeImage(), &png), kOk);
     EXPECT_EQ(png[25], 2); // colour type RGB
     EXPECT_EQ(CImage::FromData(png.data(), png.size()).PixelAt(2, 2), (CColor255{12, 34, 56, 255}));
+    // So are images with alpha whose pixels are all opaque; one pixel that
+    // is not keeps the alpha channel.
+    auto covered = CGraphicsContext::CreateBitmap(nullptr, 4, 3, 0, EPixelFormat::kPremultipliedARGB);
+    covered->SetFillColor(MakeColor255(200, 100, 50));
+    covered->FillRect(MakeRect(0, 0, 4, 3));
+    ASSERT_EQ(EncodePNG(covered->MakeImage(), &png), kOk);
+    EXPECT_EQ(png[25], 2);
+    EXPECT_EQ(CImage::FromData(png.data(), png.size()).PixelAt(3, 2), (CColor255{200, 100, 50, 255}));
+    covered->ClearRect(MakeRect(3, 2, 1, 1));
+    const CImage holed = covered->MakeImage();
+    ASSERT_EQ(EncodePNG(holed, &png), kOk);
+    EXPECT_EQ(png[25], 6); // colour type RGBA
+    const CImage back2 = CImage::FromData(png.data(), png.size());
+    int transparent = 0;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(back2.PixelAt(x, y), holed.PixelAt(x, y)) << x << "," << y;
+            transparent += holed.PixelAt(x, y).alpha == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(transparent, 1);
     EXPECT_EQ(EncodePNG(CImage(), &png), kInvalidArgument);
 }
 

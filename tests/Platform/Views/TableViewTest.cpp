@@ -99,6 +99,31 @@ TEST_F(TableViewTest, HeadersAndSectionsPlaceRows)
     EXPECT_FALSE(table->IndexPathForPoint(MakePoint(5, 140), &path)); // on the header
 }
 
+TEST_F(TableViewTest, TitledSectionsShowABarWhileInView)
+{
+    source->rows = {2, 3, 40};
+    table->ReloadData();
+    EXPECT_EQ(table->HeaderViewForSection(0), nullptr); // untitled: no bar
+    EXPECT_EQ(table->HeaderViewForSection(2), nullptr);
+    CView* bar = table->HeaderViewForSection(1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Frame(), table->RectForHeader(1));
+    ASSERT_EQ(bar->Subviews().size(), 1u);
+    auto* title = dynamic_cast<CLabel*>(bar->Subviews()[0].get());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Text(), u"Later");
+    // Scrolled away, the bar goes; back, it comes again, once.
+    table->SetContentOffset(MakePoint(0, 1500));
+    EXPECT_EQ(table->HeaderViewForSection(1), nullptr);
+    table->SetContentOffset(MakePoint(0, 100));
+    ASSERT_NE(table->HeaderViewForSection(1), nullptr);
+    size_t bars = 0;
+    for (const auto& sub : table->Subviews()) {
+        bars += dynamic_cast<CTableViewCell*>(sub.get()) == nullptr;
+    }
+    EXPECT_EQ(bars, 1u);
+}
+
 TEST_F(TableViewTest, DeletionsThatDoNotAddUpReloadWholeAndLog)
 {
     source->rows = {5};

@@ -31,6 +31,10 @@ std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
     std::shared_ptr<CMKDocEngine> engine;
     switch (type) {
     case kMKDocVELM:
+        // Reflowed pages carry flow positions: the views make VELM descriptors.
+        CMKDocPageData::setMakerForDocFormat(kMKDocVELM, [] {
+            return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKVELMDocPageData>());
+        });
         engine = std::make_shared<CMKVELMEngine>();
         break;
     case kMKDocPDF:

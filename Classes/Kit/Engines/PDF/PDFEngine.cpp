@@ -271,9 +271,13 @@ std::shared_ptr<CMKDocPageData> CMKPDFEngine::getDocPageDatafrom(CMKDocPageData*
         return nullptr;
     const int32_t n = pageData->nPageNumber();
     switch (action) {
-    case 2:
-        // The descriptor itself, not owned by the answer.
-        return std::shared_ptr<CMKDocPageData>(std::shared_ptr<CMKDocPageData>(), pageData);
+    case 2: {
+        // The same page made anew: an owned copy that keeps the part drawn.
+        auto same = CMKDocPageData::initWithPageData(pageData);
+        same->setRcPart(pageData->rcPart());
+        same->setBDrawPart(pageData->bDrawPart());
+        return same;
+    }
     case 1: {
         if (n >= static_cast<int64_t>(_nTotalPageNumber))
             return nullptr;

@@ -48,6 +48,7 @@ public:
     // the book, an empty part, a page or view without area, a size no image
     // may have, or a render that could not run.
     uint8_t* getPageImageBytes(CMKDocPageData* pageData, int* width, int* height);
+    using CMKDocEngine::getPageImageBytes;
     std::shared_ptr<CMKDocPageData> getDocPageDatafrom(CMKDocPageData* pageData, int32_t action) override;
     bool canPageNext(CMKDocPageData* pageData) override;
     bool canPagePrevious(CMKDocPageData* pageData) override;

@@ -220,9 +220,13 @@ std::shared_ptr<CMKDocPageData> CMKVELMFixed::getDocPageDatafrom(CMKDocPageData*
         return nullptr;
     int32_t next = 0;
     switch (action) {
-    case 2:
-        // The caller's own descriptor, not owned here.
-        return std::shared_ptr<CMKDocPageData>(std::shared_ptr<void>(), pageData);
+    case 2: {
+        // The same page made anew: an owned copy that keeps the part drawn.
+        std::shared_ptr<CMKVELMDocPageData> same = CMKVELMDocPageData::initWithPageData(pageData);
+        same->setRcPart(pageData->rcPart());
+        same->setBDrawPart(pageData->bDrawPart());
+        return same;
+    }
     case 1:
         if (pageData->nPageNumber() >= nTotalNumber())
             return nullptr;

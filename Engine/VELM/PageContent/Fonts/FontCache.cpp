@@ -664,7 +664,10 @@ int CXEKFont::Realize(CXEKFontCache* cache, XEKFontRequest* request)
         request->style &= ~cache->m_currentEntry->nativeStyle;
         return EngineResult::kOk;
     }
-    CXEKFont* font = cache->FindFont(request->key);
+    // A font whose own face failed already falls back for good, as it does
+    // when a default face answers; without defaults, looking for its file
+    // again for every run of text would only fail again.
+    CXEKFont* font = cache->IsFallbackKey(request->key) ? nullptr : cache->FindFont(request->key);
     if (font != nullptr) {
         static constexpr FT_Encoding kCharmaps[] = {FT_ENCODING_MS_SYMBOL, FT_ENCODING_UNICODE, FT_ENCODING_SJIS,
                                                     FT_ENCODING_GB2312, FT_ENCODING_BIG5};

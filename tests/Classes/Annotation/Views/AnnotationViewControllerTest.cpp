@@ -200,6 +200,10 @@ TEST(AnnotationViewController, GroupsByPageIntoCardsWithoutBookmarks)
     EXPECT_EQ(h.Table().NumberOfRows(2), 2);
     EXPECT_EQ(h.screen->TitleForHeader(h.Table(), 0), u"Page 2");
     EXPECT_EQ(h.screen->TitleForHeader(h.Table(), 2), u"Page 7");
+    // The groups show: each page's title bar sits above its cards.
+    ASSERT_NE(h.Table().HeaderViewForSection(0), nullptr);
+    EXPECT_EQ(h.Table().HeaderViewForSection(0)->Frame(), h.Table().RectForHeader(0));
+    EXPECT_GT(h.Table().RectForHeader(0).size.height, 0);
     struct Case {
         int section, row;
         int32_t position;

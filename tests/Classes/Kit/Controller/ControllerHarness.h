@@ -71,9 +71,6 @@ public:
     int64_t paraIndex = 0, elemIndex = 0;
     std::optional<std::u16string> title;
     int openResult = kMKOpened;
-    // Answer "the same page made anew" with the caller's own descriptor,
-    // not owned, as a strategy may.
-    bool sameWithoutOwning = false;
 
     int32_t openBookfromPath(const std::u16string& path) override
     {
@@ -111,10 +108,6 @@ public:
         }
         if (data == nullptr)
             return nullptr;
-        if (action == 2 && sameWithoutOwning) {
-            data->setNPageNumber(std::clamp<int32_t>(data->nPageNumber(), 1, int32_t(totalPageNumber())));
-            return std::shared_ptr<CMKDocPageData>(std::shared_ptr<void>(), data);
-        }
         const int64_t total = totalPageNumber();
         int64_t page = data->nPageNumber();
         if (action == 0)

@@ -134,6 +134,17 @@ protected:
     std::unique_ptr<CDPKDoc> document;
 };
 
+// A composite font whose descendant has no subtype is still no simple font:
+// the space rule of text runs must not read it as one.
+TEST_F(PageTextTest, CompositeFontWithoutDescendantTypeGivesText)
+{
+    const std::string font = "<</Type/Font/Subtype/Type0/BaseFont/Test/Encoding/Identity-H"
+                             "/DescendantFonts[<</Type/Font/BaseFont/Test/DW 1000>>]/ToUnicode 23 0 R>>";
+    CDPKPage* page = Open("BT /W1 10 Tf 10 50 Td <00010002> Tj ET", "", {{32, font}});
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(Text(*page), "<no text page>"); // read past the font object under ASan before
+}
+
 // The text-only operators: positioning, line changes, showing, spacing,
 // saved states, forms and inline images, read back as content-order text.
 TEST_F(PageTextTest, ContentBecomesText)

@@ -102,6 +102,12 @@ TEST(DocEngineTest, FactoryMakesTheBuiltFormatsOnly)
                               CMKDocPageData::sharedWithDocFormat(kMKDocTXT, pf::MakeSize(320, 480))),
                           nullptr);
             }
+            if (c.type == kMKDocVELM) {
+                // And those of VELM books carry flow positions.
+                EXPECT_NE(std::dynamic_pointer_cast<CMKVELMDocPageData>(
+                              CMKDocPageData::sharedWithDocFormat(kMKDocVELM, pf::MakeSize(320, 480))),
+                          nullptr);
+            }
         }
     }
 }

@@ -2,10 +2,14 @@
 
 #include "Classes/Annotation/AnnotationObject.h"
 #include "Classes/Kit/Core/PageBuffer.h"
+#include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
+#include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/Render/Font/FontRegistry.h"
 #include "KitPdfFixture.h"
 #include "Platform/Foundation/Device.h"
 #include "support/QpdfFixture.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +146,17 @@ TEST_F(KitPdfTest, NeighbouringPages)
         EXPECT_EQ(to->rcPage(), from->rcPage());
     }
     auto same = PdfPageOf(2, 320, 480);
-    EXPECT_EQ(engine->getDocPageDatafrom(same.get(), 2).get(), same.get());
+    {
+        // The same page: an owned copy, alive after the caller's descriptor.
+        auto asked = PdfPageOf(2, 320, 480);
+        const auto again = engine->getDocPageDatafrom(asked.get(), 2);
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(again.get(), asked.get());
+        EXPECT_EQ(again.use_count(), 1);
+        asked.reset();
+        EXPECT_EQ(again->nPageNumber(), 2);
+        EXPECT_EQ(again->rcPage(), same->rcPage());
+    }
     EXPECT_EQ(engine->getDocPageDatafrom(nullptr, 1), nullptr);
     EXPECT_TRUE(engine->canPageNext(same.get()));
     EXPECT_FALSE(engine->canPagePrevious(PdfPageOf(1, 320, 480).get()));
@@ -358,6 +372,45 @@ TEST_F(KitPdfTest, AnnotationsOfTheFileSitWhereThePageShowsThem)
         EXPECT_EQ(text->strContent()->rfind(u"Hello", 0), 0u) << pf::ToUTF8(*text->strContent());
         EXPECT_TRUE(engine->closeBook());
     }
+}
+
+// The settings' GB font: with a file it is registered under its name and
+// becomes the default of charsets 0 and 134; without one the built-in
+// default names come back.
+TEST_F(KitPdfTest, UpdateBookSettingsSetsTheDefaultFonts)
+{
+    int32_t result = 0;
+    auto engine = Open(KitPdfBook({KitPdfTextPage()}), &result);
+    ASSERT_EQ(result, kMKOpened);
+    CFontRegistry* registry = DPKGetFontRegistry();
+    ASSERT_NE(registry, nullptr);
+    const std::vector<uint8_t> bytes = testfonts::LatinTestFont().Build();
+    const std::string face = folder.WriteFile("face.ttf", std::string(bytes.begin(), bytes.end()));
+    // The kit's start registers the built-in default names.
+    const std::string builtInFile = folder.WriteFile("builtin.ttf", std::string(bytes.begin(), bytes.end()));
+    const std::wstring builtIn = pf::ToWide(pf::FromUTF8(builtInFile));
+    DPKSetSetting(L"DefaultAnsiFontName", builtIn.c_str());
+    DPKSetSetting(L"DefaultGBKFontName", builtIn.c_str());
+    const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
+    const std::u16string name = settings->defaultGBFontFileName(), path = settings->defaultGBFontFilePath();
+    auto text = [](const wchar_t* w) { return std::wstring(w != nullptr ? w : L"(none)"); };
+
+    settings->setDefaultGBFontFileName(u"Read Test Face");
+    settings->setDefaultGBFontFilePath(pf::FromUTF8(face));
+    engine->updateBookSettings();
+    EXPECT_EQ(text(registry->GetDefaultFontName(0)), L"Read Test Face");
+    EXPECT_EQ(text(registry->GetDefaultFontName(134)), L"Read Test Face");
+    EXPECT_EQ(text(registry->GetDefaultFontFile(0)), pf::ToWide(pf::FromUTF8(face)));
+
+    settings->setDefaultGBFontFilePath(u"");
+    engine->updateBookSettings();
+    EXPECT_EQ(text(registry->GetDefaultFontName(0)), L"DefaultAnsiFontName");
+    EXPECT_EQ(text(registry->GetDefaultFontName(134)), L"DefaultGBKFontName");
+    EXPECT_EQ(text(registry->GetDefaultFontFile(0)), builtIn);
+
+    settings->setDefaultGBFontFileName(name);
+    settings->setDefaultGBFontFilePath(path);
+    engine->updateBookSettings();
 }
 
 }  // namespace ORVIA_UNITY_ID

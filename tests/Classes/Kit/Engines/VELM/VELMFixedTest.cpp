@@ -181,7 +181,7 @@ TEST_F(VELMFixedTest, CropsWithParity)
 }
 
 // Stepping answers new descriptors of the neighbouring pages, nothing past
-// either end, and the descriptor itself for the same page.
+// either end, and an owned copy for the same page.
 TEST_F(VELMFixedTest, Stepping)
 {
     CMKVELMFixed* fixed = Open(SizedBook(3, 148, 210), "steps");
@@ -208,8 +208,21 @@ TEST_F(VELMFixedTest, Stepping)
         EXPECT_FALSE(got->bDrawPart());
         EXPECT_EQ(got->rcPart(), pf::CRect());
     }
-    const auto same = PageOf(2, pf::MakeRect(0, 0, 300, 400));
-    EXPECT_EQ(fixed->getDocPageDatafrom(same.get(), 2).get(), same.get());
+    // The same page: an owned copy, the part drawn kept, alive after the
+    // caller's descriptor is gone.
+    auto same = PageOf(2, pf::MakeRect(0, 0, 300, 400));
+    same->setBDrawPart(true);
+    same->setRcPart(pf::MakeRect(1, 2, 3, 4));
+    const std::shared_ptr<CMKDocPageData> again = fixed->getDocPageDatafrom(same.get(), 2);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again.get(), same.get());
+    EXPECT_EQ(again.use_count(), 1);
+    EXPECT_NE(dynamic_cast<CMKVELMDocPageData*>(again.get()), nullptr);
+    same.reset();
+    EXPECT_EQ(again->nPageNumber(), 2);
+    EXPECT_EQ(again->rcPage(), pf::MakeRect(0, 0, 300, 400));
+    EXPECT_TRUE(again->bDrawPart());
+    EXPECT_EQ(again->rcPart(), pf::MakeRect(1, 2, 3, 4));
     EXPECT_EQ(fixed->getDocPageDatafrom(nullptr, 1), nullptr);
 }
 

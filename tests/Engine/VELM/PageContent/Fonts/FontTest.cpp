@@ -150,6 +150,50 @@ TEST_F(VelmFontRealize, UnknownFontsDrawWithTheDefaults)
     }
 }
 
+// Without default faces (a book opened before the engine's fonts are in
+// place) a font no file answers stays unrealised; its name is looked for
+// once, not again for every run of text a page lays out.
+TEST(VelmFontRealizeWithoutDefaults, UnknownFontIsLookedForOnce)
+{
+    class CountingRegistry : public CFontRegistry {
+    public:
+        int FindFontFileStyled(const wchar_t* name, int* style, CWideString& path, const wchar_t** family) override
+        {
+            ++lookups;
+            return CFontRegistry::FindFontFileStyled(name, style, path, family);
+        }
+        int lookups = 0;
+    } registry;
+    XEKResetDefaultFonts();
+    CXEKDocContext context{L"/tmp/"};
+    context.SetFontHost(XEKFontCacheHost());
+    ASSERT_EQ(context.CreateFontManager(), 0);
+    CXEKFontCache* cache = context.GetFontCache();
+    cache->SetRegistry(&registry);
+    CXEKFont font;
+    font.SetContext(&context);
+    font.id = 4;
+    font.fontName = L"Not Installed Anywhere";
+    cache->RegisterFont(&font);
+    int first = 0;
+    {
+        CRWLockGuard hold(cache->GetLock(), CRWLockGuard::kWrite);
+        for (int i = 0; i < 100; ++i) {
+            XEKFontRequest request;
+            font.GetInfo(&request);
+            request.size = 20;
+            EXPECT_NE(font.Realize(cache, &request), 0);
+            if (i == 0)
+                first = registry.lookups; // the name, then any substitute's
+        }
+    }
+    EXPECT_TRUE(cache->IsFallbackKey(4));
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(registry.lookups, first);
+    cache->RemoveFont(&font);
+    XEKResetDefaultFonts();
+}
+
 TEST_F(VelmFontRealize, ClusterEntryBecomesACodeMappedFace)
 {
     const std::vector<uint8_t> program = CjkFont(true);

@@ -1,0 +1,132 @@
+#include "tools/ReadFormats.h"
+
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Platform/Foundation/Text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool NumberOf(const std::string& text, double& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// Books with page numbers: --page N, or the position given, or page 1.
+pf::CValue PageStart(const CReadOptions& o)
+{
+    if (!o.position.empty())
+        return PositionValue(o.position);
+    pf::CValue start = pf::CValue::Dictionary();
+    start.Set(u"page", pf::CValue::Integer(o.page > 0 ? o.page : 1));
+    return start;
+}
+
+// ---- one function per format ----
+
+bool PlanVelm(const CReadOptions& o, CReadPlan& plan, std::string&)
+{
+    plan.docType = kMKDocVELM;
+    plan.start = PageStart(o);
+    return true;
+}
+
+bool PlanPdf(const CReadOptions& o, CReadPlan& plan, std::string& why)
+{
+    if (o.strategy == "reflow") {
+        why = "PDF books have fixed pages only (--strategy fixed)";
+        return false;
+    }
+    plan.docType = kMKDocPDF;
+    plan.start = PageStart(o);
+    return true;
+}
+
+// A plain-text book has no pages of its own: it opens at a byte offset
+// (--position startOffset=N), at its start without one.
+bool PlanTxt(const CReadOptions& o, CReadPlan& plan, std::string& why)
+{
+    if (o.strategy == "fixed") {
+        why = "TXT books are reflowed only (--strategy reflow)";
+        return false;
+    }
+    if (o.page > 1) {
+        why = "TXT books have no page numbers: --position startOffset=N opens at a byte offset";
+        return false;
+    }
+    plan.docType = kMKDocTXT;
+    if (!o.position.empty()) {
+        plan.start = PositionValue(o.position);
+        return true;
+    }
+    plan.start = pf::CValue::Dictionary();
+    plan.start.Set(u"startOffset", pf::CValue::Integer(0));
+    return true;
+}
+
+// A reflowed book: --position takes
+// chapter=C,page=P, percent=F or tag=ANCHOR; the scale rides on the
+// position, as a saved position brings it back.
+bool PlanEpub(const CReadOptions& o, CReadPlan& plan, std::string&)
+{
+    plan.docType = kMKDocEPUB;
+    plan.start = PageStart(o);
+    if (o.fontSize > 0 && plan.start.Get(u"flowScale").IsNull())
+        plan.start.Set(u"flowScale", pf::CValue::Real(o.fontSize));
+    // The kit looks a chapter's page up only beside a percent inside the
+    // book (at 0 it opens the chapter's start or anchor): chapter and page
+    // alone mean that page.
+    if (!plan.start.Get(u"chapter").IsNull() && !plan.start.Get(u"page").IsNull() &&
+        plan.start.Get(u"percent").IsNull() && plan.start.Get(u"tag").IsNull())
+        plan.start.Set(u"percent", pf::CValue::Real(0.5));
+    return true;
+}
+
+using Planner = bool (*)(const CReadOptions&, CReadPlan&, std::string&);
+
+struct CFormatRow {
+    BookFormat format;
+    Planner plan;
+};
+
+constexpr CFormatRow kFormats[] = {
+    {BookFormat::kVelm, PlanVelm},
+    {BookFormat::kPdf, PlanPdf},
+    {BookFormat::kTxt, PlanTxt},
+    {BookFormat::kEpub, PlanEpub},
+};
+
+} // namespace
+
+bool PlanRead(BookFormat format, const CReadOptions& options, CReadPlan& plan, std::string& why)
+{
+    for (const CFormatRow& row : kFormats) {
+        if (row.format == format)
+            return row.plan(options, plan, why);
+    }
+    why = "the reading kit does not read " + std::string(BookFormatName(format)) + " books";
+    return false;
+}
+
+pf::CValue PositionValue(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    pf::CValue p = pf::CValue::Dictionary();
+    for (const auto& [key, text] : pairs) {
+        double number = 0;
+        const std::u16string name = pf::FromUTF8(key);
+        if (text == "true" || text == "false")
+            p.Set(name, pf::CValue::Boolean(text == "true"));
+        else if (NumberOf(text, number) && number == std::floor(number) && std::fabs(number) < 9e15)
+            p.Set(name, pf::CValue::Integer(static_cast<int64_t>(number)));
+        else if (NumberOf(text, number))
+            p.Set(name, pf::CValue::Real(number));
+        else
+            p.Set(name, pf::CValue::TextUTF8(text));
+    }
+    return p;
+}
