@@ -58,6 +58,7 @@ run: build
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.velm --page 2 --strategy fixed -o $(BUILD)/pages/read-velm.png
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.pdf --page 2 -o $(BUILD)/pages/read-pdf.png
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample-reflow.velm --strategy reflow -o $(BUILD)/pages/read-velm-reflow.png
+	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.epub --position chapter=1,page=3 -o $(BUILD)/pages/read-epub.png
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
 # of their PDF twins, page by page (scripts/velm-page-check.sh);
@@ -103,7 +104,7 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Classes_Kit -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
-	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds:SceneTest.CloseWhileBothQueuesRender:DocControllerTest.Sharp*:TXTPositionsTest.PassRuns*:TXTPositionsTest.CloseSwitches*'
+	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds:SceneTest.CloseWhileBothQueuesRender:DocControllerTest.Sharp*:TXTPositionsTest.PassRuns*:TXTPositionsTest.CloseSwitches*:EPubEngineThreads.*'
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ./test_Classes_BookManager --gtest_filter='BookDatabaseThreads*'

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Kit/Engines/EPUB/EPubLayoutParam.h"
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/EPUB/EPUBEngine.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr double kDpi = 96;
 // The kit's default text size (points) that its scale multiplies.
-constexpr double kDefaultPoints = 10.0;
+constexpr double kDefaultPoints = CMKEPubLayout::kDefaultPoints;
 // The character sets --font stands for.
 constexpr int kCharsets[] = {0, 134, 136, 128, 129, 161, 162, 177, 178, 186, 204, 222, 238};
 
@@ -172,19 +173,16 @@ private:
     void ApplySettings()
     {
         const CommandArgs& args = m_run.args;
-        __EKLAYOUTPARAM param;
-        const double width = args.width * 25.4 / kDpi;
-        const double height = args.height * 25.4 / kDpi;
-        param.portraitBox = {0, 0, width, height};
-        param.landscapeBox = {0, 0, width, height};
-        param.reserved = 1;
-        static __EKFONTFORCHARSET fonts[] = {{const_cast<wchar_t*>(L"DejaVu Serif"), 0, 0},
-                                             {const_cast<wchar_t*>(L"WenQuanYi Zen Hei"), 134, 0}};
-        param.fonts = fonts;
-        param.fontCount = 2;
-        param.defaultFontSize = kDefaultPoints;
-        param.dpi = static_cast<unsigned>(kDpi);
-        param.fontScale = std::clamp(args.fontSize / (kDefaultPoints * kDpi / 72.0), 0.5, 3.0);
+        // The page whole, without margins, at the kit's 96 dpi; the scale
+        // is the command's own, clamped to the kit's range.
+        const __EK_BOX paint{0, 0, static_cast<double>(args.width), static_cast<double>(args.height)};
+        static __EKFONTFORCHARSET fonts[] = {{const_cast<wchar_t*>(L"DejaVu Serif"), CMKEPubLayout::kAnsiCharset, 0},
+                                             {const_cast<wchar_t*>(L"WenQuanYi Zen Hei"), CMKEPubLayout::kGBCharset, 0}};
+        const double scale = std::clamp(args.fontSize / (kDefaultPoints * kDpi / 72.0),
+                                        static_cast<double>(CMKEPubLayout::kMinScale),
+                                        static_cast<double>(CMKEPubLayout::kMaxScale));
+        const __EKLAYOUTPARAM param = CMKEPubLayout::layoutParam(paint, static_cast<int>(kDpi), static_cast<float>(scale),
+                                                                 CMKEPubLayout::hyphenationCode(-1), fonts, 2);
         m_book->SetLayoutParam(&param);
         if (!args.font.empty()) {
             m_font = WidenArgument(args.font);

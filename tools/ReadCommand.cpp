@@ -25,10 +25,13 @@
 #include "tools/ReadSelection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 #include <unistd.h>
 
@@ -256,6 +259,56 @@ bool WritePng(pf::CWindow& window, float scale, const std::string& path)
     return pf::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) == 0;
 }
 
+// The application's side of a pagination pass: no list is kept for any
+// scale, the list the pass sends is kept.
+class CPaginateListener : public OrviaKitSceneDelegate {
+public:
+    bool isPageBreakExists(float) override { return false; }
+    void savePagesBreakInfo(const std::vector<int64_t>& pages) override
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        m_pages = pages;
+        m_done = true;
+    }
+    bool Done(std::vector<int64_t>* pages)
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        if (m_done)
+            *pages = m_pages;
+        return m_done;
+    }
+
+private:
+    std::mutex m_guard;
+    std::vector<int64_t> m_pages;
+    bool m_done = false;
+};
+
+// Runs the pass to its end on its thread, hands the list back through the
+// settings and prints "Pages:" and, for EPUB books, the pages of each
+// chapter (the list holds the running count after each chapter).
+void PaginateBook(std::FILE* out, OrviaKitScene& facade, bool epub)
+{
+    auto listener = std::make_shared<CPaginateListener>();
+    facade.setDelegate(listener);
+    OrviaKitSetting::setPagesBreakEnable(true);
+    facade.startProcessPagesBreak();
+    std::vector<int64_t> pages;
+    // Real time: the kit's clock is the command's virtual one.
+    for (int waited = 0; !listener->Done(&pages) && waited < 600000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    facade.setDelegate(nullptr);
+    if (pages.empty() || pages.front() < 0) {
+        std::fprintf(out, "Pages: none (%lld)\n", pages.empty() ? 0LL : static_cast<long long>(pages.front()));
+        return;
+    }
+    OrviaKitSetting::setPagesBreakInfo(pages);
+    std::fprintf(out, "Pages: %lld\n", static_cast<long long>(pages.back()));
+    for (size_t i = 0; epub && i < pages.size(); ++i)
+        std::fprintf(out, "Chapter %zu pages: %lld\n", i + 1,
+                     static_cast<long long>(pages[i] - (i > 0 ? pages[i - 1] : 0)));
+}
+
 // The open book on the virtual clock: the script's host.
 class CReader : public IReadScriptHost {
 public:
@@ -268,6 +321,8 @@ public:
 
     std::string snapshots;
     bool writeFailed = false;
+    // Whether paginate prints a line per chapter.
+    bool epub = false;
 
     // Runs the loop until the kit's queues are idle, then lets the clock
     // pass the settle delays and runs them idle again.
@@ -347,6 +402,7 @@ public:
         m_facade.highlightPosition(PositionValue(position));
     }
     void PrintSelection() override { ReadPrintSelection(m_out); }
+    void Paginate() override { PaginateBook(m_out, m_facade, epub); }
     void AfterStep(size_t index, const CReadStep&) override
     {
         Settle();
@@ -506,6 +562,7 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     const float scale = static_cast<float>(device.screenScale);
     CReader reader(run.Clock(), run.Loop(), *window, *facade, out, scale);
     reader.snapshots = o.snapshots;
+    reader.epub = format == BookFormat::kEpub;
     reader.Settle();
     std::string why;
     const bool ran = RunReadScript(steps, reader, why);
@@ -539,7 +596,8 @@ std::string ReadUsage()
            "Script lines: tap X,Y; double-tap X,Y; long-press X,Y; drag X1,Y1 X2,Y2 [fling];\n"
            "pinch X,Y S; wait S; goto KEY=VALUE,...; strategy fixed|reflow; bookmark add;\n"
            "bookmark delete N; update; print; crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity];\n"
-           "page-image N WxH FILE; search WORD.\n"
+           "page-image N WxH FILE; search WORD; paginate (the page-break pass run to its end, its\n"
+           "list kept for the book: \"Pages:\" and, for EPUB books, \"Chapter N pages:\" lines).\n"
            "TXT books open at a byte offset: --position startOffset=N.\n";
 }
 

@@ -69,10 +69,21 @@ bool PlanTxt(const CReadOptions& o, CReadPlan& plan, std::string& why)
     return true;
 }
 
+// A reflowed book: --position takes
+// chapter=C,page=P, percent=F or tag=ANCHOR; the scale rides on the
+// position, as a saved position brings it back.
 bool PlanEpub(const CReadOptions& o, CReadPlan& plan, std::string&)
 {
     plan.docType = kMKDocEPUB;
     plan.start = PageStart(o);
+    if (o.fontSize > 0 && plan.start.Get(u"flowScale").IsNull())
+        plan.start.Set(u"flowScale", pf::CValue::Real(o.fontSize));
+    // The kit looks a chapter's page up only beside a percent inside the
+    // book (at 0 it opens the chapter's start or anchor): chapter and page
+    // alone mean that page.
+    if (!plan.start.Get(u"chapter").IsNull() && !plan.start.Get(u"page").IsNull() &&
+        plan.start.Get(u"percent").IsNull() && plan.start.Get(u"tag").IsNull())
+        plan.start.Set(u"percent", pf::CValue::Real(0.5));
     return true;
 }
 

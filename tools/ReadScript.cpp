@@ -247,6 +247,7 @@ constexpr CLineKind kLines[] = {
     {"handle", CReadStep::EKind::kHandle, HandleLine},
     {"menu", CReadStep::EKind::kMenu, MenuLine},
     {"mark", CReadStep::EKind::kMark, MarkLine},
+    {"paginate", CReadStep::EKind::kPaginate, Bare},
 };
 
 } // namespace
@@ -348,6 +349,7 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         }
         case CReadStep::EKind::kMark: host.Mark(s.pairs); break;
         case CReadStep::EKind::kPrintSelection: host.PrintSelection(); break;
+        case CReadStep::EKind::kPaginate: host.Paginate(); break;
         }
         host.AfterStep(i, s);
     }

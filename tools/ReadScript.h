@@ -58,7 +58,8 @@ struct CReadStep {
         kHandle,
         kMenu,
         kMark,
-        kPrintSelection
+        kPrintSelection,
+        kPaginate
     };
     EKind kind = EKind::kWait;
     size_t line = 0;
@@ -122,6 +123,9 @@ public:
     }
     virtual void Mark(const std::vector<std::pair<std::string, std::string>>& position) { (void)position; }
     virtual void PrintSelection() {}
+    // The pagination pass run to its end as the application would run it,
+    // its list handed back to the kit; the page counts printed.
+    virtual void Paginate() = 0;
     // After every step: the queues run idle, a snapshot may be taken.
     virtual void AfterStep(size_t index, const CReadStep& step) = 0;
 };

@@ -675,13 +675,84 @@ int CEPKPackage::GetChapterSize(int chapter, int64_t* size)
         return EPKResult::kSpineEntryWithoutItem;
     if (!m_archive)
         return EPKResult::kNoArchive;
+    const CWideString file = DocumentFile(m_archive.get(), entry->item->href);
     ZipEntryInfo info{};
-    const int found = m_archive->FindEntry(DocumentFile(m_archive.get(), entry->item->href).GetString(), &info);
+    const int found = m_archive->FindEntry(file.GetString(), &info);
     if (found != EngineResult::kOk)
         return Propagate(found, kSizeNoEntry);
     if (size != nullptr)
-        *size = info.uncompressedSize;
+        *size = PassageSize(chapter, file, info.uncompressedSize);
     return EngineResult::kOk;
+}
+
+namespace {
+
+// The byte offset of the element with the id in an XHTML file's bytes, or
+// -1 when the file has none.
+int64_t IdOffset(std::string_view bytes, std::wstring_view anchor)
+{
+    if (anchor.empty())
+        return -1;
+    std::string id;
+    for (wchar_t c : anchor) {
+        if (static_cast<uint32_t>(c) > 0x7F)
+            return -1; // ids of other letters are not looked for in the bytes
+        id.push_back(static_cast<char>(c));
+    }
+    for (const char quote : {'"', '\''}) {
+        const std::string attribute = std::string("id=") + quote + id + quote;
+        for (size_t at = bytes.find(attribute); at != std::string_view::npos; at = bytes.find(attribute, at + 1)) {
+            // Only the attribute id itself, not xml:id or data-id.
+            if (at == 0 || bytes[at - 1] == ' ' || bytes[at - 1] == '\t' || bytes[at - 1] == '\n' ||
+                bytes[at - 1] == '\r')
+                return static_cast<int64_t>(at);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int64_t CEPKPackage::PassageSize(int chapter, const CWideString& file, int64_t whole)
+{
+    const size_t self = static_cast<size_t>(chapter - 1);
+    if (!GroupSpineFiles() || self >= m_spine.size())
+        return whole;
+    constexpr size_t kNone = SIZE_MAX;
+    const size_t head = m_firstSameFile[self];
+    if (head == kNone || (head == self && m_nextSameFile[self] == kNone))
+        return whole;
+    // A file several spine entries share: each entry counts its passage,
+    // from its anchor to the anchor of the next entry into the file, as its
+    // chapter lays out only that passage. The file is read once per group.
+    if (m_passageSizes.size() != m_spine.size())
+        m_passageSizes.assign(m_spine.size(), -1);
+    if (m_passageSizes[self] >= 0)
+        return m_passageSizes[self];
+    std::unique_ptr<unsigned char[]> owned;
+    int64_t length = 0;
+    if (!ReadWholeEntry(m_archive.get(), file.GetString(), owned, length) || owned == nullptr)
+        return whole;
+    const std::string_view bytes(reinterpret_cast<const char*>(owned.get()), static_cast<size_t>(length));
+    for (size_t i = head; i != kNone && i < m_spine.size(); i = m_nextSameFile[i]) {
+        const EPKSpineEntry* entry = m_spine[i];
+        if (entry == nullptr || entry->item == nullptr)
+            continue;
+        const int64_t start = std::max<int64_t>(IdOffset(bytes, AnchorOf(entry->item->href)), 0);
+        int64_t end = length;
+        for (size_t j = m_nextSameFile[i]; j != kNone && j < m_spine.size(); j = m_nextSameFile[j]) {
+            const EPKSpineEntry* next = m_spine[j];
+            const int64_t at = next != nullptr && next->item != nullptr ? IdOffset(bytes, AnchorOf(next->item->href)) : -1;
+            if (at >= 0) {
+                if (at > start)
+                    end = at;
+                break;
+            }
+        }
+        m_passageSizes[i] = end - start;
+    }
+    m_archive->DiscardExtracted(file.GetString());
+    return m_passageSizes[self] >= 0 ? m_passageSizes[self] : whole;
 }
 
 int CEPKPackage::ExtractEntry(const wchar_t* path, const wchar_t** filePath)

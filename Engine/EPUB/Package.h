@@ -203,6 +203,9 @@ private:
     // text, pictures and breaks from its anchor to the anchor of the next
     // spine entry into the file, so that every passage shows once.
     void KeepSpineRange(int chapter);
+    // The bytes chapter n counts toward the book's size: its file's whole
+    // size, or for a file the spine shares, the bytes of its passage.
+    int64_t PassageSize(int chapter, const CWideString& file, int64_t whole);
     // The spine's entries grouped by document file, found once for the
     // spine: each index leads to the next index into the same file, and the
     // first of each group heads it. False (no groups) when memory ran out.
@@ -269,4 +272,6 @@ private:
     // is kept to its range, and for entries without item.
     std::vector<size_t> m_firstSameFile;
     std::vector<size_t> m_nextSameFile;
+    // Passage sizes of shared files by spine index (-1 not yet read).
+    std::vector<int64_t> m_passageSizes;
 };

@@ -1,6 +1,7 @@
 #include "FrontEndFixture.h"
 
 #include "support/KitPdfBooks.h"
+#include "support/EpubBookBuilder.h"
 #include "support/PageCompare.h"
 #include "support/QpdfFixture.h"
 #include "support/ScratchFolder.h"
@@ -43,7 +44,8 @@ ReadRun RunOrviaRead(const std::string& arguments)
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Failures before any book opens: usage 2, unreadable or unknown books 1
-// naming what they are, a format without a kit engine 1 naming it.
+// naming what they are, a book of a known format that cannot be read 1
+// naming the format.
 TEST(ReadCommandTest, ExitCodes)
 {
     ScratchFolder folder;
@@ -63,7 +65,7 @@ TEST(ReadCommandTest, ExitCodes)
         {Quoted(text) + " --page 2 --position page=3", 2, "exclude each other"},
         {Quoted(folder.Join("missing.velm")), 1, "cannot be opened"},
         {Quoted(text) + " --script " + Quoted(script), 2, "line 2: unknown step 'swipe'"},
-        {Quoted(epub), 1, "no reading kit engine for EPUB books"},
+        {Quoted(epub), 1, "the EPUB book cannot be read"},
         {Quoted(text) + " --page 2", 2, "TXT books have no page numbers"},
         {Quoted(text) + " --strategy fixed", 2, "TXT books are reflowed only"},
         {Quoted(folder.WriteFile("book.pdf", KitPdfBook({PdfTestPage()}))) + " --strategy reflow", 2,
@@ -101,6 +103,40 @@ TEST(ReadCommandTest, VelmBookAtAPage)
     };
     EXPECT_EQ(word(16), 640u);
     EXPECT_EQ(word(20), 960u);
+}
+
+// An EPUB book through the kit: a chapter's page from the position, and a
+// script's paginate that counts every chapter and numbers the pages.
+TEST(ReadCommandTest, EpubBookPagedAndPaginated)
+{
+    ScratchFolder folder;
+    CEpubBookBuilder builder = CEpubBookBuilder::SmallBook();
+    std::string body;
+    for (int i = 0; i < 40; ++i)
+        body += "<p>Paragraph " + std::to_string(i) + " of the first chapter, long enough to fill a line or two.</p>";
+    builder.Set("OEBPS/text/ch1.xhtml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html "
+                                        "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>One</title></head><body>" +
+                                            body + "</body></html>\n");
+    const std::string book = folder.Join("book.epub");
+    builder.WriteTo(book);
+    const ReadRun at = RunOrviaRead(Quoted(book) + " --position chapter=1,page=2");
+    ASSERT_EQ(at.status, 0) << at.out;
+    EXPECT_NE(at.out.find("Format: EPUB\nStrategy: reflow\nPage: 1\n"), std::string::npos) << at.out;
+    EXPECT_EQ(at.out.find("Percent: 0\n"), std::string::npos) << at.out;
+
+    const std::string script = folder.WriteFile("paginate.script", "paginate\n");
+    const ReadRun run = RunOrviaRead(Quoted(book) + " --script " + Quoted(script));
+    ASSERT_EQ(run.status, 0) << run.out;
+    int total = 0, first = 0, second = 0, third = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "Pages: %d\nChapter 1 pages: %d\nChapter 2 pages: %d\nChapter 3 pages: %d",
+                          &total, &first, &second, &third),
+              4)
+        << run.out;
+    EXPECT_GT(first, 1);
+    EXPECT_EQ(total, first + second + third);
+    EXPECT_NE(run.out.find("Current page number: 1\nTotal number: " + std::to_string(total) + "\n"),
+              std::string::npos)
+        << run.out;
 }
 
 // A protected book: 3 without a password and with a wrong one, read with

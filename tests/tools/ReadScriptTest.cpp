@@ -53,6 +53,7 @@ public:
         return file != "unwritable.png";
     }
     void Search(const std::string& word) override { log.push_back("search " + word); }
+    void Paginate() override { log.push_back("paginate"); }
     void AfterStep(size_t index, const CReadStep&) override { log.push_back("after " + std::to_string(index)); }
 };
 
@@ -77,7 +78,8 @@ TEST(ReadScriptTest, EveryLineRunsInOrder)
                                "crops 2 10,20,300,400 5,6,7,8\n"
                                "crops 0\n"
                                "page-image 3 320x480 p3.png\n"
-                               "search printer\n";
+                               "search printer\n"
+                               "paginate\n";
     std::vector<CReadStep> steps;
     std::string error;
     ASSERT_TRUE(ParseReadScript(script, steps, error)) << error;
@@ -93,7 +95,8 @@ TEST(ReadScriptTest, EveryLineRunsInOrder)
         "crops 2 10,20,300,400 5,6,7,8", "after 14",
         "crops 0 0,0,0,0 0,0,0,0", "after 15",
         "page-image 3 320x480 p3.png", "after 16",
-        "search printer", "after 17"};
+        "search printer", "after 17",
+        "paginate", "after 18"};
     EXPECT_EQ(host.log, expected);
     EXPECT_EQ(steps[1].line, 4u);
 }

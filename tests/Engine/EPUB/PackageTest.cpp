@@ -128,10 +128,17 @@ TEST_F(Package, FragmentSpineEntriesReadTheirFile)
                             .Set("OEBPS/text/c#3.xhtml", chapter),
                         &status);
     ASSERT_EQ(status, 0);
-    for (int chapterNumber : {2, 3}) {
+    // Chapter 2 shares chapter 1's file: it counts its passage, from its
+    // anchor on; chapter 1 the part before it.
+    const int64_t anchor = static_cast<int64_t>(chapter.find("id=\"sec\""));
+    const int64_t sizes[] = {anchor, static_cast<int64_t>(chapter.size()) - anchor,
+                             static_cast<int64_t>(chapter.size())};
+    for (int chapterNumber : {1, 2, 3}) {
         int64_t size = -1;
         EXPECT_EQ(package->GetChapterSize(chapterNumber, &size), 0) << chapterNumber;
-        EXPECT_EQ(size, static_cast<int64_t>(chapter.size()));
+        EXPECT_EQ(size, sizes[chapterNumber - 1]) << chapterNumber;
+    }
+    for (int chapterNumber : {2, 3}) {
         ASSERT_EQ(package->EnsureChapterParsed(chapterNumber), 0) << chapterNumber;
         EXPECT_EQ(package->ChapterContent(chapterNumber)->idMap.count(CWideString(L"sec")), 1u);
     }

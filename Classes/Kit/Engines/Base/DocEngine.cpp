@@ -7,6 +7,7 @@
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
@@ -50,8 +51,14 @@ std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
         });
         engine = std::make_shared<CMKTXTEngine>();
         break;
+    case kMKDocEPUB:
+        // Its pages carry chapters and flow positions.
+        CMKDocPageData::setMakerForDocFormat(kMKDocEPUB, [] {
+            return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKEPubDocPageData>());
+        });
+        engine = std::make_shared<CMKEPubEngine>();
+        break;
     default:
-        // EPUB books get their engine with their format.
         return nullptr;
     }
     engine->setDocType(type);

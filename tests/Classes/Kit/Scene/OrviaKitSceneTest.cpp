@@ -176,19 +176,20 @@ TEST(OrviaKitSceneTest, SearchBookmarksAndEmptyCatalog)
     EXPECT_EQ(facade->getBookMarks().Count(), 0u);
 }
 
-// The kit's own backend: an unknown type and a format without an engine
-// answer 4; a closed scene leaves the director's stack.
+// The kit's own backend: an unknown type answers 4, a book of a known
+// format that cannot be read 1; a closed scene leaves the director's stack.
 TEST(OrviaKitSceneTest, KitBackendWithoutEngines)
 {
     KitScope kit;
     const struct {
         int32_t type;
-    } cases[] = {{5}, {-1}, {3}};
+        int32_t result;
+    } cases[] = {{5, 4}, {-1, 4}, {3, 1}};
     for (const auto& c : cases) {
         auto facade = OrviaKitScene::create();
-        EXPECT_EQ(facade->open(u"/nothing", c.type), 4) << c.type;
+        EXPECT_EQ(facade->open(u"/nothing", c.type), c.result) << c.type;
         auto doc = OrviaKitDoc::create();
-        EXPECT_EQ(doc->open(u"/nothing", c.type), 4) << c.type;
+        EXPECT_EQ(doc->open(u"/nothing", c.type), c.result) << c.type;
         EXPECT_FALSE(doc->getCover(true, pf::MakeSize(10, 10)).IsValid());
         EXPECT_EQ(doc->getDocInfo(), nullptr);
     }

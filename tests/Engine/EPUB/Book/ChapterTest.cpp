@@ -253,6 +253,48 @@ TEST_F(EPKChapterTest, SpineEntriesWithFragmentsShowEachPassageOnce)
     }
 }
 
+// Entries sharing one file count only their passages toward the book's
+// size: their shares add up to what the file alone would have, in the
+// passages' proportions, so percents land in the chapter that shows them.
+TEST_F(EPKChapterTest, SpineEntriesSharingAFileCountTheirPassages)
+{
+    std::string opf = CEpubBookBuilder::SmallOpf();
+    auto replace = [&opf](const std::string& from, const std::string& to) {
+        opf.replace(opf.find(from), from.size(), to);
+    };
+    replace("<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<item id=\"ch1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"ch1b\" href=\"text/ch1.xhtml#b\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"ch1c\" href=\"text/ch1.xhtml#c\" media-type=\"application/xhtml+xml\"/>");
+    replace("<itemref idref=\"ch1\"/>", "<itemref idref=\"ch1\"/><itemref idref=\"ch1b\"/><itemref idref=\"ch1c\"/>");
+    const std::string first = "<div><p>" + std::string(400, 'a') + "</p></div>";
+    const std::string second = "<div id=\"b\"><p>" + std::string(100, 'b') + "</p></div>";
+    const std::string third = "<p id=\"c\">" + std::string(1000, 'c') + "</p>";
+    CEpubBookBuilder builder = BookWithChapter(first + second + third);
+    builder.Set(CEpubBookBuilder::kOpfPath, opf);
+    int status = 0;
+    CEPKBook* book = OpenBook(builder, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(book->GetChapterCount(), 5);
+    EPKChapterSizeInfo sizes[5];
+    double shares = 0;
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_EQ(book->GetChapter(n)->GetSizeInfo(&sizes[n - 1]), 0) << n;
+        shares += sizes[n - 1].fraction;
+    }
+    EXPECT_NEAR(shares, 1.0, 1e-9);
+    // From the second anchor's attribute to the third's: the second
+    // passage but for "<div " and with "<p " of the third.
+    EXPECT_EQ(sizes[1].size, static_cast<int>(second.size()) - 2);
+    EXPECT_GT(sizes[2].size, 1000);
+    EXPECT_LT(sizes[2].size, 1100);
+    EXPECT_GT(sizes[0].size, 400);
+    EXPECT_LT(sizes[0].size, sizes[2].size);
+    const int file = sizes[0].size + sizes[1].size + sizes[2].size;
+    EXPECT_NEAR(sizes[2].fraction / sizes[0].fraction, static_cast<double>(sizes[2].size) / sizes[0].size, 1e-9);
+    EXPECT_GT(file, 1500);
+}
+
 // Space that shows nothing at a chapter's end (the bottom padding of a box
 // without border or background, or a bottom margin) stops at the page's
 // bottom instead of making an empty last page; a padding with a background

@@ -3,6 +3,7 @@
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
@@ -85,7 +86,7 @@ TEST(DocEngineTest, FactoryMakesTheBuiltFormatsOnly)
     const struct {
         int32_t type;
         bool made;
-    } cases[] = {{-1, false}, {0, true}, {1, true}, {2, true}, {3, false}, {4, false}};
+    } cases[] = {{-1, false}, {0, true}, {1, true}, {2, true}, {3, true}, {4, false}};
     for (const auto& c : cases) {
         const std::shared_ptr<CMKDocEngine> engine = CMKDocEngine::createEngineWithType(c.type);
         EXPECT_EQ(engine != nullptr, c.made) << c.type;
@@ -94,6 +95,7 @@ TEST(DocEngineTest, FactoryMakesTheBuiltFormatsOnly)
             EXPECT_EQ(dynamic_cast<CMKVELMEngine*>(engine.get()) != nullptr, c.type == kMKDocVELM);
             EXPECT_EQ(dynamic_cast<CMKPDFEngine*>(engine.get()) != nullptr, c.type == kMKDocPDF);
             EXPECT_EQ(dynamic_cast<CMKTXTEngine*>(engine.get()) != nullptr, c.type == kMKDocTXT);
+            EXPECT_EQ(dynamic_cast<CMKEPubEngine*>(engine.get()) != nullptr, c.type == kMKDocEPUB);
             if (c.type == kMKDocTXT) {
                 // Its views make descriptors that carry byte offsets.
                 EXPECT_NE(std::dynamic_pointer_cast<CMKTXTDocPageData>(
