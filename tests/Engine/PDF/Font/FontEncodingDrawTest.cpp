@@ -225,6 +225,9 @@ TEST_F(FontEncodingDrawTest, EmbeddedProgramsReachTheirGlyphs)
             std::string(kDescriptor) + "/FontFile3 8 0 R>>"};
     };
     const auto fontFile3 = [](const std::string& subtype) { return "/Subtype/" + subtype; };
+    std::string sixHundreds; // widths of codes 65 to 89
+    for (int code = 65; code <= 89; ++code)
+        sixHundreds += "600 ";
     const struct {
         const char* name;
         std::string file;
@@ -233,9 +236,9 @@ TEST_F(FontEncodingDrawTest, EmbeddedProgramsReachTheirGlyphs)
     } cases[] = {
         {"opentype-in-fontfile2-by-charset",
          FontPage("(AXY) Tj",
-                  {"<</Type/Font/Subtype/TrueType/BaseFont/BoxCff/FirstChar 65/LastChar 89/MissingWidth 600"
-                   "/Encoding<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences[65/Y]>>"
-                   "/FontDescriptor 6 0 R>>",
+                  {"<</Type/Font/Subtype/TrueType/BaseFont/BoxCff/FirstChar 65/LastChar 89/Widths[" + sixHundreds +
+                       "]/Encoding<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences[65/Y]>>"
+                       "/FontDescriptor 6 0 R>>",
                    std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
                   namedOpenType),
          {25, 15, 25}, "YXY"},
