@@ -89,7 +89,7 @@ std::vector<uint8_t> Index(const std::vector<std::vector<uint8_t>>& items)
     return b.Bytes();
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> TextBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 } // namespace
 
@@ -123,13 +123,13 @@ std::vector<uint8_t> CffFontBuilder::Build() const
     std::vector<std::vector<uint8_t>> strings;
     std::vector<uint16_t> charset; // SIDs or CIDs of glyphs 1 on
     if (cidKeyed) {
-        strings = {Bytes("Adobe"), Bytes("Identity"), Bytes(fontName + "-FD")};
+        strings = {TextBytes("Adobe"), TextBytes("Identity"), TextBytes(fontName + "-FD")};
         for (size_t i = 1; i < m_glyphs.size(); ++i)
             charset.push_back(m_glyphs[i].cid);
     } else {
         for (size_t i = 1; i < m_glyphs.size(); ++i) {
             charset.push_back(uint16_t(kFirstCustomString + strings.size()));
-            strings.push_back(Bytes(m_glyphs[i].name));
+            strings.push_back(TextBytes(m_glyphs[i].name));
         }
     }
     std::vector<std::vector<uint8_t>> charStrings;
@@ -177,7 +177,7 @@ std::vector<uint8_t> CffFontBuilder::Build() const
         return d;
     };
     const std::vector<uint8_t> header = {1, 0, 4, 4};
-    const std::vector<uint8_t> names = Index({Bytes(fontName)});
+    const std::vector<uint8_t> names = Index({TextBytes(fontName)});
     const size_t topSize = Index({topDict(0, 0, 0, 0, 0)}).size();
     const std::vector<uint8_t> stringIndex = Index(strings);
     const std::vector<uint8_t> globalSubrs = Index({});
