@@ -1,6 +1,7 @@
 #include "support/PdfValueCompare.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -22,13 +23,24 @@ bool Fail(std::string* why, const std::string& text)
     return false;
 }
 
-// An integral real within the integer range: written as an integer.
+// A real within the integer range written as whole digits: an integral
+// one, or a real object that its three written decimals round to whole
+// digits ("5.0004" is written "5").
 bool WritesAsInteger(const CDPKValue& v)
 {
     if (v.GetTag() != kDPKTagRealObject && v.GetTag() != kDPKTagReal)
         return false;
     const double d = v.GetReal();
-    return std::nearbyint(d) == d && d >= -2147483648.0 && d <= 2147483647.0;
+    if (!(d >= -2147483648.0 && d <= 2147483647.0))
+        return false;
+    if (std::nearbyint(d) == d)
+        return true;
+    if (v.GetTag() != kDPKTagRealObject || std::fabs(d) < 0.0005)
+        return false;
+    char text[32];
+    const std::to_chars_result done = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 3);
+    const size_t n = done.ec == std::errc() ? size_t(done.ptr - text) : 0;
+    return n >= 4 && std::memcmp(text + n - 4, ".000", 4) == 0;
 }
 
 bool WritesInteger(const CDPKValue& v) { return v.GetTag() == kDPKTagInteger || WritesAsInteger(v); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <strings.h>
 
 #include "Engine/PDF/Core/CIDToUnicode.h"
@@ -11,6 +13,9 @@
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
+#include "Engine/PDF/Parser/Parser.h"
+#include "Engine/Render/Font/FontCache.h"
+#include FT_CID_H
 
 namespace {
 
@@ -70,6 +75,72 @@ const Entry* FindRange(const std::vector<Entry>& entries, uint32_t cid)
             return &entries[mid];
     }
     return entries[lo].first <= cid && cid <= entries[lo].last ? &entries[lo] : nullptr;
+}
+
+// Calls read with the program opened as a face, from the document's font
+// cache or from a cache made for this one read when it has none.
+template <typename Read> void ReadProgramFace(CFontCache* cache, const uint8_t* data, size_t size, Read read)
+{
+    if (data == nullptr || size == 0)
+        return;
+    std::unique_ptr<CFontCache> own;
+    if (cache == nullptr) {
+        own.reset(new (std::nothrow) CFontCache);
+        if (!own)
+            return;
+        own->InitFreeType();
+        cache = own.get();
+    }
+    FT_Face face = cache->OpenFaceOfProgram(data, size, 0);
+    if (face == nullptr)
+        return;
+    read(face);
+    cache->CloseFace(face);
+}
+
+// The glyph of each CID of a CID-keyed compact font wrapped as OpenType: its
+// glyphs are numbered in the font's own order, and its charset says which
+// CID each is (a bare compact program is opened with CIDs as its glyph
+// numbers and needs no table). Empty for any other program.
+std::vector<uint16_t> ReadCharsetGlyphs(CFontCache* cache, const uint8_t* data, size_t size)
+{
+    std::vector<uint16_t> table;
+    if (data == nullptr || size < 4 || std::memcmp(data, "OTTO", 4) != 0)
+        return table;
+    ReadProgramFace(cache, data, size, [&table](FT_Face face) {
+        FT_Bool cidKeyed = 0;
+        if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed) != 0 || cidKeyed == 0)
+            return;
+        // CIDs past 65535 have no CID font code; the table's size follows
+        // the largest CID the font has.
+        for (FT_Long glyph = 1; glyph < face->num_glyphs && glyph <= 0xFFFF; ++glyph) {
+            FT_UInt cid = 0;
+            if (FT_Get_CID_From_Glyph_Index(face, FT_UInt(glyph), &cid) != 0 || cid == 0 || cid > 0xFFFF)
+                continue;
+            if (table.size() <= cid)
+                table.resize(size_t(cid) + 1, 0);
+            table[cid] = uint16_t(glyph);
+        }
+    });
+    return table;
+}
+
+// The character of each glyph by the program's own Unicode character map,
+// the lowest code where several map to one glyph; empty when it has none.
+std::vector<uint32_t> ReadGlyphCharacters(CFontCache* cache, const uint8_t* data, size_t size)
+{
+    std::vector<uint32_t> table;
+    ReadProgramFace(cache, data, size, [&table](FT_Face face) {
+        if (face->num_glyphs <= 0 || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
+            return;
+        table.assign(size_t(std::min<FT_Long>(face->num_glyphs, 0x10000)), 0);
+        FT_UInt glyph = 0;
+        for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph)) {
+            if (glyph < table.size() && table[glyph] == 0 && c <= 0x10FFFF)
+                table[glyph] = uint32_t(c);
+        }
+    });
+    return table;
 }
 
 } // namespace
@@ -149,7 +220,25 @@ CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFon
     SplitStyle();
     if (metricsOnly == 0)
         BindToFontService(document, programs, 0);
+    if (m_kind == kDPKFontCIDType0C && m_cidToGid.empty() && m_programData != nullptr) {
+        try {
+            m_cidToGid = ReadCharsetGlyphs(document != nullptr ? document->GetFontCache() : nullptr, m_programData,
+                                           size_t(m_programLength));
+        } catch (const std::bad_alloc&) {
+            m_cidToGid.clear();
+        }
+    }
     m_toUnicode = LoadToUnicode(fontDict, 16);
+    // CIDs of no known collection, and nothing to say what they show: the
+    // program's own character map says what each glyph drawn is.
+    if (m_toUnicode == nullptr && m_knownCollection == 0 && m_programData != nullptr) {
+        try {
+            m_glyphCharacters = ReadGlyphCharacters(document != nullptr ? document->GetFontCache() : nullptr,
+                                                    m_programData, size_t(m_programLength));
+        } catch (const std::bad_alloc&) {
+            m_glyphCharacters.clear();
+        }
+    }
     ChooseGlyphGuess();
     if (m_toUnicode == nullptr && m_charset != 134 && m_guessGlyphs == 0) {
         if (CDPKFontTables* tables = CDPKFontTables::Get())
@@ -399,6 +488,10 @@ int CDPKCIDFont::MapCode(const uint8_t* bytes, int count, uint32_t* code, uint32
         found = m_toUnicode->Lookup(cid, values, kMaxUnicode);
         if (found == 0 && m_knownCollection == 0)
             found = m_toUnicode->Lookup(b0, values, kMaxUnicode);
+    }
+    if (found == 0 && m_guessGlyphs == 0 && glyph < m_glyphCharacters.size() && m_glyphCharacters[glyph] != 0) {
+        values[0] = m_glyphCharacters[glyph];
+        found = 1;
     }
     if (m_guessGlyphs != 0) {
     } else if (m_cmap != nullptr && m_cmap->IsUnicode()) {

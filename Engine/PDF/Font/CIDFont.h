@@ -73,6 +73,9 @@ private:
     std::vector<WidthEntry> m_widths;
     std::vector<VerticalEntry> m_vertical;
     std::vector<uint16_t> m_cidToGid;
+    // The character each glyph of the program shows by its own character
+    // map, for CIDs of no known collection without a ToUnicode; may be empty.
+    std::vector<uint32_t> m_glyphCharacters;
     int32_t m_writingMode = 0;
     uint8_t m_knownCollection = 1;
     // CIDToGIDMap Identity: an embedded TrueType program's glyph is the CID.

@@ -219,6 +219,13 @@ void CDPKFont::ReadDescriptor(const CDPKValue& fontDict)
                     m_kind = kDPKFontCIDType0C;
                     m_programValue = value;
                 }
+            } else if (DPKIsNameValue(programType, "OpenType")) {
+                // A CID font's OpenType program, compact or TrueType
+                // outlines: FreeType reads either by itself.
+                if (m_kind == kDPKFontCIDType0)
+                    m_kind = kDPKFontCIDType0C;
+                if (m_kind == kDPKFontCIDType0C || m_kind == kDPKFontCIDType2)
+                    m_programValue = value;
             }
         }
     }

@@ -166,6 +166,12 @@ public:
     // The glyph outlines collected for the text clip so far (shared along
     // the text objects of one BT ... ET); null when none.
     CDrawPath* GetTextClipPath() const { return m_textClip.get(); }
+    // Text drawn into a layer of its own (under a soft mask, in a knockout
+    // group) paints there, but its clip belongs to the canvas beneath: while
+    // held, the drawing that ends the text keeps the clip it collected, and
+    // ApplyTextClip then clips the given canvas with it.
+    void HoldTextClip(bool hold) { m_holdClip = hold ? 1 : 0; }
+    void ApplyTextClip(IPDFDrawDevice* device, CDrawCanvas* context);
 
 private:
     struct GlyphPass;
@@ -185,6 +191,7 @@ private:
     void StartPosition(double* x, double* y) const;
 
     uint8_t m_textEnded = 0;
+    uint8_t m_holdClip = 0;
     // Between the two drawings of a Type 3 text object.
     uint8_t m_type3Open = 0;
     CDPKFontResource* m_previous = nullptr; // not owned

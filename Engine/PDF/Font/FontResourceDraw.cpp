@@ -256,11 +256,17 @@ int CDPKFontResource::DrawGlyphs(IPDFDrawDevice* device, CDrawCanvas* context, c
         }
     }
 
-    if (m_textEnded != 0 && m_textClip != nullptr) {
+    if (m_holdClip == 0)
+        ApplyTextClip(device, context);
+    return 1;
+}
+
+void CDPKFontResource::ApplyTextClip(IPDFDrawDevice* device, CDrawCanvas* context)
+{
+    if (m_textEnded != 0 && m_textClip != nullptr && device != nullptr) {
         device->ClipPath(context, m_textClip.get(), kGlyphClipIntersect, kGlyphRuleNonzero);
         m_textClip.reset();
     }
-    return 1;
 }
 
 void CDPKFontResource::DrawPlacedGlyph(GlyphPass& pass, const DPKGlyphRecord& record)

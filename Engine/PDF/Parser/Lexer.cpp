@@ -561,8 +561,13 @@ void CDPKLexer::ReadWord(CDPKValue& token, int first)
             break;
         m_token[used++] = uint8_t(c);
     }
-    if (SetWordToken(token, m_token, used))
+    if (SetWordToken(token, m_token, used)) {
+        if (token.GetMarker() == kDPKMarkerStream) {
+            m_streamEnds[1] = m_streamEnds[0];
+            m_streamEnds[0] = Tell();
+        }
         return;
+    }
     char keyword[4] = {};
     for (int i = 0; i < 3 && i < used; ++i)
         keyword[i] = char(m_token[i]);

@@ -91,6 +91,11 @@ public:
 
     CDPKNamePool* GetNamePool() const { return m_pool; }
 
+    // Where the last two "stream" keywords read ended (the latest first); -1
+    // for none. A parser that has looked a token past the keyword goes back
+    // there to find the body.
+    int32_t StreamKeywordEnd(int back) const { return m_streamEnds[back != 0 ? 1 : 0]; }
+
 private:
     static constexpr int kBufferSize = 128;
 
@@ -115,6 +120,7 @@ private:
     const char* InternName(int length);
 
     CDPKValue m_contents; // the Contents array, or none
+    int32_t m_streamEnds[2] = {-1, -1};
     int32_t m_contentsIndex = 0;
     uint8_t m_token[kBufferSize];
     CDPKByteStream* m_source = nullptr; // one reference

@@ -158,6 +158,24 @@ void CDPKObjectParser::ParseBareDict(CDPKValue& out, const uint8_t* key, int num
         if (dict != nullptr)
             dict->Set(name, value);
     }
+    // A stream whose dictionary lost its brackets: its body is data, and is
+    // never read as syntax. The parser has looked one token past the
+    // keyword (a second "stream" when the body starts with one), so the body
+    // is found from where the keyword ended.
+    if (!IsMarker(m_current, kDPKMarkerStream) || dict == nullptr || m_lexer == nullptr)
+        return;
+    const int32_t keywordEnd = m_lexer->StreamKeywordEnd(IsMarker(m_next, kDPKMarkerStream) ? 1 : 0);
+    const int32_t resume = m_lexer->Tell();
+    if (keywordEnd < 0 || resume < 0)
+        return;
+    m_lexer->Seek(keywordEnd);
+    CDPKValue stream;
+    ParseStreamBody(stream, out, 0, number, generation);
+    if (stream.IsNone()) {
+        m_lexer->Seek(resume);
+        return;
+    }
+    TakeStream(out, stream, key);
 }
 
 void CDPKObjectParser::Parse(CDPKValue& out, const uint8_t* key, int number, int generation, int depth)
@@ -278,6 +296,11 @@ void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number,
         out.SetErrorToken();
         return;
     }
+    TakeStream(out, stream, key);
+}
+
+void CDPKObjectParser::TakeStream(CDPKValue& out, CDPKValue& stream, const uint8_t* key)
+{
     if (stream.GetTag() == kDPKTagStreamObject) {
         auto* body = static_cast<CDPKStream*>(stream.GetObject());
         if (key != nullptr && m_owner != nullptr && m_owner->GetSecurityVersion() < kObjectLastRc4Version)

@@ -96,6 +96,9 @@ private:
     void ParseArray(CDPKValue& out, const uint8_t* key, int number, int generation, int depth);
     void ParseDict(CDPKValue& out, const uint8_t* key, int number, int generation, int depth);
     void DecryptString(CDPKValue& string, const uint8_t* key, int number, int generation);
+    // out = stream, the value ParseStreamBody made of out's dictionary; its
+    // key set, and the tokens going on after its body.
+    void TakeStream(CDPKValue& out, CDPKValue& stream, const uint8_t* key);
 
     CDPKLexer* m_lexer = nullptr; // one reference
     CDPKValue m_current;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Engine/Base/DoubleRect.h"
+#include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/ClipMask.h"
 #include "Engine/PDF/Graphics/Form.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
@@ -82,10 +83,12 @@ int CDPKPageRenderer::DrawItem(const DPKPaintedItem& item, const DPKRenderReques
         mask = nullptr;
     CDPKForm* knockout = m_knockoutGroups.empty() ? nullptr : m_knockoutGroups.back();
     // Type 3 text is a bracket around its glyphs' items; a path that only
-    // clips paints nothing.
+    // clips, and invisible or clip-only text, paint nothing.
     const auto* path = kind == kDPKResourcePath ? static_cast<CDPKPath*>(item.object) : nullptr;
-    const bool paints = (path == nullptr || path->paintOp != kDPKPaintNone) && kind != kDPKResourceClipMask &&
-                        item.object->GetBracketedItems() == nullptr;
+    const auto* text = kind == kDPKResourceFontText ? static_cast<CDPKFontResource*>(item.object) : nullptr;
+    const bool paints = (path == nullptr || path->paintOp != kDPKPaintNone) &&
+                        (text == nullptr || (text->renderMode != 3 && text->renderMode != 7)) &&
+                        kind != kDPKResourceClipMask && item.object->GetBracketedItems() == nullptr;
     if (paints && (mask != nullptr || (knockout != nullptr && knockout->OpenLayer() != nullptr))) {
         DrawInLayer(item, mask, knockout, area, context, renderFlags, passThrough1, passThrough);
         return 1;
@@ -152,10 +155,17 @@ void CDPKPageRenderer::DrawInLayer(const DPKPaintedItem& item, const DPKSoftMask
     // its layer goes onto, where the clip stays for what follows (even when
     // nothing of its paint can show).
     auto* path = item.object->GetKind() == kDPKResourcePath ? static_cast<CDPKPath*>(item.object) : nullptr;
+    auto* text = item.object->GetKind() == kDPKResourceFontText ? static_cast<CDPKFontResource*>(item.object) : nullptr;
     const int32_t clipOp = path != nullptr ? path->clipOp : kDPKClipNone;
     if (path != nullptr)
         path->clipOp = kDPKClipNone;
+    if (text != nullptr)
+        text->HoldTextClip(true);
     PaintInLayer(item, mask, knockout, area, context, renderFlags, passThrough1, passThrough2);
+    if (text != nullptr) {
+        text->HoldTextClip(false);
+        text->ApplyTextClip(m_device, context);
+    }
     if (path != nullptr) {
         path->clipOp = clipOp;
         if (clipOp != kDPKClipNone) {
@@ -202,6 +212,10 @@ void CDPKPageRenderer::PaintInLayer(const DPKPaintedItem& item, const DPKSoftMas
     }
     const CDoubleRect whole(0, 0, width, height);
     m_device->ClipRect(context, &whole, 1);
+    // Knocked out, the item replaces the group's pixels only where the
+    // group's clip lets it paint.
+    if (group != nullptr)
+        m_device->ClipLayerLike(group);
     m_device->TranslateLayer(context, -left, -top);
     item.object->Draw(m_device, context, m_matrix, &area, renderFlags, item.state, passThrough1, passThrough2);
     m_device->EndLayer();

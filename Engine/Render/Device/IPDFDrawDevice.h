@@ -49,6 +49,9 @@ public:
     virtual void ClipPolygons(CDrawCanvas* canvas, const float* points, const int* counts, int polygonCount,
                               int fillRule) = 0;
     virtual bool GetClipBounds(CDrawCanvas* canvas, CDoubleRect* bounds) = 0;
+    // The newest layer takes the clip of the open layer that draws into
+    // target, a bitmap of its size (nothing when none does).
+    virtual void ClipLayerLike(CDrawBitmap* target) = 0;
     virtual void StrokeRect(CDrawCanvas* canvas, CDrawPen* pen, const CDoubleRect* rect, int antiAlias, int, int) = 0;
     virtual void StrokePath(CDrawCanvas* canvas, CDrawPen* pen, CDrawPath* path, int antiAlias) = 0;
     virtual void FillRect(CDrawCanvas* canvas, CDrawBrush* brush, const CDoubleRect* rect, int fillRule, int antiAlias,

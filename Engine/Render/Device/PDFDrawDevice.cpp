@@ -444,6 +444,19 @@ void CPDFDrawDevice::ClipPolygons(CDrawCanvas* canvas, const float* points, cons
     c->ClipPath(path, RegionOp::kIntersect);
 }
 
+void CPDFDrawDevice::ClipLayerLike(CDrawBitmap* target)
+{
+    if (target == nullptr || m_layers.size() < 2)
+        return;
+    // Both are pixels of one size and place: the clip goes over as it is.
+    for (size_t i = m_layers.size() - 1; i-- > 0;) {
+        if (m_layers[i]->Target() == &target->Raster()) {
+            m_layers.back()->ClipRegion(m_layers[i]->Clip(), RegionOp::kIntersect);
+            return;
+        }
+    }
+}
+
 bool CPDFDrawDevice::GetClipBounds(CDrawCanvas* canvas, CDoubleRect* bounds)
 {
     CDrawCanvas* c = Current(canvas);

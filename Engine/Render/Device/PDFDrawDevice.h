@@ -50,6 +50,7 @@ public:
     void ClipPolygons(CDrawCanvas* canvas, const float* points, const int* counts, int polygonCount,
                       int fillRule) override;
     bool GetClipBounds(CDrawCanvas* canvas, CDoubleRect* bounds) override;
+    void ClipLayerLike(CDrawBitmap* target) override;
     void StrokeRect(CDrawCanvas* canvas, CDrawPen* pen, const CDoubleRect* rect, int antiAlias, int, int) override;
     void StrokePath(CDrawCanvas* canvas, CDrawPen* pen, CDrawPath* path, int antiAlias) override;
     void FillRect(CDrawCanvas* canvas, CDrawBrush* brush, const CDoubleRect* rect, int fillRule, int antiAlias, int,

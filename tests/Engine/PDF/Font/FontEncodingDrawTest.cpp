@@ -1,7 +1,9 @@
 // How codes become glyphs in fonts that say it in unusual ways: Differences
 // names that spell their characters ("uni0058"), encoding CMaps of the
 // file's own (code spaces of one and two bytes, the resource header, cidchar
-// and bfchar), and TrueType CID fonts without their program. Each row is
+// and bfchar, the page text then from the program's own character map),
+// compact font programs, several Macintosh subtables, and TrueType CID fonts
+// without their program. Each row is
 // one small page drawn whole; the glyphs of the test font are boxes of
 // different heights, so the height of the ink in a glyph's cell tells which
 // glyph was drawn.
@@ -14,6 +16,7 @@
 
 #include "support/PdfDrawnPage.h"
 #include "support/PdfEngineScope.h"
+#include "support/CffFontBuilder.h"
 #include "support/PdfFileBuilder.h"
 #include "support/TrueTypeFontBuilder.h"
 
@@ -40,9 +43,11 @@ std::string BoxFont(TrueTypeFontBuilder::CmapKind cmap = TrueTypeFontBuilder::Cm
 }
 
 // Catalog 1, pages 2, page 3 (200 x 100) showing content with font F (object
-// 5), content object 4, further objects from 6 on.
+// 5), content object 4, further objects from 6 on; the program, when given,
+// is the last object, its stream dictionary programDict (by default its
+// Length1).
 std::string FontPage(const std::string& content, const std::vector<std::string>& objects,
-                     const std::string& fontProgram = "")
+                     const std::string& fontProgram = "", const std::string& programDict = "")
 {
     PdfFileBuilder b("%PDF-1.7\n");
     b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
@@ -53,11 +58,46 @@ std::string FontPage(const std::string& content, const std::vector<std::string>&
     for (const std::string& body : objects)
         b.Object(number++, body);
     if (!fontProgram.empty())
-        b.Stream(number++, "/Length1 " + std::to_string(fontProgram.size()), fontProgram);
+        b.Stream(number++, programDict.empty() ? "/Length1 " + std::to_string(fontProgram.size()) : programDict,
+                 fontProgram);
     const int64_t xref = b.XrefTable(number);
     b.Trailer("/Size " + std::to_string(number) + "/Root 1 0 R");
     b.StartXref(xref);
     return b.Text();
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Compact-font glyphs: name-keyed 'A', 'X', 'Y' as glyphs 1-3, or CID-keyed
+// CIDs 10, 20, 30 as glyphs 1-3, each as tall as the box font's.
+CffFontBuilder BoxCff(bool cidKeyed)
+{
+    CffFontBuilder cff;
+    cff.cidKeyed = cidKeyed;
+    if (cidKeyed) {
+        cff.AddCidBox(10, kTallA);
+        cff.AddCidBox(20, kLowX);
+        cff.AddCidBox(30, kMidY);
+    } else {
+        cff.AddBox("A", kTallA);
+        cff.AddBox("X", kLowX);
+        cff.AddBox("Y", kMidY);
+    }
+    return cff;
+}
+
+// The compact font wrapped as an OpenType font; its character map, when it
+// has one, maps 'A', 'X' and 'Y' to their glyphs.
+std::string OpenTypeOf(const CffFontBuilder& cff, TrueTypeFontBuilder::CmapKind cmap)
+{
+    TrueTypeFontBuilder font;
+    font.cffOutlines = true;
+    font.cmapKind = cmap;
+    font.AddBox('A', 600, 50, 0, 450, kTallA);
+    font.AddBox('X', 600, 50, 0, 450, kLowX);
+    font.AddBox('Y', 600, 50, 0, 450, kMidY);
+    font.extraTables["CFF "] = cff.Build();
+    return Text(font.Build());
 }
 
 const char kDescriptor[] = "<</Type/FontDescriptor/FontName/BoxFont/Flags 32/FontBBox[0 0 600 900]/ItalicAngle 0"
@@ -136,25 +176,25 @@ TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
         {"cmap-two-byte-cidrange",
          FontPage("<00100011> Tj",
                   CMapFont(CMapText("<0000> <FFFF>", "1 begincidrange <0010> <0011> 2 endcidrange")), program),
-         {15, 25}, nullptr},
+         {15, 25}, "XY"},
         {"cmap-one-byte-cidrange",
          FontPage("(ab) Tj", CMapFont(CMapText("<00> <FF>", "1 begincidrange <61> <62> 2 endcidrange")), program),
-         {15, 25}, nullptr},
+         {15, 25}, "XY"},
         {"cmap-resource-header",
          FontPage("(ab) Tj",
                   CMapFont(CMapText("<00> <FF>", "1 begincidrange <61> <62> 2 endcidrange", resourceHeader) +
                            "%%EndResource\n%%EOF\n"),
                   program),
-         {15, 25}, nullptr},
+         {15, 25}, "XY"},
         {"cmap-cidchar",
          FontPage("(abc) Tj", CMapFont(CMapText("<00> <FF>", "3 begincidchar <61> 3 <62> 2 <63> 1 endcidchar")),
                   program),
-         {25, 15, 45}, nullptr},
+         {25, 15, 45}, "YXA"},
         {"cmap-bfchar-for-cidchar",
          FontPage("(abc) Tj",
                   CMapFont(CMapText("<00> <FF>", "3 beginbfchar <61> <0003> <62> <0002> <63> <0001> endbfchar")),
                   program),
-         {25, 15, 45}, nullptr},
+         {25, 15, 45}, "YXA"},
     };
     for (const auto& c : cases) {
         const PdfDrawnPage page = DrawPdfPage(c.file, std::string("font-") + c.name);
@@ -164,6 +204,102 @@ TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
         if (c.text != nullptr) {
             EXPECT_EQ(page.PlainText(), c.text) << c.name;
         }
+    }
+}
+
+// Compact font programs: an OpenType font in a FontFile2 whose glyphs only
+// the compact font's charset names (no character map), and CID-keyed
+// programs in a FontFile3, bare and wrapped as OpenType, where the charset
+// says which glyph each CID is; and a TrueType CID font's program as an
+// OpenType FontFile3.
+TEST_F(FontEncodingDrawTest, EmbeddedProgramsReachTheirGlyphs)
+{
+    const std::string namedOpenType = OpenTypeOf(BoxCff(false), TrueTypeFontBuilder::CmapKind::kNone);
+    const std::string bareCid = Text(BoxCff(true).Build());
+    const std::string cidOpenType = OpenTypeOf(BoxCff(true), TrueTypeFontBuilder::CmapKind::kNone);
+    const auto cidFont = [](const std::string& encoding) {
+        return std::vector<std::string>{
+            "<</Type/Font/Subtype/Type0/BaseFont/BoxCff/Encoding " + encoding + "/DescendantFonts[6 0 R]>>",
+            "<</Type/Font/Subtype/CIDFontType0/BaseFont/BoxCff/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+            "/Supplement 0>>/FontDescriptor 7 0 R/DW 600>>",
+            std::string(kDescriptor) + "/FontFile3 8 0 R>>"};
+    };
+    const auto fontFile3 = [](const std::string& subtype) { return "/Subtype/" + subtype; };
+    std::string sixHundreds; // widths of codes 65 to 89
+    for (int code = 65; code <= 89; ++code)
+        sixHundreds += "600 ";
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<int> heights;
+        const char* text;
+    } cases[] = {
+        {"opentype-in-fontfile2-by-charset",
+         FontPage("(AXY) Tj",
+                  {"<</Type/Font/Subtype/TrueType/BaseFont/BoxCff/FirstChar 65/LastChar 89/Widths[" + sixHundreds +
+                       "]/Encoding<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences[65/Y]>>"
+                       "/FontDescriptor 6 0 R>>",
+                   std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
+                  namedOpenType),
+         {25, 15, 25}, "YXY"},
+        {"cid-keyed-bare", FontPage("<000A0014001E> Tj", cidFont("/Identity-H"), bareCid, fontFile3("CIDFontType0C")),
+         {45, 15, 25}, nullptr},
+        {"cid-keyed-opentype",
+         FontPage("<001E000A0014> Tj", cidFont("/Identity-H"), cidOpenType, fontFile3("OpenType")),
+         {25, 45, 15}, nullptr},
+        {"cid-truetype-opentype",
+         FontPage("<000300010002> Tj",
+                  {"<</Type/Font/Subtype/Type0/BaseFont/BoxFont/Encoding/Identity-H/DescendantFonts[6 0 R]>>",
+                   "<</Type/Font/Subtype/CIDFontType2/BaseFont/BoxFont/CIDSystemInfo<</Registry(Adobe)"
+                   "/Ordering(Identity)/Supplement 0>>/FontDescriptor 7 0 R/DW 600/CIDToGIDMap/Identity>>",
+                   std::string(kDescriptor) + "/FontFile3 8 0 R>>"},
+                  BoxFont(), fontFile3("OpenType")),
+         {25, 45, 15}, "YAX"},
+    };
+    for (const auto& c : cases) {
+        const PdfDrawnPage page = DrawPdfPage(c.file, std::string("font-cff-") + c.name);
+        ASSERT_TRUE(page.drawn) << c.name;
+        for (size_t i = 0; i < c.heights.size(); ++i)
+            EXPECT_NEAR(InkHeight(page, int(i)), c.heights[i], 2) << c.name << " glyph " << i;
+        if (c.text != nullptr) {
+            EXPECT_EQ(page.PlainText(), c.text) << c.name;
+        }
+    }
+}
+
+// A symbolic TrueType font with several Macintosh Roman subtables.
+TEST_F(FontEncodingDrawTest, MacintoshSubtablesAmongSeveral)
+{
+    const auto program = [](const std::vector<TtfCmapSubtable>& subtables) {
+        TrueTypeFontBuilder font;
+        font.AddBox('A', 600, 50, 0, 450, kTallA);
+        font.AddBox('X', 600, 50, 0, 450, kLowX);
+        font.AddBox('Y', 600, 50, 0, 450, kMidY);
+        font.cmapSubtables = subtables;
+        return Text(font.Build());
+    };
+    const auto file = [](const std::string& font) {
+        return FontPage("(ab) Tj",
+                        {"<</Type/Font/Subtype/TrueType/BaseFont/BoxFont/FirstChar 97/LastChar 98/Widths[600 600]"
+                         "/FontDescriptor 6 0 R>>",
+                         "<</Type/FontDescriptor/FontName/BoxFont/Flags 4/FontBBox[0 0 600 900]/ItalicAngle 0"
+                         "/Ascent 900/Descent 0/CapHeight 900/StemV 80/FontFile2 7 0 R>>"},
+                        font);
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<int> heights;
+    } cases[] = {
+        {"first-maps-nothing", file(program({{1, 0, {}}, {1, 0, {{'a', 2}, {'b', 3}}}})), {15, 25}},
+        {"both-map", file(program({{1, 0, {{'a', 1}, {'b', 1}}}, {1, 0, {{'a', 2}, {'b', 3}}}})), {45, 45}},
+        {"part-each", file(program({{1, 0, {{'a', 2}}}, {1, 0, {{'b', 3}}}})), {15, 25}},
+    };
+    for (const auto& c : cases) {
+        const PdfDrawnPage page = DrawPdfPage(c.file, std::string("font-mac-") + c.name);
+        ASSERT_TRUE(page.drawn) << c.name;
+        for (size_t i = 0; i < c.heights.size(); ++i)
+            EXPECT_NEAR(InkHeight(page, int(i)), c.heights[i], 2) << c.name << " glyph " << i;
     }
 }
 

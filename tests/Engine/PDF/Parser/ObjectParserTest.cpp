@@ -466,6 +466,7 @@ TEST(ObjectParserTest, StreamBodies)
         bool stream;
         int32_t offset;
         int32_t length;
+        std::string data = "HELLO";
     } cases[] = {
         {"declared length", "<</Length 5>>stream\r\nHELLO\r\nendstream", true, 21, 5},
         {"length by reference", "<</Length 9 0 R>>\nstream\nHELLO\nendstream", true, 25, 5},
@@ -477,6 +478,10 @@ TEST(ObjectParserTest, StreamBodies)
         {"no length", "<<>>stream\nHELLO\nendstream", true, 11, 5},
         {"missing object", "<</Length 8 0 R>>stream\nHELLO\nendstream", true, 24, 5},
         {"no length, no endstream", "<<>>stream\nHELLO", true, 11, 5},
+        // A dictionary written without its brackets still has its body.
+        {"bare dictionary", "/Length 5 stream\nHELLO\nendstream", true, 17, 5},
+        {"bare dictionary, no length", "/Type/X stream\nHELLO\nendstream", true, 15, 5},
+        {"bare dictionary, body a keyword", "/Length 6 stream\nstream\nendstream", true, 17, 6, "stream"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,10 +508,10 @@ TEST(ObjectParserTest, StreamBodies)
         CDPKByteStream* data = const_cast<CDPKStream*>(stream)->OpenDecoded();
         ASSERT_NE(data, nullptr);
         data->Reset();
-        char bytes[6] = {};
+        char bytes[8] = {};
         int32_t count = 0;
-        data->Read(bytes, 5, &count);
-        EXPECT_STREQ(bytes, "HELLO");
+        data->Read(bytes, int32_t(c.data.size()), &count);
+        EXPECT_EQ(bytes, c.data);
         data->Release();
         // Tokens go on after the body.
         if (c.text.find("endstream") != std::string::npos)

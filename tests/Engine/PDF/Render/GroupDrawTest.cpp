@@ -20,6 +20,7 @@
 #include "support/PdfPagesFile.h"
 #include "support/PixelTarget.h"
 #include "support/ScratchFolder.h"
+#include "support/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -190,6 +191,81 @@ TEST_F(GroupDrawTest, KnockoutGroupReplacesWhatItsObjectsPainted)
         ASSERT_NE(target, nullptr);
         ExpectGreys(*target, {{40, 50, red}, {100, 50, knockout ? blue : both}, {160, 50, blue}},
                     knockout ? "knockout" : "knockout-off");
+    }
+}
+
+// Inside a knockout group an object clipped by W n knocks out only where
+// its clip lets it paint: the blue rectangle, clipped to x >= 100, leaves
+// the red beneath it over x 80..100, also from a form (no group of its own)
+// inside the group.
+TEST_F(GroupDrawTest, KnockoutGroupObjectsKeepTheirClips)
+{
+    const int red = 166, blue = 142;
+    const struct {
+        const char* name;
+        std::string clip;
+    } cases[] = {
+        {"rectangle", "100 0 100 100 re W n"},
+        {"even-odd", "100 0 100 100 re W* n"},
+        {"nested-forms", "100 0 100 100 re W n"},
+    };
+    for (const auto& c : cases) {
+        const std::string blueRect = "q " + c.clip + " 0 0 1 rg 80 0 120 100 re f Q";
+        const bool nested = std::string(c.name) == "nested-forms";
+        PdfTestPage page{"/X Do"};
+        page.resources = "<</XObject<</X 5 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "",
+            {{5, FormBody("/BBox[0 0 200 100]/Resources<</ExtGState<</A<</ca 0.5>>>>/XObject<</B 6 0 R>>>>"
+                          "/Group<</S/Transparency/K true>>",
+                          "q /A gs 1 0 0 rg 0 0 120 100 re f Q " + std::string(nested ? "/B Do" : "/A gs " + blueRect))},
+             {6, FormBody("/BBox[0 0 200 100]/Resources<</ExtGState<</A<</ca 0.5>>>>>>", "/A gs " + blueRect)}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectGreys(*target, {{40, 50, red}, {90, 50, red}, {110, 50, blue}, {160, 50, blue}},
+                    std::string("knockout-clip-") + c.name);
+    }
+}
+
+// Text under the soft mask of SoftMasksScaleWhatIsPaintedUnderThem (half on
+// the left half, nothing on the right): a Type 3 glyph filling the page is
+// masked as a path is; text in mode 7 paints nothing but clips the black
+// fill after it to its glyph (a box over x 5..45, y 10..80).
+TEST_F(GroupDrawTest, TextUnderASoftMask)
+{
+    TrueTypeFontBuilder box;
+    box.AddBox('A', 600, 50, 0, 450, 700);
+    const std::vector<uint8_t> program = box.Build();
+    const std::string resources =
+        "<</ExtGState<</M<</SMask<</S/Luminosity/G 5 0 R>>>>>>/Font<</T3 6 0 R/TT 7 0 R>>>>";
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<GreyProbe> probes;
+    } cases[] = {
+        {"type3", "q /M gs 0 g BT /T3 200 Tf 0 0 Td (a) Tj ET Q", {{10, 50, 128}, {90, 10, 128}, {150, 50, 255}}},
+        {"type3-own-colour", "q /M gs 0 g BT /T3 200 Tf 0 0 Td (b) Tj ET Q",
+         {{10, 50, 128}, {90, 10, 128}, {150, 50, 255}}},
+        {"clip-mode", "q /M gs BT 7 Tr /TT 100 Tf 0 10 Td (A) Tj ET 0 g 0 0 200 100 re f Q",
+         {{25, 50, 128}, {70, 50, 255}, {25, 95, 255}, {150, 50, 255}}},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{c.content};
+        page.resources = resources;
+        const auto target = Draw(PdfPagesFile(
+            {page}, "",
+            {{5, FormBody("/BBox[0 0 100 100]/Group<</S/Transparency/CS/DeviceGray>>", "0.5 g 0 0 100 100 re f")},
+             {6, "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+                 "/CharProcs<</a 8 0 R/b 9 0 R>>/Encoding<</Differences[97/a/b]>>/FirstChar 97/LastChar 98"
+                 "/Widths[1000 1000]/Resources<<>>>>"},
+             {7, "<</Type/Font/Subtype/TrueType/BaseFont/BoxFont/FirstChar 65/LastChar 65/Widths[600]"
+                 "/FontDescriptor 10 0 R>>"},
+             {8, StreamBody("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f")},
+             {9, StreamBody("", "1000 0 d0 0 g 0 0 1000 1000 re f")},
+             {10, "<</Type/FontDescriptor/FontName/BoxFont/Flags 32/FontBBox[0 0 600 700]/ItalicAngle 0"
+                  "/Ascent 700/Descent 0/CapHeight 700/StemV 80/FontFile2 11 0 R>>"},
+             {11, StreamBody("", std::string(program.begin(), program.end()))}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectGreys(*target, c.probes, std::string("text-under-mask-") + c.name);
     }
 }
 
