@@ -39,4 +39,4 @@ TEST(LineBreaksTest, NoncharacterFFFFIsAnOrdinaryCharacter)
 }
 
 } // namespace
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
