@@ -76,6 +76,13 @@ protected:
         CStoreSession session(shared->connection());
         return session.Exec(sql);
     }
+    // The first column of the first row, -1 without one.
+    int64_t Query(const std::string& sql)
+    {
+        CStoreSession session(shared->connection());
+        CStoreStatement statement(session, sql);
+        return statement.Next() ? statement.ColumnInt64(0) : -1;
+    }
 
     std::unique_ptr<OrviaKitDoubleScope> kit;
     std::shared_ptr<BookDatabase> shared;

@@ -56,8 +56,9 @@ TEST_F(BookSrcDataInfoTest, BuildersByOpenResult)
         EXPECT_EQ(full->totalNo().value_or(-1), c.pages);
         EXPECT_EQ(full->coverPath(), BookText(BookSrcData::coverPathOfBook(path)));
         EXPECT_EQ(KindOfCover(Cover(path)), c.cover);
-        if (c.openResult == 0 && std::string(c.file) != "Book.txt")
+        if (c.openResult == 0 && std::string(c.file) != "Book.txt") {
             EXPECT_EQ(full->publisher(), BookText(u"Kit"));
+        }
     }
 }
 

@@ -160,6 +160,8 @@ TEST_F(BookSrcDataRecordsTest, HelpBookFollowsTheVersionAsText)
 
 TEST_F(BookSrcDataRecordsTest, HelpBookResetsTheLastGroupAndItsOldList)
 {
+    // The library made first, from the build's bundle (its template).
+    Model();
     UseBundle("3", "help");
     pf::CValue last = pf::CValue::Dictionary();
     last.Set(u"oppointedBook", pf::CValue::Text(u""));

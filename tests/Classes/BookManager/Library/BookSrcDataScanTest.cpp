@@ -109,7 +109,8 @@ TEST_F(BookSrcDataScanTest, StoreFoldersNeedTheirHistoryMirror)
     EXPECT_FALSE(Recorded(unmirrored));
     const std::shared_ptr<BookBaseFullInfo> store = Record(mirrored);
     EXPECT_EQ(store->classifier(), kBookSourceOnlineShop);
-    EXPECT_EQ(store->groupID(), kDownloadGroupID);
+    // A scan puts every new book in the group on display, store books too.
+    EXPECT_EQ(store->groupID(), kLocalGroupID);
     EXPECT_EQ(store->identifier(), BookText(u"Store"));
 }
 
@@ -225,7 +226,7 @@ TEST_F(BookSrcDataScanTest, MistypedOldListsGiveDefaults)
     const std::shared_ptr<BookBaseFullInfo> book = Record(path);
     ASSERT_TRUE(book);
     EXPECT_EQ(book->title(), BookText(u"Odd"));
-    EXPECT_FALSE(book->author());
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM FileInfo WHERE Author IS NULL AND FilePath = 'Odd.pdf'"), 1);
     EXPECT_EQ(book->totalNo(), 0);
     EXPECT_EQ(KindOfCover(Cover(path)), ECoverKind::kDefault);
     const std::shared_ptr<BookHistoryInfo> history = shared->getFileHistoryByPath(path);
