@@ -4,7 +4,8 @@
 #   make run    build the orvia command-line front end and render the first
 #               pages of the bundled sample book, of the sample PDF (made
 #               at build time with Cairo's PDF surface) and of the sample
-#               VELM book into build/pages
+#               VELM book into build/pages, then scan a library of the
+#               sample books (orvia library scan) and list it
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
 # targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/), make
 # tsan (the engine threads test under ThreadSanitizer, in tsan-build/), make
@@ -56,6 +57,11 @@ run: build
 	@echo "PNG pages written to $(abspath $(BUILD))/pages/"
 	@$(BUILD)/tools/orvia info $(BUILD)/pages/sample.velm
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.velm --page 2 --strategy fixed -o $(BUILD)/pages/read-velm.png
+	@rm -rf $(BUILD)/pages/library && mkdir -p $(BUILD)/pages/library/Documents
+	@cp Resource/Sample/sample.txt $(BUILD)/pages/sample.pdf $(BUILD)/pages/sample.epub $(BUILD)/pages/sample.velm \
+	  $(BUILD)/pages/library/Documents/
+	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library scan
+	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library list
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
 # of their PDF twins, page by page (scripts/velm-page-check.sh);
