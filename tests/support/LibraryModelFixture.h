@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+// The cover file the model writes for a book path, and its picture.
+inline std::string BookCoverFile(const std::u16string& path) { return pf::ToUTF8(BookSrcData::coverPathOfBook(path)); }
+inline pf::CImage BookCover(const std::u16string& path) { return pf::CImage::FromFile(BookCoverFile(path)); }
+
 class LibraryModelFixture : public LibraryFixture {
 protected:
     void SetUp() override
@@ -67,9 +71,8 @@ protected:
         return shared->getFileBaseFullInfoByPath(path);
     }
 
-    // The cover file the model writes for a book path.
-    static std::string CoverFile(const std::u16string& path) { return pf::ToUTF8(BookSrcData::coverPathOfBook(path)); }
-    static pf::CImage Cover(const std::u16string& path) { return pf::CImage::FromFile(CoverFile(path)); }
+    static std::string CoverFile(const std::u16string& path) { return BookCoverFile(path); }
+    static pf::CImage Cover(const std::u16string& path) { return BookCover(path); }
 
     int Exec(const std::string& sql)
     {
