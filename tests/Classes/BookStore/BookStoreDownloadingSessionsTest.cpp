@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 struct RecordingDelegate : DRMParseDelegate {
@@ -140,3 +142,5 @@ TEST_F(BookStoreDownloadingSessionsTest, SavedStateIsReadBack)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class BookSrcDataCoversTest : public LibraryModelFixture {};
@@ -103,3 +105,5 @@ TEST_F(BookSrcDataCoversTest, LockBadgeInTheCorner)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class BookSrcDataInfoTest : public LibraryModelFixture {};
@@ -231,3 +233,5 @@ TEST_F(BookSrcDataInfoTest, DisplayTitleComesFromTheScreen)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

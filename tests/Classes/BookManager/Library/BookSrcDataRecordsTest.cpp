@@ -10,6 +10,8 @@
 #include <cmath>
 #include <fstream>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class BookSrcDataRecordsTest : public LibraryModelFixture {
@@ -193,3 +195,5 @@ TEST_F(BookSrcDataRecordsTest, HelpBookResetsTheLastGroupAndItsOldList)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class BookSrcDataScanTest : public LibraryModelFixture {
@@ -240,3 +242,5 @@ TEST_F(BookSrcDataScanTest, MistypedOldListsGiveDefaults)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 class LibraryCorpusTest : public LibraryFixture {
@@ -112,3 +114,5 @@ TEST_F(LibraryCorpusTest, ScanRecordsRealBooks)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID

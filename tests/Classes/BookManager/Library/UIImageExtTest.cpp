@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace ORVIA_UNITY_ID {
+
 namespace {
 
 // An image whose top half is red and bottom half blue (rows top-down).
@@ -85,3 +87,5 @@ TEST(UIImageExtTest, TintKeepsTheShape)
 }
 
 } // namespace
+
+}  // namespace ORVIA_UNITY_ID
