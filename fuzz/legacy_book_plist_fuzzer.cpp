@@ -54,6 +54,7 @@ struct LegacyLibrary {
         }
         documents = home + "/Documents";
         lists = ORGloble::getUserHistoryPath() + "/" + BookSrcData::kLocalBooksFolder;
+        pf::CFileManager::MakeFolder(lists, true);
         book = pf::FromUTF8(documents + "/" + kBookName);
     }
     ~LegacyLibrary()
@@ -87,6 +88,9 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LegacyLibrary& library = Library();
     if (library.home.empty() || !library.model || !library.model->bookDatabaseQuery())
         return 0;
+    // The replay program runs other targets in the same process, each with
+    // a container of its own.
+    ORGloble::setContainerHome(library.home);
     BookDatabase& database = *library.model->bookDatabaseQuery();
     database.deleteFileInfoByPath(library.book);
     const std::string list = library.lists + "/" + kBookName + ".plist";
