@@ -122,6 +122,9 @@ TEST_F(BookSrcDataInfoTest, OwnCoversAreFittedToTheShelf)
         EXPECT_EQ(cover.PixelHeight(), c.height);
         EXPECT_GT(cover.PixelAt(c.width / 2, c.height / 2).green, 150);
     }
+    // A picture without area is never scaled (the rule divides by its sides).
+    EXPECT_FALSE(BookSrcData::coverScaledSize(pf::MakeSize(0, 800)));
+    EXPECT_FALSE(BookSrcData::coverScaledSize(pf::MakeSize(600, 0)));
 }
 
 TEST_F(BookSrcDataInfoTest, SeeThroughCoversAreLaidOverWhite)
