@@ -48,6 +48,7 @@ public:
     // the book, an empty part, a page or view without area, a size no image
     // may have, or a render that could not run.
     uint8_t* getPageImageBytes(CMKDocPageData* pageData, int* width, int* height);
+    using CMKDocEngine::getPageImageBytes;
     // The page fitted into width x height pixels whatever the screen's
     // scale (a book's cover drawn without a view); empty as above.
     CMKPageBuffer getPageImageBytes(CMKDocPageData* pageData, int32_t width, int32_t height) override;

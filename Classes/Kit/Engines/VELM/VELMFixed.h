@@ -64,6 +64,7 @@ public:
     pf::CSize getPageSizeToView(int32_t page, const pf::CRect& rect, int32_t fitType) override;
     // The zoom a render of the descriptor would use, written into it.
     void setDocZoomScale(CMKDocPageData* pageData);
+    using CMKDocStrategy::setDocZoomScale;
     // One page per call: "page" advances or "isEnd" is set even when the
     // page cannot be had.
     void searchingFor(const pf::CValue& search) override;
