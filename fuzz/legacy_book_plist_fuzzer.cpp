@@ -47,7 +47,7 @@ struct LegacyLibrary {
         // not record is left to the rescan.
         for (int n = 0; n < 2; ++n) {
             model = std::make_unique<BookSrcData>();
-            model->setDatabaseOpener([this] {
+            model->setDatabaseOpener([] {
                 return std::make_shared<BookDatabase>(pf::ToUTF8(BookSrcData::getDatabasePath()));
             });
             model->initMembers();

@@ -107,7 +107,7 @@ private:
 
     OrviaKitDoubleScript m_script;
     std::u16string m_path;
-    int32_t m_type;
+    [[maybe_unused]] int32_t m_type;
     std::shared_ptr<pf::CView> m_view;
     int32_t m_page = 1;
     int32_t m_strategy = 0;
