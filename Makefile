@@ -4,7 +4,8 @@
 #   make run    build the orvia command-line front end and render the first
 #               pages of the bundled sample book, of the sample PDF (made
 #               at build time with Cairo's PDF surface) and of the sample
-#               VELM book into build/pages
+#               VELM book into build/pages, then scan a library of the
+#               sample books (orvia library scan) and list it
 # Further: make bench (benchmark ratios), make build, make fuzz (the fuzz
 # targets under clang's sanitizers, FUZZ_SECONDS each, in fuzz-build/), make
 # tsan (the engine threads test under ThreadSanitizer, in tsan-build/), make
@@ -59,6 +60,11 @@ run: build
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.pdf --page 2 -o $(BUILD)/pages/read-pdf.png
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample-reflow.velm --strategy reflow -o $(BUILD)/pages/read-velm-reflow.png
 	@$(BUILD)/tools/orvia read $(BUILD)/pages/sample.epub --position chapter=1,page=3 -o $(BUILD)/pages/read-epub.png
+	@rm -rf $(BUILD)/pages/library && mkdir -p $(BUILD)/pages/library/Documents
+	@cp Resource/Sample/sample.txt $(BUILD)/pages/sample.pdf $(BUILD)/pages/sample.epub $(BUILD)/pages/sample.velm \
+	  $(BUILD)/pages/library/Documents/
+	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library scan
+	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library list
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
 # of their PDF twins, page by page (scripts/velm-page-check.sh);

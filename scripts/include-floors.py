@@ -99,8 +99,9 @@ ABOVE_INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:Platform|Classes|tools)/[^"]
 CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "Kit/Views",
                  "Annotation/Views", "Kit/Controller", "Kit/Scene",
                  # The application above the kit: its path helpers and usage
-                 # events, then the library's records and database.
-                 "AppShell/Global", "BookManager/Library")
+                 # events, the store's download queue, then the library's
+                 # records, database and model.
+                 "AppShell/Global", "BookStore", "BookManager/Library")
 
 # The knots of each area (see the README's floors).
 KNOTS = {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
+#include "tools/SiblingProgram.h"
 
 #include <cinttypes>
 #include <cstdlib>
@@ -75,7 +76,8 @@ bool ParseArgs(const std::vector<std::string>& args, LibraryArgs& parsed, std::s
     if (parsed.help)
         return true;
     static const std::map<std::string, size_t> kOperands = {{"init", 0},   {"list", 0}, {"search", 1},
-                                                            {"groups", 0}, {"info", 1}, {"move", 2}};
+                                                            {"groups", 0}, {"info", 1}, {"move", 2},
+                                                            {"group", 2},  {"clear-history", 0}};
     const auto found = kOperands.find(parsed.sub);
     if (found == kOperands.end()) {
         error = parsed.sub.empty() ? "no subcommand" : "unknown subcommand '" + parsed.sub + "'";
@@ -196,6 +198,67 @@ int Move(const Run& run, BookDatabase& database)
     return kExitDone;
 }
 
+// `group add NAME`: a blank or existing name is refused; `group delete ID`:
+// the group's books go back to their default groups first.
+int Group(const Run& run, const std::shared_ptr<BookDatabase>& database)
+{
+    BookSrcData model;
+    model.useDatabase(database);
+    const std::string& verb = run.args.operands[0];
+    const std::string& operand = run.args.operands[1];
+    if (verb == "add") {
+        const std::u16string name = pf::FromUTF8(operand);
+        if (name.find_first_not_of(u" \t\r\n") == std::u16string::npos)
+            return run.Fail("a group needs a name");
+        if (model.isExistsAtGroupName(name))
+            return run.Fail("a group '" + operand + "' exists");
+        BookGroupInfo group;
+        group.setGroupName(name);
+        if (!model.insertBookGroupInfo(group, model.getGroupInfoCount()))
+            return run.Fail("the group could not be added");
+        const std::shared_ptr<BookGroupInfo> made = database->getFileGroupInfoByName(name);
+        std::fprintf(run.out, "Group: %d\n", made ? made->groupID() : -1);
+        return kExitDone;
+    }
+    if (verb != "delete")
+        return run.Usage("group add NAME | group delete ID");
+    long id = 0;
+    if (!ParseNumber(operand, 0, INT32_MAX, &id))
+        return run.Usage("ID is a group id");
+    if (id <= kDownloadGroupID)
+        return run.Fail("the group " + operand + " is one of the library's own");
+    if (!database->getFileGroupInfoByID(static_cast<int32_t>(id)) ||
+        !database->isGroupInfoIDInRange(static_cast<int32_t>(id), 0, database->getGroupInfoCount()))
+        return run.Fail("no group " + operand);
+    if (!model.deleteGroupInfoByID(static_cast<int32_t>(id)))
+        return run.Fail("the group " + operand + " could not be deleted");
+    return kExitDone;
+}
+
+int ClearHistory(const Run& run, const std::shared_ptr<BookDatabase>& database)
+{
+    BookSrcData model;
+    model.useDatabase(database);
+    model.clearAllFileHistoryRecord();
+    std::fprintf(run.out, "History cleared\n");
+    return kExitDone;
+}
+
+// The verbs that open books and draw covers run in orvia_library_kit.
+bool IsKitVerb(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--home") {
+            ++i;
+            continue;
+        }
+        if (args[i].rfind("-", 0) == 0)
+            continue;
+        return args[i] == "scan" || args[i] == "cover";
+    }
+    return false;
+}
+
 } // namespace
 
 std::string LibraryUsage()
@@ -207,12 +270,18 @@ std::string LibraryUsage()
            "  groups                             the groups: id, name, sort type, locked, books\n"
            "  info BOOK                          a book's record and reading position\n"
            "  move BOOK GROUP                    moves a book to a group\n"
+           "  scan                               records new books, drops vanished ones: Added:, Removed:, Books:\n"
+           "  cover BOOK [-o FILE]               the book's cover (made when missing), copied to FILE\n"
+           "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
+           "  clear-history                      forgets every reading position and page-break cache\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
 
 int RunLibrary(const std::vector<std::string>& args, const FrontEndSetup& setup, std::FILE* out, std::FILE* err)
 {
+    if (IsKitVerb(args))
+        return RunSiblingProgram("library", "orvia_library_kit", args, out, err);
     LibraryArgs parsed;
     std::string error;
     const Run run{parsed, out, err};
@@ -234,7 +303,8 @@ int RunLibrary(const std::vector<std::string>& args, const FrontEndSetup& setup,
         created = BookSrcData::copyDatabaseToDocument();
     else if (!pf::CFileManager::Exists(file))
         return run.Fail(file + ": no library database (orvia library init makes one)");
-    BookDatabase database(file);
+    const auto shared = std::make_shared<BookDatabase>(file);
+    BookDatabase& database = *shared;
     if (database.openResult() != 0)
         return run.Fail(database.openError());
     if (parsed.sub == "init") {
@@ -250,5 +320,9 @@ int RunLibrary(const std::vector<std::string>& args, const FrontEndSetup& setup,
         return Groups(run, database);
     if (parsed.sub == "info")
         return Info(run, database);
+    if (parsed.sub == "group")
+        return Group(run, shared);
+    if (parsed.sub == "clear-history")
+        return ClearHistory(run, shared);
     return Move(run, database);
 }

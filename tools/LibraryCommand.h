@@ -7,6 +7,9 @@
 //   groups                       a group a line
 //   info BOOK                    the book's record and reading position
 //   move BOOK GROUP
+//   group add NAME | group delete ID
+//   clear-history                history records and page-break caches removed
+//   scan, cover BOOK [-o FILE]   run by orvia_library_kit (LibraryKitCommand.h)
 // Exit status as every command's: 0 done, 1 the database cannot be opened,
 // is damaged, or the book or group is not there, 2 usage error.
 #pragma once

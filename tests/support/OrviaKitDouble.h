@@ -47,6 +47,12 @@ struct OrviaKitDoubleScript {
     int searchCalls = 1;
     // The cover and information of the book.
     std::u16string title = u"Double", author = u"Orvia", publisher = u"Kit";
+    // The document's own cover (none without one; the size asked for when
+    // ownCoverSize is empty), its colour, and whether a first page renders.
+    bool hasOwnCover = true;
+    pf::CSize ownCoverSize{};
+    pf::CColor255 ownCoverColor{0, 0, 0, 255};
+    bool rendersPage = true;
 };
 
 class OrviaKitDoubleScene : public IOrviaKitSceneBackend {
@@ -101,7 +107,7 @@ private:
 
     OrviaKitDoubleScript m_script;
     std::u16string m_path;
-    int32_t m_type;
+    [[maybe_unused]] int32_t m_type;
     std::shared_ptr<pf::CView> m_view;
     int32_t m_page = 1;
     int32_t m_strategy = 0;
@@ -436,12 +442,27 @@ inline int32_t OrviaKitDoubleDoc::open(const std::u16string&, const std::optiona
     return 0;
 }
 
-inline pf::CImage OrviaKitDoubleDoc::getCover(bool, pf::CSize size)
+inline pf::CImage OrviaKitDoubleDoc::getCover(bool rendered, pf::CSize size)
 {
-    if (!m_open || !(size.width >= 1 && size.height >= 1))
+    if (!m_open || (rendered ? !m_script.rendersPage : !m_script.hasOwnCover))
+        return {};
+    const bool own = !rendered && m_script.ownCoverSize.width > 0 && m_script.ownCoverSize.height > 0;
+    if (own)
+        size = m_script.ownCoverSize;
+    if (!(size.width >= 1 && size.height >= 1))
         return {};
     const int w = int(std::min<double>(size.width, 1024)), h = int(std::min<double>(size.height, 1024));
     auto* pixels = new uint8_t[size_t(w) * size_t(h) * 4]();
+    if (!rendered) {
+        // Premultiplied ARGB words: a see-through colour is all zeros.
+        const pf::CColor255 c = m_script.ownCoverColor;
+        const uint32_t word = (uint32_t(c.alpha) << 24) | (uint32_t(c.red * c.alpha / 255) << 16) |
+                              (uint32_t(c.green * c.alpha / 255) << 8) | uint32_t(c.blue * c.alpha / 255);
+        std::fill(reinterpret_cast<uint32_t*>(pixels), reinterpret_cast<uint32_t*>(pixels) + size_t(w) * size_t(h),
+                  word);
+        return pf::CImage::Adopt(pixels, w, h, w * 4, pf::EPixelFormat::kPremultipliedARGB, 1,
+                                 [](uint8_t* p) { delete[] p; });
+    }
     return pf::CImage::Adopt(pixels, w, h, w * 4, pf::EPixelFormat::kOpaqueXRGB, 1, [](uint8_t* p) { delete[] p; });
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 
 namespace ORVIA_UNITY_ID {
 
@@ -145,6 +146,94 @@ TEST_F(LibraryCommandTest, DamagedOrMissingDatabaseExitsOneNamingTheFile)
         }
         EXPECT_EQ(ScratchFolder::ReadFile(File()), bad);
     }
+}
+
+TEST_F(LibraryCommandTest, GroupsAreAddedAndDeleted)
+{
+    ASSERT_EQ(Library({"init"}).status, 0);
+    const Output added = Library({"group", "add", "O'Brien"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    const int id = std::atoi(added.out.substr(added.out.find("Group: ") + 7).c_str());
+    ASSERT_GT(id, 2);
+    // A blank or existing name is refused.
+    EXPECT_EQ(Library({"group", "add", "O'Brien"}).status, 1);
+    EXPECT_EQ(Library({"group", "add", "  "}).status, 1);
+    EXPECT_EQ(Library({"group", "rename", "x"}).status, 2);
+    {
+        BookDatabase db(File());
+        BookBaseFullInfo book(pf::FromUTF8(folder.Join("Documents/kept.pdf")));
+        book.setTitle(std::u16string(u"Kept"));
+        book.setGroupID(id);
+        ASSERT_TRUE(db.insertFileInfo(book));
+    }
+    // The library's own groups and unknown ones are not deleted.
+    EXPECT_EQ(Library({"group", "delete", "1"}).status, 1);
+    EXPECT_EQ(Library({"group", "delete", "999"}).status, 1);
+    EXPECT_EQ(Library({"group", "delete", std::to_string(id)}).status, 0);
+    EXPECT_EQ(Library({"groups"}).out.find("O'Brien"), std::string::npos);
+    EXPECT_NE(Library({"list", "--group", "1"}).out.find("kept.pdf"), std::string::npos);
+}
+
+TEST_F(LibraryCommandTest, ClearHistoryForgetsPositionsAndPageBreaks)
+{
+    ASSERT_EQ(Library({"init"}).status, 0);
+    const std::u16string path = pf::FromUTF8(folder.Join("Documents/read.txt"));
+    {
+        BookDatabase db(File());
+        BookBaseFullInfo book(path);
+        book.setTitle(std::u16string(u"Read"));
+        ASSERT_TRUE(db.insertFileInfo(book));
+        BookHistoryInfo history(path);
+        history.curPageNo = 5;
+        ASSERT_TRUE(db.insertFileHistory(history));
+    }
+    pf::CFileManager::MakeFolder(folder.Join("Library/UserData/PagesBreak/LocalBooks/read.txt"), true);
+    EXPECT_EQ(Library({"clear-history"}).status, 0);
+    EXPECT_FALSE(pf::CFileManager::Exists(folder.Join("Library/UserData/PagesBreak")));
+    BookDatabase db(File());
+    EXPECT_FALSE(db.getHasFileHistoryRecord());
+}
+
+// `orvia library scan` and `cover` as a user runs them: the front end runs
+// the kit's library program beside it.
+TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
+{
+    const auto run = [this](const std::string& arguments) {
+        Output result;
+        const std::string command =
+            std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " + arguments + " 2>/dev/null";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        char buffer[4096];
+        size_t n = 0;
+        while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.out.append(buffer, n);
+        const int status = pipe != nullptr ? pclose(pipe) : -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    };
+    pf::CFileManager::MakeFolder(folder.Join("Documents"), true);
+    folder.WriteFile("Documents/notes.txt", "Line one.\nLine two.\n");
+    folder.WriteFile("Documents/skip.zip", "PK");
+    const Output first = run("scan");
+    ASSERT_EQ(first.status, 0);
+    EXPECT_NE(first.out.find("Added: HowtoMake.velm\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Added: notes.txt\n"), std::string::npos);
+    EXPECT_NE(first.out.find("Books: 2\n"), std::string::npos);
+    EXPECT_EQ(first.out.find("skip.zip"), std::string::npos);
+    EXPECT_NE(Library({"list"}).out.find("How to make your library"), std::string::npos);
+
+    const Output cover = run("cover notes.txt -o '" + folder.Join("notes.jpg") + "'");
+    ASSERT_EQ(cover.status, 0);
+    EXPECT_NE(cover.out.find("LocalBooks/notes.txt.jpg"), std::string::npos) << cover.out;
+    EXPECT_EQ(ScratchFolder::ReadFile(folder.Join("notes.jpg")).substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(run("cover missing.txt").status, 1);
+
+    pf::CFileManager::Remove(folder.Join("Documents/notes.txt"));
+    const Output second = run("scan");
+    EXPECT_NE(second.out.find("Removed: notes.txt\n"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("Books: 1\n"), std::string::npos);
+    EXPECT_FALSE(pf::CFileManager::Exists(folder.Join("Library/UserData/History/LocalBooks/notes.txt.jpg")));
+    EXPECT_EQ(run("scan extra").status, 2);
 }
 
 } // namespace

@@ -17,7 +17,9 @@ namespace {
 void BindHistory(CStoreStatement& statement, int first, const BookHistoryInfo& history)
 {
     statement.BindInt(first, static_cast<int32_t>(history.readingMode.value_or(0)));
-    statement.BindInt(first + 1, static_cast<int32_t>(history.reflowStartParaIndex.value_or(0)));
+    // A TXT book's paragraph index is its file offset, past 32 bits in a
+    // large file.
+    statement.BindInt(first + 1, history.reflowStartParaIndex.value_or(0));
     statement.BindInt(first + 2, static_cast<int32_t>(history.reflowStartElemIndex.value_or(0)));
     statement.BindInt(first + 3, static_cast<int32_t>(history.curPageNo.value_or(0)));
     statement.BindDouble(first + 4, static_cast<float>(history.reflowScale.value_or(0)));
@@ -73,7 +75,7 @@ std::shared_ptr<BookHistoryInfo> BookDatabase::getFileHistoryByPath(const std::u
         auto history = std::make_shared<BookHistoryInfo>();
         history->path = absolute;
         history->readingMode = statement.ColumnInt(0);
-        history->reflowStartParaIndex = statement.ColumnInt(1);
+        history->reflowStartParaIndex = statement.ColumnInt64(1);
         history->reflowStartElemIndex = statement.ColumnInt(2);
         history->curPageNo = statement.ColumnInt(3);
         history->reflowScale = static_cast<float>(statement.ColumnDouble(4));

@@ -1,3 +1,5 @@
+// The library model's database file: where it lies and the first start's
+// copy of the template from the application's bundle.
 #include "Classes/BookManager/Library/BookSrcData.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"

@@ -191,20 +191,41 @@ uint8_t* CMKPDFEngine::getPageImageBytes(CMKDocPageData* pageData, int* width, i
         *width = 0;
     if (height != nullptr)
         *height = 0;
-    if (_pdfDoc == nullptr || pageData == nullptr)
+    const double screen = pf::CurrentDevice().screenScale;
+    CMKPageBuffer buffer = RenderPageBuffer(pageData, screen > 0 ? screen : 1);
+    if (!buffer)
         return nullptr;
+    if (width != nullptr)
+        *width = buffer.Width();
+    if (height != nullptr)
+        *height = buffer.Height();
+    return buffer.Release();
+}
+
+CMKPageBuffer CMKPDFEngine::getPageImageBytes(CMKDocPageData* pageData, int32_t width, int32_t height)
+{
+    if (pageData == nullptr || !(width > 0 && height > 0))
+        return {};
+    pageData->setRcPage(pf::MakeRect(0, 0, width, height));
+    return RenderPageBuffer(pageData, 1);
+}
+
+CMKPageBuffer CMKPDFEngine::RenderPageBuffer(CMKDocPageData* pageData, double s)
+{
+    if (_pdfDoc == nullptr || pageData == nullptr)
+        return {};
     const int32_t n = pageData->nPageNumber();
     if (n < 1 || n > static_cast<int64_t>(_nTotalPageNumber))
-        return nullptr;
+        return {};
     const pf::CRect part = pageData->rcPart();
     if (pageData->bDrawPart() && !(part.size.width > 0 && part.size.height > 0))
-        return nullptr;
+        return {};
     const pf::CRect r = FixedPageRect(n);
     const double w = std::trunc(r.size.width), h = std::trunc(r.size.height);
     const pf::CRect v = pageData->rcPage();
     // A page or a view without area has no fit: nothing is drawn.
     if (!(w >= 1 && h >= 1 && v.size.width > 0 && v.size.height > 0))
-        return nullptr;
+        return {};
     double m = 0, shownWidth = 0, shownHeight = 0;
     if (pageData->nFitType() != 0 || w / h > static_cast<double>(v.size.width) / v.size.height) {
         m = v.size.width / w;
@@ -215,12 +236,10 @@ uint8_t* CMKPDFEngine::getPageImageBytes(CMKDocPageData* pageData, int* width, i
         shownWidth = v.size.height * w / h;
         shownHeight = v.size.height;
     }
-    const double screen = pf::CurrentDevice().screenScale;
-    const double s = screen > 0 ? screen : 1;
     const int fullWidth = PdfWhole(s * std::trunc(shownWidth));
     const int fullHeight = PdfWhole(s * std::trunc(shownHeight));
     if (fullWidth < 1 || fullHeight < 1)
-        return nullptr;
+        return {};
     int outWidth = fullWidth, outHeight = fullHeight;
     double f = 0, g = 0;
     if (pageData->bDrawPart()) {
@@ -231,11 +250,11 @@ uint8_t* CMKPDFEngine::getPageImageBytes(CMKDocPageData* pageData, int* width, i
     }
     PdfPageHold hold(_pdfDoc, n);
     if (hold.page == nullptr)
-        return nullptr;
+        return {};
     // The render clears the buffer to opaque white itself.
     CMKPageBuffer buffer = CMKPageBuffer::AllocateUncleared(outWidth, outHeight);
     if (!buffer)
-        return nullptr;
+        return {};
     if (_annotation != nullptr)
         _annotation->hiddenAnnot(n);
     __EK_BITMAPBUFFER_DEV target{};
@@ -257,12 +276,8 @@ uint8_t* CMKPDFEngine::getPageImageBytes(CMKDocPageData* pageData, int* width, i
     // Opaque white under the page, laid by the engine as it sets the page up.
     request.whiteTarget = 1;
     if (_pdfDoc->RenderPage(&request, nullptr) != -1)
-        return nullptr;
-    if (width != nullptr)
-        *width = outWidth;
-    if (height != nullptr)
-        *height = outHeight;
-    return buffer.Release();
+        return {};
+    return buffer;
 }
 
 std::shared_ptr<CMKDocPageData> CMKPDFEngine::getDocPageDatafrom(CMKDocPageData* pageData, int32_t action)

@@ -49,6 +49,9 @@ public:
     // may have, or a render that could not run.
     uint8_t* getPageImageBytes(CMKDocPageData* pageData, int* width, int* height);
     using CMKDocEngine::getPageImageBytes;
+    // The page fitted into width x height pixels whatever the screen's
+    // scale (a book's cover drawn without a view); empty as above.
+    CMKPageBuffer getPageImageBytes(CMKDocPageData* pageData, int32_t width, int32_t height) override;
     std::shared_ptr<CMKDocPageData> getDocPageDatafrom(CMKDocPageData* pageData, int32_t action) override;
     bool canPageNext(CMKDocPageData* pageData) override;
     bool canPagePrevious(CMKDocPageData* pageData) override;
@@ -68,6 +71,9 @@ public:
     const COVKFileOP* fileOp() const { return _fileOp.get(); }
 
 private:
+    // The page of the descriptor fitted into its page rectangle at s pixels a
+    // point; empty when nothing was drawn.
+    CMKPageBuffer RenderPageBuffer(CMKDocPageData* pageData, double s);
     // The page rectangle of the fixed strategy, with the engine's crops.
     pf::CRect FixedPageRect(int32_t page);
     void SetDefaultFonts(const std::u16string& name, const int* charsets, size_t count);

@@ -1,0 +1,105 @@
+// Draws the application bundle's pictures with Cairo, each at 1x
+// ("name.png") and at 2x ("name@2x.png"), from one table of drawings in
+// points; the screens add their pictures as rows of the table.
+//   DefaultCover.png        the phone's 150 x 200 cover of a book without one
+//   DefaultCover~ipad.png   the tablet's 300 x 400 cover
+//   secrecy.png             the 32 x 32 lock badge of a protected book
+// The library tints the covers per format and writes title and format over
+// them, so they are mid-grey with light and shade only.
+//   orvia_app_images OUTDIR
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A closed book's face: a grey board lighter at the top, a darker spine
+// band at the left with a highlight, and a thin rim.
+void Cover(cairo_t* cr, double w, double h)
+{
+    cairo_pattern_t* board = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(board, 0, 0.62, 0.62, 0.62);
+    cairo_pattern_add_color_stop_rgb(board, 1, 0.48, 0.48, 0.48);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, board);
+    cairo_fill(cr);
+    cairo_pattern_destroy(board);
+    const double spine = w * 0.08;
+    cairo_rectangle(cr, 0, 0, spine, h);
+    cairo_set_source_rgb(cr, 0.36, 0.36, 0.36);
+    cairo_fill(cr);
+    cairo_rectangle(cr, spine, 0, w * 0.015, h);
+    cairo_set_source_rgb(cr, 0.70, 0.70, 0.70);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
+    cairo_set_source_rgb(cr, 0.30, 0.30, 0.30);
+    cairo_stroke(cr);
+}
+
+// A padlock: a gold body with a dark keyhole under a grey shackle.
+void Lock(cairo_t* cr, double w, double h)
+{
+    cairo_set_line_width(cr, w * 0.12);
+    cairo_arc(cr, w * 0.5, h * 0.42, w * 0.22, kPi, 2 * kPi);
+    cairo_move_to(cr, w * 0.28, h * 0.42);
+    cairo_line_to(cr, w * 0.28, h * 0.5);
+    cairo_move_to(cr, w * 0.72, h * 0.42);
+    cairo_line_to(cr, w * 0.72, h * 0.5);
+    cairo_set_source_rgb(cr, 0.55, 0.55, 0.58);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, w * 0.15, h * 0.48, w * 0.7, h * 0.45);
+    cairo_set_source_rgb(cr, 0.93, 0.72, 0.18);
+    cairo_fill(cr);
+    cairo_arc(cr, w * 0.5, h * 0.65, w * 0.07, 0, 2 * kPi);
+    cairo_rectangle(cr, w * 0.47, h * 0.65, w * 0.06, h * 0.16);
+    cairo_set_source_rgb(cr, 0.20, 0.16, 0.08);
+    cairo_fill(cr);
+}
+
+struct Picture {
+    const char* name; // without ".png"
+    double width, height;
+    void (*draw)(cairo_t*, double, double);
+};
+
+constexpr Picture kPictures[] = {
+    {"DefaultCover", 150, 200, Cover},
+    {"DefaultCover~ipad", 300, 400, Cover},
+    {"secrecy", 32, 32, Lock},
+};
+
+bool Write(const std::string& folder, const Picture& picture, int scale)
+{
+    const int width = static_cast<int>(std::lround(picture.width * scale));
+    const int height = static_cast<int>(std::lround(picture.height * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    picture.draw(cr, picture.width, picture.height);
+    cairo_destroy(cr);
+    const std::string path = folder + "/" + picture.name + (scale == 2 ? "@2x" : "") + ".png";
+    const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!written)
+        std::fprintf(stderr, "orvia_app_images: cannot write %s\n", path.c_str());
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: orvia_app_images OUTDIR\n");
+        return 2;
+    }
+    bool ok = true;
+    for (const Picture& picture : kPictures)
+        ok = Write(argv[1], picture, 1) && Write(argv[1], picture, 2) && ok;
+    return ok ? 0 : 1;
+}
