@@ -33,6 +33,9 @@ fi
 export LC_ALL=C.UTF-8
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Fontconfig keeps its caches for the process; the targets that draw text
+# through the platform would otherwise report them as leaks.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan-suppressions.txt:print_suppressions=0}
 
 for name in "${targets[@]}"; do
   exe="$build/fuzz/${name}_fuzzer"
