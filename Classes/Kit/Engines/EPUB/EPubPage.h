@@ -94,11 +94,11 @@ public:
     void searchingFor(const pf::CValue& search) override;
 
     // Selections on the descriptor's page, points in view points.
-    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end);
-    std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end);
-    std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start);
+    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end) override;
+    std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end) override;
+    std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start) override;
     std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point, pf::CPoint* start,
-                                                      pf::CPoint* end, bool isSelectAll);
+                                                      pf::CPoint* end, bool isSelectAll) override;
 
     // The page-break list when it numbers this book's pages: one ascending
     // entry per chapter, the last above 0. Null for none (empty, first
