@@ -128,7 +128,8 @@ CMKAnnotationController::makeNoteView(const std::shared_ptr<pf::CView>& parent,
     if (note->bOpened()) {
         view->openNote(false);
     } else {
-        const pf::CPointValue* anchor = position.Get(u"point").PointValue();
+        const pf::CValue point = position.Get(u"point"); // the point lives in the value
+        const pf::CPointValue* anchor = point.PointValue();
         view->setClosedNoteWithNoAnimation(anchor ? pf::MakePoint(anchor->x, anchor->y) : pf::CPoint{});
     }
     return view;
@@ -333,7 +334,8 @@ void CMKAnnotationController::closeView(AnnotationView& view)
         const pf::CValue position = pf::CValue::Dictionary();
         const auto parent = note->parentView.lock();
         if (owner->getNotePosition(view.dataObject(), parent ? parent.get() : view.Superview(), position)) {
-            if (const pf::CPointValue* p = position.Get(u"point").PointValue())
+            const pf::CValue point = position.Get(u"point");
+            if (const pf::CPointValue* p = point.PointValue())
                 anchor = pf::MakePoint(p->x, p->y);
         }
     }

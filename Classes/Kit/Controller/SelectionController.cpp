@@ -367,7 +367,8 @@ void CMKSelectionController::highlightPosition(const pf::CValue& position)
         if (page == nullptr)
             return;
         for (size_t i = 0; i < rects.Count(); ++i) {
-            const pf::CRectValue* v = rects.At(i).RectValue();
+            const pf::CValue item = rects.At(i); // the rectangle lives in the value
+            const pf::CRectValue* v = item.RectValue();
             if (v == nullptr)
                 continue;
             pf::CRect r = pf::MakeRect(v->x, v->y, v->width, v->height);

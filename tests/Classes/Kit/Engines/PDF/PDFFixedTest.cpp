@@ -157,7 +157,8 @@ TEST_F(KitPdfFixedTest, SearchPageByPage)
             EXPECT_EQ(text.substr(23, 3), u"cat");
             EXPECT_EQ(hit.Get(u"page").AsText(), u"1");
             ASSERT_EQ(hit.Get(u"rects").Count(), 1u);
-            const pf::CRectValue* rect = hit.Get(u"rects").At(0).RectValue();
+            const pf::CValue first = hit.Get(u"rects").At(0);
+            const pf::CRectValue* rect = first.RectValue();
             ASSERT_NE(rect, nullptr);
             // Characters 25-27 of the line from x 10: x 135 to 150, on the
             // line at y -20 (page units from the top).

@@ -208,7 +208,8 @@ TEST_F(TXTFlowTest, HighlightsMatchesOnThePage)
     position.Set(u"text", pf::CValue::Text(u"mark"));
     const pf::CValue rects = engine->txtFlow()->getRectsfromPosition(position);
     ASSERT_EQ(rects.Count(), 3u);
-    const pf::CRectValue* first = rects.At(0).RectValue();
+    const pf::CValue firstValue = rects.At(0);
+    const pf::CRectValue* first = firstValue.RectValue();
     ASSERT_NE(first, nullptr);
     // The match at the page's first character starts at the line's left.
     const __MP_LINEINFO& line = page->pageTextData()->lineInfoVec.front();
