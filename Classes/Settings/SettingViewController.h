@@ -7,6 +7,7 @@
 
 #include "Classes/Settings/BookSettingData.h"
 #include "Classes/Settings/SettingOptionsDataOperation.h"
+#include "Classes/Settings/SettingViewControllerForReadingDelegate.h"
 #include "Platform/Views/ViewController.h"
 
 #include <memory>
@@ -22,6 +23,25 @@ public:
     // nothing to write.
     void saveSettings();
 
+    // The reading screen's settings screen: the screen told of each change
+    // (kept unretained), who opened it, whether its views are made, the
+    // open book's document type and its strategy (0 fixed, 1 reflow).
+    void setDelegate(std::weak_ptr<SettingViewControllerForReadingDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<SettingViewControllerForReadingDelegate> delegate() const { return m_delegate.lock(); }
+    void setNCallerId(int32_t caller) { m_nCallerId = caller; }
+    int32_t nCallerId() const { return m_nCallerId; }
+    void setIsCreated(bool created) { m_isCreated = created; }
+    bool isCreated() const { return m_isCreated; }
+    void setNActiveDocType(int32_t type) { m_nActiveDocType = type; }
+    int32_t nActiveDocType() const { return m_nActiveDocType; }
+    void setNCurrentStrategry(int32_t strategy) { m_nCurrentStrategry = strategy; }
+    int32_t nCurrentStrategry() const { return m_nCurrentStrategry; }
+
 private:
     std::unique_ptr<SettingOptionsDataOperation> m_operation;
+    std::weak_ptr<SettingViewControllerForReadingDelegate> m_delegate;
+    int32_t m_nCallerId = 0;
+    bool m_isCreated = false;
+    int32_t m_nActiveDocType = -1;
+    int32_t m_nCurrentStrategry = 0;
 };

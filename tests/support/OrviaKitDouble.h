@@ -42,6 +42,9 @@ struct OrviaKitDoubleScript {
     std::vector<int64_t> pagesBreak;
     float pagesScale = 1.0f;
     int pagesSteps = 4;
+    // While it holds true a started pass waits before its first step (a
+    // cancel still ends it), so a test can act during a pagination.
+    std::shared_ptr<std::atomic<bool>> pagesHold;
     // Hits per search call, and calls until the end is reached.
     int searchHits = 300;
     int searchCalls = 1;
@@ -107,7 +110,7 @@ private:
 
     OrviaKitDoubleScript m_script;
     std::u16string m_path;
-    [[maybe_unused]] int32_t m_type;
+    int32_t m_type;
     std::shared_ptr<pf::CView> m_view;
     int32_t m_page = 1;
     int32_t m_strategy = 0;
@@ -167,6 +170,9 @@ private:
 inline OrviaKitDoubleScene::OrviaKitDoubleScene(OrviaKitDoubleScript script, std::u16string path, int32_t type)
     : m_script(std::move(script)), m_path(std::move(path)), m_type(type)
 {
+    // TXT and EPUB books have only a reflow strategy.
+    if (type == 2 || type == 3)
+        m_strategy = 1;
 }
 
 inline OrviaKitDoubleScene::~OrviaKitDoubleScene()
@@ -348,11 +354,15 @@ inline void OrviaKitDoubleScene::startProcessPagesBreak()
     m_threads.emplace_back([this, delegate] {
         if (!delegate)
             return;
-        delegate->startingProcessPages();
+        // As the kit's passes: the application is asked first, and a pass
+        // starts only when it keeps no list for the scale.
         if (delegate->isPageBreakExists(m_script.pagesScale)) {
             delegate->savePagesBreakInfo({-1003});
             return;
         }
+        delegate->startingProcessPages();
+        while (m_script.pagesHold && m_script.pagesHold->load() && !m_cancelPages)
+            std::this_thread::yield();
         for (int n = 1; n <= m_script.pagesSteps; ++n) {
             if (m_cancelPages) {
                 delegate->savePagesBreakInfo({-1002});
@@ -406,6 +416,8 @@ inline int OrviaKitDoubleScene::updateBookMarkTitle(const std::u16string& title,
 inline void OrviaKitDoubleScene::setDocStrategy(int32_t strategy)
 {
     Record("setDocStrategy");
+    if (m_type == 2 || m_type == 3)
+        return;
     if (strategy == 1 && m_script.reflow)
         m_strategy = 1;
     else if (strategy == 0)

@@ -146,7 +146,7 @@ TEST(OrviaKitSceneTest, CatalogAndPaginationOnTheirOwnThreads)
         scope.Double().made.back()->JoinThreads();
         EXPECT_EQ(delegate->catalog.size(), 4u);
         EXPECT_EQ(delegate->completed, 1);
-        EXPECT_EQ(delegate->started, 1);
+        EXPECT_EQ(delegate->started, c.exists ? 0 : 1);
         ASSERT_EQ(delegate->lists.size(), 1u);
         EXPECT_EQ(delegate->lists[0], c.answer);
         EXPECT_EQ(delegate->threads.count(std::this_thread::get_id()), 0u);

@@ -1,0 +1,90 @@
+#include "Classes/BookViewer/ReadingSceneEvents.h"
+
+#include "Classes/BookViewer/ReadingViewController.h"
+#include "Platform/Foundation/Dispatch.h"
+
+void CReadingSceneEvents::Close()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        m_closed = true;
+    }
+    m_answered.notify_all();
+}
+
+bool CReadingSceneEvents::IsClosed() const
+{
+    const std::lock_guard<std::mutex> hold(m_guard);
+    return m_closed;
+}
+
+void CReadingSceneEvents::ToMain(std::function<void(ReadingViewController&)> fn)
+{
+    auto self = shared_from_this();
+    pf::PostToMain([self, fn = std::move(fn)] {
+        if (self->IsClosed())
+            return;
+        if (auto screen = self->m_screen.lock())
+            fn(*screen);
+    });
+}
+
+void CReadingSceneEvents::donePageDrawing()
+{
+    ToMain([](ReadingViewController& screen) { screen.donePageDrawing(); });
+}
+
+void CReadingSceneEvents::saveAnnData(const pf::CValue& styles)
+{
+    // Sent while the scene closes, which the screen does after closing the
+    // events: the styles are the settings', so they are kept all the same.
+    if (auto screen = m_screen.lock(); screen && pf::IsMainThread())
+        screen->saveAnnData(styles);
+}
+
+bool CReadingSceneEvents::isPageBreakExists(float scale)
+{
+    if (pf::IsMainThread()) {
+        auto screen = m_screen.lock();
+        return screen && !IsClosed() ? screen->isPageBreakExists(scale) : true;
+    }
+    auto question = std::make_shared<Question>();
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        if (m_closed)
+            return true;
+    }
+    auto self = shared_from_this();
+    const bool posted = pf::PostToMain([self, question, scale] {
+        bool exists = true;
+        auto screen = self->m_screen.lock();
+        if (screen && !self->IsClosed())
+            exists = screen->isPageBreakExists(scale);
+        {
+            const std::lock_guard<std::mutex> hold(self->m_guard);
+            question->answered = true;
+            question->exists = exists;
+        }
+        self->m_answered.notify_all();
+    });
+    if (!posted)
+        return true;
+    std::unique_lock<std::mutex> hold(m_guard);
+    m_answered.wait(hold, [&] { return question->answered || m_closed; });
+    return question->answered ? question->exists : true;
+}
+
+void CReadingSceneEvents::startingProcessPages()
+{
+    ToMain([](ReadingViewController& screen) { screen.startingProcessPages(); });
+}
+
+void CReadingSceneEvents::processingPages(float progress)
+{
+    ToMain([progress](ReadingViewController& screen) { screen.processingPages(progress); });
+}
+
+void CReadingSceneEvents::savePagesBreakInfo(const std::vector<int64_t>& pages)
+{
+    ToMain([pages](ReadingViewController& screen) { screen.savePagesBreakInfo(pages); });
+}

@@ -1,0 +1,49 @@
+// The reading screen's delegate object for its kit scene. Events of the main
+// thread go straight to the screen; the pagination events, which arrive on
+// the kit's pagination thread, are handed to the main thread. The kit waits
+// for the answer to isPageBreakExists, so that one waits for the main
+// thread too, until Close: the screen closes the events before it closes
+// the scene (whose close waits for the pagination thread), which answers a
+// waiting question at once and drops every later event.
+#pragma once
+
+#include "Classes/Kit/Scene/OrviaKitScene.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ReadingViewController;
+
+class CReadingSceneEvents : public OrviaKitSceneDelegate, public std::enable_shared_from_this<CReadingSceneEvents> {
+public:
+    explicit CReadingSceneEvents(std::weak_ptr<ReadingViewController> screen) : m_screen(std::move(screen)) {}
+
+    // Any thread: no more events reach the screen; a question waiting for
+    // the main thread is answered YES (the kit then paginates nothing).
+    void Close();
+    bool IsClosed() const;
+
+    // Main thread.
+    void donePageDrawing() override;
+    void saveAnnData(const pf::CValue& styles) override;
+    // Pagination thread.
+    bool isPageBreakExists(float scale) override;
+    void startingProcessPages() override;
+    void processingPages(float progress) override;
+    void savePagesBreakInfo(const std::vector<int64_t>& pages) override;
+
+private:
+    struct Question {
+        bool answered = false;
+        bool exists = true;
+    };
+    // Runs fn with the screen on the main thread, unless closed by then.
+    void ToMain(std::function<void(ReadingViewController&)> fn);
+
+    std::weak_ptr<ReadingViewController> m_screen;
+    mutable std::mutex m_guard;
+    std::condition_variable m_answered;
+    bool m_closed = false;
+};
