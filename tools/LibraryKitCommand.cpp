@@ -9,6 +9,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "tools/FrontEnd.h"
+#include "tools/LibraryReadCommand.h"
 
 #include <set>
 
@@ -131,6 +132,8 @@ int Cover(BookSrcData& model, const KitArgs& args, std::FILE* out, std::FILE* er
 
 int RunLibraryKit(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
+    if (IsLibraryReadVerb(args))
+        return RunLibraryRead(args, out, err);
     KitArgs parsed;
     std::string error;
     if (!Parse(args, parsed, error))

@@ -317,6 +317,7 @@ void ReadingViewController::openBookForHistory()
         if (type == 0)
             m_scene->setDocStrategy(int32_t(history->readingMode.value_or(0)));
         loadBookSettings(type);
+        ApplyBrightness();
         const pf::CRect bounds = View()->Bounds();
         const double inset = statusBarInset();
         if (pf::ViewPtr kitView = m_scene->getOrviaKitView())
@@ -325,6 +326,7 @@ void ReadingViewController::openBookForHistory()
     } else {
         cached = getPagesBreakInfo();
         loadBookSettings(type);
+        ApplyBrightness();
         updateBookView();
     }
     if (cached) {
@@ -339,6 +341,14 @@ void ReadingViewController::openBookForHistory()
         updatePagesScreen(true);
     }
     m_settingViewController->setNCurrentStrategry(m_scene->getDocStrategy());
+}
+
+void ReadingViewController::ApplyBrightness()
+{
+    // The view took the kit's brightness when the scene opened, before the
+    // reader's was pushed; the kit shows a new one only when asked.
+    if (m_scene)
+        m_scene->updateViewWithoutDrawing();
 }
 
 void ReadingViewController::updateBookView()

@@ -197,6 +197,7 @@ private:
     void ApplyFixedLayoutPaging();
     int32_t ColumnLayoutValue();
     void ShowHelpPicture();
+    void ApplyBrightness();
 
     std::string m_nibName;
     std::u16string m_bookPath;

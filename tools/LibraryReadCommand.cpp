@@ -1,0 +1,401 @@
+#include "tools/LibraryReadCommand.h"
+
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookManager/Library/BookSrcData.h"
+#include "Classes/BookViewer/ReadingViewController.h"
+#include "Classes/BookViewer/ReadingViewHost.h"
+#include "Classes/Kit/Controller/DocController.h"
+#include "Classes/Kit/Scene/Director.h"
+#include "Classes/Kit/Scene/OrviaKit.h"
+#include "Classes/Kit/Scene/OrviaKitScene.h"
+#include "Classes/Kit/Scene/Scene.h"
+#include "Classes/Kit/Views/ReadingFixedDocView.h"
+#include "Classes/Kit/Views/ReadingReflowDocView.h"
+#include "Platform/Foundation/AppContainer.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/Views/Application.h"
+#include "Platform/Views/Snapshot.h"
+#include "Platform/Views/Window.h"
+#include "tools/FrontEnd.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// How long a pagination may run (real time) before the read gives up on it.
+constexpr double kLongestPagination = 600;
+// The clock run on after the open and after the jump: past the sharp
+// redraw that follows a full draw.
+constexpr double kSettleSeconds = 1.0;
+
+struct LibraryReadArgs {
+    std::string home;
+    std::string book;
+    pf::EDeviceProfile device = pf::EDeviceProfile::kPhone;
+    bool landscape = false;
+    long page = 0;
+    double percent = -1;
+    bool hasPassword = false;
+    std::string password;
+    std::string output;
+};
+
+int ReadFail(std::FILE* err, const std::string& message)
+{
+    std::fprintf(err, "orvia library read: %s\n", message.c_str());
+    return kExitFailed;
+}
+
+int ReadUsageError(std::FILE* err, const std::string& message)
+{
+    std::fprintf(err,
+                 "orvia library read: %s\nusage: orvia library [--home DIR] read BOOK [--device PROFILE] "
+                 "[--landscape] [--page N | --percent P] [--password PW] [-o FILE.png]\n",
+                 message.c_str());
+    return kExitUsage;
+}
+
+bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std::string& why)
+{
+    bool sawVerb = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool valued = a == "--home" || a == "--device" || a == "--page" || a == "--percent" ||
+                            a == "--password" || a == "-o";
+        if (valued && i + 1 >= args.size()) {
+            why = a + " needs a value";
+            return false;
+        }
+        if (a == "--home") {
+            o.home = args[++i];
+        } else if (a == "--device") {
+            const std::string name = args[++i];
+            const struct {
+                const char* name;
+                pf::EDeviceProfile profile;
+            } kinds[] = {{"phone", pf::EDeviceProfile::kPhone},
+                         {"phone-tall", pf::EDeviceProfile::kPhoneTall},
+                         {"tablet", pf::EDeviceProfile::kTablet},
+                         {"tablet-retina", pf::EDeviceProfile::kTabletRetina}};
+            bool found = false;
+            for (const auto& k : kinds) {
+                if (name == k.name) {
+                    o.device = k.profile;
+                    found = true;
+                }
+            }
+            if (!found) {
+                why = "--device takes phone, phone-tall, tablet or tablet-retina";
+                return false;
+            }
+        } else if (a == "--landscape") {
+            o.landscape = true;
+        } else if (a == "--page") {
+            char* end = nullptr;
+            o.page = std::strtol(args[++i].c_str(), &end, 10);
+            if (*end != '\0' || o.page < 1 || o.page > 1000000000) {
+                why = "--page takes a page number from 1";
+                return false;
+            }
+        } else if (a == "--percent") {
+            char* end = nullptr;
+            o.percent = std::strtod(args[++i].c_str(), &end);
+            if (*end != '\0' || !std::isfinite(o.percent) || o.percent < 0 || o.percent > 100) {
+                why = "--percent takes 0 to 100";
+                return false;
+            }
+        } else if (a == "--password") {
+            o.password = args[++i];
+            o.hasPassword = true;
+        } else if (a == "-o") {
+            o.output = args[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            why = "unknown option " + a;
+            return false;
+        } else if (!sawVerb && a == "read") {
+            sawVerb = true;
+        } else if (o.book.empty()) {
+            o.book = a;
+        } else {
+            why = "one book only";
+            return false;
+        }
+    }
+    if (o.book.empty()) {
+        why = "no book given";
+        return false;
+    }
+    if (o.page > 0 && o.percent >= 0) {
+        why = "--page and --percent exclude each other";
+        return false;
+    }
+    return true;
+}
+
+// The library screen as the reading screen sees it: the root that presents
+// it and takes it back.
+class CReadHostRoot : public pf::CViewController, public IReadingViewHost {
+public:
+    unsigned SupportedInterfaceOrientations() override { return pf::kOrientationMaskAll; }
+    void setActiveScreen(const std::shared_ptr<ReadingViewController>&, int) override {}
+    void dismissReadingScreen(bool) override { DismissViewController(false); }
+    std::u16string searchBarText() override { return u""; }
+    void showCurrentGroup() override {}
+    void searchAgain() override {}
+    void releaseLibraryViews() override {}
+};
+
+// Waits for the open scene's drawing and page-load queues; true when any
+// had work.
+bool WaitKitQueues()
+{
+    const auto director = CMKDirector::sharedDirector();
+    const auto scene = director ? director->getActiveScene() : nullptr;
+    if (!scene)
+        return false;
+    bool busy = false;
+    if (const auto& controller = scene->docController()) {
+        busy = controller->drawingQueueCount() > 0;
+        controller->waitForDrawingQueue();
+    }
+    for (CMKReadingFixedDocView* view : {static_cast<CMKReadingFixedDocView*>(scene->fixedView().get()),
+                                         static_cast<CMKReadingFixedDocView*>(scene->reflowView().get())}) {
+        if (view && view->getPageLoadingQueue()) {
+            busy = busy || view->getPageLoadingQueue()->Count() > 0;
+            view->getPageLoadingQueue()->WaitUntilAllFinished();
+        }
+    }
+    return busy;
+}
+
+void Settle(pf::CVirtualClock& clock, pf::CRunLoop& loop)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int round = 0; round < 16; ++round) {
+            const bool busy = WaitKitQueues();
+            loop.RunOnce();
+            if (!busy && !WaitKitQueues())
+                break;
+        }
+        if (pass == 0)
+            clock.Advance(kSettleSeconds);
+    }
+}
+
+// Runs the main loop in real time until the pagination is answered.
+void WaitForPagination(ReadingViewController& screen, pf::CRunLoop& loop)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (screen.pageBreakStatus() != ReadingViewController::kPagesDone) {
+        loop.RunOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kLongestPagination))
+            break;
+    }
+    loop.RunOnce();
+}
+
+// The slider's target: a page of a paginated book through its page breaks,
+// of a fixed-layout book directly; a percent through the kit's position of
+// that fraction.
+void Jump(ReadingViewController& screen, const LibraryReadArgs& o)
+{
+    OrviaKitScene* scene = screen.scene();
+    const pf::CValue target = pf::CValue::Dictionary();
+    if (o.percent >= 0) {
+        scene->getPosfromPercent(float(o.percent / 100.0), target);
+    } else {
+        const std::optional<std::vector<int64_t>>& breaks = screen.pagesBreakInfo();
+        if (breaks && CPageBreakCache::IsPaginated(*breaks)) {
+            const bool epub = ReadingViewController::getDocTypefromPath(screen.bookPath()) == 3;
+            const int64_t total = epub ? breaks->back() : int64_t(breaks->size());
+            const int64_t page = std::min<int64_t>(o.page, std::max<int64_t>(total, 1));
+            const pf::CValue pages = pf::CValue::Array();
+            for (const int64_t entry : *breaks)
+                pages.Append(pf::CValue::Integer(entry));
+            target.Set(u"page", pf::CValue::Integer(page));
+            target.Set(u"percent", pf::CValue::Real(total > 0 ? double(page - 1) / double(total) : 0));
+            scene->getPosfromPagesInfo(pages, target);
+        } else {
+            target.Set(u"page", pf::CValue::Integer(o.page));
+        }
+    }
+    scene->gotoPosition(target);
+}
+
+void PrintReadPosition(std::FILE* out, ReadingViewController& screen)
+{
+    const pf::CValue here = pf::CValue::Dictionary();
+    screen.scene()->getCurrentPosition(here);
+    const pf::CValue number = here.Get(u"currentPageNumber");
+    const pf::CValue page = number.IsNull() ? here.Get(u"page") : number;
+    const pf::CValue total = here.Get(u"totalNumber");
+    std::fprintf(out, "Page: %s\n", page.IsNull() ? "-" : std::to_string(page.AsInteger()).c_str());
+    std::fprintf(out, "Pages: %s\n", total.IsNull() ? "-" : std::to_string(total.AsInteger()).c_str());
+    std::fprintf(out, "Percent: %.4g\n", here.Get(u"percent").AsReal());
+    std::string chapter = here.Get(u"catalogInfo").AsUTF8();
+    if (chapter.empty() && !here.Get(u"chapter").IsNull())
+        chapter = std::to_string(here.Get(u"chapter").AsInteger());
+    std::fprintf(out, "Chapter: %s\n", chapter.empty() ? "-" : chapter.c_str());
+}
+
+// The kit, its clock and loop for one read; the kit stops last.
+class CLibraryReadRun {
+public:
+    CLibraryReadRun() : m_loop(m_clock)
+    {
+        pf::SetProcessClock(&m_clock);
+        pf::SetMainRunLoop(&m_loop);
+    }
+    ~CLibraryReadRun()
+    {
+        m_loop.RunOnce();
+        OrviaKit::destroy();
+        pf::SetMainRunLoop(nullptr);
+        pf::SetProcessClock(nullptr);
+    }
+    CLibraryReadRun(const CLibraryReadRun&) = delete;
+    CLibraryReadRun& operator=(const CLibraryReadRun&) = delete;
+    pf::CVirtualClock m_clock;
+    pf::CRunLoop m_loop;
+};
+
+int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
+{
+    pf::CAppContainer container;
+    std::string error;
+    if (container.Open(o.home, &error) != 0)
+        return ReadFail(err, "the container " + pf::CAppContainer::ResolveHome(o.home) + " cannot be made: " + error);
+    ORGloble::setContainerHome(container.Home());
+    const std::string file = pf::ToUTF8(BookSrcData::getDatabasePath());
+    const std::string notInLibrary = o.book + ": not a library book (orvia library import adds it)";
+    if (!pf::CFileManager::Exists(file))
+        return ReadFail(err, notInLibrary);
+    pf::CDeviceFacts device = pf::DeviceProfile(o.device);
+    pf::SetCurrentDevice(device);
+    CLibraryReadRun run;
+    if (!OrviaKit::initialize())
+        return ReadFail(err, "the reading kit does not start (resource folder?)");
+    auto model = std::make_shared<BookSrcData>();
+    model->setDatabaseOpener([&file] { return std::make_shared<BookDatabase>(file); });
+    model->initMembers();
+    BookDatabase& database = *model->bookDatabaseQuery();
+    if (database.openResult() != 0)
+        return ReadFail(err, database.openError());
+    const std::u16string path =
+        !o.book.empty() && o.book[0] == '/' ? pf::FromUTF8(o.book) : database.getPathAbsoluted(pf::FromUTF8(o.book));
+    const std::shared_ptr<BookBaseFullInfo> record = database.getFileBaseFullInfoByPath(path);
+    if (!record || !pf::CFileManager::Exists(pf::ToUTF8(path)))
+        return ReadFail(err, notInLibrary);
+    const int32_t type = ReadingViewController::getDocTypefromPath(path);
+
+    // The library screen's road: the trial open answers whether a password
+    // is needed and whether the one given opens the book.
+    const std::optional<std::u16string> key =
+        o.hasPassword ? std::optional<std::u16string>(pf::FromUTF8(o.password)) : std::nullopt;
+    const int32_t pre = model->openBookPre(path, key);
+    if (pre == 2 || (pre == 1 && key)) {
+        std::fprintf(err, "orvia library read: %s: %s\n", o.book.c_str(),
+                     key ? "the password given is refused" : "the book needs a password (--password)");
+        return kExitPassword;
+    }
+    if (pre != 0)
+        return ReadFail(err, o.book + ": the book cannot be opened");
+
+    const bool tablet = device.IsTablet();
+    auto window = pf::CWindow::Create(pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
+    auto root = std::make_shared<CReadHostRoot>();
+    window->SetRootViewController(root);
+    pf::CApplication::Shared().SetKeyWindow(window);
+    if (o.landscape)
+        window->RotateTo(pf::EInterfaceOrientation::kLandscapeLeft);
+    SetReadingViewHost(root);
+    auto screen = ReadingViewController::initWithNibName(tablet ? "ReadingViewControllerForiPad"
+                                                                : "ReadingViewController");
+    screen->setBookPath(path);
+    screen->setBookTitle(record->title().value_or(u""));
+    screen->setUserKey(key);
+    screen->setBookSrcData(model);
+    screen->setCurrentOrientation(int(window->Orientation()));
+    root->PresentViewController(screen, false);
+    run.m_clock.Advance(ReadingViewController::kOpenDelay);
+    int status = kExitDone;
+    if (!screen->scene()) {
+        status = ReadFail(err, o.book + ": the reading screen could not open the book");
+    } else {
+        run.m_loop.RunOnce();
+        const bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
+        const bool paginates = type == 2 || type == 3;
+        if (paginates && !cached)
+            WaitForPagination(*screen, run.m_loop);
+        Settle(run.m_clock, run.m_loop);
+        if (o.page > 0 || o.percent >= 0) {
+            Jump(*screen, o);
+            Settle(run.m_clock, run.m_loop);
+        }
+        const auto& breaks = screen->pagesBreakInfo();
+        const bool made = paginates && breaks && CPageBreakCache::IsPaginated(*breaks);
+        std::fprintf(out, "Book: %s\n", o.book.c_str());
+        std::fprintf(out, "Format: %s\n", type == 0 ? "VELM" : type == 1 ? "PDF" : type == 2 ? "TXT" : "EPUB");
+        PrintReadPosition(out, *screen);
+        std::fprintf(out, "Pagination: %s\n", !paginates ? "none" : cached ? "cached" : made ? "made" : "none");
+        if (!o.output.empty()) {
+            std::vector<uint8_t> png;
+            window->LayoutIfNeeded();
+            const float scale = float(device.screenScale);
+            if (pf::SnapshotPNG(*window, scale, &png) != 0 ||
+                pf::WriteFileAtomically(o.output, std::string_view(reinterpret_cast<const char*>(png.data()),
+                                                                   png.size())) != 0) {
+                status = ReadFail(err, o.output + ": cannot be written");
+            } else {
+                const pf::CRect frame = window->Bounds();
+                std::fprintf(out, "Image: %s %dx%d\n", o.output.c_str(), int(frame.size.width * scale),
+                             int(frame.size.height * scale));
+            }
+        }
+    }
+    screen->backToBookMgr();
+    screen.reset();
+    run.m_loop.RunOnce();
+    SetReadingViewHost({});
+    model.reset();
+    return status;
+}
+
+} // namespace
+
+bool IsLibraryReadVerb(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--home") {
+            ++i;
+            continue;
+        }
+        if (args[i].rfind("-", 0) == 0)
+            continue;
+        return args[i] == "read";
+    }
+    return false;
+}
+
+int RunLibraryRead(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+{
+    LibraryReadArgs parsed;
+    std::string why;
+    if (!ParseReadArgs(args, parsed, why))
+        return ReadUsageError(err, why);
+    try {
+        return ReadLibraryBook(parsed, out, err);
+    } catch (const std::bad_alloc&) {
+        return ReadFail(err, "out of memory");
+    }
+}
