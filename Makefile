@@ -65,6 +65,8 @@ run: build
 	  $(BUILD)/pages/library/Documents/
 	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library scan
 	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library list
+	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library read sample.pdf --page 2 \
+	  -o $(BUILD)/pages/library-read-pdf.png
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
 # of their PDF twins, page by page (scripts/velm-page-check.sh);
@@ -114,6 +116,10 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ./test_Classes_BookManager --gtest_filter='BookDatabaseThreads*'
+	@cmake --build $(TSAN_BUILD) --target test_Classes_BookViewer -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
+	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
+	  ./test_Classes_BookViewer --gtest_filter='ReadingViewControllerPagesBreakTest.*:ReadingViewKitTest.*'
 
 # The unit tests (every suite but the real-document ones) built with
 # -fsanitize=address and run with its leak checker on: an error or a leak

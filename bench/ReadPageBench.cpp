@@ -116,4 +116,4 @@ BENCHMARK(ReadPagePdfRef)->Name("ReadPagePdf/ref")->Unit(benchmark::kMillisecond
 BENCHMARK(ReadPageEpubOurs)->Name("ReadPageEpub/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadPageEpubRef)->Name("ReadPageEpub/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

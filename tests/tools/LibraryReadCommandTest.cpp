@@ -128,4 +128,4 @@ TEST_F(LibraryReadCommandTest, ProtectedBookNeedsItsPassword)
     EXPECT_TRUE(Has(right, "Page: 2")) << right.out;
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

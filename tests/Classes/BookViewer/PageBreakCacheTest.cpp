@@ -115,4 +115,4 @@ TEST(PageBreakCacheTest, HostileFilesReadAsNotPaginated)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -249,4 +249,4 @@ TEST_F(ReadingViewControllerPagesBreakTest, OrientationKeys)
     EXPECT_EQ(screen->currentPageAction(), std::nullopt);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -229,4 +229,4 @@ TEST_F(ReadingViewControllerSettingsTest, AnnotationStylesSavedBack)
     EXPECT_EQ(Settings().freehandAnnotationLine->lineStyle, 0) << "the freehand style is not copied";
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

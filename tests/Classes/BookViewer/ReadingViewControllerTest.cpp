@@ -298,4 +298,4 @@ TEST_F(ReadingViewControllerTest, TabletPostsDirectionChange)
     EXPECT_EQ(host->calls.back(), "releaseLibraryViews");
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -1,0 +1,128 @@
+// The reading screen over the real kit: the kit's own pagination passes of
+// a TXT and an EPUB book, their lists kept in the cache, and the screen torn
+// down while a pass runs, before the kit stops.
+#include "Classes/BookViewer/ReadingViewController.h"
+
+#include "Classes/BookViewer/ReadingViewHost.h"
+#include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Scene/OrviaKit.h"
+#include "Classes/Kit/Scene/OrviaKitScene.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "support/KitScope.h"
+#include "tests/support/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ORVIA_UNITY_ID {
+
+class ReadingViewKitTest : public LibraryFixture {
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        loop = std::make_unique<pf::CRunLoop>(clock);
+        pf::SetMainRunLoop(loop.get());
+        ASSERT_TRUE(OrviaKit::initialize());
+        model = std::make_shared<BookSrcData>();
+        model->setDatabaseOpener([this] { return std::make_shared<BookDatabase>(DatabaseFile()); });
+        model->initMembers();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        model.reset();
+        loop->RunOnce();
+        OrviaKit::destroy();
+        pf::SetMainRunLoop(nullptr);
+        loop.reset();
+        LibraryFixture::TearDown();
+    }
+    std::u16string Book(const std::string& from, const std::string& name)
+    {
+        const std::string path = folder.Join("Documents/" + name);
+        EXPECT_EQ(pf::CFileManager::Copy(from, path), 0) << from;
+        model->addLocalBook(pf::FromUTF8(path));
+        return pf::FromUTF8(path);
+    }
+    void Open(const std::u16string& path)
+    {
+        screen = ReadingViewController::initWithNibName("ReadingViewController");
+        screen->setBookPath(path);
+        screen->setBookSrcData(model);
+        screen->View();
+        clock.Advance(ReadingViewController::kOpenDelay);
+        loop->RunOnce();
+    }
+    // The main loop run in real time until the pagination is answered.
+    bool Paginated()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (screen->pageBreakStatus() != ReadingViewController::kPagesDone) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            loop->RunOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    KitScope kit;
+    pf::CVirtualClock clock;
+    std::unique_ptr<pf::CRunLoop> loop;
+    std::shared_ptr<BookSrcData> model;
+    std::shared_ptr<ReadingViewController> screen;
+};
+
+// Each book is paginated by the kit once; opened again, the cache answers
+// and the kit pages by the same list.
+TEST_F(ReadingViewKitTest, PaginatedOnceThenCached)
+{
+    const struct {
+        std::string from;
+        const char* name;
+    } books[] = {{ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", "sample.txt"},
+                 {ORVIA_RESOURCE_DIR "/../pages/sample.epub", "sample.epub"}};
+    for (const auto& b : books) {
+        const std::u16string path = Book(b.from, b.name);
+        Open(path);
+        ASSERT_NE(screen->scene(), nullptr) << b.name;
+        ASSERT_NE(screen->pageBreakStatus(), ReadingViewController::kPagesDone) << b.name;
+        ASSERT_TRUE(Paginated()) << b.name;
+        const auto made = screen->pagesBreakInfo();
+        ASSERT_TRUE(made && CPageBreakCache::IsPaginated(*made)) << b.name;
+        EXPECT_EQ(CMKSettingData::sharedSetting()->pagesBreakInfo(), made) << b.name;
+        screen->backToBookMgr();
+        screen.reset();
+
+        CMKSettingData::sharedSetting()->setPagesBreakInfo(std::nullopt);
+        Open(path);
+        EXPECT_EQ(screen->pageBreakStatus(), ReadingViewController::kPagesDone) << b.name << ": from the cache";
+        EXPECT_EQ(CMKSettingData::sharedSetting()->pagesBreakInfo(), made) << b.name;
+        screen->backToBookMgr();
+        screen.reset();
+    }
+}
+
+// The screen goes while the kit paginates its EPUB book (the application
+// ending with the book open): the scene closes before the kit stops.
+TEST_F(ReadingViewKitTest, ScreenGoesWhilePaginating)
+{
+    const std::u16string path = Book(ORVIA_RESOURCE_DIR "/../pages/sample.epub", "sample.epub");
+    for (int round = 0; round < 3; ++round) {
+        Open(path);
+        ASSERT_NE(screen->scene(), nullptr);
+        for (int i = 0; i < round * 5; ++i) {
+            loop->RunOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        screen->removePageBreakInfo();
+        screen.reset();
+        loop->RunOnce();
+    }
+}
+
+}  // namespace ORVIA_UNITY_ID
