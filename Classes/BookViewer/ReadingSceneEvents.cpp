@@ -1,6 +1,7 @@
 #include "Classes/BookViewer/ReadingSceneEvents.h"
 
 #include "Classes/BookViewer/ReadingViewController.h"
+#include "Classes/Settings/SettingViewController.h"
 #include "Platform/Foundation/Dispatch.h"
 
 void CReadingSceneEvents::Close()
@@ -36,10 +37,8 @@ void CReadingSceneEvents::donePageDrawing()
 
 void CReadingSceneEvents::saveAnnData(const pf::CValue& styles)
 {
-    // Sent while the scene closes, which the screen does after closing the
-    // events: the styles are the settings', so they are kept all the same.
-    if (auto screen = m_screen.lock(); screen && pf::IsMainThread())
-        screen->saveAnnData(styles);
+    if (m_settings && pf::IsMainThread())
+        ReadingViewController::SaveAnnStyles(*m_settings, styles);
 }
 
 bool CReadingSceneEvents::isPageBreakExists(float scale)

@@ -15,10 +15,16 @@
 #include <vector>
 
 class ReadingViewController;
+class SettingViewController;
 
 class CReadingSceneEvents : public OrviaKitSceneDelegate, public std::enable_shared_from_this<CReadingSceneEvents> {
 public:
-    explicit CReadingSceneEvents(std::weak_ptr<ReadingViewController> screen) : m_screen(std::move(screen)) {}
+    // The settings take the annotation styles the scene hands back when it
+    // closes, which it does also while the screen is being released.
+    CReadingSceneEvents(std::weak_ptr<ReadingViewController> screen, std::shared_ptr<SettingViewController> settings)
+        : m_screen(std::move(screen)), m_settings(std::move(settings))
+    {
+    }
 
     // Any thread: no more events reach the screen; a question waiting for
     // the main thread is answered YES (the kit then paginates nothing).
@@ -43,6 +49,7 @@ private:
     void ToMain(std::function<void(ReadingViewController&)> fn);
 
     std::weak_ptr<ReadingViewController> m_screen;
+    std::shared_ptr<SettingViewController> m_settings;
     mutable std::mutex m_guard;
     std::condition_variable m_answered;
     bool m_closed = false;

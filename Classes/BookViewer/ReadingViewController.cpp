@@ -216,7 +216,7 @@ void ReadingViewController::openBook()
                 view->AddSubview(kitView);
                 m_scene = std::move(scene);
                 m_events = std::make_shared<CReadingSceneEvents>(
-                    std::static_pointer_cast<ReadingViewController>(shared_from_this()));
+                    std::static_pointer_cast<ReadingViewController>(shared_from_this()), m_settingViewController);
                 openBookForHistory();
             } else {
                 scene->close();

@@ -100,6 +100,9 @@ public:
     void loadBookSettings(int32_t docType);
     void loadAnnSettings();
     void saveAnnData(const pf::CValue& styles);
+    // The same into the given settings screen's model (the scene closes
+    // also while this screen is being released).
+    static void SaveAnnStyles(SettingViewController& settings, const pf::CValue& styles);
     void getVerticalGestureMode(int32_t mode);
     void setVerticalGestureMode(int32_t mode) override { getVerticalGestureMode(mode); }
     void setPageAnimation(int32_t animation) override;

@@ -151,9 +151,11 @@ void ReadingViewController::loadAnnSettings()
     OrviaKitSetting::setFreehandStyle(StyleOf(s.freehandAnnotationLine, 3));
 }
 
-void ReadingViewController::saveAnnData(const pf::CValue& styles)
+void ReadingViewController::saveAnnData(const pf::CValue& styles) { SaveAnnStyles(*m_settingViewController, styles); }
+
+void ReadingViewController::SaveAnnStyles(SettingViewController& settings, const pf::CValue& styles)
 {
-    BookSettingData& s = settingData();
+    BookSettingData& s = *settings.settingData();
     const struct {
         const char16_t* key;
         std::shared_ptr<AnnLineProperty> line;
@@ -180,7 +182,7 @@ void ReadingViewController::saveAnnData(const pf::CValue& styles)
         if (kind.width)
             kind.line->lineWidth = style->lineWidth();
     }
-    m_settingViewController->saveSettings();
+    settings.saveSettings();
 }
 
 // ---- the settings screen's live setters ----

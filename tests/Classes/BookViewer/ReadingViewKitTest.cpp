@@ -7,6 +7,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Classes/Kit/Scene/OrviaKitScene.h"
+#include "Classes/Settings/SettingViewController.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "support/KitScope.h"
@@ -105,6 +106,24 @@ TEST_F(ReadingViewKitTest, PaginatedOnceThenCached)
         screen->backToBookMgr();
         screen.reset();
     }
+}
+
+// The line styles the kit hands back when its scene closes go into the
+// settings (a pure red one does not: a component is 0.0).
+TEST_F(ReadingViewKitTest, ClosingSceneHandsBackStyles)
+{
+    const std::u16string path = Book(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", "sample.txt");
+    Open(path);
+    ASSERT_NE(screen->scene(), nullptr);
+    CMKSettingData::sharedSetting()->setUnderlineStyle(OrviaKitAnnObjectStyle::initStyleWithRed(0.2f, 0.4f, 0.6f, 1, 3));
+    CMKSettingData::sharedSetting()->setHighlightStyle(OrviaKitAnnObjectStyle::initStyleWithRed(1, 0, 0, 1));
+    BookSettingData& settings = *screen->settingViewController()->settingData();
+    const Color before = *settings.highlightAnnotaionLine->lineColor;
+    screen->backToBookMgr();
+    EXPECT_FLOAT_EQ(settings.underAnnotationline->lineColor->colorG, 0.4f);
+    EXPECT_EQ(settings.underAnnotationline->lineStyle, 3);
+    EXPECT_FLOAT_EQ(settings.highlightAnnotaionLine->lineColor->colorR, before.colorR);
+    EXPECT_FLOAT_EQ(settings.highlightAnnotaionLine->lineColor->colorG, before.colorG);
 }
 
 // The screen goes while the kit paginates its EPUB book (the application
