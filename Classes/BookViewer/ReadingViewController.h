@@ -163,6 +163,11 @@ public:
     const std::optional<std::vector<int64_t>>& pagesBreakInfo() const { return m_pagesBreakInfo; }
     const std::optional<CPageBreakCache>& pagesBreakJSONDic() const { return m_pagesBreakJSONDic; }
     bool isClose() const { return m_isClose; }
+    const std::string& nibName() const { return m_nibName; }
+    // Kept for the reading controls and panels.
+    bool isSearching() const { return m_isSearching; }
+    int currentPopView() const { return m_currentPopView; }
+    int currentSliderAction() const { return m_currentSliderAction; }
     bool isNeedLockScreen() const { return m_isNeedLockScreen; }
     bool isDrawingPage() const { return m_isDrawingPage; }
     void setIsDrawingPage(bool drawing) { m_isDrawingPage = drawing; }
@@ -215,7 +220,6 @@ private:
     int m_currentOrientation = 1;
     bool m_isClose = false;
     bool m_isSearching = false;
-    bool m_isSearchViewPresented = false;
     bool m_isNeedLockScreen = false;
     int m_currentPopView = 0;
     int m_currentSliderAction = 0;
