@@ -337,11 +337,10 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
         const bool paginates = type == 2 || type == 3;
         if (paginates && !cached)
             WaitForPagination(*screen, run.m_loop);
-        Settle(run.m_clock, run.m_loop);
-        if (o.page > 0 || o.percent >= 0) {
+        // A jump draws its own page: the restored one is not waited for.
+        if (o.page > 0 || o.percent >= 0)
             Jump(*screen, o);
-            Settle(run.m_clock, run.m_loop);
-        }
+        Settle(run.m_clock, run.m_loop);
         const auto& breaks = screen->pagesBreakInfo();
         const bool made = paginates && breaks && CPageBreakCache::IsPaginated(*breaks);
         std::fprintf(out, "Book: %s\n", o.book.c_str());
