@@ -62,6 +62,7 @@ TEST(ReadCommandTest, ExitCodes)
         {"", 2, "no book given"},
         {Quoted(text) + " --page 0", 2, "--page takes a page number from 1"},
         {Quoted(text) + " --layout 4", 2, "--layout takes 0 to 3"},
+        {Quoted(text) + " --device tablet-2x", 2, "--device takes phone, phone-tall, tablet, tablet-retina or tablet-1x"},
         {Quoted(text) + " --page 2 --position page=3", 2, "exclude each other"},
         {Quoted(folder.Join("missing.velm")), 1, "cannot be opened"},
         {Quoted(text) + " --script " + Quoted(script), 2, "line 2: unknown step 'swipe'"},
@@ -268,20 +269,26 @@ TEST(ReadCommandTest, PdfBookSearchPageImageAndCrops)
     EXPECT_GT(blueCropped * 2, blueBefore * 3) << blueBefore << " " << blueCropped;
 }
 
-// The device's screen in pixels (the retina tablet's), and a protected PDF book: 3 without the
-// password and with a wrong one.
+// The device's screen in pixels (the tablet's is 1536 x 2048 under both of its names, 768 x 1024 at
+// scale 1), and a protected PDF book: 3 without the password and with a wrong one.
 TEST(ReadCommandTest, PdfBookOnATabletAndProtected)
 {
     ScratchFolder folder;
     const std::string plain = folder.WriteFile("plain.pdf", ThreePdfPages());
-    const std::string png = folder.Join("tablet.png");
-    const ReadRun tablet = RunOrviaRead(Quoted(plain) + " --device tablet-retina -o " + Quoted(png));
-    ASSERT_EQ(tablet.status, 0) << tablet.out;
-    ColourPicture shown;
-    ASSERT_TRUE(ReadPngPicture(png, shown));
-    EXPECT_EQ(shown.width, 1536);
-    EXPECT_EQ(shown.height, 2048);
-    EXPECT_GT(CountPixels(shown, IsBlue), 0u);
+    const struct {
+        const char* device;
+        int width, height;
+    } screens[] = {{"tablet", 1536, 2048}, {"tablet-retina", 1536, 2048}, {"tablet-1x", 768, 1024}};
+    for (const auto& screen : screens) {
+        const std::string png = folder.Join(std::string(screen.device) + ".png");
+        const ReadRun tablet = RunOrviaRead(Quoted(plain) + " --device " + screen.device + " -o " + Quoted(png));
+        ASSERT_EQ(tablet.status, 0) << screen.device << "\n" << tablet.out;
+        ColourPicture shown;
+        ASSERT_TRUE(ReadPngPicture(png, shown)) << screen.device;
+        EXPECT_EQ(shown.width, screen.width) << screen.device;
+        EXPECT_EQ(shown.height, screen.height) << screen.device;
+        EXPECT_GT(CountPixels(shown, IsBlue), 0u) << screen.device;
+    }
 
     const std::string locked = folder.Join("locked.pdf");
     if (RunQpdf({"--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain, locked}) != 0)

@@ -89,7 +89,7 @@ TEST(ReadReflowVelmTest, SampleKeepsItsMarginsAndHeading)
     const struct {
         const char* device;
         int marginX, marginY; // pixels: the settings' margins times the screen's scale
-    } cases[] = {{"phone", 20, 30}, {"tablet", 40, 50}};
+    } cases[] = {{"phone", 20, 30}, {"tablet", 80, 100}, {"tablet-1x", 40, 50}};
     for (const auto& c : cases) {
         const std::string png = folder.Join(std::string(c.device) + ".png");
         const ReflowReadRun run =
