@@ -71,6 +71,8 @@ TEST(ReadCommandTest, ExitCodes)
         {Quoted(text) + " --strategy fixed", 2, "TXT books are reflowed only"},
         {Quoted(folder.WriteFile("book.pdf", KitPdfBook({PdfTestPage()}))) + " --strategy reflow", 2,
          "PDF books have fixed pages only"},
+        {Quoted(folder.Join("book.pdf")) + " --font-size 16", 2, "PDF books have fixed pages: --font-size"},
+        {Quoted(text) + " --font-size 0.5", 2, "--font-size takes a number of pixels from 1 to 512"},
     };
     for (const auto& c : cases) {
         const ReadRun run = RunOrviaRead(c.arguments);
@@ -138,6 +140,37 @@ TEST(ReadCommandTest, EpubBookPagedAndPaginated)
     EXPECT_NE(run.out.find("Current page number: 1\nTotal number: " + std::to_string(total) + "\n"),
               std::string::npos)
         << run.out;
+}
+
+// --font-size is pixels of the page image for every reflowed format: the zoom
+// over the format's own text size at zoom 1 (on the phone an EPUB book's 10
+// points at 326 dpi, a plain-text book's 19.2 points at scale 2), then the
+// format's table or limits.
+TEST(ReadCommandTest, FontSizeIsPixelsOfReflowedText)
+{
+    ScratchFolder folder;
+    const std::string epub = folder.Join("book.epub");
+    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "Line " + std::to_string(i) + " of the harbour book.\n";
+    const std::string txt = folder.WriteFile("book.txt", text);
+    const struct {
+        const std::string& book;
+        const char* pixels;
+        double scale, within;
+    } cases[] = {
+        {epub, "45.27778", 1.0, 1e-4}, {epub, "68", 1.5, 1e-4}, {epub, "60", 1.35, 1e-4},
+        {epub, "20", 0.5, 1e-4},       {epub, "500", 3.0, 1e-4}, {txt, "38.4", 1.0, 1e-4},
+        {txt, "57.6", 1.5, 0.05},
+    };
+    for (const auto& c : cases) {
+        const ReadRun run = RunOrviaRead(Quoted(c.book) + " --font-size " + c.pixels);
+        ASSERT_EQ(run.status, 0) << c.book << " " << c.pixels << "\n" << run.out;
+        const size_t at = run.out.find("Flow scale: ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        EXPECT_NEAR(std::stod(run.out.substr(at + 12)), c.scale, c.within) << c.book << " " << c.pixels;
+    }
 }
 
 // A protected book: 3 without a password and with a wrong one, read with
