@@ -64,8 +64,11 @@ bool ParseDevice(const std::string& name, pf::EDeviceProfile& profile)
         pf::EDeviceProfile profile;
     } kinds[] = {{"phone", pf::EDeviceProfile::kPhone},
                  {"phone-tall", pf::EDeviceProfile::kPhoneTall},
-                 {"tablet", pf::EDeviceProfile::kTablet},
-                 {"tablet-retina", pf::EDeviceProfile::kTabletRetina}};
+                 // The tablet readers hold: 768 x 1024 points at scale 2.
+                 {"tablet", pf::EDeviceProfile::kTabletRetina},
+                 {"tablet-retina", pf::EDeviceProfile::kTabletRetina},
+                 // The one profile at scale 1, where points are pixels.
+                 {"tablet-1x", pf::EDeviceProfile::kTablet}};
     for (const auto& k : kinds) {
         if (name == k.name) {
             profile = k.profile;
@@ -97,7 +100,7 @@ bool ParseOptions(const std::vector<std::string>& args, CReadOptions& o, std::st
             o.hasPassword = true;
         } else if (a == "--device") {
             if (!ParseDevice(value(), o.device)) {
-                why = "--device takes phone, phone-tall, tablet or tablet-retina";
+                why = "--device takes phone, phone-tall, tablet, tablet-retina or tablet-1x";
                 return false;
             }
         } else if (a == "--size") {
@@ -106,8 +109,8 @@ bool ParseOptions(const std::vector<std::string>& args, CReadOptions& o, std::st
                 return false;
             }
         } else if (a == "--font-size") {
-            if (!NumberOf(value(), o.fontSize) || o.fontSize <= 0 || o.fontSize > 10) {
-                why = "--font-size takes a scale above 0, up to 10";
+            if (!NumberOf(value(), o.fontSize) || o.fontSize < 1 || o.fontSize > 512) {
+                why = "--font-size takes a number of pixels from 1 to 512";
                 return false;
             }
         } else if (a == "--page") {
@@ -529,8 +532,7 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     // The application hands the kit the reader's brightness; the kit's own
     // start value (0) is its darkest.
     OrviaKitSetting::setViewDegree(1.0f);
-    if (o.fontSize > 0)
-        OrviaKitSetting::setViewScale(static_cast<float>(o.fontSize));
+    ApplyFontSize(o, plan);
 
     auto facade = OrviaKitScene::create();
     const std::u16string path = pf::FromUTF8(o.book);
@@ -586,11 +588,13 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
 
 std::string ReadUsage()
 {
-    return "usage: orvia read BOOK [--password PW] [--device phone|phone-tall|tablet|tablet-retina]\n"
-           "       [--size WxH] [--font-size S] [--page N | --position KEY=VALUE,...]\n"
+    return "usage: orvia read BOOK [--password PW] [--device PROFILE]\n"
+           "       [--size WxH] [--font-size PX] [--page N | --position KEY=VALUE,...]\n"
            "       [--strategy fixed|reflow] [--layout 0-3] [--script FILE] [--snapshot DIR] [-o PNG]\n"
            "Opens the book through the reading kit as the application does (phone 320 x 480 at scale 2\n"
-           "unless --device or --size say otherwise), runs the script's steps, writes the window's\n"
+           "unless --device or --size say otherwise: phone-tall 320 x 568, tablet and tablet-retina\n"
+           "768 x 1024 at scale 2, tablet-1x at scale 1; reflowed text at --font-size pixels of the\n"
+           "page image), runs the script's steps, writes the window's\n"
            "snapshot to -o (and one per step, DIR/NNN.png, with --snapshot) and prints the format,\n"
            "the strategy and the current position.\n"
            "Script lines: tap X,Y; double-tap X,Y; long-press X,Y; drag X1,Y1 X2,Y2 [fling];\n"

@@ -1,6 +1,10 @@
 #include "tools/ReadFormats.h"
 
 #include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/EPUB/EPubLayoutParam.h"
+#include "Classes/Kit/Engines/TXT/TXTEngine.h"
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
 
 #include <cerrno>
@@ -27,12 +31,36 @@ pf::CValue PageStart(const CReadOptions& o)
     return start;
 }
 
+// The size in points a VELM story gives text it does not size itself.
+constexpr double kVelmStoryTextPoints = 10.0;
+constexpr double kPointsPerInch = 72.0;
+
+// VELM stories and EPUB chapters are laid out at the kit's resolution, their
+// default text size times the zoom.
+double VelmTextPixels()
+{
+    return kVelmStoryTextPoints * CMKSettingData::sharedSetting()->appDPI() / kPointsPerInch;
+}
+
+double EpubTextPixels()
+{
+    return CMKEPubLayout::kDefaultPoints * CMKSettingData::sharedSetting()->appDPI() / kPointsPerInch;
+}
+
+// A plain-text book's size is the kit's base times the screen's scale.
+double TxtTextPixels()
+{
+    const double scale = pf::CurrentDevice().screenScale;
+    return CMKTXTEngine::kBaseFontSize * (scale > 1 ? scale : 1.0);
+}
+
 // ---- one function per format ----
 
 bool PlanVelm(const CReadOptions& o, CReadPlan& plan, std::string&)
 {
     plan.docType = kMKDocVELM;
     plan.start = PageStart(o);
+    plan.textPixels = VelmTextPixels;
     return true;
 }
 
@@ -40,6 +68,10 @@ bool PlanPdf(const CReadOptions& o, CReadPlan& plan, std::string& why)
 {
     if (o.strategy == "reflow") {
         why = "PDF books have fixed pages only (--strategy fixed)";
+        return false;
+    }
+    if (o.fontSize > 0) {
+        why = "PDF books have fixed pages: --font-size sizes reflowed text only";
         return false;
     }
     plan.docType = kMKDocPDF;
@@ -60,6 +92,7 @@ bool PlanTxt(const CReadOptions& o, CReadPlan& plan, std::string& why)
         return false;
     }
     plan.docType = kMKDocTXT;
+    plan.textPixels = TxtTextPixels;
     if (!o.position.empty()) {
         plan.start = PositionValue(o.position);
         return true;
@@ -70,14 +103,12 @@ bool PlanTxt(const CReadOptions& o, CReadPlan& plan, std::string& why)
 }
 
 // A reflowed book: --position takes
-// chapter=C,page=P, percent=F or tag=ANCHOR; the scale rides on the
-// position, as a saved position brings it back.
+// chapter=C,page=P, percent=F or tag=ANCHOR.
 bool PlanEpub(const CReadOptions& o, CReadPlan& plan, std::string&)
 {
     plan.docType = kMKDocEPUB;
     plan.start = PageStart(o);
-    if (o.fontSize > 0 && plan.start.Get(u"flowScale").IsNull())
-        plan.start.Set(u"flowScale", pf::CValue::Real(o.fontSize));
+    plan.textPixels = EpubTextPixels;
     // The kit looks a chapter's page up only beside a percent inside the
     // book (at 0 it opens the chapter's start or anchor): chapter and page
     // alone mean that page.
@@ -111,6 +142,15 @@ bool PlanRead(BookFormat format, const CReadOptions& options, CReadPlan& plan, s
     }
     why = "the reading kit does not read " + std::string(BookFormatName(format)) + " books";
     return false;
+}
+
+void ApplyFontSize(const CReadOptions& options, CReadPlan& plan)
+{
+    if (!(options.fontSize > 0) || plan.textPixels == nullptr || !plan.start.Get(u"flowScale").IsNull())
+        return;
+    const double base = plan.textPixels();
+    if (base > 0)
+        plan.start.Set(u"flowScale", pf::CValue::Real(options.fontSize / base));
 }
 
 pf::CValue PositionValue(const std::vector<std::pair<std::string, std::string>>& pairs)

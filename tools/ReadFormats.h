@@ -20,6 +20,7 @@ struct CReadOptions {
     bool hasPassword = false;
     pf::EDeviceProfile device = pf::EDeviceProfile::kPhone;
     double width = 0, height = 0;
+    // Pixels of the page image (0: the book's own size).
     double fontSize = 0;
     int page = 0;
     std::vector<std::pair<std::string, std::string>> position;
@@ -36,11 +37,20 @@ struct CReadPlan {
     int32_t docType = 0;
     // Where the book opens (a dictionary for the facade's gotoPosition).
     pf::CValue start;
+    // The pixels the format draws text at zoom 1, asked once the kit runs on
+    // the device; null for books whose pages are fixed.
+    double (*textPixels)() = nullptr;
 };
 
 // The plan for a book of the format, or false with the reason (a usage
 // error) when the options ask what the format cannot do.
 bool PlanRead(BookFormat format, const CReadOptions& options, CReadPlan& plan, std::string& why);
+
+// --font-size as the zoom that draws the format's text at that many pixels,
+// put on the start as the flow scale a saved position would bring (a scale
+// the position gives wins); the strategy then clamps or snaps it as it does
+// any scale. Called once the kit runs on the device.
+void ApplyFontSize(const CReadOptions& options, CReadPlan& plan);
 
 // A position's text values as the kit reads them: whole numbers as
 // integers, other numbers as reals, true and false as booleans, the rest

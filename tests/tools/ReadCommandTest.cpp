@@ -62,6 +62,7 @@ TEST(ReadCommandTest, ExitCodes)
         {"", 2, "no book given"},
         {Quoted(text) + " --page 0", 2, "--page takes a page number from 1"},
         {Quoted(text) + " --layout 4", 2, "--layout takes 0 to 3"},
+        {Quoted(text) + " --device tablet-2x", 2, "--device takes phone, phone-tall, tablet, tablet-retina or tablet-1x"},
         {Quoted(text) + " --page 2 --position page=3", 2, "exclude each other"},
         {Quoted(folder.Join("missing.velm")), 1, "cannot be opened"},
         {Quoted(text) + " --script " + Quoted(script), 2, "line 2: unknown step 'swipe'"},
@@ -70,6 +71,8 @@ TEST(ReadCommandTest, ExitCodes)
         {Quoted(text) + " --strategy fixed", 2, "TXT books are reflowed only"},
         {Quoted(folder.WriteFile("book.pdf", KitPdfBook({PdfTestPage()}))) + " --strategy reflow", 2,
          "PDF books have fixed pages only"},
+        {Quoted(folder.Join("book.pdf")) + " --font-size 16", 2, "PDF books have fixed pages: --font-size"},
+        {Quoted(text) + " --font-size 0.5", 2, "--font-size takes a number of pixels from 1 to 512"},
     };
     for (const auto& c : cases) {
         const ReadRun run = RunOrviaRead(c.arguments);
@@ -137,6 +140,37 @@ TEST(ReadCommandTest, EpubBookPagedAndPaginated)
     EXPECT_NE(run.out.find("Current page number: 1\nTotal number: " + std::to_string(total) + "\n"),
               std::string::npos)
         << run.out;
+}
+
+// --font-size is pixels of the page image for every reflowed format: the zoom
+// over the format's own text size at zoom 1 (on the phone an EPUB book's 10
+// points at 326 dpi, a plain-text book's 19.2 points at scale 2), then the
+// format's table or limits.
+TEST(ReadCommandTest, FontSizeIsPixelsOfReflowedText)
+{
+    ScratchFolder folder;
+    const std::string epub = folder.Join("book.epub");
+    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "Line " + std::to_string(i) + " of the harbour book.\n";
+    const std::string txt = folder.WriteFile("book.txt", text);
+    const struct {
+        const std::string& book;
+        const char* pixels;
+        double scale, within;
+    } cases[] = {
+        {epub, "45.27778", 1.0, 1e-4}, {epub, "68", 1.5, 1e-4}, {epub, "60", 1.35, 1e-4},
+        {epub, "20", 0.5, 1e-4},       {epub, "500", 3.0, 1e-4}, {txt, "38.4", 1.0, 1e-4},
+        {txt, "57.6", 1.5, 0.05},
+    };
+    for (const auto& c : cases) {
+        const ReadRun run = RunOrviaRead(Quoted(c.book) + " --font-size " + c.pixels);
+        ASSERT_EQ(run.status, 0) << c.book << " " << c.pixels << "\n" << run.out;
+        const size_t at = run.out.find("Flow scale: ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        EXPECT_NEAR(std::stod(run.out.substr(at + 12)), c.scale, c.within) << c.book << " " << c.pixels;
+    }
 }
 
 // A protected book: 3 without a password and with a wrong one, read with
@@ -268,20 +302,26 @@ TEST(ReadCommandTest, PdfBookSearchPageImageAndCrops)
     EXPECT_GT(blueCropped * 2, blueBefore * 3) << blueBefore << " " << blueCropped;
 }
 
-// The device's screen in pixels (the retina tablet's), and a protected PDF book: 3 without the
-// password and with a wrong one.
+// The device's screen in pixels (the tablet's is 1536 x 2048 under both of its names, 768 x 1024 at
+// scale 1), and a protected PDF book: 3 without the password and with a wrong one.
 TEST(ReadCommandTest, PdfBookOnATabletAndProtected)
 {
     ScratchFolder folder;
     const std::string plain = folder.WriteFile("plain.pdf", ThreePdfPages());
-    const std::string png = folder.Join("tablet.png");
-    const ReadRun tablet = RunOrviaRead(Quoted(plain) + " --device tablet-retina -o " + Quoted(png));
-    ASSERT_EQ(tablet.status, 0) << tablet.out;
-    ColourPicture shown;
-    ASSERT_TRUE(ReadPngPicture(png, shown));
-    EXPECT_EQ(shown.width, 1536);
-    EXPECT_EQ(shown.height, 2048);
-    EXPECT_GT(CountPixels(shown, IsBlue), 0u);
+    const struct {
+        const char* device;
+        int width, height;
+    } screens[] = {{"tablet", 1536, 2048}, {"tablet-retina", 1536, 2048}, {"tablet-1x", 768, 1024}};
+    for (const auto& screen : screens) {
+        const std::string png = folder.Join(std::string(screen.device) + ".png");
+        const ReadRun tablet = RunOrviaRead(Quoted(plain) + " --device " + screen.device + " -o " + Quoted(png));
+        ASSERT_EQ(tablet.status, 0) << screen.device << "\n" << tablet.out;
+        ColourPicture shown;
+        ASSERT_TRUE(ReadPngPicture(png, shown)) << screen.device;
+        EXPECT_EQ(shown.width, screen.width) << screen.device;
+        EXPECT_EQ(shown.height, screen.height) << screen.device;
+        EXPECT_GT(CountPixels(shown, IsBlue), 0u) << screen.device;
+    }
 
     const std::string locked = folder.Join("locked.pdf");
     if (RunQpdf({"--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain, locked}) != 0)

@@ -89,7 +89,7 @@ TEST(ReadReflowVelmTest, SampleKeepsItsMarginsAndHeading)
     const struct {
         const char* device;
         int marginX, marginY; // pixels: the settings' margins times the screen's scale
-    } cases[] = {{"phone", 20, 30}, {"tablet", 40, 50}};
+    } cases[] = {{"phone", 20, 30}, {"tablet", 80, 100}, {"tablet-1x", 40, 50}};
     for (const auto& c : cases) {
         const std::string png = folder.Join(std::string(c.device) + ".png");
         const ReflowReadRun run =
@@ -117,6 +117,49 @@ TEST(ReadReflowVelmTest, SampleKeepsItsMarginsAndHeading)
         const int body = *std::max_element(bands.begin() + 1, bands.end());
         EXPECT_GT(bands.front(), body) << c.device;
     }
+}
+
+// --font-size is pixels of the page image: the zoom that draws the story's
+// default text (10 points at the kit's resolution: 326 dpi on the phone,
+// 264 on the tablet) that high, then the strategy's clamp to 0.5..5.
+TEST(ReadReflowVelmTest, FontSizeIsPixelsOfThePageImage)
+{
+    ScratchFolder folder;
+    VelmReflowBookSpec reflow;
+    reflow.fontName = "DejaVu Sans";
+    reflow.size = 10;
+    reflow.chapters.push_back({});
+    for (int n = 0; n < 12; ++n)
+        reflow.chapters.back().push_back(L"The keeper climbed the stair at dusk and lit the lamp again.");
+    VelmBookSpec spec;
+    spec.documents[0].content = VelmReflowBookContent(reflow);
+    const std::string book = folder.Join("story.velm");
+    ASSERT_EQ(WriteVelmBook(spec, book), 0);
+    const struct {
+        const char* device;
+        const char* pixels;
+        double scale;
+    } cases[] = {{"phone", "45.27778", 1.0}, {"phone", "30", 30 / 45.27778}, {"phone", "10", 0.5},
+                 {"phone", "512", 5.0},      {"tablet", "55", 1.5},           {"tablet", "18.3", 0.5}};
+    std::vector<int> bodies;
+    for (const auto& c : cases) {
+        const std::string png = folder.Join(std::string(c.device) + c.pixels + ".png");
+        const ReflowReadRun run = RunReflowRead("'" + book + "' --device " + c.device +
+                                                " --strategy reflow --font-size " + c.pixels + " -o '" + png + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const size_t at = run.out.find("Flow scale: ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        EXPECT_NEAR(std::stod(run.out.substr(at + 12)), c.scale, 1e-3) << c.device << " " << c.pixels;
+        ColourPicture picture;
+        ASSERT_TRUE(ReadPngPicture(png, picture));
+        const std::vector<int> bands = ReflowInkBands(picture);
+        ASSERT_FALSE(bands.empty()) << c.pixels;
+        bodies.push_back(*std::max_element(bands.begin(), bands.end()));
+    }
+    // 45 pixels against 30: the lines' ink grows with the size asked.
+    EXPECT_NEAR(static_cast<double>(bodies[0]) / bodies[1], 45.27778 / 30, 0.25) << bodies[0] << " " << bodies[1];
+
+    EXPECT_EQ(RunReflowRead("'" + book + "' --font-size 0.5").status, 2);
 }
 
 }  // namespace ORVIA_UNITY_ID

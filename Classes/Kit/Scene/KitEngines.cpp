@@ -34,22 +34,15 @@ void RegisterWith(int (*registrar)(const wchar_t*, const wchar_t*), const std::u
     registrar(wideName.text, widePath.text);
 }
 
-// The system's fonts for the VELM engine, run when a book first asks the
-// font registry: the one fontconfig walk (families by name), the
-// catalogue's PostScript names, and the interface fonts under the names
-// their name tables give.
+// The system's fonts for the kit's engines (the VELM and PDF engines share
+// one font registry), run when a book first asks it: the one fontconfig
+// walk (families by name), the catalogue's PostScript names, and the
+// interface fonts under the names their name tables give.
 void RegisterVelmSystemFonts()
 {
     RegisterSystemFontsShared();
     RegisterCatalogueFonts(&XEKRegisterFont);
     OrviaKit::registerUIFonts();
-}
-
-// The same for the PDF engine, without the interface fonts.
-void RegisterPdfSystemFonts()
-{
-    RegisterSystemFontsShared();
-    RegisterCatalogueFonts(&DPKSetSetting);
 }
 
 } // namespace
@@ -143,14 +136,16 @@ CMKKitEngines MakeKitEngines(const std::u16string& resourceFolder, const std::u1
          },
          [] { XEKTerminate(); }},
         {"PDF",
-         [folders, defaults] {
+         [folders] {
              const WideText resource(folders->first);
              const int status = DPKInit(resource.text);
              if (status != kDPKOk)
                  return status;
-             RegisterWith(&DPKSetSetting, defaults->ansiName, defaults->ansiPath);
-             RegisterWith(&DPKSetSetting, defaults->gbName, defaults->gbPath);
-             DPKSetFontSource(&RegisterPdfSystemFonts);
+             // The PDF engine finds fonts in the registry the VELM engine
+             // started: the default fonts are there, and the system's wait
+             // there in the one source. Registering again or setting a
+             // second source would run that source now, listing every
+             // system font at each start (most of a PDF cover's process).
              return 0;
          },
          [] { DPKDestroy(); }},

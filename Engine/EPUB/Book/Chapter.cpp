@@ -14,6 +14,7 @@
 #include "Engine/VELM/Structure/HtmlChapterSource.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageElement.h"
+#include "Engine/VELM/Document/PageMap.h"
 
 namespace {
 
@@ -346,8 +347,17 @@ void CEPKChapter::FreePage(CXEKPage* page)
         element->ClearModified();
     page->unsavedChanges = 0;
     doc->ReleasePage(page);
-    if (IXEKHtmlChapterSource* source = m_book->ChapterSource())
-        source->UnloadPage(page);
+    const uint32_t index = page->GetPageIndex();
+    const bool inPlace = doc->GetLoadedPage(index) == page;
+    IXEKHtmlChapterSource* source = m_book->ChapterSource();
+    if (source == nullptr || source->UnloadPage(page) != EngineResult::kOk || !inPlace)
+        return;
+    // The page is gone; its place leaves the document too (later pages move
+    // down by one and learn their new index): paging a whole book would
+    // otherwise leave a slot, a path and a page-map entry per page made.
+    if (doc->pages != nullptr)
+        doc->pages->RemovePage(index);
+    doc->ErasePageSlot(index);
 }
 
 void CEPKChapter::FreeVelmPage(EPKPageRecord& record)

@@ -86,6 +86,9 @@ int32_t CMKDocEngine::openBookfromPath(const std::u16string& path, const std::op
 
 int32_t CMKDocEngine::commonOpenSteps(const std::u16string& path, const std::optional<std::u16string>& code)
 {
+    // A close stopped the catalog threads of the book before; this book's
+    // catalog is built again, in the background as on a first open.
+    m_closingCatalog.store(false);
     if (_flow != nullptr)
         _flow->setDocEngineDelegate(this);
     if (_fixed != nullptr)

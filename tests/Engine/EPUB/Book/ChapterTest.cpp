@@ -119,8 +119,9 @@ TEST_F(EPKChapterTest, ReleasedPagesStayBuiltForTheCacheSize)
             EXPECT_EQ(chapter->Record(1)->page, one);
             EXPECT_EQ(book->Document()->GetPageCountValue(), built + 2);
         } else {
-            // Every release freed its page: page 1 was built anew.
-            EXPECT_EQ(book->Document()->GetPageCountValue(), built + 3);
+            // Every release freed its page and its place in the document:
+            // page 1 was built anew, the only page alive.
+            EXPECT_EQ(book->Document()->GetPageCountValue(), built + 1);
             EXPECT_EQ(chapter->CachedPages(), 0u);
         }
         chapter->ReleasePage(again);
@@ -155,6 +156,65 @@ TEST_F(EPKChapterTest, AHeldPageSurvivesCountingAndReleases)
         EXPECT_EQ(Ink(Draw(book, held)), inkBefore);
         chapter->ReleasePage(held);
     }
+}
+
+// Pages let go leave the book's document: paging chapter after chapter keeps
+// only the pages alive there, and a page held meanwhile moves down to its new
+// place and still draws.
+TEST_F(EPKChapterTest, PagesLetGoLeaveTheDocument)
+{
+    CEpubBookBuilder builder = BookWithChapter(Paragraphs(30));
+    for (const char* other : {"OEBPS/text/ch2.xhtml", "OEBPS/text/ch3.xhtml"})
+        builder.Set(other, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                           "<head><title>More</title></head><body>" +
+                               Paragraphs(30) + "</body></html>\n");
+    int status = 0;
+    CEPKBook* book = OpenBook(builder, &status);
+    ASSERT_EQ(status, 0);
+    CXEKDoc* doc = book->Document();
+    const uint32_t before = doc->GetPageCountValue();
+    auto chapter = [&](int n) { return static_cast<CEPKChapter*>(book->GetChapter(n)); };
+    // Every page of a chapter handed out and given back, then its layout let go.
+    auto pageThrough = [&](int n) {
+        int count = 0;
+        ASSERT_EQ(chapter(n)->CountPages(&count), 0);
+        ASSERT_GT(count, 3) << n;
+        for (int p = 1; p <= count; ++p) {
+            IXEKPage* page = chapter(n)->GetPage(p, nullptr);
+            ASSERT_NE(page, nullptr) << n << " " << p;
+            chapter(n)->ReleasePage(page);
+        }
+        chapter(n)->ReleaseLayout(1);
+    };
+
+    pageThrough(1);
+    EXPECT_EQ(doc->GetPageCountValue(), before);
+    // Chapter 1's cached pages stand before the held one until they go.
+    int count = 0;
+    ASSERT_EQ(chapter(1)->CountPages(&count), 0);
+    for (int p = 1; p <= 3; ++p)
+        chapter(1)->ReleasePage(chapter(1)->GetPage(p, nullptr));
+    CXEKPage* held = static_cast<CXEKPage*>(chapter(2)->GetPage(2, nullptr));
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->GetPageIndex(), before + 4);
+    const size_t ink = Ink(Draw(book, held));
+    ASSERT_GT(ink, 0u);
+    chapter(1)->ReleaseLayout(1);
+    EXPECT_EQ(held->GetPageIndex(), before + 1);
+    EXPECT_EQ(doc->GetPageCountValue(), before + 1);
+    EXPECT_EQ(Ink(Draw(book, held)), ink);
+
+    for (int round = 0; round < 4; ++round) {
+        for (int n : {3, 1, 2}) {
+            SCOPED_TRACE(round * 3 + n);
+            pageThrough(n);
+            // The held page alone: nothing of the pages let go is left.
+            EXPECT_EQ(doc->GetPageCountValue(), before + 1);
+        }
+    }
+    EXPECT_EQ(Ink(Draw(book, held)), ink);
+    chapter(2)->ReleasePage(held);
+    EXPECT_EQ(doc->GetPageCountValue(), before);
 }
 
 TEST_F(EPKChapterTest, PagesByPositionPercentAndLink)

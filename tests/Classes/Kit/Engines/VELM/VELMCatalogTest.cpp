@@ -1,12 +1,14 @@
 #include "Classes/Kit/Engines/VELM/VELMCatalog.h"
 
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
+#include "Platform/Foundation/Text.h"
 #include "support/KitScope.h"
 #include "support/KitVelmBooks.h"
 #include "support/VirtualClockDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +174,39 @@ TEST_F(VELMCatalogTest, CloseWhileTheCatalogBuilds)
         EXPECT_EQ(engine->eGenerateOutLine(), kMKCatalogGenerated);
     }
     EXPECT_EQ(CMKDocEngine::openDocumentCount(), before);
+}
+
+// One engine object reads book after book: a book opened after a close gets
+// its catalog from the background thread as the first one did.
+TEST_F(VELMCatalogTest, AReopenedEngineBuildsItsCatalogInTheBackground)
+{
+    const std::u16string first = m_engines.Write(KitVelmOutlineBook(3, KitVelmEntry("First", 1)), "first");
+    const std::u16string second =
+        m_engines.Write(KitVelmOutlineBook(4, KitVelmEntry("Second", 2) + KitVelmEntry("Third", 3)), "second");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    CMKVELMEngine engine;
+    const struct {
+        const std::u16string& path;
+        size_t entries;
+        const char16_t* title;
+    } books[] = {{first, 1, u"First"}, {second, 2, u"Second"}, {first, 1, u"First"}};
+    for (const auto& book : books) {
+        ASSERT_EQ(engine.openBookfromPath(book.path), kMKOpened);
+        engine.performOutlineInBackground();
+        // Real time: the thread does not wait on the clock.
+        for (int waited = 0; waited < 10000 && (engine.getDocCatalog() == nullptr ||
+                                                engine.eGenerateOutLine() != kMKCatalogGenerated);
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::shared_ptr<CMKDocCatalog> catalog = engine.getDocCatalog();
+        ASSERT_NE(catalog, nullptr) << pf::ToUTF8(book.title);
+        const pf::CValue entries = catalog->arrayOfCatalog();
+        ASSERT_EQ(entries.Count(), book.entries) << pf::ToUTF8(book.title);
+        EXPECT_EQ(entries.At(0).Get(u"title").AsText(), book.title);
+        EXPECT_TRUE(engine.closeBook());
+        EXPECT_EQ(engine.getDocCatalog(), nullptr);
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -1,0 +1,247 @@
+// The reading kit's EPUB engine on ubuntu-packaging-guide.epub (Debian's
+// ubuntu-packaging-guide-epub, fetched by scripts/fetch-corpus.sh; both
+// sides skip without it), on a scale-1 screen at 96 dpi with 16 px text
+// (the kit's 10 points at font scale 1.2) and no margins, against MuPDF
+// taking its 72 units for our pixels (as EpubRenderLast10 has mutool do):
+//   KitEpubPaginate: the pagination pass over the whole book at 600 x 800
+//     (getPagesBreak, a second book counting every chapter's pages), against
+//     MuPDF opening the book, laying it out at 600 x 800 with 16 units of
+//     text and counting its pages (fz_layout_document, fz_count_pages; no
+//     accelerator, the whole book each time).
+//   KitEpubTurnPages: the book opened and 200 pages forwards from chapter 1
+//     through the strategy (next page data, then its image at 640 x 960),
+//     against MuPDF opening the book, laying it out at 640 x 960 and drawing
+//     its first 200 pages (fz_new_pixmap_from_page).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/EPUB/EPubEngine.h"
+#include "Engine/EPUB/EPUBEngine.h"
+#include "Engine/VELM/VELMEngine.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Text.h"
+#include "support/Corpus.h"
+#include "support/ScratchFolder.h"
+
+#ifdef ORVIA_HAVE_MUPDF
+#include <mupdf/fitz.h>
+#endif
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr int kEpubDpi = 96;
+// 16 px at 96 dpi: 12 points, the kit's 10-point text at scale 1.2.
+constexpr float kEpubFontScale = 1.2f;
+constexpr float kEpubTextUnits = 16;
+constexpr double kPassWidth = 600, kPassHeight = 800;
+constexpr double kTurnWidth = 640, kTurnHeight = 960;
+constexpr int kTurnPages = 200;
+
+// The engines started once on a scratch home, the kit's settings on a
+// scale-1 screen; the book's path, empty without the corpus.
+struct KitEpubBook {
+    ScratchFolder folder;
+    std::string path;
+    bool ok = false;
+
+    KitEpubBook()
+    {
+        setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
+        path = CorpusDocument("ubuntu-packaging-guide.epub");
+        const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
+        ok = !path.empty() && XEKInitialize(resources.c_str(), folder.WidePath().c_str(), nullptr) == 0 &&
+             InitEPKEngine(L"/tmp/", folder.WidePath().c_str(), nullptr) == 0;
+    }
+};
+
+const KitEpubBook& TheKitEpubBook()
+{
+    static const KitEpubBook book;
+    return book;
+}
+
+// The kit's settings for a page of the size; false without the book.
+bool KitEpubReady(benchmark::State& state, double width, double height)
+{
+    if (!TheKitEpubBook().ok) {
+        state.SkipWithError("ubuntu-packaging-guide.epub is missing: run scripts/fetch-corpus.sh");
+        return false;
+    }
+    pf::CDeviceFacts facts = pf::CurrentDevice();
+    facts.screenScale = 1;
+    pf::SetCurrentDevice(facts);
+    const auto settings = CMKSettingData::sharedSetting();
+    settings->setAppDPI(kEpubDpi);
+    settings->setNMarginX(0);
+    settings->setNMarginY(0);
+    settings->setPageSize(pf::MakeSize(width, height));
+    return true;
+}
+
+std::shared_ptr<CMKEPubEngine> OpenKitEpub()
+{
+    auto engine = std::make_shared<CMKEPubEngine>();
+    engine->setDocType(kMKDocEPUB);
+    if (engine->openBookfromPath(pf::FromUTF8(TheKitEpubBook().path)) != kMKOpened)
+        return nullptr;
+    engine->setFlowScale(kEpubFontScale);
+    return engine;
+}
+
+// The application's side of the pass: the list it sends is kept.
+class KitEpubPassList : public CMKDocEngineDelegate {
+public:
+    void savePagesBreakInfo(const std::vector<int64_t>& pages) override { list = pages; }
+    std::vector<int64_t> list;
+};
+
+void KitEpubPaginateOurs(benchmark::State& state)
+{
+    if (!KitEpubReady(state, kPassWidth, kPassHeight))
+        return;
+    const std::shared_ptr<CMKEPubEngine> engine = OpenKitEpub();
+    if (engine == nullptr) {
+        state.SkipWithError("the book does not open");
+        return;
+    }
+    CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
+    KitEpubPassList pass;
+    engine->setDelegate(&pass);
+    int64_t pages = 0;
+    for (auto _ : state) {
+        pass.list.clear();
+        engine->getPagesBreak(pf::CValue());
+        pages = pass.list.empty() ? 0 : pass.list.back();
+    }
+    engine->setDelegate(nullptr);
+    engine->closeBook();
+    state.counters["pages"] = static_cast<double>(pages);
+    if (pages <= 0)
+        state.SkipWithError("the pass gave no pages");
+}
+
+void KitEpubTurnPagesOurs(benchmark::State& state)
+{
+    if (!KitEpubReady(state, kTurnWidth, kTurnHeight))
+        return;
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        const std::shared_ptr<CMKEPubEngine> engine = OpenKitEpub();
+        if (engine == nullptr) {
+            state.SkipWithError("the book does not open");
+            return;
+        }
+        auto first = std::make_shared<CMKEPubDocPageData>();
+        first->setRcPage(pf::MakeRect(0, 0, kTurnWidth, kTurnHeight));
+        first->setNPageNumber(1);
+        first->setNPageNumberOfChapter(1);
+        std::shared_ptr<CMKDocPageData> page = first;
+        for (int n = 0; n < kTurnPages && page != nullptr; ++n) {
+            const pf::CImage image = engine->getPageImage(page.get());
+            drawn += image.IsValid() ? 1 : 0;
+            page = n + 1 < kTurnPages ? engine->getDocPageDatafrom(page.get(), 1) : nullptr;
+        }
+        engine->closeBook();
+    }
+    state.counters["pages"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
+    if (drawn == 0)
+        state.SkipWithError("nothing was drawn");
+}
+
+#ifdef ORVIA_HAVE_MUPDF
+// The book opened and laid out at the size; null when it cannot be.
+fz_document* MupdfEpubLaidOut(fz_context* ctx, double width, double height, int* count)
+{
+    fz_document* volatile doc = nullptr;
+    volatile int pages = -1;
+    fz_try(ctx)
+    {
+        doc = fz_open_document(ctx, TheKitEpubBook().path.c_str());
+        fz_layout_document(ctx, doc, static_cast<float>(width), static_cast<float>(height), kEpubTextUnits);
+        pages = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx) { pages = -1; }
+    *count = pages;
+    if (pages < 0) {
+        fz_drop_document(ctx, doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+bool MupdfEpubDrawPage(fz_context* ctx, fz_document* doc, int n)
+{
+    fz_page* volatile page = nullptr;
+    fz_pixmap* volatile pixmap = nullptr;
+    volatile bool done = false;
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, doc, n);
+        pixmap = fz_new_pixmap_from_page(ctx, page, fz_identity, fz_device_bgr(ctx), 1);
+        done = true;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) { done = false; }
+    return done;
+}
+
+void MupdfEpubPages(benchmark::State& state, bool draw)
+{
+    if (!TheKitEpubBook().ok) {
+        state.SkipWithError("ubuntu-packaging-guide.epub is missing: run scripts/fetch-corpus.sh");
+        return;
+    }
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (ctx == nullptr) {
+        state.SkipWithError("no context");
+        return;
+    }
+    fz_register_document_handlers(ctx);
+    int64_t pages = 0;
+    for (auto _ : state) {
+        int count = 0;
+        fz_document* doc = draw ? MupdfEpubLaidOut(ctx, kTurnWidth, kTurnHeight, &count)
+                                : MupdfEpubLaidOut(ctx, kPassWidth, kPassHeight, &count);
+        if (doc == nullptr) {
+            state.SkipWithError("MuPDF cannot lay the book out");
+            break;
+        }
+        if (draw) {
+            for (int n = 0; n < count && n < kTurnPages; ++n)
+                pages += MupdfEpubDrawPage(ctx, doc, n) ? 1 : 0;
+        } else {
+            pages = count;
+        }
+        fz_drop_document(ctx, doc);
+    }
+    fz_drop_context(ctx);
+    state.counters["pages"] =
+        draw ? static_cast<double>(pages) / static_cast<double>(state.iterations()) : static_cast<double>(pages);
+}
+
+void KitEpubPaginateRef(benchmark::State& state) { MupdfEpubPages(state, false); }
+void KitEpubTurnPagesRef(benchmark::State& state) { MupdfEpubPages(state, true); }
+#else
+void KitEpubPaginateRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
+void KitEpubTurnPagesRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
+#endif
+
+} // namespace
+
+BENCHMARK(KitEpubPaginateOurs)->Name("KitEpubPaginate/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitEpubPaginateRef)->Name("KitEpubPaginate/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitEpubTurnPagesOurs)->Name("KitEpubTurnPages/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitEpubTurnPagesRef)->Name("KitEpubTurnPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace ORVIA_UNITY_ID
