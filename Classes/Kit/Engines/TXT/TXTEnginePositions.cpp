@@ -394,6 +394,11 @@ void CMKTXTEngine::getPagesBreak(const pf::CValue& pages)
     // kit's own name is registered already and is not registered again).
     if (defaultGBFontFileName != kDefaultFontName)
         setDefaultFont(defaultGBFontFileName, settings->defaultGBFontFilePath(), processor, renderer);
+    // and the other characters' font when the main instance has one of its own.
+    if (const std::wstring ansi = slotFontName(0); !ansi.empty() && ansi != name) {
+        renderer->SetDefaultFont(ansi.c_str(), kAnsiCharset);
+        processor->SetFont(0, ansi.c_str(), m_dFontSize);
+    }
 
     std::vector<int64_t> list;
     if (to != nullptr)
