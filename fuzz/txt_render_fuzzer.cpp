@@ -20,6 +20,7 @@
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
 #include "Engine/VELM/VELMEngine.h"
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
 #include "fuzz/FuzzTarget.h"
 
@@ -44,6 +45,10 @@ const std::string& TxtRenderFolder()
             std::abort();
         }
         XEKRegisterFont(L"DefaultGBKFontName", L"" ORVIA_RESOURCE_DIR "/DefaultFonts/DroidSansFallback.ttf");
+        // Pages in pixels, as the front end draws them: a screen of scale 1.
+        pf::CDeviceFacts device = pf::CurrentDevice();
+        device.screenScale = 1;
+        pf::SetCurrentDevice(device);
         const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
         settings->setNMarginX(10);
         settings->setNMarginY(10);

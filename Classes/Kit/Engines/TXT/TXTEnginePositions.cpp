@@ -409,7 +409,9 @@ void CMKTXTEngine::getPagesBreak(const pf::CValue& pages)
     setEGeneratePageBreak(2);
     if (to == nullptr)
         return;
-    if (!settings->bEnablePagesBreak())
+    // A close stops the pass before it switches the setting off: a list cut
+    // short by it is no list of the book's pages either.
+    if (!settings->bEnablePagesBreak() || m_closingPagesBreak.load())
         to->savePagesBreakInfo({kTxtPassSwitchedOff});
     else
         to->savePagesBreakInfo(whole ? list : std::vector<int64_t>{kTxtPassGaveUp});
