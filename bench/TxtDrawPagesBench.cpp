@@ -1,11 +1,14 @@
 // TxtDrawPages: the first 20 pages of a 2 MiB book of English and Chinese
-// paragraphs laid out and drawn at 600x800 and 16 px: ours through the TXT
-// renderer (the VELM text renderer's processor and glyph painters), the
+// paragraphs laid out and drawn at 600x800 and 16 px: ours through the
+// reading kit's TXT engine as `orvia render` sets it up (block reads of the
+// UTF-8 file, the VELM text renderer's processor and glyph painters, a
+// drawing pass for each of the two fonts), the
 // reference through Pango and Cairo, paragraph by paragraph at the same text
 // width and fonts, each line shown with pango_cairo_show_layout_line until
 // the next one would pass the page's foot.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +16,13 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include "Engine/TXT/TxtRender.h"
+#include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/TXT/TXTEngine.h"
+#include "Classes/Kit/Engines/TXT/TXTFlow.h"
 #include "Engine/VELM/Binding/EngineStart.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Text.h"
+#include "support/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -25,7 +33,7 @@ constexpr int kHeight = 800;
 constexpr double kSize = 16;
 constexpr int kPages = 20;
 constexpr size_t kBookBytes = 2u << 20;
-// The TXT renderer's page margin: a twentieth of the shorter side.
+// The page margin of TXT pages: a twentieth of the shorter side.
 constexpr int kMargin = kWidth / 20;
 
 // Paragraphs that take turns: English prose of a few dozen words, then
@@ -76,12 +84,11 @@ const std::wstring& Book()
 
 void TxtDrawPagesOurs(benchmark::State& state)
 {
-    TxtRenderOptions options;
-    options.pageWidth = kWidth;
-    options.pageHeight = kHeight;
-    options.fontSize = kSize;
+    ScratchFolder folder;
+    setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
+    const std::string path = folder.WriteFile("book.txt", pf::ToUTF8(pf::FromWide(Book())));
     const std::string root = ORVIA_RESOURCE_DIR "/../";
-    // The renderer stands on the VELM engine, started for the run.
+    // The kit's engine stands on the VELM engine, started for the run.
     if (XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr) != 0) {
         state.SkipWithError("the VELM engine does not start");
         return;
@@ -89,32 +96,52 @@ void TxtDrawPagesOurs(benchmark::State& state)
     struct Stop {
         ~Stop() { XEKTerminate(); }
     } stop;
-    CTxtRender render;
-    std::string error;
-    if (render.Open(options, &error) != 0) {
-        state.SkipWithError(error.c_str());
+    pf::CDeviceFacts device = pf::CurrentDevice();
+    device.idiom = pf::EDeviceIdiom::kPhone;
+    device.screenScale = 1;
+    pf::SetCurrentDevice(device);
+    const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
+    settings->setNMarginX(kMargin);
+    settings->setNMarginY(kMargin);
+    settings->setTextAlign(3);
+    settings->setFirstLineIndent(0);
+    settings->setNHyphenationLanguage(0);
+    settings->setLineSpace(0);
+    settings->setParaSpace(0);
+    settings->setDefaultGBFontFileName(u"SimHei");
+    CMKTXTEngine engine;
+    if (engine.openBookfromPath(pf::FromUTF8(path)) != kMKOpened) {
+        state.SkipWithError("the book does not open");
         return;
     }
-    render.SetText(Book().c_str());
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    // The zoom of 16 pixels, not a hair below (the size's integer part picks
+    // the face's pixel size).
+    float zoom = static_cast<float>(kSize / CMKTXTEngine::kBaseFontSize);
+    if (CMKTXTEngine::kBaseFontSize * zoom < kSize)
+        zoom = std::nextafter(zoom, 2 * zoom);
+    engine.setFlowScale(zoom);
+    engine.updateBookSettings();
+    engine.setAnsiFont(u"Arial");
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFFFFFFFFu);
     __EK_BITMAPBUFFER_DEV buffer{kWidth, kHeight, kBitmapFormatOpaque, kWidth * 4, 96,
                                  reinterpret_cast<unsigned char*>(pixels.data())};
-    size_t characters = 0;
+    int32_t bytes = 0;
     for (auto _ : state) {
-        size_t start = 0;
+        auto at = std::make_shared<CMKTXTDocPageData>();
+        at->setRcPage(pf::MakeRect(0, 0, kWidth, kHeight));
         for (int page = 0; page < kPages; ++page) {
-            TxtPage laid;
-            if (render.LayoutPage(start, laid, &error) != 0 || render.DrawPage(laid, buffer, &error) != 0) {
-                state.SkipWithError(error.c_str());
+            std::shared_ptr<CMKTXTDocPageData> laid = engine.getPageDownPageData(at.get());
+            if (laid == nullptr || !engine.txtFlow()->renderPageWithDev(&buffer, laid->pageTextData().get())) {
+                state.SkipWithError("a page does not lay out or draw");
                 return;
             }
             std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
-            start += laid.count;
+            at = laid;
         }
-        characters = start;
+        bytes = at->currentOffset();
         benchmark::DoNotOptimize(pixels.data());
     }
-    state.counters["characters"] = double(characters);
+    state.counters["bytes"] = double(bytes);
 }
 
 std::string Utf8(const std::wstring& text, size_t from, size_t to)

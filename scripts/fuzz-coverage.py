@@ -95,7 +95,7 @@ AREAS = {
     "sxc_encode": ["Engine/VELM/SXC/SXCEncoder.", "Engine/VELM/SXC/SXCXmlReader."],
     "sxc_schema": ["Engine/VELM/SXC/SXCSchema."],
     "sxc_stream": ["Engine/VELM/SXC/SXCStream.", "Engine/VELM/SXC/SXCZStream."],
-    "txt_render": ["Engine/TXT/"],
+    "txt_render": ["Classes/Kit/Engines/TXT/"],
     "velm_abbreviated_data": ["Engine/VELM/PageContent/Units/PathUnit."],
     "velm_animation": ["Engine/VELM/Interactive/Animation", "Engine/VELM/Interactive/Animator",
                        "Engine/VELM/Interactive/MotionAnimator."],

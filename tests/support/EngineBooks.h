@@ -16,10 +16,11 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "Engine/TXT/TxtRender.h"
+#include "Engine/TXT/TXTEngine.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
+#include "Engine/VELM/Document/IXEKTextRenderer.h"
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "support/EpubBookBuilder.h"
 #include "support/PdfPagesFile.h"
@@ -165,30 +166,63 @@ private:
     bool m_opened = false;
 };
 
-// A short plain text of English and Chinese, through the TXT renderer on
-// the resource fonts.
+// A short plain text of English and Chinese laid out by the block processor
+// of a VELM text renderer and drawn through that renderer on the resource
+// folder's CJK font, as the reading kit draws its TXT pages.
 class CEngineTxtBook : public CEngineBook {
 public:
     CEngineTxtBook()
     {
-        TxtRenderOptions options;
-        options.pageWidth = 200;
-        options.pageHeight = 100;
-        m_opened = m_render.Open(options, nullptr) == 0;
-        m_render.SetText(L"A plain text kept open \u4E2D\u6587");
+        m_opened = XEKCreateTextRenderer(&m_renderer) == 0 && m_renderer != nullptr &&
+                   m_renderer->GetProcessor() != nullptr;
+        if (!m_opened)
+            return;
+        ISimpleBlockProcessor* processor = m_renderer->GetProcessor();
+        const __MP_BOX box{0, 0, 180, 80};
+        processor->SetLayoutRect(&box);
+        m_renderer->SetDefaultFont(L"SimHei", 134);
+        m_opened = processor->SetFont(1, L"SimHei", 16) == 1;
     }
+    ~CEngineTxtBook() override
+    {
+        if (m_renderer != nullptr)
+            XEKReleaseTextRenderer(m_renderer);
+    }
+    CEngineTxtBook(const CEngineTxtBook&) = delete;
+    CEngineTxtBook& operator=(const CEngineTxtBook&) = delete;
+
     std::optional<uint64_t> Draw() override
     {
-        TxtPage page;
-        PixelTarget target(200, 100);
-        if (!m_opened || m_render.LayoutPage(0, page, nullptr) != 0 ||
-            m_render.DrawPage(page, target.buffer, nullptr) != 0)
+        if (!m_opened)
             return std::nullopt;
+        ISimpleBlockProcessor* processor = m_renderer->GetProcessor();
+        const uint8_t startsParagraph = 1;
+        if (processor->LayoutTextEx(L"A plain text kept open \u4E2D\u6587", &startsParagraph, 0) != kSimpleLayoutDone)
+            return std::nullopt;
+        ISimpleBlockLayoutEnumerator* layout = processor->GetLayoutEnumerator();
+        std::vector<__MP_CHARINFO> records;
+        layout->Reset();
+        while (layout->NextChar()) {
+            __MP_CHARINFO record;
+            layout->GetCharInfo(&record);
+            records.push_back(record);
+        }
+        layout->Clear();
+        PixelTarget target(200, 100);
+        constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+        if (m_renderer->BeginDraw(1, &target.buffer, kIdentity, 8) != 0) {
+            m_renderer->EndDraw();
+            return std::nullopt;
+        }
+        m_renderer->SetTextColor(XEKTextColor{});
+        for (const __MP_CHARINFO& record : records)
+            m_renderer->DrawChar(static_cast<uint32_t>(record.nChar), XEKTextPosition{10 + record.x, 10 + record.y});
+        m_renderer->EndDraw();
         return DigestIfInked(target, 0xFFFFFFFF);
     }
 
 private:
-    CTxtRender m_render;
+    IXEKTextRenderer* m_renderer = nullptr;
     bool m_opened = false;
 };
 

@@ -10,6 +10,7 @@
 #include "support/ScratchFolder.h"
 #include "support/TestFonts.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -50,7 +51,7 @@ public:
         if (*result == kMKOpened) {
             engine->updateBookSettings();
             // Letters from the Latin face, ideographs from the kit's default.
-            engine->processor()->SetFont(0, L"Test Latin", engine->dFontSize());
+            engine->setAnsiFont(u"Test Latin");
         }
         return engine;
     }
@@ -79,6 +80,16 @@ inline std::string KitTxtBytes(const std::u16string& text, int32_t coding)
     default:
         return pf::ToUTF8(text);
     }
+}
+
+// The kit's zoom (a float) that gives a font size in pixels on a screen of
+// scale 1, never a hair below it.
+inline float KitTxtZoom(double pixels)
+{
+    float zoom = static_cast<float>(pixels / CMKTXTEngine::kBaseFontSize);
+    if (CMKTXTEngine::kBaseFontSize * zoom < pixels)
+        zoom = std::nextafter(zoom, 2 * zoom);
+    return zoom;
 }
 
 // A page descriptor of a size in points that starts (and ends) at offset.

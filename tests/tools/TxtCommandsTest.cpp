@@ -1,5 +1,6 @@
 #include "tools/TxtCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -59,8 +60,9 @@ TEST_F(TxtCommandRun, RenderWritesTheRequestedPages)
     EXPECT_FALSE(Exists(folder.Join("p1.png")));
     EXPECT_TRUE(IsPng(folder.Join("p2.png"), 100, 100));
     EXPECT_TRUE(IsPng(folder.Join("p3.png"), 100, 100));
-    EXPECT_NE(o.out.find("book.txt: UTF-8, 86 characters"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("page 2: " + folder.Join("p2.png") + " (characters 28 to 55)"), std::string::npos) << o.out;
+    // Four lines of eight bytes (CR LF ends) a page.
+    EXPECT_NE(o.out.find("book.txt: GB 18030, 98 bytes"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("page 2: " + folder.Join("p2.png") + " (bytes 32 to 63)"), std::string::npos) << o.out;
 
     // Asking past the end writes what there is and says where the book ends.
     o = RunTxt(OrviaCommand::kRender, {"--pages", "3-9", "-o", folder.Join("p%d.png")});
@@ -102,10 +104,10 @@ TEST_F(TxtCommandRun, InfoNamesFormatEncodingPagesAndSize)
     const CapturedRun o = RunTxt(OrviaCommand::kInfo, {});
     ASSERT_EQ(o.status, 0) << o.err;
     // An all-ASCII book is read as GB 18030 (the same text in either coding);
-    // the kit's pages, a paragraph a line with its spacing, hold three lines.
+    // the pages hold four lines each.
     EXPECT_EQ(o.out, "Format:          TXT\n"
                      "Encoding:        GB 18030\n"
-                     "Pages:           4\n"
+                     "Pages:           3\n"
                      "Chapters:        0\n"
                      "Page size:       100 x 100 pixels\n"
                      "Font size:       20 pixels\n"
@@ -152,8 +154,8 @@ TEST_F(TxtCommandRun, TocListsChapterHeadingsWithTheirPages)
         for (int line = 0; line < 7; ++line)
             text += u"Line " + pf::FromUTF8(std::to_string(line)) + u"\n";
     }
-    // Three pages a chapter of eight lines at this size.
-    const std::string expected = "第1章 Part\t1\n第2章 Part\t4\n第3章 Part\t7\n";
+    // Two pages a chapter of eight lines at this size.
+    const std::string expected = "第1章 Part\t1\n第2章 Part\t3\n第3章 Part\t5\n";
     book = folder.WriteFile("chapters.txt", pf::ToUTF8(text));
     CapturedRun o = RunTxt(OrviaCommand::kToc, {});
     ASSERT_EQ(o.status, 0) << o.err;
@@ -166,7 +168,7 @@ TEST_F(TxtCommandRun, TocListsChapterHeadingsWithTheirPages)
     EXPECT_EQ(o.out, expected);
 
     o = RunTxt(OrviaCommand::kInfo, {});
-    EXPECT_NE(o.out.find("Pages:           9\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Pages:           7\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("Chapters:        3\n"), std::string::npos) << o.out;
 
     // The UTF-16 twin gives the same chapters and pages.
@@ -184,6 +186,62 @@ TEST_F(TxtCommandRun, TocListsChapterHeadingsWithTheirPages)
     EXPECT_NE(o.err.find("not a text file"), std::string::npos) << o.err;
     book = folder.Join("missing.txt");
     EXPECT_EQ(RunTxt(OrviaCommand::kInfo, {}).status, 1);
+}
+
+// What the front end does not take for text, whichever command reads it;
+// a stray control byte or two in a thousand is still text, and a file that
+// starts with a UTF-16 mark reads.
+TEST_F(TxtCommandRun, FilesThatAreNotTextAreRefused)
+{
+    std::string binary(1000, 'a');
+    for (size_t i = 0; i < binary.size(); i += 25)
+        binary[i] = '\0'; // 4 per cent
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing", folder.Join("missing.txt"), "No such file"},
+        {"folder", folder.Path(), "not a regular file"},
+        {"binary", folder.WriteFile("binary.txt", binary), "not a text file (4% of its bytes are control characters)"},
+        {"all NUL", folder.WriteFile("nul.txt", std::string(64, '\0')), "not a text file (100% of its bytes"},
+    };
+    for (const auto& c : cases) {
+        book = c.path;
+        for (OrviaCommand command : {OrviaCommand::kRender, OrviaCommand::kText, OrviaCommand::kSearch}) {
+            Args more;
+            if (command == OrviaCommand::kSearch)
+                more.push_back("a");
+            if (command == OrviaCommand::kRender)
+                more = {"-o", folder.Join("refused-%d.png")};
+            const CapturedRun o = RunTxt(command, more);
+            EXPECT_EQ(o.status, 1) << c.name;
+            EXPECT_NE(o.err.find("cannot read " + c.path + ": "), std::string::npos) << o.err;
+            EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+        }
+    }
+    EXPECT_FALSE(Exists(folder.Join("refused-1.png")));
+
+    std::string fewControls(1000, 'a');
+    fewControls[10] = '\0';
+    fewControls[500] = '\x1A';
+    book = folder.WriteFile("few.txt", fewControls);
+    CapturedRun o = RunTxt(OrviaCommand::kText, {});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.size(), 1000u + std::count(o.out.begin(), o.out.end(), '\f'));
+
+    // UTF-16 twins of the book give its text and hits.
+    const std::u16string text = u"Line 0\r\nLine 1\r\n\u4E2D\u6587 Line 2\r\n";
+    for (const auto& [name, bytes] :
+         {std::pair{"le.txt", "\xFF\xFE" + pf::Encode(text, pf::kEncodingUTF16LE).value()},
+          std::pair{"be.txt", "\xFE\xFF" + pf::Encode(text, pf::kEncodingUTF16BE).value()}}) {
+        book = folder.WriteFile(name, bytes);
+        o = RunTxt(OrviaCommand::kText, {});
+        ASSERT_EQ(o.status, 0) << name << o.err;
+        EXPECT_EQ(o.out, "Line 0\nLine 1\n\u4E2D\u6587 Line 2\n") << name;
+        o = RunTxt(OrviaCommand::kSearch, {"Line 2"});
+        EXPECT_EQ(o.out, "1\t\u4E2D\u6587 Line 2\n") << name;
+    }
 }
 
 TEST_F(TxtCommandRun, TocOfPlainTextIsEmpty)

@@ -5,7 +5,14 @@
 // test shows any unguarded shared state the two threads touch.
 #include <gtest/gtest.h>
 
+#include "Classes/Kit/Core/PageBuffer.h"
+#include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/TXT/TXTEngine.h"
+#include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Platform/Foundation/Text.h"
+
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <latch>
@@ -24,7 +31,6 @@
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Set/EngineSet.h"
-#include "Engine/TXT/TxtRender.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/EngineStart.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
@@ -32,6 +38,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
+#include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/Base/FilePath.h"
@@ -74,37 +81,54 @@ uint64_t Digest(const std::vector<uint32_t>& pixels)
 
 int Inked(const PixelTarget& target) { return target.width * target.height - target.Count(0xFFFFFFFF); }
 
-// A plain-text book of English and Chinese paragraphs, every page laid out
-// and the first drawn with the resource fonts.
-Outcome TxtJob()
+// A plain-text book of English and Chinese paragraphs through the reading
+// kit's TXT engine: every page laid out forwards and the first drawn with
+// the resource fonts. The two instances share the kit's render lock, as two
+// books of the kit do.
+std::string TxtBookBytes()
 {
-    Outcome out;
-    CTxtRender render;
-    TxtRenderOptions options;
-    options.pageWidth = 300;
-    options.pageHeight = 400;
-    if (render.Open(options, &out.failure) != 0)
-        return out;
     std::wstring text;
     for (int i = 0; i < 40; ++i)
         text += L"Paragraph " + std::to_wstring(i) + L" of a book read on two threads at once. \u4E24\u4E2A\u7EBF\u7A0B\u540C\u65F6\u9605\u8BFB\u3002\n";
-    render.SetText(CWideString(text.c_str()));
-    size_t start = 0;
-    while (start < render.TextLength()) {
-        TxtPage page;
-        if (render.LayoutPage(start, page, &out.failure) != 0 || page.count == 0)
+    return pf::ToUTF8(pf::FromWide(text));
+}
+
+Outcome TxtJob(const std::string& path)
+{
+    Outcome out;
+    CMKTXTEngine engine;
+    engine.setDocType(kMKDocTXT);
+    if (engine.openBookfromPath(pf::FromUTF8(path)) != kMKOpened) {
+        out.failure = "the TXT book does not open";
+        return out;
+    }
+    engine.updateBookSettings();
+    auto at = std::make_shared<CMKTXTDocPageData>();
+    at->setRcPage(pf::MakeRect(0, 0, 300, 400));
+    while (engine.canPageNext(at.get())) {
+        std::shared_ptr<CMKTXTDocPageData> page = engine.getPageDownPageData(at.get());
+        if (page == nullptr || page->currentOffset() <= page->startOffset()) {
+            out.failure = "a TXT page does not move on";
             return out;
+        }
         if (out.pages == 0) {
-            PixelTarget target(options.pageWidth, options.pageHeight);
-            if (render.DrawPage(page, target.buffer, &out.failure) != 0)
+            int width = 0, height = 0;
+            const std::unique_ptr<uint8_t, CMKPageBuffer::CFree> pixels(
+                engine.txtFlow()->getPageImageBytes(page.get(), &width, &height));
+            if (!pixels) {
+                out.failure = "the first TXT page does not draw";
                 return out;
+            }
+            PixelTarget target(width, height);
+            std::memcpy(target.pixels.data(), pixels.get(), target.pixels.size() * 4);
             if (Inked(target) == 0)
                 out.failure = "the first TXT page is blank";
             out.digest = Digest(target.pixels);
         }
-        start += page.count;
         ++out.pages;
+        at = page;
     }
+    engine.closeBook();
     return out;
 }
 
@@ -320,6 +344,13 @@ protected:
         ASSERT_EQ(EngineSetStart(Wide(kRoot).c_str(), folder.WidePath().c_str()), 0);
         folder.WriteFile("book.pdf", PdfBook());
         WriteEpub(folder.Join("book.epub"));
+        folder.WriteFile("book.txt", TxtBookBytes());
+        // The kit's default font of TXT books: the resource folder's CJK face.
+        CWideString cjk;
+        ASSERT_TRUE(XEKGetFontRegistry()->FindFontFile(L"SimHei", cjk, nullptr));
+        XEKRegisterFont(L"DefaultGBKFontName", cjk.GetString());
+        // The kit's shared settings are made once, before the threads read them.
+        CMKSettingData::sharedSetting();
     }
     void TearDown() override { EngineSetStop(); }
 
@@ -328,7 +359,7 @@ protected:
     std::vector<std::function<Outcome()>> Jobs(int index)
     {
         const std::wstring work = folder.WideJoin("work-" + std::to_string(index));
-        return {[] { return TxtJob(); }, [this] { return PdfJob(folder.WideJoin("book.pdf")); },
+        return {[this] { return TxtJob(folder.Join("book.txt")); }, [this] { return PdfJob(folder.WideJoin("book.pdf")); },
                 [this, work] { return EpubJob(folder.WideJoin("book.epub"), work); },
                 [this, index] { return VelmJob(folder, index); }};
     }

@@ -246,6 +246,10 @@ int32_t CMKTXTEngine::openBookfromPath(const std::u16string& path, ISimpleBlockP
         made->SetDefaultFont(name.c_str(), kAnsiCharset);
         made->SetDefaultFont(name.c_str(), kGBCharset);
         own->SetFont(1, name.c_str(), m_dFontSize);
+        if (processor == &_pProcesser) {
+            const std::lock_guard<std::mutex> hold(m_fontGuard);
+            m_slotFonts[0] = m_slotFonts[1] = name;
+        }
         PushSettings(own);
     }
     _totalFileLength = static_cast<int32_t>(size);

@@ -126,6 +126,14 @@ public:
     void setFirstLineIndent(float indent, ISimpleBlockProcessor* processor);
     void setDefaultFont(const std::u16string& name, const std::u16string& path, ISimpleBlockProcessor* processor,
                         IXEKTextRenderer* renderer);
+    // The font of the characters other than wide East Asian ones: the
+    // processor's slot 0 and the renderer's default of charset 0, beside the
+    // default font that serves wide characters (a Latin face for Latin text).
+    void setAnsiFont(const std::u16string& name);
+    // The font the processor measures a slot's characters with (1 wide East
+    // Asian characters, 0 the rest): a page is drawn from the faces it was
+    // measured on.
+    std::wstring slotFontName(int which) const;
 
     // Paging.
     pf::CImage getPageImage(CMKDocPageData* pageData) override;
@@ -238,6 +246,10 @@ private:
     std::vector<CMKTxtRange> _dirtyLines;
     ISimpleBlockProcessor* _pProcesser = nullptr;
     IXEKTextRenderer* _pTextRenderer = nullptr;
+    // The fonts of the processor's slots 0 and 1, as last set; drawing reads
+    // them on its own thread.
+    mutable std::mutex m_fontGuard;
+    std::wstring m_slotFonts[2];
     // Page-break passes running, and a close under way (no new pass starts).
     std::atomic<int> m_pagesBreakRunning{0};
     std::atomic<bool> m_closingPagesBreak{false};

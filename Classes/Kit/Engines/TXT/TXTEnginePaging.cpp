@@ -42,6 +42,17 @@ size_t TxtUnitsOf(const std::wstring& wide, size_t count)
     return units;
 }
 
+// The block text as the layout takes it: zero-terminated, so a NUL of the
+// file would end the page's text there and hide the rest of the block. It
+// shows as a replacement character instead, one character as the NUL was,
+// so that counts of characters map to the same bytes.
+std::wstring TxtLayoutText(const std::u16string& text)
+{
+    std::wstring wide = pf::ToWide(text);
+    std::replace(wide.begin(), wide.end(), L'\0', L'\uFFFD');
+    return wide;
+}
+
 bool TxtHasBreakList(const std::optional<std::vector<int64_t>>& list)
 {
     return list && !list->empty() && list->front() != -1;
@@ -204,8 +215,30 @@ void CMKTXTEngine::setDefaultFont(const std::u16string& name, const std::u16stri
     }
     renderer->SetDefaultFont(font.c_str(), kAnsiCharset);
     renderer->SetDefaultFont(font.c_str(), kGBCharset);
-    if (processor == renderer->GetProcessor())
+    if (processor == renderer->GetProcessor()) {
         processor->SetFont(1, font.c_str(), m_dFontSize);
+        if (processor == _pProcesser) {
+            const std::lock_guard<std::mutex> hold(m_fontGuard);
+            m_slotFonts[1] = font;
+        }
+    }
+}
+
+void CMKTXTEngine::setAnsiFont(const std::u16string& name)
+{
+    if (_pTextRenderer == nullptr || _pProcesser == nullptr || name.empty())
+        return;
+    const std::wstring font = pf::ToWide(name);
+    _pTextRenderer->SetDefaultFont(font.c_str(), kAnsiCharset);
+    _pProcesser->SetFont(0, font.c_str(), m_dFontSize);
+    const std::lock_guard<std::mutex> hold(m_fontGuard);
+    m_slotFonts[0] = font;
+}
+
+std::wstring CMKTXTEngine::slotFontName(int which) const
+{
+    const std::lock_guard<std::mutex> hold(m_fontGuard);
+    return which == 0 || which == 1 ? m_slotFonts[which] : std::wstring();
 }
 
 __MP_BOX CMKTXTEngine::LayoutBox(const CMKDocPageData* pageData) const
@@ -236,7 +269,7 @@ int32_t CMKTXTEngine::LayoutPageEnd(ISimpleBlockProcessor* processor, pf::CFileH
 {
     if (text.empty())
         return blockEnd;
-    const std::wstring wide = pf::ToWide(text);
+    const std::wstring wide = TxtLayoutText(text);
     ISimpleBlockLayoutEnumerator* layout = processor->GetLayoutEnumerator();
     if (layout != nullptr)
         layout->Clear();
@@ -343,7 +376,7 @@ std::shared_ptr<CMKTXTDocPageData> CMKTXTEngine::getPageUpPageData(CMKDocPageDat
         return nullptr;
     int32_t start = blockStart;
     if (!text->empty()) {
-        const std::wstring wide = pf::ToWide(*text);
+        const std::wstring wide = TxtLayoutText(*text);
         const __MP_BOX box = LayoutBox(pageData);
         const uint8_t startsParagraph = 1;
         ISimpleBlockLayoutEnumerator* layout = _pProcesser->GetLayoutEnumerator();

@@ -394,6 +394,11 @@ void CMKTXTEngine::getPagesBreak(const pf::CValue& pages)
     // kit's own name is registered already and is not registered again).
     if (defaultGBFontFileName != kDefaultFontName)
         setDefaultFont(defaultGBFontFileName, settings->defaultGBFontFilePath(), processor, renderer);
+    // and the other characters' font when the main instance has one of its own.
+    if (const std::wstring ansi = slotFontName(0); !ansi.empty() && ansi != name) {
+        renderer->SetDefaultFont(ansi.c_str(), kAnsiCharset);
+        processor->SetFont(0, ansi.c_str(), m_dFontSize);
+    }
 
     std::vector<int64_t> list;
     if (to != nullptr)
@@ -404,7 +409,9 @@ void CMKTXTEngine::getPagesBreak(const pf::CValue& pages)
     setEGeneratePageBreak(2);
     if (to == nullptr)
         return;
-    if (!settings->bEnablePagesBreak())
+    // A close stops the pass before it switches the setting off: a list cut
+    // short by it is no list of the book's pages either.
+    if (!settings->bEnablePagesBreak() || m_closingPagesBreak.load())
         to->savePagesBreakInfo({kTxtPassSwitchedOff});
     else
         to->savePagesBreakInfo(whole ? list : std::vector<int64_t>{kTxtPassGaveUp});

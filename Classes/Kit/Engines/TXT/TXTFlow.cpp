@@ -76,24 +76,27 @@ uint8_t* CMKTXTFlow::getPageImageBytes(CMKDocPageData* pageData, int* width, int
     return buffer.Release();
 }
 
-bool CMKTXTFlow::renderPageWithDev(__EK_BITMAPBUFFER_DEV* device, const CMKTXTPage* page)
+bool CMKTXTFlow::DrawSlot(__EK_BITMAPBUFFER_DEV* device, const CMKTXTPage& page, int slot, const XEKTextColor& ink)
 {
-    if (device == nullptr || page == nullptr || _pTextRenderer == nullptr || _pProcesser == nullptr ||
-        _pProcesser->GetLayoutEnumerator() == nullptr)
+    // The pass draws with the face the renderer's font engine has selected:
+    // the slot's own, so that each glyph comes from the face it was measured
+    // on.
+    CMKTXTEngine* engine = Engine();
+    const std::wstring font = engine != nullptr ? engine->slotFontName(slot) : std::wstring();
+    const bool oneFont = engine == nullptr || font == engine->slotFontName(1 - slot);
+    if (!font.empty() && _pTextRenderer->GetFontEngine() != nullptr)
+        _pTextRenderer->GetFontEngine()->SelectFontByName(font.c_str(), engine->dFontSize(), 1, 1);
+    if (_pTextRenderer->BeginDraw(kTxtFlowTargetBitmap, device, kTxtFlowIdentity, kTxtFlowRenderFlags) != 0) {
+        _pTextRenderer->EndDraw();
         return false;
-    _pTextRenderer->BeginDraw(kTxtFlowTargetBitmap, device, kTxtFlowIdentity, kTxtFlowRenderFlags);
-    XEKTextColor ink;
-    if (const std::optional<pf::CColor>& color = CMKSettingData::sharedSetting()->textColor()) {
-        ink.alpha = static_cast<int32_t>(color->alpha * 255);
-        ink.red = static_cast<int32_t>(color->red * 255);
-        ink.green = static_cast<int32_t>(color->green * 255);
-        ink.blue = static_cast<int32_t>(color->blue * 255);
     }
     _pTextRenderer->SetTextColor(ink);
     __EK_POS offset;
     CMKDocEngineBuilder::getRenderOffset(&offset);
-    for (const __MP_CHARINFO& record : page->charInfoVec) {
+    for (const __MP_CHARINFO& record : page.charInfoVec) {
         if (record.nChar == 9 || record.nChar == 10 || record.nChar == 13)
+            continue;
+        if (!oneFont && (record.nWide != 0 ? 1 : 0) != slot)
             continue;
         if (_pTextRenderer->GetProcessor() == nullptr || _pTextRenderer->GetProcessor()->GetLayoutEnumerator() == nullptr)
             break;
@@ -102,4 +105,24 @@ bool CMKTXTFlow::renderPageWithDev(__EK_BITMAPBUFFER_DEV* device, const CMKTXTPa
     }
     _pTextRenderer->EndDraw();
     return true;
+}
+
+bool CMKTXTFlow::renderPageWithDev(__EK_BITMAPBUFFER_DEV* device, const CMKTXTPage* page)
+{
+    if (device == nullptr || page == nullptr || _pTextRenderer == nullptr || _pProcesser == nullptr ||
+        _pProcesser->GetLayoutEnumerator() == nullptr)
+        return false;
+    XEKTextColor ink;
+    if (const std::optional<pf::CColor>& color = CMKSettingData::sharedSetting()->textColor()) {
+        ink.alpha = static_cast<int32_t>(color->alpha * 255);
+        ink.red = static_cast<int32_t>(color->red * 255);
+        ink.green = static_cast<int32_t>(color->green * 255);
+        ink.blue = static_cast<int32_t>(color->blue * 255);
+    }
+    // One font for all characters draws in one pass; two take a pass each.
+    // A device that refuses the buffer fails the drawing.
+    CMKTXTEngine* engine = Engine();
+    if (engine == nullptr || engine->slotFontName(0) == engine->slotFontName(1))
+        return DrawSlot(device, *page, 1, ink);
+    return DrawSlot(device, *page, 0, ink) && DrawSlot(device, *page, 1, ink);
 }

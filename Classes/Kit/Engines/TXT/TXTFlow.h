@@ -10,6 +10,7 @@
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
 #include "Classes/Kit/Engines/TXT/TXTDocPageData.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
+#include "Engine/VELM/VELMEngine.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,10 @@ public:
 
 private:
     CMKTXTEngine* Engine() const;
+    // One drawing pass over the characters of a processor slot (all of them
+    // when both slots have one font); false when the device refuses the
+    // buffer.
+    bool DrawSlot(__EK_BITMAPBUFFER_DEV* device, const CMKTXTPage& page, int slot, const XEKTextColor& ink);
     std::shared_ptr<CMKPageTextObject> Word(const CMKTXTPage& page, pf::CPoint point, pf::CPoint* start,
                                             pf::CPoint* end);
     std::shared_ptr<CMKPageTextObject> AllLines(const CMKTXTPage& page, pf::CPoint* start, pf::CPoint* end);

@@ -288,6 +288,37 @@ TEST_F(TXTPagingTest, GbNovelAndItsUTF16TwinsPageAlike)
     }
 }
 
+// A novel of 2 MiB in GB 18030 on a tablet-sized page: paged forwards to the
+// end, every page inside the file and moving on, the pages' texts joined
+// giving the text; paged back from the end to the start, every step moving
+// back.
+TEST_F(TXTPagingTest, TwoMebibyteGbNovelBothWays)
+{
+    const std::u16string text = Novel((1u << 20) + (16u << 10));
+    const std::string bytes = KitTxtBytes(text, kMKTxtGB18030);
+    ASSERT_GE(bytes.size(), 2u << 20);
+    auto engine = Open(bytes);
+    ASSERT_EQ(engine->textCoding(), kMKTxtGB18030);
+    engine->setFlowScale(0.625f);
+    engine->updateBookSettings();
+    std::vector<std::shared_ptr<CMKTXTDocPageData>> pages;
+    std::shared_ptr<CMKTXTDocPageData> at = KitTxtPageAt(engine->fileStartPos(), 768, 1024);
+    while (engine->canPageNext(at.get()) && pages.size() < 100000) {
+        auto next = std::dynamic_pointer_cast<CMKTXTDocPageData>(engine->getDocPageDatafrom(at.get(), 1));
+        ASSERT_NE(next, nullptr) << "no page after " << at->currentOffset();
+        ASSERT_EQ(next->startOffset(), at->currentOffset());
+        ASSERT_GT(next->currentOffset(), next->startOffset());
+        ASSERT_LE(next->currentOffset(), engine->totalFileLength());
+        pages.push_back(next);
+        at = next;
+    }
+    ASSERT_GT(pages.size(), 100u);
+    EXPECT_EQ(pages.back()->currentOffset(), engine->totalFileLength());
+    EXPECT_TRUE(Joined(pages) == text);
+    EXPECT_TRUE(engine->dirtyLines().empty());
+    EXPECT_GT(Backwards(*engine, pages.back()), static_cast<int>(pages.size()) / 2);
+}
+
 TEST_F(TXTPagingTest, DirtyBlocksArePassedNotStoppedAt)
 {
     std::string bytes;

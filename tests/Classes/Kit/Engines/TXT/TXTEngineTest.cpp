@@ -137,6 +137,49 @@ TEST_F(TXTEngineTest, DetectsTheCodingAndTextStart)
     }
 }
 
+// The cases of the front end's old whole-file reader, read through the kit:
+// the coding, the text of every block, and the lines that did not decode,
+// which the kit drops and remembers instead of replacing their bytes.
+TEST_F(TXTEngineTest, CodingAndTextOfSmallBooks)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string zhongWenUtf8 = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
+    const std::string zhongWenGbk = "\xD6\xD0\xCE\xC4";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int32_t coding;
+        std::u16string text;
+        size_t dirty;
+    } cases[] = {
+        {"empty", "", kMKTxtWide, u"", 0},
+        {"ASCII", "Plain text.\n", kMKTxtGB18030, u"Plain text.\n", 0},
+        {"UTF-8", "A " + zhongWenUtf8 + " b", kMKTxtUTF8, u"A 中文 b", 0},
+        {"UTF-8 with mark", bom + zhongWenUtf8, kMKTxtUTF8Mark, u"中文", 0},
+        {"mark only", bom, kMKTxtUTF8Mark, u"", 0},
+        {"GBK", zhongWenGbk, kMKTxtGB18030, u"中文", 0},
+        // Line ends stay as the file has them: offsets are the file's bytes.
+        {"GBK with Latin", "abc " + zhongWenGbk + "\r\n", kMKTxtGB18030, u"abc 中文\r\n", 0},
+        {"line ends", "a\r\nb\rc\n\r", kMKTxtGB18030, u"a\r\nb\rc\n\r", 0},
+        {"NUL", std::string("a\0b", 3), kMKTxtGB18030, std::u16string(u"a\0b", 3), 0},
+        // UTF-8 beyond the first bytes decides as well.
+        {"late GBK", std::string(5000, 'a') + zhongWenGbk, kMKTxtGB18030, std::u16string(5000, u'a') + u"中文", 0},
+        {"late UTF-8", std::string(5000, 'a') + zhongWenUtf8, kMKTxtUTF8, std::u16string(5000, u'a') + u"中文", 0},
+        // A file cut off inside its last character is still UTF-8; the line
+        // that does not decode is left out.
+        {"UTF-8 cut short", "ok\n" + zhongWenUtf8.substr(0, 5), kMKTxtUTF8, u"ok\n", 1},
+        {"bad GBK byte", "good\n" + zhongWenGbk.substr(0, 2) + "\xFF" + "x\nend", kMKTxtGB18030, u"good\nend", 1},
+        {"bad byte after mark", bom + "a\xFF" + "b\nc", kMKTxtUTF8Mark, u"c", 1},
+    };
+    for (const auto& c : cases) {
+        auto engine = Open(c.bytes);
+        ASSERT_NE(engine, nullptr) << c.name;
+        EXPECT_EQ(engine->textCoding(), c.coding) << c.name;
+        EXPECT_EQ(ReadAllBlocks(*engine), c.text) << c.name;
+        EXPECT_EQ(engine->dirtyLines().size(), c.dirty) << c.name;
+    }
+}
+
 TEST_F(TXTEngineTest, EveryCodingReadsBackItsText)
 {
     const std::u16string text = u"First line, caf\u00E9.\r\n" + Ideographs(30) + u"\nA pair \U0001F600 here.\n" +
