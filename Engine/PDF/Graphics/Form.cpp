@@ -351,9 +351,8 @@ void CDPKForm::CloseGroup(IPDFDrawDevice* device, CDrawCanvas* context, const CD
     if (knockoutParent != nullptr && knockoutParent->OpenLayer() != nullptr) {
         // One object of the knockout group: the group's shape is wherever
         // anything inside painted, however translucent.
-        KnockOutInto(device, context, *knockoutParent, nullptr, 0, [&] {
-            device->DrawBitmapAlpha(context, m_originX, m_originY, alpha, m_groupBitmap.get());
-        });
+        KnockOutInto(device, context, *knockoutParent, nullptr, 0,
+                     [&] { device->DrawBitmapAlpha(context, m_originX, m_originY, alpha, m_groupBitmap.get()); });
         m_groupBitmap.reset();
         return;
     }
