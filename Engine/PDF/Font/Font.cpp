@@ -37,6 +37,19 @@ std::string StringText(const CDPKValue& value)
     return std::string(reinterpret_cast<const char*>(string->GetBytes()), size_t(string->GetLength()));
 }
 
+// An OpenType program's outlines by its first bytes: compact ones behind
+// "OTTO", or a bare compact font (major version 1, a header of at least
+// four bytes) labelled OpenType; anything else is taken as TrueType.
+bool ProgramHasCompactOutlines(const CDPKValue& stream)
+{
+    DPKStreamBuffer head;
+    DPKReadStreamBuffer(stream, 4, head);
+    if (head.data == nullptr || head.size < 4)
+        return false;
+    const uint8_t* b = head.data.get();
+    return std::memcmp(b, "OTTO", 4) == 0 || (b[0] == 1 && b[2] >= 4);
+}
+
 } // namespace
 
 void DPKFontDictGet(CDPKValue& out, const CDPKValue& dict, const char* key)
@@ -224,8 +237,15 @@ void CDPKFont::ReadDescriptor(const CDPKValue& fontDict)
                 // outlines: FreeType reads either by itself.
                 if (m_kind == kDPKFontCIDType0)
                     m_kind = kDPKFontCIDType0C;
-                if (m_kind == kDPKFontCIDType0C || m_kind == kDPKFontCIDType2)
+                if (m_kind == kDPKFontCIDType0C || m_kind == kDPKFontCIDType2) {
                     m_programValue = value;
+                } else if (m_kind == kDPKFontType1 || m_kind == kDPKFontType1C || m_kind == kDPKFontTrueType) {
+                    // A simple font's codes reach the glyphs as its outlines
+                    // say: compact ones by glyph name, TrueType ones through
+                    // the character map, whatever the font's subtype.
+                    m_kind = ProgramHasCompactOutlines(stream) ? kDPKFontType1C : kDPKFontTrueType;
+                    m_programValue = value;
+                }
             }
         }
     }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "Engine/Base/DoubleRect.h"
 #include "Engine/PDF/Graphics/Function.h"
@@ -30,7 +33,113 @@ int ToByte(double component)
     return component >= 1 ? 255 : static_cast<int>(component * 255);
 }
 
+// The highest alpha of each pixel's row neighbours and itself, for the
+// shape of paint whose own alpha varies; empty when memory runs short.
+std::vector<uint8_t> RowPeakAlphas(CRasterBitmap& layer, int width, int height)
+{
+    std::vector<uint8_t> peaks;
+    try {
+        peaks.assign(size_t(width) * size_t(height), 0);
+    } catch (const std::bad_alloc&) {
+        return peaks;
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* src = layer.Row32(y);
+        uint8_t* out = peaks.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            unsigned peak = src[x] >> 24;
+            if (x > 0)
+                peak = std::max(peak, unsigned(src[x - 1] >> 24));
+            if (x + 1 < width)
+                peak = std::max(peak, unsigned(src[x + 1] >> 24));
+            out[x] = uint8_t(peak);
+        }
+    }
+    return peaks;
+}
+
+// Knocks the layer out into the group's pixels, both of one size: where the
+// layer holds paint of shape f, the group keeps 1 - f of what it held, and
+// the layer's pixels are added. The shape is the layer's alpha over alpha,
+// the alpha it was painted with; for alpha 0 (a group of paints of any
+// alphas) over the highest alpha around the pixel, so that translucent
+// paint knocks out in full and only edges knock out in part.
+void KnockOutPixels(CRasterBitmap& group, CRasterBitmap& layer, double alpha)
+{
+    const int width = std::min(group.Width(), layer.Width());
+    const int height = std::min(group.Height(), layer.Height());
+    if (width <= 0 || height <= 0)
+        return;
+    group.BeginDirectAccess();
+    layer.BeginDirectAccess();
+    const std::vector<uint8_t> peaks = alpha > 0 ? std::vector<uint8_t>() : RowPeakAlphas(layer, width, height);
+    const unsigned full = static_cast<unsigned>(std::clamp(alpha, 1.0 / 255, 1.0) * 255 + 0.5);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* dst = group.Row32(y);
+        const uint32_t* src = layer.Row32(y);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t s = src[x];
+            if (s == 0)
+                continue;
+            unsigned whole = full;
+            if (alpha <= 0) {
+                whole = s >> 24;
+                if (!peaks.empty()) {
+                    const size_t at = size_t(y) * size_t(width) + size_t(x);
+                    whole = std::max(whole, unsigned(peaks[at]));
+                    if (y > 0)
+                        whole = std::max(whole, unsigned(peaks[at - size_t(width)]));
+                    if (y + 1 < height)
+                        whole = std::max(whole, unsigned(peaks[at + size_t(width)]));
+                }
+            }
+            const unsigned shape = whole == 0 ? 255 : std::min(255u, ((s >> 24) * 255 + whole / 2) / whole);
+            const unsigned keep = 255 - shape;
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const unsigned channel = (s >> shift & 0xFF) + ((dst[x] >> shift & 0xFF) * keep + 127) / 255;
+                out |= std::min(channel, 255u) << shift;
+            }
+            dst[x] = out;
+        }
+    }
+    layer.EndDirectAccess();
+    group.EndDirectAccess();
+}
+
 } // namespace
+
+void CDPKForm::KnockOutInto(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKForm& group,
+                            const DPKSoftMask* mask, double alpha, const std::function<void()>& paint)
+{
+    CDrawBitmap* target = group.OpenLayer();
+    if (device == nullptr || target == nullptr)
+        return;
+    const int left = group.LayerLeft();
+    const int top = group.LayerTop();
+    const int width = target->GetWidth();
+    const int height = target->GetHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    device->SaveCanvas(context);
+    std::unique_ptr<CPDFDrawBitmap> layer(device->BeginLayer(width, height));
+    if (layer == nullptr) {
+        device->RestoreCanvas(context);
+        return;
+    }
+    const CDoubleRect whole(0, 0, width, height);
+    device->ClipRect(context, &whole, 1);
+    // What is knocked out replaces the group's pixels only where the
+    // group's clip lets it paint.
+    device->ClipLayerLike(target);
+    device->TranslateLayer(context, -left, -top);
+    paint();
+    device->EndLayer();
+    device->RestoreCanvas(context);
+    if (mask != nullptr)
+        DPKApplySoftMask(*mask, layer->Raster(), left, top);
+    KnockOutPixels(target->Raster(), layer->Raster(), alpha);
+}
 
 bool CDPKForm::DrawsAsGroup(const CDPKGState& state, bool sharedGroup, bool deviceValues, bool knockout)
 {
@@ -93,11 +202,15 @@ bool CDPKForm::Load()
     // A knockout transparency group: each object inside replaces what the
     // ones before it painted where it paints.
     m_knockout = false;
+    m_transparencyGroup = false;
     dict->Get(value, DPKNames::Group);
     if (const CDPKDict* group = value.GetDict(); group != nullptr) {
         CDPKValue knockout;
         group->Get(knockout, DPKNames::K);
         m_knockout = knockout.IsBool() && knockout.GetBool();
+        CDPKValue kind;
+        group->Get(kind, DPKNames::S);
+        m_transparencyGroup = kind.IsName() && std::string_view(kind.GetName()) == "Transparency";
     }
     dict->Get(value, DPKNames::Resources);
     if (value.IsDict())
@@ -228,11 +341,21 @@ void CDPKForm::CloseGroup(IPDFDrawDevice* device, CDrawCanvas* context, const CD
         m_groupBitmap.reset();
         return;
     }
+    CDPKForm* knockoutParent = m_knockoutParent;
+    m_knockoutParent = nullptr;
     if (m_groupBitmap == nullptr)
         return;
     const double alpha = std::clamp(state.fillAlpha, 0.0, 1.0);
     if (const DPKSoftMask* mask = state.softMask; mask != nullptr && mask->drawn)
         DPKApplySoftMask(*mask, m_groupBitmap->Raster(), m_originX, m_originY);
+    if (knockoutParent != nullptr && knockoutParent->OpenLayer() != nullptr) {
+        // One object of the knockout group: the group's shape is wherever
+        // anything inside painted, however translucent.
+        KnockOutInto(device, context, *knockoutParent, nullptr, 0,
+                     [&] { device->DrawBitmapAlpha(context, m_originX, m_originY, alpha, m_groupBitmap.get()); });
+        m_groupBitmap.reset();
+        return;
+    }
     // Multiply (and every other separable mode) blends the group as a whole
     // through the device's blend mode.
     DPKSetDeviceBlendMode(state.blendMode, device);
@@ -282,7 +405,8 @@ int CDPKForm::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
     if (m_drawState != kBracketOpen) {
         m_deviceToken = device->SaveCanvas(context);
         m_layerOpen = false;
-        if (DrawsAsGroup(*state, m_group != nullptr, passThrough1 != nullptr, m_knockout)) {
+        if (DrawsAsGroup(*state, m_group != nullptr, passThrough1 != nullptr, m_knockout) ||
+            (m_knockoutParent != nullptr && m_transparencyGroup)) {
             m_groupBitmap.reset();
             if (GroupBox(device, context, objectMatrix, clip, *state)) {
                 OpenGroup(device, context);
@@ -302,6 +426,7 @@ int CDPKForm::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
         CloseGroup(device, context, *state);
     else
         device->RestoreCanvas(context);
+    m_knockoutParent = nullptr;
     m_drawState = kIdle;
     return 1;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -78,6 +79,21 @@ public:
     bool HasWatermark() const { return m_watermark; }
     // Group /K true.
     bool IsKnockout() const { return m_knockout; }
+    // Group /S /Transparency.
+    bool IsTransparencyGroup() const { return m_transparencyGroup; }
+    // The knockout group whose layer is open around the form when its
+    // bracket opens; null for none. Inside one, a transparency group draws
+    // into a layer of its own whatever its alpha, and that layer replaces
+    // the knockout group's pixels where it painted, as one object of the
+    // group would.
+    void SetKnockoutParent(CDPKForm* parent) { m_knockoutParent = parent; }
+    // Paints into a layer the size and place of group's open layer, clipped
+    // as the canvas drawing into that layer is, scales it by mask (when
+    // given) and knocks it out into the group's pixels. alpha: the alpha the
+    // paint was made with, a pixel below it being partly shape; 0 takes the
+    // layer's most opaque pixel for it.
+    static void KnockOutInto(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKForm& group,
+                             const DPKSoftMask* mask, double alpha, const std::function<void()>& paint);
     // While the bracket is open as a group layer: the layer's bitmap and
     // its device corner; null otherwise.
     CDrawBitmap* OpenLayer() const { return m_layerOpen ? m_groupBitmap.get() : nullptr; }
@@ -117,6 +133,8 @@ private:
     DPKRect m_deviceBox;
     bool m_watermark = false;
     bool m_knockout = false;
+    bool m_transparencyGroup = false;
+    CDPKForm* m_knockoutParent = nullptr;
     int m_drawState = kIdle;
     std::unique_ptr<CDrawBitmap> m_groupBitmap;
     DPKSoftMask* m_group = nullptr;

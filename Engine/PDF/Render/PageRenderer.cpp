@@ -28,7 +28,7 @@ int CDPKPageRenderer::BeginPage(const DPKRenderRequest& request, CDrawCanvas* co
     m_device = device;
     m_context = context;
     m_hasSavedState = device != nullptr;
-    m_knockoutGroups.clear();
+    m_groupLayers.clear();
     m_savedState = device != nullptr ? device->SaveCanvas(context) : 0;
     // The y scale does not enter the matrix: callers pass equal scales.
     ComputeDeviceMatrix(request.left, box.top - request.top, request.xScale, static_cast<int>(request.rotation), box);
@@ -81,7 +81,9 @@ int CDPKPageRenderer::DrawItem(const DPKPaintedItem& item, const DPKRenderReques
     const DPKSoftMask* mask = item.state != nullptr ? item.state->softMask : nullptr;
     if (mask != nullptr && !mask->drawn)
         mask = nullptr;
-    CDPKForm* knockout = m_knockoutGroups.empty() ? nullptr : m_knockoutGroups.back();
+    // Knocked out only as an object of the innermost group: inside a group
+    // nested in a knockout group, objects paint as usual.
+    CDPKForm* knockout = !m_groupLayers.empty() && m_groupLayers.back()->IsKnockout() ? m_groupLayers.back() : nullptr;
     // Type 3 text is a bracket around its glyphs' items; a path that only
     // clips, and invisible or clip-only text, paint nothing.
     const auto* path = kind == kDPKResourcePath ? static_cast<CDPKPath*>(item.object) : nullptr;
@@ -101,51 +103,22 @@ void CDPKPageRenderer::DrawFormBracket(CDPKForm& form, const DPKPaintedItem& ite
                                        CDrawCanvas* context, int renderFlags, void* passThrough1, void* passThrough2)
 {
     const bool opening = form.GetDrawState() != CDPKForm::kBracketOpen;
-    if (!opening && !m_knockoutGroups.empty() && m_knockoutGroups.back() == &form)
-        m_knockoutGroups.pop_back();
+    if (!opening && !m_groupLayers.empty() && m_groupLayers.back() == &form)
+        m_groupLayers.pop_back();
+    if (opening) {
+        CDPKForm* parent = m_groupLayers.empty() ? nullptr : m_groupLayers.back();
+        form.SetKnockoutParent(parent != nullptr && parent->IsKnockout() && parent->OpenLayer() != nullptr ? parent
+                                                                                                           : nullptr);
+    }
     form.Draw(m_device, context, m_matrix, &area, renderFlags, item.state, passThrough1, passThrough2);
-    if (opening && form.IsKnockout() && form.GetDrawState() == CDPKForm::kBracketOpen) {
+    if (opening && form.GetDrawState() == CDPKForm::kBracketOpen && form.OpenLayer() != nullptr) {
         try {
-            m_knockoutGroups.push_back(&form);
+            m_groupLayers.push_back(&form);
         } catch (const std::bad_alloc&) {
+            // Its items then knock out into the group around it, if any.
         }
     }
 }
-
-namespace {
-
-// Knocks the layer out into the group's pixels, both of one size: where the
-// item paints with shape f (its alpha over the alpha it is painted with),
-// the group keeps 1 - f of what it held, and the item's pixels are added.
-void KnockOut(CRasterBitmap& group, CRasterBitmap& layer, double alpha)
-{
-    const int width = std::min(group.Width(), layer.Width());
-    const int height = std::min(group.Height(), layer.Height());
-    const double full = std::clamp(alpha, 1.0 / 255, 1.0) * 255;
-    group.BeginDirectAccess();
-    layer.BeginDirectAccess();
-    for (int y = 0; y < height; ++y) {
-        uint32_t* dst = group.Row32(y);
-        const uint32_t* src = layer.Row32(y);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t s = src[x];
-            if (s == 0)
-                continue;
-            const unsigned shape = static_cast<unsigned>(std::min(255.0, (s >> 24) * 255 / full + 0.5));
-            const unsigned keep = 255 - shape;
-            uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const unsigned channel = (s >> shift & 0xFF) + ((dst[x] >> shift & 0xFF) * keep + 127) / 255;
-                out |= std::min(channel, 255u) << shift;
-            }
-            dst[x] = out;
-        }
-    }
-    layer.EndDirectAccess();
-    group.EndDirectAccess();
-}
-
-} // namespace
 
 void CDPKPageRenderer::DrawInLayer(const DPKPaintedItem& item, const DPKSoftMask* mask, CDPKForm* knockout,
                                    const DPKRect& area, CDrawCanvas* context, int renderFlags, void* passThrough1,
@@ -181,23 +154,28 @@ void CDPKPageRenderer::PaintInLayer(const DPKPaintedItem& item, const DPKSoftMas
                                     const DPKRect& area, CDrawCanvas* context, int renderFlags, void* passThrough1,
                                     void* passThrough2)
 {
-    CDrawBitmap* group = knockout != nullptr ? knockout->OpenLayer() : nullptr;
-    CDoubleRect bounds;
-    if (group != nullptr) {
+    const auto paint = [&] {
+        item.object->Draw(m_device, context, m_matrix, &area, renderFlags, item.state, passThrough1, passThrough2);
+    };
+    if (knockout != nullptr && knockout->OpenLayer() != nullptr) {
         // Knocked out, the item's layer lies over the group's own.
-        bounds = CDoubleRect(knockout->LayerLeft(), knockout->LayerTop(), knockout->LayerLeft() + group->GetWidth(),
-                             knockout->LayerTop() + group->GetHeight());
-    } else {
-        if (!m_device->GetClipBounds(context, &bounds))
-            return;
-        bounds.Normalize();
-        bounds = CDoubleRect(std::floor(bounds.left) - 1, std::floor(bounds.top) - 1, std::ceil(bounds.right) + 1,
-                             std::ceil(bounds.bottom) + 1);
-        // Where the mask is 0 nothing shows: the layer covers only the
-        // mask's group then.
-        if (mask != nullptr && mask->outside == 0)
-            CDoubleRect::Intersect(bounds, bounds, CDoubleRect(mask->box[0], mask->box[1], mask->box[2], mask->box[3]));
+        const auto* path = item.object->GetKind() == kDPKResourcePath ? static_cast<CDPKPath*>(item.object) : nullptr;
+        const bool strokesOnly =
+            path != nullptr && (path->paintOp == kDPKPaintStroke || path->paintOp == kDPKPaintCloseStroke);
+        const double alpha = strokesOnly ? item.state->strokeAlpha : item.state->fillAlpha;
+        CDPKForm::KnockOutInto(m_device, context, *knockout, mask, alpha > 0 ? alpha : 1.0 / 255, paint);
+        return;
     }
+    CDoubleRect bounds;
+    if (!m_device->GetClipBounds(context, &bounds))
+        return;
+    bounds.Normalize();
+    bounds = CDoubleRect(std::floor(bounds.left) - 1, std::floor(bounds.top) - 1, std::ceil(bounds.right) + 1,
+                         std::ceil(bounds.bottom) + 1);
+    // Where the mask is 0 nothing shows: the layer covers only the mask's
+    // group then.
+    if (mask != nullptr && mask->outside == 0)
+        CDoubleRect::Intersect(bounds, bounds, CDoubleRect(mask->box[0], mask->box[1], mask->box[2], mask->box[3]));
     const int left = static_cast<int>(bounds.left);
     const int top = static_cast<int>(bounds.top);
     const int width = static_cast<int>(bounds.right) - left;
@@ -212,24 +190,13 @@ void CDPKPageRenderer::PaintInLayer(const DPKPaintedItem& item, const DPKSoftMas
     }
     const CDoubleRect whole(0, 0, width, height);
     m_device->ClipRect(context, &whole, 1);
-    // Knocked out, the item replaces the group's pixels only where the
-    // group's clip lets it paint.
-    if (group != nullptr)
-        m_device->ClipLayerLike(group);
     m_device->TranslateLayer(context, -left, -top);
-    item.object->Draw(m_device, context, m_matrix, &area, renderFlags, item.state, passThrough1, passThrough2);
+    paint();
     m_device->EndLayer();
     m_device->RestoreCanvas(context);
     if (mask != nullptr)
         DPKApplySoftMask(*mask, layer->Raster(), left, top);
-    if (group != nullptr) {
-        const auto* path = item.object->GetKind() == kDPKResourcePath ? static_cast<CDPKPath*>(item.object) : nullptr;
-        const bool strokesOnly =
-            path != nullptr && (path->paintOp == kDPKPaintStroke || path->paintOp == kDPKPaintCloseStroke);
-        KnockOut(group->Raster(), layer->Raster(), strokesOnly ? item.state->strokeAlpha : item.state->fillAlpha);
-    } else {
-        m_device->DrawBitmapAlpha(context, left, top, 1.0, layer.get());
-    }
+    m_device->DrawBitmapAlpha(context, left, top, 1.0, layer.get());
 }
 
 void CDPKPageRenderer::ResetCanvas()
@@ -254,7 +221,7 @@ void CDPKPageRenderer::EndPage()
         m_device->RestoreCanvas(m_context);
     m_hasSavedState = false;
     m_savedState = 0;
-    m_knockoutGroups.clear();
+    m_groupLayers.clear();
     m_device = nullptr;
     m_context = nullptr;
     MutexUnlock(m_lock);

@@ -50,7 +50,7 @@ public:
     const DPKMatrix& DeviceMatrix() const { return m_matrix; }
 
 private:
-    // A form's item opens or closes its bracket; knockout groups opened as
+    // A form's item opens or closes its bracket; forms opened as group
     // layers are kept while open.
     void DrawFormBracket(CDPKForm& form, const DPKPaintedItem& item, const DPKRect& area, CDrawCanvas* context,
                          int renderFlags, void* passThrough1, void* passThrough2);
@@ -70,6 +70,6 @@ private:
     int m_savedState = 0;
     bool m_hasSavedState = false;
     CDPKClipMask* m_recorder = nullptr;
-    // The knockout groups open as layers, innermost last.
-    std::vector<CDPKForm*> m_knockoutGroups;
+    // The forms whose brackets are open as group layers, innermost last.
+    std::vector<CDPKForm*> m_groupLayers;
 };

@@ -2,9 +2,9 @@
 // names that spell their characters ("uni0058"), encoding CMaps of the
 // file's own (code spaces of one and two bytes, the resource header, cidchar
 // and bfchar, the page text then from the program's own character map),
-// compact font programs, several Macintosh subtables, and TrueType CID fonts
-// without their program. Each row is
-// one small page drawn whole; the glyphs of the test font are boxes of
+// compact font programs, simple fonts with OpenType programs, several
+// Macintosh subtables, and TrueType CID fonts without their program. Each
+// row is one small page drawn whole; the glyphs of the test font are boxes of
 // different heights, so the height of the ink in a glyph's cell tells which
 // glyph was drawn.
 #include <gtest/gtest.h>
@@ -264,6 +264,52 @@ TEST_F(FontEncodingDrawTest, EmbeddedProgramsReachTheirGlyphs)
         if (c.text != nullptr) {
             EXPECT_EQ(page.PlainText(), c.text) << c.name;
         }
+    }
+}
+
+// Simple fonts whose program is an OpenType FontFile3: compact outlines
+// reach their glyphs by the names the encoding gives the codes (the
+// program's own encoding where the file names none, and whatever its
+// character map says), TrueType outlines through the character map, under
+// either subtype.
+TEST_F(FontEncodingDrawTest, SimpleFontsReadOpenTypePrograms)
+{
+    const std::string compact = OpenTypeOf(BoxCff(false), TrueTypeFontBuilder::CmapKind::kNone);
+    const std::string compactWithCmap = OpenTypeOf(BoxCff(false), TrueTypeFontBuilder::CmapKind::kFormat4);
+    const std::string trueType = BoxFont();
+    std::string sixHundreds; // widths of codes 65 to 89
+    for (int code = 65; code <= 89; ++code)
+        sixHundreds += "600 ";
+    const auto file = [&sixHundreds](const std::string& subtype, const std::string& encoding,
+                                     const std::string& program) {
+        return FontPage("(AXY) Tj",
+                        {"<</Type/Font/Subtype/" + subtype + "/BaseFont/BoxFont/FirstChar 65/LastChar 89/Widths[" +
+                             sixHundreds + "]" + encoding + "/FontDescriptor 6 0 R>>",
+                         std::string(kDescriptor) + "/FontFile3 7 0 R>>"},
+                        program, "/Subtype/OpenType");
+    };
+    const std::string yForA = "/Encoding<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences[65/Y]>>";
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<int> heights;
+        const char* text;
+    } cases[] = {
+        {"type1-compact-own-encoding", file("Type1", "", compact), {45, 15, 25}, "AXY"},
+        {"type1-compact-differences", file("Type1", yForA, compact), {25, 15, 25}, "YXY"},
+        {"type1-compact-names-over-cmap", file("Type1", yForA, compactWithCmap), {25, 15, 25}, "YXY"},
+        {"truetype-compact-differences", file("TrueType", yForA, compact), {25, 15, 25}, "YXY"},
+        {"truetype-outlines", file("TrueType", "/Encoding/WinAnsiEncoding", trueType), {45, 15, 25}, "AXY"},
+        {"truetype-outlines-uni-names",
+         file("TrueType", "/Encoding<</Type/Encoding/Differences[65/uni0059]>>", trueType), {25, 15, 25}, "YXY"},
+        {"type1-truetype-outlines", file("Type1", "/Encoding/WinAnsiEncoding", trueType), {45, 15, 25}, "AXY"},
+    };
+    for (const auto& c : cases) {
+        const PdfDrawnPage page = DrawPdfPage(c.file, std::string("font-simple-opentype-") + c.name);
+        ASSERT_TRUE(page.drawn) << c.name;
+        for (size_t i = 0; i < c.heights.size(); ++i)
+            EXPECT_NEAR(InkHeight(page, int(i)), c.heights[i], 2) << c.name << " glyph " << i;
+        EXPECT_EQ(page.PlainText(), c.text) << c.name;
     }
 }
 

@@ -76,6 +76,7 @@ TEST_F(FontTest, DescriptorEntries)
     doc.Put(20, 0, fontFile2);
     doc.Put(21, 0, Stream({{"Subtype", Name("Type1C")}}, "cff"));
     doc.Put(22, 0, Stream({{"Subtype", Name("OpenType")}}, "otf"));
+    doc.Put(23, 0, Stream({{"Subtype", Name("OpenType")}}, "OTTO"));
     struct Case {
         const char* subtype;
         const char* baseFont;
@@ -93,7 +94,12 @@ TEST_F(FontTest, DescriptorEntries)
         {"Type1", "Foo", doc.Dict({{"FontFile", PdfRef(20, 0)}}), kDPKFontType1, "Foo", 20},
         {"Type1", "Foo", doc.Dict({{"FontFile", fontFile2}}), kDPKFontType1, "Foo", -1}, // direct: not a reference
         {"TrueType", "Foo", doc.Dict({{"FontFile2", PdfRef(20, 0)}}), kDPKFontTrueType, "Foo", 20},
-        {"TrueType", "Foo", doc.Dict({{"FontFile3", PdfRef(22, 0)}}), kDPKFontTrueType, "Foo", -1},
+        // An OpenType program: its first bytes say whether its outlines
+        // are compact, and the kind follows them.
+        {"TrueType", "Foo", doc.Dict({{"FontFile3", PdfRef(22, 0)}}), kDPKFontTrueType, "Foo", 22},
+        {"Type1", "Foo", doc.Dict({{"FontFile3", PdfRef(22, 0)}}), kDPKFontTrueType, "Foo", 22},
+        {"TrueType", "Foo", doc.Dict({{"FontFile3", PdfRef(23, 0)}}), kDPKFontType1C, "Foo", 23},
+        {"Type1", "Foo", doc.Dict({{"FontFile3", PdfRef(23, 0)}}), kDPKFontType1C, "Foo", 23},
         {"TrueType", "Foo", doc.Dict({{"FontFile3", PdfRef(99, 0)}}), kDPKFontTrueType, "Foo", -1},
     };
     for (const Case& c : cases) {

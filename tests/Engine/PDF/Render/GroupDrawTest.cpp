@@ -226,6 +226,53 @@ TEST_F(GroupDrawTest, KnockoutGroupObjectsKeepTheirClips)
     }
 }
 
+// A transparency group inside a knockout group is one object of it: the
+// red rectangle (x 0..120, alpha 0.5) is replaced only where the inner
+// group painted, and the inner group's own clips, BBox and alpha hold. Its
+// blue rectangle spans x 80..200 and is cut to x >= 100; the even-odd clips
+// leave a hole over x 150..170. In an opaque inner group two half-alpha
+// rectangles (blue, then green over x 150..200) are painted over each
+// other before the group knocks out. A form with an alpha and no group
+// keeps its clip and alpha too.
+TEST_F(GroupDrawTest, GroupsNestedInKnockoutGroupsKeepTheirClips)
+{
+    const int red = 166, blue = 143, blueGreen = 144;
+    const std::string group = "/Group<</S/Transparency>>";
+    const std::string blueRect = "0 0 1 rg 80 0 120 100 re f";
+    const struct {
+        const char* name;
+        std::string outer; // the knockout group's content after the red
+        std::string innerEntries;
+        std::string inner; // the inner form's content
+        int at160;
+    } cases[] = {
+        {"inner-clip", "q /A gs /G Do Q", "/BBox[0 0 200 100]" + group, "100 0 100 100 re W n " + blueRect, blue},
+        {"inner-bbox", "q /A gs /G Do Q", "/BBox[100 0 200 100]" + group, blueRect, blue},
+        {"inner-even-odd", "q /A gs /G Do Q", "/BBox[0 0 200 100]" + group,
+         "100 0 100 100 re 150 0 20 100 re W* n " + blueRect, 255},
+        {"outer-clip", "q 100 0 100 100 re W n /A gs /G Do Q", "/BBox[0 0 200 100]" + group, blueRect, blue},
+        {"outer-even-odd", "q 100 0 100 100 re 150 0 20 100 re W* n /A gs /G Do Q", "/BBox[0 0 200 100]" + group,
+         blueRect, 255},
+        {"opaque-group", "/G Do", "/BBox[0 0 200 100]/Resources<</ExtGState<</A<</ca 0.5>>>>>>" + group,
+         "100 0 100 100 re W n /A gs " + blueRect + " 0 1 0 rg 150 0 50 100 re f", blueGreen},
+        {"form-with-alpha", "q /A gs /G Do Q", "/BBox[0 0 200 100]", "100 0 100 100 re W n " + blueRect, blue},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"/X Do"};
+        page.resources = "<</XObject<</X 5 0 R>>>>";
+        const auto target = Draw(
+            PdfPagesFile({page}, "",
+                         {{5, FormBody("/BBox[0 0 200 100]/Resources<</ExtGState<</A<</ca 0.5>>>>/XObject<</G 6 0 R>>>>"
+                                       "/Group<</S/Transparency/K true>>",
+                                       "q /A gs 1 0 0 rg 0 0 120 100 re f Q " + c.outer)},
+                          {6, FormBody(c.innerEntries, c.inner)}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        const int at180 = c.at160 == 255 ? blue : c.at160;
+        ExpectGreys(*target, {{40, 50, red}, {90, 50, red}, {110, 50, blue}, {160, 50, c.at160}, {180, 50, at180}},
+                    std::string("knockout-nested-") + c.name);
+    }
+}
+
 // Text under the soft mask of SoftMasksScaleWhatIsPaintedUnderThem (half on
 // the left half, nothing on the right): a Type 3 glyph filling the page is
 // masked as a path is; text in mode 7 paints nothing but clips the black
