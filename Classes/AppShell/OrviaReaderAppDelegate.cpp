@@ -114,6 +114,9 @@ bool OrviaReaderAppDelegate::DidFinishLaunching(pf::CApplication& app, const std
     app.SetKeyWindow(m_window);
     m_window->SetRootViewController(m_navBarController);
     m_window->SetBackgroundColor(pf::BlackColor());
+    // The window shown: its root screen appears.
+    m_navBarController->ViewWillAppear(false);
+    m_navBarController->ViewDidAppear(false);
     m_window->observeIdleTimeNotification();
     SettingDataUpgrade().upgrade();
     ORStatistics::appLaunched();
@@ -121,7 +124,17 @@ bool OrviaReaderAppDelegate::DidFinishLaunching(pf::CApplication& app, const std
     SystemSettingsController::setOpenRecentBookSink([](bool on) { ORAppState::setOpenRecentBook(on); });
     m_defaultsObserver = pf::CNotificationCenter::Default().Observe(
         std::u16string(pf::kUserDefaultsDidChangeNotification), nullptr,
-        [this](const pf::CNotification&) { setupByPreferences(); });
+        [this](const pf::CNotification&) {
+            // The defaults may change on another thread (the rescan's); the
+            // flag is the main thread's.
+            if (pf::IsMainThread() || !pf::MainRunLoop())
+                setupByPreferences();
+            else
+                pf::PostToMain([] {
+                    if (auto* self = dynamic_cast<OrviaReaderAppDelegate*>(pf::CApplication::Shared().Delegate()))
+                        self->setupByPreferences();
+                });
+        });
     setupByPreferences();
     ORAppState::setLaunchOpenRecentBook(ORAppState::openRecentBook());
     return true;
@@ -148,7 +161,8 @@ void OrviaReaderAppDelegate::setupByPreferences()
         const pf::CValue specifiers = settings.Get(u"PreferenceSpecifiers");
         for (size_t i = 0; i < specifiers.Count(); ++i) {
             const pf::CValue entry = specifiers.At(i);
-            const std::u16string* key = entry.Get(u"Key").TextValue();
+            const pf::CValue keyValue = entry.Get(u"Key");
+            const std::u16string* key = keyValue.TextValue();
             if (!key || *key != kOpenRecentBookKey)
                 continue;
             defaults.Set(kOpenRecentBookKey, pf::CValue::Boolean(entry.Get(u"DefaultValue").AsBool()));
