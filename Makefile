@@ -67,6 +67,8 @@ run: build
 	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library list
 	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library read sample.pdf --page 2 \
 	  -o $(BUILD)/pages/library-read-pdf.png
+	@$(BUILD)/tools/orvia ui --home $(BUILD)/pages/library --script Resource/Sample/ui-library.script \
+	  --snapshot $(BUILD)/pages >/dev/null && echo "The library screen written to $(abspath $(BUILD))/pages/ui-library.png"
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
 # of their PDF twins, page by page (scripts/velm-page-check.sh);
@@ -113,9 +115,12 @@ tsan: deps
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
 	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds:SceneTest.CloseWhileBothQueuesRender:DocControllerTest.Sharp*:TXTPositionsTest.PassRuns*:TXTPositionsTest.CloseSwitches*:EPubEngineThreads.*'
+	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager_Library -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	  ./test_Classes_BookManager_Library --gtest_filter='BookDatabaseThreads*'
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
-	  ./test_Classes_BookManager --gtest_filter='BookDatabaseThreads*'
+	  ./test_Classes_BookManager --gtest_filter='BookManagerViewControllerTest.*Rescan*'
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookViewer -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \

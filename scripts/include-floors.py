@@ -103,7 +103,9 @@ CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "
                  # records, database and model.
                  "AppShell/Global", "BookStore", "BookManager/Library",
                  # The reading screen, below the library screen.
-                 "BookViewer")
+                 "BookViewer",
+                 # The library screen, then the application shell on top.
+                 "BookManager", "AppShell")
 
 # The knots of each area (see the README's floors).
 KNOTS = {
