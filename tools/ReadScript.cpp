@@ -222,6 +222,51 @@ bool PrintLine(const Words& w, CReadStep& step, std::string& why)
     return Bare(w, step, why);
 }
 
+// ---- annotations ----
+
+bool DrawLine(const Words& w, CReadStep& step, std::string& why)
+{
+    step.points.clear();
+    for (size_t i = 1; i < w.size(); ++i) {
+        CReadPoint p;
+        if (!ReadPoint(w[i], p)) {
+            step.points.clear();
+            break;
+        }
+        step.points.push_back(p);
+    }
+    if (step.points.empty()) {
+        why = "expected draw X1,Y1 X2,Y2 ...";
+        return false;
+    }
+    return true;
+}
+
+// The note's text is the rest of the line, its words joined by one space.
+bool NoteLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() < 2) {
+        why = "expected note TEXT";
+        return false;
+    }
+    step.text = w[1];
+    for (size_t i = 2; i < w.size(); ++i)
+        step.text += " " + w[i];
+    return true;
+}
+
+bool AnnotationsLine(const Words& w, CReadStep& step, std::string& why)
+{
+    step.value = 0;
+    if (w.size() == 1)
+        return true;
+    if (w.size() == 2 && ReadNumber(w[1], step.value) && step.value == std::floor(step.value) && step.value >= 1 &&
+        step.value < 1e9)
+        return true;
+    why = "expected annotations [N]";
+    return false;
+}
+
 struct CLineKind {
     const char* verb;
     CReadStep::EKind kind;
@@ -248,6 +293,10 @@ constexpr CLineKind kLines[] = {
     {"menu", CReadStep::EKind::kMenu, MenuLine},
     {"mark", CReadStep::EKind::kMark, MarkLine},
     {"paginate", CReadStep::EKind::kPaginate, Bare},
+    {"draw", CReadStep::EKind::kDraw, DrawLine},
+    {"note", CReadStep::EKind::kNote, NoteLine},
+    {"annotations", CReadStep::EKind::kAnnotations, AnnotationsLine},
+    {"video", CReadStep::EKind::kVideo, Bare},
 };
 
 } // namespace
@@ -350,6 +399,20 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kMark: host.Mark(s.pairs); break;
         case CReadStep::EKind::kPrintSelection: host.PrintSelection(); break;
         case CReadStep::EKind::kPaginate: host.Paginate(); break;
+        case CReadStep::EKind::kDraw:
+        case CReadStep::EKind::kNote:
+        case CReadStep::EKind::kAnnotations: {
+            std::string why;
+            const bool done = s.kind == CReadStep::EKind::kDraw   ? host.DrawStroke(s.points, why)
+                              : s.kind == CReadStep::EKind::kNote ? host.TypeNote(s.text, why)
+                                                                  : host.PrintAnnotations(static_cast<int>(s.value), why);
+            if (!done) {
+                error = "line " + std::to_string(s.line) + ": " + why;
+                return false;
+            }
+            break;
+        }
+        case CReadStep::EKind::kVideo: host.PrintVideo(); break;
         }
         host.AfterStep(i, s);
     }
