@@ -20,6 +20,7 @@
 #include "Platform/Views/Window.h"
 #include "tools/BookFormat.h"
 #include "tools/FrontEnd.h"
+#include "tools/ReadAnnotations.h"
 #include "tools/ReadFormats.h"
 #include "tools/ReadScript.h"
 #include "tools/ReadSelection.h"
@@ -405,6 +406,17 @@ public:
         m_facade.highlightPosition(PositionValue(position));
     }
     void PrintSelection() override { ReadPrintSelection(m_out); }
+    // ---- annotations and video ----
+    bool DrawStroke(const std::vector<CReadPoint>& points, std::string& why) override
+    {
+        std::vector<pf::CPoint> stroke;
+        for (const CReadPoint& p : points)
+            stroke.push_back(pf::MakePoint(p.x, p.y));
+        return ReadDrawStroke(m_window, stroke, why);
+    }
+    bool TypeNote(const std::string& text, std::string& why) override { return ReadTypeNote(text, why); }
+    bool PrintAnnotations(int choose, std::string& why) override { return ReadPrintAnnotations(m_out, choose, why); }
+    void PrintVideo() override { ReadPrintVideo(m_out); }
     void Paginate() override { PaginateBook(m_out, m_facade, epub); }
     void AfterStep(size_t index, const CReadStep&) override
     {

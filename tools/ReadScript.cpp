@@ -239,6 +239,26 @@ bool TagLine(const Words& w, CReadStep& step, std::string& why)
     return true;
 }
 
+// ---- annotations ----
+
+bool DrawLine(const Words& w, CReadStep& step, std::string& why)
+{
+    step.points.clear();
+    for (size_t i = 1; i < w.size(); ++i) {
+        CReadPoint p;
+        if (!ReadPoint(w[i], p)) {
+            step.points.clear();
+            break;
+        }
+        step.points.push_back(p);
+    }
+    if (step.points.empty()) {
+        why = "expected draw X1,Y1 X2,Y2 ...";
+        return false;
+    }
+    return true;
+}
+
 bool TypeLine(const Words& w, CReadStep& step, std::string& why)
 {
     if (w.size() < 2) {
@@ -284,6 +304,31 @@ bool FileNameLine(const Words& w, CReadStep& step, std::string& why)
     return true;
 }
 
+// The note's text is the rest of the line, its words joined by one space.
+bool NoteLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() < 2) {
+        why = "expected note TEXT";
+        return false;
+    }
+    step.text = w[1];
+    for (size_t i = 2; i < w.size(); ++i)
+        step.text += " " + w[i];
+    return true;
+}
+
+bool AnnotationsLine(const Words& w, CReadStep& step, std::string& why)
+{
+    step.value = 0;
+    if (w.size() == 1)
+        return true;
+    if (w.size() == 2 && ReadNumber(w[1], step.value) && step.value == std::floor(step.value) && step.value >= 1 &&
+        step.value < 1e9)
+        return true;
+    why = "expected annotations [N]";
+    return false;
+}
+
 struct CLineKind {
     const char* verb;
     CReadStep::EKind kind;
@@ -321,6 +366,10 @@ constexpr CLineKind kLines[] = {
     {"snapshot", CReadStep::EKind::kSnapshot, FileNameLine},
     {"dump", CReadStep::EKind::kDump, FileNameLine},
     {"quit", CReadStep::EKind::kQuit, Bare},
+    {"draw", CReadStep::EKind::kDraw, DrawLine},
+    {"note", CReadStep::EKind::kNote, NoteLine},
+    {"annotations", CReadStep::EKind::kAnnotations, AnnotationsLine},
+    {"video", CReadStep::EKind::kVideo, Bare},
 };
 
 } // namespace
@@ -445,6 +494,20 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
             }
             break;
         }
+        case CReadStep::EKind::kDraw:
+        case CReadStep::EKind::kNote:
+        case CReadStep::EKind::kAnnotations: {
+            std::string why;
+            const bool done = s.kind == CReadStep::EKind::kDraw   ? host.DrawStroke(s.points, why)
+                              : s.kind == CReadStep::EKind::kNote ? host.TypeNote(s.text, why)
+                                                                  : host.PrintAnnotations(static_cast<int>(s.value), why);
+            if (!done) {
+                error = "line " + std::to_string(s.line) + ": " + why;
+                return false;
+            }
+            break;
+        }
+        case CReadStep::EKind::kVideo: host.PrintVideo(); break;
         }
         host.AfterStep(i, s);
     }

@@ -19,6 +19,11 @@
 //   mark KEY=VALUE,... (marks a found position, as a search hit)
 //   print selection (the selected text, its rectangles in page-view points
 //   and the pasteboard)
+//   draw X1,Y1 X2,Y2 ... (a stroke on the drawing the draw item opened)
+//   note TEXT (typed into the open note, which then closes)
+//   annotations [N] (the annotation list, "Page N:" and a line per
+//   annotation: kind, time, text; N chooses its N-th row)
+//   video (the playing video's rectangle and state)
 //
 // The application's words (orvia ui): tap-tag TAG (the middle of the view
 // with that tag), type TEXT (the rest of the line), alert N and sheet N (a
@@ -76,7 +81,11 @@ struct CReadStep {
         kForeground,
         kSnapshot,
         kDump,
-        kQuit
+        kQuit,
+        kDraw,
+        kNote,
+        kAnnotations,
+        kVideo
     };
     EKind kind = EKind::kWait;
     size_t line = 0;
@@ -95,6 +104,8 @@ struct CReadStep {
     // pairs.
     std::string text;
     std::vector<std::pair<std::string, std::string>> pairs;
+    // Draw: the stroke's points.
+    std::vector<CReadPoint> points;
 };
 
 // The steps of a script, or false with "line N: why" in error.
@@ -140,6 +151,28 @@ public:
     }
     virtual void Mark(const std::vector<std::pair<std::string, std::string>>& position) { (void)position; }
     virtual void PrintSelection() {}
+    // Annotations: a stroke on the open drawing, text into the open note
+    // (false with the reason when none is open), the list printed and a
+    // row chosen (0: none), the video printed.
+    virtual bool DrawStroke(const std::vector<CReadPoint>& points, std::string& why)
+    {
+        (void)points;
+        why = "no drawing";
+        return false;
+    }
+    virtual bool TypeNote(const std::string& text, std::string& why)
+    {
+        (void)text;
+        why = "no note";
+        return false;
+    }
+    virtual bool PrintAnnotations(int choose, std::string& why)
+    {
+        (void)choose;
+        why = "no annotation list";
+        return false;
+    }
+    virtual void PrintVideo() {}
     // The pagination pass run to its end as the application would run it,
     // its list handed back to the kit; the page counts printed.
     virtual void Paginate() = 0;

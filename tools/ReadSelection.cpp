@@ -1,10 +1,12 @@
 #include "tools/ReadSelection.h"
 
+#include "Classes/Annotation/Views/AnnotationView.h"
 #include "Classes/Kit/Controller/DocController.h"
 #include "Classes/Kit/Controller/SelectionController.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/Scene.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/EditMenu.h"
 #include "Platform/Views/Pasteboard.h"
@@ -63,12 +65,18 @@ bool ReadChooseMenu(pf::CTouchDriver& fingers, const std::string& key, std::stri
         return false;
     }
     const std::vector<pf::CMenuItem> items = menu.VisibleItems();
+    // An annotation's own menus (colour, line, width, share, delete) are
+    // known by their titles and carried out by the annotation's view.
+    const std::u16string title = pf::CBundle::Main().KitBundle().LocalizedString(pf::FromUTF8(key), pf::FromUTF8(key));
+    auto* annotation = dynamic_cast<AnnotationView*>(pf::CView::FirstResponder());
     for (size_t i = 0; i < items.size(); ++i) {
-        if (action.empty() || items[i].action != action)
+        const bool byAction = !action.empty() && items[i].action == action;
+        if (!byAction && !(annotation && items[i].title == title))
             continue;
         bool done = false;
         fingers.ChooseMenuItem(i, [&](const std::string& chosen) {
-            done = controller->selectionController().performMenuAction(chosen);
+            done = annotation && !byAction ? annotation->performMenuAction(chosen)
+                                           : controller->performMenuAction(chosen);
         });
         if (!done)
             why = "menu item " + key + " is carried out by the application";

@@ -231,4 +231,69 @@ TEST(ReadScriptTest, SelectionSteps)
     EXPECT_EQ(error, "line 1: no edit menu");
 }
 
+// The annotation steps reach the host with their points, the note's whole
+// text and the row to choose; a step the host cannot carry out stops the
+// run at its line, and bad lines are refused.
+TEST(ReadScriptTest, AnnotationSteps)
+{
+    struct AnnotationHost : RecordingHost {
+        bool DrawStroke(const std::vector<CReadPoint>& points, std::string& why) override
+        {
+            std::string line = "draw";
+            for (const CReadPoint& p : points)
+                line += " " + P(p);
+            log.push_back(line);
+            why = "no drawing open";
+            return points.size() > 1;
+        }
+        bool TypeNote(const std::string& text, std::string& why) override
+        {
+            log.push_back("note [" + text + "]");
+            why = "no note open";
+            return true;
+        }
+        bool PrintAnnotations(int choose, std::string& why) override
+        {
+            log.push_back("annotations " + std::to_string(choose));
+            why = "no annotation 9 in the list";
+            return choose != 9;
+        }
+        void PrintVideo() override { log.push_back("video"); }
+    };
+    std::vector<CReadStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseReadScript("draw 1,2 3,4 5,6\nnote two  words \xF0\x9F\x98\x80\nannotations\nannotations 2\nvideo\n"
+                                "annotations 9\ndraw 1,1\n",
+                                steps, error))
+        << error;
+    AnnotationHost host;
+    EXPECT_FALSE(RunReadScript(steps, host, error));
+    EXPECT_EQ(error, "line 6: no annotation 9 in the list");
+    const std::vector<std::string> expected = {
+        "draw 1,2 3,4 5,6", "after 0", "note [two words \xF0\x9F\x98\x80]", "after 1", "annotations 0", "after 2",
+        "annotations 2",    "after 3", "video",                              "after 4", "annotations 9"};
+    EXPECT_EQ(host.log, expected);
+
+    const struct {
+        const char* script;
+        const char* error;
+    } bad[] = {
+        {"draw\n", "line 1: expected draw X1,Y1 X2,Y2 ..."},
+        {"draw 1,2 x\n", "line 1: expected draw X1,Y1 X2,Y2 ..."},
+        {"note\n", "line 1: expected note TEXT"},
+        {"annotations 0\n", "line 1: expected annotations [N]"},
+        {"annotations 1.5\n", "line 1: expected annotations [N]"},
+        {"annotations 1 2\n", "line 1: expected annotations [N]"},
+        {"video now\n", "line 1: video takes nothing"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(ParseReadScript(c.script, steps, error)) << c.script;
+        EXPECT_EQ(error, c.error) << c.script;
+    }
+    RecordingHost plain;
+    ASSERT_TRUE(ParseReadScript("note x\n", steps, error));
+    EXPECT_FALSE(RunReadScript(steps, plain, error));
+    EXPECT_EQ(error, "line 1: no note");
+}
+
 }  // namespace ORVIA_UNITY_ID

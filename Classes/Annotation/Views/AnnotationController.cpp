@@ -205,16 +205,25 @@ void CMKAnnotationController::showAnnotationInView(const std::shared_ptr<pf::CVi
         array.push_back(view);
         parent->AddSubview(view);
     }
+    // Notes, then the selection's views, stay on top. A page may hold
+    // thousands of annotations: the views are looked at without copying
+    // the lists, and only those found are moved.
+    std::vector<pf::CView*> raise;
     for (const auto& shown : array) {
-        if (dynamic_cast<AnnNoteView*>(shown.get()) && shown->Superview())
-            shown->Superview()->BringSubviewToFront(shown.get());
+        if (shown->getObjectType() == kMKAnnTypeNote && shown->Superview() && dynamic_cast<AnnNoteView*>(shown.get()))
+            raise.push_back(shown.get());
     }
+    for (pf::CView* note : raise)
+        note->Superview()->BringSubviewToFront(note);
+    raise.clear();
     for (int tag : kSelectionViewTags) {
-        for (const auto& sub : std::vector<pf::ViewPtr>(parent->Subviews())) {
+        for (const auto& sub : parent->Subviews()) {
             if (sub->Tag() == tag)
-                parent->BringSubviewToFront(sub.get());
+                raise.push_back(sub.get());
         }
     }
+    for (pf::CView* selection : raise)
+        parent->BringSubviewToFront(selection);
 }
 
 bool CMKAnnotationController::alreadyDrawed(const std::shared_ptr<CMKAnnotationObject>& annObject,

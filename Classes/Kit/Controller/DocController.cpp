@@ -3,9 +3,11 @@
 // DocControllerZoom.cpp, positions and bookmarks in DocControllerPosition.cpp.
 #include "Classes/Kit/Controller/DocController.h"
 
+#include "Classes/Annotation/Views/AnnotationController.h"
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/Lock.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Views/MovieController.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -49,7 +51,12 @@ std::shared_ptr<CMKDocPageData> CMKDocController::PageDataFrom(const std::shared
     return engine->getDocPageDatafrom(data.get(), action);
 }
 
-std::shared_ptr<CMKDocController> CMKDocController::init() { return std::make_shared<CMKDocController>(); }
+std::shared_ptr<CMKDocController> CMKDocController::init()
+{
+    auto controller = std::make_shared<CMKDocController>();
+    controller->ObserveMenu();
+    return controller;
+}
 
 CMKDocController::CMKDocController()
     : _drawPartPageQueue(std::make_unique<pf::COperationQueue>(pf::COperationQueue::EMode::kThreads, 1))

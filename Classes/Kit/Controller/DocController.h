@@ -15,17 +15,29 @@
 //   they are shown only when the page moved less than 1 point meanwhile and
 //   no newer request is queued. A full draw queued there runs on the main
 //   loop, since it changes the view tree.
+// Taps, the edit menu's annotation actions, the annotation pass and events,
+// the annotation list and video are in DocControllerTaps.cpp,
+// DocControllerAnnotation.cpp and DocControllerAnnPass.cpp; a pass asked
+// for off the main thread (a neighbour group prepared on the page-load
+// queue) is posted to the main thread and never waited for, since the main
+// thread may itself be waiting for that queue (a reflow zoom's end, the
+// scene's teardown).
+//
 // Before the scene closes the engine it calls shutDown: from then on no
 // queued work goes ahead (isNeedLoading answers NO), both queues are
 // emptied and their running operations waited for, so no render can reach
 // a closed engine.
 #pragma once
 
+#include "Classes/Annotation/AnnotationObject.h"
+#include "Classes/Annotation/Views/AnnotationControllerDelegate.h"
+#include "Classes/Annotation/Views/GotoAnnotationDelegate.h"
 #include "Classes/Kit/Controller/DocControllerDelegate.h"
 #include "Classes/Kit/Core/BookCropsInfo.h"
 #include "Classes/Kit/Core/DocPageData.h"
 #include "Classes/Kit/Core/Operation.h"
 #include "Classes/Kit/Views/SceneDelegate.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Views/ScrollView.h"
@@ -35,8 +47,11 @@
 #include <memory>
 #include <string>
 
+class CMKAnnotationController;
 class CMKDocEngine;
 class CMKDocPageView;
+class CMKMovieController;
+class AnnotationViewController;
 class CMKReadingFixedDocView;
 class CMKSelectionController;
 struct CMKSharpRender;
@@ -44,6 +59,8 @@ struct CMKSharpRender;
 class CMKDocController : public CMKSceneDelegate,
                          public pf::IScrollViewDelegate,
                          public CMKOperationDelegate,
+                         public CMKAnnotationControllerDelegate,
+                         public GotoAnnotationDelegate,
                          public std::enable_shared_from_this<CMKDocController> {
 public:
     // A group's descriptors as the controller last recorded them.
@@ -163,27 +180,111 @@ public:
     pf::CRect getPageRect(int page, int cropsType);
     void setCropsInfo(CMKBookCropsInfo* info);
 
-    // ---- taps, annotations, video and selection: filled by the issues
-    //      that build them ----
+    // ---- taps and video ----
     bool isIngoreSingleTap() const { return _isIgnoringSingleTap; }
     bool isControllerIgnoreTap() const { return _isMenuWillHide; }
     void setControllerIgnoreTap() { _isMenuWillHide = false; }
-    virtual bool hitTestDocPageObject(const pf::CPoint&) { return false; }
-    virtual bool hitOnText(const pf::CPoint&) { return false; }
+    // A tap at a point of the scene view on a video of a VELM page plays
+    // it; true when the tap was taken.
+    virtual bool hitTestDocPageObject(const pf::CPoint& point);
+    // True when the tap belongs to a selection, an open note or is the one
+    // swallowed after a drag or an edit-menu change.
+    virtual bool hitOnText(const pf::CPoint& point);
     // A long press in the scene view: the word under it is selected and the
     // text menu shown, or the menu for empty space.
     virtual void longTap(const pf::CPoint& point);
-    virtual void pausePlayVideo() {}
+    virtual void pausePlayVideo();
+    virtual void stopPlayVideo();
+    // The video on show, or null.
+    CMKMovieController* movieController() const { return _movieController.get(); }
+    // The edit menu's will-hide and did-hide notices.
+    void menuWillHidden() { _isMenuWillHide = true; }
+    void menuDidHidden() { _isIgnoringSingleTap = false; }
+    bool bOpenNote() const { return m_bOpenNote; }
     // The text selection, made with the controller.
     CMKSelectionController& selectionController();
 
+    // ---- the edit menu ----
+    // Whether the responder may show the item's action: only while the
+    // delegate's responder view is first responder.
+    bool canPerformAction(const std::string& action);
+    // Carries out one of the kit's menu actions; false for those the
+    // application carries out (share, search) and unknown ones.
+    bool performMenuAction(const std::string& action);
+    void noteMenuItem();
+    void highlightMenuItem();
+    void underlineMenuItem();
+    void crosslineMenuItem();
+    void drawMenuItem();
+    void showMainMenuOnText(const pf::CPoint& point);
+    void showMainMenuOnSpace(const pf::CPoint& point);
+    std::shared_ptr<std::u16string> getSelectText();
+    pf::CRect getMenuShowRect(bool* down, bool onText);
+    pf::CRect getMenuRectfromArray(const std::vector<pf::CRect>& rects, bool* down);
+    void setAnnotationVisibility(bool on);
+    void setAnnotationEnabled(bool on);
+    void setSelectionEnabled(bool on);
+    void setCopyEnabled(bool on);
+    void setSharedEnabled(bool on);
+    void setSearchingEnabled(bool on);
+
+    // ---- the annotation pass ----
+    // The pass over the visible groups, 0.05 s from now (a burst of calls
+    // makes one pass).
+    virtual void showPagesAnnInfo();
+    void drawAnnDelayed();
+    // The page's annotations from the engine, shown in it. Off the main
+    // thread the pass is posted there (see the top of this file).
+    virtual void showAnnotationOnDocPageView(CMKDocPageView* view);
+    void getPagesAnnoInfoByDocPage(CMKDocPageView* view);
+    void drawPagesAnnInfoByDocPage(CMKDocPageView* view, const CMKAnnotationObjectArray& objects);
+    // A show request: "object" (the annotation), "view" (its page view)
+    // and "key" (the page view's key the pass used). A request whose view
+    // has left the view tree shows nothing.
+    void showAnnObjectWithView(const pf::CValue& request);
+    void showAnnObject(const std::shared_ptr<CMKAnnotationObject>& object, CMKDocPageView* view);
+    // The editing controller, or null before the first annotation shown.
+    CMKAnnotationController* annotationController() const { return _annotationController.get(); }
+    static constexpr double kAnnotationPassDelay = 0.05;
+
+    // ---- annotation events (the editing controller's delegate) ----
+    void insertAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);
+    void updateAnnObjectData(const std::shared_ptr<CMKAnnotationObject>& object);
+    void updateAnnObject(AnnotationView& view) override;
+    void deleteAnnObject(AnnotationView& view) override;
+    void doneAnnOjectWithView(AnnotationView& view) override;
+    pf::CRect openNoteBegin(AnnNoteView& view) override;
+    void openNoteEnd(AnnNoteView& view) override;
+    void closingNoteBegin(AnnNoteView& view) override;
+    void deleteNote(AnnNoteView& view) override;
+    void touchPencilBegan(AnnPencilView& view) override;
+    void touchPencilEnd(AnnPencilView& view) override;
+    void cancelEditMenu(bool cancel) override;
+    void didShowEditMenu(AnnotationView&) override {}
+    bool isShowEditMenu() override { return true; }
+    bool isNeedHandleCrossPageAnnot() override;
+    pf::CView* getShowMenuView() override;
+    pf::CRect getEditMenuRect(const std::vector<pf::CRect>& rects, bool* bDown) override;
+    pf::CRect getInitNoteRect(pf::CView* view) override;
+    bool getNotePosition(const std::shared_ptr<CMKAnnotationObject>& note, pf::CView* view,
+                         const pf::CValue& dictionary) override;
+    void shareMenu(AnnotationView& view) override;
+
+    // ---- the annotation list ----
+    // Null for TXT and EPUB books; else a new list the caller owns.
+    std::shared_ptr<AnnotationViewController> getAnnotationViewController();
+    std::shared_ptr<CMKAnnotationObjects> getAnnotationsByPageNumber(int32_t page) override;
+    void annotationViewController(AnnotationViewController& list,
+                                  const std::shared_ptr<CMKAnnotationObject>& annotationObject) override;
+    void deleteAnnotation(const std::shared_ptr<CMKAnnotationObject>& object) override;
+    void popAnnotationViewController(AnnotationViewController& list) override;
+    // The engine, for the screens over the reading view.
+    std::shared_ptr<CMKDocEngine> getDocEngine() override { return Engine(); }
+
 protected:
-    virtual void stopPlayVideo() {}
     virtual void clearSelectionsOrAnns();
     virtual void removeSelections();
-    virtual void removeAnnotationViews() {}
-    virtual void showPagesAnnInfo() {}
-    virtual void showAnnotationOnDocPageView(CMKDocPageView*) {}
+    virtual void removeAnnotationViews();
     // The selection controller marks a found position.
     virtual void markPosition(const pf::CValue& position);
 
@@ -204,6 +305,11 @@ private:
     // VELM book in fixed layout.
     void CurrentIndexes(CMKDocEngine& engine, int64_t* para, int64_t* elem);
     std::weak_ptr<void> Life() { return weak_from_this(); }
+    CMKAnnotationController& AnnotationController();
+    // A new text mark from the selection, with the style of its kind.
+    void MakeTextMark(const std::shared_ptr<CMKAnnTextBlockObject>& object);
+    void ShowOnMain(const std::shared_ptr<CMKAnnotationObject>& object, CMKDocPageView* view);
+    void ObserveMenu();
 
     std::map<std::string, CPageSlots> _docDocViewPageData;
     std::shared_ptr<CMKSelectionController> _selectionController;
@@ -212,6 +318,12 @@ private:
     double _dZoomToRectScale = 1.0;
     bool _isIgnoringSingleTap = false;
     bool _isMenuWillHide = false;
+    bool m_bOpenNote = false;
+    std::shared_ptr<CMKAnnotationController> _annotationController;
+    std::unique_ptr<CMKMovieController> _movieController;
+    // The edit menu's hide notices.
+    pf::CObserverToken m_menuWillHide;
+    pf::CObserverToken m_menuDidHide;
     std::weak_ptr<CMKDocControllerDelegate> m_delegate;
     std::shared_ptr<CMKDocPageData> _currentDocPageData;
     std::atomic<bool> m_closing{false};

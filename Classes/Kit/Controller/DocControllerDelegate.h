@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
 
 #include <memory>
@@ -42,4 +43,13 @@ public:
     virtual void donePageDrawing() {}
     virtual void switchStrategy() {}
     virtual void changedStrategy() {}
+    // The annotation list: closing it, and a jump to one of its annotations
+    // made.
+    virtual void popAnnotationViewController() {}
+    virtual void didSelectedAnnotationViewController() {}
+    // An annotation was stored: 0 highlight, 1 underline, 2 cross-line, 3
+    // freehand drawing, 4 note.
+    virtual void didAnnotated(int) {}
+    // An annotation's text to share.
+    virtual void shareSelectItem(const pf::CValue&) {}
 };

@@ -1,6 +1,7 @@
 // The document controller's side of text selection: it owns the selection
 // controller, passes long presses and found positions to it and drops the
 // selection when the pages change.
+#include "Classes/Annotation/Views/AnnotationController.h"
 #include "Classes/Kit/Controller/DocController.h"
 #include "Classes/Kit/Controller/SelectionController.h"
 
@@ -31,6 +32,8 @@ void CMKDocController::clearSelectionsOrAnns()
 {
     if (_selectionController)
         _selectionController->removeAllObject();
+    if (_annotationController)
+        _annotationController->clearAnnotaionsView();
 }
 
 void CMKDocController::removeSelections()

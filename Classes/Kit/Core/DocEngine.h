@@ -36,6 +36,10 @@ class CMKDocFlow;
 class CMKDocStrategy;
 class CMKAnnotationObject;
 class CMKAnnotationObjects;
+class CMKAnnSimpleTextObject;
+namespace pf {
+class CView;
+}
 
 // Document types, open results, strategy kinds and catalog states shared by
 // every format.
@@ -200,6 +204,42 @@ public:
     pf::CRect logicalToDeviceRect(const pf::CRect& rect, const pf::CRect& viewRect, int32_t page);
     pf::CPoint deviceToLogicalPoint(pf::CPoint point, const pf::CRect& viewRect, int32_t page);
     pf::CRect deviceToLogicalRect(const pf::CRect& rect, const pf::CRect& viewRect, int32_t page);
+    // The descriptor's dDocZoomScale for its page at its rectangle, by the
+    // fixed strategy; nothing under reflow.
+    void setDocZoomScale(CMKDocPageData* pageData);
+
+    // Annotation geometry from text references, for the formats that keep
+    // annotations by reference (null or NO here): the rectangles of a
+    // reference on the page shown, in toView when both views are given;
+    // a note's page and point at its reflow position; the box of a note's
+    // character on a reflow page.
+    virtual std::shared_ptr<std::vector<pf::CRect>> getRectsfromRefContent(const CMKRefContentObject* reference,
+                                                                           const pf::CView* pageView,
+                                                                           CMKDocPageData* pageData,
+                                                                           const pf::CView* toView)
+    {
+        (void)reference;
+        (void)pageView;
+        (void)pageData;
+        (void)toView;
+        return nullptr;
+    }
+    virtual bool getPointfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData, int32_t* page,
+                                 pf::CPoint* point)
+    {
+        (void)annotation;
+        (void)pageData;
+        (void)page;
+        (void)point;
+        return false;
+    }
+    virtual bool getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData, pf::CRect* rect)
+    {
+        (void)annotation;
+        (void)pageData;
+        (void)rect;
+        return false;
+    }
 
     // Passed to the annotation store.
     void loadAnnotation();

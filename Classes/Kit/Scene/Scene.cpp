@@ -493,13 +493,10 @@ void CMKScene::singleTapped(const pf::CPoint& point)
         _docController->setControllerIgnoreTap();
         return;
     }
-    if (_docView) {
-        if (CMKDocPageView* page = _docView->getReadingDocPageByAniPoint(
-                _docView->ConvertPointFrom(point, _view.get()))) {
-            if (_docController->hitTestDocPageObject(page->ConvertPointFrom(point, _view.get())))
-                return;
-        }
-    }
+    // The controller finds the page under the point itself: it takes the
+    // point in this view.
+    if (_docController->hitTestDocPageObject(point))
+        return;
     if (_docController->hitOnText(point))
         return;
     bool fixedOnly = false;

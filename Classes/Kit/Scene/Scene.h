@@ -117,10 +117,10 @@ public:
     void saveLightDegree(float level) override;
     void changedStrategy() override;
     void donePageDrawing() override;
-    void popAnnotationViewController();
-    void didSelectedAnnotationViewController();
-    void didAnnotated(int kind);
-    void shareSelectItem(const pf::CValue& item);
+    void popAnnotationViewController() override;
+    void didSelectedAnnotationViewController() override;
+    void didAnnotated(int kind) override;
+    void shareSelectItem(const pf::CValue& item) override;
 
     // ---- the engine's events (its worker threads) ----
     void generatingProcess(float fraction) override;

@@ -417,6 +417,12 @@ std::shared_ptr<CMKPageTextObject> CMKDocEngine::mergeTextInfo(const std::shared
     return _currentStrategy != nullptr ? _currentStrategy->mergeTextInfo(a, b) : nullptr;
 }
 
+void CMKDocEngine::setDocZoomScale(CMKDocPageData* pageData)
+{
+    if (_currentStrategy != nullptr && _currentStrategy == _fixed.get())
+        _currentStrategy->setDocZoomScale(pageData);
+}
+
 std::shared_ptr<CMKAnnotationObjects> CMKDocEngine::getAnnObjectsfromPage(CMKDocPageData* pageData)
 {
     return _currentStrategy != nullptr ? _currentStrategy->getAnnObjectsfromPage(pageData) : nullptr;

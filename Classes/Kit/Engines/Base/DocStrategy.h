@@ -116,6 +116,8 @@ public:
         return nullptr;
     }
     virtual void setDocZoomScale(const pf::CValue& scale) { (void)scale; }
+    // Sets the descriptor's dDocZoomScale for its page (fixed layouts).
+    virtual void setDocZoomScale(CMKDocPageData* pageData) { (void)pageData; }
 
 private:
     float _dScale = 1.0f;

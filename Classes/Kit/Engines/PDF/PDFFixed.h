@@ -56,7 +56,7 @@ public:
 
     // The descriptor's zoom becomes view points per page unit; unchanged
     // for a page or view without area.
-    void setDocZoomScale(CMKDocPageData* pageData);
+    void setDocZoomScale(CMKDocPageData* pageData) override;
     using CMKDocStrategy::setDocZoomScale;
 
     IDPKDoc* pdfDoc() const { return _pdfDoc; }

@@ -150,7 +150,7 @@ public:
     // The top-left corner of the character at the annotation's reflow
     // position, and its page.
     bool getPointfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData, int32_t* page,
-                         pf::CPoint* point);
+                         pf::CPoint* point) override;
     std::shared_ptr<CMKPageTextObject> getContentOfAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);
     std::shared_ptr<CMKPageTextObject>
     getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& object) override;
@@ -159,10 +159,12 @@ public:
     // be had.
     std::shared_ptr<std::vector<pf::CRect>> getRectsfromRefContent(const CMKRefContentObject* reference,
                                                                    const pf::CView* pageView,
-                                                                   CMKDocPageData* pageData, const pf::CView* toView);
+                                                                   CMKDocPageData* pageData,
+                                                                   const pf::CView* toView) override;
     // The box of the annotation's character on a reflow page, whichever
     // strategy is current; false without the reflow strategy.
-    bool getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData, pf::CRect* rect);
+    bool getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData,
+                        pf::CRect* rect) override;
 
     IXEKVELMFile* xekFile() const { return _pXEKFile; }
     IXEKDoc* xekDoc() const { return _pXEKDoc; }

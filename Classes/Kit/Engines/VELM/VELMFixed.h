@@ -63,7 +63,7 @@ public:
     std::shared_ptr<CMKDocPageData> getDocPageDatafrom(CMKDocPageData* pageData, int32_t action) override;
     pf::CSize getPageSizeToView(int32_t page, const pf::CRect& rect, int32_t fitType) override;
     // The zoom a render of the descriptor would use, written into it.
-    void setDocZoomScale(CMKDocPageData* pageData);
+    void setDocZoomScale(CMKDocPageData* pageData) override;
     using CMKDocStrategy::setDocZoomScale;
     // One page per call: "page" advances or "isEnd" is set even when the
     // page cannot be had.

@@ -155,6 +155,14 @@ private:
         }
         text->setTextRectArray(m_script.rects ? std::make_shared<std::vector<pf::CRect>>(*m_script.rects) : rects);
         text->setStrContent(std::make_shared<std::u16string>(content));
+        // The words' places as a VELM book keeps them: the word's index as
+        // the object element, the line as the paragraph.
+        auto reference = std::make_shared<CMKRefContentObject>();
+        reference->setStartPos(std::make_shared<CMKRefPosObject>(0, page, first, first / WordGrid::kWords,
+                                                                  first % WordGrid::kWords));
+        reference->setEndPos(
+            std::make_shared<CMKRefPosObject>(0, page, last, last / WordGrid::kWords, last % WordGrid::kWords));
+        text->setRefContent(reference);
         return text;
     }
 
