@@ -111,9 +111,9 @@ tsan: deps
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
 	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds:SceneTest.CloseWhileBothQueuesRender:DocControllerTest.Sharp*:TXTPositionsTest.PassRuns*:TXTPositionsTest.CloseSwitches*:EPubEngineThreads.*'
-	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager -j $(JOBS)
+	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager_Library -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
-	  ./test_Classes_BookManager --gtest_filter='BookDatabaseThreads*'
+	  ./test_Classes_BookManager_Library --gtest_filter='BookDatabaseThreads*'
 
 # The unit tests (every suite but the real-document ones) built with
 # -fsanitize=address and run with its leak checker on: an error or a leak

@@ -101,7 +101,9 @@ CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "
                  # The application above the kit: its path helpers and usage
                  # events, the store's download queue, then the library's
                  # records, database and model.
-                 "AppShell/Global", "BookStore", "BookManager/Library")
+                 "AppShell/Global", "BookStore", "BookManager/Library",
+                 # The library screen, then the application shell on top.
+                 "BookManager", "AppShell")
 
 # The knots of each area (see the README's floors).
 KNOTS = {

@@ -1,0 +1,3 @@
+#include "Classes/Settings/SettingDataUpgrade.h"
+
+bool SettingDataUpgrade::upgrade() { return true; }
