@@ -53,6 +53,8 @@ public:
 
 protected:
     void LayoutSubviews() override;
+    // No separator line: the shelves meet wood to wood.
+    void Draw(pf::CGraphicsContext&, const pf::CRect&) override {}
 
 private:
     void PlacePieces();

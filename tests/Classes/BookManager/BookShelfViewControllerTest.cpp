@@ -7,7 +7,11 @@
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Window.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/ResourceFontConfig.h"
 #include "tests/support/ShelfFixture.h"
+
+#include <cairo.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,23 @@ namespace ORVIA_UNITY_ID {
 
 using namespace pf;
 namespace {
+
+const bool kResourceFonts = (UseResourceFontConfig(), true);
+const std::string kSnapshots = std::string(ORVIA_TEST_DATA_DIR) + "/Classes/BookManager/";
+
+ColourPicture PictureOf(const CImage& image)
+{
+    cairo_surface_t* s = image.Surface();
+    cairo_surface_flush(s);
+    return ColourOf(cairo_image_surface_get_data(s), image.PixelWidth(), image.PixelHeight(),
+                    cairo_image_surface_get_stride(s));
+}
+
+bool Near(CColor255 a, CColor255 b, int tolerance)
+{
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
 
 // The library screen as the shelf sees it.
 class CLibrary : public BookShelfLibraryScreen {
@@ -232,6 +253,44 @@ TEST_F(BookShelfViewControllerTest, BooksReportToTheLibraryThroughTheShelf)
     EXPECT_TRUE(shelf->IsCurrentContentView());
     library.front = nullptr;
     EXPECT_FALSE(shelf->IsCurrentContentView());
+}
+
+TEST_F(BookShelfViewControllerTest, ShelvesLookAsTheirSnapshotsOnPhoneAndTablet)
+{
+    ASSERT_TRUE(kResourceFonts);
+    const struct {
+        const char* name;
+        EDeviceProfile device;
+        EInterfaceOrientation orientation;
+    } cases[] = {
+        {"shelf-phone-portrait", EDeviceProfile::kPhoneTall, EInterfaceOrientation::kPortrait},
+        {"shelf-phone-landscape", EDeviceProfile::kPhoneTall, EInterfaceOrientation::kLandscapeLeft},
+        {"shelf-tablet-portrait", EDeviceProfile::kTablet, EInterfaceOrientation::kPortrait},
+        {"shelf-tablet-landscape", EDeviceProfile::kTablet, EInterfaceOrientation::kLandscapeLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(c.device, c.orientation, 9);
+        // The header pulled down to show the search bar and the switches.
+        BookShelfTableView& table = *shelf->shelfTableView();
+        table.SetContentOffset(MakePoint(0, table.MinimumOffset().y));
+        window->LayoutIfNeeded();
+        const CImage shot = SnapshotView(*window);
+        ASSERT_TRUE(shot);
+        // Probes: the first book's cover shows its own blue through the
+        // gloss; the wood beside it is warm; the rims are darker still.
+        const CRect cover = BodyOf(0).ConvertRectTo(BodyOf(0).Bounds(), window.get());
+        const CColor255 middle = shot.PixelAt(int(MidX(cover)), int(MidY(cover)));
+        EXPECT_TRUE(Near(middle, CColor255{26, 51, 230, 255}, 20))
+            << int(middle.red) << "," << int(middle.green) << "," << int(middle.blue);
+        const CColor255 wood = shot.PixelAt(int(MaxX(cover)) + 20, int(MinY(cover)) + 10);
+        EXPECT_GT(wood.red, wood.blue + 40) << "wood right of the book";
+        const CRect rim = shelf->headerViewLeftRim()->ConvertRectTo(shelf->headerViewLeftRim()->Bounds(), window.get());
+        const CColor255 rimColour = shot.PixelAt(int(MidX(rim)), int(MaxY(rim)) - 20);
+        EXPECT_LT(int(rimColour.red), int(wood.red)) << "the rim is darker than the board";
+        // The goldens are kept at half size.
+        EXPECT_TRUE(MatchesSnapshot(PictureOf(SnapshotView(*window, 0.5f)), kSnapshots + c.name + ".png"));
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID
