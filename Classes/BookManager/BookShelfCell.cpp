@@ -29,6 +29,20 @@ std::shared_ptr<CImageView> Piece(const CImage& image)
     return view;
 }
 
+// The stretchable picture drawn once at the size it is shown: a shelf
+// scrolls through many screens at one width, and a picture of whole pixels
+// draws in one piece where the stretch takes nine.
+CImage Flattened(const CImage& stretchable, const CSize& size)
+{
+    if (!stretchable || size.width <= 0 || size.height <= 0 || !BeginImageContext(size, false, 0)) {
+        return stretchable;
+    }
+    CurrentContext()->DrawImageUpright(MakeRect(0, 0, size.width, size.height), stretchable);
+    CImage flat = ImageFromCurrentImageContext();
+    EndImageContext();
+    return flat ? flat : stretchable;
+}
+
 } // namespace
 
 void BookShelfCell::seedWoodOffsets(unsigned seed)
@@ -90,7 +104,8 @@ BookShelfCell::BookShelfCell(const std::string& reuseIdentifier)
     _shelfRightRim = Piece(right);
     _background = Piece(imageFromImage(wood, cut));
     const double madeWidth = Frame().size.width;
-    _shelfGlass = Piece(CImage::Named("BookShelfGlass2.0.png").Stretchable(int(madeWidth - 104), 0));
+    m_glassPicture = CImage::Named("BookShelfGlass2.0.png").Stretchable(int(madeWidth - 104), 0);
+    _shelfGlass = Piece(m_glassPicture);
     _shelfRightRim->SetAutoresizingMask(kAutoresizingFlexibleLeftMargin);
     _background->SetAutoresizingMask(kAutoresizingFlexibleWidth);
     _shelfGlass->SetAutoresizingMask(kAutoresizingFlexibleWidth);
@@ -99,9 +114,8 @@ BookShelfCell::BookShelfCell(const std::string& reuseIdentifier)
     AddSubview(_background);
     AddSubview(_shelfGlass);
     if (!m_header) {
-        const CImage shadow =
-            CImage::Named("BookShelfGlassShadow2.0.png").Stretchable(int(device.screenWidth - 104), 0);
-        _bottomShadow = Piece(shadow);
+        m_shadowPicture = CImage::Named("BookShelfGlassShadow2.0.png").Stretchable(int(device.screenWidth - 104), 0);
+        _bottomShadow = Piece(m_shadowPicture);
         _bottomShadow->SetAutoresizingMask(kAutoresizingFlexibleWidth);
         AddSubview(_bottomShadow);
     }
@@ -152,6 +166,10 @@ void BookShelfCell::PlacePieces()
         }
     }
     _contentView->SetFrame(MakeRect(0, 0, W, H));
+    _shelfGlass->SetImage(Flattened(m_glassPicture, _shelfGlass->Frame().size));
+    if (_bottomShadow) {
+        _bottomShadow->SetImage(Flattened(m_shadowPicture, _bottomShadow->Frame().size));
+    }
 }
 
 void BookShelfCell::LayoutSubviews()

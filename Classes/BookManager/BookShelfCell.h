@@ -63,4 +63,6 @@ private:
     int m_woodOffset = 0;
     std::shared_ptr<pf::CImageView> _shelfLeftRim, _shelfRightRim, _shelfGlass, _background, _bottomShadow;
     pf::ViewPtr _contentView;
+    // The stretchable glass and shadow; their views show them drawn at size.
+    pf::CImage m_glassPicture, m_shadowPicture;
 };

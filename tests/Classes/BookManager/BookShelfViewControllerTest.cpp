@@ -12,9 +12,11 @@
 #include "tests/support/ShelfFixture.h"
 
 #include <cairo.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,30 @@ ColourPicture PictureOf(const CImage& image)
     cairo_surface_flush(s);
     return ColourOf(cairo_image_surface_get_data(s), image.PixelWidth(), image.PixelHeight(),
                     cairo_image_surface_get_stride(s));
+}
+
+// A PNG whose header claims a picture of the size and that holds no pixels.
+std::string HugePngHeader(uint32_t width, uint32_t height)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    auto be32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out.push_back(char((v >> shift) & 0xff));
+        }
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        be32(png, uint32_t(data.size()));
+        std::string body = std::string(type, 4) + data;
+        png += body;
+        be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string header;
+    be32(header, width);
+    be32(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    chunk("IHDR", header);
+    chunk("IEND", "");
+    return png;
 }
 
 bool Near(CColor255 a, CColor255 b, int tolerance)
@@ -291,6 +317,41 @@ TEST_F(BookShelfViewControllerTest, ShelvesLookAsTheirSnapshotsOnPhoneAndTablet)
         // The goldens are kept at half size.
         EXPECT_TRUE(MatchesSnapshot(PictureOf(SnapshotView(*window, 0.5f)), kSnapshots + c.name + ".png"));
     }
+}
+
+TEST_F(BookShelfViewControllerTest, HostileCoversStillGetFiniteFramesInTheirSlots)
+{
+    UseDevice(EDeviceProfile::kTablet);
+    const struct {
+        const char* name;
+        std::string bytes;
+        CSize size;
+    } cases[] = {
+        {"empty.png", "", MakeSize(120, 160)},
+        {"huge.png", HugePngHeader(20000, 20000), MakeSize(120, 160)},
+        {"wide.png", HugePngHeader(200000, 1), MakeSize(120, 160)},
+    };
+    Make(EDeviceProfile::kTablet, EInterfaceOrientation::kPortrait, 0);
+    std::vector<std::shared_ptr<BookInfo>> books;
+    for (const auto& c : cases) {
+        books.push_back(Book(std::string(c.name) + ".velm", FromUTF8(folder.WriteFile(c.name, c.bytes))));
+    }
+    books.push_back(Book("thin.velm", Cover("thin.png", 1, 5000)));
+    for (const auto& book : books) {
+        shelf->arrForBookBodys.push_back(shelf->makeBookBody(book));
+    }
+    shelf->reloadData();
+    shelf->shelfTableView()->SetContentOffset(MakePoint(0, 400));
+    window->LayoutIfNeeded();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(BodyOf(i).Frame().size, cases[i].size);
+        EXPECT_NE(BodyOf(i).Superview(), nullptr);
+    }
+    const CRect thin = BodyOf(3).Frame();
+    EXPECT_EQ(thin.size.height, 160);
+    EXPECT_NEAR(thin.size.width, 160.0 / 5000, 1e-6);
+    EXPECT_EQ(thin.origin.x, std::trunc((166 - thin.size.width) / 2 + 3 * 166 + 52));
 }
 
 }  // namespace ORVIA_UNITY_ID
