@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/NotificationCenter.h"
 
 #include <mutex>
 
@@ -112,7 +113,9 @@ pf::CUserDefaults& ORGloble::userDefaults()
     std::lock_guard<std::mutex> guard(state.mutex);
     if (!state.defaults) {
         MakeWhenMissing(library + "/Preferences");
-        state.defaults = std::make_unique<pf::CUserDefaults>(library + "/Preferences/UserDefaults.plist");
+        // Changes are announced on the default centre, as the platform's are.
+        state.defaults = std::make_unique<pf::CUserDefaults>(library + "/Preferences/UserDefaults.plist",
+                                                             &pf::CNotificationCenter::Default());
     }
     return *state.defaults;
 }

@@ -1,0 +1,306 @@
+#include "Classes/BookManager/BookManagerViewController.h"
+
+#include "Classes/AppShell/Global/ORAppState.h"
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookStore/BookStoreDownloadingSessions.h"
+#include "Classes/Kit/Scene/OrviaKit.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Views/Application.h"
+#include "Platform/Views/Navigation.h"
+
+namespace {
+
+std::shared_ptr<BookManagerViewController>& SharedScreen()
+{
+    // Never destroyed with the process's statics: the screen's teardown
+    // stops the kit, which must not run after the kit's own statics went.
+    static auto* shared = new std::shared_ptr<BookManagerViewController>();
+    return *shared;
+}
+
+std::function<void()>& KitTeardown()
+{
+    static auto* teardown = new std::function<void()>([] { OrviaKit::destroy(); });
+    return *teardown;
+}
+
+constexpr const char16_t* kEverLaunchedKey = u"everLaunched";
+constexpr const char16_t* kFirstLaunchKey = u"firstLaunch";
+constexpr const char16_t* kBookSortTypeKey = u"bookSortType";
+
+std::shared_ptr<SwitchElement> MakeSwitch(const char* left, const char* right)
+{
+    return SwitchElement::initWithImageArray({pf::CImage::Named("SwitchBackGround.png"), pf::CImage::Named(left),
+                                              pf::CImage::Named(right), pf::CImage::Named("SwitchElement.png")},
+                                             0);
+}
+
+} // namespace
+
+std::shared_ptr<BookManagerViewController> BookManagerViewController::getCurrentBookManager()
+{
+    auto& shared = SharedScreen();
+    if (!shared)
+        shared = std::make_shared<BookManagerViewController>();
+    return shared;
+}
+
+std::shared_ptr<BookManagerViewController> BookManagerViewController::currentBookManager() { return SharedScreen(); }
+
+void BookManagerViewController::releaseCurrentBookManager() { SharedScreen().reset(); }
+
+void BookManagerViewController::setKitTeardown(std::function<void()> teardown)
+{
+    KitTeardown() = teardown ? std::move(teardown) : std::function<void()>([] { OrviaKit::destroy(); });
+}
+
+BookManagerViewController::BookManagerViewController() { initMembers(); }
+
+BookManagerViewController::~BookManagerViewController()
+{
+    viewDidUnload();
+    m_documentWatcher.reset();
+    // The reading screen and its scene go before the kit: the kit stops no
+    // engine under an open book, so only this order stops the engines.
+    m_readingController.reset();
+    m_front.reset();
+    m_shelf.reset();
+    m_list.reset();
+    m_settingViewController.reset();
+    if (const auto& teardown = KitTeardown())
+        teardown();
+}
+
+void BookManagerViewController::initMembers()
+{
+    m_bInitToolbar = false;
+    m_bfinishedCheckedBookState = true;
+    m_curBookGroupInfo.reset();
+    m_front.reset();
+    m_curBookInfoPath.reset();
+    m_eCommandType = kCommandNone;
+    m_eBooksArrayType = 0;
+    m_nGroupCountFromIndex = 0;
+    m_bRotated = true;
+    m_arrBooksDisplay.reset();
+}
+
+bool BookManagerViewController::IsTablet() const { return pf::CurrentDevice().IsTablet(); }
+
+void BookManagerViewController::awakeFromNib()
+{
+    initMembers();
+    m_eDisplayType = kDisplayNotChosen;
+    pf::CUserDefaults& defaults = ORGloble::userDefaults();
+    if (defaults.Bool(kEverLaunchedKey))
+        defaults.Set(kFirstLaunchKey, pf::CValue::Boolean(false));
+    else
+        m_isShowingHelpview = true;
+    m_sortType = static_cast<int>(defaults.Integer(kBookSortTypeKey));
+
+    const pf::CDeviceFacts device = pf::CurrentDevice();
+    m_searchBar = pf::CSearchBar::Create(pf::MakeRect(0, 12, device.IsTablet() ? 450 : 190, 44));
+    m_searchBar->SetBackgroundHidden(true);
+    if (device.coreFoundationVersion > 793) {
+        m_searchBar->SetTintColor(pf::WhiteColor());
+        m_searchBar->SetPlaceholder(u"STRING_BOOKMANAGER_SEARCH_PLACEHOLDER");
+    } else {
+        m_searchBar->SetBackgroundColor(std::nullopt);
+    }
+    m_switchShelfList = MakeSwitch("TurnToBookShelf.png", "TurnToBookList.png");
+    m_switchTimeABC = MakeSwitch("SortByTime.png", "SortByABC.png");
+
+    if (pf::CRunLoop* loop = pf::MainRunLoop()) {
+        std::weak_ptr<pf::CViewController> weak = weak_from_this();
+        m_documentWatcher = std::make_unique<pf::CFolderWatcher>(*loop, ORGloble::getDocumentsPath(), [weak] {
+            if (auto self = weak.lock())
+                static_cast<BookManagerViewController&>(*self).directoryDidChange();
+        });
+        m_documentWatcher->Start();
+    }
+    m_wifiOpening = false;
+}
+
+void BookManagerViewController::ViewDidLoad()
+{
+    initPopoverView();
+    SetTitle(u"BookMgr");
+    View()->SetBackgroundColor(pf::BlackColor());
+    SharedScreen() = std::static_pointer_cast<BookManagerViewController>(shared_from_this());
+    if (!m_bookSrcData) {
+        m_bookSrcData = std::make_shared<BookSrcData>();
+        m_bookSrcData->setReadBookdelegate(this);
+        m_bookSrcData->initMembers();
+    } else if (!m_bookSrcData->readBookdelegate()) {
+        m_bookSrcData->setReadBookdelegate(this);
+    }
+    ORAppState::setActiveScreen(shared_from_this(), ORAppState::kScreenLibrary);
+    ObserveNotifications();
+    BookStoreDownloadingSessions::getCurrentDownloadSessions().readDownloadingStateList();
+}
+
+void BookManagerViewController::ObserveNotifications()
+{
+    viewDidUnload();
+    std::weak_ptr<pf::CViewController> weak = weak_from_this();
+    auto on = [this, weak](const char16_t* name, std::function<void(BookManagerViewController&, const pf::CValue&)> fn) {
+        m_observers.push_back(pf::CNotificationCenter::Default().Observe(
+            name, nullptr,
+            [weak, fn](const pf::CNotification& note) {
+                if (auto self = weak.lock())
+                    fn(static_cast<BookManagerViewController&>(*self), note.object);
+            },
+            weak));
+    };
+    on(kAddBookNotification, [](BookManagerViewController& s, const pf::CValue& o) { s.handleAddBook(o); });
+    on(kDeleteBookNotification, [](BookManagerViewController& s, const pf::CValue& o) { s.handleDeleteBook(o); });
+    on(BookMgrCustomGroupView::kGotoPrevGroupPageNotification,
+       [](BookManagerViewController& s, const pf::CValue&) { s.gotoPrevGroupPage(); });
+    on(BookMgrCustomGroupView::kGotoNextGroupPageNotification,
+       [](BookManagerViewController& s, const pf::CValue&) { s.gotoNextGroupPage(); });
+    on(BookMgrCustomGroupButtonBase::kGroupChangedNotification,
+       [](BookManagerViewController& s, const pf::CValue& o) { s.groupChangedFromCustomView(o); });
+    on(BookSrcData::kAddDownloadBookNotification,
+       [](BookManagerViewController& s, const pf::CValue&) { s.addDownloadBook(); });
+    on(BookSrcData::kAddLocalBookNotification, [](BookManagerViewController& s, const pf::CValue&) { s.addLocalBook(); });
+    on(kReturnToMgrNotification, [](BookManagerViewController& s, const pf::CValue&) { s.handlecloseBook(); });
+}
+
+void BookManagerViewController::viewDidUnload() { m_observers.clear(); }
+
+void BookManagerViewController::ViewWillAppear(bool)
+{
+    ORAppState::setActiveScreen(shared_from_this(), ORAppState::kScreenLibrary);
+    const bool tablet = IsTablet();
+    if (pf::CNavigationController* navigation = NavigationController()) {
+        navigation->NavigationBar()->SetTag(tablet ? kTabletNavigationBarTag : kPhoneNavigationBarTag);
+        resetNavigationController();
+        navigation->NavigationBar()->SetClipsToBounds(false);
+    }
+    if (!m_bInitToolbar) {
+        m_bInitToolbar = true;
+        BuildBars();
+        initBookMgrState();
+    } else {
+        if (m_shelf)
+            m_shelf->setArrSrcData(nullptr);
+        if (m_list)
+            m_list->setArrSrcData(nullptr);
+        if (m_front)
+            m_front->setArrSrcData(nullptr);
+        if (m_shelf)
+            m_shelf->View()->SetFrame(getBookShelfViewBounds());
+        checkBookState();
+        reloadBooksToMgr(false);
+        if (m_searchBar)
+            m_searchBar->ResignFirstResponder();
+    }
+    m_settingViewController = std::make_shared<SettingViewController>();
+    const BookSettingData& settings = *m_settingViewController->operation().settingData();
+    m_displayFileName[0] = settings.velmData->displayFileName;
+    m_displayFileName[1] = settings.pdfData->displayFileName;
+    m_displayFileName[2] = settings.epubData->displayFileName;
+    ReadFirstLaunchFlags();
+}
+
+void BookManagerViewController::ReadFirstLaunchFlags()
+{
+    pf::CUserDefaults& defaults = ORGloble::userDefaults();
+    if (defaults.Bool(kEverLaunchedKey)) {
+        defaults.Set(kFirstLaunchKey, pf::CValue::Boolean(false));
+        return;
+    }
+    defaults.Set(kEverLaunchedKey, pf::CValue::Boolean(true));
+    defaults.Set(kFirstLaunchKey, pf::CValue::Boolean(true));
+    defaults.Synchronize();
+    launchHelpViewController();
+}
+
+void BookManagerViewController::BuildBars()
+{
+    const pf::CDeviceFacts device = pf::CurrentDevice();
+    pf::CNavigationController* navigation = NavigationController();
+    if (device.IsTablet()) {
+        const bool portrait = !pf::IsLandscape(pf::CApplication::Shared().StatusBarOrientation());
+        const double width = portrait ? 768 : 1024;
+        m_naviBar = std::make_shared<BookMgrNavigationBarView>(
+            pf::MakeRect(0, device.coreFoundationVersion > 793 ? 20 : 0, width, 61));
+        m_naviBar->bookManger = this;
+        m_naviBar->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth);
+        // The tablet's strip rides on the navigation bar view.
+        m_toolBar = std::make_shared<BookMgrToolBarView>(pf::MakeRect(280, 10, 460, 44), true);
+        m_toolBar->bookManger = this;
+        m_naviBar->AddSubview(m_toolBar);
+        View()->AddSubview(m_naviBar);
+        if (navigation)
+            navigation->SetNavigationBarHidden(true);
+        return;
+    }
+    pf::CRect barFrame = pf::MakeRect(0, 0, device.screenWidth, 45);
+    if (navigation) {
+        const auto& bar = navigation->NavigationBar();
+        barFrame = pf::MakeRect(0, 0, bar->Bounds().size.width, bar->Bounds().size.height);
+        if (!bar->Subviews().empty())
+            bar->Subviews().front()->SetAlpha(0);
+    }
+    m_naviBar = std::make_shared<BookMgrNavigationBarView>(barFrame);
+    m_naviBar->bookManger = this;
+    if (navigation)
+        navigation->NavigationBar()->AddSubview(m_naviBar);
+    else
+        View()->AddSubview(m_naviBar);
+    // The tool bar along the bottom of the screen.
+    const pf::CRect bounds = View()->Bounds();
+    m_toolBar = std::make_shared<BookMgrToolBarView>(
+        pf::MakeRect(0, bounds.size.height - 44, bounds.size.width, 44), false);
+    m_toolBar->bookManger = this;
+    m_toolBar->SetAutoresizingMask(pf::kAutoresizingFlexibleTopMargin | pf::kAutoresizingFlexibleWidth);
+    View()->AddSubview(m_toolBar);
+}
+
+void BookManagerViewController::ViewDidAppear(bool)
+{
+    if (m_eCommandType == kCommandMoving || m_eCommandType == kCommandDeleteConfirmed ||
+        m_eCommandType == kCommandSorting)
+        m_eCommandType = kCommandEditing;
+    if (m_isShowingHelpview || m_isPrivateGroup)
+        return;
+    if (pf::CRunLoop* loop = pf::MainRunLoop()) {
+        std::weak_ptr<pf::CViewController> weak = weak_from_this();
+        loop->PerformAfter(0.5, this, "opentheOppointedBook", [weak] {
+            if (auto self = weak.lock())
+                static_cast<BookManagerViewController&>(*self).opentheOppointedBook();
+        });
+    }
+}
+
+std::u16string BookManagerViewController::getBookDisplayTitle(const BookInfo& book)
+{
+    bool fileName = false;
+    switch (BookSrcData::docTypeOfPath(book.path())) {
+    case 0:
+        fileName = m_displayFileName[0];
+        break;
+    case 1:
+        fileName = m_displayFileName[1];
+        break;
+    case 3:
+        fileName = m_displayFileName[2];
+        break;
+    default:
+        break;
+    }
+    const BookText name = BookSrcData::getFileNameByExt(book.path());
+    if (fileName || !book.title() || book.title()->empty())
+        return name.value_or(std::u16string());
+    return *book.title();
+}
+
+void BookManagerViewController::statusHasBeenChanged(SwitchElement& element)
+{
+    if (&element == m_switchShelfList.get())
+        toggleBookShelforBookList(element._curStatus() != 0 ? kDisplayList : kDisplayShelf);
+}
