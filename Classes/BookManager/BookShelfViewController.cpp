@@ -1,12 +1,15 @@
 #include "Classes/BookManager/BookShelfViewController.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookManager/BookShelfLayout.h"
 #include "Classes/BookManager/HandleImage.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Views/Application.h"
+
+#include <algorithm>
 
 using namespace pf;
 
@@ -23,7 +26,64 @@ std::shared_ptr<CImageView> PictureView(const CImage& image, const CRect& frame)
     return view;
 }
 
+// The library screen as the shelf asks it. Opening, details, deleting and
+// the downloads' state come with their own parts of the library screen:
+// until then they answer nothing.
+class CLibraryScreenOfManager : public BookShelfLibraryScreen {
+public:
+    explicit CLibraryScreenOfManager(BookManagerViewController& screen) : m_screen(screen) {}
+    void openBook(const std::shared_ptr<BookInfo>&, CView*) override {}
+    void showBookInfoDetail(const std::shared_ptr<BookInfo>&, CView*) override {}
+    void deleteBook(const std::shared_ptr<BookInfo>&) override {}
+    void addBooksToOperationArray(const std::shared_ptr<BookInfo>& book) override
+    {
+        const auto& paths = m_screen.arrBooksOperation();
+        if (paths && book && !inOperationArray(book)) {
+            paths->push_back(book->path());
+        }
+    }
+    void removeBooksFromOperationArray(const std::shared_ptr<BookInfo>& book) override
+    {
+        const auto& paths = m_screen.arrBooksOperation();
+        if (paths && book) {
+            std::erase(*paths, book->path());
+        }
+    }
+    int getOperationState() override { return m_screen.eCommandType(); }
+    bool inOperationArray(const std::shared_ptr<BookInfo>& book) override
+    {
+        const auto& paths = m_screen.arrBooksOperation();
+        return paths && book && std::find(paths->begin(), paths->end(), book->path()) != paths->end();
+    }
+    bool isDownloading(const std::shared_ptr<BookInfo>&) override { return false; }
+    const CViewController* curBookMgrContententViewController() const override
+    {
+        return m_screen.curBookMgrContententViewController().get();
+    }
+    void displayBooksByGroupID(int groupID) override { m_screen.displayBooksByGroupID(groupID); }
+    ViewPtr searchBar() override { return m_screen.searchBar(); }
+    ViewPtr switchBettweenShelfAndList() override { return m_screen.switchBettweenShelfAndList(); }
+    ViewPtr switchBettweenTimeAndABC() override { return m_screen.switchBettweenTimeAndABC(); }
+
+private:
+    BookManagerViewController& m_screen; // outlives its shelf
+};
+
 } // namespace
+
+BookShelfLibraryScreen* BookShelfViewController::libraryScreen()
+{
+    if (m_library) {
+        return m_library;
+    }
+    if (!bookManger()) {
+        return nullptr;
+    }
+    if (!m_libraryOfManager) {
+        m_libraryOfManager = std::make_unique<CLibraryScreenOfManager>(*bookManger());
+    }
+    return m_libraryOfManager.get();
+}
 
 BookShelfViewController::BookShelfViewController()
 {
@@ -126,13 +186,13 @@ void BookShelfViewController::MakeHeader(bool tablet)
 
 void BookShelfViewController::addSwitchView()
 {
-    if (!m_library || !m_tableHeaderView) {
+    if (!libraryScreen() || !m_tableHeaderView) {
         return;
     }
     const bool tablet = IsTablet();
     const bool landscape = StatusBarLandscape();
-    const ViewPtr shelfList = m_library->switchBettweenShelfAndList();
-    const ViewPtr timeTitle = m_library->switchBettweenTimeAndABC();
+    const ViewPtr shelfList = libraryScreen()->switchBettweenShelfAndList();
+    const ViewPtr timeTitle = libraryScreen()->switchBettweenTimeAndABC();
     const auto place = [&](const ViewPtr& view, double x, double y) {
         if (!view) {
             return;
@@ -152,10 +212,10 @@ void BookShelfViewController::addSwitchView()
 
 void BookShelfViewController::addSearchBar()
 {
-    if (!m_library || !m_tableHeaderView) {
+    if (!libraryScreen() || !m_tableHeaderView) {
         return;
     }
-    const ViewPtr bar = m_library->searchBar();
+    const ViewPtr bar = libraryScreen()->searchBar();
     if (!bar) {
         return;
     }
@@ -166,7 +226,7 @@ void BookShelfViewController::addSearchBar()
 void BookShelfViewController::MakeCleanButton(bool tablet)
 {
     const CImage frame = CImage::Named("SwitchBackGround.png");
-    const ViewPtr timeTitle = m_library ? m_library->switchBettweenTimeAndABC() : nullptr;
+    const ViewPtr timeTitle = libraryScreen() ? libraryScreen()->switchBettweenTimeAndABC() : nullptr;
     const CPoint anchor = timeTitle ? timeTitle->Frame().origin : (tablet ? MakePoint(600, 439) : MakePoint(172, 420));
     const CRect backgroundFrame = tablet ? MakeRect(anchor.x, anchor.y, 75, 32)
                                          : MakeRect(anchor.x + 50, anchor.y, frame.Size().width, frame.Size().height);
@@ -207,8 +267,8 @@ void BookShelfViewController::setRcFrame(const CRect& frame)
 void BookShelfViewController::isRecentBooksGroup(bool recent)
 {
     BookMgrContentBaseViewController::isRecentBooksGroup(recent);
-    if (m_library) {
-        if (const ViewPtr timeTitle = m_library->switchBettweenTimeAndABC()) {
+    if (libraryScreen()) {
+        if (const ViewPtr timeTitle = libraryScreen()->switchBettweenTimeAndABC()) {
             timeTitle->SetHidden(recent);
         }
     }
@@ -220,16 +280,16 @@ void BookShelfViewController::isRecentBooksGroup(bool recent)
 void BookShelfViewController::cleanRecentBooks()
 {
     ORGloble::userDefaults().Set(kRecentTimeSpanKey, CValue::Text(CDate::Now().Description()));
-    if (m_library) {
-        m_library->displayBooksByGroupID(kRecentGroupID);
+    if (libraryScreen()) {
+        libraryScreen()->displayBooksByGroupID(kRecentGroupID);
     }
     reloadData();
 }
 
 void BookShelfViewController::searchBarResignFirstResponder()
 {
-    if (m_library) {
-        if (const ViewPtr bar = m_library->searchBar()) {
+    if (libraryScreen()) {
+        if (const ViewPtr bar = libraryScreen()->searchBar()) {
             bar->ResignFirstResponder();
         }
     }
@@ -337,54 +397,54 @@ void BookShelfViewController::WillDisplayCell(CTableView&, CTableViewCell& cell,
 
 void BookShelfViewController::OpenBookFromBookShelf(const std::shared_ptr<BookInfo>& book, CView* cover)
 {
-    if (m_library && book) {
-        m_library->openBook(book, cover);
+    if (libraryScreen() && book) {
+        libraryScreen()->openBook(book, cover);
     }
 }
 
 void BookShelfViewController::ShowBookInfoDetail(const std::shared_ptr<BookInfo>& book, CView* cover)
 {
-    if (m_library) {
-        m_library->showBookInfoDetail(book, cover);
+    if (libraryScreen()) {
+        libraryScreen()->showBookInfoDetail(book, cover);
     }
 }
 
 void BookShelfViewController::DeleteBookDelegate(const std::shared_ptr<BookInfo>& book)
 {
-    if (m_library) {
-        m_library->deleteBook(book);
+    if (libraryScreen()) {
+        libraryScreen()->deleteBook(book);
     }
 }
 
 void BookShelfViewController::AddToOperationArray(const std::shared_ptr<BookInfo>& book)
 {
-    if (m_library) {
-        m_library->addBooksToOperationArray(book);
+    if (libraryScreen()) {
+        libraryScreen()->addBooksToOperationArray(book);
     }
 }
 
 void BookShelfViewController::RemoveFromOperationArray(const std::shared_ptr<BookInfo>& book)
 {
-    if (m_library) {
-        m_library->removeBooksFromOperationArray(book);
+    if (libraryScreen()) {
+        libraryScreen()->removeBooksFromOperationArray(book);
     }
 }
 
-int BookShelfViewController::getOperationState() { return m_library ? m_library->getOperationState() : 0; }
+int BookShelfViewController::getOperationState() { return libraryScreen() ? libraryScreen()->getOperationState() : 0; }
 
 bool BookShelfViewController::InOperationArray(const std::shared_ptr<BookInfo>& book)
 {
-    return m_library && m_library->inOperationArray(book);
+    return libraryScreen() && libraryScreen()->inOperationArray(book);
 }
 
 bool BookShelfViewController::IsDownloading(const std::shared_ptr<BookInfo>& book)
 {
-    return m_library && m_library->isDownloading(book);
+    return libraryScreen() && libraryScreen()->isDownloading(book);
 }
 
 bool BookShelfViewController::IsCurrentContentView()
 {
-    return m_library && m_library->curBookMgrContententViewController() == this;
+    return libraryScreen() && libraryScreen()->curBookMgrContententViewController() == this;
 }
 
 std::shared_ptr<BookHistoryInfo> BookShelfViewController::BookHistory(const std::u16string& path)

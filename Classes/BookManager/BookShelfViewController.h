@@ -60,9 +60,10 @@ public:
     // One book view per displayed book, in order (BookShelfBookBody).
     std::vector<std::shared_ptr<pf::CView>> arrForBookBodys;
 
-    // Not kept alive by the shelf.
+    // Not kept alive by the shelf. Without one the shelf asks the library
+    // screen it was given (bookManger) through what that screen offers.
     void setLibraryScreen(BookShelfLibraryScreen* screen) { m_library = screen; }
-    BookShelfLibraryScreen* libraryScreen() const { return m_library; }
+    BookShelfLibraryScreen* libraryScreen();
 
     // A body for the book, answering to this shelf.
     virtual std::shared_ptr<pf::CView> makeBookBody(const std::shared_ptr<BookInfo>& book);
@@ -129,6 +130,7 @@ private:
     bool StatusBarLandscape() const;
 
     BookShelfLibraryScreen* m_library = nullptr;
+    std::unique_ptr<BookShelfLibraryScreen> m_libraryOfManager;
     std::shared_ptr<BookShelfTableView> m_shelfTableView;
     pf::ViewPtr m_tableHeaderView;
     std::shared_ptr<pf::CImageView> _headerViewBackgroundView, _headerViewLeftRim, _headerViewRightRim;
