@@ -10,6 +10,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "tools/BookFormat.h"
 #include "tools/ReadCommand.h"
+#include "tools/UiCommand.h"
 #include "tools/EpubCommands.h"
 #include "tools/EpubPages.h"
 #include "tools/LibraryCommand.h"
@@ -194,6 +195,7 @@ std::string OrviaUsage()
     usage += "\n\n";
     usage += "commands:\n" + CommandList();
     usage += "  library    the application's library database (orvia library --help)\n";
+    usage += "  ui         the application headless under a script (orvia ui --help)\n";
     usage += "  read       open a book through the reading kit, run a script, snapshot (orvia read --help)\n";
     usage += "orvia COMMAND --help shows the command's options.\n"
              "\n"
@@ -225,6 +227,9 @@ int RunOrvia(const std::vector<std::string>& args, const FrontEndSetup& setup, s
     // Reading through the kit is a program of its own (ReadCommand.h).
     if (name == "read")
         return RunReadProgram(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    // The application headless is a program of its own (UiCommand.h).
+    if (name == "ui")
+        return RunUiProgram(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     OrviaCommand command;
     if (!FindCommand(name, command)) {
         std::fprintf(err, "orvia: unknown command '%s' (try orvia --help)\n", name.c_str());

@@ -1,5 +1,6 @@
 #include "tools/ReadScript.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -222,6 +223,67 @@ bool PrintLine(const Words& w, CReadStep& step, std::string& why)
     return Bare(w, step, why);
 }
 
+// ---- the application's words ----
+
+bool IntegerWord(const std::string& text, double low, double high, double& value)
+{
+    return ReadNumber(text, value) && value == std::floor(value) && value >= low && value <= high;
+}
+
+bool TagLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || !IntegerWord(w[1], -2147483648.0, 2147483647.0, step.value)) {
+        why = "expected tap-tag TAG";
+        return false;
+    }
+    return true;
+}
+
+bool TypeLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() < 2) {
+        why = "expected type TEXT";
+        return false;
+    }
+    for (size_t i = 1; i < w.size(); ++i)
+        step.text += (i > 1 ? " " : "") + w[i];
+    return true;
+}
+
+bool ButtonLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || !IntegerWord(w[1], 0, 99, step.value)) {
+        why = "expected " + w[0] + " N (the button's index)";
+        return false;
+    }
+    return true;
+}
+
+bool RotateLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || !IntegerWord(w[1], 1, 4, step.value)) {
+        why = "expected rotate 1-4";
+        return false;
+    }
+    return true;
+}
+
+// A file name inside the snapshot folder: no folders, no hidden names.
+bool FileNameLine(const Words& w, CReadStep& step, std::string& why)
+{
+    bool plain = w.size() == 2 && !w[1].empty() && w[1][0] != '.' && w[1].size() <= 128;
+    for (size_t i = 0; plain && i < w[1].size(); ++i) {
+        const char c = w[1][i];
+        plain = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+    }
+    if (!plain) {
+        why = "expected " + w[0] + " NAME (letters, digits, '.', '-', '_')";
+        return false;
+    }
+    step.text = w[1];
+    return true;
+}
+
 struct CLineKind {
     const char* verb;
     CReadStep::EKind kind;
@@ -248,6 +310,17 @@ constexpr CLineKind kLines[] = {
     {"menu", CReadStep::EKind::kMenu, MenuLine},
     {"mark", CReadStep::EKind::kMark, MarkLine},
     {"paginate", CReadStep::EKind::kPaginate, Bare},
+    // The application's words.
+    {"tap-tag", CReadStep::EKind::kTapTag, TagLine},
+    {"type", CReadStep::EKind::kType, TypeLine},
+    {"alert", CReadStep::EKind::kAlert, ButtonLine},
+    {"sheet", CReadStep::EKind::kSheet, ButtonLine},
+    {"rotate", CReadStep::EKind::kRotate, RotateLine},
+    {"background", CReadStep::EKind::kBackground, Bare},
+    {"foreground", CReadStep::EKind::kForeground, Bare},
+    {"snapshot", CReadStep::EKind::kSnapshot, FileNameLine},
+    {"dump", CReadStep::EKind::kDump, FileNameLine},
+    {"quit", CReadStep::EKind::kQuit, Bare},
 };
 
 } // namespace
@@ -309,6 +382,11 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
 {
     for (size_t i = 0; i < steps.size(); ++i) {
         const CReadStep& s = steps[i];
+        std::string refused;
+        if (!host.Accepts(s, refused)) {
+            error = "line " + std::to_string(s.line) + ": " + refused;
+            return false;
+        }
         switch (s.kind) {
         case CReadStep::EKind::kTap: host.Tap(s.a); break;
         case CReadStep::EKind::kDoubleTap: host.DoubleTap(s.a); break;
@@ -350,6 +428,23 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kMark: host.Mark(s.pairs); break;
         case CReadStep::EKind::kPrintSelection: host.PrintSelection(); break;
         case CReadStep::EKind::kPaginate: host.Paginate(); break;
+        case CReadStep::EKind::kTapTag:
+        case CReadStep::EKind::kType:
+        case CReadStep::EKind::kAlert:
+        case CReadStep::EKind::kSheet:
+        case CReadStep::EKind::kRotate:
+        case CReadStep::EKind::kBackground:
+        case CReadStep::EKind::kForeground:
+        case CReadStep::EKind::kSnapshot:
+        case CReadStep::EKind::kDump:
+        case CReadStep::EKind::kQuit: {
+            std::string why;
+            if (!host.AppStep(s, why)) {
+                error = "line " + std::to_string(s.line) + ": " + why;
+                return false;
+            }
+            break;
+        }
         }
         host.AfterStep(i, s);
     }

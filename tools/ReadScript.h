@@ -20,6 +20,12 @@
 //   print selection (the selected text, its rectangles in page-view points
 //   and the pasteboard)
 //
+// The application's words (orvia ui): tap-tag TAG (the middle of the view
+// with that tag), type TEXT (the rest of the line), alert N and sheet N (a
+// button of the alert or action sheet up), rotate 1-4, background,
+// foreground, snapshot NAME and dump NAME (files in the snapshot folder;
+// names of letters, digits, '.', '-' and '_'), quit.
+//
 // The parser and the runner know nothing of the kit: a host carries the
 // steps out. New kinds of lines are added to the table in ReadScript.cpp.
 #pragma once
@@ -59,7 +65,18 @@ struct CReadStep {
         kMenu,
         kMark,
         kPrintSelection,
-        kPaginate
+        kPaginate,
+        // The application's words (orvia ui).
+        kTapTag,
+        kType,
+        kAlert,
+        kSheet,
+        kRotate,
+        kBackground,
+        kForeground,
+        kSnapshot,
+        kDump,
+        kQuit
     };
     EKind kind = EKind::kWait;
     size_t line = 0;
@@ -128,6 +145,22 @@ public:
     virtual void Paginate() = 0;
     // After every step: the queues run idle, a snapshot may be taken.
     virtual void AfterStep(size_t index, const CReadStep& step) = 0;
+    // Whether the host carries this kind of step out at all (why not, when
+    // not): a host without an open book refuses the book's steps.
+    virtual bool Accepts(const CReadStep& step, std::string& why)
+    {
+        (void)step;
+        (void)why;
+        return true;
+    }
+    // The application's words; false (with the reason) when the step found
+    // nothing to act on.
+    virtual bool AppStep(const CReadStep& step, std::string& why)
+    {
+        (void)step;
+        why = "not a step of this command";
+        return false;
+    }
 };
 
 // Runs the steps in order; false with "line N: why" when a step cannot be

@@ -16,7 +16,10 @@ std::mutex g_kitOwnerMutex;
 const BookDatabase* g_kitOwner = nullptr;
 
 std::mutex g_sharedMutex;
-std::shared_ptr<BookDatabase> g_shared;
+// The shared database lives to the end of the process and is never
+// destroyed with the statics: closing it hands the kit's annotation store
+// its release, and the store may already be gone by then.
+std::shared_ptr<BookDatabase>& g_shared = *new std::shared_ptr<BookDatabase>();
 
 void ReleaseKit(const BookDatabase* database)
 {

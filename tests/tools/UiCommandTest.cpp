@@ -1,0 +1,190 @@
+// `orvia ui`: the application's words of the script language, and the
+// application run headless by the front end on a phone and a tablet.
+#include "FrontEndFixture.h"
+
+#include "support/ScratchFolder.h"
+#include "tools/ReadScript.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+struct UiRun {
+    int status = -1;
+    std::string out;
+};
+
+UiRun RunOrviaUi(const std::string& arguments)
+{
+    UiRun run;
+    const std::string command = std::string(ORVIA_FRONT_END) + " ui " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A host of the book's steps only: the application's words are not its own.
+class BookOnlyHost : public IReadScriptHost {
+public:
+    void Tap(CReadPoint) override {}
+    void DoubleTap(CReadPoint) override {}
+    void LongPress(CReadPoint) override {}
+    void Drag(CReadPoint, CReadPoint, bool) override {}
+    void Pinch(CReadPoint, double) override {}
+    void Wait(double) override {}
+    void Goto(const std::vector<std::pair<std::string, std::string>>&) override {}
+    bool Strategy(const std::string&) override { return true; }
+    void AddBookmark() override {}
+    void DeleteBookmark(int) override {}
+    void Update() override {}
+    void Print() override {}
+    void Crops(int, CReadRect, CReadRect, bool) override {}
+    bool PageImage(int, double, double, const std::string&) override { return true; }
+    void Search(const std::string&) override {}
+    void Paginate() override {}
+    void AfterStep(size_t, const CReadStep&) override {}
+};
+
+} // namespace
+
+TEST(UiScriptTest, ApplicationWordsParse)
+{
+    const std::string script = "tap-tag 6002\n"
+                               "type two words\n"
+                               "alert 1\n"
+                               "sheet 0\n"
+                               "rotate 3\n"
+                               "background\n"
+                               "foreground\n"
+                               "snapshot shelf-1\n"
+                               "dump tree_2.txt\n"
+                               "quit\n";
+    std::vector<CReadStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseReadScript(script, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 10u);
+    EXPECT_EQ(steps[0].kind, CReadStep::EKind::kTapTag);
+    EXPECT_EQ(steps[0].value, 6002);
+    EXPECT_EQ(steps[1].text, "two words");
+    EXPECT_EQ(steps[2].kind, CReadStep::EKind::kAlert);
+    EXPECT_EQ(steps[2].value, 1);
+    EXPECT_EQ(steps[3].kind, CReadStep::EKind::kSheet);
+    EXPECT_EQ(steps[4].value, 3);
+    EXPECT_EQ(steps[7].text, "shelf-1");
+    EXPECT_EQ(steps[8].kind, CReadStep::EKind::kDump);
+    EXPECT_EQ(steps[9].kind, CReadStep::EKind::kQuit);
+    // A host without them refuses them by their line.
+    BookOnlyHost host;
+    EXPECT_FALSE(RunReadScript(steps, host, error));
+    EXPECT_EQ(error, "line 1: not a step of this command");
+}
+
+TEST(UiScriptTest, BadApplicationWordsAreRefusedByTheirLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"tap-tag\n", "line 1: expected tap-tag TAG"},
+        {"tap-tag 1.5\n", "line 1: expected tap-tag TAG"},
+        {"tap-tag 99999999999\n", "line 1: expected tap-tag TAG"},
+        {"type\n", "line 1: expected type TEXT"},
+        {"alert -1\n", "line 1: expected alert N (the button's index)"},
+        {"sheet x\n", "line 1: expected sheet N (the button's index)"},
+        {"rotate 0\n", "line 1: expected rotate 1-4"},
+        {"rotate 5\n", "line 1: expected rotate 1-4"},
+        {"background now\n", "line 1: background takes nothing"},
+        {"quit 1\n", "line 1: quit takes nothing"},
+        {"snapshot ../escape\n", "line 1: expected snapshot NAME (letters, digits, '.', '-', '_')"},
+        {"snapshot /tmp/x\n", "line 1: expected snapshot NAME (letters, digits, '.', '-', '_')"},
+        {"dump .hidden\n", "line 1: expected dump NAME (letters, digits, '.', '-', '_')"},
+        {"dump a b\n", "line 1: expected dump NAME (letters, digits, '.', '-', '_')"},
+    };
+    for (const auto& [script, expected] : cases) {
+        std::vector<CReadStep> steps;
+        std::string error;
+        EXPECT_FALSE(ParseReadScript(script, steps, error)) << script;
+        EXPECT_EQ(error, expected) << script;
+    }
+}
+
+TEST(UiCommandTest, RunsTheLibraryOnPhoneAndTablet)
+{
+    ScratchFolder folder;
+    const std::string script = folder.WriteFile("ui.script", "# the library screen\n"
+                                                             "snapshot start\n"
+                                                             "dump start\n"
+                                                             "rotate 3\n"
+                                                             "snapshot turned\n"
+                                                             "background\n"
+                                                             "foreground\n"
+                                                             "quit\n");
+    for (const char* device : {"phone", "tablet"}) {
+        const std::string home = folder.Join(std::string("home-") + device);
+        const std::string out = folder.Join(std::string("out-") + device);
+        const UiRun run = RunOrviaUi("--home '" + home + "' --device " + device + " --script '" + script +
+                                     "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("Log: initialize orviakit successful."), std::string::npos) << run.out;
+        // Entering the foreground reports the settings and the shelf.
+        EXPECT_NE(run.out.find("Event: MANAGER_SHELF"), std::string::npos) << run.out;
+        const std::string start = ScratchFolder::ReadFile(out + "/start.png");
+        EXPECT_EQ(start.substr(0, 4), "\x89PNG");
+        EXPECT_EQ(ScratchFolder::ReadFile(out + "/turned.png").substr(0, 4), "\x89PNG");
+        const std::string dump = ScratchFolder::ReadFile(out + "/start.txt");
+        const bool tablet = std::string(device) == "tablet";
+        EXPECT_EQ(dump.rfind(tablet ? "0 IdlingWindow tag=0 frame=0,0,768,1024 shown=yes alpha=1\n"
+                                    : "0 IdlingWindow tag=0 frame=0,0,320,480 shown=yes alpha=1\n",
+                             0),
+                  0u)
+            << dump;
+        EXPECT_NE(dump.find(tablet ? "CNavigationBar tag=6001" : "CNavigationBar tag=6002"), std::string::npos);
+        EXPECT_NE(dump.find("BookMgrNavigationBarView"), std::string::npos);
+        EXPECT_EQ(dump.find("BookMgrCustomGroupView") != std::string::npos, tablet) << dump;
+        // Leaving wrote the last-book record into the container.
+        EXPECT_NE(ScratchFolder::ReadFile(home + "/Library/UserData/History/oppointed.plist").find("KLastBookGroupID"),
+                  std::string::npos);
+    }
+}
+
+TEST(UiCommandTest, ExitCodes)
+{
+    ScratchFolder folder;
+    const struct {
+        std::string arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"--os 3", 2, "orvia ui: --os takes 4, 5, 6 or 7"},
+        {"--device watch", 2, "orvia ui: unknown device 'watch'"},
+        {"--frobnicate", 2, "orvia ui: unknown option '--frobnicate'"},
+        {"--script '" + folder.WriteFile("bad.script", "tap-tag x\n") + "'", 2, "line 1: expected tap-tag TAG"},
+        {"--script '" + folder.Join("missing.script") + "'", 1, "cannot be read"},
+        {"--home '" + folder.Join("h1") + "' --snapshot '" + folder.Join("o1") + "' --script '" +
+             folder.WriteFile("tag.script", "snapshot a\ntap-tag 424242\n") + "'",
+         1, "line 2: no view tagged 424242"},
+        {"--home '" + folder.Join("h2") + "' --snapshot '" + folder.Join("o2") + "' --script '" +
+             folder.WriteFile("alert.script", "alert 0\n") + "'",
+         1, "line 1: no alert is up"},
+        {"--home '" + folder.Join("h3") + "' --snapshot '" + folder.Join("o3") + "' --script '" +
+             folder.WriteFile("book.script", "goto page=2\n") + "'",
+         1, "line 1: no book is open in orvia ui"},
+    };
+    for (const auto& c : cases) {
+        const UiRun run = RunOrviaUi(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n" << run.out;
+    }
+}
+
+}  // namespace ORVIA_UNITY_ID

@@ -1,0 +1,488 @@
+#include "tools/UiCommand.h"
+
+#include "Classes/AppShell/Global/ORAppState.h"
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/AppShell/OrviaReaderAppDelegate.h"
+#include "Classes/AppShell/OrviaReaderMain.h"
+#include "Classes/BookManager/BookManagerViewController.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/System/UsageStatistics.h"
+#include "Platform/Views/Application.h"
+#include "Platform/Views/Controls/Button.h"
+#include "Platform/Views/Controls/ImageView.h"
+#include "Platform/Views/Controls/Label.h"
+#include "Platform/Views/Controls/TextField.h"
+#include "Platform/Views/Snapshot.h"
+#include "Platform/Views/TouchDriver.h"
+#include "tools/FrontEnd.h"
+#include "tools/ReadScript.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Scripts longer than this are no scripts.
+constexpr std::streamsize kLongestScript = 1 << 20;
+// Virtual time each step is given to settle: the screens' delayed calls
+// (0.5 s) and a presentation's slide run within it.
+constexpr double kSettleSeconds = 0.6;
+
+struct CUiOptions {
+    std::string home;
+    pf::EDeviceProfile device = pf::EDeviceProfile::kPhone;
+    int os = 7;
+    std::string language;
+    std::string zone;
+    std::string script;
+    std::string snapshots;
+};
+
+bool Value(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value)
+{
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size())
+            return false;
+        value = args[++i];
+        return true;
+    }
+    value = arg.substr(name.size() + 1);
+    return true;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, CUiOptions& o, std::string& why)
+{
+    static const std::pair<const char*, pf::EDeviceProfile> kDevices[] = {
+        {"phone", pf::EDeviceProfile::kPhone},
+        {"phone-tall", pf::EDeviceProfile::kPhoneTall},
+        {"tablet", pf::EDeviceProfile::kTablet},
+        {"tablet-retina", pf::EDeviceProfile::kTabletRetina}};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const std::string name = arg.substr(0, arg.find('='));
+        std::string value;
+        if (name != "--home" && name != "--device" && name != "--os" && name != "--language" && name != "--zone" &&
+            name != "--script" && name != "--snapshot") {
+            why = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (!Value(args, i, name, value) || value.empty()) {
+            why = name + " needs a value";
+            return false;
+        }
+        if (name == "--home") {
+            o.home = value;
+        } else if (name == "--device") {
+            bool known = false;
+            for (const auto& [word, profile] : kDevices)
+                if (value == word) {
+                    o.device = profile;
+                    known = true;
+                }
+            if (!known) {
+                why = "unknown device '" + value + "'";
+                return false;
+            }
+        } else if (name == "--os") {
+            if (value.size() != 1 || value[0] < '4' || value[0] > '7') {
+                why = "--os takes 4, 5, 6 or 7";
+                return false;
+            }
+            o.os = value[0] - '0';
+        } else if (name == "--language") {
+            o.language = value;
+        } else if (name == "--zone") {
+            o.zone = value;
+        } else if (name == "--script") {
+            o.script = value;
+        } else {
+            o.snapshots = value;
+        }
+    }
+    return true;
+}
+
+// The system versions the screens tell apart, by their Core Foundation
+// numbers: before 5 is below 675, 7 and later above 793.
+double CoreFoundationOf(int os)
+{
+    switch (os) {
+    case 4: return 550.52;
+    case 5: return 690.1;
+    case 6: return 793.0;
+    default: return 847.2;
+    }
+}
+
+std::string Number(double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// What a view shows: its text or its picture's size.
+std::string Shows(pf::CView& view)
+{
+    std::u16string text;
+    if (auto* label = dynamic_cast<pf::CLabel*>(&view))
+        text = label->Text();
+    else if (auto* field = dynamic_cast<pf::CTextField*>(&view))
+        text = field->Text();
+    else if (auto* button = dynamic_cast<pf::CButton*>(&view))
+        text = button->CurrentTitle();
+    if (!text.empty())
+        return " text=\"" + pf::ToUTF8(text) + "\"";
+    if (auto* image = dynamic_cast<pf::CImageView*>(&view); image && image->Image())
+        return " picture=" + std::to_string(image->Image().PixelWidth()) + "x" +
+               std::to_string(image->Image().PixelHeight());
+    return {};
+}
+
+void DumpView(pf::CView& view, int depth, std::string& out)
+{
+    const pf::CRect f = view.Frame();
+    out += std::to_string(depth) + " " + view.ClassName() + " tag=" + std::to_string(view.Tag()) +
+           " frame=" + Number(f.origin.x) + "," + Number(f.origin.y) + "," + Number(f.size.width) + "," +
+           Number(f.size.height) + " shown=" + (view.IsHidden() ? "no" : "yes") + " alpha=" + Number(view.Alpha()) +
+           Shows(view) + "\n";
+    for (const auto& sub : view.Subviews())
+        DumpView(*sub, depth + 1, out);
+}
+
+// The application on the virtual clock: the script's host.
+class CUiHost : public IReadScriptHost {
+public:
+    CUiHost(pf::CVirtualClock& clock, pf::CRunLoop& loop, std::FILE* out, std::string folder, float scale)
+        : m_clock(clock), m_loop(loop), m_out(out), m_folder(std::move(folder)), m_scale(scale)
+    {
+    }
+
+    bool writeFailed = false;
+
+    // The loop run over the settle time, and until no rescan runs.
+    void Settle()
+    {
+        m_loop.RunFor(kSettleSeconds);
+        const auto library = BookManagerViewController::currentBookManager();
+        for (int i = 0; library && library->isRescanRunning() && i < 3000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_loop.RunOnce();
+        }
+        m_loop.RunOnce();
+        PrintEvents();
+    }
+
+    void Tap(CReadPoint p) override { Fingers([&](pf::CTouchDriver& f) { f.Tap(Point(p)); }); }
+    void DoubleTap(CReadPoint p) override { Fingers([&](pf::CTouchDriver& f) { f.DoubleTap(Point(p)); }); }
+    void LongPress(CReadPoint p) override { Fingers([&](pf::CTouchDriver& f) { f.LongPress(Point(p), 1.0); }); }
+    void Drag(CReadPoint a, CReadPoint b, bool fling) override
+    {
+        Fingers([&](pf::CTouchDriver& f) {
+            if (fling)
+                f.Fling(Point(a), Point(b), 0.2);
+            else
+                f.Drag(Point(a), Point(b), 0.4);
+        });
+    }
+    void Pinch(CReadPoint c, double scale) override
+    {
+        Fingers([&](pf::CTouchDriver& f) { f.Pinch(Point(c), 100, 100 * scale, 0.4); });
+    }
+    void Wait(double seconds) override { m_clock.Advance(seconds); }
+
+    // The book's steps: no book is open here.
+    void Goto(const std::vector<std::pair<std::string, std::string>>&) override {}
+    bool Strategy(const std::string&) override { return false; }
+    void AddBookmark() override {}
+    void DeleteBookmark(int) override {}
+    void Update() override {}
+    void Print() override {}
+    void Crops(int, CReadRect, CReadRect, bool) override {}
+    bool PageImage(int, double, double, const std::string&) override { return false; }
+    void Search(const std::string&) override {}
+    void Paginate() override {}
+
+    bool Accepts(const CReadStep& step, std::string& why) override
+    {
+        if (step.kind >= CReadStep::EKind::kTapTag || step.kind <= CReadStep::EKind::kWait)
+            return true;
+        why = "no book is open in orvia ui";
+        return false;
+    }
+
+    bool AppStep(const CReadStep& step, std::string& why) override;
+
+    void AfterStep(size_t, const CReadStep&) override { Settle(); }
+
+private:
+    static pf::CPoint Point(CReadPoint p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+    pf::CWindow* Window() const { return pf::CApplication::Shared().KeyWindow(); }
+    template <class F>
+    void Fingers(F&& f)
+    {
+        if (pf::CWindow* window = Window()) {
+            pf::CTouchDriver fingers(*window, m_clock);
+            f(fingers);
+        }
+    }
+    bool Write(const std::string& name, std::string_view bytes)
+    {
+        const bool ok = pf::WriteFileAtomically(m_folder + "/" + name, bytes) == 0;
+        writeFailed = writeFailed || !ok;
+        return ok;
+    }
+    void PrintEvents()
+    {
+        const std::vector<std::string> events = pf::CUsageStatistics::Events();
+        for (size_t i = m_eventsPrinted; i < events.size(); ++i)
+            std::fprintf(m_out, "Event: %s\n", events[i].c_str());
+        m_eventsPrinted = events.size();
+    }
+
+    pf::CVirtualClock& m_clock;
+    pf::CRunLoop& m_loop;
+    std::FILE* m_out;
+    std::string m_folder;
+    float m_scale;
+    size_t m_eventsPrinted = 0;
+};
+
+bool CUiHost::AppStep(const CReadStep& step, std::string& why)
+{
+    pf::CApplication& app = pf::CApplication::Shared();
+    pf::CWindow* window = Window();
+    switch (step.kind) {
+    case CReadStep::EKind::kTapTag: {
+        const int tag = static_cast<int>(step.value);
+        pf::CView* view = window ? window->ViewWithTag(tag) : nullptr;
+        if (!view || view == window) {
+            why = "no view tagged " + std::to_string(tag);
+            return false;
+        }
+        const pf::CRect b = view->Bounds();
+        const pf::CPoint centre = view->ConvertPointTo({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2},
+                                                       window);
+        Fingers([&](pf::CTouchDriver& f) { f.Tap(centre); });
+        return true;
+    }
+    case CReadStep::EKind::kType: {
+        bool typed = false;
+        Fingers([&](pf::CTouchDriver& f) { typed = f.Type(pf::FromUTF8(step.text)); });
+        if (!typed)
+            why = "nothing takes typing";
+        return typed;
+    }
+    case CReadStep::EKind::kAlert:
+    case CReadStep::EKind::kSheet: {
+        const bool alert = step.kind == CReadStep::EKind::kAlert;
+        bool chosen = false;
+        Fingers([&](pf::CTouchDriver& f) {
+            chosen = alert ? f.ChooseAlertButton(static_cast<int>(step.value))
+                           : f.ChooseActionSheetButton(static_cast<int>(step.value));
+        });
+        if (!chosen)
+            why = alert ? "no alert is up" : "no action sheet is up";
+        return chosen;
+    }
+    case CReadStep::EKind::kRotate: {
+        bool turned = false;
+        Fingers([&](pf::CTouchDriver& f) {
+            turned = f.Rotate(static_cast<pf::EInterfaceOrientation>(static_cast<int>(step.value)));
+        });
+        if (!turned)
+            why = "the screen does not turn to " + std::to_string(static_cast<int>(step.value));
+        return turned;
+    }
+    case CReadStep::EKind::kBackground:
+        app.ResignActive();
+        app.EnterBackground();
+        return true;
+    case CReadStep::EKind::kForeground:
+        app.EnterForeground();
+        app.BecomeActive();
+        return true;
+    case CReadStep::EKind::kSnapshot: {
+        std::vector<uint8_t> png;
+        if (!window) {
+            why = "no window";
+            return false;
+        }
+        window->LayoutIfNeeded();
+        if (pf::SnapshotPNG(*window, m_scale, &png) != 0 ||
+            !Write(step.text + ".png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
+            why = "the snapshot " + step.text + ".png cannot be written";
+            return false;
+        }
+        return true;
+    }
+    case CReadStep::EKind::kDump: {
+        std::string text;
+        if (window) {
+            window->LayoutIfNeeded();
+            DumpView(*window, 0, text);
+        }
+        if (!Write(step.text + ".txt", text)) {
+            why = "the dump " + step.text + ".txt cannot be written";
+            return false;
+        }
+        return true;
+    }
+    case CReadStep::EKind::kQuit:
+        app.ResignActive();
+        app.Terminate();
+        return true;
+    default:
+        why = "not a step of orvia ui";
+        return false;
+    }
+}
+
+bool ReadScript(const std::string& path, std::vector<CReadStep>& steps, std::string& why, bool& unreadable)
+{
+    unreadable = false;
+    if (path.empty())
+        return true;
+    std::ifstream file(path);
+    if (!file) {
+        unreadable = true;
+        why = path + ": cannot be read";
+        return false;
+    }
+    std::string text(static_cast<size_t>(kLongestScript), '\0');
+    file.read(text.data(), kLongestScript);
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (!ParseReadScript(text, steps, why)) {
+        why = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+// The clock, the main loop and the log for one run of the application.
+class CAppRun {
+public:
+    explicit CAppRun(std::FILE* out) : m_loop(m_clock)
+    {
+        pf::SetProcessClock(&m_clock);
+        pf::SetMainRunLoop(&m_loop);
+        m_oldSink = pf::SetLogSink([out](pf::ELogLevel, std::string_view line) {
+            std::fprintf(out, "Log: %.*s\n", static_cast<int>(line.size()), line.data());
+        });
+    }
+    ~CAppRun()
+    {
+        m_loop.RunOnce();
+        pf::SetLogSink(m_oldSink);
+        pf::SetMainRunLoop(nullptr);
+        pf::SetProcessClock(nullptr);
+    }
+    CAppRun(const CAppRun&) = delete;
+    CAppRun& operator=(const CAppRun&) = delete;
+    pf::CVirtualClock& Clock() { return m_clock; }
+    pf::CRunLoop& Loop() { return m_loop; }
+
+private:
+    pf::CVirtualClock m_clock;
+    pf::CRunLoop m_loop;
+    pf::LogSink m_oldSink;
+};
+
+int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
+{
+    std::vector<CReadStep> steps;
+    std::string why;
+    bool unreadable = false;
+    if (!ReadScript(o.script, steps, why, unreadable)) {
+        std::fprintf(err, "orvia ui: %s\n", why.c_str());
+        return unreadable ? kExitFailed : kExitUsage;
+    }
+    const std::string folder = o.snapshots.empty() ? "." : o.snapshots;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(err, "orvia ui: %s: cannot be made\n", folder.c_str());
+        return kExitFailed;
+    }
+    pf::CDeviceFacts device = pf::DeviceProfile(o.device);
+    device.systemVersion = std::to_string(o.os) + ".0";
+    device.coreFoundationVersion = CoreFoundationOf(o.os);
+    if (!o.language.empty())
+        device.languages = {o.language};
+    if (!o.zone.empty())
+        device.timeZone = o.zone;
+    pf::SetCurrentDevice(device);
+    if (!o.home.empty())
+        ORGloble::setContainerHome(o.home);
+
+    int status = kExitDone;
+    {
+        CAppRun run(out);
+        char name[] = "orvia_ui";
+        char* argv[] = {name, nullptr};
+        auto delegate = OrviaReaderMain(1, argv);
+        CUiHost host(run.Clock(), run.Loop(), out, folder, static_cast<float>(device.screenScale));
+        host.Settle();
+        if (!RunReadScript(steps, host, why)) {
+            std::fprintf(err, "orvia ui: %s: %s\n", o.script.c_str(), why.c_str());
+            status = kExitFailed;
+        } else if (host.writeFailed) {
+            status = kExitFailed;
+        }
+        pf::CApplication& app = pf::CApplication::Shared();
+        if (app.State() != pf::EApplicationState::kNotRunning)
+            app.Terminate();
+        host.Settle();
+        app.SetKeyWindow(nullptr);
+        app.SetDelegate(nullptr);
+        delegate.reset();
+        BookManagerViewController::releaseCurrentBookManager();
+    }
+    return status;
+}
+
+} // namespace
+
+std::string UiUsage()
+{
+    return "usage: orvia ui [--home DIR] [--device phone|phone-tall|tablet|tablet-retina] [--os 4|5|6|7]\n"
+           "       [--language L] [--zone Z] [--script FILE] [--snapshot DIR]\n"
+           "Runs the application headless on a virtual clock: its launch in the container (--home),\n"
+           "then the script's steps on its window. Log lines (\"Log: \") and usage events (\"Event: \")\n"
+           "go to standard output. Script lines: those of orvia read that touch the screen (tap X,Y;\n"
+           "double-tap X,Y; long-press X,Y; drag X1,Y1 X2,Y2 [fling]; pinch X,Y S; wait S) and\n"
+           "tap-tag TAG; type TEXT; alert N; sheet N; rotate 1-4; background; foreground;\n"
+           "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit.\n"
+           "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"
+           "cannot be written; 2 usage.\n";
+}
+
+int RunUi(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+{
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(UiUsage().c_str(), out);
+        return kExitDone;
+    }
+    CUiOptions options;
+    std::string why;
+    if (!ParseOptions(args, options, why)) {
+        std::fprintf(err, "orvia ui: %s\n%s", why.c_str(), UiUsage().c_str());
+        return kExitUsage;
+    }
+    try {
+        return RunApplication(options, out, err);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "orvia ui: out of memory\n");
+        return kExitFailed;
+    }
+}
