@@ -18,7 +18,7 @@ namespace {
 bool IsTablet() { return CurrentDevice().IsTablet(); }
 bool BeforeSystem7() { return CurrentDevice().coreFoundationVersion <= 793.0; }
 
-std::shared_ptr<CImageView> PictureView(const CImage& image, const CRect& frame)
+std::shared_ptr<CImageView> ShelfPicture(const CImage& image, const CRect& frame)
 {
     auto view = std::make_shared<CImageView>(frame);
     view->SetImage(image);
@@ -138,14 +138,14 @@ void BookShelfViewController::LoadView()
     const double screenWidth = CurrentDevice().screenWidth;
     if (tablet) {
         const CImage corner = CImage::Named("BookMgrNaviConner2.0.png");
-        _leftConnerView = PictureView(corner, MakeRect(0, 0, 39.5, 20.5));
-        _rightConnerView = PictureView(HandleImage::rotateImage(corner, HandleImage::kUpMirrored),
+        _leftConnerView = ShelfPicture(corner, MakeRect(0, 0, 39.5, 20.5));
+        _rightConnerView = ShelfPicture(HandleImage::rotateImage(corner, HandleImage::kUpMirrored),
                                        MakeRect(screenWidth - 39.5, 0, 39.5, 20.5));
         view->AddSubview(_leftConnerView);
         view->AddSubview(_rightConnerView);
     }
     view->AddSubview(m_shelfTableView);
-    m_bottomShadow = PictureView(CImage::Named("BookMgrNaviShadow2.0.png").Stretchable(int(screenWidth - 79), 0),
+    m_bottomShadow = ShelfPicture(CImage::Named("BookMgrNaviShadow2.0.png").Stretchable(int(screenWidth - 79), 0),
                                  tablet ? MakeRect(0, 0, landscape ? 1024 : 768, 40) : MakeRect(0, 0, 320, 15));
     m_bottomShadow->SetUserInteractionEnabled(false);
     view->AddSubview(m_bottomShadow);
@@ -167,7 +167,7 @@ void BookShelfViewController::MakeHeader(bool tablet)
     const CImage wood = imageFromImage(CImage::Named(BookShelfCell::kWoodPicture),
                                        tablet ? MakeRect(0, 0, 2046, 1058) : MakeRect(0, 0, 640, 510));
     const double margin = tablet ? 52 : 20;
-    _headerViewBackgroundView = PictureView(wood, MakeRect(margin, 0, width - 2 * margin, height));
+    _headerViewBackgroundView = ShelfPicture(wood, MakeRect(margin, 0, width - 2 * margin, height));
     m_tableHeaderView->AddSubview(_headerViewBackgroundView);
     if (tablet) {
         _lineView = CView::Create(MakeRect(100, height - 4, width - 200, 2));
@@ -176,9 +176,9 @@ void BookShelfViewController::MakeHeader(bool tablet)
         m_tableHeaderView->AddSubview(_lineView);
     }
     const double rimWidth = tablet ? 13 : 9;
-    _headerViewLeftRim = PictureView(CImage::Named("BookShelfTopLeftRim2.0"),
+    _headerViewLeftRim = ShelfPicture(CImage::Named("BookShelfTopLeftRim2.0"),
                                      MakeRect(tablet ? 39 : 11, 0, rimWidth, height));
-    _headerViewRightRim = PictureView(CImage::Named("BookShelfTopRightRim2.0"),
+    _headerViewRightRim = ShelfPicture(CImage::Named("BookShelfTopRightRim2.0"),
                                       MakeRect(width - margin, 0, rimWidth, height));
     m_tableHeaderView->AddSubview(_headerViewLeftRim);
     m_tableHeaderView->AddSubview(_headerViewRightRim);
@@ -230,7 +230,7 @@ void BookShelfViewController::MakeCleanButton(bool tablet)
     const CPoint anchor = timeTitle ? timeTitle->Frame().origin : (tablet ? MakePoint(600, 439) : MakePoint(172, 420));
     const CRect backgroundFrame = tablet ? MakeRect(anchor.x, anchor.y, 75, 32)
                                          : MakeRect(anchor.x + 50, anchor.y, frame.Size().width, frame.Size().height);
-    m_cleanBackground = PictureView(frame, backgroundFrame);
+    m_cleanBackground = ShelfPicture(frame, backgroundFrame);
     m_cleanBackground->SetUserInteractionEnabled(true);
     const CRect buttonFrame = tablet ? MakeRect(1, 1, 73, 29)
                                      : MakeRect(1, 1, backgroundFrame.size.width - 2, backgroundFrame.size.height - 2);
@@ -238,7 +238,7 @@ void BookShelfViewController::MakeCleanButton(bool tablet)
     m_cleanRecentBooksButton->SetBackgroundImage(CImage::Named("OrangeButton.png"), kControlStateNormal);
     m_cleanRecentBooksButton->SetBackgroundImage(CImage::Named("OrangeButtonPressed.png"), kControlStateHighlighted);
     const CImage trash = CImage::Named("TrashCan.png");
-    auto icon = PictureView(trash, MakeRect((buttonFrame.size.width - trash.Size().width) / 2,
+    auto icon = ShelfPicture(trash, MakeRect((buttonFrame.size.width - trash.Size().width) / 2,
                                             (buttonFrame.size.height - trash.Size().height) / 2, trash.Size().width,
                                             trash.Size().height));
     icon->SetUserInteractionEnabled(false);
