@@ -65,6 +65,8 @@ run: build
 	  $(BUILD)/pages/library/Documents/
 	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library scan
 	@$(BUILD)/tools/orvia library --home $(BUILD)/pages/library list
+	@$(BUILD)/tools/orvia ui --home $(BUILD)/pages/library --script Resource/Sample/ui-library.script \
+	  --snapshot $(BUILD)/pages >/dev/null && echo "The library screen written to $(abspath $(BUILD))/pages/ui-library.png"
 
 # Generated VELM pages against mutool's (pdftoppm's for the shapes) drawing
 # of their PDF twins, page by page (scripts/velm-page-check.sh);
@@ -114,6 +116,9 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager_Library -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ./test_Classes_BookManager_Library --gtest_filter='BookDatabaseThreads*'
+	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	  ./test_Classes_BookManager --gtest_filter='BookManagerViewControllerTest.*Rescan*'
 
 # The unit tests (every suite but the real-document ones) built with
 # -fsanitize=address and run with its leak checker on: an error or a leak

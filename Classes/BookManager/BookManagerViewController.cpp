@@ -175,7 +175,9 @@ void BookManagerViewController::ViewWillAppear(bool)
 {
     ORAppState::setActiveScreen(shared_from_this(), ORAppState::kScreenLibrary);
     const bool tablet = IsTablet();
-    if (pf::CNavigationController* navigation = NavigationController()) {
+    // The bar is made with the navigation controller's view.
+    pf::CNavigationController* navigation = NavigationController();
+    if (navigation && navigation->NavigationBar()) {
         navigation->NavigationBar()->SetTag(tablet ? kTabletNavigationBarTag : kPhoneNavigationBarTag);
         resetNavigationController();
         navigation->NavigationBar()->SetClipsToBounds(false);
@@ -240,6 +242,8 @@ void BookManagerViewController::BuildBars()
         return;
     }
     pf::CRect barFrame = pf::MakeRect(0, 0, device.screenWidth, 45);
+    if (navigation && !navigation->NavigationBar())
+        navigation = nullptr;
     if (navigation) {
         const auto& bar = navigation->NavigationBar();
         barFrame = pf::MakeRect(0, 0, bar->Bounds().size.width, bar->Bounds().size.height);

@@ -242,5 +242,7 @@ private:
     std::unique_ptr<pf::CFolderWatcher> m_documentWatcher;
     std::vector<pf::CObserverToken> m_observers;
     std::atomic<bool> m_rescanRunning{false};
+    // Held from a rescan's start until the main thread takes its end over.
+    std::shared_ptr<pf::CViewController> m_rescanKeepAlive;
     int m_rescansStarted = 0;
 };

@@ -302,6 +302,8 @@ void BookManagerViewController::resetNavigationController()
     const pf::EInterfaceOrientation o = pf::CApplication::Shared().StatusBarOrientation();
     const bool landscape = o != pf::EInterfaceOrientation::kPortrait && o != pf::EInterfaceOrientation::kPortraitUpsideDown;
     pf::CNavigationController* navigation = NavigationController();
+    if (navigation && !navigation->NavigationBar())
+        navigation = nullptr;
     if (device.IsTablet()) {
         const double width = landscape ? 1024 : 768;
         View()->SetFrame(landscape ? pf::MakeRect(0, 20, 1024, 748) : pf::MakeRect(0, 20, 768, 1004));

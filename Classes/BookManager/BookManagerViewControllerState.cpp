@@ -137,22 +137,23 @@ void BookManagerViewController::checkBookState()
     m_bfinishedCheckedBookState = false;
     m_rescanRunning = true;
     ++m_rescansStarted;
-    auto self = std::static_pointer_cast<BookManagerViewController>(shared_from_this());
-    pf::DetachThread([self] { self->checkBookStatePool(); });
+    // The screen keeps itself alive until the main thread has taken the
+    // rescan's end over, so its last reference is always let go there: a
+    // screen (its views, the kit's teardown) never ends on the rescan thread.
+    m_rescanKeepAlive = shared_from_this();
+    pf::DetachThread([this] { checkBookStatePool(); });
 }
 
 void BookManagerViewController::checkBookStatePool()
 {
-    auto self = std::static_pointer_cast<BookManagerViewController>(shared_from_this());
-    pf::PostToMain([self] { self->startWaitingForLoading(); });
+    pf::PostToMain([this] { startWaitingForLoading(); });
     const bool changed = m_bookSrcData->checkBooks();
     if (changed) {
         pf::Log(pf::ELogLevel::kInfo, "changed -----checkBooks");
-        pf::PostToMainAndWait([self] { self->RescanChanged(); });
+        pf::PostToMainAndWait([this] { RescanChanged(); });
     }
-    // The screen lives until the main thread has taken the end over.
-    if (!pf::PostToMain([self] { self->RescanFinished(); }))
-        self->m_rescanRunning = false;
+    // Nothing of the screen is touched here after this post.
+    pf::PostToMain([this] { RescanFinished(); });
 }
 
 void BookManagerViewController::RescanChanged()
@@ -176,6 +177,8 @@ void BookManagerViewController::RescanFinished()
     m_bfinishedCheckedBookState = true;
     stopWaitingForLoading();
     m_rescanRunning = false;
+    // May be the last reference: nothing of the screen is used after it.
+    const auto keep = std::move(m_rescanKeepAlive);
 }
 
 void BookManagerViewController::startWaitingForLoading()

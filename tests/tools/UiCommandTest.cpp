@@ -174,6 +174,9 @@ TEST(UiCommandTest, RunsTheLibraryOnPhoneAndTablet)
         EXPECT_NE(dump.find(tablet ? "CNavigationBar tag=6001" : "CNavigationBar tag=6002"), std::string::npos);
         EXPECT_NE(dump.find("BookMgrNavigationBarView"), std::string::npos);
         EXPECT_EQ(dump.find("BookMgrCustomGroupView") != std::string::npos, tablet) << dump;
+        // The settings bundle's default of the reopen preference was stored.
+        const std::string defaults = ScratchFolder::ReadFile(home + "/Library/Preferences/UserDefaults.plist");
+        EXPECT_NE(defaults.find("<key>openRecentBook</key>\n\t<true/>"), std::string::npos) << defaults;
         // Leaving wrote the last-book record into the container.
         EXPECT_NE(ScratchFolder::ReadFile(home + "/Library/UserData/History/oppointed.plist").find("KLastBookGroupID"),
                   std::string::npos);

@@ -4,6 +4,8 @@
 //   DefaultCover.png        the phone's 150 x 200 cover of a book without one
 //   DefaultCover~ipad.png   the tablet's 300 x 400 cover
 //   secrecy.png             the 32 x 32 lock badge of a protected book
+//   Switch*, TurnTo*, SortBy* the library screen's two switches (track, knob, elements)
+//   Bookgroup_*             the tablet's group strip (buttons normal and selected, arrows)
 // The library tints the covers per format and writes title and format over
 // them, so they are mid-grey with light and shade only.
 //   orvia_app_images OUTDIR
@@ -61,6 +63,110 @@ void Lock(cairo_t* cr, double w, double h)
     cairo_fill(cr);
 }
 
+// ---- the library screen's switches and group strip ----
+
+void RoundedBox(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+// The switch's track: a dark rounded trough.
+void SwitchTrack(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 0.5, 0.5, w - 1, h - 1, h / 2 - 1);
+    cairo_set_source_rgb(cr, 0.22, 0.20, 0.18);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.45, 0.42, 0.38);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+// The knob: a light rounded cap over one half.
+void SwitchKnob(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 1, 1, w - 2, h - 2, h / 2 - 1);
+    cairo_set_source_rgba(cr, 0.95, 0.93, 0.90, 0.55);
+    cairo_fill(cr);
+}
+
+// Element glyphs: light marks on the track.
+void ShelfGlyph(cairo_t* cr, double w, double h)
+{
+    cairo_set_source_rgb(cr, 0.92, 0.90, 0.86);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            cairo_rectangle(cr, w * 0.25 + col * w * 0.18, h * 0.25 + row * h * 0.28, w * 0.12, h * 0.2);
+    cairo_fill(cr);
+}
+
+void ListGlyph(cairo_t* cr, double w, double h)
+{
+    cairo_set_source_rgb(cr, 0.92, 0.90, 0.86);
+    for (int row = 0; row < 3; ++row)
+        cairo_rectangle(cr, w * 0.25, h * 0.25 + row * h * 0.2, w * 0.5, h * 0.1);
+    cairo_fill(cr);
+}
+
+void ClockGlyph(cairo_t* cr, double w, double h)
+{
+    cairo_set_source_rgb(cr, 0.92, 0.90, 0.86);
+    cairo_set_line_width(cr, 1.5);
+    cairo_arc(cr, w / 2, h / 2, h * 0.3, 0, 2 * kPi);
+    cairo_move_to(cr, w / 2, h / 2);
+    cairo_line_to(cr, w / 2, h * 0.3);
+    cairo_move_to(cr, w / 2, h / 2);
+    cairo_line_to(cr, w * 0.62, h / 2);
+    cairo_stroke(cr);
+}
+
+void LettersGlyph(cairo_t* cr, double w, double h)
+{
+    cairo_set_source_rgb(cr, 0.92, 0.90, 0.86);
+    cairo_set_line_width(cr, 1.5);
+    // An "A" and a short bar for the rest of the alphabet.
+    cairo_move_to(cr, w * 0.28, h * 0.75);
+    cairo_line_to(cr, w * 0.4, h * 0.25);
+    cairo_line_to(cr, w * 0.52, h * 0.75);
+    cairo_move_to(cr, w * 0.33, h * 0.55);
+    cairo_line_to(cr, w * 0.47, h * 0.55);
+    cairo_move_to(cr, w * 0.6, h * 0.5);
+    cairo_line_to(cr, w * 0.75, h * 0.5);
+    cairo_stroke(cr);
+}
+
+// A group button's face, darker when selected.
+void GroupFace(cairo_t* cr, double w, double h, bool selected)
+{
+    cairo_pattern_t* face = cairo_pattern_create_linear(0, 0, 0, h);
+    const double top = selected ? 0.30 : 0.52, bottom = selected ? 0.20 : 0.38;
+    cairo_pattern_add_color_stop_rgb(face, 0, top + 0.08, top, top - 0.06);
+    cairo_pattern_add_color_stop_rgb(face, 1, bottom + 0.08, bottom, bottom - 0.06);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, face);
+    cairo_fill(cr);
+    cairo_pattern_destroy(face);
+}
+void GroupNormal(cairo_t* cr, double w, double h) { GroupFace(cr, w, h, false); }
+void GroupSelected(cairo_t* cr, double w, double h) { GroupFace(cr, w, h, true); }
+
+void Arrow(cairo_t* cr, double w, double h, bool right)
+{
+    const double tip = right ? w * 0.7 : w * 0.3, back = right ? w * 0.35 : w * 0.65;
+    cairo_move_to(cr, back, h * 0.2);
+    cairo_line_to(cr, tip, h * 0.5);
+    cairo_line_to(cr, back, h * 0.8);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.92, 0.90, 0.86);
+    cairo_fill(cr);
+}
+void ArrowLeft(cairo_t* cr, double w, double h) { Arrow(cr, w, h, false); }
+void ArrowRight(cairo_t* cr, double w, double h) { Arrow(cr, w, h, true); }
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -71,6 +177,22 @@ constexpr Picture kPictures[] = {
     {"DefaultCover", 150, 200, Cover},
     {"DefaultCover~ipad", 300, 400, Cover},
     {"secrecy", 32, 32, Lock},
+    // The library screen's shelf/list and time/title switches.
+    {"SwitchBackGround", 80, 30, SwitchTrack},
+    {"SwitchElement", 40, 30, SwitchKnob},
+    {"TurnToBookShelf", 40, 30, ShelfGlyph},
+    {"TurnToBookList", 40, 30, ListGlyph},
+    {"SortByTime", 40, 30, ClockGlyph},
+    {"SortByABC", 40, 30, LettersGlyph},
+    // The tablet's group strip.
+    {"Bookgroup_header", 73, 44, GroupNormal},
+    {"Bookgroup_header_selected", 73, 44, GroupSelected},
+    {"Bookgroup_body", 69, 44, GroupNormal},
+    {"Bookgroup_body_selected", 69, 44, GroupSelected},
+    {"Bookgroup_footer", 72, 44, GroupNormal},
+    {"Bookgroup_footer_selected", 72, 44, GroupSelected},
+    {"Bookgroup_left", 39, 30, ArrowLeft},
+    {"Bookgroup_right", 39, 30, ArrowRight},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -177,6 +178,17 @@ TEST_F(BookManagerViewControllerTest, ViewLoadingMakesTheScreenSharedAndFrontMos
     EXPECT_EQ(library.preferredStatusBarStyle(), 1);
 }
 
+TEST_F(BookManagerViewControllerTest, AppearsBeforeItsNavigationControllerHasAView)
+{
+    // The navigation bar is made with the navigation controller's view: none yet.
+    BookManagerViewController& library = Screen(false);
+    navigation->ViewWillAppear(false);
+    EXPECT_TRUE(library.bInitToolbar());
+    ASSERT_NE(library.bookMgrNaviViewController(), nullptr);
+    EXPECT_TRUE(library.bookMgrNaviViewController()->IsDescendantOf(library.View().get()));
+    EXPECT_EQ(library.getCurrentBookGroupID(), 1);
+}
+
 TEST_F(BookManagerViewControllerTest, AnOpenCommandFallsBackToEditingWhenTheScreenReturns)
 {
     BookManagerViewController& library = Screen();
@@ -293,6 +305,28 @@ TEST_F(BookManagerViewControllerTest, ObservedNotificationsReachTheirHandlers)
     library.viewDidUnload();
     center.Post(BookMgrCustomGroupView::kGotoNextGroupPageNotification);
     EXPECT_EQ(library.nGroupCountFromIndex(), 0);
+}
+
+TEST_F(BookManagerViewControllerTest, AScreenLetGoDuringARescanEndsOnTheMainThread)
+{
+    std::thread::id endedOn;
+    bool ended = false;
+    BookManagerViewController::setKitTeardown([&] {
+        endedOn = std::this_thread::get_id();
+        ended = true;
+    });
+    Put("Documents/slow.pdf");
+    Screen().checkBookState();
+    // Every reference of the test and the application let go at once.
+    pf::CApplication::Shared().SetKeyWindow(nullptr);
+    window.reset();
+    navigation.reset();
+    screen.reset();
+    BookManagerViewController::releaseCurrentBookManager();
+    for (int i = 0; i < 2000 && !ended; ++i)
+        loop.RunUntil([&] { return ended; }, 0.01);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(endedOn, std::this_thread::get_id());
 }
 
 TEST_F(BookManagerViewControllerTest, TeardownLetsTheReadingScreenGoBeforeTheKit)

@@ -1,0 +1,171 @@
+// HubLoadGroup: the library screen's first appearance on a library of
+// 10,000 books in group 1: the last-book record restored, the group's books
+// fetched (getBooksFromGroupIDThread), the list handed to the shelf (a book
+// view each) and one reload; against the same listing through the sqlite3 C
+// API into plain structs, paths made absolute as the library makes them.
+#include <benchmark/benchmark.h>
+
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookManager/BookManagerViewController.h"
+#include "Classes/BookManager/LastBookRecord.h"
+#include "Classes/BookManager/Library/BookDatabase.h"
+#include "Classes/BookManager/Library/BookSrcData.h"
+#include "Classes/Store/StoreStatement.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/Views/Navigation.h"
+#include "bench/BenchRandom.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr int kBooks = 10000;
+
+// A container with the template's database holding the books; removed at exit.
+struct HubLibrary {
+    HubLibrary() : home("/tmp/orvia-hub-bench-" + std::to_string(getpid()))
+    {
+        pf::CFileManager::Remove(home);
+        pf::CFileManager::MakeFolder(home + "/Documents", true);
+        pf::CFileManager::MakeFolder(home + "/Library/Caches", true);
+        ORGloble::setContainerHome(home);
+        BookSrcData::copyDatabaseToDocument();
+        file = pf::ToUTF8(BookSrcData::getDatabasePath());
+        database = std::make_shared<BookDatabase>(file);
+        {
+            CStoreSession session(database->connection());
+            session.Exec("BEGIN");
+        }
+        BenchRandom random{109};
+        for (int i = 0; i < kBooks; ++i) {
+            BookBaseFullInfo book(pf::FromUTF8(home + "/Documents/book" + std::to_string(i) + ".pdf"));
+            book.setTitle(pf::FromUTF8("Title " + std::to_string(random.Next() % 100000)));
+            book.setAuthor(pf::FromUTF8("Author " + std::to_string(random.Next() % 500)));
+            book.setGroupID(kLocalGroupID);
+            char date[40];
+            std::snprintf(date, sizeof date, "20%02u-%02u-%02u 10:00:00 +0000", 10 + random.Next() % 15,
+                          1 + random.Next() % 12, 1 + random.Next() % 28);
+            book.setDate(pf::FromUTF8(date));
+            book.setTotalNo(random.Next() % 900);
+            book.setCoverPath(pf::FromUTF8(home + "/Library/UserData/History/LocalBooks/book" + std::to_string(i) +
+                                           ".pdf.jpg"));
+            database->insertFileInfo(book);
+        }
+        {
+            CStoreSession session(database->connection());
+            ok = session.Exec("COMMIT") == 0;
+        }
+        ok = ok && database->getFileInfoCount() == kBooks &&
+             LastBookRecord::write(BookSrcData::getOppointedPlistPath(), u"", 0, kLocalGroupID) == 0;
+        ORGloble::userDefaults().Set(u"everLaunched", pf::CValue::Boolean(true));
+        BookManagerViewController::setKitTeardown([] {});
+    }
+    ~HubLibrary() { pf::CFileManager::Remove(home); }
+    std::string home;
+    std::string file;
+    std::shared_ptr<BookDatabase> database;
+    bool ok = false;
+};
+
+HubLibrary& Library()
+{
+    static HubLibrary library;
+    return library;
+}
+
+void HubLoadGroupOurs(benchmark::State& state)
+{
+    HubLibrary& library = Library();
+    if (!library.ok) {
+        state.SkipWithError("library not written");
+        return;
+    }
+    ORGloble::setContainerHome(library.home);
+    size_t shown = 0;
+    for (auto _ : state) {
+        auto model = std::make_shared<BookSrcData>();
+        model->useDatabase(library.database);
+        auto screen = std::make_shared<BookManagerViewController>();
+        screen->setBookSrcData(model);
+        auto navigation = pf::CNavigationController::Create(screen);
+        navigation->View();
+        navigation->ViewWillAppear(false);
+        shown = screen->bookShelfViewController()->arrForBookBodys.size();
+        benchmark::DoNotOptimize(shown);
+        state.PauseTiming();
+        navigation.reset();
+        screen.reset();
+        BookManagerViewController::releaseCurrentBookManager();
+        state.ResumeTiming();
+    }
+    state.counters["books"] = static_cast<double>(shown);
+}
+BENCHMARK(HubLoadGroupOurs)->Name("HubLoadGroup/ours")->Unit(benchmark::kMillisecond);
+
+struct PlainBook {
+    std::string path, title, author, cover, identifier, publisher;
+    int order = 0, source = 0, total = 0, group = 0;
+};
+
+const char* Text(sqlite3_stmt* statement, int column)
+{
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+void HubLoadGroupRef(benchmark::State& state)
+{
+    HubLibrary& library = Library();
+    sqlite3* db = nullptr;
+    if (!library.ok || sqlite3_open(library.file.c_str(), &db) != SQLITE_OK) {
+        state.SkipWithError("library not written");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    const std::string documents = library.home + "/Documents/";
+    const std::string libraryFolder = library.home + "/Library/";
+    size_t shown = 0;
+    for (auto _ : state) {
+        std::vector<PlainBook> books;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT FilePath, OrderInGroup, FileSourceID, Title, Author, TotalPageCount, CoverPath, "
+                           "IDentifier, GroupID, Publisher FROM FileInfo WHERE GroupID = 1 ORDER BY DateAdded DESC",
+                           -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            PlainBook book;
+            book.path = documents + Text(statement, 0);
+            book.order = sqlite3_column_int(statement, 1);
+            book.source = sqlite3_column_int(statement, 2);
+            book.title = Text(statement, 3);
+            book.author = Text(statement, 4);
+            book.total = sqlite3_column_int(statement, 5);
+            book.cover = libraryFolder + Text(statement, 6);
+            book.identifier = Text(statement, 7);
+            book.group = sqlite3_column_int(statement, 8);
+            book.publisher = Text(statement, 9);
+            books.push_back(std::move(book));
+        }
+        sqlite3_finalize(statement);
+        shown = books.size();
+        benchmark::DoNotOptimize(books.data());
+    }
+    state.counters["books"] = static_cast<double>(shown);
+    sqlite3_close(db);
+}
+BENCHMARK(HubLoadGroupRef)->Name("HubLoadGroup/ref")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+}  // namespace ORVIA_UNITY_ID
