@@ -4,7 +4,7 @@
 //   BookShelfBackground2.0.png    2048 x 1500 pixels of wood grain
 //   rims, glass, shadows, corners the shelf's frame pieces
 //   badges, marks, pause sign      the pieces over a book's cover
-//   OrangeButton*, TrashCan, SwitchBackGround  the clear button of recent books
+//   OrangeButton*, TrashCan        the clear button of recent books
 //   orvia_shelf_images OUTDIR
 #include <cairo.h>
 
@@ -122,13 +122,6 @@ void OrangeButton(cairo_t* cr, double w, double h, double light)
 void Orange(cairo_t* cr, double w, double h) { OrangeButton(cr, w, h, 1); }
 void OrangePressed(cairo_t* cr, double w, double h) { OrangeButton(cr, w, h, 0.8); }
 
-void SwitchFrame(cairo_t* cr, double w, double h)
-{
-    RoundedRect(cr, 0, 0, w, h, 6);
-    Rgb(cr, 60, 36, 18, 0.8);
-    cairo_fill(cr);
-}
-
 void TrashCan(cairo_t* cr, double w, double h)
 {
     Rgb(cr, 255, 255, 255);
@@ -243,7 +236,6 @@ constexpr Picture kPictures[] = {
     {"BookShelfGlassShadow2.0", 1024, 39, Shadow},
     {"BookMgrNaviConner2.0", 40, 21, Corner},
     {"BookMgrNaviShadow2.0", 1024, 40, Shadow},
-    {"SwitchBackGround", 75, 32, SwitchFrame},
     {"OrangeButton", 73, 29, Orange},
     {"OrangeButtonPressed", 73, 29, OrangePressed},
     {"TrashCan", 20, 20, TrashCan},
