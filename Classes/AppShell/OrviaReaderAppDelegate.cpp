@@ -4,6 +4,7 @@
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/AppShell/Global/ORStatistics.h"
 #include "Classes/BookManager/BookManagerViewController.h"
+#include "Classes/BookManager/BookMgrRotationHost.h"
 #include "Classes/BookManager/LastBookRecord.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Classes/Settings/SettingDataUpgrade.h"
@@ -113,6 +114,8 @@ bool OrviaReaderAppDelegate::DidFinishLaunching(pf::CApplication& app, const std
     EmptyInbox();
     app.SetKeyWindow(m_window);
     m_window->SetRootViewController(m_navBarController);
+    // Every bar's height and which screens turn, for the whole process.
+    BookMgrRotationHost::install(BookManagerViewController::getCurrentBookManager(), m_navBarController.get());
     m_window->SetBackgroundColor(pf::BlackColor());
     // The window shown: its root screen appears.
     m_navBarController->ViewWillAppear(false);

@@ -35,11 +35,16 @@ private:
 std::shared_ptr<CNavigationController> CNavigationController::Create(const std::shared_ptr<CViewController>& root)
 {
     auto nav = std::make_shared<CNavigationController>();
-    if (root && !root->m_navigation) {
-        root->m_navigation = nav.get();
-        nav->m_stack.push_back(root);
-    }
+    nav->InitWithRoot(root);
     return nav;
+}
+
+void CNavigationController::InitWithRoot(const std::shared_ptr<CViewController>& root)
+{
+    if (root && !root->m_navigation && m_stack.empty()) {
+        root->m_navigation = this;
+        m_stack.push_back(root);
+    }
 }
 
 CNavigationController::~CNavigationController()

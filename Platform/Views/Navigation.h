@@ -56,9 +56,12 @@ public:
     bool ShouldAutorotate() override;
     void WillRotateToInterfaceOrientation(EInterfaceOrientation orientation, double duration) override;
     void DidRotateFromInterfaceOrientation(EInterfaceOrientation from) override;
+    const char* ClassName() const override { return "CNavigationController"; }
 
 protected:
     void LoadView() override;
+    // A subclass's Create: the root on an empty stack, as Create puts it.
+    void InitWithRoot(const std::shared_ptr<CViewController>& root);
 
 private:
     void Show(const std::shared_ptr<CViewController>& from, const std::shared_ptr<CViewController>& to, bool animated);

@@ -166,14 +166,19 @@ void CTableView::Recycle(const std::shared_ptr<CTableViewCell>& cell)
 void CTableView::Measure()
 {
     m_sections.clear();
+    double y = 0;
+    if (m_tableHeader) {
+        const double height = m_tableHeader->Frame().size.height;
+        m_tableHeader->SetFrame(MakeRect(0, 0, Bounds().size.width, height));
+        y = height;
+    }
     const auto source = m_dataSource.lock();
     if (!source) {
-        SetContentSize(MakeSize(Bounds().size.width, 0));
+        SetContentSize(MakeSize(Bounds().size.width, y));
         return;
     }
     const auto delegate = m_tableDelegate.lock();
     const int sections = std::max(0, source->NumberOfSections(*this));
-    double y = 0;
     for (int s = 0; s < sections; ++s) {
         CSection section;
         section.headerTop = y;
@@ -260,6 +265,22 @@ void CTableView::ReloadData()
         header->RemoveFromSuperview();
     }
     m_headers.clear();
+    Measure();
+    Tile();
+}
+
+void CTableView::SetTableHeaderView(const ViewPtr& view)
+{
+    if (m_tableHeader == view) {
+        return;
+    }
+    if (m_tableHeader) {
+        m_tableHeader->RemoveFromSuperview();
+    }
+    m_tableHeader = view;
+    if (view) {
+        AddSubview(view);
+    }
     Measure();
     Tile();
 }

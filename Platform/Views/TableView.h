@@ -104,6 +104,11 @@ public:
     bool IsEditing() const { return m_editing; }
     void SetEditing(bool editing);
 
+    // A view above the first section that scrolls with the rows: it keeps
+    // its height and takes the table's width; null removes it.
+    void SetTableHeaderView(const ViewPtr& view);
+    const ViewPtr& TableHeaderView() const { return m_tableHeader; }
+
     // A spare cell of the identifier, or null.
     std::shared_ptr<CTableViewCell> DequeueReusableCell(const std::string& identifier);
     // Asks the data source again for everything.
@@ -134,13 +139,14 @@ public:
 protected:
     void LayoutSubviews() override;
     void ContentOffsetChanged() override { Tile(); }
+    // The recognizers, once the table is shared (a subclass's Create).
+    void Init();
 
 private:
     struct CSection {
         double headerTop = 0, headerHeight = 0;
         std::vector<double> rowTops; // with the end of the last row after them
     };
-    void Init();
     void Measure();
     void Tile();
     void Recycle(const std::shared_ptr<CTableViewCell>& cell);
@@ -154,6 +160,7 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<CTableViewCell>>> m_pool;
     std::map<int, std::shared_ptr<CView>> m_headers;
     std::shared_ptr<CTapGestureRecognizer> m_tap;
+    ViewPtr m_tableHeader;
     bool m_editing = false;
     bool m_tiling = false;
 };

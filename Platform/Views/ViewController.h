@@ -83,6 +83,13 @@ public:
     virtual void DidRotateFromInterfaceOrientation(EInterfaceOrientation /*from*/) {}
     EInterfaceOrientation InterfaceOrientation() const { return m_orientation; }
 
+    // The class's name, as views have theirs: process-wide rules (which
+    // screens may turn) tell controllers of classes above the platform
+    // apart by it.
+    virtual const char* ClassName() const { return "CViewController"; }
+    // 0 dark status bar text, 1 light.
+    virtual int PreferredStatusBarStyle() const { return 0; }
+
 protected:
     // Makes the view: a plain white one of the screen's size unless
     // overridden (an override calls SetView).

@@ -81,6 +81,9 @@ void CWindow::SendEvent(const CTouchEvent& event)
         }
     }
     const CPoint* second = event.hasSecond ? &event.second : nullptr;
+    // A press recognized on the clock, between events, has taken the touch
+    // as well: the lift that ends it must not reach the control.
+    const bool wasRecognizing = m_dispatch.IsRecognizing();
     switch (event.phase) {
     case ETouchPhase::kBegan: m_dispatch.Began(*this, event.location, second); break;
     case ETouchPhase::kMoved: m_dispatch.Moved(event.location, second); break;
@@ -93,7 +96,7 @@ void CWindow::SendEvent(const CTouchEvent& event)
     if (!control || control->Root() != this) {
         return;
     }
-    if (m_dispatch.IsRecognizing() && event.phase != ETouchPhase::kBegan) {
+    if ((wasRecognizing || m_dispatch.IsRecognizing()) && event.phase != ETouchPhase::kBegan) {
         // A drag or press took the touch: the control lets it go.
         m_control.reset();
         control->TouchCancelled();

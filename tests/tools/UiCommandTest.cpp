@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace ORVIA_UNITY_ID {
@@ -121,19 +122,32 @@ TEST(UiScriptTest, BadApplicationWordsAreRefusedByTheirLine)
 TEST(UiCommandTest, RunsTheLibraryOnPhoneAndTablet)
 {
     ScratchFolder folder;
-    const std::string script = folder.WriteFile("ui.script", "# the library screen\n"
-                                                             "snapshot start\n"
-                                                             "dump start\n"
-                                                             "rotate 3\n"
-                                                             "snapshot turned\n"
-                                                             "background\n"
-                                                             "foreground\n"
-                                                             "quit\n");
+    // Phones keep the library upright; a tablet turns it once the first
+    // launch's help is behind it.
+    auto scriptTurning = [&](const char* orientation) {
+        return folder.WriteFile(std::string("ui-") + orientation + ".script", std::string("# the library screen\n"
+                                                                                          "snapshot start\n"
+                                                                                          "dump start\n"
+                                                                                          "rotate ") +
+                                                                                  orientation +
+                                                                                  "\n"
+                                                                                  "snapshot turned\n"
+                                                                                  "dump turned\n"
+                                                                                  "background\n"
+                                                                                  "foreground\n"
+                                                                                  "quit\n");
+    };
+    const std::string first = folder.WriteFile("first.script", "quit\n");
     for (const char* device : {"phone", "tablet"}) {
+        const bool tablet = std::string(device) == "tablet";
         const std::string home = folder.Join(std::string("home-") + device);
         const std::string out = folder.Join(std::string("out-") + device);
-        const UiRun run = RunOrviaUi("--home '" + home + "' --device " + device + " --script '" + script +
-                                     "' --snapshot '" + out + "'");
+        std::filesystem::create_directories(home + "/Documents");
+        folder.WriteFile(std::string("home-") + device + "/Documents/a.txt", "A book on the shelf.\n");
+        folder.WriteFile(std::string("home-") + device + "/Documents/b.txt", "Another one.\n");
+        ASSERT_EQ(RunOrviaUi("--home '" + home + "' --device " + device + " --script '" + first + "'").status, 0);
+        const UiRun run = RunOrviaUi("--home '" + home + "' --device " + device + " --script '" +
+                                     scriptTurning(tablet ? "3" : "1") + "' --snapshot '" + out + "'");
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_NE(run.out.find("Log: initialize orviakit successful."), std::string::npos) << run.out;
         // Entering the foreground reports the settings and the shelf.
@@ -142,7 +156,16 @@ TEST(UiCommandTest, RunsTheLibraryOnPhoneAndTablet)
         EXPECT_EQ(start.substr(0, 4), "\x89PNG");
         EXPECT_EQ(ScratchFolder::ReadFile(out + "/turned.png").substr(0, 4), "\x89PNG");
         const std::string dump = ScratchFolder::ReadFile(out + "/start.txt");
-        const bool tablet = std::string(device) == "tablet";
+        // The books stand on the first shelf: tablet covers 120 x 160 in
+        // columns of 166 (185 once turned), phone covers 66 x 88.
+        EXPECT_NE(dump.find(tablet ? "BookShelfBookBody tag=0 frame=241,38,120,160"
+                                   : "BookShelfBookBody tag=0 frame=122,18,66,88"),
+                  std::string::npos)
+            << dump;
+        if (tablet) {
+            EXPECT_NE(ScratchFolder::ReadFile(out + "/turned.txt").find("BookShelfBookBody tag=0 frame=269,38,120,160"),
+                      std::string::npos);
+        }
         EXPECT_EQ(dump.rfind(tablet ? "0 IdlingWindow tag=0 frame=0,0,768,1024 shown=yes alpha=1\n"
                                     : "0 IdlingWindow tag=0 frame=0,0,320,480 shown=yes alpha=1\n",
                              0),

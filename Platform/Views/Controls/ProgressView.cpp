@@ -1,5 +1,7 @@
 #include "Platform/Views/Controls/ProgressView.h"
 
+#include "Platform/Foundation/Clock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,8 +25,69 @@ CRect CProgressView::FilledRect() const
     return MakeRect(b.origin.x, b.origin.y, double(b.size.width) * m_progress, b.size.height);
 }
 
+namespace {
+// The coloured bar's stripes: a light band every period, slanted by the
+// bar's height, moving one period a second.
+constexpr double kStripePeriod = 16;
+constexpr double kStripeSpeed = kStripePeriod;
+} // namespace
+
+void CProgressView::SetStripesAnimating(bool on)
+{
+    if (on && !m_stripesAnimating) {
+        m_animationStart = ProcessClock().Now();
+    }
+    m_stripesAnimating = on;
+    SetNeedsDisplay();
+}
+
+double CProgressView::StripePhase() const
+{
+    if (!m_stripesAnimating) {
+        return 0;
+    }
+    const double moved = (ProcessClock().Now() - m_animationStart) * kStripeSpeed;
+    return std::fmod(std::max(moved, 0.0), kStripePeriod);
+}
+
+void CProgressView::DrawColored(CGraphicsContext& context)
+{
+    const CRect b = Bounds();
+    const double radius = double(b.size.height) / 2;
+    context.SetFillColor(MakeColor(0.90, 0.85, 0.81));
+    context.BeginPath();
+    context.AddRoundedRect(b, radius);
+    context.FillPath();
+    const CRect filled = FilledRect();
+    if (filled.size.width <= 0) {
+        return;
+    }
+    context.SaveGState();
+    context.BeginPath();
+    context.AddRoundedRect(filled, std::min(radius, double(filled.size.width) / 2));
+    context.Clip();
+    context.SetFillColor(MakeColor(0.91, 0.48, 0.14));
+    context.FillRect(filled);
+    context.SetFillColor(MakeColor(1, 1, 1, 0.25));
+    const double h = b.size.height;
+    for (double x = double(b.origin.x) - h - kStripePeriod + StripePhase(); x < MaxX(filled); x += kStripePeriod) {
+        context.BeginPath();
+        context.MoveToPoint(x, MaxY(b));
+        context.AddLineToPoint(x + kStripePeriod / 2, MaxY(b));
+        context.AddLineToPoint(x + kStripePeriod / 2 + h, b.origin.y);
+        context.AddLineToPoint(x + h, b.origin.y);
+        context.ClosePath();
+        context.FillPath();
+    }
+    context.RestoreGState();
+}
+
 void CProgressView::Draw(CGraphicsContext& context, const CRect&)
 {
+    if (m_mode == 1) {
+        DrawColored(context);
+        return;
+    }
     const CRect b = Bounds();
     if (m_trackImage.IsValid()) {
         context.DrawImageUpright(b, m_trackImage);

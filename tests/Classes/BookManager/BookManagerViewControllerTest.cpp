@@ -171,7 +171,9 @@ TEST_F(BookManagerViewControllerTest, ViewLoadingMakesTheScreenSharedAndFrontMos
     const auto first = library.settingViewController();
     library.ViewWillAppear(false);
     EXPECT_NE(library.settingViewController(), first);
-    EXPECT_EQ(library.searchBar()->Frame().size.width, 190);
+    // The shelf in front holds the search bar in its header, 260 wide.
+    EXPECT_EQ(library.searchBar()->Frame().size.width, 260);
+    EXPECT_EQ(library.searchBar()->Superview(), library.bookShelfViewController()->tableHeaderView());
     EXPECT_EQ(library.SupportedInterfaceOrientations(), 30u);
     EXPECT_EQ(library.preferredStatusBarStyle(), 1);
 }

@@ -99,6 +99,25 @@ TEST_F(TableViewTest, HeadersAndSectionsPlaceRows)
     EXPECT_FALSE(table->IndexPathForPoint(MakePoint(5, 140), &path)); // on the header
 }
 
+TEST_F(TableViewTest, TableHeaderViewStandsAboveTheRowsAndScrollsWithThem)
+{
+    source->rows = {3};
+    table->ReloadData();
+    auto header = CView::Create(MakeRect(7, 9, 100, 300));
+    table->SetTableHeaderView(header);
+    EXPECT_EQ(header->Superview(), table.get());
+    EXPECT_EQ(header->Frame(), MakeRect(0, 0, 320, 300)) << "the table's width, its own height";
+    EXPECT_EQ(table->RectForRow({0, 0}), MakeRect(0, 300, 320, 88));
+    EXPECT_EQ(table->ContentSize().height, 300 + 88 + 2 * 44);
+    EXPECT_EQ(table->VisibleCells().size(), 3u);
+    table->SetFrame(MakeRect(0, 0, 500, 480));
+    table->ReloadData();
+    EXPECT_EQ(header->Frame(), MakeRect(0, 0, 500, 300));
+    table->SetTableHeaderView(nullptr);
+    EXPECT_EQ(header->Superview(), nullptr);
+    EXPECT_EQ(table->RectForRow({0, 0}), MakeRect(0, 0, 500, 88));
+}
+
 TEST_F(TableViewTest, TitledSectionsShowABarWhileInView)
 {
     source->rows = {2, 3, 40};

@@ -78,5 +78,30 @@ TEST_F(TouchDriverTest, TouchesReachControlsAndRecognizersThroughTheWindow)
     EXPECT_EQ(seen, (std::vector<std::string>{"up inside"}));
 }
 
+TEST_F(TouchDriverTest, PressRecognizedWhileTheFingerRestsKeepsItsLiftFromTheControl)
+{
+    auto window = CWindow::Create(MakeRect(0, 0, 320, 480));
+    auto button = CButton::Create(MakeRect(10, 10, 100, 40));
+    std::vector<std::string> seen;
+    auto owner = std::make_shared<int>(0);
+    button->AddTarget(owner, kControlEventTouchUpInside, [&](CControl&) { seen.push_back("up inside"); });
+    auto press = std::make_shared<CLongPressGestureRecognizer>();
+    press->minimumPressDuration = 0.9;
+    press->SetAction([&](CGestureRecognizer& r) {
+        if (r.State() == EGestureState::kBegan) {
+            seen.push_back("press");
+        }
+    });
+    button->AddGestureRecognizer(press);
+    window->AddSubview(button);
+    CTouchDriver driver(*window, clock);
+    driver.LongPress(MakePoint(50, 30), 0.85);
+    EXPECT_EQ(seen, (std::vector<std::string>{"up inside"}));
+    seen.clear();
+    driver.LongPress(MakePoint(50, 30), 1.5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"press"}));
+    EXPECT_FALSE(button->IsHighlighted());
+}
+
 } // namespace
 }  // namespace ORVIA_UNITY_ID

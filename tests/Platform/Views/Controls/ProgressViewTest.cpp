@@ -1,6 +1,7 @@
 #include "Platform/Views/Controls/ActivityIndicatorView.h"
 #include "Platform/Views/Controls/ProgressView.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Views/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,42 @@ TEST(ProgressViewTest, ProgressIsClampedAndFillsItsShare)
     EXPECT_EQ(shot.PixelAt(10, 5), (CColor255{255, 0, 0, 255}));
     EXPECT_EQ(shot.PixelAt(48, 5), (CColor255{255, 0, 0, 255}));
     EXPECT_EQ(shot.PixelAt(52, 5), (CColor255{0, 0, 255, 255}));
+}
+
+TEST(ProgressViewTest, ColouredModeFillsOrangeOverAPaleTrackAndItsStripesMoveOnlyWhileAnimating)
+{
+    CVirtualClock clock;
+    SetProcessClock(&clock);
+    auto bar = CProgressView::Create(MakeRect(0, 0, 200, 11));
+    bar->SetProgressBarMode(1);
+    EXPECT_EQ(bar->ProgressBarMode(), 1);
+    bar->SetProgress(0.5);
+    const CImage shot = SnapshotView(*bar);
+    // Past the fill, the track; inside it, orange or a lighter stripe.
+    EXPECT_EQ(shot.PixelAt(150, 5), (CColor255{230, 217, 207, 255}));
+    const CColor255 fill = shot.PixelAt(50, 5);
+    EXPECT_GT(fill.red, 220);
+    EXPECT_LT(fill.blue, 120);
+    EXPECT_LT(fill.blue + 60, fill.red);
+    EXPECT_EQ(bar->StripePhase(), 0);
+    clock.Advance(0.5);
+    EXPECT_EQ(bar->StripePhase(), 0) << "still until animated";
+    bar->SetStripesAnimating(true);
+    clock.Advance(0.25);
+    const double moved = bar->StripePhase();
+    EXPECT_GT(moved, 0);
+    const CImage later = SnapshotView(*bar);
+    int differing = 0;
+    for (int x = 0; x < 100; ++x) {
+        differing += !(later.PixelAt(x, 5) == shot.PixelAt(x, 5));
+    }
+    EXPECT_GT(differing, 0) << "the stripes moved";
+    bar->SetStripesAnimating(false);
+    EXPECT_FALSE(bar->StripesAnimating());
+    EXPECT_EQ(bar->StripePhase(), 0);
+    bar->SetProgressBarMode(7);
+    EXPECT_EQ(bar->ProgressBarMode(), 0);
+    SetProcessClock(nullptr);
 }
 
 TEST(ProgressViewTest, ActivityIndicatorShowsOnlyWhileAnimatingWhenAsked)
