@@ -531,6 +531,53 @@ TEST_F(VelmFontCacheTest, RepeatedBitmapsFollowTheFace)
 
 // Synthetic bold and slant are memoised too: repeats, asked in turns with
 // the same character in other styles, still draw each style's own bitmap.
+// A repeat answered from the memo leaves current the face that drew it (the
+// GB default for a character the asked face lacks), and an ink-less
+// character comes back with its bearings.
+TEST_F(VelmFontCacheTest, RepeatedBitmapsKeepTheFaceThatDrewThem)
+{
+    ASSERT_EQ(cache->OpenMemoryFace(1, L"Latin", latin.data(), int(latin.size()), nullptr), 0);
+    const XEKFontRequest request = Request(1);
+    struct Drawn {
+        std::vector<uint8_t> pixels;
+        int width = -1, left = -1, top = -1, key = 0;
+    };
+    auto draw = [&](int character) {
+        Drawn drawn;
+        XEKGlyphBitmap bitmap;
+        EXPECT_EQ(cache->CharBitmap(request, character, CFloatMatrix(), true, false, 0, &bitmap, &drawn.left,
+                                    &drawn.top),
+                  0);
+        drawn.pixels = PixelsOf(bitmap);
+        drawn.width = bitmap.width;
+        drawn.key = cache->GetCurrentKey();
+        CXEKFontCache::FreeGlyphBitmap(&bitmap);
+        return drawn;
+    };
+    const int characters[] = {0x4E2D, 'A', ' '};
+    Drawn first[3];
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(characters[i]);
+            const Drawn drawn = draw(characters[i]);
+            if (round == 0) {
+                first[i] = drawn;
+                continue;
+            }
+            EXPECT_EQ(drawn.pixels, first[i].pixels);
+            EXPECT_EQ(drawn.width, first[i].width);
+            EXPECT_EQ(drawn.left, first[i].left);
+            EXPECT_EQ(drawn.top, first[i].top);
+            EXPECT_EQ(drawn.key, first[i].key);
+        }
+    }
+    EXPECT_EQ(first[0].key, CXEKFontCache::kGbDefaultKey);
+    EXPECT_FALSE(first[0].pixels.empty());
+    EXPECT_EQ(first[1].key, 1);
+    EXPECT_EQ(first[2].key, 1);
+    EXPECT_EQ(first[2].width, 0);
+}
+
 TEST_F(VelmFontCacheTest, RepeatedStyledBitmapsKeepTheirStyle)
 {
     const FT_Int32 flags = FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
