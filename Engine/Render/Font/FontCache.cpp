@@ -10,6 +10,7 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Render/Font/CacheMutexGuard.h"
+#include "Engine/Render/Font/FontNameLookup.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 
 namespace {
@@ -35,12 +36,6 @@ CWideString FullNameOf(FT_Face face)
         full.Append(WidenName(face->style_name));
     }
     return full;
-}
-
-bool EndsWithNoCase(const CWideString& text, const wchar_t* suffix)
-{
-    const int n = static_cast<int>(std::wcslen(suffix));
-    return text.GetLength() >= n && WideCompareNoCase(text.GetString() + (text.GetLength() - n), suffix) == 0;
 }
 
 bool TagEqualNoCase(const char* a, const char* b)
@@ -363,66 +358,33 @@ int CFontCache::ResolveFontUnlocked(CWideString& name, int* style, int charset, 
         m_requestCharset = -1;
     }
 
-    CWideString path;
-    m_pRegistry->FindFontFile(name.GetString(), path, nullptr);
-    if (FontFaceEntry* open = FindOpenFile(path)) {
-        ShareFace(open, fontId);
-        return 1;
-    }
-    if (!path.IsEmpty()) {
-        if (LoadFace(name.GetString(), path.GetString(), fontId) > 0) {
+    // The name's own file is the one: a file that does not open fails the
+    // name. A file found by a looser step that does not open lets the next
+    // step try.
+    FontFileOfName found;
+    FontLookupStep step = FindFontFileOfName(m_pRegistry, name.GetString(), kLookupLooseNames, 0, kByName, &found);
+    if (step == kByName && !found.path.IsEmpty()) {
+        if (FontFaceEntry* open = FindOpenFile(found.path)) {
+            ShareFace(open, fontId);
+            return 1;
+        }
+        if (LoadFace(name.GetString(), found.path.GetString(), fontId) > 0) {
             return 1;
         }
         m_failedNames.push_back(name);
         return 0;
     }
-
-    // "TimesNewRomanPS-BoldMT": family word and style word.
-    CWideString familyWord = name;
-    CWideString styleWord;
-    const int dash = name.FindChar(L'-');
-    if (dash >= 0) {
-        familyWord = name.Left(static_cast<uint32_t>(dash));
-        if (name.GetLength() - dash - 1 >= 2) {
-            styleWord = name.Mid(static_cast<uint32_t>(dash + 1), static_cast<uint32_t>(name.GetLength()));
-        }
-    }
-    if (familyWord.GetLength() > 3 && EndsWithNoCase(familyWord, L"PS")) {
-        familyWord = familyWord.Left(static_cast<uint32_t>(familyWord.GetLength() - 2));
-    }
-    if (styleWord.GetLength() > 3 && EndsWithNoCase(styleWord, L"MT")) {
-        styleWord = styleWord.Left(static_cast<uint32_t>(styleWord.GetLength() - 2));
-    }
-    CWideString family;
-    if (m_pRegistry->ResolveFamilyName(familyWord.GetString(), family) && !family.IsEmpty()) {
-        CWideString familyPath;
-        if (m_pRegistry->FindFontFile(familyWord.GetString(), familyPath, nullptr) &&
-            LoadFace(familyWord.GetString(), familyPath.GetString(), fontId) > 0) {
-            name = familyWord;
-            if (style != nullptr) {
-                if (styleWord == L"Bold") {
-                    *style = 1;
-                } else if (styleWord == L"Italic") {
-                    *style = 2;
-                } else if (styleWord == L"BoldItalic") {
-                    *style = 3;
-                }
+    while (step != kLookupNone) {
+        if (LoadFace(found.name.GetString(), found.path.GetString(), fontId) > 0) {
+            name = found.name;
+            // The style word's bits; a name without one keeps the style asked.
+            if (style != nullptr && step == kByFamilyWord && found.style != 0) {
+                *style = found.style;
             }
             return 1;
         }
-    }
-
-    if (name.Find(L"Arial") < 0) {
-        CWideString found;
-        CWideString resolved;
-        CWideString familyPath;
-        if (m_pRegistry->FindFamilyInText(name.GetString(), found) &&
-            m_pRegistry->ResolveFamilyName(found.GetString(), resolved) && !resolved.IsEmpty() &&
-            m_pRegistry->FindFontFile(resolved.GetString(), familyPath, nullptr) &&
-            LoadFace(resolved.GetString(), familyPath.GetString(), fontId) > 0) {
-            name = resolved;
-            return 1;
-        }
+        const FontLookupStep next = static_cast<FontLookupStep>(step + 1);
+        step = FindFontFileOfName(m_pRegistry, name.GetString(), kLookupLooseNames, 0, next, &found);
     }
     m_failedNames.push_back(name);
     return 0;

@@ -89,7 +89,10 @@ size_t CGlyphBitmapMemo::ContextSlot(const GlyphMemoContext& context) const
     uint64_t h = (reinterpret_cast<uintptr_t>(context.face) >> 4) ^ (uint64_t(context.pixelWidth) << 20) ^
                  (uint64_t(context.pixelHeight) << 36) ^ (uint64_t(static_cast<uint32_t>(context.loadFlags)) << 8) ^
                  (uint64_t(context.vertical != 0) << 52) ^ (uint64_t(context.convert != 0) << 53) ^
-                 (uint64_t(static_cast<uint32_t>(context.phase) & 3) << 54) ^ (uint64_t(context.byIndex != 0) << 56);
+                 (uint64_t(static_cast<uint32_t>(context.phase) & 3) << 54) ^ (uint64_t(context.byIndex != 0) << 56) ^
+                 (uint64_t(static_cast<uint32_t>(context.style)) << 57) ^
+                 (uint64_t(static_cast<uint32_t>(context.weight)) << 24) ^
+                 (uint64_t(static_cast<uint32_t>(context.italicAngle)) << 40);
     h *= 0x9E3779B97F4A7C15ull;
     for (size_t i = static_cast<size_t>(h >> 40) & (kContextSlots - 1);; i = (i + 1) & (kContextSlots - 1)) {
         const uint16_t number = m_contextIndex[i];
@@ -135,11 +138,13 @@ GlyphMemoEntry* CGlyphBitmapMemo::Add(const GlyphMemoContext& context, const Gly
     return entry;
 }
 
-void CGlyphBitmapMemo::AddMissing(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph)
+GlyphMemoEntry* CGlyphBitmapMemo::AddMissing(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph)
 {
-    if (GlyphMemoEntry* entry = Store(context, glyph, 0)) {
+    GlyphMemoEntry* entry = Store(context, glyph, 0);
+    if (entry != nullptr) {
         entry->missing = 1;
     }
+    return entry;
 }
 
 GlyphMemoEntry* CGlyphBitmapMemo::Store(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph, size_t pixels)

@@ -34,12 +34,17 @@ struct GlyphMemoContext {
     int32_t convert = 0;
     int32_t phase = 0;   // quarter pixels the glyph is moved right by
     int32_t byIndex = 0; // nonzero: keys are the face's glyph indices
+    // The synthetic style the bitmaps are drawn with: style bits, weight and
+    // slant in degrees (all zero when none).
+    int32_t style = 0;
+    int32_t weight = 0;
+    int32_t italicAngle = 0;
 
     bool operator==(const GlyphMemoContext& o) const
     {
         return face == o.face && pixelWidth == o.pixelWidth && pixelHeight == o.pixelHeight &&
                loadFlags == o.loadFlags && vertical == o.vertical && convert == o.convert && phase == o.phase &&
-               byIndex == o.byIndex;
+               byIndex == o.byIndex && style == o.style && weight == o.weight && italicAngle == o.italicAngle;
     }
 };
 
@@ -62,7 +67,7 @@ struct GlyphMemoEntry {
     uint16_t rows;
     int16_t left; // bearings in pixels
     int16_t top;
-    uint8_t source;  // CFontCache::GlyphSource that produced it
+    uint8_t source;  // what produced it, as the memo's owner counts (the way, the face)
     uint8_t missing; // the face has no such glyph; no pixels
 };
 
@@ -133,8 +138,9 @@ public:
     // full.
     GlyphMemoEntry* Add(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph, int width, int rows, int left,
                         int top);
-    // Remembers that the face has no glyph for the key.
-    void AddMissing(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph);
+    // Remembers that the face has no glyph for the key (or one without
+    // pixels); the entry, null when it cannot be kept.
+    GlyphMemoEntry* AddMissing(const GlyphMemoContext& context, const GlyphMemoGlyph& glyph);
     uint8_t* PixelsOf(const GlyphMemoEntry& entry) { return m_current->Pixels() + entry.offset; }
     // The pixels of a found bitmap for a view, and the generation the view
     // holds until it lets go (CGlyphBitmapGeneration::Release).

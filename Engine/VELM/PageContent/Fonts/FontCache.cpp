@@ -9,6 +9,7 @@
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineFolders.h"
 #include "Engine/Base/EngineResult.h"
+#include "Engine/Render/Font/FontNameLookup.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/FreeTypeProcess.h"
 #include "Engine/Render/Font/IFontRegistry.h"
@@ -422,9 +423,9 @@ int CXEKFontCache::OpenDefaultFace(int key)
     IFontRegistry* registry = GetRegistry();
     if (registry == nullptr)
         return EngineResult::kFailed;
-    CWideString path;
-    if (registry->FindFontFile(name.GetString(), path, nullptr) &&
-        OpenFileFace(recordKey, name.GetString(), nullptr, path.GetString()) == EngineResult::kOk)
+    FontFileOfName found;
+    if (FindFontFileOfName(registry, name.GetString(), 0, 0, kByName, &found) != kLookupNone &&
+        OpenFileFace(recordKey, name.GetString(), nullptr, found.path.GetString()) == EngineResult::kOk)
         return EngineResult::kOk;
     const wchar_t* fallback = registry->GetDefaultFontFile(134);
     if (fallback != nullptr && *fallback != 0)
@@ -549,16 +550,12 @@ int CXEKFontCache::FindFaceByName(const wchar_t* name, int* style, int* key)
             m_charmapEncoding = FT_ENCODING_UNICODE;
             return EngineResult::kOk;
         }
-        CWideString path;
+        FontFileOfName found;
         result = EngineResult::kOk;
-        if (!registry->FindFontFileStyled(name, &lowered, path, nullptr)) {
-            CWideString substitute;
-            lowered = asked;
-            if (!registry->FindSubstitution(name, substitute))
-                result = kNoSubstitute;
-            else if (!registry->FindFontFileStyled(substitute.GetString(), &lowered, path, nullptr))
-                result = kNoSubstituteFile;
-        }
+        if (FindFontFileOfName(registry, name, kLookupSubstitution, asked, kByName, &found) == kLookupNone)
+            result = found.name.IsEmpty() ? kNoSubstitute : kNoSubstituteFile;
+        const CWideString& path = found.path;
+        lowered = found.style;
         if (result == EngineResult::kOk && path.IsEmpty())
             result = kEmptyPath;
         if (result == EngineResult::kOk) {
@@ -626,9 +623,9 @@ int XEKSetDefaultFont(CXEKFontCache* cache, const wchar_t* name, int charset)
     if (registry == nullptr)
         return 0;
     cache->SetCharmapEncoding(FT_ENCODING_UNICODE);
-    CWideString path;
-    if (!registry->FindFontFile(name, path, nullptr) ||
-        cache->OpenFileFace(recordKey, name, name, path.GetString()) != EngineResult::kOk)
+    FontFileOfName found;
+    if (FindFontFileOfName(registry, name, 0, 0, kByName, &found) == kLookupNone ||
+        cache->OpenFileFace(recordKey, name, name, found.path.GetString()) != EngineResult::kOk)
         return 0;
     {
         std::lock_guard<std::mutex> hold(g_defaultsLock);
@@ -691,17 +688,13 @@ int CXEKFont::Realize(CXEKFontCache* cache, XEKFontRequest* request)
                 return EngineResult::kOk;
         } else if (IFontRegistry* registry = cache->GetRegistry()) {
             const int asked = (request->style & kXEKStyleNumeric) != 0 ? 0 : request->style;
-            int style = asked;
-            CWideString path;
+            FontFileOfName found;
             int result = EngineResult::kOk;
-            if (!registry->FindFontFileStyled(font->fontName.GetString(), &style, path, nullptr)) {
-                CWideString substitute;
-                style = asked;
-                if (!registry->FindSubstitution(font->fontName.GetString(), substitute))
-                    result = kRealizeNoSubstitute;
-                else if (!registry->FindFontFileStyled(substitute.GetString(), &style, path, nullptr))
-                    result = kRealizeNoSubstituteFile;
-            }
+            if (FindFontFileOfName(registry, font->fontName.GetString(), kLookupSubstitution, asked, kByName,
+                                   &found) == kLookupNone)
+                result = found.name.IsEmpty() ? kRealizeNoSubstitute : kRealizeNoSubstituteFile;
+            const CWideString& path = found.path;
+            const int style = found.style;
             if (result == EngineResult::kOk &&
                 cache->OpenFileFace(request->key, font->fontName.GetString(), font->familyName.GetString(),
                                     path.GetString()) != EngineResult::kOk)

@@ -39,6 +39,7 @@
 #include "Engine/Layout/LayoutTypes.h"
 #include "Engine/Render/Font/FaceSource.h"
 #include "Engine/Render/Font/FontCache.h"
+#include "Engine/Render/Font/GlyphBitmapMemo.h"
 #include "Engine/Render/Font/GlyphMetrics.h"
 #include "Engine/Render/Font/GsubTable.h"
 #include "Engine/Render/Font/SharedGlyphBitmaps.h"
@@ -272,36 +273,29 @@ private:
     int UnscaledGlyph(const XEKFontRequest& request, int character, FT_Glyph_Metrics* metrics, int selectFailed,
                       int noGlyph, int stepFailed);
 
-    // The synthetic style a memo bitmap was drawn with (all zero when none).
-    struct MemoLook {
-        int style = 0;
-        int weight = 0;
-        int italicAngle = 0;
-        bool operator==(const MemoLook&) const = default;
-    };
-    // Unrotated coverage bitmaps of running text, kept so that a repeated
-    // character skips the charmap and bitmap caches and, for synthetic bold
-    // and slant, loading and rendering again: two slots per hash of (face,
-    // pixel sizes, load flags, synthetic style, character, vertical), the
-    // one used longer ago replaced, all emptied when a face goes.
-    struct MemoSlot {
-        const XEKFaceEntry* entry = nullptr;
-        unsigned width = 0, height = 0;
-        FT_Int32 flags = 0;
-        MemoLook look;
-        int character = -1;
-        bool vertical = false;
-        int faceKey = 0;
-        int left = 0, top = 0, columns = 0, rows = 0;
-        std::vector<uint8_t> pixels;
-    };
-    static constexpr size_t kMemoSlots = 4096;
+    // Unrotated coverage bitmaps of running text, kept in the engine's glyph
+    // memo so that a repeated character skips the charmap and bitmap caches
+    // and, for synthetic bold and slant, loading and rendering again. A
+    // bitmap's context is the face asked for, the pixel sizes, the load
+    // flags, the vertical form and the synthetic style; its key is the
+    // character. The memo starts over when full and whenever a face goes
+    // (contexts name faces by address).
     static constexpr size_t kMemoMaxPixels = 1024;
-    static MemoLook MemoLookOf(const XEKFontRequest& request);
-    MemoSlot* MemoSlotOf(const XEKFaceEntry* entry, const MemoLook& look, int character, bool vertical);
+    // Which face drew a kept bitmap (the memo entry's source): the one asked
+    // for, or the default a missing character fell back to.
+    enum MemoFace : uint8_t { kMemoAskedFace = 0, kMemoAnsiDefault = 1, kMemoGbDefault = 2 };
+    GlyphMemoContext MemoContextOf(const XEKFaceEntry* asked, const XEKFontRequest& request, bool vertical) const;
+    int MemoContextNumber(const GlyphMemoContext& context);
+    int MemoFaceKey(uint8_t face, const XEKFaceEntry* asked) const;
+    uint8_t MemoFaceOfCurrent(const XEKFaceEntry* asked) const;
     void ClearMemo();
-    void KeepInMemo(MemoSlot* slot, const XEKFaceEntry* asked, unsigned width, unsigned height, FT_Int32 flags,
-                    const MemoLook& look, int character, bool vertical, const SharedGlyphBitmap& placed);
+    // Keeps the bitmap handed to the caller (its rows `pitch` bytes apart)
+    // under the context and character; the kept entry, null when it is
+    // not kept.
+    const GlyphMemoEntry* KeepInMemo(const GlyphMemoContext& context, int character, const XEKFaceEntry* asked,
+                                     const uint8_t* pixels, int pitch, const SharedGlyphBitmap& placed);
+    // A kept bitmap for the caller, valid until the next request.
+    void HandOutKept(const GlyphMemoEntry& kept, XEKGlyphBitmap* bitmap, int* left, int* top);
     // The placement of the last bitmap request, reused while it repeats.
     struct LastPlacement {
         const XEKFaceEntry* entry = nullptr;
@@ -314,7 +308,20 @@ private:
     bool RepeatsPlacement(const XEKFontRequest& request, const CFloatMatrix& transform, bool antialias,
                           int lcdMode) const;
 
-    std::vector<MemoSlot> m_memo;
+    CGlyphBitmapMemo m_memo;
+    // The memo's numbers of the contexts last found (text in a few faces or
+    // styles in turns, a face and its fallback), valid in their generation.
+    struct MemoContextNumberSlot {
+        GlyphMemoContext context;
+        int number = -1;
+        uint64_t generation = 0;
+    };
+    static constexpr unsigned kMemoContextSlots = 4;
+    MemoContextNumberSlot m_memoContexts[kMemoContextSlots];
+    unsigned m_memoContextTurn = 0;
+    // Pixels of a bitmap found among the process's shared bitmaps that the
+    // memo could not keep, handed out until the next request.
+    std::vector<uint8_t> m_sharedPixels;
     LastPlacement m_lastPlacement;
     CRWLock m_lock;
     // The engine's font cache this one is a front over: its FreeType

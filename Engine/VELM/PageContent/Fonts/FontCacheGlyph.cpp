@@ -472,33 +472,60 @@ void CXEKFontCache::FreeGlyphBitmap(XEKGlyphBitmap* bitmap)
 
 void CXEKFontCache::ClearMemo()
 {
-    m_memo.clear();
+    m_memo.Clear();
     m_lastPlacement = LastPlacement{};
-}
-
-CXEKFontCache::MemoSlot* CXEKFontCache::MemoSlotOf(const XEKFaceEntry* entry, const MemoLook& look, int character,
-                                                   bool vertical)
-{
-    // Two slots per hash, the one used last first: a page of Chinese in a
-    // few sizes and styles asks for thousands of bitmaps, and with one slot
-    // per hash every repeat of a colliding pair drew both again.
-    if (m_memo.empty())
-        m_memo.resize(2 * kMemoSlots);
-    uint64_t h = uint64_t(uint32_t(character)) * 0x9E3779B97F4A7C15ull;
-    h ^= (reinterpret_cast<uintptr_t>(entry) >> 4) * 0xC2B2AE3D27D4EB4Full;
-    h ^= (uint64_t(m_scaler.width) << 20 | uint64_t(m_scaler.height) << 4 | (vertical ? 1 : 0)) * 0x165667B19E3779F9ull;
-    h ^= (uint64_t(uint32_t(look.style)) << 40 ^ uint64_t(uint32_t(look.weight)) << 20 ^ uint32_t(look.italicAngle)) *
-         0x27D4EB2F165667C5ull;
-    return &m_memo[2 * ((h >> 40) % kMemoSlots)];
 }
 
 // What of a request shapes its outline besides the face and size: the
 // synthetic bold and slant apply only while style bits are left to simulate.
-CXEKFontCache::MemoLook CXEKFontCache::MemoLookOf(const XEKFontRequest& request)
+GlyphMemoContext CXEKFontCache::MemoContextOf(const XEKFaceEntry* asked, const XEKFontRequest& request,
+                                              bool vertical) const
 {
-    if (request.style == 0)
-        return MemoLook{};
-    return MemoLook{request.style, request.weight, request.italicAngle};
+    GlyphMemoContext context;
+    context.face = asked;
+    context.pixelWidth = m_scaler.width;
+    context.pixelHeight = m_scaler.height;
+    context.loadFlags = m_loadFlags;
+    context.vertical = vertical ? 1 : 0;
+    if (request.style != 0) {
+        context.style = request.style;
+        context.weight = request.weight;
+        context.italicAngle = request.italicAngle;
+    }
+    return context;
+}
+
+int CXEKFontCache::MemoContextNumber(const GlyphMemoContext& context)
+{
+    // A number holds until the memo starts over, which moves its generation.
+    const uint64_t generation = m_memo.Generation();
+    for (const MemoContextNumberSlot& slot : m_memoContexts) {
+        if (slot.number >= 0 && slot.generation == generation && slot.context == context)
+            return slot.number;
+    }
+    const int number = m_memo.FindContext(context);
+    if (number >= 0)
+        m_memoContexts[m_memoContextTurn++ % kMemoContextSlots] = MemoContextNumberSlot{context, number, generation};
+    return number;
+}
+
+int CXEKFontCache::MemoFaceKey(uint8_t face, const XEKFaceEntry* asked) const
+{
+    switch (face) {
+    case kMemoAnsiDefault:
+        return kAnsiDefaultKey;
+    case kMemoGbDefault:
+        return kGbDefaultKey;
+    default:
+        return asked->key;
+    }
+}
+
+uint8_t CXEKFontCache::MemoFaceOfCurrent(const XEKFaceEntry* asked) const
+{
+    if (m_currentEntry == asked)
+        return kMemoAskedFace;
+    return m_currentKey == kAnsiDefaultKey ? kMemoAnsiDefault : kMemoGbDefault;
 }
 
 bool CXEKFontCache::RepeatsPlacement(const XEKFontRequest& request, const CFloatMatrix& transform, bool antialias,
@@ -507,6 +534,50 @@ bool CXEKFontCache::RepeatsPlacement(const XEKFontRequest& request, const CFloat
     const LastPlacement& last = m_lastPlacement;
     return last.entry == m_currentEntry && last.entry != nullptr && last.size == request.size &&
            last.transform == transform && last.antialias == antialias && last.lcdMode == lcdMode;
+}
+
+const GlyphMemoEntry* CXEKFontCache::KeepInMemo(const GlyphMemoContext& context, int character,
+                                                const XEKFaceEntry* asked, const uint8_t* pixels, int pitch,
+                                                const SharedGlyphBitmap& placed)
+{
+    if (placed.width < 0 || placed.rows < 0 || size_t(placed.width) * size_t(placed.rows) > kMemoMaxPixels)
+        return nullptr;
+    const GlyphMemoGlyph key{character, 0, 0, 0};
+    GlyphMemoEntry* kept = nullptr;
+    if (placed.width == 0 || placed.rows == 0) {
+        // A character without ink (a space) is kept as such, bearings and all.
+        kept = m_memo.AddMissing(context, key);
+        if (kept != nullptr) {
+            kept->left = int16_t(std::clamp(placed.left, int(INT16_MIN), int(INT16_MAX)));
+            kept->top = int16_t(std::clamp(placed.top, int(INT16_MIN), int(INT16_MAX)));
+        }
+    } else {
+        kept = m_memo.Add(context, key, placed.width, placed.rows, placed.left, placed.top);
+        if (kept != nullptr) {
+            uint8_t* out = m_memo.PixelsOf(*kept);
+            if (pitch == placed.width) {
+                std::copy_n(pixels, size_t(placed.width) * size_t(placed.rows), out);
+            } else {
+                for (int y = 0; y < placed.rows; ++y)
+                    std::copy_n(pixels + ptrdiff_t(y) * pitch, placed.width, out + size_t(y) * size_t(placed.width));
+            }
+        }
+    }
+    if (kept != nullptr)
+        kept->source = MemoFaceOfCurrent(asked);
+    return kept;
+}
+
+void CXEKFontCache::HandOutKept(const GlyphMemoEntry& kept, XEKGlyphBitmap* bitmap, int* left, int* top)
+{
+    bitmap->width = kept.missing != 0 ? 0 : kept.width;
+    bitmap->rows = kept.missing != 0 ? 0 : kept.rows;
+    bitmap->pitch = bitmap->width;
+    bitmap->buffer = kept.missing != 0 ? nullptr : m_memo.PixelsOf(kept);
+    if (left != nullptr)
+        *left = kept.left;
+    if (top != nullptr)
+        *top = kept.top;
 }
 
 int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, const CFloatMatrix& transform,
@@ -519,11 +590,9 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
     // Running text asks for the same characters again and again: an
     // unrotated repeat in the same face, size and synthetic style is
     // answered from the memo.
-    MemoSlot* slot = nullptr;
+    bool memoizable = false;
     const XEKFaceEntry* asked = nullptr;
-    unsigned memoWidth = 0, memoHeight = 0;
-    FT_Int32 memoFlags = 0;
-    const MemoLook look = MemoLookOf(request);
+    GlyphMemoContext context;
     if (lcdMode == 0 && SelectFace(request.key)) {
         asked = m_currentEntry;
         if (!RepeatsPlacement(request, transform, antialias, lcdMode)) {
@@ -532,29 +601,13 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
             m_lastPlacement = LastPlacement{m_currentEntry, request.size, transform, antialias, lcdMode, p.plain};
         }
         if (m_lastPlacement.plain) {
-            memoWidth = m_scaler.width;
-            memoHeight = m_scaler.height;
-            memoFlags = m_loadFlags;
-            slot = MemoSlotOf(asked, look, character, vertical);
-            auto holds = [&](const MemoSlot& s) {
-                return s.entry == asked && s.character == character && s.vertical == vertical &&
-                       s.width == m_scaler.width && s.height == m_scaler.height && s.flags == m_loadFlags &&
-                       s.look == look;
-            };
-            const bool inFirst = holds(slot[0]);
-            // A hit in the second slot moves up; a miss moves the first
-            // slot's bitmap to the second, and the new one takes the first.
-            if (!inFirst)
-                std::swap(slot[0], slot[1]);
-            if ((inFirst || holds(slot[0])) && SelectFace(slot->faceKey)) {
-                bitmap->width = slot->columns;
-                bitmap->rows = slot->rows;
-                bitmap->pitch = slot->columns;
-                bitmap->buffer = slot->pixels.empty() ? nullptr : slot->pixels.data();
-                if (left != nullptr)
-                    *left = slot->left;
-                if (top != nullptr)
-                    *top = slot->top;
+            memoizable = true;
+            context = MemoContextOf(asked, request, vertical);
+            const GlyphMemoEntry* kept = m_memo.Find(MemoContextNumber(context), GlyphMemoGlyph{character, 0, 0, 0});
+            // The asked face is current; a default that drew the character
+            // becomes current as it did then.
+            if (kept != nullptr && (kept->source == kMemoAskedFace || SelectFace(MemoFaceKey(kept->source, asked)))) {
+                HandOutKept(*kept, bitmap, left, top);
                 return EngineResult::kOk;
             }
         }
@@ -569,25 +622,29 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
     // another from the same font file: the face actually drawn (a default's
     // when the asked face lacks the character) is placed as for rendering.
     SharedGlyphKey shared;
-    const bool shareable = slot != nullptr && m_currentEntry != nullptr && m_currentEntry->fileIdentity.Known();
+    const bool shareable = memoizable && m_currentEntry != nullptr && m_currentEntry->fileIdentity.Known();
     if (shareable) {
         Placement p;
         Place(request, transform, antialias, lcdMode, &p);
-        shared.face = SharedGlyphFace{m_currentEntry->fileIdentity, m_currentEntry->faceIndex, look.style, look.weight,
-                                      look.italicAngle};
+        shared.face = SharedGlyphFace{m_currentEntry->fileIdentity, m_currentEntry->faceIndex, context.style,
+                                      context.weight, context.italicAngle};
         shared.pixelWidth = m_scaler.width;
         shared.pixelHeight = m_scaler.height;
         shared.loadFlags = m_loadFlags;
         shared.glyph = glyph;
         SharedGlyphBitmap found;
-        if (CSharedGlyphBitmaps::Process().Find(shared, slot->pixels, &found)) {
+        if (CSharedGlyphBitmaps::Process().Find(shared, m_sharedPixels, &found)) {
             if (m_currentEntry != asked)
                 m_lastPlacement = LastPlacement{};
-            KeepInMemo(slot, asked, memoWidth, memoHeight, memoFlags, look, character, vertical, found);
+            if (const GlyphMemoEntry* kept =
+                    KeepInMemo(context, character, asked, m_sharedPixels.data(), found.width, found)) {
+                HandOutKept(*kept, bitmap, left, top);
+                return EngineResult::kOk;
+            }
             bitmap->width = found.width;
             bitmap->rows = found.rows;
             bitmap->pitch = found.width;
-            bitmap->buffer = slot->pixels.data();
+            bitmap->buffer = m_sharedPixels.data();
             if (left != nullptr)
                 *left = found.left;
             if (top != nullptr)
@@ -606,42 +663,13 @@ int CXEKFontCache::CharBitmap(const XEKFontRequest& request, int character, cons
     // A glyph of another face (a default's) was placed for that face.
     if (m_currentEntry != asked)
         m_lastPlacement = LastPlacement{};
-    if (slot != nullptr && bitmap->lcdMode == 0 && bitmap->width >= 0 && bitmap->rows >= 0 &&
-        size_t(bitmap->width) * size_t(bitmap->rows) <= kMemoMaxPixels) {
-        try {
-            slot->pixels.resize(size_t(bitmap->width) * size_t(bitmap->rows));
-        } catch (const std::bad_alloc&) {
-            *slot = MemoSlot{};
-            return EngineResult::kOk;
-        }
-        for (int y = 0; y < bitmap->rows; ++y)
-            std::copy_n(bitmap->buffer + ptrdiff_t(y) * bitmap->pitch, bitmap->width,
-                        slot->pixels.data() + size_t(y) * size_t(bitmap->width));
+    if (memoizable && bitmap->lcdMode == 0 && bitmap->width >= 0 && bitmap->rows >= 0) {
         const SharedGlyphBitmap placed{bitmap->width, bitmap->rows, placedLeft, placedTop};
-        KeepInMemo(slot, asked, memoWidth, memoHeight, memoFlags, look, character, vertical, placed);
-        if (shareable)
-            CSharedGlyphBitmaps::Process().Keep(shared, slot->pixels.data(), bitmap->width, placed);
+        const GlyphMemoEntry* kept = KeepInMemo(context, character, asked, bitmap->buffer, bitmap->pitch, placed);
+        if (shareable && kept != nullptr && kept->missing == 0)
+            CSharedGlyphBitmaps::Process().Keep(shared, m_memo.PixelsOf(*kept), placed.width, placed);
     }
     return EngineResult::kOk;
-}
-
-// The slot's pixels are in place; the rest of what it holds follows.
-void CXEKFontCache::KeepInMemo(MemoSlot* slot, const XEKFaceEntry* asked, unsigned width, unsigned height,
-                               FT_Int32 flags, const MemoLook& look, int character, bool vertical,
-                               const SharedGlyphBitmap& placed)
-{
-    slot->entry = asked;
-    slot->width = width;
-    slot->height = height;
-    slot->flags = flags;
-    slot->look = look;
-    slot->character = character;
-    slot->vertical = vertical;
-    slot->faceKey = m_currentKey;
-    slot->left = placed.left;
-    slot->top = placed.top;
-    slot->columns = placed.width;
-    slot->rows = placed.rows;
 }
 
 int CXEKFontCache::GlyphBitmapByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,

@@ -163,10 +163,11 @@ TEST(VelmFontCacheDefaults, MissingDefaultTakesTheGbDefaultFile)
 // A registry that counts the files asked of it.
 class CountingRegistry : public CFontRegistry {
 public:
-    int FindFontFile(const wchar_t* name, CWideString& path, const wchar_t** family) override
+    // Every lookup of a file, plain or styled, comes through here.
+    int FindFontFileStyled(const wchar_t* name, int* style, CWideString& path, const wchar_t** family) override
     {
         ++lookups;
-        return CFontRegistry::FindFontFile(name, path, family);
+        return CFontRegistry::FindFontFileStyled(name, style, path, family);
     }
     int lookups = 0;
 };
@@ -251,6 +252,54 @@ TEST_F(VelmFontCacheTest, CollectionKeepsTheNamedFace)
     EXPECT_EQ(cache->FindFace(7)->faceIndex, 0); // memory faces have no family names to match
     EXPECT_EQ(cache->OpenFileFace(8, L"X", nullptr, L"/no/such/file.ttf"), 1);
     EXPECT_EQ(cache->OpenMemoryFace(8, L"X", nullptr, 0, nullptr), 5);
+}
+
+// A name finds its file by the registry's road that every font cache takes:
+// the name with its style, then its substitute; names no file answers draw
+// with the defaults. The looser steps of the PDF cache ("Family-Style"
+// names) are not this cache's.
+TEST_F(VelmFontCacheTest, NamesFindTheirFilesByTheRegistrysRoad)
+{
+    const std::wstring serif = Register(L"Serif Test", "zq-serif.ttf", LatinFont("Serif Test"));
+    folder.WriteFile("zq-serifb.ttf", LatinFont("Serif Test", "Bold", 700));
+    const std::wstring bold = folder.WideJoin("zq-serifb.ttf");
+    FontRegistration face;
+    face.name = L"Serif Test Bold";
+    face.path = bold.c_str();
+    face.family = L"Serif Test";
+    face.style = kFontStyleBold;
+    ASSERT_EQ(registry.RegisterFont(&face), 1);
+    registry.AddSubstitution(L"Times", L"Serif Test");
+    registry.AddSubstitution(L"Lost", L"Not There");
+    struct Case {
+        const wchar_t* name;
+        int style;
+        std::wstring file; // empty: a fallback key
+        int styleLeft;
+    };
+    const Case cases[] = {
+        {L"Serif Test", 0, serif, 0},
+        {L"serif test", kFontStyleBold, bold, 0},
+        {L"Serif Test", kFontStyleBoldItalic, bold, kFontStyleItalic},
+        {L"Times", kFontStyleBold, bold, 0},
+        {L"Times", kFontStyleItalic, serif, kFontStyleItalic},
+        {L"Lost", kFontStyleBold, L"", kFontStyleBold},
+        {L"SerifTestPS-BoldMT", 0, L"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CWideString(c.name).GetMultiByte(1));
+        std::unique_ptr<CXEKFontCache> fresh(CXEKFontCache::Create());
+        fresh->SetRegistry(&registry);
+        ASSERT_EQ(fresh->Open(), 0);
+        int style = c.style;
+        int key = 0;
+        ASSERT_EQ(fresh->FindFaceByName(c.name, &style, &key), 0);
+        EXPECT_EQ(style, c.styleLeft);
+        const XEKFaceEntry* entry = fresh->FindFace(key);
+        EXPECT_EQ(fresh->IsFallbackKey(key), c.file.empty());
+        EXPECT_EQ(entry != nullptr ? std::wstring(entry->filePath.GetString()) : std::wstring(), c.file);
+        EXPECT_EQ(fresh->Close(), 0);
+    }
 }
 
 TEST_F(VelmFontCacheTest, TrickyFaces)
@@ -482,6 +531,53 @@ TEST_F(VelmFontCacheTest, RepeatedBitmapsFollowTheFace)
 
 // Synthetic bold and slant are memoised too: repeats, asked in turns with
 // the same character in other styles, still draw each style's own bitmap.
+// A repeat answered from the memo leaves current the face that drew it (the
+// GB default for a character the asked face lacks), and an ink-less
+// character comes back with its bearings.
+TEST_F(VelmFontCacheTest, RepeatedBitmapsKeepTheFaceThatDrewThem)
+{
+    ASSERT_EQ(cache->OpenMemoryFace(1, L"Latin", latin.data(), int(latin.size()), nullptr), 0);
+    const XEKFontRequest request = Request(1);
+    struct Drawn {
+        std::vector<uint8_t> pixels;
+        int width = -1, left = -1, top = -1, key = 0;
+    };
+    auto draw = [&](int character) {
+        Drawn drawn;
+        XEKGlyphBitmap bitmap;
+        EXPECT_EQ(cache->CharBitmap(request, character, CFloatMatrix(), true, false, 0, &bitmap, &drawn.left,
+                                    &drawn.top),
+                  0);
+        drawn.pixels = PixelsOf(bitmap);
+        drawn.width = bitmap.width;
+        drawn.key = cache->GetCurrentKey();
+        CXEKFontCache::FreeGlyphBitmap(&bitmap);
+        return drawn;
+    };
+    const int characters[] = {0x4E2D, 'A', ' '};
+    Drawn first[3];
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(characters[i]);
+            const Drawn drawn = draw(characters[i]);
+            if (round == 0) {
+                first[i] = drawn;
+                continue;
+            }
+            EXPECT_EQ(drawn.pixels, first[i].pixels);
+            EXPECT_EQ(drawn.width, first[i].width);
+            EXPECT_EQ(drawn.left, first[i].left);
+            EXPECT_EQ(drawn.top, first[i].top);
+            EXPECT_EQ(drawn.key, first[i].key);
+        }
+    }
+    EXPECT_EQ(first[0].key, CXEKFontCache::kGbDefaultKey);
+    EXPECT_FALSE(first[0].pixels.empty());
+    EXPECT_EQ(first[1].key, 1);
+    EXPECT_EQ(first[2].key, 1);
+    EXPECT_EQ(first[2].width, 0);
+}
+
 TEST_F(VelmFontCacheTest, RepeatedStyledBitmapsKeepTheirStyle)
 {
     const FT_Int32 flags = FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
