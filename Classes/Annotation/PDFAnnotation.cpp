@@ -1,5 +1,6 @@
 #include "Classes/Annotation/PDFAnnotation.h"
 
+#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Engine/PDF/PDFEngine.h"
@@ -117,6 +118,7 @@ struct CMKPDFAnnotation::PageHold {
     PageHold(const PageHold&) = delete;
     PageHold& operator=(const PageHold&) = delete;
 
+    CMKPDFDocHold serial; // taken before the page is, given back after
     IDPKPage* page = nullptr;
 
 private:
@@ -192,6 +194,7 @@ CMKPDFAnnotation::CMKPDFAnnotation(IDPKDoc* doc) : _pdfDoc(doc) {}
 
 int CMKPDFAnnotation::saveAnnotation()
 {
+    const CMKPDFDocHold serial;
     if (bChanged() && _pdfDoc != nullptr)
         _pdfDoc->SaveAnnotations(1);
     return CMKDocAnnotation::saveAnnotation();
@@ -199,6 +202,7 @@ int CMKPDFAnnotation::saveAnnotation()
 
 int CMKPDFAnnotation::addAnnot(const std::shared_ptr<CMKAnnotationObject>& object)
 {
+    const CMKPDFDocHold serial;
     CMKDocAnnotation::addAnnot(object);
     if (_pdfDoc == nullptr || _pdfDoc->IsPasswordProtected() != 0)
         return 0;
@@ -207,6 +211,7 @@ int CMKPDFAnnotation::addAnnot(const std::shared_ptr<CMKAnnotationObject>& objec
 
 int CMKPDFAnnotation::deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& object)
 {
+    const CMKPDFDocHold serial;
     CMKDocAnnotation::deleteAnnot(object);
     if (_pdfDoc == nullptr || _pdfDoc->IsPasswordProtected() != 0)
         return 0;
@@ -215,6 +220,7 @@ int CMKPDFAnnotation::deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& ob
 
 void CMKPDFAnnotation::updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object)
 {
+    const CMKPDFDocHold serial;
     CMKDocAnnotation::updateAnnObject(object);
     if (_pdfDoc != nullptr && _pdfDoc->IsPasswordProtected() == 0)
         editAnnot(object);
@@ -836,6 +842,7 @@ int CMKPDFAnnotation::deleteAnnotation(const std::shared_ptr<CMKAnnotationObject
 
 void CMKPDFAnnotation::hiddenAnnot(int32_t pageNumber)
 {
+    const CMKPDFDocHold serial;
     if (_pdfDoc == nullptr || _pdfDoc->IsPasswordProtected() != 0)
         return;
     PageHold hold(_pdfDoc, pageNumber);

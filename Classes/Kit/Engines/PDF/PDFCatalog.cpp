@@ -1,9 +1,28 @@
 #include "Classes/Kit/Engines/PDF/PDFCatalog.h"
 
+#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
 
 #include <algorithm>
+
+namespace {
+
+// The outline is read a call at a time under the document's lock, so that
+// page renders on other threads take turns with a long outline's walk.
+int RelatedItem(IDPKOutline* outline, int serial, __DPK_OUTLINEINFO* info, int how)
+{
+    const CMKPDFDocHold serialised;
+    return outline->GetRelatedItem(serial, info, how);
+}
+
+int32_t ChildPage(IDPKOutline* outline, int serial)
+{
+    const CMKPDFDocHold serialised;
+    return outline->GetChildPage(serial);
+}
+
+} // namespace
 
 CMKPDFCatalog::CMKPDFCatalog(IDPKDoc* doc, int32_t pageCount) : _pdfDoc(doc) { _nTotalPageNumber = pageCount; }
 
@@ -40,18 +59,21 @@ pf::CValue CMKPDFCatalog::getOutline()
     clearTitles();
     _nPrevPage = 1;
     _prevTitle = std::make_shared<const std::u16string>();
-    _pdfOutline = _pdfDoc->GetOutlineRoot();
-    if (_pdfOutline == nullptr || _pdfOutline->GetChildCount() < 1)
-        return {};
+    {
+        const CMKPDFDocHold serialised;
+        _pdfOutline = _pdfDoc->GetOutlineRoot();
+        if (_pdfOutline == nullptr || _pdfOutline->GetChildCount() < 1)
+            return {};
+    }
     _rootOutlineNode = std::make_shared<OutlineNode>();
     pf::CValue entries = pf::CValue::Array();
     __DPK_OUTLINEINFO info{};
-    int found = _pdfOutline->GetRelatedItem(0, &info, kDPKOutlineFirstChild);
+    int found = RelatedItem(_pdfOutline, 0, &info, kDPKOutlineFirstChild);
     for (size_t k = 0; found == 1; ++k) {
         const __DPK_OUTLINEINFO item = info;
         auto title = std::make_shared<const std::u16string>(item.title != nullptr ? pf::FromWide(item.title)
                                                                                    : std::u16string());
-        const int32_t page = _pdfOutline->GetChildPage(item.serial);
+        const int32_t page = ChildPage(_pdfOutline, item.serial);
         auto node = std::make_shared<OutlineNode>();
         node->setName(*title);
         node->setNPageNum(page);
@@ -62,7 +84,7 @@ pf::CValue CMKPDFCatalog::getOutline()
             entries.Append(Entry(item.serial, *title, item.hasChildren != 0, page, node, 0));
         if (shouldStopOutline())
             break;
-        found = _pdfOutline->GetRelatedItem(item.serial, &info, kDPKOutlineNextSibling);
+        found = RelatedItem(_pdfOutline, item.serial, &info, kDPKOutlineNextSibling);
     }
     for (int32_t p = std::max(_nPrevPage, 1); p <= _nTotalPageNumber && !shouldStopOutline(); ++p)
         setTitle(p, _prevTitle);
@@ -76,12 +98,12 @@ pf::CValue CMKPDFCatalog::addOutline(int serial, const std::shared_ptr<OutlineNo
     if (_pdfOutline == nullptr || node == nullptr || depth >= kMaxDepth)
         return children;
     __DPK_OUTLINEINFO info{};
-    for (int found = _pdfOutline->GetRelatedItem(serial, &info, kDPKOutlineFirstChild); found == 1;
-         found = _pdfOutline->GetRelatedItem(info.serial, &info, kDPKOutlineNextSibling)) {
+    for (int found = RelatedItem(_pdfOutline, serial, &info, kDPKOutlineFirstChild); found == 1;
+         found = RelatedItem(_pdfOutline, info.serial, &info, kDPKOutlineNextSibling)) {
         const __DPK_OUTLINEINFO item = info;
         auto title = std::make_shared<const std::u16string>(item.title != nullptr ? pf::FromWide(item.title)
                                                                                    : std::u16string());
-        const int32_t page = _pdfOutline->GetChildPage(item.serial);
+        const int32_t page = ChildPage(_pdfOutline, item.serial);
         auto child = std::make_shared<OutlineNode>();
         child->setName(*title);
         child->setNPageNum(page);

@@ -1,5 +1,6 @@
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 
+#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Annotation/PDFAnnotation.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Classes/Kit/Core/PageBuffer.h"
@@ -37,6 +38,7 @@ struct PdfPageHold {
     }
     PdfPageHold(const PdfPageHold&) = delete;
     PdfPageHold& operator=(const PdfPageHold&) = delete;
+    CMKPDFDocHold serial; // taken before the page is, given back after
     IDPKDoc* doc;
     IDPKPage* page;
 };
@@ -104,12 +106,14 @@ int32_t CMKPDFEngine::openBookfromPath(const std::u16string& path, const std::op
 void CMKPDFEngine::SetDefaultFonts(const std::u16string& name, const int* charsets, size_t count)
 {
     const std::wstring wide = pf::ToWide(name);
+    const CMKPDFDocHold serial;
     for (size_t i = 0; i < count; ++i)
         _pdfDoc->SetDefaultFont(wide.c_str(), charsets[i]);
 }
 
 void CMKPDFEngine::ReleaseDocument()
 {
+    const CMKPDFDocHold serial;
     _currentStrategy = nullptr;
     _fixed.reset();
     _pdfDoc->Close();
@@ -134,6 +138,7 @@ void CMKPDFEngine::getDocInfo(const pf::CValue& dictionary)
 {
     if (_pdfDoc == nullptr)
         return;
+    const CMKPDFDocHold serial;
     std::u16string title, author;
     const DPKDocInfo* info = nullptr;
     if (_pdfDoc->GetDocInfo(&info) == 1 && info != nullptr) {
@@ -380,6 +385,7 @@ std::shared_ptr<CMKAnnotationObjects> CMKPDFEngine::getAnnObjectsfromPage(CMKDoc
 std::shared_ptr<CMKAnnotationObjects> CMKPDFEngine::getAnnObjectsfromPageNumber(int32_t page, const pf::CRect& rect)
 {
     auto* store = dynamic_cast<CMKPDFAnnotation*>(_annotation.get());
+    const CMKPDFDocHold serial;
     if (_pdfDoc == nullptr || store == nullptr || _pdfDoc->IsPasswordProtected() != 0)
         return nullptr;
     return store->getAnnObjectsfromPage(page, rect, FixedPageRect(page));

@@ -1,5 +1,6 @@
 #include "Classes/Kit/Engines/PDF/PDFFixed.h"
 
+#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Kit/Engines/PDF/PDFSelectPage.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
@@ -28,6 +29,7 @@ struct FixedPageHold {
     }
     FixedPageHold(const FixedPageHold&) = delete;
     FixedPageHold& operator=(const FixedPageHold&) = delete;
+    CMKPDFDocHold serial; // taken before the page is, given back after
     IDPKDoc* doc;
     IDPKPage* page;
 };

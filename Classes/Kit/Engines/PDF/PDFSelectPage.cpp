@@ -1,5 +1,6 @@
 #include "Classes/Kit/Engines/PDF/PDFSelectPage.h"
 
+#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Classes/Kit/Engines/PDF/WordClass.h"
 #include "Engine/PDF/PDFEngine.h"
@@ -34,6 +35,7 @@ struct SelectPageHold {
     }
     SelectPageHold(const SelectPageHold&) = delete;
     SelectPageHold& operator=(const SelectPageHold&) = delete;
+    CMKPDFDocHold serial; // taken before the page is, given back after
     IDPKDoc* doc;
     IDPKPage* page;
 };

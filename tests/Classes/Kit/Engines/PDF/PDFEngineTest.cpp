@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -332,6 +334,52 @@ TEST_F(KitPdfTest, CloseWhileTheCatalogBuilds)
     ASSERT_NE(engine->getDocCatalog(), nullptr);
     EXPECT_EQ(engine->getOutline().Count(), 300u);
     EXPECT_EQ(engine->getCatalogTextByNumber(3), u"Sub");
+}
+
+// The catalog thread walks the outline while two queues draw pages of the
+// same book: the document is read by one thread at a time, so every page
+// comes out as it does alone.
+TEST_F(KitPdfTest, PagesDrawWhileTheCatalogBuilds)
+{
+    std::vector<KitPdfOutlineItem> outline;
+    for (int i = 0; i < 400; ++i)
+        outline.push_back({"Entry " + std::to_string(i), 1 + i % 4, {{"Sub", 1 + (i + 1) % 4, {}}}});
+    std::vector<PdfTestPage> pages;
+    for (int i = 0; i < 4; ++i)
+        pages.push_back(KitPdfTextPage("(Page " + std::to_string(i + 1) + " of the book) Tj"));
+    const std::string bytes = KitPdfBook(pages, outline);
+    int32_t result = 0;
+    auto alone = Open(bytes, &result, std::nullopt, "alone.pdf");
+    ASSERT_EQ(result, kMKOpened);
+    std::vector<int> ink;
+    for (int n = 1; n <= 4; ++n) {
+        auto page = PdfPageOf(n, 300, 200);
+        int w = 0, h = 0;
+        PixelsHold pixels{alone->getPageImageBytes(page.get(), &w, &h)};
+        ASSERT_NE(pixels.pixels, nullptr);
+        ink.push_back(InkOf(pixels.pixels, w, h));
+    }
+    for (int round = 0; round < 20; ++round) {
+        auto engine = Open(bytes, &result, std::nullopt, "busy" + std::to_string(round) + ".pdf");
+        ASSERT_EQ(result, kMKOpened);
+        engine->performOutlineInBackground();
+        std::atomic<int> wrong{0};
+        auto draw = [&](int first) {
+            for (int i = 0; i < 24; ++i) {
+                const int n = 1 + (first + i) % 4;
+                auto page = PdfPageOf(n, 300, 200);
+                int w = 0, h = 0;
+                PixelsHold pixels{engine->getPageImageBytes(page.get(), &w, &h)};
+                if (pixels.pixels == nullptr || InkOf(pixels.pixels, w, h) != ink[size_t(n - 1)])
+                    wrong.fetch_add(1);
+            }
+        };
+        std::thread one(draw, 0), two(draw, 1);
+        one.join();
+        two.join();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_TRUE(engine->closeBook());
+    }
 }
 
 // A highlight kept in the file over "Hello world, again" (baseline y 80)
