@@ -5,6 +5,7 @@
 #include <new>
 
 #include FT_BITMAP_H
+#include FT_SIZES_H
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineFolders.h"
@@ -486,6 +487,15 @@ FT_Face CXEKFontCache::LookupCurrentFace() const
     if (m_currentEntry == nullptr || m_manager == nullptr ||
         FTC_Manager_LookupFace(m_manager, m_currentEntry, &face) != 0)
         return nullptr;
+    // Another document's lookups may have flushed the last size the manager
+    // made for this face, which leaves the face without an active size, and
+    // FreeType refuses to load any glyph, unscaled ones included, from such
+    // a face. A size of the face's own (freed with the face) fills the gap.
+    if (face->size == nullptr) {
+        FT_Size size = nullptr;
+        if (FT_New_Size(face, &size) != 0 || FT_Activate_Size(size) != 0)
+            return nullptr;
+    }
     return face;
 }
 
