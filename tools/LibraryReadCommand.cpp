@@ -23,6 +23,7 @@
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/Window.h"
 #include "tools/FrontEnd.h"
+#include "tools/KitQueues.h"
 
 #include <chrono>
 #include <cmath>
@@ -153,29 +154,6 @@ public:
     void searchAgain() override {}
     void releaseLibraryViews() override {}
 };
-
-// Waits for the open scene's drawing and page-load queues; true when any
-// had work.
-bool WaitKitQueues()
-{
-    const auto director = CMKDirector::sharedDirector();
-    const auto scene = director ? director->getActiveScene() : nullptr;
-    if (!scene)
-        return false;
-    bool busy = false;
-    if (const auto& controller = scene->docController()) {
-        busy = controller->drawingQueueCount() > 0;
-        controller->waitForDrawingQueue();
-    }
-    for (CMKReadingFixedDocView* view : {static_cast<CMKReadingFixedDocView*>(scene->fixedView().get()),
-                                         static_cast<CMKReadingFixedDocView*>(scene->reflowView().get())}) {
-        if (view && view->getPageLoadingQueue()) {
-            busy = busy || view->getPageLoadingQueue()->Count() > 0;
-            view->getPageLoadingQueue()->WaitUntilAllFinished();
-        }
-    }
-    return busy;
-}
 
 void Settle(pf::CVirtualClock& clock, pf::CRunLoop& loop)
 {

@@ -20,6 +20,7 @@
 #include "Platform/Views/Window.h"
 #include "tools/BookFormat.h"
 #include "tools/FrontEnd.h"
+#include "tools/KitQueues.h"
 #include "tools/ReadAnnotations.h"
 #include "tools/ReadFormats.h"
 #include "tools/ReadScript.h"
@@ -430,26 +431,7 @@ public:
 
 private:
     // Waits for what the kit's queues hold; true when anything was there.
-    bool WaitQueues()
-    {
-        const auto director = CMKDirector::sharedDirector();
-        const auto scene = director ? director->getActiveScene() : nullptr;
-        if (!scene)
-            return false;
-        bool busy = false;
-        if (const auto& controller = scene->docController()) {
-            busy = controller->drawingQueueCount() > 0;
-            controller->waitForDrawingQueue();
-        }
-        for (CMKReadingFixedDocView* view : {static_cast<CMKReadingFixedDocView*>(scene->fixedView().get()),
-                                             static_cast<CMKReadingFixedDocView*>(scene->reflowView().get())}) {
-            if (view && view->getPageLoadingQueue()) {
-                busy = busy || view->getPageLoadingQueue()->Count() > 0;
-                view->getPageLoadingQueue()->WaitUntilAllFinished();
-            }
-        }
-        return busy;
-    }
+    bool WaitQueues() { return WaitKitQueues(); }
 
     pf::CVirtualClock& m_clock;
     pf::CRunLoop& m_loop;
