@@ -174,6 +174,8 @@ void CMKPDFEngine::updateBookSettings()
 
 pf::CRect CMKPDFEngine::FixedPageRect(int32_t page)
 {
+    // The strategy's crops are set on every call, from any drawing thread.
+    const CMKPDFDocHold serial;
     CMKPDFFixed* fixed = pdfFixed();
     if (fixed == nullptr)
         return {};
@@ -217,6 +219,7 @@ CMKPageBuffer CMKPDFEngine::getPageImageBytes(CMKDocPageData* pageData, int32_t 
 
 CMKPageBuffer CMKPDFEngine::RenderPageBuffer(CMKDocPageData* pageData, double s)
 {
+    const CMKPDFDocHold serial;
     if (_pdfDoc == nullptr || pageData == nullptr)
         return {};
     const int32_t n = pageData->nPageNumber();
