@@ -206,6 +206,15 @@ bool CMKDocEngineBuilder::setEnvironmentBackgroundImageData(uint8_t** pixels, in
     return true;
 }
 
+bool CMKDocEngineBuilder::paintSettingsBackground(CMKPageBuffer& buffer)
+{
+    const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
+    uint8_t* pixels = buffer.Data();
+    return setEnvironmentBackgroundImageData(&pixels, buffer.Width(), buffer.Height(),
+                                             static_cast<int64_t>(buffer.ByteSize()), settings->backgroundColor(),
+                                             settings->backgroundImage(), settings->bStretch());
+}
+
 bool CMKDocEngineBuilder::setEnvironmentBackgroundWidth(int width, int height, int64_t size,
                                                         const std::optional<pf::CColor>& color,
                                                         const pf::CImage& image, bool stretch)

@@ -13,6 +13,7 @@
 // RGB24, pf::EPixelFormat::kOpaqueXRGB).
 #pragma once
 
+#include "Classes/Kit/Core/PageBuffer.h"
 #include "Engine/Base/EngineRecords.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Platform/Graphics/Color.h"
@@ -74,6 +75,9 @@ public:
     static bool setEnvironmentBackgroundImageData(uint8_t** pixels, int width, int height, int64_t size,
                                                   const std::optional<pf::CColor>& color, const pf::CImage& image,
                                                   bool stretch);
+    // The reader's background (the shared settings' colour, image and
+    // stretch) painted over the whole of a page buffer.
+    static bool paintSettingsBackground(CMKPageBuffer& buffer);
     // The same on the shared buffer.
     static bool setEnvironmentBackgroundWidth(int width, int height, int64_t size,
                                               const std::optional<pf::CColor>& color, const pf::CImage& image,

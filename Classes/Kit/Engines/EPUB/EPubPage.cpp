@@ -265,12 +265,7 @@ uint8_t* CMKEPubPage::getPageImageBytes(CMKDocPageData* pageData, int* width, in
     CMKPageBuffer buffer = CMKPageBuffer::Allocate(w, h);
     if (!buffer)
         return nullptr;
-    const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
-    uint8_t* pixels = buffer.Data();
-    CMKDocEngineBuilder::setEnvironmentBackgroundImageData(&pixels, buffer.Width(), buffer.Height(),
-                                                           static_cast<int64_t>(buffer.ByteSize()),
-                                                           settings->backgroundColor(), settings->backgroundImage(),
-                                                           settings->bStretch());
+    CMKDocEngineBuilder::paintSettingsBackground(buffer);
     __EK_BITMAPBUFFER_DEV device{};
     CMKDocEngineBuilder::setBaseDevOption(&device, buffer.Width(), buffer.Height(), buffer.Data());
     __EK_RENDEROPTION option;

@@ -63,12 +63,7 @@ uint8_t* CMKTXTFlow::getPageImageBytes(CMKDocPageData* pageData, int* width, int
         *width = buffer.Width();
     if (height != nullptr)
         *height = buffer.Height();
-    const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
-    uint8_t* pixels = buffer.Data();
-    CMKDocEngineBuilder::setEnvironmentBackgroundImageData(&pixels, buffer.Width(), buffer.Height(),
-                                                           static_cast<int64_t>(buffer.ByteSize()),
-                                                           settings->backgroundColor(), settings->backgroundImage(),
-                                                           settings->bStretch());
+    CMKDocEngineBuilder::paintSettingsBackground(buffer);
     __EK_BITMAPBUFFER_DEV device{};
     CMKDocEngineBuilder::setBaseDevOption(&device, buffer.Width(), buffer.Height(), buffer.Data());
     if (!renderPageWithDev(&device, txt->pageTextData().get()))

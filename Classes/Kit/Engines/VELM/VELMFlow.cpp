@@ -194,12 +194,7 @@ CMKPageBuffer CMKVELMFlow::getPageImageBytes(CMKDocPageData* pageData)
     CMKPageBuffer buffer = CMKPageBuffer::AllocateUncleared(width, height);
     if (!buffer)
         return {};
-    const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
-    uint8_t* pixels = buffer.Data();
-    CMKDocEngineBuilder::setEnvironmentBackgroundImageData(&pixels, buffer.Width(), buffer.Height(),
-                                                           static_cast<int64_t>(buffer.ByteSize()),
-                                                           settings->backgroundColor(), settings->backgroundImage(),
-                                                           settings->bStretch());
+    CMKDocEngineBuilder::paintSettingsBackground(buffer);
     Layout layout;
     if (flowData != nullptr)
         layout.start = {flowData->posStart().nParaIndex, flowData->posStart().nElemIndex};
