@@ -17,6 +17,7 @@
 #include "Classes/Annotation/PDFAnnotation.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
+#include "Engine/PDF/Document/IDPKPage.h"
 #include "Platform/Foundation/Text.h"
 #include "support/Corpus.h"
 
