@@ -82,6 +82,28 @@ HubLibrary& Library()
     return library;
 }
 
+// The library screen made and shown on the library; the books it shows.
+size_t AppearOnce(HubLibrary& library, benchmark::State* state)
+{
+    auto model = std::make_shared<BookSrcData>();
+    model->useDatabase(library.database);
+    auto screen = std::make_shared<BookManagerViewController>();
+    screen->setBookSrcData(model);
+    auto navigation = pf::CNavigationController::Create(screen);
+    navigation->View();
+    navigation->ViewWillAppear(false);
+    const size_t shown = screen->bookShelfViewController()->arrForBookBodys.size();
+    benchmark::DoNotOptimize(shown);
+    if (state != nullptr)
+        state->PauseTiming();
+    navigation.reset();
+    screen.reset();
+    BookManagerViewController::releaseCurrentBookManager();
+    if (state != nullptr)
+        state->ResumeTiming();
+    return shown;
+}
+
 void HubLoadGroupOurs(benchmark::State& state)
 {
     HubLibrary& library = Library();
@@ -90,23 +112,15 @@ void HubLoadGroupOurs(benchmark::State& state)
         return;
     }
     ORGloble::setContainerHome(library.home);
+    // The application's pictures and fonts are read once a process, at
+    // launch; one appearance before the timing reads them, so that the
+    // iterations measure the library screen (the reference's database
+    // pages are as warm).
+    static const bool warm = AppearOnce(library, nullptr) > 0;
+    benchmark::DoNotOptimize(warm);
     size_t shown = 0;
-    for (auto _ : state) {
-        auto model = std::make_shared<BookSrcData>();
-        model->useDatabase(library.database);
-        auto screen = std::make_shared<BookManagerViewController>();
-        screen->setBookSrcData(model);
-        auto navigation = pf::CNavigationController::Create(screen);
-        navigation->View();
-        navigation->ViewWillAppear(false);
-        shown = screen->bookShelfViewController()->arrForBookBodys.size();
-        benchmark::DoNotOptimize(shown);
-        state.PauseTiming();
-        navigation.reset();
-        screen.reset();
-        BookManagerViewController::releaseCurrentBookManager();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        shown = AppearOnce(library, &state);
     state.counters["books"] = static_cast<double>(shown);
 }
 BENCHMARK(HubLoadGroupOurs)->Name("HubLoadGroup/ours")->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
 #include <random>
 
@@ -32,7 +34,7 @@ std::shared_ptr<CImageView> Piece(const CImage& image)
 // The stretchable picture drawn once at the size it is shown: a shelf
 // scrolls through many screens at one width, and a picture of whole pixels
 // draws in one piece where the stretch takes nine.
-CImage Flattened(const CImage& stretchable, const CSize& size)
+CImage DrawFlat(const CImage& stretchable, const CSize& size)
 {
     if (!stretchable || size.width <= 0 || size.height <= 0 || !BeginImageContext(size, false, 0)) {
         return stretchable;
@@ -41,6 +43,47 @@ CImage Flattened(const CImage& stretchable, const CSize& size)
     CImage flat = ImageFromCurrentImageContext();
     EndImageContext();
     return flat ? flat : stretchable;
+}
+
+// Every shelf of a screen shows the same glass and shadow at the same size,
+// and each drawing of them costs more than the rest of the shelf: the
+// pictures are drawn once a picture, caps, size and screen scale, and the
+// shelves share them. The source is kept with its drawing, so its pixels
+// (the key) are not freed and reused by another picture.
+CImage Flattened(const CImage& stretchable, const CSize& size)
+{
+    struct Drawn {
+        CImage source;
+        int leftCap, topCap;
+        double width, height;
+        float scale;
+        CImage flat;
+    };
+    constexpr size_t kKept = 8;
+    static std::mutex mutex;
+    static std::deque<Drawn> drawn;
+    if (!stretchable) {
+        return stretchable;
+    }
+    const float scale = ScreenScale();
+    const auto same = [&](const Drawn& d) {
+        return d.source.Surface() == stretchable.Surface() && d.source.Scale() == stretchable.Scale() &&
+               d.leftCap == stretchable.LeftCap() && d.topCap == stretchable.TopCap() && d.width == size.width &&
+               d.height == size.height && d.scale == scale;
+    };
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (auto found = std::find_if(drawn.begin(), drawn.end(), same); found != drawn.end()) {
+            return found->flat;
+        }
+    }
+    CImage flat = DrawFlat(stretchable, size);
+    std::lock_guard<std::mutex> hold(mutex);
+    if (drawn.size() >= kKept) {
+        drawn.pop_front();
+    }
+    drawn.push_back({stretchable, stretchable.LeftCap(), stretchable.TopCap(), size.width, size.height, scale, flat});
+    return flat;
 }
 
 } // namespace

@@ -18,17 +18,35 @@ struct CObserverToken::Shared {
         std::shared_ptr<std::atomic<bool>> live;
     };
     mutable std::mutex mutex;
+    // In registration order, so by id. A removed observer stays as an empty
+    // slot until the slots outnumber the observers: a screen of ten thousand
+    // books ends ten thousand observations at once, and closing each gap at
+    // once moved the whole list every time.
     std::vector<Observer> observers;
+    size_t removed = 0;
     uint64_t nextId = 1;
+
+    static bool IsRemoved(const Observer& o) { return o.handler == nullptr; }
 
     void Remove(uint64_t id)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        auto it = std::find_if(observers.begin(), observers.end(), [&](const Observer& o) { return o.id == id; });
-        if (it != observers.end()) {
-            it->live->store(false);
-            observers.erase(it);
-        }
+        auto it = std::lower_bound(observers.begin(), observers.end(), id,
+                                   [](const Observer& o, uint64_t wanted) { return o.id < wanted; });
+        if (it == observers.end() || it->id != id || IsRemoved(*it))
+            return;
+        it->live->store(false);
+        it->handler.reset();
+        it->owner.reset();
+        it->name.clear();
+        if (++removed > observers.size() / 2)
+            Compact();
+    }
+
+    void Compact()
+    {
+        std::erase_if(observers, IsRemoved);
+        removed = 0;
     }
 };
 
@@ -88,14 +106,17 @@ void CNotificationCenter::Post(const CNotification& notification)
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         auto& observers = m_shared->observers;
-        // Observers whose owner is gone go now.
+        // Observers whose owner is gone go now, with the removed ones' slots.
         std::erase_if(observers, [](const auto& o) {
+            if (CObserverToken::Shared::IsRemoved(o))
+                return true;
             if (o.hasOwner && o.owner.expired()) {
                 o.live->store(false);
                 return true;
             }
             return false;
         });
+        m_shared->removed = 0;
         for (const auto& o : observers) {
             if ((o.name.empty() || o.name == notification.name) && (!o.sender || o.sender == notification.sender))
                 calls.push_back({o.handler, o.live, o.hasOwner, o.owner});
@@ -127,7 +148,7 @@ void CNotificationCenter::Post(std::u16string name, const void* sender, CValue u
 size_t CNotificationCenter::ObserverCount() const
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
-    return m_shared->observers.size();
+    return m_shared->observers.size() - m_shared->removed;
 }
 
 } // namespace pf

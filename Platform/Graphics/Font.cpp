@@ -152,9 +152,24 @@ CFont::CFont(std::shared_ptr<const CState> state) : m_state(std::move(state)) {}
 
 CFont CFont::Named(const std::string& name, double size)
 {
+    size = std::isfinite(size) && size > 0 ? size : kSystemFontSize;
+    // A font's state never changes once resolved, and the catalogue and the
+    // configuration are read once a process: the same name and size resolve
+    // to the same face every time, so the match is made once. Views ask for
+    // their fonts as they are made, a fontconfig match each (a shelf of books
+    // asked for hundreds). Bounded, since sizes come from callers.
+    constexpr size_t kMaxResolved = 256;
+    static std::mutex resolvedMutex;
+    static std::map<std::pair<std::string, double>, std::shared_ptr<const CState>> resolved;
+    auto key = std::make_pair(name, size);
+    {
+        std::lock_guard<std::mutex> lock(resolvedMutex);
+        if (auto found = resolved.find(key); found != resolved.end())
+            return CFont(found->second);
+    }
     auto state = std::make_shared<CState>();
     state->name = name;
-    state->size = std::isfinite(size) && size > 0 ? size : kSystemFontSize;
+    state->size = size;
     const CFontCatalog& catalog = CFontCatalog::Shared();
     if (const CFontFaceInfo* face = catalog.FindFont(name)) {
         state->family = face->family;
@@ -179,7 +194,12 @@ CFont CFont::Named(const std::string& name, double size)
         }
     }
     state->Resolve();
-    return CFont(std::move(state));
+    std::shared_ptr<const CState> made = std::move(state);
+    std::lock_guard<std::mutex> lock(resolvedMutex);
+    if (resolved.size() >= kMaxResolved)
+        resolved.clear();
+    resolved.emplace(std::move(key), made);
+    return CFont(std::move(made));
 }
 
 CFont CFont::SystemFont(double size) { return Named("Helvetica", size); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,57 @@ TEST(NotificationCenterTest, TokensAndOwnersEndObservations)
     });
     center.Post(u"a");
     EXPECT_EQ(calls, 3);
+}
+
+// Removals leave slots behind that are closed later: whatever the order of
+// the removals, only the observers left are called, once each and in
+// registration order, and the count is theirs.
+TEST(NotificationCenterTest, ManyObservationsEndInAnyOrder)
+{
+    constexpr int kObservers = 1000;
+    struct Case {
+        const char* name;
+        std::function<bool(int)> removed;
+        bool backwards;
+    };
+    const Case cases[] = {
+        {"all, first to last", [](int) { return true; }, false},
+        {"all, last to first", [](int) { return true; }, true},
+        {"every other", [](int i) { return i % 2 == 0; }, false},
+        {"two of three, last first", [](int i) { return i % 3 != 1; }, true},
+        {"the first ninety", [](int i) { return i < 900; }, false},
+        {"one", [](int i) { return i == 500; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNotificationCenter center;
+        std::vector<int> calls;
+        std::vector<CObserverToken> tokens;
+        for (int i = 0; i < kObservers; ++i)
+            tokens.push_back(center.Observe(u"n", nullptr, [&calls, i](const CNotification&) { calls.push_back(i); }));
+        std::vector<int> kept;
+        for (int k = 0; k < kObservers; ++k) {
+            const int i = c.backwards ? kObservers - 1 - k : k;
+            if (c.removed(i)) {
+                tokens[i].Remove();
+                tokens[i].Remove();
+            }
+        }
+        for (int i = 0; i < kObservers; ++i) {
+            if (!c.removed(i))
+                kept.push_back(i);
+        }
+        EXPECT_EQ(center.ObserverCount(), kept.size());
+        center.Post(u"n");
+        EXPECT_EQ(calls, kept);
+        // Observers added after the removals come after the ones left.
+        CObserverToken late = center.Observe(u"n", nullptr, [&calls](const CNotification&) { calls.push_back(-1); });
+        calls.clear();
+        center.Post(u"n");
+        kept.push_back(-1);
+        EXPECT_EQ(calls, kept);
+        EXPECT_EQ(center.ObserverCount(), kept.size());
+    }
 }
 
 TEST(NotificationCenterTest, ConcurrentPostsAndObservations)
