@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 namespace ORVIA_UNITY_ID {
 
@@ -64,6 +65,20 @@ TEST_F(BookShelfCellTest, PiecesStandWhereTheShelfWantsThemOnEachDevice)
         ASSERT_NE(cell->bottomShadow(), nullptr);
         EXPECT_EQ(cell->bottomShadow()->Frame(), c.shadow);
         EXPECT_EQ(cell->background()->Frame(), c.wood);
+        // The glass and shadow are drawn at the size they stand in (in whole
+        // pixels), once a size: the next shelf of the same screen shows the
+        // same pictures.
+        for (const auto& [piece, frame] :
+             {std::pair{cell->glass(), c.glass}, std::pair{cell->bottomShadow(), c.shadow}}) {
+            const CSize drawn = piece->Image().Size();
+            EXPECT_EQ(drawn.width, frame.size.width);
+            EXPECT_GE(drawn.height, frame.size.height);
+            EXPECT_LT(drawn.height, frame.size.height + 1);
+        }
+        auto next = BookShelfCell::Create(BookShelfCell::kCellIdentifier);
+        next->resizeToCurrentUIInterfaceOrientation(c.orientation);
+        EXPECT_EQ(next->glass()->Image().Surface(), cell->glass()->Image().Surface());
+        EXPECT_EQ(next->bottomShadow()->Image().Surface(), cell->bottomShadow()->Image().Surface());
         EXPECT_EQ(cell->Subviews().back().get(), &cell->contentView()) << "the books stand in front";
         EXPECT_EQ(cell->contentView().Frame(), MakeRect(0, 0, c.cell.size.width, c.cell.size.height));
         EXPECT_FALSE(cell->BackgroundColor().has_value());
