@@ -150,10 +150,10 @@ void ReadingCatalogViewController::ViewDidLoad()
     m_tableView->SetTableDelegate(self);
     view->AddSubview(m_tableView);
 
+    // Other types start with the kit's entries, at status 0 until a
+    // completion arrives.
     if (DocType() == kTxtType)
         switchCatalogStatus();
-    else if (EntryCount() > 0)
-        m_status = kGenerated;
     if (PlatformNumber() < kPlatform5)
         scrolltoRow();
 }
