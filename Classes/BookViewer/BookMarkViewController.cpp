@@ -65,6 +65,13 @@ int BookMarkViewController::BookmarkCount() const
     return count > size_t(INT32_MAX) ? INT32_MAX : int(count);
 }
 
+void BookMarkViewController::LoadView()
+{
+    const pf::CDeviceFacts device = pf::CurrentDevice();
+    SetView(pf::CView::Create(device.IsTablet() ? pf::MakeRect(0, 0, 290, 388)
+                                                : pf::MakeRect(0, 0, device.screenWidth, device.screenHeight)));
+}
+
 void BookMarkViewController::ViewDidLoad()
 {
     const pf::ViewPtr& view = View();
@@ -112,6 +119,7 @@ void BookMarkViewController::ViewDidLoad()
         m_tableView->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
     }
     m_tableView->SetBackgroundColor(std::nullopt);
+    m_tableView->SetClipsToBounds(true);
     m_tableView->rowHeight = kRowHeight;
     auto self = std::static_pointer_cast<BookMarkViewController>(shared_from_this());
     m_tableView->SetDataSource(self);

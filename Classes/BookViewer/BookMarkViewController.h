@@ -91,6 +91,9 @@ public:
     static std::u16string DateText(const pf::CValue& bookmark);
 
 protected:
+    // The contents box's size: the popover's on tablets, the screen's on
+    // phones, so the frames set when the view loads need no resizing.
+    void LoadView() override;
     void ViewDidLoad() override;
 
 private:

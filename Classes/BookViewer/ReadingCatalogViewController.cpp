@@ -105,6 +105,13 @@ void ReadingCatalogViewController::BuildArtwork()
     View()->InsertSubviewAt(m_backgroundView, 0);
 }
 
+void ReadingCatalogViewController::LoadView()
+{
+    const pf::CDeviceFacts device = pf::CurrentDevice();
+    SetView(pf::CView::Create(device.IsTablet() ? pf::MakeRect(0, 0, 290, 388)
+                                                : pf::MakeRect(0, 0, device.screenWidth, device.screenHeight)));
+}
+
 void ReadingCatalogViewController::ViewDidLoad()
 {
     const pf::ViewPtr& view = View();
@@ -143,6 +150,7 @@ void ReadingCatalogViewController::ViewDidLoad()
 
     m_tableView = pf::CTableView::Create(pf::CRect{}, pf::ETableViewStyle::kGrouped);
     m_tableView->SetBackgroundColor(std::nullopt);
+    m_tableView->SetClipsToBounds(true);
     m_tableView->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
     PlaceTable();
     auto self = std::static_pointer_cast<ReadingCatalogViewController>(shared_from_this());

@@ -96,6 +96,9 @@ public:
     static std::u16string PageText(const pf::CValue& entry);
 
 protected:
+    // The contents box's size: the popover's on tablets, the screen's on
+    // phones, so the frames set when the view loads need no resizing.
+    void LoadView() override;
     void ViewDidLoad() override;
 
 private:
