@@ -24,6 +24,7 @@
 #include "Platform/Views/Window.h"
 #include "tools/FrontEnd.h"
 #include "tools/KitQueues.h"
+#include "tools/LibraryReadScript.h"
 
 #include <chrono>
 #include <cmath>
@@ -48,6 +49,9 @@ struct LibraryReadArgs {
     bool hasPassword = false;
     std::string password;
     std::string output;
+    // The script run on the open book, and the folder of its snapshots.
+    std::string script;
+    std::string snapshots;
 };
 
 int ReadFail(std::FILE* err, const std::string& message)
@@ -60,7 +64,8 @@ int ReadUsageError(std::FILE* err, const std::string& message)
 {
     std::fprintf(err,
                  "orvia library read: %s\nusage: orvia library [--home DIR] read BOOK [--device PROFILE] "
-                 "[--landscape] [--page N | --percent P] [--password PW] [-o FILE.png]\n",
+                 "[--landscape] [--page N | --percent P] [--password PW] [--script FILE [--snapshot DIR]] "
+                 "[-o FILE.png]\n",
                  message.c_str());
     return kExitUsage;
 }
@@ -71,7 +76,7 @@ bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool valued = a == "--home" || a == "--device" || a == "--page" || a == "--percent" ||
-                            a == "--password" || a == "-o";
+                            a == "--password" || a == "-o" || a == "--script" || a == "--snapshot";
         if (valued && i + 1 >= args.size()) {
             why = a + " needs a value";
             return false;
@@ -119,6 +124,10 @@ bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std
             o.hasPassword = true;
         } else if (a == "-o") {
             o.output = args[++i];
+        } else if (a == "--script") {
+            o.script = args[++i];
+        } else if (a == "--snapshot") {
+            o.snapshots = args[++i];
         } else if (!a.empty() && a[0] == '-') {
             why = "unknown option " + a;
             return false;
@@ -319,6 +328,14 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
         if (o.page > 0 || o.percent >= 0)
             Jump(*screen, o);
         Settle(run.m_clock, run.m_loop);
+        if (!o.script.empty()) {
+            std::string why;
+            bool unreadable = false;
+            if (!RunLibraryReadScript(o.script, o.snapshots.empty() ? "." : o.snapshots, *window, *screen,
+                                      run.m_clock, run.m_loop, float(device.screenScale), why, unreadable))
+                status = ReadFail(err, why);
+            Settle(run.m_clock, run.m_loop);
+        }
         const auto& breaks = screen->pagesBreakInfo();
         const bool made = paginates && breaks && CPageBreakCache::IsPaginated(*breaks);
         std::fprintf(out, "Book: %s\n", o.book.c_str());

@@ -35,6 +35,26 @@ void CReadingSceneEvents::donePageDrawing()
     ToMain([](ReadingViewController& screen) { screen.donePageDrawing(); });
 }
 
+void CReadingSceneEvents::singleTap(const pf::CPoint& point)
+{
+    ToMain([point](ReadingViewController& screen) { screen.singleTap(point); });
+}
+
+void CReadingSceneEvents::changedStrategy()
+{
+    ToMain([](ReadingViewController& screen) { screen.changedStrategy(); });
+}
+
+void CReadingSceneEvents::processingCatalog(float progress)
+{
+    ToMain([progress](ReadingViewController& screen) { screen.processingCatalog(progress); });
+}
+
+void CReadingSceneEvents::completedCatalog()
+{
+    ToMain([](ReadingViewController& screen) { screen.completedCatalog(); });
+}
+
 void CReadingSceneEvents::saveAnnData(const pf::CValue& styles)
 {
     if (m_settings && pf::IsMainThread())

@@ -33,6 +33,12 @@ public:
 
     // Main thread.
     void donePageDrawing() override;
+    void singleTap(const pf::CPoint& point) override;
+    void changedStrategy() override;
+    // Catalog thread: handed whole to the main thread, so the list, its
+    // buttons and its table change together there.
+    void processingCatalog(float progress) override;
+    void completedCatalog() override;
     void saveAnnData(const pf::CValue& styles) override;
     // Pagination thread.
     bool isPageBreakExists(float scale) override;

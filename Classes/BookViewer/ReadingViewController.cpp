@@ -121,16 +121,7 @@ void ReadingViewController::LoadView()
 {
     const pf::CDeviceFacts device = pf::CurrentDevice();
     auto view = pf::CView::Create(pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
-    // The outlets the reading controls lay out; here they only need to be.
-    m_bookTitleLabel = pf::CLabel::Create();
-    m_slider = pf::CSlider::Create();
-    m_progressView = pf::CProgressView::Create();
-    m_cancelButton = pf::CButton::Create();
-    m_progressView->SetHidden(true);
-    m_cancelButton->SetHidden(true);
-    for (const pf::ViewPtr& outlet : std::initializer_list<pf::ViewPtr>{m_bookTitleLabel, m_slider, m_progressView,
-                                                                          m_cancelButton})
-        view->AddSubview(outlet);
+    LayOutControls(*view);
     SetView(view);
 }
 

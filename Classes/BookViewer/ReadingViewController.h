@@ -10,7 +10,9 @@
 // (CReadingSceneEvents); all cache state and views belong to the main thread.
 #pragma once
 
+#include "Classes/BookViewer/CustomChapterInfoView.h"
 #include "Classes/BookViewer/PageBreakCache.h"
+#include "Classes/BookViewer/ReadingContentsViewController.h"
 #include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/Settings/SettingViewControllerForReadingDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -19,6 +21,7 @@
 #include "Platform/Views/ViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,11 +37,15 @@ class CActivityIndicatorView;
 class CButton;
 class CImageView;
 class CLabel;
+class CPopoverController;
 class CProgressView;
 class CSlider;
 } // namespace pf
 
-class ReadingViewController : public pf::CViewController, public SettingViewControllerForReadingDelegate {
+class ReadingViewController : public pf::CViewController,
+                              public SettingViewControllerForReadingDelegate,
+                              public CustomChapterInfoDelegate,
+                              public ReadingContentsDelegate {
 public:
     // The status-bar strip's tag in overlay mode, and its height.
     static constexpr int kStatusBarStripTag = 101;
@@ -145,14 +152,69 @@ public:
     void savePagesBreakInfo(const std::vector<int64_t>& result);
     void donePageDrawing();
 
-    // ---- calls into the reading controls, the display and the search ----
-    void setToolbarStatus() {}
-    void setInfoView() {}
-    void switchSliderActionButton(bool) {}
+    // ---- the reading controls (ReadingViewControllerControls.cpp) ----
+    // Tags of the slider bar's buttons.
+    static constexpr int kCancelButtonTag = 90001;
+    static constexpr int kUndoButtonTag = 90002;
+    static constexpr int kRedoButtonTag = 90003;
+    // The last jump: "redo" the place before it, "undo" its target.
+    static constexpr int kSliderNoJump = 0;
+    static constexpr int kSliderWentBack = 1;
+    static constexpr int kSliderJumped = 2;
+    void setToolbarStatus();
+    void initNavigationView();
+    void initBottomView();
+    void initSliderView();
+    void initCurrentInfoView();
+    // Shows the controls when hidden, hides them when shown.
+    void toolBarAnimition();
+    void endAnimation();
+    // The chapter line, the slider and the bookmark button from the
+    // current position.
+    void setInfoView();
+    // The slider's events: its value changed while dragging; released.
+    void changingSlider(pf::CSlider& slider);
+    void didChangedSlider(pf::CSlider& slider);
+    void undoAction();
+    void redoAction();
+    void switchSliderActionButton(bool hideBoth);
+    // Remembered jumps: a catalog entry or bookmark; a search hit.
+    void didSelectPage(const pf::CValue& entry) override;
+    void didSelectResult(const pf::CValue& hit);
+    bool prefersStatusBarHidden() const;
+    int PreferredStatusBarStyle() const override { return 1; }
+    void setBookViewFrame();
+    static pf::CImage getProgressImage(const pf::CImage& image, pf::CSize size);
+    // The slider's target for a value: a new position dictionary, and the
+    // page the chapter line shows for it.
+    pf::CValue SliderTarget(float value, int64_t* shownPage);
+    void clickCustomChapterInfoView() override;
+    // The scene's events on the main thread.
+    void singleTap(const pf::CPoint& point);
+    void changedStrategy();
     void setReadingThemeType(int32_t) {}
     // Stops a running full-text search of the search screen (EPUB layout
     // and the search share the book).
     void stopSearchingIfRunning() {}
+
+    // ---- the catalog and the contents box (ReadingViewControllerContents.cpp) ----
+    pf::CValue getOutline() override;
+    std::optional<std::u16string> getCurrentCatalogTitle() override;
+    void generateOutline() override;
+    void deleteOutline() override;
+    // Catalog events, handed here on the main thread: they post
+    // "PROCESSINGCATALOGNOTIFICATION" and "COMPLETINGCATALOGNOTIFICATION".
+    void processingCatalog(float progress);
+    void completedCatalog();
+    std::shared_ptr<pf::CViewController> getAnnotationTableViewController() override;
+    pf::CValue getBookMarks() override;
+    void deleteBookMark(int32_t index) override;
+    void editingBookMarkOldTitle(const std::u16string& title, int32_t index) override;
+    void dismissReadingContents() override;
+    // The catalog button: the contents box, made on first use.
+    void showReadingContents();
+    const std::shared_ptr<ReadingContentsViewController>& readingContents() const { return m_readingContents; }
+    pf::CPopoverController* contentsPopover() const { return m_contentsPopover.get(); }
 
     // ---- state ----
     OrviaKitScene* scene() const { return m_scene.get(); }
@@ -180,6 +242,17 @@ public:
     pf::CSlider* slider() const { return m_slider.get(); }
     pf::CProgressView* progressView() const { return m_progressView.get(); }
     pf::CButton* cancelButton() const { return m_cancelButton.get(); }
+    pf::CButton* undoButton() const { return m_undoButton.get(); }
+    pf::CButton* redoButton() const { return m_redoButton.get(); }
+    pf::CView* navigationView() const { return m_navigationView.get(); }
+    pf::CView* bottomView() const { return m_bottomView.get(); }
+    pf::CView* sliderView() const { return m_sliderView.get(); }
+    CustomChapterInfoView* currentInfoView() const { return m_currentInfoView.get(); }
+    pf::CButton* catalogButton() const { return m_catalogButton.get(); }
+    pf::CButton* fixedFlowButton() const { return m_fixedFlowButton.get(); }
+    pf::CButton* cropsButton() const { return m_cropsButton.get(); }
+    pf::CButton* bookMarkButton() const { return m_bookMarkButton.get(); }
+    const pf::CValue& sliderControlDic() const { return m_sliderControlDic; }
     // The status-bar inset: 20 in overlay mode with the status bar shown.
     double statusBarInset() const;
     // The view narrower than high.
@@ -200,6 +273,15 @@ private:
     bool IsPaginated() const;
     int32_t Strategy() const;
     void CloseScene();
+    // The interface file's controls: the bars and their buttons, the
+    // slider bar and the chapter line, placed in the view.
+    void LayOutControls(pf::CView& view);
+    // A remembered jump: the place now under "redo", what go returns under
+    // "undo", the redo button offered.
+    void RememberJump(const std::function<pf::CValue()>& go);
+    // The undo and redo buttons: the place under key, when the last action
+    // is required, after the current event; the action then becomes after.
+    void RunRememberedJump(const char16_t* key, int required, int after);
     void StartPaginationLater(double delay);
     std::string PageBreakFolder();
     void ApplyFixedLayoutPaging();
@@ -232,6 +314,19 @@ private:
     std::shared_ptr<pf::CSlider> m_slider;
     std::shared_ptr<pf::CProgressView> m_progressView;
     std::shared_ptr<pf::CButton> m_cancelButton;
+    // The reading controls: the bars, their buttons and the chapter line.
+    pf::ViewPtr m_navigationView;
+    pf::ViewPtr m_bottomView;
+    pf::ViewPtr m_sliderView;
+    std::shared_ptr<CustomChapterInfoView> m_currentInfoView;
+    std::shared_ptr<pf::CButton> m_backToShelfButton, m_searchButton, m_bookMarkButton;
+    std::shared_ptr<pf::CButton> m_catalogButton, m_fixedFlowButton, m_lockScreenButton, m_cropsButton,
+        m_backgroundSetttingButton, m_settingButton;
+    std::shared_ptr<pf::CButton> m_undoButton, m_redoButton;
+    bool m_toolbarBuilt = false;
+    pf::CValue m_sliderControlDic;
+    std::shared_ptr<ReadingContentsViewController> m_readingContents;
+    std::shared_ptr<pf::CPopoverController> m_contentsPopover;
 
     pf::CRunLoopToken m_saveCurrentPageTimer;
     pf::CObserverToken m_rotationObserver;

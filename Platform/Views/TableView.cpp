@@ -181,6 +181,8 @@ void CTableView::Measure()
     const int sections = std::max(0, source->NumberOfSections(*this));
     for (int s = 0; s < sections; ++s) {
         CSection section;
+        if (m_style == ETableViewStyle::kGrouped)
+            y += kGroupedInset;
         section.headerTop = y;
         double header = delegate ? delegate->HeightForHeader(*this, s) : -1;
         if (header < 0) {
@@ -215,7 +217,9 @@ CRect CTableView::RectForRow(const CIndexPath& path) const
         return NullRect();
     }
     const auto& tops = m_sections[size_t(path.section)].rowTops;
-    return MakeRect(0, tops[size_t(path.row)], Bounds().size.width, tops[size_t(path.row) + 1] - tops[size_t(path.row)]);
+    const double inset = m_style == ETableViewStyle::kGrouped ? kGroupedInset : 0;
+    return MakeRect(inset, tops[size_t(path.row)], std::max(0.0, double(Bounds().size.width) - 2 * inset),
+                    tops[size_t(path.row) + 1] - tops[size_t(path.row)]);
 }
 
 CRect CTableView::RectForHeader(int section) const
@@ -399,6 +403,24 @@ void CTableView::DeleteRows(const std::vector<CIndexPath>& paths)
     }
     // Either way the rows are asked for again: the survivors moved up.
     ReloadData();
+}
+
+void CTableView::ScrollToRow(const CIndexPath& path, ETableViewScrollPosition position, bool animated)
+{
+    if (m_sections.empty())
+        Measure();
+    const CRect row = RectForRow(path);
+    if (IsNull(row))
+        return;
+    const double height = Bounds().size.height;
+    double y = MinY(row);
+    if (position == ETableViewScrollPosition::kMiddle)
+        y = MidY(row) - height / 2;
+    else if (position == ETableViewScrollPosition::kBottom)
+        y = MaxY(row) - height;
+    const double lowest = -double(ContentInset().top);
+    const double highest = std::max(lowest, double(ContentSize().height) + ContentInset().bottom - height);
+    SetContentOffset(MakePoint(ContentOffset().x, std::clamp(y, lowest, highest)), animated);
 }
 
 void CTableView::SelectRow(const CIndexPath& path)

@@ -26,6 +26,10 @@ struct CIndexPath {
 enum class ETableViewCellStyle { kDefault, kValue1, kValue2, kSubtitle };
 enum class ETableViewCellAccessory { kNone, kDisclosureIndicator, kDetailDisclosureButton, kCheckmark };
 enum class ETableViewCellEditingStyle { kNone, kDelete, kInsert };
+// Grouped tables set their sections apart and inset their rows; where a row
+// scrolled to comes to rest.
+enum class ETableViewStyle { kPlain, kGrouped };
+enum class ETableViewScrollPosition { kTop, kMiddle, kBottom };
 
 class CTableViewCell : public CView {
 public:
@@ -93,6 +97,23 @@ public:
         view->Init();
         return view;
     }
+
+    // ---- grouped style and scrolling to a row ----
+    // A grouped table keeps kGroupedInset above every section and insets its
+    // rows by it from both sides, so the cards of a group stand apart.
+    static constexpr double kGroupedInset = 10;
+    static std::shared_ptr<CTableView> Create(const CRect& frame, ETableViewStyle style)
+    {
+        auto view = Create(frame);
+        view->m_style = style;
+        if (style == ETableViewStyle::kGrouped)
+            view->SetBackgroundColor(MakeColor(0.86, 0.87, 0.89));
+        return view;
+    }
+    ETableViewStyle Style() const { return m_style; }
+    // Scrolls so the row rests at the position, within the content; a row
+    // that does not exist scrolls nothing.
+    void ScrollToRow(const CIndexPath& path, ETableViewScrollPosition position, bool animated);
 
     // Both kept weakly; the delegate is also the scroll view's delegate.
     void SetDataSource(std::weak_ptr<ITableViewDataSource> dataSource);
@@ -163,6 +184,7 @@ private:
     ViewPtr m_tableHeader;
     bool m_editing = false;
     bool m_tiling = false;
+    ETableViewStyle m_style = ETableViewStyle::kPlain;
 };
 
 } // namespace pf

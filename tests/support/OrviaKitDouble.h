@@ -10,6 +10,7 @@
 
 #include "Classes/Kit/Scene/OrviaKitBackend.h"
 #include "Platform/Views/View.h"
+#include "Platform/Views/ViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,13 @@ struct OrviaKitDoubleScript {
     pf::CSize ownCoverSize{};
     pf::CColor255 ownCoverColor{0, 0, 0, 255};
     bool rendersPage = true;
+    // For the reading controls: the catalog answered as given (any value,
+    // hostile ones too; null answers catalogTitles), keys merged into every
+    // current position (a "catalogInfo", or keys of the wrong kind), and
+    // the bookmarks the book starts with.
+    pf::CValue catalog;
+    pf::CValue positionExtras;
+    pf::CValue bookmarks;
 };
 
 class OrviaKitDoubleScene : public IOrviaKitSceneBackend {
@@ -97,6 +105,12 @@ public:
     void cleanViews() override { Record("cleanViews"); }
     void updateViews() override { Record("updateViews"); }
     void updateViewWithoutDrawing() override { Record("updateViewWithoutDrawing"); }
+    // A plain screen stands for the kit's annotation list (VELM and PDF).
+    std::shared_ptr<pf::CViewController> getAnnotationViewController() override
+    {
+        Record("getAnnotationViewController");
+        return m_type == 0 || m_type == 1 ? std::make_shared<pf::CViewController>() : nullptr;
+    }
 
     std::vector<std::string> Calls() const;
     int32_t Page() const { return m_page; }
@@ -173,6 +187,8 @@ inline OrviaKitDoubleScene::OrviaKitDoubleScene(OrviaKitDoubleScript script, std
     // TXT and EPUB books have only a reflow strategy.
     if (type == 2 || type == 3)
         m_strategy = 1;
+    if (m_script.bookmarks.Kind() == pf::EValueKind::kArray)
+        m_bookmarks = m_script.bookmarks.Copy();
 }
 
 inline OrviaKitDoubleScene::~OrviaKitDoubleScene()
@@ -293,6 +309,9 @@ inline void OrviaKitDoubleScene::getCurrentPosition(const pf::CValue& position)
     for (size_t i = 0; i < m_bookmarks.Count(); ++i)
         marked = marked || m_bookmarks.At(i).Get(u"pageNo").AsInteger() == m_page;
     position.Set(u"hasBookMark", pf::CValue::Boolean(marked));
+    if (const pf::CDictionary* extras = m_script.positionExtras.DictionaryEntries())
+        for (const auto& [key, value] : *extras)
+            position.Set(key, value);
 }
 
 inline void OrviaKitDoubleScene::getPosfromPercent(float percent, const pf::CValue& position)
@@ -301,6 +320,9 @@ inline void OrviaKitDoubleScene::getPosfromPercent(float percent, const pf::CVal
     const double scaled = double(percent) * m_script.pageCount;
     const int64_t page = std::isfinite(scaled) ? std::clamp<int64_t>(int64_t(scaled), 1, m_script.pageCount) : 1;
     position.Set(u"page", pf::CValue::Integer(page));
+    // PDF and fixed-layout VELM books know their page count.
+    if (m_type == 1 || (m_type == 0 && m_strategy == 0))
+        position.Set(u"totalNumber", pf::CValue::Integer(m_script.pageCount));
 }
 
 inline void OrviaKitDoubleScene::getPosfromPagesInfo(const pf::CValue& pages, const pf::CValue& position)
@@ -313,6 +335,8 @@ inline void OrviaKitDoubleScene::getPosfromPagesInfo(const pf::CValue& pages, co
 inline pf::CValue OrviaKitDoubleScene::getCatalogArray()
 {
     Record("getCatalogArray");
+    if (!m_script.catalog.IsNull())
+        return m_script.catalog;
     pf::CValue entries = pf::CValue::Array();
     for (size_t i = 0; i < m_script.catalogTitles.size(); ++i) {
         pf::CValue entry = pf::CValue::Dictionary();

@@ -6,11 +6,13 @@
 //   secrecy.png             the 32 x 32 lock badge of a protected book
 //   Switch*, TurnTo*, SortBy* the library screen's two switches (track, knob, elements)
 //   Bookgroup_*             the tablet's group strip (buttons normal and selected, arrows)
+//   BookView_*              the reading screen's bars, buttons, slider, chapter line and contents box
 // The library tints the covers per format and writes title and format over
 // them, so they are mid-grey with light and shade only.
 //   orvia_app_images OUTDIR
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -167,6 +169,228 @@ void Arrow(cairo_t* cr, double w, double h, bool right)
 void ArrowLeft(cairo_t* cr, double w, double h) { Arrow(cr, w, h, false); }
 void ArrowRight(cairo_t* cr, double w, double h) { Arrow(cr, w, h, true); }
 
+// ---- the reading screen's controls and the contents box ----
+
+// The bars: a dark walnut gradient with a light rim at the top.
+void ReadingBar(cairo_t* cr, double w, double h)
+{
+    cairo_pattern_t* wood = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(wood, 0, 0.30, 0.22, 0.16);
+    cairo_pattern_add_color_stop_rgb(wood, 1, 0.16, 0.11, 0.08);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, wood);
+    cairo_fill(cr);
+    cairo_pattern_destroy(wood);
+    cairo_rectangle(cr, 0, 0, w, 1);
+    cairo_set_source_rgba(cr, 1, 0.9, 0.8, 0.25);
+    cairo_fill(cr);
+}
+
+// The panels' paper: warm white, a rounded rim.
+void ReadingPaper(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 0.5, 0.5, w - 1, h - 1, std::min(8.0, h / 3));
+    cairo_set_source_rgb(cr, 0.96, 0.93, 0.88);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.62, 0.50, 0.38);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+void ReadingButtonFace(cairo_t* cr, double w, double h, double top, double bottom)
+{
+    cairo_pattern_t* face = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(face, 0, top, top - 0.04, top - 0.10);
+    cairo_pattern_add_color_stop_rgb(face, 1, bottom, bottom - 0.05, bottom - 0.12);
+    RoundedBox(cr, 0.5, 0.5, w - 1, h - 1, 5);
+    cairo_set_source(cr, face);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(face);
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+void ReadingButton(cairo_t* cr, double w, double h) { ReadingButtonFace(cr, w, h, 0.97, 0.84); }
+void ReadingSegment(cairo_t* cr, double w, double h) { ReadingButtonFace(cr, w, h, 0.95, 0.82); }
+void ReadingSegmentLit(cairo_t* cr, double w, double h) { ReadingButtonFace(cr, w, h, 0.86, 0.58); }
+
+// Glyphs of the bars' buttons: light strokes centred in the picture.
+void GlyphPen(cairo_t* cr, double width)
+{
+    cairo_set_source_rgb(cr, 0.93, 0.86, 0.76);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+void GlyphBack(cairo_t* cr, double w, double h)
+{
+    GlyphPen(cr, 3);
+    cairo_move_to(cr, w * 0.6, h * 0.25);
+    cairo_line_to(cr, w * 0.35, h * 0.5);
+    cairo_line_to(cr, w * 0.6, h * 0.75);
+    cairo_stroke(cr);
+}
+void GlyphSearch(cairo_t* cr, double w, double h)
+{
+    GlyphPen(cr, 2.5);
+    cairo_arc(cr, w * 0.45, h * 0.45, h * 0.2, 0, 2 * kPi);
+    cairo_move_to(cr, w * 0.45 + h * 0.15, h * 0.6);
+    cairo_line_to(cr, w * 0.45 + h * 0.32, h * 0.78);
+    cairo_stroke(cr);
+}
+void Ribbon(cairo_t* cr, double w, double h, bool filled)
+{
+    GlyphPen(cr, 2);
+    cairo_move_to(cr, w * 0.38, h * 0.18);
+    cairo_line_to(cr, w * 0.62, h * 0.18);
+    cairo_line_to(cr, w * 0.62, h * 0.82);
+    cairo_line_to(cr, w * 0.5, h * 0.66);
+    cairo_line_to(cr, w * 0.38, h * 0.82);
+    cairo_close_path(cr);
+    if (filled) {
+        cairo_set_source_rgb(cr, 0.85, 0.22, 0.16);
+        cairo_fill(cr);
+    } else {
+        cairo_stroke(cr);
+    }
+}
+void GlyphBookMark(cairo_t* cr, double w, double h) { Ribbon(cr, w, h, false); }
+void GlyphBookMarkChecked(cairo_t* cr, double w, double h) { Ribbon(cr, w, h, true); }
+void GlyphOutline(cairo_t* cr, double w, double h)
+{
+    GlyphPen(cr, 2.5);
+    for (int i = 0; i < 4; ++i) {
+        const double y = h * (0.3 + 0.14 * i);
+        cairo_move_to(cr, w * 0.28, y);
+        cairo_line_to(cr, w * 0.3, y);
+        cairo_move_to(cr, w * 0.4, y);
+        cairo_line_to(cr, w * 0.72, y);
+    }
+    cairo_stroke(cr);
+}
+void GlyphPage(cairo_t* cr, double w, double h, bool flowing)
+{
+    GlyphPen(cr, 2);
+    cairo_rectangle(cr, w * 0.3, h * 0.2, w * 0.4, h * 0.6);
+    cairo_stroke(cr);
+    GlyphPen(cr, 1.5);
+    for (int i = 0; i < 4; ++i) {
+        const double y = h * (0.32 + 0.12 * i);
+        cairo_move_to(cr, w * 0.36, y);
+        cairo_line_to(cr, w * (flowing && i % 2 ? 0.56 : 0.64), y);
+    }
+    cairo_stroke(cr);
+}
+void GlyphFixedFlow(cairo_t* cr, double w, double h) { GlyphPage(cr, w, h, false); }
+void GlyphFlow(cairo_t* cr, double w, double h) { GlyphPage(cr, w, h, true); }
+void Padlock(cairo_t* cr, double w, double h, bool open)
+{
+    GlyphPen(cr, 2.5);
+    cairo_arc(cr, w * 0.5, h * 0.42, w * 0.12, kPi, open ? 1.75 * kPi : 2 * kPi);
+    if (!open)
+        cairo_line_to(cr, w * 0.62, h * 0.5);
+    cairo_move_to(cr, w * 0.38, h * 0.42);
+    cairo_line_to(cr, w * 0.38, h * 0.5);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, w * 0.32, h * 0.5, w * 0.36, h * 0.28);
+    cairo_fill(cr);
+}
+void GlyphLock(cairo_t* cr, double w, double h) { Padlock(cr, w, h, false); }
+void GlyphUnlock(cairo_t* cr, double w, double h) { Padlock(cr, w, h, true); }
+void GlyphCrops(cairo_t* cr, double w, double h)
+{
+    GlyphPen(cr, 2.5);
+    cairo_move_to(cr, w * 0.35, h * 0.2);
+    cairo_line_to(cr, w * 0.35, h * 0.65);
+    cairo_line_to(cr, w * 0.8, h * 0.65);
+    cairo_move_to(cr, w * 0.2, h * 0.35);
+    cairo_line_to(cr, w * 0.65, h * 0.35);
+    cairo_line_to(cr, w * 0.65, h * 0.8);
+    cairo_stroke(cr);
+}
+void GlyphBackground(cairo_t* cr, double w, double h)
+{
+    GlyphPen(cr, 2);
+    cairo_arc(cr, w * 0.5, h * 0.5, h * 0.13, 0, 2 * kPi);
+    cairo_fill(cr);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * kPi / 4;
+        cairo_move_to(cr, w * 0.5 + std::cos(a) * h * 0.2, h * 0.5 + std::sin(a) * h * 0.2);
+        cairo_line_to(cr, w * 0.5 + std::cos(a) * h * 0.3, h * 0.5 + std::sin(a) * h * 0.3);
+    }
+    cairo_stroke(cr);
+}
+void GlyphSettings(cairo_t* cr, double w, double h)
+{
+    GlyphPen(cr, 5);
+    for (int i = 0; i < 6; ++i) {
+        const double a = i * kPi / 3;
+        cairo_move_to(cr, w * 0.5 + std::cos(a) * h * 0.18, h * 0.5 + std::sin(a) * h * 0.18);
+        cairo_line_to(cr, w * 0.5 + std::cos(a) * h * 0.28, h * 0.5 + std::sin(a) * h * 0.28);
+    }
+    cairo_stroke(cr);
+    GlyphPen(cr, 3);
+    cairo_arc(cr, w * 0.5, h * 0.5, h * 0.16, 0, 2 * kPi);
+    cairo_stroke(cr);
+}
+void Curl(cairo_t* cr, double w, double h, bool left)
+{
+    const double s = left ? 1 : -1, cx = w * 0.5;
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, cx + s * w * 0.2, h * 0.75);
+    cairo_curve_to(cr, cx + s * w * 0.25, h * 0.3, cx - s * w * 0.05, h * 0.3, cx - s * w * 0.15, h * 0.45);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx - s * w * 0.24, h * 0.3);
+    cairo_line_to(cr, cx - s * w * 0.15, h * 0.55);
+    cairo_line_to(cr, cx - s * w * 0.02, h * 0.4);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+void GlyphUndo(cairo_t* cr, double w, double h)
+{
+    ReadingButton(cr, w, h);
+    Curl(cr, w, h, false);
+}
+void GlyphRedo(cairo_t* cr, double w, double h)
+{
+    ReadingButton(cr, w, h);
+    Curl(cr, w, h, true);
+}
+void SliderThumb(cairo_t* cr, double w, double h)
+{
+    cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2 - 1, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 0.98, 0.95, 0.90);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.60, 0.42, 0.24);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+void TrackPiece(cairo_t* cr, double w, double h, double r, double g, double b)
+{
+    RoundedBox(cr, 0.5, 0.5, w - 1, h - 1, h / 2 - 0.5);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_fill(cr);
+}
+void SliderFill(cairo_t* cr, double w, double h) { TrackPiece(cr, w, h, 0.91, 0.48, 0.14); }
+void SliderRest(cairo_t* cr, double w, double h) { TrackPiece(cr, w, h, 0.90, 0.85, 0.81); }
+void SliderDark(cairo_t* cr, double w, double h) { TrackPiece(cr, w, h, 0.28, 0.22, 0.18); }
+void Disclosure(cairo_t* cr, double w, double h, bool lit)
+{
+    cairo_arc(cr, w / 2, h / 2, h * 0.28, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, lit ? 0.75 : 0.91, lit ? 0.38 : 0.48, lit ? 0.10 : 0.14);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2.5);
+    cairo_move_to(cr, w * 0.46, h * 0.36);
+    cairo_line_to(cr, w * 0.58, h * 0.5);
+    cairo_line_to(cr, w * 0.46, h * 0.64);
+    cairo_stroke(cr);
+}
+void CatalogSection(cairo_t* cr, double w, double h) { Disclosure(cr, w, h, false); }
+void CatalogSectionClick(cairo_t* cr, double w, double h) { Disclosure(cr, w, h, true); }
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -193,6 +417,42 @@ constexpr Picture kPictures[] = {
     {"Bookgroup_footer_selected", 72, 44, GroupSelected},
     {"Bookgroup_left", 39, 30, ArrowLeft},
     {"Bookgroup_right", 39, 30, ArrowRight},
+    // The reading screen's bars, buttons, slider and chapter line, and the
+    // contents box's frame, tabs and disclosure buttons.
+    {"BookView_NaviagtionView", 320, 44, ReadingBar},
+    {"BookView_NaviagtionBottomView", 320, 49, ReadingBar},
+    {"BookView_SettingsBottom", 320, 45, ReadingBar},
+    {"BookView_SettingTop", 320, 65, ReadingBar},
+    {"BookView_SettingMiddle", 320, 120, ReadingPaper},
+    {"BookView_SettingScreen", 40, 40, ReadingPaper},
+    {"BookView_NavigationButton", 53, 31, ReadingButton},
+    {"BookView_BackButton", 50, 34, GlyphBack},
+    {"BookView_Search", 44, 34, GlyphSearch},
+    {"BookView_BookMark", 44, 34, GlyphBookMark},
+    {"BookView_BookMarkChecked", 44, 34, GlyphBookMarkChecked},
+    {"BookView_Outline", 44, 44, GlyphOutline},
+    {"BookView_FixedFlow", 44, 44, GlyphFixedFlow},
+    {"BookView_Flow", 44, 44, GlyphFlow},
+    {"BookView_LockScreen", 44, 44, GlyphLock},
+    {"BookView_unLockScreen", 44, 44, GlyphUnlock},
+    {"BookView_Crops", 44, 44, GlyphCrops},
+    {"BookView_BackGroundSetting", 44, 44, GlyphBackground},
+    {"BookView_Settings", 44, 44, GlyphSettings},
+    {"BookView_Undo", 62, 31, GlyphUndo},
+    {"BookView_Redo", 62, 31, GlyphRedo},
+    {"BookView_SliderThumbImage", 24, 24, SliderThumb},
+    {"BookView_SliderMinImage", 21, 9, SliderFill},
+    {"BookView_SliderMaxImage", 21, 9, SliderRest},
+    {"BookView_SliderTrack", 19, 9, SliderFill},
+    {"BookView_SliderDarkImage", 19, 9, SliderDark},
+    {"BookView_CatalogSection", 45, 45, CatalogSection},
+    {"BookView_CatalogSectionClick", 45, 45, CatalogSectionClick},
+    {"BookView_SegmentControl_Left", 91, 34, ReadingSegment},
+    {"BookView_SegmentControl_Left_Highlight", 91, 34, ReadingSegmentLit},
+    {"BookView_SegmentControl_Center", 91, 34, ReadingSegment},
+    {"BookView_SegmentControl_Center_Highlight", 91, 34, ReadingSegmentLit},
+    {"BookView_SegmentControl_Right", 91, 34, ReadingSegment},
+    {"BookView_SegmentControl_Right_Highlight", 91, 34, ReadingSegmentLit},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

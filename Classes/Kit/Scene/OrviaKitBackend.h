@@ -68,6 +68,9 @@ public:
     virtual void cleanViews() = 0;
     virtual void updateViews() = 0;
     virtual void updateViewWithoutDrawing() = 0;
+    // The book's annotation list screen, a new one each time; null for TXT
+    // and EPUB books and without an open book.
+    virtual std::shared_ptr<pf::CViewController> getAnnotationViewController() = 0;
 };
 
 // One book opened without a view, for its cover and information.

@@ -230,3 +230,8 @@ void OrviaKitScene::updateViewWithoutDrawing()
     if (_scene)
         _scene->updateViewWithoutDrawing();
 }
+
+std::shared_ptr<pf::CViewController> OrviaKitScene::getAnnotationViewController()
+{
+    return _scene ? _scene->getAnnotationViewController() : nullptr;
+}

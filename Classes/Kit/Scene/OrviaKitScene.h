@@ -79,6 +79,8 @@ public:
     void cleanCacheData();
     void updateView();
     void updateViewWithoutDrawing();
+    // The annotation list screen of a VELM or PDF book; null otherwise.
+    std::shared_ptr<pf::CViewController> getAnnotationViewController();
 
     bool isOpen() const { return _scene != nullptr; }
 

@@ -1,5 +1,6 @@
 #include "Classes/Kit/Scene/Scene.h"
 
+#include "Classes/Annotation/Views/AnnotationViewController.h"
 #include "Classes/Kit/Controller/DocController.h"
 #include "Classes/Kit/Core/Lock.h"
 #include "Classes/Kit/Core/OrviaKitValues.h"
@@ -766,4 +767,9 @@ void CMKScene::savePagesBreakInfo(const std::vector<int64_t>& pages)
 {
     if (const auto d = sceneToPublicDelegate())
         d->savePagesBreakInfo(pages);
+}
+
+std::shared_ptr<pf::CViewController> CMKScene::getAnnotationViewController()
+{
+    return _docController ? _docController->getAnnotationViewController() : nullptr;
 }

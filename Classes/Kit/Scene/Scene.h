@@ -80,6 +80,7 @@ public:
     int32_t getDocStrategy() override;
     void updateViews() override;
     void updateViewWithoutDrawing() override;
+    std::shared_ptr<pf::CViewController> getAnnotationViewController() override;
     void cleanViews() override;
     pf::CImage getPageImage(int32_t page, pf::CSize size) override;
     pf::CRect getPageRect(int32_t page, int32_t cropsType) override;

@@ -179,6 +179,8 @@ TEST_F(ReadingViewControllerPagesBreakTest, CancelAgainstRestart)
     const std::u16string path = Book("c.txt");
     Open(path);
     ASSERT_TRUE(RunUntil([&] { return screen->pageBreakStatus() == ReadingViewController::kPagesRunning; }));
+    // The progress shows in the slider bar, with the controls.
+    screen->toolBarAnimition();
     EXPECT_FALSE(screen->progressView()->IsHidden());
     screen->cancelPageBreak(u"button");
     Drain();

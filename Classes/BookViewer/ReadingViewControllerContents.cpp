@@ -1,0 +1,109 @@
+// The reading screen's side of the contents box: the catalog, bookmark and
+// annotation lists asked of the kit scene, the catalog's events posted as
+// notifications on the main thread, and the box shown from the catalog
+// button.
+#include "Classes/BookViewer/ReadingViewController.h"
+
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/AppShell/Global/ORStatistics.h"
+#include "Classes/Kit/Scene/OrviaKitScene.h"
+#include "Platform/Views/Controls/Button.h"
+#include "Platform/Views/Popover.h"
+
+namespace {
+
+// The usage event of a catalog asked for.
+constexpr int kGenerateOutlineEvent = 14;
+
+} // namespace
+
+pf::CValue ReadingViewController::getOutline() { return m_scene ? m_scene->getCatalog() : pf::CValue(); }
+
+std::optional<std::u16string> ReadingViewController::getCurrentCatalogTitle()
+{
+    if (!m_scene)
+        return std::nullopt;
+    const pf::CValue position = pf::CValue::Dictionary();
+    m_scene->getCurrentPosition(position);
+    const pf::CValue value = position.Get(u"catalogInfo");
+    const std::u16string* title = value.TextValue();
+    return title ? std::optional<std::u16string>(*title) : std::nullopt;
+}
+
+void ReadingViewController::generateOutline()
+{
+    if (m_scene)
+        m_scene->startGenerateCatalog();
+    ORStatistics::event(kGenerateOutlineEvent);
+}
+
+void ReadingViewController::deleteOutline()
+{
+    if (m_scene)
+        m_scene->deleteCatalog();
+}
+
+void ReadingViewController::processingCatalog(float progress)
+{
+    pf::CValue info = pf::CValue::Dictionary();
+    info.Set(ReadingCatalogViewController::kProcessKey, pf::CValue::Real(progress));
+    pf::CNotificationCenter::Default().Post(ReadingCatalogViewController::kProcessingNotification, nullptr, info);
+}
+
+void ReadingViewController::completedCatalog()
+{
+    pf::CNotificationCenter::Default().Post(ReadingCatalogViewController::kCompletingNotification);
+}
+
+std::shared_ptr<pf::CViewController> ReadingViewController::getAnnotationTableViewController()
+{
+    return m_scene ? m_scene->getAnnotationViewController() : nullptr;
+}
+
+pf::CValue ReadingViewController::getBookMarks() { return m_scene ? m_scene->getBookMarks() : pf::CValue(); }
+
+void ReadingViewController::deleteBookMark(int32_t index)
+{
+    if (m_scene)
+        m_scene->deleteBookMark(index);
+}
+
+void ReadingViewController::editingBookMarkOldTitle(const std::u16string& title, int32_t index)
+{
+    // An empty title is never stored, and a row the book does not have
+    // names no bookmark (the kit takes -1 and the like as "here").
+    if (!m_scene || title.empty() || index < 0 || size_t(index) >= m_scene->getBookMarks().Count())
+        return;
+    m_scene->editingBookMarkOldTitle(title, index);
+}
+
+void ReadingViewController::showReadingContents()
+{
+    if (!m_readingContents) {
+        m_readingContents = ReadingContentsViewController::init();
+        m_readingContents->docType = DocType();
+        m_readingContents->delegate = std::static_pointer_cast<ReadingViewController>(shared_from_this());
+    }
+    if (ORGloble::isTablet()) {
+        // In a popover under the catalog button.
+        if (!m_contentsPopover) {
+            m_contentsPopover = pf::CPopoverController::Create(m_readingContents);
+            m_contentsPopover->SetPopoverContentSize(pf::MakeSize(ReadingContentsViewController::kPopoverWidth,
+                                                                  ReadingContentsViewController::kPopoverHeight));
+        }
+        if (!m_contentsPopover->IsPopoverVisible() && m_catalogButton)
+            m_contentsPopover->PresentFromRect(m_catalogButton->Bounds(), *m_catalogButton, pf::kPopoverArrowDown,
+                                               true);
+        return;
+    }
+    if (PresentedViewController() != m_readingContents.get())
+        PresentViewController(m_readingContents, true);
+}
+
+void ReadingViewController::dismissReadingContents()
+{
+    if (m_contentsPopover && m_contentsPopover->IsPopoverVisible())
+        m_contentsPopover->Dismiss(true);
+    if (m_readingContents && PresentedViewController() == m_readingContents.get())
+        DismissViewController(true);
+}

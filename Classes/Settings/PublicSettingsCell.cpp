@@ -1,0 +1,56 @@
+#include "Classes/Settings/PublicSettingsCell.h"
+
+namespace {
+
+// The accessory's gap from the row's right end.
+constexpr double kAccessoryInset = 10;
+
+} // namespace
+
+PublicSettingsCell::PublicSettingsCell(pf::ETableViewCellStyle style, std::string reuseIdentifier)
+    : pf::CTableViewCell(style, std::move(reuseIdentifier))
+{
+    SetBackgroundColor(std::nullopt);
+    m_background = std::make_shared<UACellBackgroundView>();
+    m_selectedBackground = std::make_shared<UACellBackgroundView>();
+    m_selectedBackground->setIsSelectBackgroundView(true);
+}
+
+void PublicSettingsCell::setAccssoryView(const pf::ViewPtr& view)
+{
+    if (m_accessoryView == view)
+        return;
+    if (m_accessoryView)
+        m_accessoryView->RemoveFromSuperview();
+    m_accessoryView = view;
+    accessory = pf::ETableViewCellAccessory::kNone;
+    if (view)
+        AddSubview(view);
+    SetNeedsLayout();
+}
+
+void PublicSettingsCell::setPosition(int32_t position)
+{
+    m_background->setPosition(position);
+    m_selectedBackground->setPosition(position);
+    m_selectedBackground->setIsSelectBackgroundView(true);
+    SetNeedsDisplay();
+}
+
+void PublicSettingsCell::LayoutSubviews()
+{
+    pf::CTableViewCell::LayoutSubviews();
+    if (!m_accessoryView)
+        return;
+    const pf::CRect b = Bounds();
+    const pf::CSize size = m_accessoryView->Frame().size;
+    m_accessoryView->SetFrame(pf::MakeRect(pf::MaxX(b) - kAccessoryInset - size.width,
+                                           pf::MinY(b) + (pf::Height(b) - size.height) / 2, size.width,
+                                           size.height));
+}
+
+void PublicSettingsCell::Draw(pf::CGraphicsContext& context, const pf::CRect&)
+{
+    const bool highlighted = IsSelected() && selectionStyle == ESelectionStyle::kBlue;
+    (highlighted ? m_selectedBackground : m_background)->DrawCard(context, Bounds());
+}
