@@ -12,7 +12,6 @@
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Classes/Kit/Views/ReadingReflowDocView.h"
 #include "Platform/Foundation/AppContainer.h"
-#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -25,6 +24,7 @@
 #include "tools/FrontEnd.h"
 #include "tools/KitQueues.h"
 #include "tools/LibraryReadScript.h"
+#include "tools/PngFile.h"
 
 #include <chrono>
 #include <cmath>
@@ -347,8 +347,7 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
             window->LayoutIfNeeded();
             const float scale = float(device.screenScale);
             if (pf::SnapshotPNG(*window, scale, &png) != 0 ||
-                pf::WriteFileAtomically(o.output, std::string_view(reinterpret_cast<const char*>(png.data()),
-                                                                   png.size())) != 0) {
+                !WriteImageFile(o.output, png.data(), png.size(), nullptr)) {
                 status = ReadFail(err, o.output + ": cannot be written");
             } else {
                 const pf::CRect frame = window->Bounds();

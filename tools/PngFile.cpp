@@ -56,3 +56,29 @@ bool WritePngFile(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, 
     }
     return true;
 }
+
+bool WriteImageFile(const std::string& path, const void* bytes, size_t size, std::string* error)
+{
+    auto fail = [&](int code) {
+        if (error != nullptr) {
+            *error = "cannot write " + path + ": " + std::strerror(code);
+        }
+        return false;
+    };
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return fail(errno);
+    }
+    struct stat info {};
+    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    const bool written = std::fwrite(bytes, 1, size, file) == size && std::fflush(file) == 0 && !std::ferror(file);
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written) {
+        const int closeError = errno;
+        if (regular) {
+            std::remove(path.c_str());
+        }
+        return fail(written ? closeError : writeError);
+    }
+    return true;
+}

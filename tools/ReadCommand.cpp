@@ -8,7 +8,6 @@
 #include "Classes/Kit/Scene/OrviaKitSetting.h"
 #include "Classes/Kit/Scene/Scene.h"
 #include "Classes/Kit/Views/ReadingReflowDocView.h"
-#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -21,6 +20,7 @@
 #include "tools/BookFormat.h"
 #include "tools/FrontEnd.h"
 #include "tools/KitQueues.h"
+#include "tools/PngFile.h"
 #include "tools/ReadAnnotations.h"
 #include "tools/ReadFormats.h"
 #include "tools/ReadScript.h"
@@ -261,7 +261,7 @@ bool WritePng(pf::CWindow& window, float scale, const std::string& path)
     window.LayoutIfNeeded();
     if (pf::SnapshotPNG(window, scale, &png) != 0)
         return false;
-    return pf::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) == 0;
+    return WriteImageFile(path, png.data(), png.size(), nullptr);
 }
 
 // The application's side of a pagination pass: no list is kept for any
@@ -391,9 +391,7 @@ public:
     {
         const pf::CImage image = m_facade.getPageImage(page, pf::MakeSize(width, height));
         std::vector<uint8_t> png;
-        return image && pf::EncodePNG(image, &png) == 0 &&
-               pf::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) ==
-                   0;
+        return image && pf::EncodePNG(image, &png) == 0 && WriteImageFile(file, png.data(), png.size(), nullptr);
     }
     void Search(const std::string& word) override { SearchBook(m_out, m_facade, word); }
     // ---- text selection ----

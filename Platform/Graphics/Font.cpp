@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Graphics/FontCatalog.h"
+#include "Platform/Graphics/PangoLibrary.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
@@ -89,7 +90,10 @@ struct CFont::CState {
     std::string postScriptName;
     std::string file;
     int index = 0; // of the face in its file
-    PangoFontDescription* description = nullptr;
+    // Made when text is first laid out in the font, so that a font only
+    // named (a label never drawn) does not load Pango.
+    mutable std::once_flag described;
+    mutable PangoFontDescription* description = nullptr;
 
     CState() = default;
     CState(const CState&) = delete;
@@ -97,12 +101,11 @@ struct CFont::CState {
     ~CState()
     {
         if (description != nullptr) {
-            pango_font_description_free(description);
+            PangoLibrary().pango_font_description_free(description);
         }
     }
 
-    // The face fontconfig matches for the family, weight and slant, and the
-    // description the layout asks for.
+    // The face fontconfig matches for the family, weight and slant.
     void Resolve()
     {
         FcPattern* pattern = FcPatternCreate();
@@ -130,19 +133,28 @@ struct CFont::CState {
             FcPatternDestroy(match);
         }
         FcPatternDestroy(pattern);
+    }
 
-        description = pango_font_description_new();
-        // The layout asks for the face matched above by its family name, not
-        // for the name asked for: a generic family ("sans-serif") reaches its
-        // faces only through the configuration's aliases, which usually bind
-        // weakly, so the CJK fallback named beside it would win over them and
-        // draw Latin text too.
-        const std::string families = (faceFamily.empty() ? family : faceFamily) + "," + kCjkFallbackFamily;
-        pango_font_description_set_family(description, families.c_str());
-        pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        // One point is one unit of user space.
-        pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+    // The description the layout asks for.
+    const PangoFontDescription* Describe() const
+    {
+        std::call_once(described, [this] {
+            const CPangoLibrary& pango = PangoLibrary();
+            PangoFontDescription* made = pango.pango_font_description_new();
+            // The layout asks for the face matched above by its family name,
+            // not for the name asked for: a generic family ("sans-serif")
+            // reaches its faces only through the configuration's aliases,
+            // which usually bind weakly, so the CJK fallback named beside it
+            // would win over them and draw Latin text too.
+            const std::string families = (faceFamily.empty() ? family : faceFamily) + "," + kCjkFallbackFamily;
+            pango.pango_font_description_set_family(made, families.c_str());
+            pango.pango_font_description_set_weight(made, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+            pango.pango_font_description_set_style(made, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+            // One point is one unit of user space.
+            pango.pango_font_description_set_absolute_size(made, size * PANGO_SCALE);
+            description = made;
+        });
+        return description;
     }
 };
 
@@ -262,6 +274,6 @@ double CFont::XHeight() const
 
 CFont CFont::WithSize(double size) const { return Named(m_state->name, size); }
 
-const PangoFontDescription* CFont::Description() const { return m_state->description; }
+const PangoFontDescription* CFont::Description() const { return m_state->Describe(); }
 
 } // namespace pf

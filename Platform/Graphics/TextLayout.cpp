@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/ExclusiveUse.h"
 #include "Platform/Graphics/GraphicsContext.h"
+#include "Platform/Graphics/PangoLibrary.h"
 
 #include <pango/pangocairo.h>
 
@@ -28,9 +29,9 @@ cairo_font_options_t* LayoutOptions()
 
 PangoContext* NewContext()
 {
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoContext* context = PangoLibrary().pango_font_map_create_context(PangoLibrary().pango_cairo_font_map_get_default());
     cairo_font_options_t* options = LayoutOptions();
-    pango_cairo_context_set_font_options(context, options);
+    PangoLibrary().pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     return context;
 }
@@ -46,15 +47,15 @@ struct ThreadPango {
     cairo_matrix_t matrix{};
     ~ThreadPango()
     {
-        g_object_unref(measure);
-        g_object_unref(draw);
-        pango_attr_list_unref(attributes);
+        PangoLibrary().g_object_unref(measure);
+        PangoLibrary().g_object_unref(draw);
+        PangoLibrary().pango_attr_list_unref(attributes);
     }
 
     static PangoAttrList* NoHyphens()
     {
-        PangoAttrList* list = pango_attr_list_new();
-        pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+        PangoAttrList* list = PangoLibrary().pango_attr_list_new();
+        PangoLibrary().pango_attr_list_insert(list, PangoLibrary().pango_attr_insert_hyphens_new(FALSE));
         return list;
     }
 };
@@ -79,7 +80,7 @@ struct Laid {
     ~Laid()
     {
         if (layout != nullptr) {
-            g_object_unref(layout);
+            PangoLibrary().g_object_unref(layout);
         }
     }
 };
@@ -101,21 +102,21 @@ PangoEllipsizeMode EllipsizeOf(ELineBreakMode mode)
 // How many lines from the top fit in the height (at least one).
 int LinesInHeight(PangoLayout* layout, double height)
 {
-    const int count = pango_layout_get_line_count(layout);
+    const int count = PangoLibrary().pango_layout_get_line_count(layout);
     if (height <= 0) {
         return count;
     }
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    PangoLayoutIter* iter = PangoLibrary().pango_layout_get_iter(layout);
     int fit = 0;
     do {
         PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        PangoLibrary().pango_layout_iter_get_line_extents(iter, nullptr, &logical);
         if ((logical.y + logical.height) / double(PANGO_SCALE) > height + 1e-3) {
             break;
         }
         ++fit;
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+    } while (PangoLibrary().pango_layout_iter_next_line(iter));
+    PangoLibrary().pango_layout_iter_free(iter);
     return std::max(fit, 1);
 }
 
@@ -123,21 +124,21 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
 {
     NoteExclusiveUse(context);
     const std::string utf8 = ToUTF8(text);
-    out.layout = pango_layout_new(context);
+    out.layout = PangoLibrary().pango_layout_new(context);
     PangoLayout* layout = out.layout;
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-    pango_layout_set_font_description(layout, style.font.Description());
-    pango_layout_set_attributes(layout, Pango().attributes);
+    PangoLibrary().pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    PangoLibrary().pango_layout_set_font_description(layout, style.font.Description());
+    PangoLibrary().pango_layout_set_attributes(layout, Pango().attributes);
     // Pango counts in 32-bit units of 1/1024: wider than that is no limit.
     const bool hasWidth = std::isfinite(constraint.width) && constraint.width > 0 &&
                           constraint.width < double(INT_MAX / 2) / PANGO_SCALE;
     const bool singleLine = style.numberOfLines == 1 && style.lineBreak != ELineBreakMode::kWordWrap &&
                             style.lineBreak != ELineBreakMode::kCharWrap;
     if (hasWidth && !(singleLine && style.lineBreak == ELineBreakMode::kClip)) {
-        pango_layout_set_width(layout, static_cast<int>(std::lround(constraint.width * PANGO_SCALE)));
+        PangoLibrary().pango_layout_set_width(layout, static_cast<int>(std::lround(constraint.width * PANGO_SCALE)));
     }
-    pango_layout_set_wrap(layout, style.lineBreak == ELineBreakMode::kCharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD);
-    pango_layout_set_alignment(layout, style.alignment == ETextAlignment::kCenter  ? PANGO_ALIGN_CENTER
+    PangoLibrary().pango_layout_set_wrap(layout, style.lineBreak == ELineBreakMode::kCharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD);
+    PangoLibrary().pango_layout_set_alignment(layout, style.alignment == ETextAlignment::kCenter  ? PANGO_ALIGN_CENTER
                                        : style.alignment == ETextAlignment::kRight ? PANGO_ALIGN_RIGHT
                                                                                    : PANGO_ALIGN_LEFT);
     const double height = std::isfinite(constraint.height) ? constraint.height : 0;
@@ -148,28 +149,28 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
     }
     const PangoEllipsizeMode ellipsize = EllipsizeOf(style.lineBreak);
     if (ellipsize != PANGO_ELLIPSIZE_NONE && hasWidth) {
-        pango_layout_set_ellipsize(layout, ellipsize);
-        pango_layout_set_height(layout, singleLine ? -1 : -limit);
-        out.truncated = pango_layout_is_ellipsized(layout);
+        PangoLibrary().pango_layout_set_ellipsize(layout, ellipsize);
+        PangoLibrary().pango_layout_set_height(layout, singleLine ? -1 : -limit);
+        out.truncated = PangoLibrary().pango_layout_is_ellipsized(layout);
     }
-    out.total = pango_layout_get_line_count(layout);
+    out.total = PangoLibrary().pango_layout_get_line_count(layout);
     out.shown = std::min(out.total, limit);
     out.truncated = out.truncated || out.shown < out.total;
     if (out.shown == out.total) {
         PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
+        PangoLibrary().pango_layout_get_extents(layout, nullptr, &logical);
         out.width = logical.width / double(PANGO_SCALE);
         out.height = (logical.y + logical.height) / double(PANGO_SCALE);
     } else {
-        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        PangoLayoutIter* iter = PangoLibrary().pango_layout_get_iter(layout);
         int line = 0;
         do {
             PangoRectangle logical;
-            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            PangoLibrary().pango_layout_iter_get_line_extents(iter, nullptr, &logical);
             out.width = std::max(out.width, logical.width / double(PANGO_SCALE));
             out.height = (logical.y + logical.height) / double(PANGO_SCALE);
-        } while (++line < out.shown && pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
+        } while (++line < out.shown && PangoLibrary().pango_layout_iter_next_line(iter));
+        PangoLibrary().pango_layout_iter_free(iter);
     }
     if (out.width > constraint.width && hasWidth) {
         // A clipped line is as wide as the rectangle shows.
@@ -189,16 +190,16 @@ CTextMetrics MetricsOf(const Laid& laid)
 
 void ShowLines(cairo_t* cr, const Laid& laid, double x, double y)
 {
-    PangoLayoutIter* iter = pango_layout_get_iter(laid.layout);
+    PangoLayoutIter* iter = PangoLibrary().pango_layout_get_iter(laid.layout);
     int line = 0;
     do {
         PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        const int baseline = pango_layout_iter_get_baseline(iter);
+        PangoLibrary().pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        const int baseline = PangoLibrary().pango_layout_iter_get_baseline(iter);
         cairo_move_to(cr, x + logical.x / double(PANGO_SCALE), y + baseline / double(PANGO_SCALE));
-        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
-    } while (++line < laid.shown && pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+        PangoLibrary().pango_cairo_show_layout_line(cr, PangoLibrary().pango_layout_iter_get_line_readonly(iter));
+    } while (++line < laid.shown && PangoLibrary().pango_layout_iter_next_line(iter));
+    PangoLibrary().pango_layout_iter_free(iter);
 }
 
 } // namespace
@@ -225,7 +226,7 @@ CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const
     cairo_get_matrix(cr, &matrix);
     cairo_surface_t* target = cairo_get_target(cr);
     if (target != threadPango.target || std::memcmp(&matrix, &threadPango.matrix, sizeof matrix) != 0) {
-        pango_cairo_update_context(cr, pango);
+        PangoLibrary().pango_cairo_update_context(cr, pango);
         threadPango.target = target;
         threadPango.matrix = matrix;
     }

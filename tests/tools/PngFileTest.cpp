@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -109,6 +110,55 @@ TEST(PngFile, AFileThatCannotBeFinishedIsRemoved)
 {
     ScratchFolder folder;
     EXPECT_EXIT(WriteBeyondSizeLimit(folder.Join("cut.png")), ::testing::ExitedWithCode(0), "");
+}
+
+// An encoded image written as it is: the same bytes back, a file replaced
+// whole, the failures named; a write cut short leaves no file.
+TEST(PngFile, EncodedImagesAreWrittenAsGiven)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Join("shot.png");
+    const std::string first(70000, 'a');
+    const std::string second = "\x89PNG short";
+    std::string error;
+    ASSERT_TRUE(WriteImageFile(path, first.data(), first.size(), &error)) << error;
+    ASSERT_TRUE(WriteImageFile(path, second.data(), second.size(), &error)) << error;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string back(100, '\0');
+    back.resize(std::fread(back.data(), 1, back.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(back, second);
+
+    const struct {
+        std::string path;
+        const char* why;
+    } failures[] = {{folder.Join("no/such/folder/shot.png"), "No such file or directory"},
+                    {folder.Path(), "Is a directory"}};
+    for (const auto& c : failures) {
+        EXPECT_FALSE(WriteImageFile(c.path, first.data(), first.size(), &error)) << c.path;
+        EXPECT_EQ(error, "cannot write " + c.path + ": " + c.why);
+    }
+}
+
+[[noreturn]] void WriteBytesBeyondSizeLimit(const std::string& path)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string bytes(100000, 'x');
+    std::string error;
+    const bool written = WriteImageFile(path, bytes.data(), bytes.size(), &error);
+    struct stat info {};
+    const bool left = stat(path.c_str(), &info) == 0;
+    std::exit(!written && !left && error.rfind("cannot write " + path, 0) == 0 ? 0 : 1);
+}
+
+TEST(PngFile, AnEncodedImageThatCannotBeFinishedIsRemoved)
+{
+    ScratchFolder folder;
+    EXPECT_EXIT(WriteBytesBeyondSizeLimit(folder.Join("cut.png")), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
