@@ -158,4 +158,39 @@ TEST(ReadAnnotationsTest, AnnotationsSurviveAReopen)
     }
 }
 
+// Two readings at once on one container, each highlighting a line of its
+// own book: the second waits for the first, so neither empties the other's
+// working table, and each book keeps exactly its own highlight.
+TEST(ReadAnnotationsTest, ReadingsAtOnceKeepTheirOwnAnnotations)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    const std::string make = folder.WriteFile("make.script", "long-press 60,52\n"
+                                                             "menu STRING_READING_ANNOTATION_TOOL_ANNOTATION\n"
+                                                             "menu STRING_READING_ANNOTATION_TOOL_HIGHLIGHT\n"
+                                                             "wait 1\n");
+    const std::string list = folder.WriteFile("list.script", "annotations\n");
+    const std::string books[] = {folder.Join("one.velm"), folder.Join("two.velm")};
+    std::vector<std::FILE*> pipes;
+    for (const std::string& book : books) {
+        ASSERT_EQ(WriteEnglishBook(book), 0);
+        const std::string command = std::string(ORVIA_FRONT_END) + " read '" + book + "' --home '" + home +
+                                    "' --strategy fixed --page 1 --script '" + make + "' >/dev/null 2>&1";
+        pipes.push_back(popen(command.c_str(), "r"));
+        ASSERT_NE(pipes.back(), nullptr);
+    }
+    for (std::FILE* pipe : pipes)
+        EXPECT_EQ(pclose(pipe), 0);
+    for (const std::string& book : books) {
+        const AnnotationRun run =
+            RunRead("'" + book + "' --home '" + home + "' --strategy fixed --page 1 --script '" + list + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        size_t highlights = 0;
+        for (size_t at = run.out.find("  highlight "); at != std::string::npos;
+             at = run.out.find("  highlight ", at + 1))
+            ++highlights;
+        EXPECT_EQ(highlights, 1u) << book << "\n" << run.out;
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID
