@@ -23,6 +23,7 @@
 #include "tools/PngFile.h"
 #include "tools/ReadAnnotations.h"
 #include "tools/ReadFormats.h"
+#include "tools/ReadLibrary.h"
 #include "tools/ReadScript.h"
 #include "tools/ReadSelection.h"
 
@@ -144,6 +145,8 @@ bool ParseOptions(const std::vector<std::string>& args, CReadOptions& o, std::st
             o.snapshots = value();
         } else if (a == "-o") {
             o.output = value();
+        } else if (a == "--home") {
+            o.home = value();
         } else {
             why = "unknown option " + a;
             return false;
@@ -515,9 +518,16 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     const double w = o.width > 0 ? o.width : device.screenWidth;
     const double h = o.height > 0 ? o.height : device.screenHeight;
     pf::SetCurrentDevice(device);
+    // Made before the kit's run and let go after it: the kit's close writes
+    // the book's annotations back from the library database.
+    CReadLibrary library;
+    std::string containerWhy;
+    if (!library.OpenContainer(o.home, containerWhy))
+        return Fail(err, containerWhy);
     CKitRun run;
     if (!OrviaKit::initialize())
         return Fail(err, "the reading kit does not start (resource folder?)");
+    library.HandToKit(err);
     const pf::CRect frame = pf::MakeRect(0, 0, w, h);
     OrviaKitSetting::setViewBoundryRect(frame);
     OrviaKitSetting::setViewLayout(o.layout);
@@ -580,7 +590,7 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
 
 std::string ReadUsage()
 {
-    return "usage: orvia read BOOK [--password PW] [--device PROFILE]\n"
+    return "usage: orvia read BOOK [--home DIR] [--password PW] [--device PROFILE]\n"
            "       [--size WxH] [--font-size PX] [--page N | --position KEY=VALUE,...]\n"
            "       [--strategy fixed|reflow] [--layout 0-3] [--script FILE] [--snapshot DIR] [-o PNG]\n"
            "Opens the book through the reading kit as the application does (phone 320 x 480 at scale 2\n"
@@ -594,7 +604,9 @@ std::string ReadUsage()
            "bookmark delete N; update; print; crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity];\n"
            "page-image N WxH FILE; search WORD; paginate (the page-break pass run to its end, its\n"
            "list kept for the book: \"Pages:\" and, for EPUB books, \"Chapter N pages:\" lines).\n"
-           "TXT books open at a byte offset: --position startOffset=N.\n";
+           "TXT books open at a byte offset: --position startOffset=N.\n"
+           "--home names the application's container (else ORVIA_HOME, else the default place), whose\n"
+           "library database keeps the annotations of the book being read; one reading at a time.\n";
 }
 
 int RunRead(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)

@@ -29,6 +29,8 @@ struct CReadOptions {
     std::string script;
     std::string snapshots;
     std::string output;
+    // The application's container (empty: found as `orvia library` finds it).
+    std::string home;
 };
 
 // A format's part of a reading.

@@ -123,8 +123,7 @@ constexpr int kXEKSignatureData = 2021;     // signature data: signing, checking
 constexpr int kXEKOutline = 2093;           // the outline, its editing and writing
 constexpr int kXEKPageMap = 2101;           // the page map and page sets
 constexpr int kXEKPageSections = 2102;      // page sections
-constexpr int kTxtFile = 2009;             // reading a TXT book's bytes (a number no other file has)
-constexpr int kTxtRender = 2010;           // the TXT page renderer
+constexpr int kTxtRender = 2010;           // the VELM text renderer TXT pages are laid out and drawn through
 constexpr int kXEKChapterSource = 2008;    // the HTML chapter source of the EPUB engine
 constexpr int kXEKFontSubset = 2049;       // subset programs of embedded font clusters
 constexpr int kXEKFontSubsetter = 2055;    // font subsetting during a save
@@ -208,7 +207,7 @@ constexpr int kAll[] = {
     kShared,         kVPKPackage,        kVPKIndexSection, kVPKFilterChain,   kVPKPackageRead,      kVPKPackageWrite,
     kVPKPackageSave, kEFCIndexFile,      kIFCBlockFile,    kODMStream,        kDynamicMemoryStream, kFileStream,
     kMemoryStream,   kReadOnlySubStream, kEosStream,       kStreamDecorator,  kStreamFactory,       kSXCStream,
-    kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,    kXEKBinaryPartParser, kTxtFile,
+    kDeflateStream,  kXEKDocContext,     kXEKExpatParser,  kXEKSaxHandler,    kXEKBinaryPartParser,
     kTxtRender,      kEpubPackage,       kEpubStyleSheets, kEpubPackageFiles, kEpubXmlReRead,       kXEKPackageRoot,
     kXEKPageModel,   kXEKResourcePart,   kEpubBook,        kEpubChapter,      kXEKPartRef,          kXEKSharedFunctions,
     kXEKSecurityPart, kXEKSecuritySegments, kXEKSignatureEntry, kXEKResourceWrite,

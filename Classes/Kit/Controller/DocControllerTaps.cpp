@@ -97,10 +97,14 @@ bool CMKDocController::hitTestDocPageObject(const pf::CPoint& point)
             return true;
         _movieController.reset();
     }
+    // A video without a place on the page is not played, and its data is
+    // not written out for nothing.
+    const pf::CRect box = engine->hitTestObjectBox(data.get(), inPage);
+    if (pf::IsNull(box))
+        return false;
     const std::optional<std::string> file = engine->createVideoDataFile(data.get(), inPage);
     if (!file || file->empty())
         return false;
-    const pf::CRect box = engine->hitTestObjectBox(data.get(), inPage);
     const pf::CRect inView = engine->logicalToDeviceRect(box, data->rcPage(), data->nPageNumber());
     const pf::CRect rect = page->ConvertRectTo(inView, animation);
     _movieController = CMKMovieController::initWithURL("file://" + *file, data->nPageNumber(), rect, animation);

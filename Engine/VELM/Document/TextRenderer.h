@@ -23,8 +23,8 @@ struct CXEKTextState;
 
 class CXEKTextRenderer final : public IXEKTextRenderer {
 public:
-    // The TXT page renderer reports under the same file number; its places
-    // stay below 100.
+    // TXT pages are laid out and drawn through this renderer, so its codes
+    // are the TXT drawing's codes.
     static constexpr int kFile = EngineResult::LocationFile::kTxtRender;
     static constexpr int kPassOpen = EngineResult::Location(kFile, 149);
     static constexpr int kNoFontEngine = EngineResult::Location(kFile, 150);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kMediaVideoKind = 18;
 constexpr int kMediaAudioKind = 17;
+// The largest coordinate or size of a media box, in document units: far
+// beyond any page, well inside the view geometry's single precision.
+constexpr double kLargestBoxValue = 1e7;
 
 std::u16string MediaText(const wchar_t* text) { return text != nullptr ? pf::FromWide(text) : std::u16string(); }
 
@@ -59,7 +62,14 @@ pf::CRect CMKVELMEngine::hitTestObjectBox(CMKDocPageData* pageData, pf::CPoint p
 {
     return WithObjectAt<pf::CRect>(pageData, point, pf::NullRect(), [](IXEKPage*, const XEKObjectInfo& info) {
         const double* b = info.boundary;
-        return pf::MakeRect(b[0], b[1], std::fabs(b[2] - b[0]), std::fabs(b[3] - b[1]));
+        const double box[4] = {b[0], b[1], std::fabs(b[2] - b[0]), std::fabs(b[3] - b[1])};
+        // A box the book makes too large for the view's geometry would lay
+        // a player of endless size over the page: it has no box.
+        for (const double v : box) {
+            if (!std::isfinite(v) || std::fabs(v) > kLargestBoxValue)
+                return pf::NullRect();
+        }
+        return pf::MakeRect(box[0], box[1], box[2], box[3]);
     });
 }
 

@@ -79,8 +79,9 @@ TEST(DocControllerTapsTest, CanPerformWhileTheResponderIsFirst)
 }
 
 // A tap on a video object plays it over the page at its rectangle; other
-// answers, or a video without data, leave the tap to the scene and write
-// nothing more.
+// answers, a video without data or one without a box on the page leave the
+// tap to the scene and write nothing more (a video without a box writes no
+// file at all).
 TEST(DocControllerVideoTest, TapTable)
 {
     auto video = [](int64_t type, bool id) {
@@ -95,15 +96,17 @@ TEST(DocControllerVideoTest, TapTable)
         std::optional<std::string> file;
         bool taken;
         int files;
+        pf::CRect box = pf::MakeRect(60, 80, 300, 200);
     } cases[] = {
         {pf::CValue(), "/tmp/v.mp4", false, 0},  {video(1, true), "/tmp/v.mp4", false, 0},
         {video(2, false), "/tmp/v.mp4", false, 0}, {video(2, true), std::nullopt, false, 1},
-        {video(2, true), "/tmp/v.mp4", true, 1},
+        {video(2, true), "/tmp/v.mp4", true, 1},   {video(2, true), "/tmp/v.mp4", false, 0, pf::NullRect()},
     };
     for (const auto& c : cases) {
         AnnotationHarness h;
         h.annotated->video.hit = c.hit;
         h.annotated->video.file = c.file;
+        h.annotated->video.box = c.box;
         const pf::CPoint tap = h.Scene(pf::MakePoint(100, 100));
         EXPECT_EQ(h.controller->hitTestDocPageObject(tap), c.taken);
         EXPECT_EQ(h.annotated->video.files, c.files);

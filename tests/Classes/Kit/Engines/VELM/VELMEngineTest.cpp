@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -351,6 +352,74 @@ TEST_F(VELMEngineTest, MediaUnderAPoint)
     EXPECT_FALSE(std::filesystem::exists(m_kit.Home().Join("Library/Caches/13.mp4")));
     EXPECT_FALSE(engine->createVideoDataFile(page.get(), pf::MakePoint(105, 185)).has_value());
     // Every lookup gave its page back.
+    EXPECT_FALSE(engine->isParsedPage(1));
+}
+
+// Videos a book describes badly, each alone on a page, through the engine's
+// media answers: a path climbing out of the page's folder or naming a file
+// of the disk, a part the package lacks, no file at all, rectangles of
+// negative, huge or overflowing size. Nothing outside the book is read, a
+// file is written only into the caches folder and only for data the book
+// holds, and a box is finite or null.
+TEST_F(VELMEngineTest, HostileVideos)
+{
+    const std::string secret = m_kit.Home().WriteFile("secret.mp4", "outside the book");
+    const struct {
+        const char* name;
+        std::string video; // the Video element's attributes and File
+        bool written;      // a file is made in the caches
+    } cases[] = {
+        {"plain", "UnitWidth='40' UnitHeight='30'><File>clip.mp4</File>", true},
+        {"climbs out", "UnitWidth='40' UnitHeight='30'><File>../../../../../../secret.mp4</File>", false},
+        {"disk path", "UnitWidth='40' UnitHeight='30'><File>" + secret + "</File>", false},
+        {"no such part", "UnitWidth='40' UnitHeight='30'><File>none.mp4</File>", false},
+        {"no file", "UnitWidth='40' UnitHeight='30'>", false},
+        {"negative size", "UnitWidth='-40' UnitHeight='-30'><File>clip.mp4</File>", true},
+        {"huge size", "UnitWidth='1e300' UnitHeight='1e300'><File>clip.mp4</File>", true},
+        {"overflowing size", "UnitWidth='1e308' UnitHeight='1e308'><File>clip.mp4</File>", true},
+    };
+    VelmBookSpec spec = KitVelmOutlineBook(static_cast<int>(std::size(cases)), "");
+    VelmBookContent& content = spec.documents[0].content;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const std::string id = std::to_string(20 + n);
+        // The last one's matrix takes its box past the largest double.
+        const std::string scale = n + 1 == std::size(cases) ? "1e10" : "1";
+        content.pages[n].res = "<Media><Video ID='" + id + "' Type='MP4' " + cases[n].video + "</Video></Media>";
+        content.pages[n].content = "<Layer><PageBlock ID='90'><PageObject ID='111' BaseRef='" + id +
+                                   "' CTM='" + scale + " 0 0 " + scale + " 20 20'/></PageBlock></Layer>";
+        const std::wstring folder = L"Pages/Page_" + std::to_wstring(n) + L"/Res/";
+        content.files.push_back({folder + L"clip.mp4", {1, 2, 3, 4, 5}});
+    }
+    int32_t result = -1;
+    std::unique_ptr<CMKVELMEngine> engine = Open(m_engines.Write(spec, "hostile-media"), &result);
+    ASSERT_EQ(result, kMKOpened);
+    const std::filesystem::path caches = m_kit.Home().Join("Library/Caches");
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n].name);
+        const std::shared_ptr<CMKDocPageData> page = PageOf(static_cast<int32_t>(n + 1));
+        // The negative box lies left of and above its origin.
+        for (const pf::CPoint at : {pf::MakePoint(30, 30), pf::MakePoint(10, 10)}) {
+            const pf::CRect box = engine->hitTestObjectBox(page.get(), at);
+            EXPECT_TRUE(pf::IsNull(box) || (std::isfinite(box.origin.x) && std::isfinite(box.origin.y) &&
+                                            std::isfinite(box.size.width) && std::isfinite(box.size.height)));
+            const std::optional<std::string> file = engine->createVideoDataFile(page.get(), at);
+            if (!file)
+                continue;
+            EXPECT_TRUE(cases[n].written);
+            EXPECT_EQ(std::filesystem::path(*file).parent_path(), caches);
+            std::ifstream in(*file, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes, std::string("\x01\x02\x03\x04\x05"));
+        }
+        const bool made = std::filesystem::exists(caches / (std::to_string(20 + n) + ".mp4"));
+        // The plain video is the control: its data does reach the caches.
+        EXPECT_TRUE(cases[n].written ? made || n > 0 : !made);
+    }
+    // Nothing but the videos' files was written beside the caches' own.
+    for (const auto& entry : std::filesystem::directory_iterator(caches)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.size() > 4 && name.substr(name.size() - 4) == ".mp4") << name;
+    }
     EXPECT_FALSE(engine->isParsedPage(1));
 }
 

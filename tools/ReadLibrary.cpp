@@ -1,0 +1,77 @@
+#include "tools/ReadLibrary.h"
+
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookManager/Library/BookDatabase.h"
+#include "Classes/BookManager/Library/BookSrcData.h"
+#include "Platform/Foundation/AppContainer.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Text.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// The reading lock's file, in the container's own temporary folder.
+constexpr const char* kReadingLockName = "/reading.lock";
+
+} // namespace
+
+CReadLibrary::CReadLibrary() = default;
+
+CReadLibrary::~CReadLibrary()
+{
+    // The kit lets go of the connection before the lock goes.
+    m_database.reset();
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+bool CReadLibrary::OpenContainer(const std::string& home, std::string& why)
+{
+    pf::CAppContainer container;
+    std::string error;
+    if (container.Open(home, &error) != 0) {
+        why = "the container " + pf::CAppContainer::ResolveHome(home) + " cannot be made: " + error;
+        return false;
+    }
+    m_home = container.Home();
+    // The kit asks the environment for the container (its caches, its
+    // temporary and user-data folders): both must name the same one.
+    ::setenv("ORVIA_HOME", m_home.c_str(), 1);
+    ORGloble::setContainerHome(m_home);
+    return true;
+}
+
+void CReadLibrary::HandToKit(std::FILE* err)
+{
+    const std::string lockFile = m_home + "/tmp" + kReadingLockName;
+    m_lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int locked = -1;
+    if (m_lock >= 0) {
+        do
+            locked = ::flock(m_lock, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+    }
+    if (locked != 0) {
+        std::fprintf(err, "orvia read: %s cannot be locked: annotations are not kept\n", lockFile.c_str());
+        return;
+    }
+    const std::string file = pf::ToUTF8(BookSrcData::getDatabasePath());
+    if (!pf::CFileManager::Exists(file))
+        BookSrcData::copyDatabaseToDocument();
+    if (!pf::CFileManager::Exists(file)) {
+        std::fprintf(err, "orvia read: %s cannot be made: annotations are not kept\n", file.c_str());
+        return;
+    }
+    auto database = std::make_unique<BookDatabase>(file);
+    if (database->openResult() != 0) {
+        std::fprintf(err, "orvia read: %s: annotations are not kept\n", database->openError().c_str());
+        return;
+    }
+    database->handToKit();
+    m_database = std::move(database);
+}
