@@ -215,7 +215,8 @@ int CSubsetGlyf::Layout()
         r.outLength = r.end - r.start;
         if (r.outLength == 0)
             continue;
-        if (m_source.Ptr(r.start, r.outLength) == nullptr) { // the location table keeps ranges inside 'glyf'; never written past it
+        // The location table keeps ranges inside 'glyf'; never written past it.
+        if (m_source.Ptr(r.start, r.outLength) == nullptr) {
             r.outLength = 0;
             continue;
         }

@@ -344,8 +344,8 @@ int CTrueTypeSubsetter::BuildOutput(std::vector<uint8_t>* out)
         // A table the source lacks is still written from its defaults but
         // gets no directory record.
         if (m_directory.Find(e.tag))
-            written.push_back({e.tag, SubsetChecksum(out->data() + position, length), position,
-                               static_cast<uint32_t>(length)});
+            written.push_back(
+                {e.tag, SubsetChecksum(out->data() + position, length), position, static_cast<uint32_t>(length)});
         if (out->size() > UINT32_MAX)
             return kFailed;
     }
