@@ -1,5 +1,7 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 const DPKBuiltinNameText g_DPKBuiltinNameText = {"",
@@ -25,21 +27,58 @@ const char* DPKBuiltinName(int index)
     return kTable[index];
 }
 
+namespace {
+
+// The builtin names by a hash of their bytes, open addressing in a table four
+// times their number: a lookup hashes the text once and compares it with the
+// one or two names in its run, where a search of the sorted table compared
+// it with nine. Every name of every object a parser reads comes through here.
+constexpr size_t kHashSlots = 2048;
+static_assert(kHashSlots >= 4 * (kDPKBuiltinNameCount + 1) && (kHashSlots & (kHashSlots - 1)) == 0);
+
+struct NameHash {
+    uint32_t value;
+    size_t length;
+};
+
+NameHash HashName(const char* text)
+{
+    uint32_t hash = 2166136261u;
+    size_t length = 0;
+    for (; text[length] != 0; ++length)
+        hash = (hash ^ static_cast<uint8_t>(text[length])) * 16777619u;
+    return {hash ^ (hash >> 15), length};
+}
+
+struct BuiltinNameIndex {
+    uint16_t slots[kHashSlots] = {}; // table index, 0 for an empty slot
+    uint8_t lengths[kHashSlots] = {};
+
+    BuiltinNameIndex()
+    {
+        for (int i = 1; i <= kDPKBuiltinNameCount; ++i) {
+            const NameHash h = HashName(kTable[i]);
+            size_t at = h.value & (kHashSlots - 1);
+            while (slots[at] != 0)
+                at = (at + 1) & (kHashSlots - 1);
+            slots[at] = static_cast<uint16_t>(i);
+            lengths[at] = static_cast<uint8_t>(h.length);
+        }
+    }
+};
+
+} // namespace
+
 const char* DPKFindBuiltinName(const char* text)
 {
     if (!text)
         return nullptr;
-    int low = 1;
-    int high = kDPKBuiltinNameCount;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        const int order = std::strcmp(text, kTable[mid]);
-        if (order == 0)
-            return kTable[mid];
-        if (order < 0)
-            high = mid - 1;
-        else
-            low = mid + 1;
+    static const BuiltinNameIndex index;
+    const NameHash h = HashName(text);
+    for (size_t at = h.value & (kHashSlots - 1); index.slots[at] != 0; at = (at + 1) & (kHashSlots - 1)) {
+        const char* name = kTable[index.slots[at]];
+        if (index.lengths[at] == h.length && std::memcmp(name, text, h.length) == 0)
+            return name;
     }
     return nullptr;
 }

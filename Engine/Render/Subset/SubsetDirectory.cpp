@@ -1,5 +1,8 @@
 #include "Engine/Render/Subset/SubsetDirectory.h"
 
+#include <bit>
+#include <cstring>
+
 void CSubsetOffsetTable::SetTableCount(uint16_t n)
 {
     numTables = n;
@@ -71,12 +74,19 @@ bool CSubsetDirectory::TableSpan(const CByteSpan& font, uint32_t tag, CByteSpan*
 
 uint32_t SubsetChecksum(const uint8_t* data, size_t length)
 {
-    const CByteSpan bytes(data, length);
+    // A plain loop over whole words, which the compiler vectorises: the glyph
+    // data of a large subset is megabytes.
     uint32_t sum = 0;
     const size_t whole = length / 4 * 4;
-    for (size_t i = 0; i < whole; i += 4)
-        sum += bytes.U32BE(i);
-    if (whole < length) // the last word, padded with zeros
-        sum += static_cast<uint32_t>(bytes.BE(whole, length - whole) << (8 * (4 - (length - whole))));
-    return sum;
+    for (size_t i = 0; i < whole; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + i, 4);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap32(word);
+        sum += word;
+    }
+    uint32_t last = 0; // the last word, padded with zeros
+    for (size_t i = whole; i < length; ++i)
+        last |= uint32_t(data[i]) << (8 * (3 - (i - whole)));
+    return sum + last;
 }

@@ -188,6 +188,16 @@ void CSubsetGlyf::BreakCycles()
 
 int CSubsetGlyf::Build()
 {
+    m_data.clear();
+    if (Layout() != 0)
+        return kExit;
+    m_data.reserve(static_cast<size_t>(m_total) + 3);
+    AppendOutput(m_data);
+    return 0;
+}
+
+int CSubsetGlyf::Layout()
+{
     CloseComposites();
     BreakCycles();
 
@@ -197,42 +207,50 @@ int CSubsetGlyf::Build()
     if (total > UINT32_MAX - 3)
         return kExit;
 
-    m_data.clear();
-    m_data.reserve(static_cast<size_t>(total) + 3);
     m_box[0] = m_box[1] = 32767;
     m_box[2] = m_box[3] = 0;
-    std::vector<Component> parts;
+    uint32_t at = 0;
     for (Record& r : m_records) {
-        r.outOffset = static_cast<uint32_t>(m_data.size());
+        r.outOffset = at;
         r.outLength = r.end - r.start;
         if (r.outLength == 0)
             continue;
-        const uint8_t* src = m_source.Ptr(r.start, r.outLength);
-        if (src == nullptr) { // the location table keeps ranges inside 'glyf'; never written past it
+        // The location table keeps ranges inside 'glyf'; never written past it.
+        if (m_source.Ptr(r.start, r.outLength) == nullptr) {
             r.outLength = 0;
             continue;
         }
-        size_t componentsEnd = 0;
-        if (r.numberOfContours < 0 && ReadComponents(r, &parts, &componentsEnd)) {
-            size_t at = m_data.size();
-            PutBytes(m_data, src, r.outLength);
-            for (const Component& c : parts) {
-                uint32_t out = OutputIndexOf(c.glyph);
-                m_data[at + c.indexOffset] = static_cast<uint8_t>(out >> 8);
-                m_data[at + c.indexOffset + 1] = static_cast<uint8_t>(out);
-            }
-        } else {
-            PutBytes(m_data, src, r.outLength);
-        }
+        at += r.outLength;
         m_box[0] = std::min(m_box[0], r.xMin);
         m_box[1] = std::min(m_box[1], r.yMin);
         m_box[2] = std::max(m_box[2], r.xMax);
         m_box[3] = std::max(m_box[3], r.yMax);
     }
-    m_total = static_cast<uint32_t>(m_data.size());
-    while (m_data.size() % 4 != 0)
-        m_data.push_back(0);
+    m_total = at;
     return 0;
+}
+
+void CSubsetGlyf::AppendOutput(std::vector<uint8_t>& out) const
+{
+    const size_t base = out.size();
+    std::vector<Component> parts;
+    for (const Record& r : m_records) {
+        if (r.outLength == 0)
+            continue;
+        const uint8_t* src = m_source.Ptr(r.start, r.outLength);
+        const size_t at = out.size();
+        PutBytes(out, src, r.outLength);
+        size_t componentsEnd = 0;
+        if (r.numberOfContours < 0 && ReadComponents(r, &parts, &componentsEnd)) {
+            for (const Component& c : parts) {
+                uint32_t index = OutputIndexOf(c.glyph);
+                out[at + c.indexOffset] = static_cast<uint8_t>(index >> 8);
+                out[at + c.indexOffset + 1] = static_cast<uint8_t>(index);
+            }
+        }
+    }
+    while ((out.size() - base) % 4 != 0)
+        out.push_back(0);
 }
 
 void CSubsetGlyf::GetBoundingBox(int16_t* xMin, int16_t* yMin, int16_t* xMax, int16_t* yMax) const

@@ -33,6 +33,14 @@ public:
     void AppendGlyph(uint32_t sourceGlyph);
     // Pulls in the components of composites, then copies every record.
     int Build() override;
+    // Pulls in the components of composites and places every record (its
+    // output offset, the total length and the bounding box) without copying
+    // a byte; 0 on success.
+    int Layout();
+    // Appends the placed records, component indices renumbered, and the
+    // padding to a 4-byte boundary: the table straight into the file being
+    // built, with no copy of its own in between.
+    void AppendOutput(std::vector<uint8_t>& out) const;
 
     const std::vector<Record>& GetRecords() const { return m_records; }
     uint32_t GetTotalLength() const { return m_total; }

@@ -278,7 +278,7 @@ int CTrueTypeSubsetter::BuildOutput(std::vector<uint8_t>* out)
     m_glyf->ClearOutput();
     for (int g : m_glyphs)
         m_glyf->AppendGlyph(static_cast<uint32_t>(g));
-    if (m_glyf->Build() != 0)
+    if (m_glyf->Layout() != 0)
         return kFailed;
 
     const std::vector<CSubsetGlyf::Record>& records = m_glyf->GetRecords();
@@ -330,15 +330,22 @@ int CTrueTypeSubsetter::BuildOutput(std::vector<uint8_t>* out)
         while (out->size() % 4 != 0)
             out->push_back(0);
         uint32_t position = static_cast<uint32_t>(out->size());
-        if (e.table != m_glyf.get() && e.table->Build() != 0)
-            return kFailed;
+        // The glyph data, most of the file, is copied from the source
+        // straight into place; the other tables are built on their own first.
+        if (e.table == m_glyf.get()) {
+            m_glyf->AppendOutput(*out);
+        } else {
+            if (e.table->Build() != 0)
+                return kFailed;
+            PutBytes(*out, e.table->GetData(), e.table->GetLength());
+            e.table->ReleaseData();
+        }
+        const size_t length = out->size() - position;
         // A table the source lacks is still written from its defaults but
         // gets no directory record.
         if (m_directory.Find(e.tag))
             written.push_back(
-                {e.tag, SubsetChecksum(e.table->GetData(), e.table->GetLength()), position, e.table->GetLength()});
-        PutBytes(*out, e.table->GetData(), e.table->GetLength());
-        e.table->ReleaseData();
+                {e.tag, SubsetChecksum(out->data() + position, length), position, static_cast<uint32_t>(length)});
         if (out->size() > UINT32_MAX)
             return kFailed;
     }
