@@ -116,13 +116,13 @@ void BookManagerViewController::handleOpenInBooks(const std::u16string& path)
     std::weak_ptr<pf::CViewController> weak = weak_from_this();
     pf::DispatchBackground([weak, path] {
         auto self = std::static_pointer_cast<BookManagerViewController>(weak.lock());
-        if (!self || self->openBookfromWebsite(path) != 1)
+        if (!self)
             return;
-        self.reset();
-        // The rescan's guard and the reopen are the main thread's.
-        pf::PostToMain([weak] {
-            auto screen = std::static_pointer_cast<BookManagerViewController>(weak.lock());
-            if (!screen)
+        const bool one = self->openBookfromWebsite(path) == 1;
+        // The rescan's guard and the reopen are the main thread's, and so is
+        // the screen's last reference: it never ends on this queue.
+        pf::PostToMain([screen = std::move(self), one] {
+            if (!one)
                 return;
             screen->checkBookState();
             const pf::CValue record = pf::ReadPlistFile(BookSrcData::getOppointedPlistPath());

@@ -32,7 +32,7 @@ std::u16string OpenedExtension(std::u16string_view path)
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
 
-bool IsBlank(const std::u16string& text)
+bool IsBlankPath(const std::u16string& text)
 {
     for (char16_t c : text)
         if (!IsSpace(c))
@@ -105,7 +105,7 @@ void BookManagerViewController::openBookfromPath(const std::u16string& path)
 {
     if (PresentedViewController())
         DismissViewController(false);
-    if (path.empty() || IsBlank(path) || !m_bookSrcData)
+    if (path.empty() || IsBlankPath(path) || !m_bookSrcData)
         return;
     if (const std::shared_ptr<BookInfo> book = m_bookSrcData->getBookInfoByPath(path))
         openBook(book);
