@@ -104,6 +104,8 @@ CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "
                  "AppShell/Global", "BookStore", "BookManager/Library",
                  # The reading screen, below the library screen.
                  "BookViewer",
+                 # The wifi transfer screens the library screen opens.
+                 "WifiTransfer",
                  # The library screen, then the application shell on top.
                  "BookManager", "AppShell")
 

@@ -15,6 +15,8 @@ PACKAGES=(
   libpango1.0-dev
   # reference ZIP reader of the benchmarks, and bsdtar to list test archives
   libarchive-dev libarchive-tools
+  # lsar lists the RAR archives the tests write (the import of handed-in archives)
+  unar
   # reference ZIP reader of the EPUB package benchmark
   libzip-dev
   # reference CSS compiler of the style sheet benchmark

@@ -254,7 +254,8 @@ bool IsKitVerb(const std::vector<std::string>& args)
         }
         if (args[i].rfind("-", 0) == 0)
             continue;
-        return args[i] == "scan" || args[i] == "cover" || args[i] == "read";
+        return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
+               args[i] == "watch";
     }
     return false;
 }
@@ -277,6 +278,8 @@ std::string LibraryUsage()
            "      [--script FILE [--snapshot DIR]]  then runs the touches of orvia ui on its screen\n"
            "                                     (tap, drag, tap-tag, type, wait, bookmark add|delete N,\n"
            "                                     snapshot NAME, dump NAME)\n"
+           "  import FILE...                     books and ZIP or RAR archives taken in: Imported:, Open:\n"
+           "  watch [--for SECONDS]              the library screen's watcher and sync: Added:, Removed:\n"
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "tools/FrontEnd.h"
+#include "tools/LibraryImportCommand.h"
 #include "tools/LibraryReadCommand.h"
 
 #include <set>
@@ -134,6 +135,8 @@ int RunLibraryKit(const std::vector<std::string>& args, std::FILE* out, std::FIL
 {
     if (IsLibraryReadVerb(args))
         return RunLibraryRead(args, out, err);
+    if (IsLibraryImportVerb(args))
+        return RunLibraryImport(args, out, err);
     KitArgs parsed;
     std::string error;
     if (!Parse(args, parsed, error))

@@ -1,6 +1,8 @@
 #include "tools/LibraryReadCommand.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookManager/BookManagerViewController.h"
+#include "Classes/BookManager/LastBookRecord.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Classes/BookViewer/ReadingViewController.h"
 #include "Classes/BookViewer/ReadingViewHost.h"
@@ -19,6 +21,7 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/Application.h"
+#include "Platform/Views/Navigation.h"
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/Window.h"
 #include "tools/FrontEnd.h"
@@ -151,19 +154,6 @@ bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std
     return true;
 }
 
-// The library screen as the reading screen sees it: the root that presents
-// it and takes it back.
-class CReadHostRoot : public pf::CViewController, public IReadingViewHost {
-public:
-    unsigned SupportedInterfaceOrientations() override { return pf::kOrientationMaskAll; }
-    void setActiveScreen(const std::shared_ptr<ReadingViewController>&, int) override {}
-    void dismissReadingScreen(bool) override { DismissViewController(false); }
-    std::u16string searchBarText() override { return u""; }
-    void showCurrentGroup() override {}
-    void searchAgain() override {}
-    void releaseLibraryViews() override {}
-};
-
 void Settle(pf::CVirtualClock& clock, pf::CRunLoop& loop)
 {
     for (int pass = 0; pass < 2; ++pass) {
@@ -256,6 +246,45 @@ public:
     pf::CRunLoop m_loop;
 };
 
+// The library screen made as the main interface makes it, shown in the
+// window, and let go (with its reading screen) before the kit stops.
+class CLibraryScreenRun {
+public:
+    CLibraryScreenRun(const std::shared_ptr<BookSrcData>& model, const std::shared_ptr<pf::CWindow>& window)
+        : m_window(window)
+    {
+        m_screen = BookManagerViewController::getCurrentBookManager();
+        m_screen->setBookSrcData(model);
+        m_screen->awakeFromNib();
+        // Nothing is copied in while a book is read here.
+        if (m_screen->documentWatcher())
+            m_screen->documentWatcher()->Stop();
+        m_navigation = pf::CNavigationController::Create(m_screen);
+        window->SetRootViewController(m_navigation);
+        m_navigation->ViewWillAppear(false);
+        m_navigation->ViewDidAppear(false);
+    }
+    ~CLibraryScreenRun()
+    {
+        if (pf::CRunLoop* loop = pf::MainRunLoop())
+            loop->RunUntil([this] { return !m_screen->isRescanRunning(); }, 60);
+        m_window->SetRootViewController(nullptr);
+        pf::CApplication::Shared().SetKeyWindow(nullptr);
+        m_navigation.reset();
+        m_screen.reset();
+        BookManagerViewController::releaseCurrentBookManager();
+        BookManagerViewController::setKitTeardown({});
+    }
+    CLibraryScreenRun(const CLibraryScreenRun&) = delete;
+    CLibraryScreenRun& operator=(const CLibraryScreenRun&) = delete;
+    BookManagerViewController& Screen() { return *m_screen; }
+
+private:
+    std::shared_ptr<pf::CWindow> m_window;
+    std::shared_ptr<BookManagerViewController> m_screen;
+    std::shared_ptr<pf::CNavigationController> m_navigation;
+};
+
 int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
 {
     pf::CAppContainer container;
@@ -285,36 +314,41 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
         return ReadFail(err, notInLibrary);
     const int32_t type = ReadingViewController::getDocTypefromPath(path);
 
-    // The library screen's road: the trial open answers whether a password
-    // is needed and whether the one given opens the book.
-    const std::optional<std::u16string> key =
-        o.hasPassword ? std::optional<std::u16string>(pf::FromUTF8(o.password)) : std::nullopt;
-    const int32_t pre = model->openBookPre(path, key);
-    if (pre == 2 || (pre == 1 && key)) {
-        std::fprintf(err, "orvia library read: %s: %s\n", o.book.c_str(),
-                     key ? "the password given is refused" : "the book needs a password (--password)");
-        return kExitPassword;
-    }
-    if (pre != 0)
-        return ReadFail(err, o.book + ": the book cannot be opened");
-
-    const bool tablet = device.IsTablet();
+    // The library screen in its window, as the application shows it; the
+    // kit is stopped by this run, not by the screen's teardown.
     auto window = pf::CWindow::Create(pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
-    auto root = std::make_shared<CReadHostRoot>();
-    window->SetRootViewController(root);
     pf::CApplication::Shared().SetKeyWindow(window);
     if (o.landscape)
         window->RotateTo(pf::EInterfaceOrientation::kLandscapeLeft);
-    SetReadingViewHost(root);
-    auto screen = ReadingViewController::initWithNibName(tablet ? "ReadingViewControllerForiPad"
-                                                                : "ReadingViewController");
-    screen->setBookPath(path);
-    screen->setBookTitle(record->title().value_or(u""));
-    screen->setUserKey(key);
-    screen->setBookSrcData(model);
-    screen->setCurrentOrientation(int(window->Orientation()));
-    root->PresentViewController(screen, false);
+    BookManagerViewController::setKitTeardown([] {});
+    CLibraryScreenRun library(model, window);
+    BookManagerViewController& books = library.Screen();
+
+    // The library screen's road: the trial open, the empty password, then
+    // the prompt, answered with --password.
+    books.openBook(database.getFileInfoByPath(path));
+    if (const std::shared_ptr<pf::CAlertView> prompt = books.alertViewOfUserKey()) {
+        if (!o.hasPassword) {
+            prompt->ChooseButton(0);
+            std::fprintf(err, "orvia library read: %s: the book needs a password (--password)\n", o.book.c_str());
+            return kExitPassword;
+        }
+        prompt->SetTextAt(0, pf::FromUTF8(o.password));
+        prompt->ChooseButton(1);
+    }
+    auto* presented = dynamic_cast<ReadingViewController*>(books.PresentedViewController());
+    if (!presented) {
+        const auto& alert = books.lastOpenAlert();
+        if (alert && alert->Title() != u"OPENBOOK_FAILED") {
+            std::fprintf(err, "orvia library read: %s: the password given is refused\n", o.book.c_str());
+            return kExitPassword;
+        }
+        return ReadFail(err, o.book + ": the book cannot be opened");
+    }
+    const std::shared_ptr<ReadingViewController> screen =
+        std::static_pointer_cast<ReadingViewController>(presented->shared_from_this());
     run.m_clock.Advance(ReadingViewController::kOpenDelay);
+    run.m_loop.RunOnce();
     int status = kExitDone;
     if (!screen->scene()) {
         status = ReadFail(err, o.book + ": the reading screen could not open the book");
@@ -357,10 +391,14 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
         }
     }
     screen->backToBookMgr();
-    screen.reset();
+    // The dismissal's slide ends and lets the reading screen go.
+    run.m_clock.Advance(kSettleSeconds);
     run.m_loop.RunOnce();
-    SetReadingViewHost({});
-    model.reset();
+    // The application's termination: the last-book record, the reading
+    // screen no longer in front.
+    if (LastBookRecord::write(BookSrcData::getOppointedPlistPath(), u"", books.getCurrentBookMode(),
+                              books.getCurrentBookGroupID()) != 0)
+        std::fprintf(err, "orvia library read: the last-book record cannot be written\n");
     return status;
 }
 

@@ -270,6 +270,18 @@ bool TypeLine(const Words& w, CReadStep& step, std::string& why)
     return true;
 }
 
+// open BOOK, handin FILE: the rest of the line is the path.
+bool PathLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() < 2) {
+        why = "expected " + w[0] + (w[0] == "open" ? " BOOK" : " FILE");
+        return false;
+    }
+    for (size_t i = 1; i < w.size(); ++i)
+        step.text += (i > 1 ? " " : "") + w[i];
+    return true;
+}
+
 bool ButtonLine(const Words& w, CReadStep& step, std::string& why)
 {
     if (w.size() != 2 || !IntegerWord(w[1], 0, 99, step.value)) {
@@ -370,6 +382,8 @@ constexpr CLineKind kLines[] = {
     {"note", CReadStep::EKind::kNote, NoteLine},
     {"annotations", CReadStep::EKind::kAnnotations, AnnotationsLine},
     {"video", CReadStep::EKind::kVideo, Bare},
+    {"open", CReadStep::EKind::kOpen, PathLine},
+    {"handin", CReadStep::EKind::kHandin, PathLine},
 };
 
 } // namespace
@@ -486,6 +500,8 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kForeground:
         case CReadStep::EKind::kSnapshot:
         case CReadStep::EKind::kDump:
+        case CReadStep::EKind::kOpen:
+        case CReadStep::EKind::kHandin:
         case CReadStep::EKind::kQuit: {
             std::string why;
             if (!host.AppStep(s, why)) {

@@ -85,7 +85,11 @@ struct CReadStep {
         kDraw,
         kNote,
         kAnnotations,
-        kVideo
+        kVideo,
+        // The library screen's roads in (orvia ui): a library book opened,
+        // a file handed in by another application.
+        kOpen,
+        kHandin
     };
     EKind kind = EKind::kWait;
     size_t line = 0;

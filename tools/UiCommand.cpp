@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
@@ -45,6 +46,7 @@ struct CUiOptions {
     std::string zone;
     std::string script;
     std::string snapshots;
+    std::string open; // --open FILE: handed in at launch
 };
 
 bool Value(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value)
@@ -72,7 +74,7 @@ bool ParseOptions(const std::vector<std::string>& args, CUiOptions& o, std::stri
         const std::string name = arg.substr(0, arg.find('='));
         std::string value;
         if (name != "--home" && name != "--device" && name != "--os" && name != "--language" && name != "--zone" &&
-            name != "--script" && name != "--snapshot") {
+            name != "--script" && name != "--snapshot" && name != "--open") {
             why = "unknown option '" + arg + "'";
             return false;
         }
@@ -105,6 +107,8 @@ bool ParseOptions(const std::vector<std::string>& args, CUiOptions& o, std::stri
             o.zone = value;
         } else if (name == "--script") {
             o.script = value;
+        } else if (name == "--open") {
+            o.open = value;
         } else {
             o.snapshots = value;
         }
@@ -258,6 +262,34 @@ private:
     size_t m_eventsPrinted = 0;
 };
 
+// The platform's hand-over of a file from another application: a copy in
+// Documents/Inbox, named by a file URL; the reader's own file stays.
+std::string HandOverURL(const std::string& file, std::string& inboxCopy)
+{
+    bool isFolder = false;
+    if (!pf::CFileManager::Exists(file, &isFolder) || isFolder)
+        return {};
+    const std::string inbox = ORGloble::getDocumentsPath() + "/Inbox";
+    pf::CFileManager::MakeFolder(inbox, true);
+    const size_t slash = file.find_last_of('/');
+    inboxCopy = inbox + "/" + (slash == std::string::npos ? file : file.substr(slash + 1));
+    pf::CFileManager::Remove(inboxCopy);
+    if (pf::CFileManager::Copy(file, inboxCopy) != 0)
+        return {};
+    std::string url = "file://";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const unsigned char c : inboxCopy) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
 bool CUiHost::AppStep(const CReadStep& step, std::string& why)
 {
     pf::CApplication& app = pf::CApplication::Shared();
@@ -342,6 +374,32 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
         app.ResignActive();
         app.Terminate();
         return true;
+    case CReadStep::EKind::kOpen: {
+        const auto library = BookManagerViewController::currentBookManager();
+        const std::string path =
+            !step.text.empty() && step.text[0] == '/' ? step.text : ORGloble::getDocumentsPath() + "/" + step.text;
+        if (!library || !library->hasFile(pf::FromUTF8(path))) {
+            why = "no library book " + step.text;
+            return false;
+        }
+        library->openBookfromPath(pf::FromUTF8(path));
+        return true;
+    }
+    case CReadStep::EKind::kHandin: {
+        std::string copy;
+        const std::string url = HandOverURL(step.text, copy);
+        if (url.empty()) {
+            why = step.text + ": no such file";
+            return false;
+        }
+        app.HandOpenURL(url);
+        // The import runs on a background queue and removes the Inbox copy
+        // when it is done; its additions and the reopen are queued after.
+        for (int i = 0; i < 10000 && pf::CFileManager::Exists(copy); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_loop.RunOnce();
+        return true;
+    }
     default:
         why = "not a step of orvia ui";
         return false;
@@ -430,7 +488,15 @@ int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
         CAppRun run(out);
         char name[] = "orvia_ui";
         char* argv[] = {name, nullptr};
-        auto delegate = OrviaReaderMain(1, argv);
+        std::string launchURL, inboxCopy;
+        if (!o.open.empty()) {
+            launchURL = HandOverURL(o.open, inboxCopy);
+            if (launchURL.empty()) {
+                std::fprintf(err, "orvia ui: %s: no such file\n", o.open.c_str());
+                return kExitFailed;
+            }
+        }
+        auto delegate = OrviaReaderMain(1, argv, launchURL);
         CUiHost host(run.Clock(), run.Loop(), out, folder, static_cast<float>(device.screenScale));
         host.Settle();
         if (!RunReadScript(steps, host, why)) {
@@ -456,13 +522,15 @@ int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
 std::string UiUsage()
 {
     return "usage: orvia ui [--home DIR] [--device phone|phone-tall|tablet|tablet-retina] [--os 4|5|6|7]\n"
-           "       [--language L] [--zone Z] [--script FILE] [--snapshot DIR]\n"
+           "       [--language L] [--zone Z] [--script FILE] [--snapshot DIR] [--open FILE]\n"
            "Runs the application headless on a virtual clock: its launch in the container (--home),\n"
            "then the script's steps on its window. Log lines (\"Log: \") and usage events (\"Event: \")\n"
            "go to standard output. Script lines: those of orvia read that touch the screen (tap X,Y;\n"
            "double-tap X,Y; long-press X,Y; drag X1,Y1 X2,Y2 [fling]; pinch X,Y S; wait S) and\n"
            "tap-tag TAG; type TEXT; alert N; sheet N; rotate 1-4; background; foreground;\n"
-           "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit.\n"
+           "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit;\n"
+           "open BOOK (a library book, by path or relative to Documents); handin FILE (handed in\n"
+           "by another application while running). --open FILE: handed in at launch.\n"
            "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"
            "cannot be written; 2 usage.\n";
 }

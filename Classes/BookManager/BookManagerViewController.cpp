@@ -138,6 +138,21 @@ void BookManagerViewController::ViewDidLoad()
         m_bookSrcData->setReadBookdelegate(this);
     }
     ORAppState::setActiveScreen(shared_from_this(), ORAppState::kScreenLibrary);
+    // The file-sharing passes ask for a rescan or another pass; both reach
+    // the screen on the main thread.
+    {
+        std::weak_ptr<pf::CViewController> weak = weak_from_this();
+        m_bookSrcData->setSharingCalls({[weak] {
+                                            if (auto self = weak.lock())
+                                                static_cast<BookManagerViewController&>(*self).checkBookState();
+                                        },
+                                        [weak] {
+                                            if (auto self = weak.lock())
+                                                static_cast<BookManagerViewController&>(*self).directoryDidChange();
+                                        }});
+    }
+    // The reading screens this screen presents reach it through their host.
+    SetReadingViewHost(std::static_pointer_cast<BookManagerViewController>(shared_from_this()));
     ObserveNotifications();
     BookStoreDownloadingSessions::getCurrentDownloadSessions().readDownloadingStateList();
 }
@@ -281,27 +296,7 @@ void BookManagerViewController::ViewDidAppear(bool)
     }
 }
 
-std::u16string BookManagerViewController::getBookDisplayTitle(const BookInfo& book)
-{
-    bool fileName = false;
-    switch (BookSrcData::docTypeOfPath(book.path())) {
-    case 0:
-        fileName = m_displayFileName[0];
-        break;
-    case 1:
-        fileName = m_displayFileName[1];
-        break;
-    case 3:
-        fileName = m_displayFileName[2];
-        break;
-    default:
-        break;
-    }
-    const BookText name = BookSrcData::getFileNameByExt(book.path());
-    if (fileName || !book.title() || book.title()->empty())
-        return name.value_or(std::u16string());
-    return *book.title();
-}
+std::u16string BookManagerViewController::getBookDisplayTitle(const BookInfo& book) { return getDisplayTitle(book); }
 
 void BookManagerViewController::statusHasBeenChanged(SwitchElement& element)
 {

@@ -16,12 +16,15 @@
 #include "Classes/BookManager/BookShelfViewController.h"
 #include "Classes/BookManager/BooksListViewController.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
+#include "Classes/BookViewer/ReadingViewHost.h"
 #include "Classes/Settings/SettingViewController.h"
 #include "Classes/Settings/SwitchElement.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/System/FolderWatcher.h"
 #include "Platform/Views/Controls/ActivityIndicatorView.h"
+#include "Platform/Views/Alert.h"
 #include "Platform/Views/Controls/SearchBar.h"
+#include "Platform/Views/Controls/TextField.h"
 #include "Platform/Views/ViewController.h"
 
 #include <atomic>
@@ -33,7 +36,10 @@
 
 class BookManagerViewController : public pf::CViewController,
                                   public ReadBookDataDelegate,
-                                  public SwitchElementDelegate {
+                                  public SwitchElementDelegate,
+                                  public IReadingViewHost,
+                                  public pf::IAlertViewDelegate,
+                                  public pf::ITextFieldDelegate {
 public:
     // Display types; 2 before the first appearance.
     static constexpr int kDisplayShelf = 0;
@@ -117,6 +123,13 @@ public:
     bool displayVELMFileName() const { return m_displayFileName[0]; }
     bool displayPDFFileName() const { return m_displayFileName[1]; }
     bool displayEPUBFileName() const { return m_displayFileName[2]; }
+    // The flags as the settings give them at each appearance.
+    void setDisplayFileNameFlags(bool velm, bool pdf, bool epub)
+    {
+        m_displayFileName[0] = velm;
+        m_displayFileName[1] = pdf;
+        m_displayFileName[2] = epub;
+    }
 
     // ---- for the application delegate ----
     std::u16string getCurrentBookPath() const { return m_curBookInfoPath.value_or(std::u16string()); }
@@ -160,16 +173,63 @@ public:
     void viewDidLayoutSubviews();
 
     // ---- the other parts' entries (empty until those parts land) ----
-    void opentheOppointedBook() {}
-    void openBookfromWebsite(const std::u16string& path) { (void)path; }
-    void handleOpenInBooks(const std::u16string& path) { (void)path; }
-    void directoryDidChange() {}
     void initPopoverView() {}
     void launchHelpViewController() {}
-    void handleAddBook(const pf::CValue&) {}
-    void handleDeleteBook(const pf::CValue&) {}
-    void addDownloadBook() {}
-    void addLocalBook() {}
+
+    // ---- opening a book (BookManagerOpen.cpp) ----
+    // Alert tag of the document password prompt, and its old-style field's.
+    static constexpr int kUserKeyAlertTag = 300;
+    static constexpr int kUserKeyFieldTag = 100;
+    void openBook(const std::shared_ptr<BookInfo>& book);
+    void openBookfromPath(const std::u16string& path);
+    void popAlertViewForInputKey();
+    void alertViewClickedButtonAtIndex(pf::CAlertView& alert, int index);
+    bool textFieldShouldReturn(pf::CTextField& field);
+    void openBookfromPSW(pf::CTextField* field);
+    // The typed password tried (the prompt of platform 7 has no field view).
+    void openBookfromPassword(const std::u16string& password);
+    void openBookAfter(const BookInfo& book);
+    void createPagesBreakDocument(const BookInfo& book);
+    std::u16string getDisplayTitle(const BookInfo& book);
+    bool isDownloading(const BookInfo* book);
+    bool hasFile(const std::u16string& path);
+    void updateUserKeyDoc(const BookInfo& book);
+    const std::optional<std::u16string>& userKey() const { return m_userKey; }
+    const std::shared_ptr<pf::CAlertView>& alertViewOfUserKey() const { return m_alertViewOfUserKey; }
+    bool bRotated() const { return m_bRotated; }
+    // Tests and the front end: the alerts the road showed, newest last.
+    const std::shared_ptr<pf::CAlertView>& lastOpenAlert() const { return m_lastOpenAlert; }
+
+    // ---- importing and the library's notifications (BookManagerImport.cpp) ----
+    // Entries of at most this many bytes are not books.
+    static constexpr int64_t kImportThreshold = 200;
+    static constexpr double kReopenRetry = 1.0;
+    static constexpr double kPollInterval = 3.0;
+    // imported: the names given in Documents, when asked.
+    int openBookfromWebsite(const std::u16string& path, std::vector<std::u16string>* imported = nullptr);
+    void handleOpenInBooks(const std::u16string& path);
+    static std::vector<std::u16string> checkBookFormat(const std::vector<std::u16string>& entries);
+    void opentheOppointedBook();
+    void openOppointedBookUntilCheckBookStateDoneByPath(const std::u16string& path);
+    void handleAddBook(const pf::CValue& name);
+    void handleDeleteBook(const pf::CValue& name);
+    void addDownloadBook();
+    void addLocalBook();
+    void rememberGroupIDWifiOpenning();
+    void recoverGroupIDWifiClosed();
+    void manageBookByItunes();
+    void scanLocalBook();
+    // Whether the reopen still waits for its book.
+    bool isWaitingForOppointedBook() const { return m_waitingForBook.has_value(); }
+    bool isPolling() const { return m_pollTimer.IsValid(); }
+    int rescansFinished() const { return m_rescansFinished; }
+
+    // ---- the file-sharing watcher and transfer entry (BookManagerWatch.cpp) ----
+    void directoryDidChange();
+    // The watcher on Documents, made when the screen awakes; none before.
+    pf::CFolderWatcher* documentWatcher() const { return m_documentWatcher.get(); }
+    void popWifiTransferView(pf::CViewController& presenter);
+    bool popoverControllerShouldDismissPopover() const { return true; }
 
     // ---- platform ----
     int preferredStatusBarStyle() const { return 1; }
@@ -189,6 +249,17 @@ public:
     // SwitchElementDelegate: the shelf/list switch switches the display.
     void statusHasBeenChanged(SwitchElement& element) override;
 
+    // IReadingViewHost: what the reading screen asks of the library screen.
+    void setActiveScreen(const std::shared_ptr<ReadingViewController>& screen, int kind) override;
+    void dismissReadingScreen(bool animated) override;
+    std::u16string searchBarText() override;
+    void showCurrentGroup() override;
+    void searchAgain() override;
+    void releaseLibraryViews() override;
+    // pf::IAlertViewDelegate, pf::ITextFieldDelegate: the password prompt.
+    void ClickedButtonAtIndex(pf::CAlertView& alert, int index) override { alertViewClickedButtonAtIndex(alert, index); }
+    bool ShouldReturn(pf::CTextField& field) override { return textFieldShouldReturn(field); }
+
 protected:
     void ViewDidLoad() override;
 
@@ -207,6 +278,13 @@ private:
     void RescanChanged();
     void RescanFinished();
     bool IsTablet() const;
+    // The opening road's failure alert; a rescan after it when asked.
+    void ShowOpenFailed(bool rescan);
+    void ShowOpenAlert(std::u16string title, std::u16string message, std::vector<std::u16string> buttons);
+    std::shared_ptr<IAlertViewDelegate> AlertDelegate();
+    // The reopen's wait, one try a second.
+    void TryOppointedBook();
+    void ShowGroupAfterAdd(int32_t group);
 
     std::shared_ptr<BookSrcData> m_bookSrcData;
     std::shared_ptr<BookShelfViewController> m_shelf;
@@ -245,4 +323,15 @@ private:
     // Held from a rescan's start until the main thread takes its end over.
     std::shared_ptr<pf::CViewController> m_rescanKeepAlive;
     int m_rescansStarted = 0;
+    // The opening road and the import.
+    std::optional<std::u16string> m_userKey;
+    std::shared_ptr<pf::CAlertView> m_alertViewOfUserKey;
+    std::shared_ptr<pf::CTextField> m_userKeyField;
+    std::shared_ptr<pf::CAlertView> m_lastOpenAlert;
+    int m_rescansFinished = 0;
+    // The path the reopen waits for and the finished rescans when it began.
+    std::optional<std::u16string> m_waitingForBook;
+    int m_rescansFinishedAtWait = 0;
+    int m_rememberedFileCount = -1;
+    pf::CRunLoopToken m_pollTimer;
 };

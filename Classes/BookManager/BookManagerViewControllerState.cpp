@@ -175,6 +175,7 @@ void BookManagerViewController::RescanChanged()
 void BookManagerViewController::RescanFinished()
 {
     m_bfinishedCheckedBookState = true;
+    ++m_rescansFinished;
     stopWaitingForLoading();
     m_rescanRunning = false;
     // May be the last reference: nothing of the screen is used after it.

@@ -17,7 +17,9 @@
 #include "Platform/Views/Window.h"
 #include "tests/support/LibraryModelFixture.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,10 @@ protected:
         const pf::CDeviceFacts device = pf::CurrentDevice();
         window = pf::CWindow::Create(pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
         pf::CApplication::Shared().SetKeyWindow(window);
+        // The watcher's passes would rescan whenever a test writes into
+        // Documents: only the tests of the watcher keep it.
+        if (!watchDocuments && screen->documentWatcher())
+            screen->documentWatcher()->Stop();
         if (show)
             Show();
         return *screen;
@@ -103,10 +109,28 @@ protected:
                "</dict></array></plist>\n";
     }
 
+    // Runs the clock until no file-sharing pass sleeps or runs.
+    bool SettleSharing()
+    {
+        for (int i = 0; i < 2000; ++i) {
+            const auto& model = screen ? screen->bookSrcData() : nullptr;
+            if (!model || model->sharingPassesRunning() == 0)
+                return true;
+            clock.Advance(0.25);
+            loop.RunOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
     void Release()
     {
-        if (screen)
+        if (screen) {
+            if (screen->documentWatcher())
+                screen->documentWatcher()->Stop();
+            SettleSharing();
             SettleRescan();
+        }
         pf::CApplication::Shared().SetKeyWindow(nullptr);
         window.reset();
         navigation.reset();
@@ -120,4 +144,6 @@ protected:
     std::shared_ptr<pf::CNavigationController> navigation;
     std::shared_ptr<pf::CWindow> window;
     std::shared_ptr<std::vector<std::string>> teardowns;
+    // Whether Screen() keeps the watcher on Documents running.
+    bool watchDocuments = false;
 };

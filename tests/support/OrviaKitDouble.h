@@ -29,6 +29,9 @@ struct OrviaKitDoubleScript {
     // engine; a password other than `password` answers 1.
     int32_t openResult = 0;
     std::u16string password;
+    // A book protected by the empty password: without one the open answers
+    // 2, with "" it opens, with any other text it fails.
+    bool emptyPassword = false;
     // 4 from makeScene itself (no scene could be made).
     bool noScene = false;
     // An opened scene without a container view.
@@ -228,7 +231,7 @@ inline void OrviaKitDoubleScene::JoinThreads()
 inline int32_t OrviaKitDoubleScene::open()
 {
     Record("open");
-    if (m_script.openResult == 0 && !m_script.password.empty())
+    if (m_script.openResult == 0 && (!m_script.password.empty() || m_script.emptyPassword))
         return 2;
     if (m_script.openResult == 0 && !m_script.withoutView)
         m_view = pf::CView::Create(pf::MakeRect(0, 0, 320, 480));
@@ -240,7 +243,7 @@ inline int32_t OrviaKitDoubleScene::openwithKey(const std::u16string& password)
     Record("openwithKey");
     if (m_script.openResult != 0)
         return m_script.openResult;
-    if (!m_script.password.empty() && password != m_script.password)
+    if ((!m_script.password.empty() || m_script.emptyPassword) && password != m_script.password)
         return 1;
     if (!m_script.withoutView)
         m_view = pf::CView::Create(pf::MakeRect(0, 0, 320, 480));
@@ -470,9 +473,9 @@ inline int32_t OrviaKitDoubleDoc::open(const std::u16string&, const std::optiona
 {
     if (m_script.openResult != 0)
         return m_script.openResult;
-    if (!m_script.password.empty() && !password)
+    if ((!m_script.password.empty() || m_script.emptyPassword) && !password)
         return 2;
-    if (!m_script.password.empty() && *password != m_script.password)
+    if ((!m_script.password.empty() || m_script.emptyPassword) && password && *password != m_script.password)
         return 1;
     m_open = true;
     return 0;

@@ -32,7 +32,7 @@ void CZipWriter::Add(const ZipTestMember& member)
     const auto compressed = static_cast<uint32_t>(payload.size());
     const auto uncompressed = static_cast<uint32_t>(member.data.size());
     m_entries.push_back({member.name, flags, static_cast<uint16_t>(member.method), crc, compressed, uncompressed,
-                         static_cast<uint32_t>(m_bytes.size())});
+                         static_cast<uint32_t>(m_bytes.size()), member.externalAttributes.value_or(0100644u << 16)});
 
     ByteBuilder b;
     b.U32(0x04034B50).U16(20).U16(flags).U16(static_cast<uint32_t>(member.method));
@@ -85,7 +85,7 @@ std::vector<unsigned char> CZipWriter::Finish(bool centralDirectory) const
         out.U16(e.flags).U16(e.method).U16(0).U16(0x5821);
         out.U32(e.crc).U32(e.compressedSize).U32(e.uncompressedSize);
         out.U16(static_cast<uint32_t>(e.name.size())).U16(0).U16(0); // extra, comment
-        out.U16(0).U16(0).U32(0100644u << 16);                       // disk, internal and external attributes
+        out.U16(0).U16(0).U32(e.externalAttributes);                 // disk, internal and external attributes
         out.U32(e.offset).Text(e.name);
     }
     const auto directorySize = static_cast<uint32_t>(out.Size()) - directoryOffset;

@@ -20,6 +20,10 @@ struct ZipTestMember {
     std::optional<uint32_t> headerUncompressedSize; // the same
     std::optional<uint32_t> descriptorCompressedSize;
     std::vector<unsigned char> extra; // the local header's extra field
+    // The central directory's external attributes: the Unix mode in the
+    // high 16 bits (040755 a folder, 0120777 a link whose data is its
+    // target); a plain file (0100644) when not given.
+    std::optional<uint32_t> externalAttributes;
 };
 
 class CZipWriter {
@@ -42,6 +46,7 @@ private:
         uint32_t compressedSize;
         uint32_t uncompressedSize;
         uint32_t offset;
+        uint32_t externalAttributes;
     };
     std::vector<unsigned char> m_bytes;
     std::vector<Entry> m_entries;

@@ -110,6 +110,8 @@ TEST(UiScriptTest, BadApplicationWordsAreRefusedByTheirLine)
         {"snapshot /tmp/x\n", "line 1: expected snapshot NAME (letters, digits, '.', '-', '_')"},
         {"dump .hidden\n", "line 1: expected dump NAME (letters, digits, '.', '-', '_')"},
         {"dump a b\n", "line 1: expected dump NAME (letters, digits, '.', '-', '_')"},
+        {"open\n", "line 1: expected open BOOK"},
+        {"handin\n", "line 1: expected handin FILE"},
     };
     for (const auto& [script, expected] : cases) {
         std::vector<CReadStep> steps;
@@ -205,6 +207,14 @@ TEST(UiCommandTest, ExitCodes)
         {"--home '" + folder.Join("h3") + "' --snapshot '" + folder.Join("o3") + "' --script '" +
              folder.WriteFile("book.script", "goto page=2\n") + "'",
          1, "line 1: no book is open in orvia ui"},
+        {"--home '" + folder.Join("h4") + "' --snapshot '" + folder.Join("o4") + "' --script '" +
+             folder.WriteFile("open.script", "open nothing.pdf\n") + "'",
+         1, "line 1: no library book nothing.pdf"},
+        {"--home '" + folder.Join("h5") + "' --snapshot '" + folder.Join("o5") + "' --script '" +
+             folder.WriteFile("handin.script", "handin " + folder.Join("missing.epub") + "\n") + "'",
+         1, "missing.epub: no such file"},
+        {"--home '" + folder.Join("h6") + "' --open '" + folder.Join("missing.epub") + "'", 1,
+         "missing.epub: no such file"},
     };
     for (const auto& c : cases) {
         const UiRun run = RunOrviaUi(c.arguments);

@@ -214,6 +214,32 @@ public:
     static std::string helpBookPath();
     static std::string getOppointedPlistPath();
 
+    // ---- file-sharing synchronisation (BookSrcDataSync.cpp) ----
+    // Files copied into Documents, or removed from it, while the application
+    // runs: a pass finds removals (then a rescan) or waits for arriving
+    // books to stop growing (then a rescan once all are accounted for, else
+    // another pass). Passes run one at a time on a background thread; the
+    // library screen's calls are handed to the main thread.
+    struct SharingCalls {
+        std::function<void()> checkBookState;
+        std::function<void()> directoryDidChange;
+    };
+    // Set on the main thread before the first pass.
+    void setSharingCalls(SharingCalls calls);
+    // On the main thread: the flag set and a pass started, unless one runs.
+    bool startSharingPass();
+    // One pass, on the calling (background) thread.
+    void importBookFromiTunesCompleted();
+    bool scanDeleteBooksByiTunes();
+    void scanUploadBooksByiTunes();
+    void checkBookUploadStatus(const std::string& path);
+    bool isUploadingByiTunes() const;
+    void setIsUploadingByiTunes(bool on);
+    int iTunesUploadFilesCount() const;
+    void setITunesUploadFilesCount(int count);
+    // Passes started and not yet ended (a test drives its clock until 0).
+    int sharingPassesRunning() const;
+
 private:
     // The folder scan's step for one book not yet recorded.
     bool RecordNewBook(const std::u16string& path);
@@ -231,7 +257,7 @@ private:
     ReadBookDataDelegate* m_readBookdelegate = nullptr;
     int32_t m_currentGroupID = kLocalGroupID;
     bool m_bNeedUpdateData = false;
-    // The file-sharing synchronisation's state.
-    int m_iTunesUploadFilesCount = 0;
-    bool m_isUploadingByiTunes = false;
+    // The file-sharing synchronisation's state, shared with its passes.
+    std::shared_ptr<class CSharingSync> m_sync;
+    std::shared_ptr<class CSharingSync> Sync();
 };

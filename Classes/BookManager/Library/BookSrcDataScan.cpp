@@ -65,8 +65,8 @@ void BookSrcData::initMembers()
     m_database = m_opener ? m_opener() : BookDatabase::database();
     if (copyHelpDoctoDocument())
         m_database->deleteUserGuideAndHelpDocRecord();
-    m_iTunesUploadFilesCount = 0;
-    m_isUploadingByiTunes = false;
+    setITunesUploadFilesCount(0);
+    setIsUploadingByiTunes(false);
 }
 
 int32_t BookSrcData::GroupForNewBook() const

@@ -1,0 +1,304 @@
+#include "Classes/BookManager/ArchiveBooks.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Text.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// Numbered names tried before giving up on a crowded folder.
+constexpr int kMostNumbers = 100000;
+constexpr size_t kReadBlock = 64 * 1024;
+
+std::mutex& LimitsGuard()
+{
+    static std::mutex guard;
+    return guard;
+}
+
+CArchiveLimits& LimitsValue()
+{
+    static CArchiveLimits limits;
+    return limits;
+}
+
+// libarchive hands names over in the thread's locale and drops a Unicode
+// name the plain C locale cannot show: this thread reads in UTF-8 for the
+// while, leaving the process's locale alone.
+class CUtf8ThreadLocale {
+public:
+    CUtf8ThreadLocale() : m_utf8(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0)))
+    {
+        if (m_utf8)
+            m_old = ::uselocale(m_utf8);
+    }
+    ~CUtf8ThreadLocale()
+    {
+        if (m_utf8) {
+            ::uselocale(m_old);
+            ::freelocale(m_utf8);
+        }
+    }
+    CUtf8ThreadLocale(const CUtf8ThreadLocale&) = delete;
+    CUtf8ThreadLocale& operator=(const CUtf8ThreadLocale&) = delete;
+
+private:
+    locale_t m_utf8;
+    locale_t m_old = locale_t(0);
+};
+
+struct CArchiveCloser {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+
+// A temporary file in folder, its descriptor open for writing.
+int MakeTemporary(const std::string& folder, std::string& path)
+{
+    std::string pattern = folder + "/.orvia-import-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+        path = pattern;
+    return fd;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+enum class EEntryEnd { kWritten, kSkipped, kStop };
+
+// Streams the current entry into a temporary file and places it; what the
+// archive's reading should do next.
+EEntryEnd UnpackEntry(archive* a, const std::string& folder, const std::string& name, const CArchiveLimits& limits,
+                      uint64_t& total, std::vector<std::string>& placed)
+{
+    std::string temp;
+    const int fd = MakeTemporary(folder, temp);
+    if (fd < 0)
+        return EEntryEnd::kStop;
+    uint64_t size = 0;
+    EEntryEnd end = EEntryEnd::kWritten;
+    for (;;) {
+        const void* block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(a, &block, &length, &offset);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status == ARCHIVE_FATAL) {
+            end = EEntryEnd::kStop;
+            break;
+        }
+        if (status != ARCHIVE_OK) {
+            end = EEntryEnd::kSkipped;
+            break;
+        }
+        // Sparse blocks would leave holes of zeros: a book has none.
+        if (offset < 0 || uint64_t(offset) != size) {
+            end = EEntryEnd::kSkipped;
+            break;
+        }
+        size += length;
+        total += length;
+        if (total > limits.totalBytes) {
+            end = EEntryEnd::kStop;
+            break;
+        }
+        if (size > limits.entryBytes) {
+            end = EEntryEnd::kSkipped;
+            break;
+        }
+        if (!WriteAll(fd, static_cast<const char*>(block), length)) {
+            end = EEntryEnd::kSkipped;
+            break;
+        }
+    }
+    const bool closed = ::close(fd) == 0;
+    if (end != EEntryEnd::kWritten || !closed || size < CArchiveBooks::kSmallestBook) {
+        ::unlink(temp.c_str());
+        return end == EEntryEnd::kWritten ? EEntryEnd::kSkipped : end;
+    }
+    const std::string given = CArchiveBooks::PlaceWithoutReplacing(temp, folder, name);
+    if (given.empty())
+        return EEntryEnd::kSkipped;
+    placed.push_back(given);
+    return EEntryEnd::kWritten;
+}
+
+// The entry's name as the archive stores it: the bytes when libarchive
+// hands them over unconverted, else its UTF-8 form.
+std::string RawEntryName(archive_entry* entry)
+{
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+        if (pf::FromUTF8Strict(utf8))
+            return utf8;
+    if (const char* raw = archive_entry_pathname(entry))
+        return raw;
+    // A name the archive declares Unicode that the process's locale cannot
+    // show: libarchive still holds it as wide text.
+    if (const wchar_t* wide = archive_entry_pathname_w(entry))
+        return pf::ToUTF8(pf::FromWide(wide));
+    return {};
+}
+
+} // namespace
+
+CArchiveLimits CArchiveBooks::Limits()
+{
+    const std::lock_guard<std::mutex> hold(LimitsGuard());
+    return LimitsValue();
+}
+
+void CArchiveBooks::SetLimits(const CArchiveLimits& limits)
+{
+    const std::lock_guard<std::mutex> hold(LimitsGuard());
+    LimitsValue() = limits;
+}
+
+std::u16string CArchiveBooks::DecodeName(const std::string& raw)
+{
+    if (auto utf8 = pf::FromUTF8Strict(raw))
+        return *utf8;
+    if (auto gb = pf::Decode(raw.data(), raw.size(), pf::kEncodingGB18030))
+        return *gb;
+    return {};
+}
+
+std::u16string CArchiveBooks::SafeLeafName(const std::u16string& name)
+{
+    const size_t slash = name.find_last_of(u'/');
+    std::u16string leaf = slash == std::u16string::npos ? name : name.substr(slash + 1);
+    if (leaf.empty() || leaf == u"." || leaf == u"..")
+        return {};
+    for (char16_t c : leaf)
+        if (c < 0x20 || c == 0x7F)
+            return {};
+    return leaf;
+}
+
+std::string CArchiveBooks::NumberedName(const std::string& name, int n)
+{
+    const size_t dot = name.find_last_of('.');
+    const std::string number = " " + std::to_string(n);
+    if (dot == std::string::npos)
+        return name + number;
+    return name.substr(0, dot) + number + name.substr(dot);
+}
+
+std::string CArchiveBooks::PlaceWithoutReplacing(const std::string& temp, const std::string& folder,
+                                                 const std::string& name)
+{
+    // A hard link fails on an existing name where a rename would replace it.
+    for (int n = 1; n <= kMostNumbers; ++n) {
+        const std::string candidate = n == 1 ? name : NumberedName(name, n);
+        if (::link(temp.c_str(), (folder + "/" + candidate).c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    ::unlink(temp.c_str());
+    return {};
+}
+
+std::string CArchiveBooks::CopyInto(const std::string& file, const std::string& folder, const std::string& name,
+                                    std::string& error)
+{
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = file + ": " + std::strerror(errno);
+        return {};
+    }
+    std::string temp;
+    const int out = MakeTemporary(folder, temp);
+    if (out < 0) {
+        error = folder + ": " + std::strerror(errno);
+        ::close(in);
+        return {};
+    }
+    std::unique_ptr<char[]> buffer(new char[kReadBlock]);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.get(), kReadBlock);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            break;
+        if (n < 0 || !WriteAll(out, buffer.get(), size_t(n))) {
+            error = std::strerror(errno);
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {};
+    }
+    const std::string given = PlaceWithoutReplacing(temp, folder, name);
+    if (given.empty())
+        error = folder + "/" + name + ": no free name";
+    return given;
+}
+
+bool CArchiveBooks::Unpack(const std::string& path, const std::string& folder,
+                           const std::function<bool(const std::u16string&)>& keep, std::vector<std::string>& placed)
+{
+    const CUtf8ThreadLocale utf8;
+    std::unique_ptr<archive, CArchiveCloser> a(archive_read_new());
+    if (!a)
+        return false;
+    archive_read_support_format_zip(a.get());
+    archive_read_support_format_rar(a.get());
+    archive_read_support_format_rar5(a.get());
+    if (archive_read_open_filename(a.get(), path.c_str(), kReadBlock) != ARCHIVE_OK)
+        return false;
+    const CArchiveLimits limits = Limits();
+    uint64_t total = 0;
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(a.get(), &entry);
+        if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL)
+            break;
+        if (status == ARCHIVE_RETRY)
+            continue;
+        // Links, devices and folders are not books; nor is what cannot be
+        // read without a password.
+        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
+            archive_entry_is_encrypted(entry))
+            continue;
+        const std::u16string leaf = SafeLeafName(DecodeName(RawEntryName(entry)));
+        if (leaf.empty() || !keep(leaf))
+            continue;
+        if (UnpackEntry(a.get(), folder, pf::ToUTF8(leaf), limits, total, placed) == EEntryEnd::kStop)
+            break;
+    }
+    return true;
+}
