@@ -71,7 +71,7 @@ void CTableViewCell::LayoutSubviews()
 void CTableViewCell::Draw(CGraphicsContext& context, const CRect&)
 {
     const CRect b = Bounds();
-    if (m_selected) {
+    if (m_selected && selectionStyle != kSelectionStyleNone) {
         context.SetFillColor(MakeColor255(5, 140, 245));
         context.FillRect(b);
     }
@@ -421,10 +421,33 @@ void CTableView::Tapped(CGestureRecognizer& tap)
     if (!allowsSelection || m_editing || !IndexPathForPoint(tap.Location(), &path)) {
         return;
     }
+    const auto delegate = m_tableDelegate.lock();
+    if (delegate && !delegate->WillSelectRow(*this, path)) {
+        return;
+    }
     SelectRow(path);
-    if (auto delegate = m_tableDelegate.lock()) {
+    if (delegate) {
         delegate->DidSelectRow(*this, path);
     }
+}
+
+// ---- editing lists ----
+
+void CTableView::ReloadSection(int)
+{
+    // Every row is placed again: a section's new row count moves the rest.
+    ReloadData();
+}
+
+void CTableView::ScrollToRowAtTop(const CIndexPath& path, bool animated)
+{
+    const CRect row = RectForRow(path);
+    if (IsNull(row)) {
+        return;
+    }
+    const CPoint most = MaximumOffset();
+    const double y = std::max(double(MinimumOffset().y), std::min(double(row.origin.y), double(most.y)));
+    SetContentOffset(MakePoint(ContentOffset().x, y), animated);
 }
 
 } // namespace pf
