@@ -19,7 +19,7 @@ struct CLabelPlaces {
     double titleSize, lineSize;
 };
 constexpr CLabelPlaces kTabletLabels{130, 22, 58, 86, 300, 28, 22, 20, 15};
-constexpr CLabelPlaces kPhoneLabels{64, 8, 32, 51, 140, 22, 18, 15, 12};
+constexpr CLabelPlaces kPhoneLabels{64, 8, 32, 51, 90, 22, 18, 15, 12};
 
 std::shared_ptr<CLabel> RowLabel(const CRect& frame, double size, bool bold, const CColor& color)
 {

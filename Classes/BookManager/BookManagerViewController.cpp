@@ -4,6 +4,7 @@
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Log.h"
@@ -106,7 +107,7 @@ void BookManagerViewController::awakeFromNib()
     m_searchBar->SetBackgroundHidden(true);
     if (device.coreFoundationVersion > 793) {
         m_searchBar->SetTintColor(pf::WhiteColor());
-        m_searchBar->SetPlaceholder(u"STRING_BOOKMANAGER_SEARCH_PLACEHOLDER");
+        m_searchBar->SetPlaceholder(pf::CBundle::Main().LocalizedString(u"STRING_BOOKMANAGER_SEARCH_PLACEHOLDER"));
     } else {
         m_searchBar->SetBackgroundColor(std::nullopt);
     }

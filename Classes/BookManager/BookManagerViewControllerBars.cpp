@@ -290,9 +290,17 @@ void BookManagerViewController::PlaceToolBar()
 {
     if (!m_toolBar)
         return;
+    // Phones: along the screen's bottom, as the platform's tool bar sits; the
+    // library view keeps the short phone's height on a tall one.
+    const pf::CDeviceFacts device = pf::CurrentDevice();
     const pf::CRect bounds = View()->Bounds();
+    double bottom = bounds.size.height;
+    if (!device.IsTablet())
+        bottom = (pf::IsLandscape(pf::CApplication::Shared().StatusBarOrientation()) ? device.screenWidth
+                                                                                     : device.screenHeight) -
+                 20;
     const pf::CRect frame =
-        pf::MakeRect(0, bounds.size.height - BookMgrToolBarView::kHeight, bounds.size.width, BookMgrToolBarView::kHeight);
+        pf::MakeRect(0, bottom - BookMgrToolBarView::kHeight, bounds.size.width, BookMgrToolBarView::kHeight);
     m_toolBar->View()->SetFrame(frame);
     m_toolBar->resetRect(frame);
     BringBarsToFront();

@@ -331,7 +331,9 @@ void BooksListViewController::PlaceSearchControls(BookListSearchCell& cell)
         bar->SetTag(kSearchFieldTag);
         if (auto* field = dynamic_cast<CSearchBar*>(bar.get()))
             field->SetDelegate(screen->searchBarDelegate());
-        cell.AddSubview(bar);
+        // Moved only when elsewhere: a move would end the typing in it.
+        if (bar->Superview() != &cell)
+            cell.AddSubview(bar);
     }
     cell.bookManager = screen;
     const ViewPtr sort = screen->switchBettweenTimeAndABC();
@@ -350,7 +352,7 @@ void BooksListViewController::PlaceSearchControls(BookListSearchCell& cell)
         move(shelfList, 40, 19);
     }
     for (const ViewPtr& view : {shelfList, sort})
-        if (view)
+        if (view && view->Superview() != &cell)
             cell.AddSubview(view);
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Views/TableView.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Views/Controls/Control.h"
 
 #include <algorithm>
 
@@ -109,6 +110,17 @@ void CTableView::Init()
         if (auto self = std::static_pointer_cast<CTableView>(weak.lock())) {
             self->Tapped(tap);
         }
+    });
+    // A touch on a control in a row (a field, a button) is the control's:
+    // the table does not take it as a row's selection.
+    m_tap->SetShouldReceiveTouch([weak](CGestureRecognizer&, CPoint point) {
+        const auto self = weak.lock();
+        for (CView* hit = self ? self->HitTest(point) : nullptr; hit && hit != self.get(); hit = hit->Superview()) {
+            if (dynamic_cast<CControl*>(hit)) {
+                return false;
+            }
+        }
+        return true;
     });
     AddGestureRecognizer(m_tap);
 }

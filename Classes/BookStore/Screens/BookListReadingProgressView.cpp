@@ -72,7 +72,9 @@ void BookListReadingProgressView::LayoutSubviews()
 void BookListReadingProgressView::Draw(pf::CGraphicsContext& context, const pf::CRect&)
 {
     const pf::CRect b = Bounds();
-    const double radius = std::fmin(b.size.width, b.size.height) / 2 - kRingWidth;
+    // The phone's badge is a small ring inside its 75-point row.
+    const double side = std::fmin(b.size.width, b.size.height);
+    const double radius = pf::CurrentDevice().IsTablet() ? side / 2 - kRingWidth : side * 0.3;
     if (radius <= 0)
         return;
     const double cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;

@@ -9,7 +9,13 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Views/ActionSheet.h"
+#include "Platform/Views/TouchDriver.h"
+#include "Platform/Views/Snapshot.h"
 #include "tests/support/LibraryScreenFixture.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/ResourceFontConfig.h"
+
+#include <cairo.h>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +54,9 @@ TEST_F(BookManagerViewControllerBarsTest, ToolbarSitsAtTheBottomOverTheContentOn
         const auto& bar = library.bookMgrToolBarViewController();
         ASSERT_NE(bar, nullptr);
         const CRect bounds = library.View()->Bounds();
-        EXPECT_EQ(bar->View()->Frame(), MakeRect(0, bounds.size.height - 44, bounds.size.width, 44));
+        const CRect placed = bar->View()->ConvertRectTo(bar->View()->Bounds(), window.get());
+        EXPECT_EQ(placed, MakeRect(0, CurrentDevice().screenHeight - 44, bounds.size.width, 44))
+            << "along the screen's bottom, also on a tall phone";
         library.toggleBookShelforBookList(BookManagerViewController::kDisplayList);
         const auto& views = library.View()->Subviews();
         const auto toolbar = std::find(views.begin(), views.end(), bar->View());
@@ -240,6 +248,95 @@ TEST_F(BookManagerViewControllerBarsTest, TitleSearchFollowsTheTypedText)
     // Blank text without a search running changes nothing.
     library.searchBarTextDidChange(u"");
     EXPECT_FALSE(library.isSearching());
+}
+
+}  // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+TEST_F(BookManagerViewControllerBarsTest, TypingInTheListsSearchFieldSearches)
+{
+    Put("Documents/alpha.txt");
+    Put("Documents/beta.txt");
+    BookManagerViewController& library = Library(EDeviceProfile::kPhone);
+    library.toggleBookShelforBookList(BookManagerViewController::kDisplayList);
+    ASSERT_TRUE(SettleRescan());
+    window->LayoutIfNeeded();
+    const auto& bar = library.searchBar();
+    const CRect field = bar->ConvertRectTo(bar->Bounds(), window.get());
+    const CPoint middle = MakePoint(MidX(field), MidY(field));
+    CView* hit = window->HitTest(middle);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit->IsDescendantOf(bar.get())) << hit->Description();
+    CTouchDriver fingers(*window, clock);
+    fingers.Tap(middle);
+    EXPECT_TRUE(fingers.Type(u"alp"));
+    EXPECT_TRUE(library.isSearching());
+    ASSERT_NE(library.arrBooksDisplay(), nullptr);
+    EXPECT_EQ(library.arrBooksDisplay()->size(), 1u);
+}
+
+}  // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+TEST_F(BookManagerViewControllerBarsTest, ListAndBarsLookAsTheirSnapshotsEditingOnAndOff)
+{
+    UseResourceFontConfig();
+    Put("Documents/alpha.txt");
+    Put("Documents/beta.txt");
+    Put("Documents/gamma.txt");
+    const std::string folder = std::string(ORVIA_TEST_DATA_DIR) + "/Classes/BookManager/";
+    const struct {
+        const char* name;
+        EDeviceProfile device;
+        bool editing;
+    } cases[] = {
+        {"list-phone", EDeviceProfile::kPhoneTall, false},
+        {"list-phone-editing", EDeviceProfile::kPhoneTall, true},
+        {"list-tablet", EDeviceProfile::kTablet, false},
+        {"list-tablet-editing", EDeviceProfile::kTablet, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Release();
+        BookManagerViewController& library = Library(c.device);
+        library.toggleBookShelforBookList(BookManagerViewController::kDisplayList);
+        ASSERT_TRUE(SettleRescan());
+        if (c.editing) {
+            library.bookMgrNaviViewController()->toggleEdit();
+            const auto& list = library.booksListViewController();
+            list->DidSelectRow(*list->tableview(), {1, 1});
+        }
+        loop.RunFor(1);
+        window->LayoutIfNeeded();
+        const CImage shot = SnapshotView(*window);
+        ASSERT_TRUE(shot);
+        // Probes: the group's title stands white on the dark bar; the
+        // toolbar is drawn over the list's bottom; a row's cover sits 34
+        // points further right while editing.
+        const auto& nav = library.bookMgrNaviViewController();
+        const CRect title = nav->groupTitleLabel->ConvertRectTo(nav->groupTitleLabel->Bounds(), window.get());
+        const CColor255 bar = shot.PixelAt(int(MinX(title)) + 2, int(MinY(title)) + 1);
+        EXPECT_LT(int(bar.red) + bar.green + bar.blue, 3 * 128) << "the bar behind the title is dark";
+        const auto& tool = library.bookMgrToolBarViewController();
+        const CRect toolbar = tool->View()->ConvertRectTo(tool->View()->Bounds(), window.get());
+        EXPECT_EQ(MaxY(toolbar), window->Bounds().size.height);
+        const CColor255 toolPixel = shot.PixelAt(int(MidX(toolbar)), int(MaxY(toolbar)) - 3);
+        EXPECT_LT(int(toolPixel.red) + toolPixel.green + toolPixel.blue, 3 * 128) << "the toolbar shows";
+        auto* row = dynamic_cast<BookListViewCell*>(library.booksListViewController()->tableview()->CellForRow({1, 0}));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->_animationView->Frame().origin.x, c.editing ? 34 : 0);
+        const CRect cover = row->_icon->ConvertRectTo(row->_icon->Bounds(), window.get());
+        EXPECT_GE(MinY(cover), MaxY(nav->View()->ConvertRectTo(nav->View()->Bounds(), window.get())) - 1)
+            << "the first row starts below the navigation bar";
+        const CImage half = SnapshotView(*window, 0.5f);
+        cairo_surface_t* s = half.Surface();
+        cairo_surface_flush(s);
+        EXPECT_TRUE(MatchesSnapshot(ColourOf(cairo_image_surface_get_data(s), half.PixelWidth(), half.PixelHeight(),
+                                             cairo_image_surface_get_stride(s)),
+                                    folder + c.name + ".png"));
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID
