@@ -20,6 +20,13 @@ bool NavigationBarOnTablet() { return CurrentDevice().IsTablet(); }
 constexpr double kTabletStoreX = 20, kTabletButtonY = 15;
 constexpr double kPhoneButtonY = 7;
 
+// The bar's own view, named after the bar in dumps of the view tree.
+class CNavigationBarRootView : public CView {
+public:
+    using CView::CView;
+    const char* ClassName() const override { return "BookMgrNavigationBarView"; }
+};
+
 } // namespace
 
 BookMgrNavigationBarView::EditFrames BookMgrNavigationBarView::editButtonFrames(bool tablet,
@@ -38,7 +45,7 @@ void BookMgrNavigationBarView::LoadView()
     const bool tablet = NavigationBarOnTablet();
     const double width = tablet ? 768 : 320;
     const double height = tablet ? kTabletHeight : kPhoneHeight;
-    auto view = CView::Create(MakeRect(0, 0, width, height));
+    auto view = std::make_shared<CNavigationBarRootView>(MakeRect(0, 0, width, height));
     view->SetBackgroundColor(std::nullopt);
     view->SetAutoresizingMask(kAutoresizingFlexibleWidth);
     SetView(view);

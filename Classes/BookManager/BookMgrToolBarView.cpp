@@ -20,12 +20,19 @@ constexpr double kSwitchX = 10, kSwitchWidth = 80, kButtonHeight = 30;
 constexpr double kPageX = 95, kPageWidth = 60;
 constexpr double kButtonWidth = 36;
 
+// The bar's own view, named after the bar in dumps of the view tree.
+class CToolBarRootView : public CView {
+public:
+    using CView::CView;
+    const char* ClassName() const override { return "BookMgrToolBarView"; }
+};
+
 } // namespace
 
 void BookMgrToolBarView::LoadView()
 {
     const double width = ToolBarOnTablet() ? 768 : 320;
-    auto view = CView::Create(MakeRect(0, 0, width, kHeight));
+    auto view = std::make_shared<CToolBarRootView>(MakeRect(0, 0, width, kHeight));
     view->SetBackgroundColor(std::nullopt);
     view->SetAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleTopMargin);
     SetView(view);

@@ -378,3 +378,33 @@ TEST_F(BooksListViewControllerTest, ScrollingNeedsEnoughBooks)
 }
 
 }  // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+TEST_F(BooksListViewControllerTest, UnreadableCoversGetTheFixedFrame)
+{
+    Make(EDeviceProfile::kTablet, 0);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } covers[] = {
+        {"empty.png", ""},
+        {"truncated.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)},
+        {"text.png", "not a picture at all"},
+    };
+    auto shown = std::make_shared<BookInfoList>();
+    for (const auto& c : covers)
+        shown->push_back(Book(std::string(c.name) + ".velm", FromUTF8(folder.WriteFile(c.name, c.bytes))));
+    shown->push_back(Book("missing.velm", FromUTF8(folder.Join("missing.png"))));
+    list->setArrSrcData(shown);
+    list->reloadData();
+    for (int row = 0; row < int(shown->size()); ++row) {
+        ASSERT_NE(Row(row), nullptr) << row;
+        EXPECT_EQ(Row(row)->_icon->Frame(), MakeRect(30, 16, 75, 100)) << row;
+    }
+    // A tap on such a cover still asks for the book's details.
+    Row(0)->_icon->SendActionsForControlEvents(kControlEventTouchUpInside);
+    EXPECT_EQ(library.calls, (std::vector<std::string>{"detail empty.png.velm"}));
+}
+
+}  // namespace ORVIA_UNITY_ID
