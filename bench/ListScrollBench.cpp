@@ -185,7 +185,7 @@ void ListScrollOurs(benchmark::State& state)
     state.counters["screens"] = double(screens.size());
     state.counters["rows"] = double(table.NumberOfRows(1));
 }
-BENCHMARK(ListScrollOurs)->Name("ListScroll/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ListScrollOurs)->Name("ListScroll/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 struct Row {
     std::string path, title, author, publisher, cover;
@@ -374,7 +374,7 @@ void ListScrollRef(benchmark::State& state)
     sqlite3_finalize(q.history);
     sqlite3_close(db);
 }
-BENCHMARK(ListScrollRef)->Name("ListScroll/ref")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ListScrollRef)->Name("ListScroll/ref")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
