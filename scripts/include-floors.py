@@ -104,8 +104,9 @@ CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "
                  "AppShell/Global", "BookStore", "BookManager/Library",
                  # The reading screen, below the library screen.
                  "BookViewer",
-                 # The wifi transfer screens the library screen opens.
-                 "WifiTransfer",
+                 # The store's screens and the get-books screen the library
+                 # screen presents.
+                 "BookStore/Screens", "WifiTransfer",
                  # The library screen, then the application shell on top.
                  "BookManager", "AppShell")
 

@@ -4,6 +4,7 @@
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Log.h"
@@ -106,7 +107,7 @@ void BookManagerViewController::awakeFromNib()
     m_searchBar->SetBackgroundHidden(true);
     if (device.coreFoundationVersion > 793) {
         m_searchBar->SetTintColor(pf::WhiteColor());
-        m_searchBar->SetPlaceholder(u"STRING_BOOKMANAGER_SEARCH_PLACEHOLDER");
+        m_searchBar->SetPlaceholder(pf::CBundle::Main().LocalizedString(u"STRING_BOOKMANAGER_SEARCH_PLACEHOLDER"));
     } else {
         m_searchBar->SetBackgroundColor(std::nullopt);
     }
@@ -240,44 +241,43 @@ void BookManagerViewController::BuildBars()
 {
     const pf::CDeviceFacts device = pf::CurrentDevice();
     pf::CNavigationController* navigation = NavigationController();
-    if (device.IsTablet()) {
-        const bool portrait = !pf::IsLandscape(pf::CApplication::Shared().StatusBarOrientation());
-        const double width = portrait ? 768 : 1024;
-        m_naviBar = std::make_shared<BookMgrNavigationBarView>(
-            pf::MakeRect(0, device.coreFoundationVersion > 793 ? 20 : 0, width, 61));
-        m_naviBar->bookManger = this;
-        m_naviBar->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth);
-        // The tablet's strip rides on the navigation bar view.
-        m_toolBar = std::make_shared<BookMgrToolBarView>(pf::MakeRect(280, 10, 460, 44), true);
-        m_toolBar->bookManger = this;
-        m_naviBar->AddSubview(m_toolBar);
-        View()->AddSubview(m_naviBar);
-        if (navigation)
-            navigation->SetNavigationBarHidden(true);
-        return;
-    }
-    pf::CRect barFrame = pf::MakeRect(0, 0, device.screenWidth, 45);
     if (navigation && !navigation->NavigationBar())
         navigation = nullptr;
-    if (navigation) {
-        const auto& bar = navigation->NavigationBar();
-        barFrame = pf::MakeRect(0, 0, bar->Bounds().size.width, bar->Bounds().size.height);
-        if (!bar->Subviews().empty())
-            bar->Subviews().front()->SetAlpha(0);
-    }
-    m_naviBar = std::make_shared<BookMgrNavigationBarView>(barFrame);
+    m_naviBar = std::make_shared<BookMgrNavigationBarView>();
     m_naviBar->bookManger = this;
-    if (navigation)
-        navigation->NavigationBar()->AddSubview(m_naviBar);
-    else
-        View()->AddSubview(m_naviBar);
-    // The tool bar along the bottom of the screen.
-    const pf::CRect bounds = View()->Bounds();
-    m_toolBar = std::make_shared<BookMgrToolBarView>(
-        pf::MakeRect(0, bounds.size.height - 44, bounds.size.width, 44), false);
+    m_toolBar = std::make_shared<BookMgrToolBarView>();
     m_toolBar->bookManger = this;
-    m_toolBar->SetAutoresizingMask(pf::kAutoresizingFlexibleTopMargin | pf::kAutoresizingFlexibleWidth);
-    View()->AddSubview(m_toolBar);
+    if (m_searchBar)
+        m_searchBar->SetDelegate(searchBarDelegate());
+    const pf::ViewPtr& bar = m_naviBar->View();
+    if (device.IsTablet()) {
+        const bool portrait = !pf::IsLandscape(pf::CApplication::Shared().StatusBarOrientation());
+        bar->SetFrame(pf::MakeRect(0, device.coreFoundationVersion > 793 ? 20 : 0, portrait ? 768 : 1024,
+                                   BookMgrNavigationBarView::kTabletHeight));
+        m_naviBar->resetRect(bar->Frame());
+        m_naviBar->resetButtonsFrameWithOrinentation(pf::CApplication::Shared().StatusBarOrientation());
+        View()->AddSubview(bar);
+        if (navigation)
+            navigation->SetNavigationBarHidden(true);
+    } else {
+        pf::CRect barFrame = pf::MakeRect(0, 0, device.screenWidth, BookMgrNavigationBarView::kPhoneHeight);
+        if (navigation) {
+            const auto& platformBar = navigation->NavigationBar();
+            barFrame = pf::MakeRect(0, 0, platformBar->Bounds().size.width, platformBar->Bounds().size.height);
+            if (!platformBar->Subviews().empty())
+                platformBar->Subviews().front()->SetAlpha(0);
+        }
+        bar->SetFrame(barFrame);
+        m_naviBar->resetRect(barFrame);
+        if (navigation)
+            navigation->NavigationBar()->AddSubview(bar);
+        else
+            View()->AddSubview(bar);
+    }
+    // The toolbar along the bottom of the library view, on tablets too: it
+    // carries the tablet's group strip.
+    View()->AddSubview(m_toolBar->View());
+    PlaceToolBar();
 }
 
 void BookManagerViewController::ViewDidAppear(bool)

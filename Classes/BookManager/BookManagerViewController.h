@@ -12,7 +12,8 @@
 // here and do nothing until then.
 #pragma once
 
-#include "Classes/BookManager/BookMgrBars.h"
+#include "Classes/BookManager/BookMgrNavigationBarView.h"
+#include "Classes/BookManager/BookMgrToolBarView.h"
 #include "Classes/BookManager/BookShelfViewController.h"
 #include "Classes/BookManager/BooksListViewController.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
@@ -25,6 +26,7 @@
 #include "Platform/Views/Alert.h"
 #include "Platform/Views/Controls/SearchBar.h"
 #include "Platform/Views/Controls/TextField.h"
+#include "Platform/Views/Popover.h"
 #include "Platform/Views/ViewController.h"
 
 #include <atomic>
@@ -231,6 +233,42 @@ public:
     void popWifiTransferView(pf::CViewController& presenter);
     bool popoverControllerShouldDismissPopover() const { return true; }
 
+    // ---- the bars, the list's selection, sorting and title search ----
+    // Editing follows the navigation bar's edit button: the selection is
+    // dropped, the bar's count reset, the content views told.
+    void toggleEdit();
+    // The sort menu: a popover on tablets, an action sheet on phones.
+    void toggleSort();
+    // Moving, deleting and the other screens come with their own parts.
+    void toggleMove() {}
+    void toggleDelete() {}
+    void toggleToGroup() {}
+    void toggleToWifiTransfer() {}
+    void toggleToSetting() {}
+    // The store, the one kept from before when there is one.
+    void presentStore();
+    const std::shared_ptr<class BookStoreNavigationViewController>& currentNavgationViewController() const
+    {
+        return m_store;
+    }
+    std::vector<std::u16string> getSortingStringArray() const;
+    // A sort menu index: 0 by date added, anything else by title (by file
+    // name while VELM books show theirs); the recent-books group keeps it raw.
+    void didSelectSortingType(int index);
+    void setSortType(int type);
+    void addBooksToOperationArray(const std::shared_ptr<BookInfo>& book);
+    void removeBooksFromOperationArray(const std::shared_ptr<BookInfo>& book);
+    bool inOperationArray(const std::shared_ptr<BookInfo>& book) const;
+    int getOperationState() const { return m_eCommandType; }
+    void deleteBookSelection() {}
+    void searchBarResignFirstResponder();
+    // The title search as the text changes; blank text shows the group.
+    void searchBarTextDidChange(const std::u16string& text);
+    bool isSearching() const { return m_eBooksArrayType == 1; }
+    std::weak_ptr<pf::ISearchBarDelegate> searchBarDelegate();
+    std::weak_ptr<class WifiAndCodeNavigationViewControllerDelegate> wifiAndCodeDelegate();
+    const std::shared_ptr<pf::CPopoverController>& popoverController() const { return m_popoverController; }
+
     // ---- platform ----
     int preferredStatusBarStyle() const { return 1; }
     bool prefersStatusBarHidden() const { return false; }
@@ -334,4 +372,14 @@ private:
     int m_rescansFinishedAtWait = 0;
     int m_rememberedFileCount = -1;
     pf::CRunLoopToken m_pollTimer;
+    // ---- the bars, sorting and search ----
+    void BringBarsToFront();
+    void PlaceToolBar();
+    void ClearShelfOfTheBar();
+    class CLibraryAnswers;
+    std::shared_ptr<CLibraryAnswers> Answers();
+    std::shared_ptr<CLibraryAnswers> m_answers;
+    std::shared_ptr<class BookStoreNavigationViewController> m_store;
+    std::shared_ptr<pf::CPopoverController> m_popoverController;
+    std::optional<std::u16string> m_lastSearch;
 };

@@ -133,6 +133,8 @@ void BookManagerViewController::initBookShelfViewController()
     m_shelf->resizeToCurrentUIInterfaceOrientation(InterfaceOrientation());
     View()->AddSubview(m_shelf->View());
     m_shelf->setBooksrcdata(m_bookSrcData);
+    ClearShelfOfTheBar();
+    BringBarsToFront();
 }
 
 void BookManagerViewController::initBooksListViewController()
@@ -151,6 +153,7 @@ void BookManagerViewController::initBooksListViewController()
     else if (!IsPlatform7(device))
         m_list->View()->SetFrame(pf::MakeRect(0, 45, w, h - 45));
     m_list->setBooksrcdata(m_bookSrcData);
+    BringBarsToFront();
 }
 
 void BookManagerViewController::toggleBookShelforBookList(int displayType)
@@ -196,6 +199,7 @@ void BookManagerViewController::toggleBookShelforBookList(int displayType)
     View()->BringSubviewToFront(m_front->View().get());
     m_front->View()->SetHidden(false);
     View()->ExchangeSubviews(0, 1);
+    BringBarsToFront();
 }
 
 void BookManagerViewController::afterGroupChanged()
@@ -282,7 +286,7 @@ void BookManagerViewController::handlecloseBook()
 void BookManagerViewController::setShelfPageString(const std::u16string& text)
 {
     if (m_toolBar)
-        m_toolBar->labelPage->SetText(text);
+        m_toolBar->bookshelfInfo->setPageNumberText(text);
 }
 
 pf::CRect BookManagerViewController::getBookShelfViewBounds() const

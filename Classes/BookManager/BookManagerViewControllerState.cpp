@@ -74,7 +74,7 @@ void BookManagerViewController::RestoreGroup(int64_t groupID)
     const bool recent = getCurrentBookGroupID() == kRecentGroupID;
     TellRecent(recent);
     if (recent && m_naviBar) {
-        m_naviBar->editButton->SetEnabled(false);
+        m_naviBar->buttonEdit->SetEnabled(false);
         if (!IsTablet())
             m_naviBar->editImageInIphone->SetAlpha(0.5);
     }

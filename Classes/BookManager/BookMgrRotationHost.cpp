@@ -119,3 +119,19 @@ void BookMgrRotationHost::reloadFrontTable()
         screen->booksListViewController()->reloadData();
     }
 }
+
+pf::CView* BookMgrRotationHost::listCleanButtonBackground()
+{
+    const auto screen = m_screen.lock();
+    return screen && screen->booksListViewController()
+               ? screen->booksListViewController()->cleanRecentBooksButtonBackgroundView()
+               : nullptr;
+}
+
+void BookMgrRotationHost::resetNavigationButtons(pf::EInterfaceOrientation orientation)
+{
+    const auto screen = m_screen.lock();
+    if (screen && screen->bookMgrNaviViewController()) {
+        screen->bookMgrNaviViewController()->resetButtonsFrameWithOrinentation(orientation);
+    }
+}

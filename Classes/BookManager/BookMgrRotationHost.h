@@ -34,9 +34,9 @@ public:
     pf::CView* timeTitleSwitch() override;
     pf::CView* searchBar() override;
     pf::CView* shelfCleanButtonBackground() override;
-    pf::CView* listCleanButtonBackground() override { return nullptr; }
+    pf::CView* listCleanButtonBackground() override;
     void reloadFrontTable() override;
-    void resetNavigationButtons(pf::EInterfaceOrientation) override {}
+    void resetNavigationButtons(pf::EInterfaceOrientation orientation) override;
 
 private:
     std::weak_ptr<BookManagerViewController> m_screen;

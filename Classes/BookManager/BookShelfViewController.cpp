@@ -37,17 +37,13 @@ public:
     void deleteBook(const std::shared_ptr<BookInfo>&) override {}
     void addBooksToOperationArray(const std::shared_ptr<BookInfo>& book) override
     {
-        const auto& paths = m_screen.arrBooksOperation();
-        if (paths && book && !inOperationArray(book)) {
-            paths->push_back(book->path());
+        if (!inOperationArray(book)) {
+            m_screen.addBooksToOperationArray(book);
         }
     }
     void removeBooksFromOperationArray(const std::shared_ptr<BookInfo>& book) override
     {
-        const auto& paths = m_screen.arrBooksOperation();
-        if (paths && book) {
-            std::erase(*paths, book->path());
-        }
+        m_screen.removeBooksFromOperationArray(book);
     }
     int getOperationState() override { return m_screen.eCommandType(); }
     bool inOperationArray(const std::shared_ptr<BookInfo>& book) override

@@ -1,6 +1,7 @@
 #include "Platform/Views/TableView.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Views/Controls/Control.h"
 
 #include <algorithm>
 
@@ -71,7 +72,7 @@ void CTableViewCell::LayoutSubviews()
 void CTableViewCell::Draw(CGraphicsContext& context, const CRect&)
 {
     const CRect b = Bounds();
-    if (m_selected) {
+    if (m_selected && selectionStyle != kSelectionStyleNone) {
         context.SetFillColor(MakeColor255(5, 140, 245));
         context.FillRect(b);
     }
@@ -109,6 +110,17 @@ void CTableView::Init()
         if (auto self = std::static_pointer_cast<CTableView>(weak.lock())) {
             self->Tapped(tap);
         }
+    });
+    // A touch on a control in a row (a field, a button) is the control's:
+    // the table does not take it as a row's selection.
+    m_tap->SetShouldReceiveTouch([weak](CGestureRecognizer&, CPoint point) {
+        const auto self = weak.lock();
+        for (CView* hit = self ? self->HitTest(point) : nullptr; hit && hit != self.get(); hit = hit->Superview()) {
+            if (dynamic_cast<CControl*>(hit)) {
+                return false;
+            }
+        }
+        return true;
     });
     AddGestureRecognizer(m_tap);
 }
@@ -443,10 +455,33 @@ void CTableView::Tapped(CGestureRecognizer& tap)
     if (!allowsSelection || m_editing || !IndexPathForPoint(tap.Location(), &path)) {
         return;
     }
+    const auto delegate = m_tableDelegate.lock();
+    if (delegate && !delegate->WillSelectRow(*this, path)) {
+        return;
+    }
     SelectRow(path);
-    if (auto delegate = m_tableDelegate.lock()) {
+    if (delegate) {
         delegate->DidSelectRow(*this, path);
     }
+}
+
+// ---- editing lists ----
+
+void CTableView::ReloadSection(int)
+{
+    // Every row is placed again: a section's new row count moves the rest.
+    ReloadData();
+}
+
+void CTableView::ScrollToRowAtTop(const CIndexPath& path, bool animated)
+{
+    const CRect row = RectForRow(path);
+    if (IsNull(row)) {
+        return;
+    }
+    const CPoint most = MaximumOffset();
+    const double y = std::max(double(MinimumOffset().y), std::min(double(row.origin.y), double(most.y)));
+    SetContentOffset(MakePoint(ContentOffset().x, y), animated);
 }
 
 } // namespace pf

@@ -49,6 +49,13 @@ public:
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool selected);
 
+    // ---- selection look (editing lists) ----
+    // None: a selected row draws no highlight (rows that mark their own
+    // selection while a list is edited); blue: the highlight.
+    static constexpr int kSelectionStyleNone = 0;
+    static constexpr int kSelectionStyleBlue = 1;
+    int selectionStyle = kSelectionStyleBlue;
+
     const char* ClassName() const override { return "CTableViewCell"; }
 
 protected:
@@ -86,6 +93,10 @@ public:
     {
         return ETableViewCellEditingStyle::kDelete;
     }
+    // ---- editing lists ----
+    // Before a tapped row is selected: false leaves it unselected and
+    // sends no DidSelectRow.
+    virtual bool WillSelectRow(CTableView&, const CIndexPath&) { return true; }
 };
 
 class CTableView : public CScrollView {
@@ -154,6 +165,17 @@ public:
 
     void SelectRow(const CIndexPath& path);
     void DeselectRow(const CIndexPath& path);
+
+    // ---- editing lists ----
+    // A status-bar tap scrolls to the top; the list shows no scroll bar.
+    bool scrollsToTop = true;
+    bool showsVerticalScrollIndicator = true;
+    // One section asked for again; headless, every section is measured
+    // again with it (the rows of the others keep their cells' contents).
+    void ReloadSection(int section);
+    // The row's top to the top of the table, as far as the content allows.
+    // A row that does not exist does nothing.
+    void ScrollToRowAtTop(const CIndexPath& path, bool animated);
 
     const char* ClassName() const override { return "CTableView"; }
 

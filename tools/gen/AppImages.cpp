@@ -7,6 +7,10 @@
 //   Switch*, TurnTo*, SortBy* the library screen's two switches (track, knob, elements)
 //   Bookgroup_*             the tablet's group strip (buttons normal and selected, arrows)
 //   BookView_*              the reading screen's bars, buttons, slider, chapter line and contents box
+//   BookMgr*, BarButton, ButtonGroup*, CloseBtn, DeleteBtn  the library's bars and their buttons
+//   SwitchToBook*, ToolBar*  the toolbar's shelf/list switch, settings and get-books buttons
+//   SelectedBook, NotSelectedBook, BookListNaviShadow  the list's marks and shadow
+//   splash                  the start picture
 // The library tints the covers per format and writes title and format over
 // them, so they are mid-grey with light and shade only.
 //   orvia_app_images OUTDIR
@@ -390,6 +394,165 @@ void Disclosure(cairo_t* cr, double w, double h, bool lit)
 }
 void CatalogSection(cairo_t* cr, double w, double h) { Disclosure(cr, w, h, false); }
 void CatalogSectionClick(cairo_t* cr, double w, double h) { Disclosure(cr, w, h, true); }
+// ---- the library's bars, list marks and start picture ----
+
+// Dark walnut, lighter at the top: white titles read on it.
+void BarWood(cairo_t* cr, double w, double h, double top, double bottom)
+{
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(p, 0, top, top * 0.72, top * 0.5);
+    cairo_pattern_add_color_stop_rgb(p, 1, bottom, bottom * 0.72, bottom * 0.5);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+void NavigationBarFace(cairo_t* cr, double w, double h)
+{
+    BarWood(cr, w, h, 0.42, 0.24);
+    cairo_rectangle(cr, 0, h - 1, w, 1);
+    cairo_set_source_rgb(cr, 0.12, 0.08, 0.05);
+    cairo_fill(cr);
+}
+void ToolBarFace(cairo_t* cr, double w, double h)
+{
+    BarWood(cr, w, h, 0.36, 0.20);
+    cairo_rectangle(cr, 0, 0, w, 1);
+    cairo_set_source_rgb(cr, 0.55, 0.40, 0.28);
+    cairo_fill(cr);
+}
+
+// A rounded button face of the given colour, a light rim on top.
+void ButtonFace(cairo_t* cr, double w, double h, double r, double g, double b, double alpha)
+{
+    RoundedBox(cr, 0.5, 0.5, w - 1, h - 1, 5);
+    cairo_set_source_rgba(cr, r, g, b, alpha);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+void BarButtonFace(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.18, 0.12, 0.08, 0.55); }
+void GroupButtonNormal(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.20, 0.13, 0.08, 0.35); }
+void GroupButtonPressed(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.10, 0.06, 0.04, 0.6); }
+void CloseButtonFace(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.45, 0.38, 0.32, 1); }
+void DeleteButtonFace(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.78, 0.16, 0.12, 1); }
+
+void GroupArrow(cairo_t* cr, double w, double h)
+{
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, w, 0);
+    cairo_line_to(cr, w / 2, h);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.95, 0.93, 0.90);
+    cairo_fill(cr);
+}
+
+// The list's marks: an empty ring, or an orange disc with a tick.
+void Mark(cairo_t* cr, double w, double h, bool selected)
+{
+    cairo_arc(cr, w / 2, h / 2, w / 2 - 1.5, 0, 2 * kPi);
+    if (selected) {
+        cairo_set_source_rgb(cr, 0.93, 0.45, 0.10);
+        cairo_fill(cr);
+        cairo_move_to(cr, w * 0.27, h * 0.52);
+        cairo_line_to(cr, w * 0.44, h * 0.7);
+        cairo_line_to(cr, w * 0.74, h * 0.32);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 2.2);
+        cairo_stroke(cr);
+        return;
+    }
+    cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+void SelectedMark(cairo_t* cr, double w, double h) { Mark(cr, w, h, true); }
+void NotSelectedMark(cairo_t* cr, double w, double h) { Mark(cr, w, h, false); }
+
+void ListShadow(cairo_t* cr, double w, double h)
+{
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 0.45);
+    cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+// The toolbar's switch halves: the chosen one lit.
+void SwitchHalf(cairo_t* cr, double w, double h, bool selected, void (*glyph)(cairo_t*, double, double))
+{
+    ButtonFace(cr, w, h, selected ? 0.85 : 0.16, selected ? 0.50 : 0.11, selected ? 0.18 : 0.07, selected ? 1 : 0.7);
+    glyph(cr, w, h);
+}
+void ToShelf(cairo_t* cr, double w, double h) { SwitchHalf(cr, w, h, false, ShelfGlyph); }
+void ToShelfSelected(cairo_t* cr, double w, double h) { SwitchHalf(cr, w, h, true, ShelfGlyph); }
+void ToList(cairo_t* cr, double w, double h) { SwitchHalf(cr, w, h, false, ListGlyph); }
+void ToListSelected(cairo_t* cr, double w, double h) { SwitchHalf(cr, w, h, true, ListGlyph); }
+
+// Settings: a toothed wheel; get-books: an arrow into a tray.
+void SettingGlyph(cairo_t* cr, double w, double h)
+{
+    BarButtonFace(cr, w, h);
+    cairo_set_source_rgb(cr, 0.95, 0.93, 0.90);
+    cairo_set_line_width(cr, 3);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * kPi / 4;
+        cairo_move_to(cr, w / 2 + std::cos(a) * h * 0.2, h / 2 + std::sin(a) * h * 0.2);
+        cairo_line_to(cr, w / 2 + std::cos(a) * h * 0.33, h / 2 + std::sin(a) * h * 0.33);
+    }
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 2);
+    cairo_arc(cr, w / 2, h / 2, h * 0.2, 0, 2 * kPi);
+    cairo_stroke(cr);
+}
+void GetBooksGlyph(cairo_t* cr, double w, double h)
+{
+    BarButtonFace(cr, w, h);
+    cairo_set_source_rgb(cr, 0.95, 0.93, 0.90);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, w / 2, h * 0.18);
+    cairo_line_to(cr, w / 2, h * 0.62);
+    cairo_move_to(cr, w / 2 - 5, h * 0.47);
+    cairo_line_to(cr, w / 2, h * 0.62);
+    cairo_line_to(cr, w / 2 + 5, h * 0.47);
+    cairo_move_to(cr, w * 0.28, h * 0.6);
+    cairo_line_to(cr, w * 0.28, h * 0.8);
+    cairo_line_to(cr, w * 0.72, h * 0.8);
+    cairo_line_to(cr, w * 0.72, h * 0.6);
+    cairo_stroke(cr);
+}
+
+// The start picture: warm light over walnut, an open book in the middle.
+void Splash(cairo_t* cr, double w, double h)
+{
+    BarWood(cr, w, h, 0.55, 0.22);
+    const double cx = w / 2, cy = h * 0.45, bw = w * 0.3, bh = w * 0.36;
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_move_to(cr, cx, cy - bh / 2 + 6);
+        cairo_curve_to(cr, cx + side * bw * 0.4, cy - bh / 2 - 4, cx + side * bw * 0.8, cy - bh / 2, cx + side * bw,
+                       cy - bh / 2 + 4);
+        cairo_line_to(cr, cx + side * bw, cy + bh / 2);
+        cairo_curve_to(cr, cx + side * bw * 0.8, cy + bh / 2 - 4, cx + side * bw * 0.4, cy + bh / 2 - 8, cx,
+                       cy + bh / 2 + 2);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.97, 0.95, 0.90);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.45, 0.32, 0.22);
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.72, 0.66, 0.58);
+        cairo_set_line_width(cr, 1);
+        for (int line = 1; line < 7; ++line) {
+            const double y = cy - bh / 2 + 8 + line * bh / 8;
+            cairo_move_to(cr, cx + side * 8, y);
+            cairo_line_to(cr, cx + side * (bw - 8), y);
+        }
+        cairo_stroke(cr);
+    }
+}
 
 struct Picture {
     const char* name; // without ".png"
@@ -453,6 +616,25 @@ constexpr Picture kPictures[] = {
     {"BookView_SegmentControl_Center_Highlight", 91, 34, ReadingSegmentLit},
     {"BookView_SegmentControl_Right", 91, 34, ReadingSegment},
     {"BookView_SegmentControl_Right_Highlight", 91, 34, ReadingSegmentLit},
+    // The library's bars, the list's marks and the start picture.
+    {"BookMgrNavigationBar", 16, 45, NavigationBarFace},
+    {"BookMgrToolBar", 16, 44, ToolBarFace},
+    {"BarButton", 40, 30, BarButtonFace},
+    {"ButtonGroupStateNormal", 40, 36, GroupButtonNormal},
+    {"ButtonGroupStatePressed", 40, 36, GroupButtonPressed},
+    {"ButtonGroupArrow", 12, 8, GroupArrow},
+    {"CloseBtn", 40, 30, CloseButtonFace},
+    {"DeleteBtn", 40, 30, DeleteButtonFace},
+    {"SelectedBook", 22, 22, SelectedMark},
+    {"NotSelectedBook", 22, 22, NotSelectedMark},
+    {"BookListNaviShadow", 4, 5, ListShadow},
+    {"SwitchToBookShelf", 40, 30, ToShelf},
+    {"SwitchToBookShelfSelected", 40, 30, ToShelfSelected},
+    {"SwitchToBookList", 40, 30, ToList},
+    {"SwitchToBookListSelected", 40, 30, ToListSelected},
+    {"ToolBarSetting", 36, 30, SettingGlyph},
+    {"ToolBarGetBooks", 36, 30, GetBooksGlyph},
+    {"splash", 320, 460, Splash},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

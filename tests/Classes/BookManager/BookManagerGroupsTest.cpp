@@ -116,7 +116,7 @@ TEST_F(BookManagerGroupsTest, StripOfTwelveGroupsPagesByFive)
     auto next = center.Observe(BookMgrCustomGroupView::kEnabledNextGroupPageButtonNotification, nullptr,
                                [&](const pf::CNotification& n) { arrows.next = n.object.AsBool(); });
     BookManagerViewController& library = Screen();
-    const auto& strip = library.bookMgrToolBarViewController()->customGroupView;
+    const auto& strip = library.bookMgrToolBarViewController()->customGropView;
     ASSERT_NE(strip, nullptr);
 
     struct Page {
@@ -171,7 +171,7 @@ TEST_F(BookManagerGroupsTest, TheGroupTitleFollowsTheCurrentGroup)
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(library.bookMgrNaviViewController()->groupTitleLabel->Text(), local->groupName().value_or(u""));
     library.setShelfPageString(u"3/7");
-    EXPECT_EQ(library.bookMgrToolBarViewController()->labelPage->Text(), u"3/7");
+    EXPECT_EQ(library.bookMgrToolBarViewController()->bookshelfInfo->labelPage->Text(), u"3/7");
 }
 
 struct FrameCase {

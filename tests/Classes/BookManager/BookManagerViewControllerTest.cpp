@@ -99,7 +99,7 @@ TEST_F(BookManagerViewControllerTest, RestoresTheLastDisplayTypeAndGroup)
             EXPECT_EQ(library.booksListViewController()->scrollsToTopWhenTapped(), c.scrollToTop);
         }
         // The recent group cannot be edited: the button is off and the phone's picture dimmed.
-        EXPECT_EQ(library.bookMgrNaviViewController()->editButton->IsEnabled(), !c.recent);
+        EXPECT_EQ(library.bookMgrNaviViewController()->buttonEdit->IsEnabled(), !c.recent);
         EXPECT_EQ(library.bookMgrNaviViewController()->editImageInIphone->Alpha(), c.recent ? 0.5f : 1.0f);
         // The locked group stays the model's current one.
         EXPECT_EQ(library.bookSrcData()->currentGroupID(), c.privateGroup ? 3 : c.group);
@@ -185,7 +185,7 @@ TEST_F(BookManagerViewControllerTest, AppearsBeforeItsNavigationControllerHasAVi
     navigation->ViewWillAppear(false);
     EXPECT_TRUE(library.bInitToolbar());
     ASSERT_NE(library.bookMgrNaviViewController(), nullptr);
-    EXPECT_TRUE(library.bookMgrNaviViewController()->IsDescendantOf(library.View().get()));
+    EXPECT_TRUE(library.bookMgrNaviViewController()->View()->IsDescendantOf(library.View().get()));
     EXPECT_EQ(library.getCurrentBookGroupID(), 1);
 }
 
