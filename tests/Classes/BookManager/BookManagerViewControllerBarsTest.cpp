@@ -131,7 +131,8 @@ TEST_F(BookManagerViewControllerBarsTest, GetBooksIsPresentedOnPhonesAndNotOnTab
         EXPECT_EQ(library.nGroupIDWifiOpenning(), library.getCurrentBookGroupID());
         screen->wifiTransferClosed();
         EXPECT_FALSE(library.wifiOpening());
-        EXPECT_EQ(library.nGroupIDWifiOpenning(), -1);
+        // The remembered group stays until the screen is opened again.
+        EXPECT_EQ(library.nGroupIDWifiOpenning(), library.getCurrentBookGroupID());
         screen->doingDone();
         loop.RunFor(1);
         EXPECT_EQ(library.PresentedViewController(), nullptr);

@@ -22,6 +22,9 @@ const std::map<std::string, std::string> kFormats = {
     {"STRING_BOOKMGR_BUTTON_DELETE", "d"},
     {"STRING_PAGENUMBER", "d"},
     {"STRING_DOCFORMAT", "@"},
+    {"STRING_GOTOPAGE_PROMPT_PAGE", "dd"},
+    {"STRING_GOTOPAGE_PROMPT_PROCESS", "f"},
+    {"STRING_WAITING_FOR_GENERATE_OUTLINE_INFO", "f"},
 };
 
 // The conversions of a text, in order ("%%" is no conversion).
@@ -63,7 +66,15 @@ TEST(LocalizableFormats, FormatKeysCarryTheirCallersSpecifiersInEveryLanguage)
             ASSERT_NE(entry, table->end()) << name;
             // Filled as the callers fill it, no mismatch marker shows.
             const std::u16string text = entry->second.AsText();
-            const std::u16string filled = specifiers == "d" ? Format(text, {3}) : Format(text, {u"PDF"});
+            std::u16string filled;
+            if (specifiers == "d")
+                filled = Format(text, {3});
+            else if (specifiers == "dd")
+                filled = Format(text, {3, 7});
+            else if (specifiers == "f")
+                filled = Format(text, {42.5});
+            else
+                filled = Format(text, {u"PDF"});
             EXPECT_EQ(filled.find(kFormatMismatchMarker), std::u16string::npos) << name;
         }
     }
