@@ -36,6 +36,7 @@
 #include "Engine/Render/Font/FontFaceEntry.h"
 #include "Engine/Render/Font/FreeTypeProcess.h"
 #include "Engine/Render/Font/GlyphBitmapMemo.h"
+#include "Engine/Render/Font/GlyphLoad.h"
 #include "Engine/Render/Font/GlyphRequest.h"
 
 class IFontRegistry;
@@ -291,7 +292,7 @@ private:
     bool CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyph* out);
     bool RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIndex, int convert, RenderedGlyph* out);
     bool TakeBitmap(const FT_Bitmap& bitmap, int convert, bool mustCopy, RenderedGlyph* out);
-    bool LoadGlyphDirect(FT_UInt glyphIndex, FT_Int32 flags);
+    GlyphSimulation BitmapSimulation(const GlyphFontRequest& font) const;
     template <class Sink>
     int WalkOutline(const GlyphFontRequest& font, const GlyphRequest& glyph, bool pathForm, const float* transform,
                     Sink& sink);

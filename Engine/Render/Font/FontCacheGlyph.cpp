@@ -19,6 +19,7 @@
 #include "Engine/Render/Font/CacheMutexGuard.h"
 #include "Engine/Render/Font/GlyphCoverage.h"
 #include "Engine/Render/Font/GlyphDib.h"
+#include "Engine/Render/Font/GlyphLoad.h"
 #include "Engine/Render/Font/GlyphMetrics.h"
 #include "Engine/Render/Font/GlyphOutline.h"
 #include "Engine/Render/Font/GsubTable.h"
@@ -26,9 +27,10 @@
 namespace {
 
 // FreeType load flags.
-constexpr FT_Int32 kLoadAntialiased = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP; // 10
-constexpr FT_Int32 kLoadMonochrome = FT_LOAD_MONOCHROME | FT_LOAD_NO_BITMAP;  // 4104
-constexpr FT_Int32 kLoadHintedOutline = FT_LOAD_NO_BITMAP;                    // 8
+constexpr FT_Int32 kLoadAntialiased = GlyphLoadFlags(GlyphLoadOptions{.hinting = false});  // 10
+constexpr FT_Int32 kLoadMonochrome = GlyphLoadFlags(GlyphLoadOptions{.monochrome = true}); // 4104
+constexpr FT_Int32 kLoadHintedOutline = GlyphLoadFlags(GlyphLoadOptions{});                // 8
+static_assert(kLoadAntialiased == 10 && kLoadMonochrome == 4104 && kLoadHintedOutline == 8);
 
 constexpr double kShearEpsilon = 0.0001;
 constexpr int kLastUnhintedCodepoint = 0x2E7F;
@@ -251,11 +253,13 @@ bool CFontCache::SelectSize(const GlyphFontRequest& font)
 
 void CFontCache::SetBitmapLoadFlags(int antialias)
 {
-    FT_Int32 flags = antialias ? kLoadAntialiased : kLoadMonochrome;
-    if (m_pixelWidth < 10 && m_pixelHeight <= 9 && m_entry != nullptr && !m_entry->patentedHinting) {
-        flags |= FT_LOAD_NO_HINTING;
-    }
-    SetLoadFlags(flags);
+    // Antialiased text is never hinted; monochrome text is, above the sizes
+    // where only a face's own hinting program still helps.
+    const bool small = m_pixelWidth < 10 && m_pixelHeight <= 9 && m_entry != nullptr && !m_entry->patentedHinting;
+    GlyphLoadOptions options;
+    options.monochrome = !antialias;
+    options.hinting = !antialias && !small;
+    SetLoadFlags(GlyphLoadFlags(options));
 }
 
 void CFontCache::SetOutlineLoadFlags(int unicode)
@@ -485,15 +489,6 @@ void CFontCache::RestoreRequestedFont(const GlyphFontRequest& font)
     }
 }
 
-bool CFontCache::LoadGlyphDirect(FT_UInt glyphIndex, FT_Int32 flags)
-{
-    if (m_face == nullptr || m_size == nullptr) {
-        return false;
-    }
-    FT_Activate_Size(m_size);
-    return FT_Load_Glyph(m_face, glyphIndex, flags) == 0;
-}
-
 bool CFontCache::TakeBitmap(const FT_Bitmap& bitmap, int convert, bool mustCopy, RenderedGlyph* out)
 {
     out->width = static_cast<int>(bitmap.width);
@@ -567,16 +562,8 @@ bool CFontCache::CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyp
             return false;
         }
         // The cached glyph belongs to the cache; render a copy of our own.
-        FT_Glyph own = cached;
-        FT_Error error = 0;
-        if (cached->format == FT_GLYPH_FORMAT_OUTLINE) {
-            error = FT_Glyph_To_Bitmap(&own, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 0);
-        } else if (cached->format == FT_GLYPH_FORMAT_BITMAP) {
-            error = FT_Glyph_Copy(cached, &own);
-        } else {
-            return false;
-        }
-        if (error != 0 || own == cached) {
+        FT_Glyph own = nullptr;
+        if (RasteriseGlyph(cached, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, &own) != 0) {
             return false;
         }
         out->rendered = own;
@@ -602,40 +589,37 @@ bool CFontCache::CachedGlyphBitmap(FT_UInt glyphIndex, int convert, RenderedGlyp
     return TakeBitmap(bitmap, convert, true, out);
 }
 
+// The mirror or slant a request's matrix and render option ask for, and the
+// glyph's quarter-pixel phase, as the simulation of the shared load road.
+GlyphSimulation CFontCache::BitmapSimulation(const GlyphFontRequest& font) const
+{
+    GlyphSimulation simulation;
+    simulation.place = true;
+    if (IsSheared(font) || font.a < 0 || font.d < 0) {
+        simulation.matrix = MirrorMatrix(font);
+    } else if (IsSlanted(font)) {
+        simulation.matrix = SlantMatrix();
+    }
+    // A quarter pixel is 16 in 26.6.
+    simulation.shift = FT_Vector{static_cast<FT_Pos>(m_phase) * (64 / kPhases), 0};
+    return simulation;
+}
+
 bool CFontCache::RenderGlyphBitmap(const GlyphFontRequest& font, FT_UInt glyphIndex, int convert, RenderedGlyph* out)
 {
     m_lastSource = kDirectLoad;
-    if (!LoadGlyphDirect(glyphIndex, m_loadFlags)) {
+    if (m_face == nullptr || m_size == nullptr) {
         return false;
     }
     FT_Glyph loaded = nullptr;
-    if (FT_Get_Glyph(m_face->glyph, &loaded) != 0) {
+    if (LoadSimulatedGlyph(m_size, glyphIndex, m_loadFlags, BitmapSimulation(font), &loaded) != 0) {
         return false;
     }
     out->glyph = loaded;
     out->advance = static_cast<int>((loaded->advance.x + 0x8000) >> 16);
-    if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
-        FT_Matrix matrix{kOne, 0, 0, kOne};
-        if (IsSheared(font) || font.a < 0 || font.d < 0) {
-            matrix = MirrorMatrix(font);
-        } else if (IsSlanted(font)) {
-            matrix = SlantMatrix();
-        }
-        // A quarter pixel is 16 in 26.6.
-        FT_Vector shift{static_cast<FT_Pos>(m_phase) * (64 / kPhases), 0};
-        FT_Glyph_Transform(loaded, &matrix, &shift);
-    }
-    FT_Glyph rendered = loaded;
-    FT_Error error = 0;
-    if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
-        error = FT_Glyph_To_Bitmap(
-            &rendered, m_loadFlags == kLoadMonochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, 0);
-    } else if (loaded->format == FT_GLYPH_FORMAT_BITMAP) {
-        error = FT_Glyph_Copy(loaded, &rendered);
-    } else {
-        return false;
-    }
-    if (error != 0 || rendered == loaded) {
+    FT_Glyph rendered = nullptr;
+    const FT_Render_Mode mode = m_loadFlags == kLoadMonochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+    if (RasteriseGlyph(loaded, mode, &rendered) != 0) {
         return false;
     }
     out->rendered = rendered;
@@ -1175,16 +1159,16 @@ int CFontCache::WalkOutline(const GlyphFontRequest& font, const GlyphRequest& gl
         const double m[6] = {transform[0], transform[1], transform[2], transform[3], transform[4], transform[5]};
         const bool sheared = IsSheared(font);
         if (sheared || IsSlanted(font)) {
-            if (LoadGlyphDirect(index, m_loadFlags)) {
+            GlyphSimulation simulation;
+            simulation.place = true;
+            if (pathForm) {
+                simulation.matrix = (sheared || font.a < 0 || font.d < 0) ? MirrorMatrix(font) : SlantMatrix();
+            } else if (!sheared) {
+                simulation.matrix = SlantMatrix();
+            }
+            if (m_size != nullptr && LoadSimulatedOutline(m_size, index, m_loadFlags, simulation) == 0) {
                 found = 1;
                 if (m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                    FT_Matrix matrix{kOne, 0, 0, kOne};
-                    if (pathForm) {
-                        matrix = (sheared || font.a < 0 || font.d < 0) ? MirrorMatrix(font) : SlantMatrix();
-                    } else if (!sheared) {
-                        matrix = SlantMatrix();
-                    }
-                    FT_Outline_Transform(&m_face->glyph->outline, &matrix);
                     WalkGlyphOutline(&m_face->glyph->outline, m, sink);
                 }
             }

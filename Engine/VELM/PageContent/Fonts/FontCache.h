@@ -40,6 +40,7 @@
 #include "Engine/Render/Font/FaceSource.h"
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/GlyphBitmapMemo.h"
+#include "Engine/Render/Font/GlyphLoad.h"
 #include "Engine/Render/Font/GlyphMetrics.h"
 #include "Engine/Render/Font/GsubTable.h"
 #include "Engine/Render/Font/SharedGlyphBitmaps.h"
@@ -262,7 +263,10 @@ private:
     bool SelectSizeOf(const XEKFontRequest& request, double sx, double sy);
     void Place(const XEKFontRequest& request, const CFloatMatrix& transform, bool antialias, int lcdMode,
                Placement* placement);
-    int LoadStyledGlyph(const XEKFontRequest& request, uint32_t glyph, FT_Glyph* out);
+    // The weight and italic angle of a request as the shared load road
+    // simulates them.
+    static GlyphSimulation SimulationOf(const XEKFontRequest& request);
+    int LoadStyledGlyph(const GlyphSimulation& simulation, uint32_t glyph, FT_Glyph* out);
     int RenderBitmap(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform, bool antialias,
                      int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top);
     // mustCopy: the source's pixels are not the caller's to keep.

@@ -16,6 +16,7 @@
 #include "Engine/Render/Device/IDrawPath.h"
 #include "Engine/Render/Font/FreeTypeProcess.h"
 #include "Engine/Render/Font/GlyphCoverage.h"
+#include "Engine/Render/Font/GlyphLoad.h"
 #include "Engine/Render/Font/GlyphOutline.h"
 
 namespace {
@@ -64,13 +65,10 @@ constexpr int kGlyphOutlineStep = EngineResult::Location(kFontCacheGlyphFile, 17
 constexpr int kOutlineImageCache = EngineResult::Location(kFontCacheGlyphFile, 1873);
 constexpr int kOutlineSize = EngineResult::Location(kFontCacheGlyphFile, 1838);
 constexpr int kOutlineLoad = EngineResult::Location(kFontCacheGlyphFile, 1841);
-constexpr int kOutlineTake = EngineResult::Location(kFontCacheGlyphFile, 1852);
 constexpr int kOutlineDecompose = EngineResult::Location(kFontCacheGlyphFile, 1891);
 constexpr int kBadPixelMode = 18;
 
 using EngineResult::Propagate;
-
-constexpr double kFontCacheGlyphPi = 3.141592653589793;
 
 FT_Fixed ToFixed(double v) { return FT_Fixed(std::lround(v * 65536.0)); }
 
@@ -289,49 +287,47 @@ void CXEKFontCache::Place(const XEKFontRequest& request, const CFloatMatrix& m, 
     m_scaler.y_res = 0;
     m_antialias = antialias;
     m_lcdMode = lcdMode;
-    FT_Int32 base = FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
-    if (m_currentEntry != nullptr && m_currentEntry->tricky)
-        base = FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
-    else if (m_forceAutohint)
-        base |= FT_LOAD_FORCE_AUTOHINT;
-    else if (antialias || !m_autohintAllowed)
-        base |= FT_LOAD_NO_HINTING;
-    else
-        base |= m_hinting ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_NO_HINTING;
-    FT_Int32 target = m_hinting ? 0 : FT_LOAD_NO_HINTING;
-    if (antialias) {
-        if ((lcdMode == 1 || lcdMode == 2) && m_lcdAvailable)
-            target |= FT_LOAD_TARGET_LCD;
-        else if ((lcdMode == 3 || lcdMode == 4) && m_lcdAvailable)
-            target |= FT_LOAD_TARGET_LCD_V;
-    } else {
-        target |= FT_LOAD_TARGET_MONO;
+    GlyphLoadOptions options;
+    options.ignoreGlobalAdvance = true;
+    options.embeddedBitmaps = m_embeddedBitmaps;
+    bool noHinting = !m_hinting;
+    // Tricky faces need their own hinting to draw at all.
+    if (m_currentEntry == nullptr || !m_currentEntry->tricky) {
+        if (m_forceAutohint)
+            options.forceAutohint = true;
+        else if (antialias || !m_autohintAllowed || !m_hinting)
+            noHinting = true;
+        else
+            options.forceAutohint = true;
     }
-    m_loadFlags = base | (m_embeddedBitmaps ? 0 : FT_LOAD_NO_BITMAP) | target;
+    options.hinting = !noHinting;
+    if (!antialias)
+        options.target = GlyphLoadOptions::kTargetMono;
+    else if ((lcdMode == 1 || lcdMode == 2) && m_lcdAvailable)
+        options.target = GlyphLoadOptions::kTargetLcd;
+    else if ((lcdMode == 3 || lcdMode == 4) && m_lcdAvailable)
+        options.target = GlyphLoadOptions::kTargetLcdV;
+    m_loadFlags = GlyphLoadFlags(options);
 }
 
-int CXEKFontCache::LoadStyledGlyph(const XEKFontRequest& request, uint32_t glyph, FT_Glyph* out)
+GlyphSimulation CXEKFontCache::SimulationOf(const XEKFontRequest& request)
+{
+    GlyphSimulation simulation;
+    simulation.weight = request.weight;
+    if (request.italicAngle != 0)
+        simulation.slant = SlantOfAngle(request.italicAngle);
+    return simulation;
+}
+
+int CXEKFontCache::LoadStyledGlyph(const GlyphSimulation& simulation, uint32_t glyph, FT_Glyph* out)
 {
     *out = nullptr;
     // The caller holds the FreeType lock.
     FT_Size size = nullptr;
     if (FTC_Manager_LookupSize(m_manager, &m_scaler, &size) != 0 || size == nullptr)
         return kOutlineSize;
-    const FT_Face face = size->face;
-    if (FT_Load_Glyph(face, glyph, m_loadFlags) != 0)
+    if (LoadSimulatedGlyph(size, glyph, m_loadFlags, simulation, out) != 0)
         return kOutlineLoad;
-    FT_GlyphSlot slot = face->glyph;
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && request.weight != 400) {
-        // The em in 1/64 pixel; a weight below 400 thins the outline.
-        const FT_Pos em = FT_MulFix(face->units_per_EM, size->metrics.y_scale);
-        FT_Outline_Embolden(&slot->outline, (request.weight - 400) * (em / 72) / 100);
-    }
-    if (FT_Get_Glyph(slot, out) != 0)
-        return kOutlineTake;
-    if (request.italicAngle != 0) {
-        FT_Matrix slant{0x10000, FT_Fixed(std::tan(request.italicAngle * kFontCacheGlyphPi / 180) * 65536), 0, 0x10000};
-        FT_Glyph_Transform(*out, &slant, nullptr);
-    }
     return EngineResult::kOk;
 }
 
@@ -412,39 +408,19 @@ int CXEKFontCache::RenderBitmap(const XEKFontRequest& request, uint32_t glyph, c
         FT_Glyph cached = nullptr;
         if (FTC_ImageCache_LookupScaler(m_imageCache, &m_scaler, m_loadFlags, glyph, &cached, nullptr) != 0)
             return EngineResult::kFailed;
-        FT_Glyph rendered = cached;
-        if (cached->format == FT_GLYPH_FORMAT_OUTLINE) {
-            if (FT_Glyph_To_Bitmap(&rendered, mode, nullptr, 0) != 0)
-                return EngineResult::kFailed;
-        } else if (FT_Glyph_Copy(cached, &rendered) != 0) {
+        if (RasteriseGlyph(cached, mode, &bitmap->bitmapGlyph) != 0)
             return EngineResult::kFailed;
-        }
-        bitmap->bitmapGlyph = rendered;
     } else {
-        FT_Glyph loaded = nullptr;
-        if (LoadStyledGlyph(request, glyph, &loaded) != EngineResult::kOk)
+        GlyphSimulation simulation = SimulationOf(request);
+        const FT_Matrix matrix{ToFixed(p.pa), ToFixed(p.pc), ToFixed(-p.pb), ToFixed(-p.pd)};
+        simulation.place = matrix.xx != 0x10000 || matrix.xy != 0 || matrix.yx != 0 || matrix.yy != 0x10000;
+        simulation.matrix = matrix;
+        if (LoadStyledGlyph(simulation, glyph, &bitmap->outlineGlyph) != EngineResult::kOk)
             return EngineResult::kFailed;
-        bitmap->outlineGlyph = loaded;
-        if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
-            FT_Matrix matrix{ToFixed(p.pa), ToFixed(p.pc), ToFixed(-p.pb), ToFixed(-p.pd)};
-            if (matrix.xx != 0x10000 || matrix.xy != 0 || matrix.yx != 0 || matrix.yy != 0x10000)
-                FT_Glyph_Transform(loaded, &matrix, nullptr);
-        }
-        FT_Glyph rendered = loaded;
-        if (loaded->format == FT_GLYPH_FORMAT_OUTLINE) {
-            if (FT_Glyph_To_Bitmap(&rendered, mode, nullptr, 0) != 0) {
-                FreeGlyphBitmap(bitmap);
-                return EngineResult::kFailed;
-            }
-        } else if (FT_Glyph_Copy(loaded, &rendered) != 0) {
+        if (RasteriseGlyph(bitmap->outlineGlyph, mode, &bitmap->bitmapGlyph) != 0) {
             FreeGlyphBitmap(bitmap);
             return EngineResult::kFailed;
         }
-        bitmap->bitmapGlyph = rendered;
-    }
-    if (bitmap->bitmapGlyph->format != FT_GLYPH_FORMAT_BITMAP) {
-        FreeGlyphBitmap(bitmap);
-        return EngineResult::kFailed;
     }
     const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(bitmap->bitmapGlyph);
     if (left != nullptr)
@@ -699,7 +675,7 @@ int CXEKFontCache::EmitOutline(const XEKFontRequest& request, uint32_t glyph, ID
         if (FTC_ImageCache_LookupScaler(m_imageCache, &m_scaler, m_loadFlags, glyph, &outline, nullptr) != 0)
             return kOutlineImageCache;
     } else {
-        const int result = LoadStyledGlyph(request, glyph, &owned);
+        const int result = LoadStyledGlyph(SimulationOf(request), glyph, &owned);
         if (result != EngineResult::kOk)
             return result;
         outline = owned;
