@@ -121,6 +121,9 @@ void ReadingViewController::LoadView()
 {
     const pf::CDeviceFacts device = pf::CurrentDevice();
     auto view = pf::CView::Create(pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
+    // The screen covers the library it is presented over: what the book's
+    // view leaves uncovered is the screen's own white, not the shelf below.
+    view->SetBackgroundColor(pf::MakeColor(1, 1, 1, 1));
     LayOutControls(*view);
     SetView(view);
 }
