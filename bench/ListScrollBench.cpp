@@ -81,8 +81,14 @@ struct ListLibrary {
                 database->insertFileHistory(history);
             }
         }
-        CStoreSession session(database->connection());
-        ok = session.Exec("COMMIT") == 0 && database->getFileInfoCount() == kBooks;
+        bool committed = false;
+        {
+            // The session holds the connection: it ends before the count
+            // takes the connection again.
+            CStoreSession session(database->connection());
+            committed = session.Exec("COMMIT") == 0;
+        }
+        ok = committed && database->getFileInfoCount() == kBooks;
     }
     ~ListLibrary() { pf::CFileManager::Remove(home); }
 
