@@ -130,6 +130,9 @@ void CViewController::PresentViewController(const std::shared_ptr<CViewControlle
                         if (self && !sheet) {
                             self->ViewDidDisappear(animated);
                         }
+                        if (self && shown && !sheet && self->m_presented == shown) {
+                            self->CoverBelow(*shown);
+                        }
                         if (shown) {
                             shown->ViewDidAppear(animated);
                         }
@@ -137,6 +140,37 @@ void CViewController::PresentViewController(const std::shared_ptr<CViewControlle
                             completion();
                         }
                     });
+}
+
+// A full-screen presentation takes the window: the views below it are hidden
+// once it is up, so nothing draws or takes touches under it, and shown again
+// as it goes.
+void CViewController::CoverBelow(const CViewController& shown)
+{
+    if (!shown.IsViewLoaded() || !View()) {
+        return;
+    }
+    CView* host = View()->Root();
+    const CView* top = shown.m_view.get();
+    for (const ViewPtr& view : host->Subviews()) {
+        if (view.get() == top) {
+            break;
+        }
+        if (!view->IsHidden()) {
+            view->SetHidden(true);
+            m_covered.push_back(view);
+        }
+    }
+}
+
+void CViewController::Uncover()
+{
+    for (const auto& weak : m_covered) {
+        if (const ViewPtr view = weak.lock()) {
+            view->SetHidden(false);
+        }
+    }
+    m_covered.clear();
 }
 
 void CViewController::DismissViewController(bool animated, std::function<void()> completion)
@@ -155,6 +189,7 @@ void CViewController::DismissViewController(bool animated, std::function<void()>
     m_dimming.reset();
     presented->ViewWillDisappear(animated);
     if (!sheet) {
+        Uncover();
         ViewWillAppear(animated);
     }
     AfterTransition(animated, kPresentationDuration,

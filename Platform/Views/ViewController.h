@@ -104,6 +104,8 @@ private:
     // Tells this controller and what it presents about a rotation.
     void SendWillRotate(EInterfaceOrientation orientation, double duration);
     void SendDidRotate(EInterfaceOrientation from, EInterfaceOrientation to);
+    void CoverBelow(const CViewController& shown);
+    void Uncover();
 
     ViewPtr m_view;
     std::u16string m_title;
@@ -114,6 +116,8 @@ private:
     std::shared_ptr<CViewController> m_presented;
     std::weak_ptr<CViewController> m_presenting;
     ViewPtr m_dimming; // behind a form sheet
+    // What a full-screen presentation covers, hidden while it is up.
+    std::vector<std::weak_ptr<CView>> m_covered;
     EInterfaceOrientation m_orientation = EInterfaceOrientation::kPortrait;
 };
 

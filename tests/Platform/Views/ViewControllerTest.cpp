@@ -185,8 +185,12 @@ TEST_F(ViewControllerTest, FullScreenPresentationHidesThePresenterInOrder)
     EXPECT_EQ(modal->View()->Superview(), window.get());
     ExpectFrame(*modal->View(), 0, 0, 768, 1024, "modal");
     EXPECT_FALSE(done);
+    // The presenter stays in sight while the screen comes in, then goes.
+    EXPECT_FALSE(base->View()->IsHidden());
     clock.Advance(CViewController::kPresentationDuration);
     EXPECT_TRUE(done);
+    EXPECT_TRUE(base->View()->IsHidden());
+    EXPECT_FALSE(modal->View()->IsHidden());
     EXPECT_EQ(base->PresentedViewController(), modal.get());
     EXPECT_EQ(modal->PresentingViewController(), base.get());
 
@@ -199,6 +203,7 @@ TEST_F(ViewControllerTest, FullScreenPresentationHidesThePresenterInOrder)
     done = false;
     modal->DismissViewController(true, [&] { done = true; }); // forwarded to the presenter
     EXPECT_EQ(log, (std::vector<std::string>{"modal will disappear", "base will appear"}));
+    EXPECT_FALSE(base->View()->IsHidden());
     clock.Advance(CViewController::kPresentationDuration);
     EXPECT_EQ(log, (std::vector<std::string>{"modal will disappear", "base will appear", "modal did disappear",
                                              "base did appear"}));
@@ -222,6 +227,7 @@ TEST_F(ViewControllerTest, FormSheetIsCentredOverADimmedPresenterOnTablets)
         if (tablet) {
             ExpectFrame(*sheet->View(), 114, 202, 540, 620, "sheet");
             EXPECT_EQ(window->Subviews().size(), 3u); // base, dimming, sheet
+            EXPECT_FALSE(base->View()->IsHidden());
             EXPECT_EQ(log, (std::vector<std::string>{"sheet will appear", "sheet did appear"}));
             // Turned, the sheet stays centred.
             ASSERT_TRUE(window->RotateTo(EInterfaceOrientation::kLandscapeLeft));
@@ -231,8 +237,10 @@ TEST_F(ViewControllerTest, FormSheetIsCentredOverADimmedPresenterOnTablets)
             EXPECT_EQ(log, (std::vector<std::string>{"base will disappear", "sheet will appear", "base did disappear",
                                                      "sheet did appear"}));
         }
+        EXPECT_EQ(base->View()->IsHidden(), !tablet);
         base->DismissViewController(false);
         EXPECT_EQ(window->Subviews().size(), 1u);
+        EXPECT_FALSE(base->View()->IsHidden());
     }
 }
 
