@@ -1,6 +1,7 @@
 #include "Platform/Views/Popover.h"
 
 #include "Platform/Views/Controls/Control.h"
+#include "Platform/Views/Controls/ImageView.h"
 
 #include <algorithm>
 
@@ -46,6 +47,9 @@ CPopoverController::~CPopoverController()
     if (m_catcher) {
         m_catcher->RemoveFromSuperview();
     }
+    if (m_arrowView) {
+        m_arrowView->RemoveFromSuperview();
+    }
 }
 
 bool CPopoverController::InPassthrough(CView& root, const CPoint& point) const
@@ -72,7 +76,12 @@ void CPopoverController::PresentFromRect(const CRect& rect, CView& view, unsigne
     if (size.width <= 0 || size.height <= 0) {
         size = content->Bounds().size;
     }
-    const double w = size.width, h = size.height;
+    // The panel holds the content, its margins and the background's.
+    const CEdgeInsets& bm = m_appearance.backgroundMargins;
+    const CEdgeInsets& cm = m_appearance.contentMargins;
+    const double insetLeft = double(bm.left) + cm.left, insetTop = double(bm.top) + cm.top;
+    const double w = std::max(0.0, size.width + insetLeft + bm.right + cm.right);
+    const double h = std::max(0.0, size.height + insetTop + bm.bottom + cm.bottom);
     if (arrows == 0) {
         arrows = kPopoverArrowAny;
     }
@@ -117,21 +126,62 @@ void CPopoverController::PresentFromRect(const CRect& rect, CView& view, unsigne
         m_catcher = std::make_shared<CCatcher>(area, weak_from_this());
         root->AddSubview(m_catcher);
         m_panel = CView::Create();
-        m_panel->SetCornerRadius(8);
-        m_panel->SetClipsToBounds(true);
-        m_panel->SetBackgroundColor(WhiteColor());
-        m_panel->SetShadowOpacity(0.3);
+        m_background = CView::Create();
+        m_background->SetCornerRadius(8);
+        m_background->SetClipsToBounds(true);
+        m_background->SetBackgroundColor(WhiteColor());
+        m_background->SetShadowOpacity(0.3);
+        m_panel->AddSubview(m_background);
         root->AddSubview(m_panel);
         m_content->ViewWillAppear(false);
     }
     m_panel->SetFrame(MakeRect(x, y, w, h));
-    content->SetFrame(MakeRect(0, 0, w, h));
+    m_background->SetFrame(MakeRect(bm.left, bm.top, std::max(0.0, w - bm.left - bm.right),
+                                    std::max(0.0, h - bm.top - bm.bottom)));
+    content->SetFrame(MakeRect(insetLeft, insetTop, size.width, size.height));
     if (content->Superview() != m_panel.get()) {
         m_panel->AddSubview(content);
     }
+    PlaceArrow(*root, anchor);
     if (!shown) {
         m_content->ViewDidAppear(false);
     }
+}
+
+// The picture for the arrow's side points at the anchor's middle from the
+// background's edge, kept within the background's straight part.
+void CPopoverController::PlaceArrow(CView& root, const CRect& anchor)
+{
+    const std::string* name = m_arrow == kPopoverArrowUp     ? &m_appearance.upArrowImage
+                              : m_arrow == kPopoverArrowDown ? &m_appearance.downArrowImage
+                                                             : nullptr;
+    const CImage picture = name && !name->empty() ? CImage::Named(*name) : CImage();
+    if (!picture) {
+        if (m_arrowView) {
+            m_arrowView->RemoveFromSuperview();
+            m_arrowView.reset();
+        }
+        return;
+    }
+    if (!m_arrowView) {
+        m_arrowView = std::make_shared<CImageView>(picture);
+        root.AddSubview(m_arrowView);
+    } else {
+        static_cast<CImageView&>(*m_arrowView).SetImage(picture);
+    }
+    const CRect sheet = m_panel->ConvertRectTo(m_background->Frame(), nullptr);
+    const CSize size = picture.Size();
+    const double low = double(MinX(sheet)) + m_appearance.backgroundLeftCap;
+    const double high = std::max(low, double(MaxX(sheet)) - m_appearance.backgroundLeftCap - size.width);
+    const double x = std::clamp(double(MidX(anchor)) - size.width / 2, low, high);
+    const double y = m_arrow == kPopoverArrowUp ? double(MinY(sheet)) - size.height - m_appearance.arrowMargin
+                                                : double(MaxY(sheet)) + m_appearance.arrowMargin;
+    m_arrowView->SetFrame(MakeRect(x, y, size.width, size.height));
+}
+
+CRect CPopoverController::ContentFrame() const
+{
+    return m_panel && m_content ? m_content->View()->ConvertRectTo(m_content->View()->Bounds(), nullptr) : CRect{};
 }
 
 void CPopoverController::PresentFromBarButtonItem(const CBarButtonItem& item, unsigned arrows, bool animated)
@@ -152,8 +202,13 @@ void CPopoverController::Dismiss(bool)
     m_content->ViewWillDisappear(false);
     m_panel->RemoveFromSuperview();
     m_catcher->RemoveFromSuperview();
+    if (m_arrowView) {
+        m_arrowView->RemoveFromSuperview();
+    }
     m_panel.reset();
     m_catcher.reset();
+    m_background.reset();
+    m_arrowView.reset();
     m_arrow = 0;
     m_content->ViewDidDisappear(false);
 }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "Platform/Views/Controls/BarButtonItem.h"
+#include "Platform/Views/ScrollView.h"
 #include "Platform/Views/ViewController.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pf {
@@ -20,6 +22,23 @@ constexpr unsigned kPopoverArrowDown = 2;
 constexpr unsigned kPopoverArrowLeft = 4;
 constexpr unsigned kPopoverArrowRight = 8;
 constexpr unsigned kPopoverArrowAny = 15;
+
+// How the panel is drawn around its content. The background (a rounded
+// white sheet) sits inside the panel's edge by the background margins; the
+// content sits inside the background by the content margins (which may be
+// negative to let the content cover the sheet's edge). The arrow pictures
+// point up and down at the anchor, the arrow margin further from it; a
+// picture that is missing from the bundle draws no arrow. The caps say how
+// the pictures stretch.
+struct CPopoverAppearance {
+    CEdgeInsets backgroundMargins;
+    int backgroundLeftCap = 0;
+    int backgroundTopCap = 0;
+    CEdgeInsets contentMargins;
+    double arrowMargin = 0;
+    std::string upArrowImage;
+    std::string downArrowImage;
+};
 
 class IPopoverControllerDelegate {
 public:
@@ -42,6 +61,10 @@ public:
     CSize PopoverContentSize() const { return m_contentSize; }
     void SetPopoverContentSize(const CSize& size) { m_contentSize = size; }
     void SetPassthroughViews(std::vector<std::weak_ptr<CView>> views) { m_passthrough = std::move(views); }
+    // Takes effect at the next presentation (a popover that is up is laid
+    // out again by presenting it again).
+    void SetAppearance(CPopoverAppearance appearance) { m_appearance = std::move(appearance); }
+    const CPopoverAppearance& Appearance() const { return m_appearance; }
 
     // The rectangle in the view's bounds; the panel goes where an allowed
     // arrow lets it fit best in the window (below first, then above, right,
@@ -55,12 +78,17 @@ public:
     // (0 when it is not up).
     CRect PanelFrame() const;
     unsigned ArrowDirection() const { return m_arrow; }
+    // The content's frame in the window (empty when it is not up).
+    CRect ContentFrame() const;
+    // The arrow picture's view while one is drawn, else null.
+    CView* ArrowView() const { return m_arrowView.get(); }
 
 private:
     class CCatcher;
     CPopoverController() = default;
     void OutsideTouch();
     bool InPassthrough(CView& root, const CPoint& point) const;
+    void PlaceArrow(CView& root, const CRect& anchor);
 
     std::shared_ptr<CViewController> m_content;
     std::weak_ptr<IPopoverControllerDelegate> m_delegate;
@@ -68,6 +96,9 @@ private:
     std::vector<std::weak_ptr<CView>> m_passthrough;
     ViewPtr m_panel;
     ViewPtr m_catcher;
+    ViewPtr m_background;
+    ViewPtr m_arrowView;
+    CPopoverAppearance m_appearance;
     unsigned m_arrow = 0;
 };
 

@@ -173,6 +173,24 @@ void Arrow(cairo_t* cr, double w, double h, bool right)
 void ArrowLeft(cairo_t* cr, double w, double h) { Arrow(cr, w, h, false); }
 void ArrowRight(cairo_t* cr, double w, double h) { Arrow(cr, w, h, true); }
 
+// A popover's arrow: a white wedge with a faint edge, its base against the
+// panel and its tip at the anchor.
+void PopoverWedge(cairo_t* cr, double w, double h, bool up)
+{
+    const double tip = up ? 0 : h, base = up ? h : 0;
+    cairo_move_to(cr, 0, base);
+    cairo_line_to(cr, w / 2, tip);
+    cairo_line_to(cr, w, base);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+void PopoverArrowUp(cairo_t* cr, double w, double h) { PopoverWedge(cr, w, h, true); }
+void PopoverArrowDown(cairo_t* cr, double w, double h) { PopoverWedge(cr, w, h, false); }
+
 // ---- the reading screen's controls and the contents box ----
 
 // The bars: a dark walnut gradient with a light rim at the top.
@@ -635,6 +653,15 @@ constexpr Picture kPictures[] = {
     {"ToolBarSetting", 36, 30, SettingGlyph},
     {"ToolBarGetBooks", 36, 30, GetBooksGlyph},
     {"splash", 320, 460, Splash},
+    // Popover arrows (down for a panel above its anchor, up for one below).
+    {"BookView_Arrow", 36, 13, PopoverArrowDown},
+    {"BookView_ArrowUp", 36, 13, PopoverArrowUp},
+    {"PopoverArrow", 36, 13, PopoverArrowUp},
+    // The settings look: the title strip and the paper bodies under it.
+    {"BigNavigationBar", 320, 46, ReadingBar},
+    {"BookshelfTableViewBackground", 40, 40, ReadingPaper},
+    {"BookView_TableViewBackground", 40, 40, ReadingPaper},
+    {"BookView_ColorWheelBackground", 40, 40, ReadingPaper},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

@@ -1,7 +1,7 @@
 // The built-in PDF names: the keys and values the engine itself looks for,
 // interned once for the whole process. Entry 0 of the table is the empty
-// name; entries 1-355 follow in ascending byte order (strcmp), which the
-// name pool's binary search relies on. Some entries are misspelt forms that
+// name; entries 1-355 follow in ascending byte order (strcmp); the name
+// pool finds them through a hash built once. Some entries are misspelt forms that
 // occur in files ("NewParagragh", "Paragragh", "Wmode", "Xstep", "Ystep",
 // "Smask"): each is a name of its own beside the correct spelling.
 //

@@ -1,9 +1,14 @@
 #include "Platform/Views/Popover.h"
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Views/Controls/Button.h"
 #include "Platform/Views/TouchDriver.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -98,6 +103,45 @@ TEST_F(PopoverTest, PopoverThatGoesTakesItsViewsWithIt)
     EXPECT_EQ(window->Subviews().size(), 4u);
     popover.reset();
     EXPECT_EQ(window->Subviews().size(), 2u);
+}
+
+TEST_F(PopoverTest, AppearanceFramesTheContentAndDrawsTheArrowPicture)
+{
+    // A bundle of its own with an 18 by 9 up-arrow picture; no down picture.
+    const auto folder = std::filesystem::temp_directory_path() / ("popover-bundle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 18, 9);
+    cairo_surface_write_to_png(png, (folder / "PopoverTestArrowUp.png").c_str());
+    cairo_surface_destroy(png);
+    CBundle::SetMain(CBundle(folder.string()));
+
+    CPopoverAppearance look;
+    look.backgroundMargins = {6, 6, 6, 6};
+    look.backgroundLeftCap = 17;
+    look.contentMargins = {-0.5f, 20, -0.5f, 0};
+    look.upArrowImage = "PopoverTestArrowUp.png";
+    look.downArrowImage = "PopoverTestArrowDown.png";
+    popover->SetAppearance(look);
+    popover->PresentFromRect(toolbarButton->Bounds(), *toolbarButton, kPopoverArrowUp, false);
+    // 320 + 6 + 6 + 20 wide, 400 + 12 - 1 high, pushed in from the right.
+    const CRect panel = popover->PanelFrame();
+    EXPECT_EQ(panel.size, MakeSize(352, 411));
+    EXPECT_EQ(MaxX(panel), 768);
+    EXPECT_EQ(popover->ContentFrame(), MakeRect(MinX(panel) + 26, MinY(panel) + 5.5, 320, 400));
+    ASSERT_NE(popover->ArrowView(), nullptr);
+    // Over the button's middle (x 720), its base on the sheet's top edge.
+    const CRect arrow = popover->ArrowView()->Frame();
+    EXPECT_EQ(arrow, MakeRect(720 - 9, MinY(panel) + 6 - 9, 18, 9));
+
+    // Pointing down there is no picture: no arrow view is left behind.
+    popover->PresentFromRect(other->Bounds(), *other, kPopoverArrowDown, false);
+    EXPECT_EQ(popover->ArrowDirection(), kPopoverArrowDown);
+    EXPECT_EQ(popover->ArrowView(), nullptr);
+    popover->Dismiss(false);
+    EXPECT_EQ(window->Subviews().size(), 2u);
+
+    CBundle::SetMain(CBundle());
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
