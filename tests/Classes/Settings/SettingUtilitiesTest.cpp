@@ -83,4 +83,4 @@ TEST_F(SettingUtilitiesTest, PhoneOptionBackgroundAndHeaderControls)
 }
 
 } // namespace
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
