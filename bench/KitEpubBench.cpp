@@ -1,8 +1,10 @@
 // The reading kit's EPUB engine on ubuntu-packaging-guide.epub (Debian's
 // ubuntu-packaging-guide-epub, fetched by scripts/fetch-corpus.sh; both
-// sides skip without it), on a scale-1 screen at 96 dpi with 16 px text
-// (the kit's 10 points at font scale 1.2) and no margins, against MuPDF
-// taking its 72 units for our pixels (as EpubRenderLast10 has mutool do):
+// sides skip without it), on a scale-1 tablet screen at 96 dpi with 16 px
+// text (the kit's 10 points at font scale 1.2), no margins and the tablet's
+// reading settings (line spacing 1.5, the book's own line-height, paragraph
+// spacing 1.0), against MuPDF taking its 72 units for our pixels (as
+// EpubRenderLast10 has mutool do) and the book's style sheet as it stands:
 //   KitEpubPaginate: the pagination pass over the whole book at 600 x 800
 //     (getPagesBreak, a second book counting every chapter's pages), against
 //     MuPDF opening the book, laying it out at 600 x 800 with 16 units of
@@ -15,8 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Classes/Kit/Core/SettingData.h"
@@ -43,13 +47,22 @@ constexpr float kEpubTextUnits = 16;
 constexpr double kPassWidth = 600, kPassHeight = 800;
 constexpr double kTurnWidth = 640, kTurnHeight = 960;
 constexpr int kTurnPages = 200;
+// The reader's spacing the pairs lay out with: the book asks for a
+// line-height of 1.5em on its paragraphs and list items.
+constexpr float kEpubLineSpace = 1.5f;
+constexpr float kEpubParaSpace = 1.0f;
 
 // The engines started once on a scratch home, the kit's settings on a
 // scale-1 screen; the book's path, empty without the corpus.
+// The first start of the process sets the engines' resource folder: when
+// an earlier pair started them on another folder, the book finds none of
+// the build's fonts, draws no text and lays every character out an em
+// wide (1,075 pages instead of 756), so the pairs say so and skip.
 struct KitEpubBook {
     ScratchFolder folder;
     std::string path;
     bool ok = false;
+    bool otherResources = false;
 
     KitEpubBook()
     {
@@ -58,6 +71,13 @@ struct KitEpubBook {
         const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
         ok = !path.empty() && XEKInitialize(resources.c_str(), folder.WidePath().c_str(), nullptr) == 0 &&
              InitEPKEngine(L"/tmp/", folder.WidePath().c_str(), nullptr) == 0;
+        if (ok) {
+            std::error_code error;
+            const CWideString root = XEKGetResourceFolder();
+            otherResources =
+                root.GetString() == nullptr || !std::filesystem::equivalent(std::filesystem::path(root.GetString()),
+                                                                            std::filesystem::path(resources), error);
+        }
     }
 };
 
@@ -67,17 +87,27 @@ const KitEpubBook& TheKitEpubBook()
     return book;
 }
 
-// The kit's settings for a page of the size; false without the book.
+// The kit's settings for a page of the size; false without the book. The
+// settings are made afresh: the process's one settings object keeps what
+// earlier pairs of the run left in it (another device's spacing, the VELM
+// pair's book spacing, a reading screen's fonts and indent), and the pass
+// counted anything from 574 to 784 pages of this book by the order the
+// pairs happened to run in.
 bool KitEpubReady(benchmark::State& state, double width, double height)
 {
     if (!TheKitEpubBook().ok) {
         state.SkipWithError("ubuntu-packaging-guide.epub is missing: run scripts/fetch-corpus.sh");
         return false;
     }
-    pf::CDeviceFacts facts = pf::CurrentDevice();
-    facts.screenScale = 1;
-    pf::SetCurrentDevice(facts);
+    if (TheKitEpubBook().otherResources) {
+        state.SkipWithError("an earlier pair started the engines on another resource folder: run the pair alone");
+        return false;
+    }
+    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
+    CMKSettingData::releaseSharedSetting();
     const auto settings = CMKSettingData::sharedSetting();
+    settings->setLineSpace(kEpubLineSpace);
+    settings->setParaSpace(kEpubParaSpace);
     settings->setAppDPI(kEpubDpi);
     settings->setNMarginX(0);
     settings->setNMarginY(0);

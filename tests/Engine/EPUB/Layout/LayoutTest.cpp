@@ -747,4 +747,72 @@ TEST_F(LayoutTest, AnchorRecordsOfElementsAcrossPages)
     EXPECT_EQ(c.endedBlocks[0], styleOfItem(EPKItemType::kBlockStart, 3));
 }
 
+namespace {
+
+// Two texts' baselines apart on one page, under the reader's paragraph
+// style (mask 0: the book's own style).
+struct PitchCase {
+    const char* name;
+    std::string body;
+    std::string head;
+    int mask;
+    double lineGap;
+    double spacing;
+    const wchar_t* first;
+    const wchar_t* second;
+    double apart; // px, baseline to baseline
+};
+
+} // namespace
+
+// The line pitch and the room between paragraphs and list items, which
+// decide how many pages a book makes. With the 20 px test font a line
+// spacing L above 1 puts (L - 1) x 20 px between lines; the reader's line
+// gap g and paragraph spacing s set a paragraph's margins to
+// 20 x (g^(s + 1) - 1) px; a block with a line-height of h px ends h - 14 px
+// below its last line, each closing block again (a list item's paragraph,
+// the item, a nested list).
+TEST_F(LayoutTest, LinePitchAndListGapsStayPut)
+{
+    const std::string noMargins = "<style>body{margin:0}p{margin:0}</style>";
+    const std::string bookLike = "<style>body{margin:0}p{margin:0}p,li{line-height:1.5em}</style>";
+    const std::string paragraphs = "<style>body{margin:0}</style>";
+    const std::string list = "<ul><li><p>A</p></li><li><p>B</p></li></ul>";
+    const std::string nested = "<ul><li><p>A</p><ul><li><p>B</p></li><li><p>C</p></li></ul></li><li><p>D</p></li></ul>";
+    const int reader = EKParagraphMask::kLineGap | EKParagraphMask::kSpacing;
+    const PitchCase cases[] = {
+        {"natural pitch", "<p>A<br/>B</p>", noMargins, 0, 1, 0, L"A", L"B", 20},
+        {"line-height 1.5", "<p style=\"line-height:1.5\">A<br/>B</p>", noMargins, 0, 1, 0, L"A", L"B", 30},
+        {"line-height 1.5em", "<p style=\"line-height:1.5em\">A<br/>B</p>", noMargins, 0, 1, 0, L"A", L"B", 30},
+        {"line-height 150%", "<p style=\"line-height:150%\">A<br/>B</p>", noMargins, 0, 1, 0, L"A", L"B", 30},
+        {"line-height 30px", "<p style=\"line-height:30px\">A<br/>B</p>", noMargins, 0, 1, 0, L"A", L"B", 30},
+        {"line-height below 1", "<p style=\"line-height:0.5\">A<br/>B</p>", noMargins, 0, 1, 0, L"A", L"B", 20},
+        {"the reader's 1.0 over the book's 1.5em", "<p>A<br/>B</p>", bookLike, reader, 1, 0.5, L"A", L"B", 20},
+        {"the reader's 1.5", "<p>A<br/>B</p>", noMargins, reader, 1.5, 1, L"A", L"B", 30},
+        {"paragraphs, the book's margins", "<p>A</p><p>B</p>", paragraphs, 0, 1, 0, L"A", L"B", 20 + 22.4},
+        {"paragraphs, the reader's 1.0 and 0.5", "<p>A</p><p>B</p>", paragraphs, reader, 1, 0.5, L"A", L"B", 20},
+        {"paragraphs, the reader's 1.5 and 1.0", "<p>A</p><p>B</p>", paragraphs, reader, 1.5, 1, L"A", L"B", 20 + 25},
+        {"list items", list, noMargins, 0, 1, 0, L"A", L"B", 20},
+        {"list items of line-height 1.5em", list, bookLike, 0, 1, 0, L"A", L"B", 20 + 16 + 16},
+        {"list items, the reader's 1.0 and 0.5", list, bookLike, reader, 1, 0.5, L"A", L"B", 20 + 16},
+        {"list items, the reader's 1.5 and 1.0", list, bookLike, reader, 1.5, 1, L"A", L"B", 20 + 25 + 16 + 9},
+        {"nested items", nested, bookLike, 0, 1, 0, L"B", L"C", 20 + 16 + 16},
+        {"after a nested list", nested, bookLike, 0, 1, 0, L"C", L"D", 20 + 4 * 16},
+    };
+    for (const PitchCase& c : cases) {
+        __EKPARAGRAPHSTYLE style;
+        style.mask = c.mask;
+        style.lineGap = c.lineGap;
+        style.paragraphSpacing = c.spacing;
+        ASSERT_EQ(settings.SetParagraphStyle(&style), 0);
+        Lay(c.body, c.head);
+        int page1 = 0, page2 = 0;
+        double x = 0, y1 = 0, y2 = 0;
+        ASSERT_TRUE(FindGlyph(c.first, &page1, &x, &y1)) << c.name;
+        ASSERT_TRUE(FindGlyph(c.second, &page2, &x, &y2)) << c.name;
+        EXPECT_EQ(page1, page2) << c.name;
+        EXPECT_NEAR(y2 - y1, c.apart, 0.01) << c.name;
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID

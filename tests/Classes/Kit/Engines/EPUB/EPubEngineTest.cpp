@@ -458,4 +458,41 @@ TEST_F(EPubEngineTest, PassThatCannotOpenItsBookEndsQuietly)
     m_engine->setDelegate(nullptr);
 }
 
+// The reader's spacing reaches the pass: at a line spacing of 1.0 lines
+// stand a natural line apart and paragraphs have nothing between them;
+// settings above 50 (the book's own values) send the starting 1.0 and 0.5
+// and count the same; 1.5 and 1.0 add half a line of pitch and 1.25 ems
+// above and below each paragraph. The counts are those of this book (60
+// short paragraphs) at 240 x 320 points; a change to line pitch or
+// paragraph room moves them.
+TEST_F(EPubEngineTest, ReaderSpacingDecidesThePassCount)
+{
+    struct Case {
+        float lineSpace;
+        float paraSpace;
+        int64_t pages;
+    } cases[] = {
+        {1.0f, 0.5f, 11},
+        {100.0f, 100.0f, 11},
+        {1.5f, 1.0f, 18},
+    };
+    for (const Case& c : cases) {
+        const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
+        settings->setLineSpace(c.lineSpace);
+        settings->setParaSpace(c.paraSpace);
+        Open({60}, 0);
+        settings->setBEnablePagesBreak(true);
+        PassListener listener;
+        m_engine->setDelegate(&listener);
+        m_engine->getPagesBreak(pf::CValue());
+        m_engine->setDelegate(nullptr);
+        ASSERT_EQ(listener.lists.size(), 1u) << c.lineSpace;
+        EXPECT_EQ(listener.lists[0], (std::vector<int64_t>{c.pages})) << c.lineSpace << " " << c.paraSpace;
+        // Paging the book one page at a time agrees with the pass.
+        EXPECT_EQ(static_cast<int64_t>(WalkForwards().size()), c.pages) << c.lineSpace;
+        m_engine->closeBook();
+        m_engine = nullptr;
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID
