@@ -138,8 +138,10 @@ struct PassScene {
         // Points are pixels: the tablet at scale 1.
         pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
         harness->Open(0, false, pf::MakeSize(kWidth, kHeight));
-        // The first pass after the open runs while the page is still being
-        // drawn; the timed passes start from a page that is there.
+        // The sharp redraw 0.6 s after the open's draw drops the views and
+        // shows them again by a pass of its own; the timed passes start
+        // after it, so none of them meets it.
+        harness->Wait(1.0);
         Pass();
         ok = stored == 5 * kPerKind;
     }
@@ -183,10 +185,7 @@ void KitAnnotationPassOurs(benchmark::State& state)
     }
     pf::CGraphicsContext& context = *pf::CurrentContext();
     for (auto _ : state) {
-        // Now and then a pass finds the page view between two draws and
-        // shows nothing; it is run again inside the timing, so such a pass
-        // counts against us.
-        if (scene.Pass() != 5 * kPerKind && scene.Pass() != 5 * kPerKind) {
+        if (scene.Pass() != 5 * kPerKind) {
             state.SkipWithError("not every annotation shown");
             break;
         }

@@ -28,6 +28,7 @@
 #include "tools/KitQueues.h"
 #include "tools/LibraryReadScript.h"
 #include "tools/PngFile.h"
+#include "tools/ReadingLock.h"
 
 #include <chrono>
 #include <cmath>
@@ -296,6 +297,11 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
     const std::string notInLibrary = o.book + ": not a library book (orvia library import adds it)";
     if (!pf::CFileManager::Exists(file))
         return ReadFail(err, notInLibrary);
+    // Held until the kit has stopped: the reading shares the container's
+    // annotation table with any other reading there.
+    CReadingLock lock;
+    if (!lock.Take(container.Home(), "orvia library read", err, error))
+        return ReadFail(err, error);
     pf::CDeviceFacts device = pf::DeviceProfile(o.device);
     pf::SetCurrentDevice(device);
     CLibraryReadRun run;
@@ -307,6 +313,10 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
     BookDatabase& database = *model->bookDatabaseQuery();
     if (database.openResult() != 0)
         return ReadFail(err, database.openError());
+    // The application's database is the kit's too: a VELM book's
+    // annotations live in its working table while the book is open, and
+    // without it nothing made in the reading would be kept.
+    database.handToKit();
     const std::u16string path =
         !o.book.empty() && o.book[0] == '/' ? pf::FromUTF8(o.book) : database.getPathAbsoluted(pf::FromUTF8(o.book));
     const std::shared_ptr<BookBaseFullInfo> record = database.getFileBaseFullInfoByPath(path);

@@ -7,18 +7,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-namespace {
-
-// The reading lock's file, in the container's own temporary folder.
-constexpr const char* kReadingLockName = "/reading.lock";
-
-} // namespace
 
 CReadLibrary::CReadLibrary() = default;
 
@@ -26,8 +15,6 @@ CReadLibrary::~CReadLibrary()
 {
     // The kit lets go of the connection before the lock goes.
     m_database.reset();
-    if (m_lock >= 0)
-        ::close(m_lock);
 }
 
 bool CReadLibrary::OpenContainer(const std::string& home, std::string& why)
@@ -48,16 +35,9 @@ bool CReadLibrary::OpenContainer(const std::string& home, std::string& why)
 
 void CReadLibrary::HandToKit(std::FILE* err)
 {
-    const std::string lockFile = m_home + "/tmp" + kReadingLockName;
-    m_lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    int locked = -1;
-    if (m_lock >= 0) {
-        do
-            locked = ::flock(m_lock, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
-    }
-    if (locked != 0) {
-        std::fprintf(err, "orvia read: %s cannot be locked: annotations are not kept\n", lockFile.c_str());
+    std::string why;
+    if (!m_lock.Take(m_home, "orvia read", err, why)) {
+        std::fprintf(err, "orvia read: %s: annotations are not kept\n", why.c_str());
         return;
     }
     const std::string file = pf::ToUTF8(BookSrcData::getDatabasePath());

@@ -12,6 +12,8 @@
 // open until it is let go; a second reading waits for it.
 #pragma once
 
+#include "tools/ReadingLock.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,6 +41,6 @@ public:
 
 private:
     std::string m_home;
-    int m_lock = -1;
+    CReadingLock m_lock;
     std::unique_ptr<BookDatabase> m_database;
 };

@@ -5,6 +5,7 @@
 #include "Classes/AppShell/OrviaReaderAppDelegate.h"
 #include "Classes/AppShell/OrviaReaderMain.h"
 #include "Classes/BookManager/BookManagerViewController.h"
+#include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
@@ -23,6 +24,7 @@
 #include "Platform/Views/TouchDriver.h"
 #include "tools/FrontEnd.h"
 #include "tools/ReadScript.h"
+#include "tools/ReadingLock.h"
 
 #include <chrono>
 #include <filesystem>
@@ -482,6 +484,15 @@ int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
     pf::SetCurrentDevice(device);
     if (!o.home.empty())
         ORGloble::setContainerHome(o.home);
+    // The application holds its container's reading lock while it runs:
+    // every book it opens shares the container's annotation table with the
+    // readings of other commands there.
+    pf::CAppContainer container;
+    CReadingLock lock;
+    if (container.Open(o.home, &why) != 0 || !lock.Take(container.Home(), "orvia ui", err, why)) {
+        std::fprintf(err, "orvia ui: %s: %s\n", pf::CAppContainer::ResolveHome(o.home).c_str(), why.c_str());
+        return kExitFailed;
+    }
 
     int status = kExitDone;
     {

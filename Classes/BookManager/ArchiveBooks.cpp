@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -210,10 +211,22 @@ std::string CArchiveBooks::NumberedName(const std::string& name, int n)
 std::string CArchiveBooks::PlaceWithoutReplacing(const std::string& temp, const std::string& folder,
                                                  const std::string& name)
 {
-    // A hard link fails on an existing name where a rename would replace it.
+    // A plain rename would replace a file of that name: the rename that
+    // refuses to, else (a file system without it) a hard link, which fails
+    // on an existing name, and the temporary name's removal.
+    bool noReplace = true;
     for (int n = 1; n <= kMostNumbers; ++n) {
         const std::string candidate = n == 1 ? name : NumberedName(name, n);
-        if (::link(temp.c_str(), (folder + "/" + candidate).c_str()) == 0) {
+        const std::string target = folder + "/" + candidate;
+        if (noReplace) {
+            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+                return candidate;
+            if (errno == EINVAL || errno == ENOSYS) {
+                noReplace = false;
+                --n;
+                continue;
+            }
+        } else if (::link(temp.c_str(), target.c_str()) == 0) {
             ::unlink(temp.c_str());
             return candidate;
         }

@@ -90,10 +90,27 @@ void CTouchDriver::Pinch(CPoint center, double fromDistance, double toDistance, 
 
 namespace {
 CTextField* TypingTarget() { return dynamic_cast<CTextField*>(CView::FirstResponder()); }
+
+// The newest alert that is up, when it has text inputs: the platform puts
+// the keyboard in its first input as it shows it.
+std::shared_ptr<CAlertView> TypingAlert()
+{
+    const auto alerts = CAlertView::VisibleAlerts();
+    if (alerts.empty() || alerts.back()->Style() == EAlertViewStyle::kDefault) {
+        return nullptr;
+    }
+    return alerts.back();
+}
 } // namespace
 
 bool CTouchDriver::Type(const std::u16string& text)
 {
+    // An alert is modal and above the window: its input has the keyboard
+    // while it is up, whatever field of the window had it before.
+    if (const auto alert = TypingAlert()) {
+        alert->SetTextAt(0, alert->TextAt(0) + text);
+        return true;
+    }
     CTextField* field = TypingTarget();
     if (!field) {
         return false;

@@ -35,8 +35,9 @@ public:
     void Pinch(CPoint center, double fromDistance, double toDistance, double seconds);
     void Wait(double seconds) { m_clock.Advance(seconds); }
 
-    // The keyboard: into the first responder when it is a text field
-    // (false otherwise).
+    // The keyboard: into the first text input of the newest alert up when
+    // it has inputs (a secure one too), else into the first responder when
+    // it is a text field; false otherwise.
     bool Type(const std::u16string& text);
     bool DeleteBackward();
     bool Return();

@@ -128,4 +128,31 @@ TEST_F(LibraryReadCommandTest, ProtectedBookNeedsItsPassword)
     EXPECT_TRUE(Has(right, "Page: 2")) << right.out;
 }
 
+// The library's reading hands the kit the library's database, as the
+// application does: a bookmark added to a VELM book there is kept in the
+// book at its close, and the next reading of it, by `orvia read` on the
+// same container, finds the page bookmarked.
+TEST_F(LibraryReadCommandTest, VelmBookmarkIsKept)
+{
+    ASSERT_EQ(pf::CFileManager::Copy(ORVIA_RESOURCE_DIR "/../pages/sample.velm", folder.Join("Documents/sample.velm")),
+              0);
+    ASSERT_EQ(Run("scan").status, 0);
+    const std::string mark = folder.WriteFile("mark.script", "bookmark add\n");
+    const ReadRun marked = Run("read sample.velm --page 1 --script '" + mark + "'");
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    const std::string print = folder.WriteFile("print.script", "print\n");
+    std::string out;
+    const std::string command = std::string(ORVIA_FRONT_END) + " read '" + folder.Join("Documents/sample.velm") +
+                                "' --home '" + folder.Path() + "' --strategy fixed --page 1 --script '" + print +
+                                "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    EXPECT_NE(out.find("Has bookmark: yes\n"), std::string::npos) << out;
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
 
@@ -182,6 +183,47 @@ TEST(UiCommandTest, RunsTheLibraryOnPhoneAndTablet)
         // Leaving wrote the last-book record into the container.
         EXPECT_NE(ScratchFolder::ReadFile(home + "/Library/UserData/History/oppointed.plist").find("KLastBookGroupID"),
                   std::string::npos);
+    }
+}
+
+// A protected PDF opened through the library screen's road: the prompt's
+// secure input (or, before platform 7, the prompt's own field) takes the
+// typed password; the right one opens the reading screen, a wrong one
+// brings up the refusal and the book stays shut, as it does on cancel.
+TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    const std::string locked = folder.Join("home/Documents/locked.pdf");
+    const std::string qpdf = "qpdf --encrypt user owner 128 --use-aes=y -- '" ORVIA_RESOURCE_DIR
+                             "/../pages/sample.pdf' '" + locked + "' 2>/dev/null";
+    if (std::system(qpdf.c_str()) != 0)
+        GTEST_SKIP() << "qpdf is missing";
+    const std::string home = " --home '" + folder.Join("home") + "'";
+    // The first launch's help is behind us.
+    ASSERT_EQ(RunOrviaUi(home + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    const struct {
+        const char* name;
+        const char* os;
+        const char* steps;
+        bool opens;
+    } cases[] = {
+        {"right", "7", "type user\nalert 1\n", true},
+        {"right, old platform", "6", "type user\nalert 1\n", true},
+        {"wrong", "7", "type nope\nalert 1\nalert 0\n", false},
+        {"cancel", "7", "type user\nalert 0\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder.Join(std::string("out-") + c.name);
+        const std::string script =
+            folder.WriteFile("open.script", std::string("open locked.pdf\n") + c.steps + "wait 1\ndump after\n");
+        const UiRun run =
+            RunOrviaUi(home + " --os " + c.os + " --script '" + script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string dump = ScratchFolder::ReadFile(out + "/after.txt");
+        ASSERT_FALSE(dump.empty());
+        EXPECT_EQ(dump.find("CMKReadingFixedDocView") != std::string::npos, c.opens) << dump;
     }
 }
 

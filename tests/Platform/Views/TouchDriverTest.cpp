@@ -1,4 +1,6 @@
+#include "Platform/Views/Alert.h"
 #include "Platform/Views/Controls/Button.h"
+#include "Platform/Views/Controls/TextField.h"
 #include "Platform/Views/ScrollView.h"
 #include "Platform/Views/TouchDriver.h"
 
@@ -101,6 +103,58 @@ TEST_F(TouchDriverTest, PressRecognizedWhileTheFingerRestsKeepsItsLiftFromTheCon
     driver.LongPress(MakePoint(50, 30), 1.5);
     EXPECT_EQ(seen, (std::vector<std::string>{"press"}));
     EXPECT_FALSE(button->IsHighlighted());
+}
+
+// The keyboard goes to the newest alert up when it has text inputs (its
+// first one, secure or not), which is modal over a field of the window that
+// had the keyboard; an alert without inputs leaves the typing to that field,
+// and with neither nothing takes it.
+TEST_F(TouchDriverTest, TypingGoesToTheAlertsInputOrTheFocusedField)
+{
+    struct Case {
+        const char* name;
+        bool alert;
+        EAlertViewStyle style;
+        bool focusedField;
+        bool typed;
+        std::u16string alertText, fieldText;
+    };
+    const Case cases[] = {
+        {"secure input", true, EAlertViewStyle::kSecureTextInput, false, true, u"pw\u00e9", u""},
+        {"plain input", true, EAlertViewStyle::kPlainTextInput, false, true, u"pw\u00e9", u""},
+        {"login and password", true, EAlertViewStyle::kLoginAndPasswordInput, false, true, u"pw\u00e9", u""},
+        {"secure input over a focused field", true, EAlertViewStyle::kSecureTextInput, true, true, u"pw\u00e9", u""},
+        {"alert without inputs", true, EAlertViewStyle::kDefault, true, true, u"", u"pw\u00e9"},
+        {"focused field alone", false, EAlertViewStyle::kDefault, true, true, u"", u"pw\u00e9"},
+        {"nothing", false, EAlertViewStyle::kDefault, false, false, u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = CWindow::Create(MakeRect(0, 0, 320, 480));
+        auto field = CTextField::Create(MakeRect(10, 10, 200, 30));
+        window->AddSubview(field);
+        if (c.focusedField) {
+            ASSERT_TRUE(field->BecomeFirstResponder());
+        }
+        std::shared_ptr<CAlertView> alert;
+        if (c.alert) {
+            alert = CAlertView::Create(u"Title", u"", {}, u"Cancel", {u"OK"});
+            alert->SetStyle(c.style);
+            alert->Show();
+        }
+        CTouchDriver driver(*window, clock);
+        EXPECT_EQ(driver.Type(u"pw"), c.typed);
+        EXPECT_EQ(driver.Type(u"\u00e9"), c.typed);
+        EXPECT_EQ(field->Text(), c.fieldText);
+        if (alert) {
+            EXPECT_EQ(alert->TextAt(0), c.alertText);
+            // The second input of the login style is left alone.
+            EXPECT_EQ(alert->TextAt(1), u"");
+            alert->ChooseButton(0);
+        }
+        field->ResignFirstResponder();
+    }
+    EXPECT_TRUE(CAlertView::VisibleAlerts().empty());
 }
 
 } // namespace

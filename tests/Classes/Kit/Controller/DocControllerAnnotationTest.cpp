@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace ORVIA_UNITY_ID {
@@ -473,6 +476,82 @@ TEST(DocControllerAnnPassTest, ShowRequestOfAGoneViewDoesNothing)
                                                      : h.Page()->shared_from_this()));
         h.controller->showAnnObjectWithView(request);
         EXPECT_EQ(h.ShownAll(), gone ? 0u : 1u);
+    }
+}
+
+// The sharp redraw that follows a full draw by 0.6 s (and a zoom end by
+// 0.7 s) drops the page's annotation views and runs its pass once its
+// picture is placed (at the fitted size there is no picture to make and the
+// pass follows at once): a pass that finds the page between the two sees
+// nothing, but the reader is never left without the annotations for longer
+// than the pass's delay, whatever meets the redraw (a pass asked just
+// before it, the redraw asked again while its picture is made), and a full
+// draw or a new scale over it starts again from its own draw. Once the
+// clock has run on, all show.
+TEST(DocControllerAnnPassTest, SharpRedrawLeavesNoPageWithoutItsAnnotations)
+{
+    const struct {
+        const char* name;
+        std::function<void(AnnotationHarness&)> meet; // just before the redraw
+        double longestGap;
+    } cases[] = {
+        {"quiet", [](AnnotationHarness&) {}, 0.07},
+        {"pass asked before it", [](AnnotationHarness& h) { h.controller->showPagesAnnInfo(); }, 0.07},
+        {"redraw asked twice",
+         [](AnnotationHarness& h) {
+             h.controller->delayDrawingFastMoving();
+             h.controller->delayDrawingFastMoving();
+         },
+         0.07},
+        {"full draw over it",
+         [](AnnotationHarness& h) {
+             h.controller->delayDrawingFastMoving();
+             h.controller->drawPageImage();
+         },
+         0.72},
+        {"new scale over it",
+         [](AnnotationHarness& h) {
+             h.controller->delayDrawingFastMoving();
+             h.controller->drawScalePage();
+         },
+         0.82},
+    };
+    constexpr double kStep = 0.01;
+    for (const bool zoomed : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (zoomed ? ", zoomed in" : ", fitted"));
+            AnnotationHarness h;
+            FillPageOne(*h.annotated);
+            if (zoomed) {
+                h.Wait(1.0);
+                h.controller->scrollViewDidEndZooming(2.0f);
+                ASSERT_TRUE(h.scene->view->bDrawPart);
+            }
+            h.controller->showPagesAnnInfo();
+            const int meetAt = zoomed ? 69 : 59;
+            double gapStart = -1, longestGap = 0;
+            bool seen = false;
+            for (int step = 1; step <= 250; ++step) {
+                if (step == meetAt)
+                    c.meet(h);
+                h.Wait(kStep);
+                const bool shown = h.ShownIn(h.Page()) == 3;
+                if (shown && gapStart >= 0)
+                    longestGap = std::max(longestGap, step * kStep - gapStart);
+                if (!shown && seen && gapStart < 0)
+                    gapStart = step * kStep;
+                if (shown)
+                    gapStart = -1;
+                seen = seen || shown;
+            }
+            EXPECT_TRUE(seen);
+            EXPECT_EQ(gapStart, -1) << "left without annotations from " << gapStart << " s";
+            EXPECT_LE(longestGap, c.longestGap);
+            EXPECT_EQ(h.ShownIn(h.Page()), 3u);
+            if (zoomed) {
+                EXPECT_GE(h.controller->sharpImagesShown(), 1);
+            }
+        }
     }
 }
 
