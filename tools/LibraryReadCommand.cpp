@@ -204,6 +204,15 @@ void Jump(ReadingViewController& screen, const LibraryReadArgs& o)
             target.Set(u"percent", pf::CValue::Real(total > 0 ? double(page - 1) / double(total) : 0));
             scene->getPosfromPagesInfo(pages, target);
         } else {
+            // A fixed-layout page is its number alone: when the restored
+            // position shows it already, the jump would only draw it again.
+            if (scene->getDocStrategy() == 0) {
+                const pf::CValue here = pf::CValue::Dictionary();
+                scene->getCurrentPosition(here);
+                const pf::CValue shown = here.Get(u"page");
+                if (!shown.IsNull() && shown.AsInteger() == o.page)
+                    return;
+            }
             target.Set(u"page", pf::CValue::Integer(o.page));
         }
     }

@@ -90,6 +90,8 @@ struct CFont::CState {
     std::string postScriptName;
     std::string file;
     int index = 0; // of the face in its file
+    // The fields above but the name and size are found once, on first use.
+    mutable std::once_flag found;
     // Made when text is first laid out in the font, so that a font only
     // named (a label never drawn) does not load Pango.
     mutable std::once_flag described;
@@ -135,9 +137,52 @@ struct CFont::CState {
         FcPatternDestroy(pattern);
     }
 
+    // The family, weight and slant the name stands for, then the face they
+    // match. Made the first time anything but the name and size is asked
+    // for: the catalogue and the configuration are read at the first font a
+    // process uses, not at the first one a view names.
+    void Ensure() const
+    {
+        std::call_once(found, [this] {
+            // Not const once made: only the first caller writes, before any
+            // reader passes the flag.
+            auto& self = const_cast<CState&>(*this);
+            self.FindFamily();
+            self.Resolve();
+        });
+    }
+
+    void FindFamily()
+    {
+        const CFontCatalog& catalog = CFontCatalog::Shared();
+        if (const CFontFaceInfo* face = catalog.FindFont(name)) {
+            family = face->family;
+            bold = face->weight >= FC_WEIGHT_BOLD;
+            italic = face->italic;
+        } else if (catalog.HasFamily(name)) {
+            family = name;
+        } else {
+            const size_t dash = name.find('-');
+            const std::string base = name.substr(0, dash);
+            const std::string variant = dash == std::string::npos ? std::string() : name.substr(dash + 1);
+            if (const char* platform = PlatformFamily(base)) {
+                family = platform;
+                bold = variant.find("Bold") != std::string::npos;
+                italic = variant.find("Italic") != std::string::npos || variant.find("Oblique") != std::string::npos;
+            } else {
+                family = kSansFamily;
+                known = false;
+                if (LogUnknownOnce(name)) {
+                    Log(ELogLevel::kWarning, "font \"" + name + "\" not found; the system font is used");
+                }
+            }
+        }
+    }
+
     // The description the layout asks for.
     const PangoFontDescription* Describe() const
     {
+        Ensure();
         std::call_once(described, [this] {
             const CPangoLibrary& pango = PangoLibrary();
             PangoFontDescription* made = pango.pango_font_description_new();
@@ -182,30 +227,6 @@ CFont CFont::Named(const std::string& name, double size)
     auto state = std::make_shared<CState>();
     state->name = name;
     state->size = size;
-    const CFontCatalog& catalog = CFontCatalog::Shared();
-    if (const CFontFaceInfo* face = catalog.FindFont(name)) {
-        state->family = face->family;
-        state->bold = face->weight >= FC_WEIGHT_BOLD;
-        state->italic = face->italic;
-    } else if (catalog.HasFamily(name)) {
-        state->family = name;
-    } else {
-        const size_t dash = name.find('-');
-        const std::string base = name.substr(0, dash);
-        const std::string variant = dash == std::string::npos ? std::string() : name.substr(dash + 1);
-        if (const char* family = PlatformFamily(base)) {
-            state->family = family;
-            state->bold = variant.find("Bold") != std::string::npos;
-            state->italic = variant.find("Italic") != std::string::npos || variant.find("Oblique") != std::string::npos;
-        } else {
-            state->family = kSansFamily;
-            state->known = false;
-            if (LogUnknownOnce(name)) {
-                Log(ELogLevel::kWarning, "font \"" + name + "\" not found; the system font is used");
-            }
-        }
-    }
-    state->Resolve();
     std::shared_ptr<const CState> made = std::move(state);
     std::lock_guard<std::mutex> lock(resolvedMutex);
     if (resolved.size() >= kMaxResolved)
@@ -220,12 +241,36 @@ CFont CFont::BoldSystemFont(double size) { return Named("Helvetica-Bold", size);
 
 const std::string& CFont::Name() const { return m_state->name; }
 double CFont::PointSize() const { return m_state->size; }
-bool CFont::IsBold() const { return m_state->bold; }
-bool CFont::IsItalic() const { return m_state->italic; }
-const std::string& CFont::FamilyName() const { return m_state->faceFamily; }
-const std::string& CFont::PostScriptName() const { return m_state->postScriptName; }
-const std::string& CFont::FileName() const { return m_state->file; }
-bool CFont::IsKnownName() const { return m_state->known; }
+bool CFont::IsBold() const
+{
+    m_state->Ensure();
+    return m_state->bold;
+}
+bool CFont::IsItalic() const
+{
+    m_state->Ensure();
+    return m_state->italic;
+}
+const std::string& CFont::FamilyName() const
+{
+    m_state->Ensure();
+    return m_state->faceFamily;
+}
+const std::string& CFont::PostScriptName() const
+{
+    m_state->Ensure();
+    return m_state->postScriptName;
+}
+const std::string& CFont::FileName() const
+{
+    m_state->Ensure();
+    return m_state->file;
+}
+bool CFont::IsKnownName() const
+{
+    m_state->Ensure();
+    return m_state->known;
+}
 
 namespace {
 
@@ -242,33 +287,39 @@ double InPoints(const std::string& file, int index, double size, Pick pick)
 
 double CFont::Ascender() const
 {
+    m_state->Ensure();
     return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.ascent; });
 }
 
 double CFont::Descender() const
 {
+    m_state->Ensure();
     return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.descent; });
 }
 
 double CFont::LineHeight() const
 {
+    m_state->Ensure();
     return InPoints(m_state->file, m_state->index, m_state->size,
                     [](const FaceMetrics& m) { return std::max(m.lineHeight, m.ascent - m.descent); });
 }
 
 double CFont::Leading() const
 {
+    m_state->Ensure();
     return InPoints(m_state->file, m_state->index, m_state->size,
                     [](const FaceMetrics& m) { return std::max(m.lineHeight - (m.ascent - m.descent), 0); });
 }
 
 double CFont::CapHeight() const
 {
+    m_state->Ensure();
     return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.capHeight; });
 }
 
 double CFont::XHeight() const
 {
+    m_state->Ensure();
     return InPoints(m_state->file, m_state->index, m_state->size, [](const FaceMetrics& m) { return m.xHeight; });
 }
 

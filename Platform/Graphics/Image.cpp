@@ -20,10 +20,22 @@
 namespace pf {
 
 // One image surface and whatever keeps its memory alive (decoded stores,
-// adopted buffers free themselves through the surface's user data).
+// adopted buffers free themselves through the surface's user data). A
+// deferred image knows its size and makes its surface the first time its
+// pixels are asked for, once, on whichever thread asks first.
 struct CImage::CPixels {
     cairo_surface_t* surface = nullptr;
     std::shared_ptr<void> keepAlive;
+    int width = 0;
+    int height = 0;
+    bool opaque = false;
+    // Fixed when the pixels are made: a deferred image makes its surface
+    // through produce, once.
+    bool deferred = false;
+    // Set for a deferred image: gives a surface of width x height (one
+    // reference taken over) and what keeps it, or null on failure.
+    std::function<cairo_surface_t*(std::shared_ptr<void>& keepAlive)> produce;
+    std::once_flag produced;
 
     CPixels() = default;
     CPixels(const CPixels&) = delete;
@@ -34,6 +46,7 @@ struct CImage::CPixels {
             cairo_surface_destroy(surface);
         }
     }
+    cairo_surface_t* Get();
 };
 
 namespace {
@@ -61,6 +74,43 @@ cairo_surface_t* NewSurface(int width, int height, bool opaque)
 
 bool IsOpaqueSurface(cairo_surface_t* surface) { return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24; }
 
+// A copy of a rectangle of the source's pixels (inside it) in a new surface.
+cairo_surface_t* CopyRect(cairo_surface_t* source, int x0, int y0, int width, int height, bool opaque)
+{
+    cairo_surface_t* copy = NewSurface(width, height, opaque);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, source, -x0, -y0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return copy;
+}
+
+bool IsPNGData(const std::vector<uint8_t>& bytes)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() > sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
+}
+
+// The whole file, or nothing when it is missing, empty or too large.
+bool ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return false;
+    }
+    const std::streamoff length = in.tellg();
+    if (length <= 0 || length > kMaxImageFileBytes) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(length));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), length));
+}
+
 } // namespace
 
 // Takes over one reference to the surface.
@@ -69,10 +119,49 @@ CImage CImage::Wrap(cairo_surface_t* surface, float scale, std::shared_ptr<void>
     auto held = std::make_shared<CPixels>();
     held->surface = surface;
     held->keepAlive = std::move(keepAlive);
+    held->width = cairo_image_surface_get_width(surface);
+    held->height = cairo_image_surface_get_height(surface);
+    held->opaque = IsOpaqueSurface(surface);
     CImage image;
     image.m_pixels = std::move(held);
     image.m_scale = ValidScale(scale);
     return image;
+}
+
+CImage CImage::Deferred(int width, int height, bool opaque, float scale,
+                       std::function<cairo_surface_t*(std::shared_ptr<void>& keepAlive)> produce)
+{
+    auto held = std::make_shared<CPixels>();
+    held->width = width;
+    held->height = height;
+    held->opaque = opaque;
+    held->deferred = true;
+    held->produce = std::move(produce);
+    CImage image;
+    image.m_pixels = std::move(held);
+    image.m_scale = ValidScale(scale);
+    return image;
+}
+
+cairo_surface_t* CImage::CPixels::Get()
+{
+    if (deferred) {
+        std::call_once(produced, [this] {
+            cairo_surface_t* made = produce(keepAlive);
+            if (made != nullptr && (cairo_image_surface_get_width(made) != width ||
+                                    cairo_image_surface_get_height(made) != height ||
+                                    IsOpaqueSurface(made) != opaque)) {
+                cairo_surface_destroy(made);
+                made = nullptr;
+                keepAlive.reset();
+            }
+            // Pixels that cannot be made after all show as transparent
+            // ones of the size already given out.
+            surface = made != nullptr ? made : NewSurface(width, height, opaque);
+            produce = nullptr;
+        });
+    }
+    return surface;
 }
 
 bool IsAcceptableImageSize(int64_t width, int64_t height)
@@ -112,20 +201,40 @@ CImage CImage::FromData(const void* bytes, size_t size, float scale)
 
 CImage CImage::FromFile(const std::string& path, float scale)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        return {};
-    }
-    const std::streamoff length = in.tellg();
-    if (length <= 0 || length > kMaxImageFileBytes) {
-        return {};
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
+    std::vector<uint8_t> bytes;
+    if (!ReadImageFile(path, bytes)) {
         return {};
     }
     return FromData(bytes.data(), bytes.size(), scale);
+}
+
+CImage CImage::DeferredFromFile(const std::string& path, float scale)
+{
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    if (!ReadImageFile(path, *bytes)) {
+        return {};
+    }
+    // Only PNG pictures wait: their header gives the size of the pixels
+    // exactly. Anything else is decoded now.
+    if (!IsPNGData(*bytes)) {
+        return FromData(bytes->data(), bytes->size(), scale);
+    }
+    CMemoryImageStream stream(bytes->data(), bytes->size());
+    CRasterBitmap bounds;
+    if (!DecodeImageStream(&stream, &bounds, CImageDecoder::kDecodeBounds) ||
+        !IsAcceptableImageSize(bounds.Width(), bounds.Height())) {
+        return {};
+    }
+    return Deferred(bounds.Width(), bounds.Height(), false, scale,
+                    [bytes, scale](std::shared_ptr<void>& keepAlive) mutable -> cairo_surface_t* {
+                        const CImage decoded = FromData(bytes->data(), bytes->size(), scale);
+                        bytes.reset();
+                        if (!decoded) {
+                            return nullptr;
+                        }
+                        keepAlive = std::const_pointer_cast<CPixels>(decoded.m_pixels);
+                        return cairo_surface_reference(decoded.m_pixels->surface);
+                    });
 }
 
 float ScreenScale()
@@ -180,7 +289,7 @@ CImage CImage::Named(std::string_view name, const CBundle& bundle)
     CImage image;
     for (const Variant& variant : variants) {
         const std::string path = bundle.PathForResource(variant.stem, type);
-        if (!path.empty() && (image = FromFile(path, variant.scale))) {
+        if (!path.empty() && (image = DeferredFromFile(path, variant.scale))) {
             break;
         }
     }
@@ -251,22 +360,30 @@ CImage CImage::CopyOfSurface(cairo_surface_t* source, float scale)
     return Wrap(copy, scale, nullptr);
 }
 
-int CImage::PixelWidth() const { return m_pixels ? cairo_image_surface_get_width(m_pixels->surface) : 0; }
+int CImage::PixelWidth() const { return m_pixels ? m_pixels->width : 0; }
 
-int CImage::PixelHeight() const { return m_pixels ? cairo_image_surface_get_height(m_pixels->surface) : 0; }
+int CImage::PixelHeight() const { return m_pixels ? m_pixels->height : 0; }
 
 CSize CImage::Size() const { return MakeSize(double(PixelWidth()) / m_scale, double(PixelHeight()) / m_scale); }
 
-bool CImage::IsOpaque() const { return m_pixels && IsOpaqueSurface(m_pixels->surface); }
+bool CImage::IsOpaque() const { return m_pixels && m_pixels->opaque; }
 
-cairo_surface_t* CImage::Surface() const { return m_pixels ? m_pixels->surface : nullptr; }
+cairo_surface_t* CImage::Surface() const
+{
+    // The pixels are shared and never change once made; only a deferred
+    // image's first call makes them.
+    return m_pixels ? const_cast<CPixels&>(*m_pixels).Get() : nullptr;
+}
 
 CColor255 CImage::PixelAt(int x, int y) const
 {
     if (!m_pixels || x < 0 || y < 0 || x >= PixelWidth() || y >= PixelHeight()) {
         return {0, 0, 0, 0};
     }
-    cairo_surface_t* surface = m_pixels->surface;
+    cairo_surface_t* surface = Surface();
+    if (surface == nullptr) {
+        return {0, 0, 0, 0};
+    }
     const unsigned char* row =
         cairo_image_surface_get_data(surface) + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface);
     uint32_t word;
@@ -289,23 +406,17 @@ CImage CImage::Part(const CRect& pixelRect) const
     }
     const int x0 = static_cast<int>(cut.origin.x), y0 = static_cast<int>(cut.origin.y);
     const int width = static_cast<int>(cut.size.width), height = static_cast<int>(cut.size.height);
-    cairo_surface_t* sub = cairo_surface_create_for_rectangle(m_pixels->surface, x0, y0, width, height);
-    cairo_surface_t* copy = NewSurface(width, height, IsOpaque());
-    CImage image;
-    if (copy != nullptr && cairo_surface_status(sub) == CAIRO_STATUS_SUCCESS) {
-        cairo_t* cr = cairo_create(copy);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, m_pixels->surface, -x0, -y0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        image = Wrap(copy, m_scale, nullptr);
-        copy = nullptr;
+    const bool opaque = IsOpaque();
+    if (m_pixels->deferred) {
+        // A part of a picture not yet decoded waits for it as well.
+        return Deferred(width, height, opaque, m_scale,
+                        [source = *this, x0, y0, width, height, opaque](std::shared_ptr<void>&) -> cairo_surface_t* {
+                            cairo_surface_t* pixels = source.Surface();
+                            return pixels ? CopyRect(pixels, x0, y0, width, height, opaque) : nullptr;
+                        });
     }
-    cairo_surface_destroy(sub);
-    if (copy != nullptr) {
-        cairo_surface_destroy(copy);
-    }
-    return image;
+    cairo_surface_t* copy = CopyRect(m_pixels->surface, x0, y0, width, height, opaque);
+    return copy ? Wrap(copy, m_scale, nullptr) : CImage();
 }
 
 CImage CImage::WithClearedRect(const CRect& pointRect) const
@@ -313,13 +424,14 @@ CImage CImage::WithClearedRect(const CRect& pointRect) const
     if (!m_pixels) {
         return {};
     }
-    cairo_surface_t* copy = NewSurface(PixelWidth(), PixelHeight(), false);
+    cairo_surface_t* source = Surface();
+    cairo_surface_t* copy = source ? NewSurface(PixelWidth(), PixelHeight(), false) : nullptr;
     if (copy == nullptr) {
         return {};
     }
     cairo_t* cr = cairo_create(copy);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, m_pixels->surface, 0, 0);
+    cairo_set_source_surface(cr, source, 0, 0);
     cairo_paint(cr);
     if (!IsEmpty(pointRect) &&
         std::isfinite(pointRect.origin.x + pointRect.origin.y + pointRect.size.width + pointRect.size.height)) {

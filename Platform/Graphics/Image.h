@@ -45,8 +45,11 @@ public:
     static CImage FromData(const void* bytes, size_t size, float scale = 1);
     static CImage FromFile(const std::string& path, float scale = 1);
     // A picture of a bundle by name ("Cover.png", or "Cover" for
-    // "Cover.png"; "Icons/Cover.png" in a subfolder), decoded once per
-    // process and shared afterwards. On a screen of scale 2 or more
+    // "Cover.png"; "Icons/Cover.png" in a subfolder), read once per process
+    // and shared afterwards. A PNG picture is decoded when its pixels are
+    // first asked for (Surface, PixelAt, drawing), so a screen that is made
+    // but never drawn costs no decoding; its size is known from the start.
+    // Pixels that fail to decode then read as transparent. On a screen of scale 2 or more
     // "Cover@2x.png" is taken first, at scale 2, else "Cover.png" at scale
     // 1; each falls back to the other when it is missing.
     static CImage Named(std::string_view name, const CBundle& bundle = CBundle::Main());
@@ -73,7 +76,8 @@ public:
     CColor255 PixelAt(int x, int y) const;
 
     // The part inside a rectangle of pixels (cut to the image, made whole);
-    // empty when nothing is left.
+    // empty when nothing is left. The part of a picture not yet decoded is
+    // made when its own pixels are first asked for.
     CImage Part(const CRect& pixelRect) const;
     // A copy at the same size and scale with a rectangle of points (origin at
     // the top left) made transparent.
@@ -92,6 +96,9 @@ public:
 private:
     struct CPixels;
     static CImage Wrap(cairo_surface_t* surface, float scale, std::shared_ptr<void> keepAlive);
+    static CImage Deferred(int width, int height, bool opaque, float scale,
+                           std::function<cairo_surface_t*(std::shared_ptr<void>& keepAlive)> produce);
+    static CImage DeferredFromFile(const std::string& path, float scale);
     std::shared_ptr<const CPixels> m_pixels;
     float m_scale = 1;
     int m_leftCap = 0;

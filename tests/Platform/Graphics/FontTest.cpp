@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ORVIA_UNITY_ID {
 
@@ -202,6 +204,35 @@ TEST(Font, AnUnknownNameIsLoggedOnce)
     const std::vector<std::string> lines = capture.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Zapfino"), std::string::npos);
+}
+
+// A font is looked up in the catalogue and matched the first time more
+// than its name and size is asked for; threads asking at once all get the
+// one match.
+TEST(Font, FirstUseFromSeveralThreadsMatchesOnce)
+{
+    const CFont font = CFont::Named("Times-Bold", 17.5);
+    EXPECT_EQ(font.Name(), "Times-Bold");
+    EXPECT_EQ(font.PointSize(), 17.5);
+    std::vector<std::thread> threads;
+    std::vector<const std::string*> files(6);
+    std::vector<int> bold(6);
+    for (size_t i = 0; i < files.size(); ++i) {
+        threads.emplace_back([&, i] {
+            bold[i] = font.IsBold() ? 1 : 0;
+            files[i] = &font.FileName();
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    const CFont again = CFont::Named("Times-Bold", 17.5);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i], files[0]);
+        EXPECT_EQ(bold[i], 1);
+    }
+    EXPECT_FALSE(files[0]->empty());
+    EXPECT_EQ(&again.FileName(), files[0]);
+    EXPECT_GT(font.LineHeight(), 0);
 }
 
 } // namespace

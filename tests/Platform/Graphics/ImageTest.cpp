@@ -14,9 +14,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cairo.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace ORVIA_UNITY_ID {
 
@@ -164,6 +168,69 @@ TEST(Image, NamedPicturesFollowTheScreenScale)
         EXPECT_EQ(image.Size().width, float(single.width)) << c.name << " at " << c.screenScale;
     }
     SetCurrentDevice(before);
+}
+
+// A PNG picture of a bundle is decoded when its pixels are first asked
+// for: before that its size is known and parts of it are deferred too; the
+// pixels then equal an eager decode's. A body that does not decode reads as
+// transparent pixels of the header's size.
+TEST(Image, NamedPicturesDecodeWhenTheirPixelsAreAskedFor)
+{
+    ScratchFolder folder;
+    const Picture pic = testimage::Checker(40, 30, 0xFFFF0000, 0x800000FF);
+    const Bytes png = testimage::EncodePNG(pic);
+    folder.WriteFile("Deferred.png", png);
+    Bytes damaged = png;
+    for (size_t i = 60; i < damaged.size() - 20; i += 3) {
+        damaged[i] ^= 0x5A;
+    }
+    folder.WriteFile("Damaged.png", damaged);
+    const CBundle bundle(folder.Path());
+    const CImage eager = CImage::FromData(png.data(), png.size());
+    ASSERT_TRUE(eager);
+
+    const CImage named = CImage::Named("Deferred.png", bundle);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named.PixelWidth(), 40);
+    EXPECT_EQ(named.PixelHeight(), 30);
+    EXPECT_FALSE(named.IsOpaque());
+    const CImage part = named.Part(MakeRect(5, 7, 20, 10));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part.PixelWidth(), 20);
+    EXPECT_EQ(part.PixelHeight(), 10);
+    // Asked from several threads at once, the pixels are made once.
+    std::vector<std::thread> threads;
+    std::vector<cairo_surface_t*> surfaces(4);
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        threads.emplace_back([&, i] { surfaces[i] = (i % 2 ? part : named).Surface(); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    ASSERT_NE(surfaces[0], nullptr);
+    EXPECT_EQ(surfaces[2], surfaces[0]);
+    EXPECT_EQ(surfaces[3], surfaces[1]);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            ASSERT_EQ(named.PixelAt(x, y), eager.PixelAt(x, y)) << x << "," << y;
+        }
+    }
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(part.PixelAt(x, y), eager.PixelAt(x + 5, y + 7)) << x << "," << y;
+        }
+    }
+
+    const CImage broken = CImage::Named("Damaged.png", bundle);
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken.PixelWidth(), 40);
+    ASSERT_NE(broken.Surface(), nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(broken.Surface()), 40);
+    EXPECT_EQ(broken.PixelAt(0, 0).alpha, 0);
+    EXPECT_EQ(broken.Part(MakeRect(0, 0, 4, 4)).PixelAt(1, 1).alpha, 0);
+    // A header that does not read gives no picture at all.
+    folder.WriteFile("Cut.png", Bytes(png.begin(), png.begin() + 12));
+    EXPECT_FALSE(CImage::Named("Cut.png", bundle));
 }
 
 TEST(Image, AdoptedPixelsAreFreedOnceByTheLastCopy)
