@@ -177,4 +177,4 @@ BENCHMARK(GroupTableReloadRef)->Name("GroupTableReload/ref")->Unit(benchmark::kM
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
