@@ -721,6 +721,7 @@ void BookMgrGroupTableViewController::OpenPasscode(EPasscodeAction action, const
         answers = std::shared_ptr<IPasscodeViewControllerDelegate>(self, this);
     m_passcode = CPasscodeViewController::Create(action, group->_groupPassword().value_or(std::u16string()), answers,
                                                  true);
+    m_passcode->contentSizeForViewInPopover = MakeSize(320, 50);
     m_passcodeGroup = group;
     PushScreen(m_passcode);
 }

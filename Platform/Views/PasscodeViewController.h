@@ -70,6 +70,9 @@ public:
     // The Cancel button.
     void Cancel();
 
+    // The size a popover that shows the screen takes; 0 by 0: the view's.
+    CSize contentSizeForViewInPopover;
+
     CTextField* Field() const { return m_field.get(); }
     CLabel* PromptLabel() const { return m_prompt.get(); }
     CButton* CancelButton() const { return m_cancel.get(); }

@@ -317,6 +317,9 @@ TEST_F(GroupTableTest, ALockedGroupAsksForItsPasscodeInNormalModeOnly)
     EXPECT_TRUE(library->chosen.empty());
     ASSERT_TRUE(table->passcodeViewController());
     EXPECT_EQ(table->passcodeViewController()->Action(), EPasscodeAction::kEnter);
+    EXPECT_TRUE(table->passcodeViewController()->IsSimple());
+    EXPECT_EQ(table->passcodeViewController()->contentSizeForViewInPopover, MakeSize(320, 50));
+    EXPECT_EQ(table->passcodeGroup()->_indexPathInTableView().row, 3);
     TypePasscode(u"1233");
     EXPECT_TRUE(library->chosen.empty());
     EXPECT_EQ(table->passcodeViewController()->FailedAttempts(), 1);
