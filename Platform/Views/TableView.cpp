@@ -610,9 +610,11 @@ void CTableView::ReorderDragged(CGestureRecognizer& pan)
             if (const auto delegate = m_tableDelegate.lock())
                 to = delegate->TargetIndexPathForMove(*this, *from, to);
         }
-        // A target outside the rows the table holds puts the row back.
+        // A source or target outside the rows the table holds (the data
+        // changed under the finger) puts the row back.
         const auto source = m_dataSource.lock();
-        if (source && to != *from && to.row >= 0 && to.row < NumberOfRows(to.section))
+        const auto holds = [this](const CIndexPath& p) { return p.row >= 0 && p.row < NumberOfRows(p.section); };
+        if (source && to != *from && holds(*from) && holds(to))
             source->MoveRow(*this, *from, to);
         ReloadData();
         break;

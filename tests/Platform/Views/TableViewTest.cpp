@@ -292,5 +292,43 @@ TEST(TableViewReorder, LeavingEditingHidesTheGripsOfRowsOnScreen)
     EXPECT_EQ(path, (CIndexPath{0, 4}));
 }
 
+TEST(TableViewReorder, ARowWhoseDataWentMidDragIsNotMoved)
+{
+    CVirtualClock clock;
+    CRunLoop loop(clock);
+    SetProcessClock(&clock);
+    SetMainRunLoop(&loop);
+    {
+        auto root = CView::Create(MakeRect(0, 0, 320, 480));
+        auto table = CTableView::Create(MakeRect(0, 0, 320, 480));
+        auto source = std::make_shared<CReorderSource>();
+        table->SetDataSource(source);
+        table->SetTableDelegate(source);
+        root->AddSubview(table);
+        table->SetEditing(true);
+        root->LayoutIfNeeded();
+        // The last row's grip taken and dragged up ...
+        const CRect row = table->RectForRow({0, 4});
+        CPoint finger = MakePoint(MaxX(row) - 10, MidY(row));
+        CTouchDispatch touch;
+        touch.Began(*root, finger);
+        for (int i = 0; i < 10; ++i) {
+            clock.Advance(1.0 / 60);
+            finger.y -= 15;
+            touch.Moved(finger);
+        }
+        ASSERT_TRUE(table->IsReordering());
+        // ... while its entry goes.
+        source->items.resize(3);
+        table->ReloadData();
+        touch.Ended(finger);
+        EXPECT_FALSE(table->IsReordering());
+        EXPECT_TRUE(source->moves.empty());
+        EXPECT_EQ(source->items, (std::vector<std::string>{"a", "b", "c"}));
+    }
+    SetMainRunLoop(nullptr);
+    SetProcessClock(nullptr);
+}
+
 } // namespace
 }  // namespace ORVIA_UNITY_ID
