@@ -141,6 +141,9 @@ void CTableView::SetTableDelegate(std::weak_ptr<ITableViewDelegate> delegate)
 void CTableView::SetEditing(bool editing)
 {
     m_editing = editing;
+    // Rows on screen show or hide their reorder controls.
+    for (const auto& [path, cell] : m_visible)
+        ShowReorderControl(*cell, path, m_dataSource.lock().get());
     SetNeedsDisplay();
 }
 
@@ -346,6 +349,7 @@ void CTableView::Tile()
                 continue;
             }
             cell->SetFrame(RectForRow(path));
+            ShowReorderControl(*cell, path, source.get());
             if (delegate) {
                 delegate->WillDisplayCell(*this, *cell, path);
             }
@@ -482,6 +486,142 @@ void CTableView::ScrollToRowAtTop(const CIndexPath& path, bool animated)
     const CPoint most = MaximumOffset();
     const double y = std::max(double(MinimumOffset().y), std::min(double(row.origin.y), double(most.y)));
     SetContentOffset(MakePoint(ContentOffset().x, y), animated);
+}
+
+// ---- row reordering ----
+
+namespace {
+
+// Three grey bars: the grip of a row that moves.
+class CReorderGrip : public CView {
+public:
+    using CView::CView;
+    const char* ClassName() const override { return "CTableViewCellReorderControl"; }
+
+protected:
+    void Draw(CGraphicsContext& context, const CRect&) override
+    {
+        const CRect b = Bounds();
+        context.SetFillColor(MakeColor(0.6, 0.6, 0.6));
+        for (int i = -1; i <= 1; ++i)
+            context.FillRect(MakeRect(MidX(b) - 8, MidY(b) + i * 5 - 1, 16, 2));
+    }
+};
+
+} // namespace
+
+void CTableViewCell::SetShowsReorderControl(bool shown, const std::function<void(CGestureRecognizer&)>& dragged)
+{
+    if (!shown) {
+        if (m_reorder)
+            m_reorder->SetHidden(true);
+        return;
+    }
+    if (!m_reorder) {
+        m_reorder = std::make_shared<CReorderGrip>();
+        m_reorder->SetAutoresizingMask(kAutoresizingFlexibleLeftMargin | kAutoresizingFlexibleHeight);
+        AddSubview(m_reorder);
+    }
+    const CSize size = Bounds().size;
+    m_reorder->SetFrame(MakeRect(std::max(0.0, size.width - kReorderControlWidth), 0, kReorderControlWidth, size.height));
+    m_reorder->SetHidden(false);
+    BringSubviewToFront(m_reorder.get());
+    // One drag recognizer per grip, sending to the table that shows it now.
+    const auto old = m_reorder->GestureRecognizers();
+    for (const auto& r : old)
+        m_reorder->RemoveGestureRecognizer(r.get());
+    auto pan = std::make_shared<CPanGestureRecognizer>();
+    pan->SetAction(dragged);
+    m_reorder->AddGestureRecognizer(pan);
+}
+
+void CTableView::ShowReorderControl(CTableViewCell& cell, const CIndexPath& path, ITableViewDataSource* source)
+{
+    const bool movable = m_editing && source && source->CanMoveRow(*this, path);
+    if (!movable) {
+        cell.SetShowsReorderControl(false, {});
+        return;
+    }
+    std::weak_ptr<CView> weak = weak_from_this();
+    cell.SetShowsReorderControl(true, [weak](CGestureRecognizer& pan) {
+        if (auto self = std::static_pointer_cast<CTableView>(weak.lock()))
+            self->ReorderDragged(pan);
+    });
+}
+
+bool CTableView::ProposedIndexPathForPoint(const CPoint& point, CIndexPath* path) const
+{
+    if (IndexPathForPoint(point, path))
+        return true;
+    double best = -1;
+    for (int s = 0; s < NumberOfSections(); ++s) {
+        const auto& tops = m_sections[size_t(s)].rowTops;
+        for (size_t r = 0; r + 1 < tops.size(); ++r) {
+            const double gap = point.y < tops[r] ? tops[r] - point.y : point.y - tops[r + 1];
+            if (best < 0 || gap < best) {
+                best = gap;
+                *path = {s, int(r)};
+            }
+        }
+    }
+    return best >= 0;
+}
+
+void CTableView::ReorderDragged(CGestureRecognizer& pan)
+{
+    CView* grip = pan.View();
+    if (!grip)
+        return;
+    const CPoint finger = grip->ConvertPointTo(pan.Location(), this);
+    switch (pan.State()) {
+    case EGestureState::kBegan: {
+        CIndexPath from;
+        m_reorderFrom.reset();
+        m_reorderCell.reset();
+        for (const auto& [p, cell] : m_visible) {
+            if (cell->ReorderControl() == grip) {
+                from = p;
+                m_reorderCell = cell;
+            }
+        }
+        if (!m_reorderCell || !m_editing)
+            return;
+        m_reorderFrom = from;
+        m_reorderGrab = finger.y - m_reorderCell->Frame().origin.y;
+        BringSubviewToFront(m_reorderCell.get());
+        break;
+    }
+    case EGestureState::kChanged:
+        if (m_reorderCell) {
+            CRect frame = m_reorderCell->Frame();
+            frame.origin.y = float(finger.y - m_reorderGrab);
+            m_reorderCell->SetFrame(frame);
+        }
+        break;
+    case EGestureState::kEnded:
+    case EGestureState::kCancelled: {
+        const std::optional<CIndexPath> from = m_reorderFrom;
+        m_reorderFrom.reset();
+        m_reorderCell.reset();
+        if (!from)
+            return;
+        CIndexPath to = *from;
+        if (pan.State() == EGestureState::kEnded && ProposedIndexPathForPoint(finger, &to)) {
+            if (const auto delegate = m_tableDelegate.lock())
+                to = delegate->TargetIndexPathForMove(*this, *from, to);
+        }
+        // A source or target outside the rows the table holds (the data
+        // changed under the finger) puts the row back.
+        const auto source = m_dataSource.lock();
+        const auto holds = [this](const CIndexPath& p) { return p.row >= 0 && p.row < NumberOfRows(p.section); };
+        if (source && to != *from && holds(*from) && holds(to))
+            source->MoveRow(*this, *from, to);
+        ReloadData();
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 } // namespace pf

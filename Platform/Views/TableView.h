@@ -7,8 +7,10 @@
 #include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/ScrollView.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,13 @@ public:
     static constexpr int kSelectionStyleBlue = 1;
     int selectionStyle = kSelectionStyleBlue;
 
+    // ---- row reordering ----
+    // The grip at the right of a row that may move while its table is
+    // edited; a finger dragging it moves the row. Hidden otherwise.
+    static constexpr double kReorderControlWidth = 38;
+    CView* ReorderControl() const { return m_reorder.get(); }
+    bool ShowsReorderControl() const { return m_reorder && !m_reorder->IsHidden(); }
+
     const char* ClassName() const override { return "CTableViewCell"; }
 
 protected:
@@ -69,6 +78,10 @@ private:
     std::shared_ptr<CLabel> m_detail;
     std::shared_ptr<CImageView> m_image;
     bool m_selected = false;
+    // Row reordering: made the first time the table shows it.
+    friend class CTableView;
+    void SetShowsReorderControl(bool shown, const std::function<void(CGestureRecognizer&)>& dragged);
+    ViewPtr m_reorder;
 };
 
 class ITableViewDataSource {
@@ -79,6 +92,12 @@ public:
     virtual std::shared_ptr<CTableViewCell> CellForRow(CTableView&, const CIndexPath&) = 0;
     virtual std::u16string TitleForHeader(CTableView&, int /*section*/) { return {}; }
     virtual void CommitEditingStyle(CTableView&, ETableViewCellEditingStyle, const CIndexPath&) {}
+    // ---- row reordering ----
+    // Whether the row shows a reorder control while the table is edited.
+    virtual bool CanMoveRow(CTableView&, const CIndexPath&) { return false; }
+    // A row was dragged from one place to another: the data source moves
+    // its entry; the table then asks for its rows again.
+    virtual void MoveRow(CTableView&, const CIndexPath& /*from*/, const CIndexPath& /*to*/) {}
 };
 
 class ITableViewDelegate : public IScrollViewDelegate {
@@ -97,6 +116,13 @@ public:
     // Before a tapped row is selected: false leaves it unselected and
     // sends no DidSelectRow.
     virtual bool WillSelectRow(CTableView&, const CIndexPath&) { return true; }
+    // ---- row reordering ----
+    // Where a dragged row lands when it is let go over the proposed row;
+    // returning the source puts it back.
+    virtual CIndexPath TargetIndexPathForMove(CTableView&, const CIndexPath& /*from*/, const CIndexPath& proposed)
+    {
+        return proposed;
+    }
 };
 
 class CTableView : public CScrollView {
@@ -177,6 +203,13 @@ public:
     // A row that does not exist does nothing.
     void ScrollToRowAtTop(const CIndexPath& path, bool animated);
 
+    // ---- row reordering ----
+    // While a row is dragged by its reorder control: where it started.
+    bool IsReordering() const { return m_reorderFrom.has_value(); }
+    // The row a point of the content would drop a dragged row on: the row
+    // under it, else the nearest row above or below all rows.
+    bool ProposedIndexPathForPoint(const CPoint& point, CIndexPath* path) const;
+
     const char* ClassName() const override { return "CTableView"; }
 
 protected:
@@ -207,6 +240,12 @@ private:
     bool m_editing = false;
     bool m_tiling = false;
     ETableViewStyle m_style = ETableViewStyle::kPlain;
+    // ---- row reordering ----
+    void ShowReorderControl(CTableViewCell& cell, const CIndexPath& path, ITableViewDataSource* source);
+    void ReorderDragged(CGestureRecognizer& pan);
+    std::optional<CIndexPath> m_reorderFrom;
+    std::shared_ptr<CTableViewCell> m_reorderCell;
+    double m_reorderGrab = 0; // the finger below the dragged row's top
 };
 
 } // namespace pf

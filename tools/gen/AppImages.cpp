@@ -11,6 +11,7 @@
 //   SwitchToBook*, ToolBar*  the toolbar's shelf/list switch, settings and get-books buttons
 //   SelectedBook, NotSelectedBook, BookListNaviShadow  the list's marks and shadow
 //   splash                  the start picture
+//   BookGroup*              the group table's locks, check mark and add button
 // The library tints the covers per format and writes title and format over
 // them, so they are mid-grey with light and shade only.
 //   orvia_app_images OUTDIR
@@ -572,6 +573,41 @@ void Splash(cairo_t* cr, double w, double h)
     }
 }
 
+// ---- the group table ----
+
+// A small padlock, its shackle closed or swung open, in the body's colour.
+void GroupPadlock(cairo_t* cr, double w, double h, double r, double g, double b, bool open)
+{
+    cairo_set_line_width(cr, w * 0.18);
+    const double cx = open ? w * 0.72 : w * 0.5;
+    cairo_arc(cr, cx, h * 0.36, w * 0.28, kPi, 2 * kPi);
+    cairo_line_to(cr, cx + w * 0.28, open ? h * 0.36 : h * 0.5);
+    cairo_move_to(cr, cx - w * 0.28, h * 0.36);
+    cairo_line_to(cr, cx - w * 0.28, h * 0.5);
+    cairo_set_source_rgb(cr, r * 0.7, g * 0.7, b * 0.7);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 0, h * 0.48, w, h * 0.52);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_fill(cr);
+}
+void GroupLock(cairo_t* cr, double w, double h) { GroupPadlock(cr, w, h, 0.93, 0.72, 0.18, false); }
+void GroupLockDark(cairo_t* cr, double w, double h) { GroupPadlock(cr, w, h, 0.40, 0.30, 0.22, false); }
+void GroupUnlock(cairo_t* cr, double w, double h) { GroupPadlock(cr, w, h, 0.62, 0.62, 0.62, true); }
+
+void GroupCheckMark(cairo_t* cr, double w, double h)
+{
+    cairo_move_to(cr, w * 0.08, h * 0.55);
+    cairo_line_to(cr, w * 0.40, h * 0.88);
+    cairo_line_to(cr, w * 0.92, h * 0.12);
+    cairo_set_source_rgb(cr, 0.93, 0.45, 0.10);
+    cairo_set_line_width(cr, 2.4);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+}
+
+// Stretched by caps of 6 and 38: a warm rounded bar.
+void GroupAddButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.55, 0.36, 0.20, 1); }
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -662,6 +698,12 @@ constexpr Picture kPictures[] = {
     {"BookshelfTableViewBackground", 40, 40, ReadingPaper},
     {"BookView_TableViewBackground", 40, 40, ReadingPaper},
     {"BookView_ColorWheelBackground", 40, 40, ReadingPaper},
+    // The group table: locks, the check mark and the add-group button.
+    {"BookGroupLock", 10, 14, GroupLock},
+    {"BookGroupLock_dark", 10, 14, GroupLockDark},
+    {"BookGroupUnlock", 10, 14, GroupUnlock},
+    {"BookGroupCheckMark", 12, 13, GroupCheckMark},
+    {"BookGroupAddGroupButton", 13, 77, GroupAddButton},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

@@ -20,6 +20,7 @@ namespace {
 const std::map<std::string, std::string> kFormats = {
     {"STRING_BOOKMGR_BUTTON_MOVE", "d"},
     {"STRING_BOOKMGR_BUTTON_DELETE", "d"},
+    {"STRING_BOOKSCOUNT", "d"},
     {"STRING_PAGENUMBER", "d"},
     {"STRING_DOCFORMAT", "@"},
     {"STRING_GOTOPAGE_PROMPT_PAGE", "dd"},

@@ -4,6 +4,8 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Views/TouchDriver.h"
+#include "Platform/Views/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,148 @@ TEST_F(TableViewTest, TapsSelectUnlessSelectionIsOff)
     source.reset();
     table->ReloadData();
     EXPECT_TRUE(table->VisibleCells().empty());
+}
+
+// ---- row reordering ----
+
+// Five named rows; the first stays put, the others move. A row let go on
+// the first comes back.
+class CReorderSource : public ITableViewDataSource, public ITableViewDelegate {
+public:
+    std::vector<std::string> items{"a", "b", "c", "d", "e"};
+    std::vector<std::pair<CIndexPath, CIndexPath>> moves;
+
+    int NumberOfRows(CTableView&, int) override { return int(items.size()); }
+    std::shared_ptr<CTableViewCell> CellForRow(CTableView&, const CIndexPath& path) override
+    {
+        auto cell = CTableViewCell::Create(ETableViewCellStyle::kDefault, "row");
+        cell->TextLabel().SetText(std::u16string(items[size_t(path.row)].begin(), items[size_t(path.row)].end()));
+        return cell;
+    }
+    bool CanMoveRow(CTableView&, const CIndexPath& path) override { return path.row > 0; }
+    void MoveRow(CTableView&, const CIndexPath& from, const CIndexPath& to) override
+    {
+        moves.emplace_back(from, to);
+        std::string item = items[size_t(from.row)];
+        items.erase(items.begin() + from.row);
+        items.insert(items.begin() + to.row, item);
+    }
+    CIndexPath TargetIndexPathForMove(CTableView&, const CIndexPath& from, const CIndexPath& proposed) override
+    {
+        return proposed.row == 0 ? from : proposed;
+    }
+};
+
+TEST(TableViewReorder, RowsDraggedByTheirGripsMoveAndTheDelegateMaySendThemBack)
+{
+    CVirtualClock clock;
+    CRunLoop loop(clock);
+    SetProcessClock(&clock);
+    SetMainRunLoop(&loop);
+    const struct {
+        const char* name;
+        int row;      // whose grip is dragged
+        double toY;   // where the finger lets go, in the table
+        bool editing;
+        std::string order;
+        size_t moves;
+    } cases[] = {
+        {"down two rows", 1, 3 * 44 + 20, true, "acdbe", 1},
+        {"up to row 1", 4, 44 + 10, true, "aebcd", 1},
+        {"onto the fixed row: back", 3, 10, true, "abcde", 0},
+        {"below every row: the last", 2, 400, true, "abdec", 1},
+        {"let go where it started", 2, 2 * 44 + 22, true, "abcde", 0},
+        {"not editing: no grips", 2, 10, false, "abcde", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = CWindow::Create(MakeRect(0, 0, 320, 480));
+        auto table = CTableView::Create(MakeRect(0, 0, 320, 480));
+        auto source = std::make_shared<CReorderSource>();
+        table->SetDataSource(source);
+        table->SetTableDelegate(source);
+        window->AddSubview(table);
+        table->SetEditing(c.editing);
+        window->LayoutIfNeeded();
+        CTableViewCell* fixed = table->CellForRow({0, 0});
+        ASSERT_TRUE(fixed);
+        EXPECT_FALSE(fixed->ShowsReorderControl());
+        CTableViewCell* cell = table->CellForRow({0, c.row});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->ShowsReorderControl(), c.editing);
+        const CRect row = table->RectForRow({0, c.row});
+        const CPoint grip = MakePoint(MaxX(row) - CTableViewCell::kReorderControlWidth / 2, MidY(row));
+        CTouchDriver(*window, clock).Drag(grip, MakePoint(grip.x, c.toY), 0.4);
+        EXPECT_FALSE(table->IsReordering());
+        std::string order;
+        for (const auto& item : source->items)
+            order += item;
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(source->moves.size(), c.moves);
+        // The table asked for its rows again: they show the new order.
+        EXPECT_EQ(table->CellForRow({0, 1})->TextLabel().Text(), std::u16string(1, char16_t(c.order[1])));
+    }
+    SetMainRunLoop(nullptr);
+    SetProcessClock(nullptr);
+}
+
+TEST(TableViewReorder, LeavingEditingHidesTheGripsOfRowsOnScreen)
+{
+    auto table = CTableView::Create(MakeRect(0, 0, 320, 480));
+    auto source = std::make_shared<CReorderSource>();
+    table->SetDataSource(source);
+    table->LayoutIfNeeded();
+    EXPECT_EQ(table->CellForRow({0, 1})->ReorderControl(), nullptr);
+    table->SetEditing(true);
+    ASSERT_TRUE(table->CellForRow({0, 1})->ShowsReorderControl());
+    EXPECT_EQ(table->CellForRow({0, 1})->ReorderControl()->Frame(),
+              MakeRect(320 - CTableViewCell::kReorderControlWidth, 0, CTableViewCell::kReorderControlWidth, 44));
+    table->SetEditing(false);
+    EXPECT_FALSE(table->CellForRow({0, 1})->ShowsReorderControl());
+    // A point outside every row proposes the nearest one.
+    CIndexPath path;
+    ASSERT_TRUE(table->ProposedIndexPathForPoint(MakePoint(10, -30), &path));
+    EXPECT_EQ(path, (CIndexPath{0, 0}));
+    ASSERT_TRUE(table->ProposedIndexPathForPoint(MakePoint(10, 1000), &path));
+    EXPECT_EQ(path, (CIndexPath{0, 4}));
+}
+
+TEST(TableViewReorder, ARowWhoseDataWentMidDragIsNotMoved)
+{
+    CVirtualClock clock;
+    CRunLoop loop(clock);
+    SetProcessClock(&clock);
+    SetMainRunLoop(&loop);
+    {
+        auto root = CView::Create(MakeRect(0, 0, 320, 480));
+        auto table = CTableView::Create(MakeRect(0, 0, 320, 480));
+        auto source = std::make_shared<CReorderSource>();
+        table->SetDataSource(source);
+        table->SetTableDelegate(source);
+        root->AddSubview(table);
+        table->SetEditing(true);
+        root->LayoutIfNeeded();
+        // The last row's grip taken and dragged up ...
+        const CRect row = table->RectForRow({0, 4});
+        CPoint finger = MakePoint(MaxX(row) - 10, MidY(row));
+        CTouchDispatch touch;
+        touch.Began(*root, finger);
+        for (int i = 0; i < 10; ++i) {
+            clock.Advance(1.0 / 60);
+            finger.y -= 15;
+            touch.Moved(finger);
+        }
+        ASSERT_TRUE(table->IsReordering());
+        // ... while its entry goes.
+        source->items.resize(3);
+        table->ReloadData();
+        touch.Ended(finger);
+        EXPECT_FALSE(table->IsReordering());
+        EXPECT_TRUE(source->moves.empty());
+        EXPECT_EQ(source->items, (std::vector<std::string>{"a", "b", "c"}));
+    }
+    SetMainRunLoop(nullptr);
+    SetProcessClock(nullptr);
 }
 
 } // namespace
