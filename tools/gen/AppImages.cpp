@@ -572,6 +572,9 @@ void Splash(cairo_t* cr, double w, double h)
     }
 }
 
+// The detail screen's read button while the book is still downloading.
+void DisabledButtonFace(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.62, 0.60, 0.58, 1); }
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -662,6 +665,9 @@ constexpr Picture kPictures[] = {
     {"BookshelfTableViewBackground", 40, 40, ReadingPaper},
     {"BookView_TableViewBackground", 40, 40, ReadingPaper},
     {"BookView_ColorWheelBackground", 40, 40, ReadingPaper},
+    // The detail screen: the disabled read button, the tablet's title bar.
+    {"DisabledBtn", 40, 30, DisabledButtonFace},
+    {"Navigationbar", 322, 44, NavigationBarFace},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)
