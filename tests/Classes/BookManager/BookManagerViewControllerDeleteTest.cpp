@@ -273,4 +273,4 @@ TEST_F(BookManagerViewControllerDeleteTest, FileNamesShownSortByFileName)
     EXPECT_EQ(library.sortType(), kSortByDateAdded);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

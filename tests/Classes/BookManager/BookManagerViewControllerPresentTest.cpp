@@ -360,4 +360,4 @@ TEST_F(BookManagerViewControllerPresentTest, TwoMessagesInASecondShowOnlyTheFirs
     EXPECT_NE(navigation->View()->ViewWithTag(BookManagerViewController::kMessageSheetTag), nullptr);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

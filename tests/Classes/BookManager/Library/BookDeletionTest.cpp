@@ -240,4 +240,4 @@ TEST_F(BookDeletionTest, IsBelow)
     EXPECT_FALSE(CBookDeletion::isBelow("a.pdf", roots));
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
