@@ -256,6 +256,29 @@ TEST_F(BookManagerViewControllerDeleteTest, ChoosingAndRemovingGroups)
     EXPECT_FALSE(library.isExistGroupByName(u"Summer"));
 }
 
+TEST_F(BookManagerViewControllerDeleteTest, ASearchRunsAgainForANewOrderAndEndsWhenCleared)
+{
+    BookManagerViewController& library = Library({"alpha2.pdf", "beta.pdf", "alpha1.pdf"});
+    library.searchBarTextDidChange(u"alpha");
+    ASSERT_EQ(library.eBooksArrayType(), 1);
+    ASSERT_EQ(Mine(library), 2u);
+    const auto before = library.arrBooksDisplay();
+    // The same text again (the search button) leaves the results as they are.
+    library.searchBarTextDidChange(u"alpha");
+    EXPECT_EQ(library.arrBooksDisplay(), before);
+    // A new order runs the search again: new results, still only the matches.
+    library.didSelectSortingType(1);
+    EXPECT_EQ(library.eBooksArrayType(), 1);
+    EXPECT_NE(library.arrBooksDisplay(), before);
+    ASSERT_EQ(Mine(library), 2u);
+    EXPECT_EQ(library.lastSearchText(), std::optional<std::u16string>(u"alpha"));
+    // Cleared: the whole group again, no search text.
+    library.searchBarTextDidChange(u"");
+    EXPECT_EQ(library.eBooksArrayType(), 0);
+    EXPECT_EQ(library.lastSearchText(), std::nullopt);
+    EXPECT_EQ(Mine(library), 3u);
+}
+
 TEST_F(BookManagerViewControllerDeleteTest, FileNamesShownSortByFileName)
 {
     BookManagerViewController& library = Library({"b.pdf", "a.pdf"});
