@@ -5,6 +5,7 @@
 #include "Classes/AppShell/Global/ORAppState.h"
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookManager/BookMgrInfoDetailViewController.h"
+#include "Classes/BookManager/BookMgrRotationHost.h"
 #include "Classes/BookStore/Screens/BookStoreNavigationViewController.h"
 #include "Classes/BookViewer/ReadingViewController.h"
 #include "Classes/Settings/BookMgrSettingsContentViewController.h"
@@ -289,6 +290,23 @@ TEST_F(BookManagerViewControllerPresentTest, TheHelpIsClosedByATapAndTheLastBook
     EXPECT_EQ(help->View()->Superview(), nullptr);
     loop.RunFor(2);
     EXPECT_NE(dynamic_cast<ReadingViewController*>(library.PresentedViewController()), nullptr);
+}
+
+TEST_F(BookManagerViewControllerPresentTest, TheTabletHelpLiesOverTheLibraryAndTurnsWithIt)
+{
+    BookManagerViewController& library = Library(pf::EDeviceProfile::kTablet);
+    BookMgrRotationHost host(screen);
+    EXPECT_FALSE(host.hasHelpViewController());
+    library.launchHelpViewController();
+    ASSERT_NE(library.helpViewcontroller(), nullptr);
+    EXPECT_EQ(library.helpViewcontroller()->View()->Superview(), library.View().get());
+    EXPECT_TRUE(host.hasHelpViewController());
+    EXPECT_TRUE(host.isShowingHelpview());
+    host.resizeHelpViewFrame(pf::EInterfaceOrientation::kLandscapeLeft);
+    EXPECT_EQ(library.helpViewcontroller()->View()->Frame(), pf::MakeRect(0, 0, 1024, 768));
+    library.helpViewcontroller()->closeHelp();
+    EXPECT_FALSE(host.hasHelpViewController());
+    EXPECT_FALSE(host.isShowingHelpview());
 }
 
 TEST_F(BookManagerViewControllerPresentTest, TheWifiTransferAndTheStoresReport)
