@@ -2,6 +2,8 @@
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
+#include "Classes/BookManager/Library/BookDeletion.h"
+#include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/Bundle.h"
@@ -75,6 +77,11 @@ bool ParseArgs(const std::vector<std::string>& args, LibraryArgs& parsed, std::s
     }
     if (parsed.help)
         return true;
+    if (parsed.sub == "delete") {
+        if (parsed.operands.empty())
+            error = "delete takes BOOK...";
+        return error.empty();
+    }
     static const std::map<std::string, size_t> kOperands = {{"init", 0},   {"list", 0}, {"search", 1},
                                                             {"groups", 0}, {"info", 1}, {"move", 2},
                                                             {"group", 2},  {"clear-history", 0}};
@@ -235,6 +242,31 @@ int Group(const Run& run, const std::shared_ptr<BookDatabase>& database)
     return kExitDone;
 }
 
+// `delete BOOK...`: each book as the library screen deletes it (queued
+// download, record, file, page-break folder, cover, bookmark list). A name
+// not in the library is reported and the others go on; exit 1 then.
+int Delete(const Run& run, const std::shared_ptr<BookDatabase>& database)
+{
+    BookSrcData model;
+    model.useDatabase(database);
+    BookStoreDownloadingSessions::getCurrentDownloadSessions().readDownloadingStateList();
+    bool missing = false;
+    for (const std::string& operand : run.args.operands) {
+        const std::shared_ptr<BookInfo> book = database->getFileInfoByPath(pf::FromUTF8(operand));
+        if (!book) {
+            std::fprintf(run.err, "orvia library: %s: not in the library\n", operand.c_str());
+            missing = true;
+            continue;
+        }
+        BookDeletionReport report;
+        CBookDeletion::deleteBook(model, *book, &report);
+        if (!report.recordDeleted)
+            return run.Fail(operand + ": the record could not be deleted");
+        std::fprintf(run.out, "Deleted: %s\n", Utf8(BookDatabase::getPathRelative(book->path())).c_str());
+    }
+    return missing ? kExitFailed : kExitDone;
+}
+
 int ClearHistory(const Run& run, const std::shared_ptr<BookDatabase>& database)
 {
     BookSrcData model;
@@ -282,6 +314,7 @@ std::string LibraryUsage()
            "  watch [--for SECONDS]              the library screen's watcher and sync: Added:, Removed:\n"
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
+           "  delete BOOK...                     deletes books as the library screen does: Deleted:\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
@@ -332,5 +365,7 @@ int RunLibrary(const std::vector<std::string>& args, const FrontEndSetup& setup,
         return Group(run, shared);
     if (parsed.sub == "clear-history")
         return ClearHistory(run, shared);
+    if (parsed.sub == "delete")
+        return Delete(run, shared);
     return Move(run, database);
 }

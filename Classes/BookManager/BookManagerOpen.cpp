@@ -142,8 +142,10 @@ void BookManagerViewController::popAlertViewForInputKey()
 
 void BookManagerViewController::alertViewClickedButtonAtIndex(pf::CAlertView& alert, int index)
 {
-    if (alert.Tag() != kUserKeyAlertTag)
+    if (alert.Tag() != kUserKeyAlertTag) {
+        deletionAlertClickedButtonAtIndex(alert, index);
         return;
+    }
     m_bRotated = true;
     const std::shared_ptr<pf::CAlertView> keep = m_alertViewOfUserKey;
     m_alertViewOfUserKey.reset();

@@ -30,11 +30,16 @@
 #include "Platform/Views/ViewController.h"
 
 #include <atomic>
+#include <string_view>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class BookMgrInfoDetailViewController;
+class BookStoreNavigationViewController;
+class HelpViewController;
 
 class BookManagerViewController : public pf::CViewController,
                                   public ReadBookDataDelegate,
@@ -174,9 +179,9 @@ public:
     void resetNavigationController();
     void viewDidLayoutSubviews();
 
-    // ---- the other parts' entries (empty until those parts land) ----
-    void initPopoverView() {}
-    void launchHelpViewController() {}
+    // ---- the other parts' entries ----
+    void initPopoverView();
+    void launchHelpViewController();
 
     // ---- opening a book (BookManagerOpen.cpp) ----
     // Alert tag of the document password prompt, and its old-style field's.
@@ -239,12 +244,12 @@ public:
     void toggleEdit();
     // The sort menu: a popover on tablets, an action sheet on phones.
     void toggleSort();
-    // Moving, deleting and the other screens come with their own parts.
-    void toggleMove() {}
-    void toggleDelete() {}
-    void toggleToGroup() {}
-    void toggleToWifiTransfer() {}
-    void toggleToSetting() {}
+    // Moving and deleting the selection; the group, wifi and settings screens.
+    void toggleMove();
+    void toggleDelete();
+    void toggleToGroup();
+    void toggleToWifiTransfer();
+    void toggleToSetting();
     // The store, the one kept from before when there is one.
     void presentStore();
     const std::shared_ptr<class BookStoreNavigationViewController>& currentNavgationViewController() const
@@ -268,6 +273,59 @@ public:
     std::weak_ptr<pf::ISearchBarDelegate> searchBarDelegate();
     std::weak_ptr<class WifiAndCodeNavigationViewControllerDelegate> wifiAndCodeDelegate();
     const std::shared_ptr<pf::CPopoverController>& popoverController() const { return m_popoverController; }
+
+    // ---- deleting, moving and the group operations (BookManagerViewControllerDelete.cpp) ----
+    // One book deleted completely (CBookDeletion), then the display and the
+    // selection updated and "deleteBook" posted.
+    void deleteBook(const std::shared_ptr<BookInfo>& book);
+    // The deletion confirmation's answer (an alert other than the password
+    // prompt): button 0 of the titled alert deletes the selection.
+    void deletionAlertClickedButtonAtIndex(pf::CAlertView& alert, int index);
+    const std::optional<std::u16string>& lastSearchText() const { return m_lastSearch; }
+    // The group screen's delegate (group record chosen, group edits).
+    void didSelectGroupTableViewController(const std::shared_ptr<BookGroupInfo>& group);
+    bool addGroup(const BookGroupInfo& group, int32_t order);
+    bool updateGroup(const BookGroupInfo& group, int32_t order);
+    bool isExistGroupByName(const std::u16string& name);
+    BookGroupList getGroupArrayFromDatabase();
+    int getNumberOfBooksFromDatabaseWithGroupID(int32_t groupID);
+    int32_t getAutoGroupNameID();
+    void removeGroupByID(int32_t groupID);
+    // The group screen's edited groups stored in their order; answers the
+    // current group's id, which the group screen takes as its own.
+    int32_t editDone(BookGroupList& arrGroup);
+    void resetCustomGroupView();
+    void dismissGroupTableViewController();
+    void resetPopoverRect() {}
+    // The settings' answers (SettingViewControllerForBookMgrDelegate).
+    void displayFileName(bool on);
+    void clearAllHistory();
+    bool getHasBookHistoryRecord();
+
+    // ---- presenting the other screens (BookManagerViewControllerPresent.cpp) ----
+    static constexpr int kMessageSheetTag = 104;
+    static constexpr double kMessageSheetShown = 1.0;
+    static constexpr double kMessageSheetAnimation = 0.3;
+    // The tablet popover of the settings and the group screen.
+    const std::shared_ptr<pf::CPopoverController>& wPopoverController() const { return m_wPopoverController; }
+    void showBookInfoDetail(const std::shared_ptr<BookInfo>& book, pf::CView* cover);
+    // The detail screen filled from the book's record and history.
+    void showDetails(BookMgrInfoDetailViewController& detail);
+    void doClickReading(BookMgrInfoDetailViewController& detail);
+    void dismissSettingViewController();
+    void showGroupViewController();
+    void flipsideViewControllerDidFinish(BookStoreNavigationViewController& store);
+    void flipsideViewControllerStartLoading(BookStoreNavigationViewController& store);
+    void flipsideWifiAndCodeViewControllerDidFinish(bool animated);
+    void presentSheetAtMid(const std::u16string& text);
+    void presentSheet(const std::u16string& text, double y);
+    void performDismiss();
+    const std::shared_ptr<HelpViewController>& helpViewcontroller() const { return m_helpViewcontroller; }
+    // The detail texts: a stored date ("yyyy-MM-dd HH:mm:ss +0000") as the
+    // local time of the zone, without its last 5 characters; a size in
+    // bytes, KB or MB.
+    static std::u16string detailDateText(const std::u16string& stored, std::string_view zone);
+    static std::u16string detailSizeText(int64_t bytes);
 
     // ---- platform ----
     int preferredStatusBarStyle() const { return 1; }
@@ -382,4 +440,18 @@ private:
     std::shared_ptr<class BookStoreNavigationViewController> m_store;
     std::shared_ptr<pf::CPopoverController> m_popoverController;
     std::optional<std::u16string> m_lastSearch;
+    // ---- deleting and presenting ----
+    // The group screen's content, made for each showing; none until the
+    // group screens are part of the application (then nothing is shown).
+    std::shared_ptr<pf::CViewController> makeGroupContentViewController();
+    void PresentInPopover(const std::shared_ptr<pf::CViewController>& content, pf::CView* anchor);
+    std::shared_ptr<pf::CNavigationController> ModalNavigation(const std::shared_ptr<pf::CViewController>& root);
+    void MessageSheetGone();
+    // The answers to a popover closed by a tap outside (the sort menu's too).
+    std::weak_ptr<pf::IPopoverControllerDelegate> PopoverAnswers();
+    class CScreenAnswers;
+    std::shared_ptr<CScreenAnswers> ScreenAnswers();
+    std::shared_ptr<CScreenAnswers> m_screenAnswers;
+    std::shared_ptr<pf::CPopoverController> m_wPopoverController;
+    std::shared_ptr<HelpViewController> m_helpViewcontroller;
 };

@@ -66,9 +66,12 @@ public:
     void SearchButtonClicked(pf::CSearchBar& bar) override { m_screen.searchBarTextDidChange(bar.Text()); }
     void flipsideViewControllerDidFinish(BookStoreNavigationViewController& store) override
     {
-        store.DismissViewController(true);
+        m_screen.flipsideViewControllerDidFinish(store);
     }
-    void flipsideViewControllerStartLoading(BookStoreNavigationViewController&) override {}
+    void flipsideViewControllerStartLoading(BookStoreNavigationViewController& store) override
+    {
+        m_screen.flipsideViewControllerStartLoading(store);
+    }
     void openBookfromPath(const std::u16string& path, BookStoreNavigationViewController&) override
     {
         m_screen.openBookfromWebsite(path);
@@ -77,7 +80,7 @@ public:
     void recoverGroupIDWifiClosed() override { m_screen.recoverGroupIDWifiClosed(); }
     void flipsideWifiAndCodeViewControllerDidFinish(bool animated) override
     {
-        m_screen.DismissViewController(animated);
+        m_screen.flipsideWifiAndCodeViewControllerDidFinish(animated);
     }
     void setWifiOpening(bool opening) override { m_screen.setWifiOpening(opening); }
 
@@ -93,6 +96,8 @@ std::shared_ptr<BookManagerViewController::CLibraryAnswers> BookManagerViewContr
 }
 
 std::weak_ptr<pf::ISearchBarDelegate> BookManagerViewController::searchBarDelegate() { return Answers(); }
+
+std::weak_ptr<pf::IPopoverControllerDelegate> BookManagerViewController::PopoverAnswers() { return Answers(); }
 
 std::weak_ptr<WifiAndCodeNavigationViewControllerDelegate> BookManagerViewController::wifiAndCodeDelegate()
 {

@@ -2,6 +2,7 @@
 
 #include "Classes/AppShell/Global/UINavigationBarCustomHeight.h"
 #include "Classes/BookManager/BookManagerViewController.h"
+#include "Classes/Settings/HelpViewController.h"
 
 namespace {
 std::shared_ptr<BookMgrRotationHost>& Installed()
@@ -32,6 +33,18 @@ void BookMgrRotationHost::uninstall()
 }
 
 const pf::CViewController* BookMgrRotationHost::libraryScreen() const { return m_screen.lock().get(); }
+
+bool BookMgrRotationHost::hasHelpViewController() const
+{
+    const auto screen = m_screen.lock();
+    return screen && screen->helpViewcontroller() != nullptr;
+}
+
+void BookMgrRotationHost::resizeHelpViewFrame(pf::EInterfaceOrientation orientation)
+{
+    if (const auto screen = m_screen.lock(); screen && screen->helpViewcontroller())
+        screen->helpViewcontroller()->resizeViewFrame(orientation);
+}
 
 bool BookMgrRotationHost::isShowingHelpview() const
 {

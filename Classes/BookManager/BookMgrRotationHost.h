@@ -22,8 +22,8 @@ public:
 
     const pf::CViewController* libraryScreen() const override;
     bool isShowingHelpview() const override;
-    bool hasHelpViewController() const override { return false; }
-    void resizeHelpViewFrame(pf::EInterfaceOrientation) override {}
+    bool hasHelpViewController() const override;
+    void resizeHelpViewFrame(pf::EInterfaceOrientation orientation) override;
     bool hasShelfView() const override;
     bool hasListView() const override;
     bool isShelfInFront() const override;

@@ -31,15 +31,18 @@ std::shared_ptr<CView> PlainView(const CRect& frame, const CColor& color)
     return view;
 }
 
-// The library screen as the list asks it. Opening, details, deleting and
-// the downloads' state come with their own parts of the library screen:
-// until then they answer nothing.
+// The library screen as the list asks it. Opening and the downloads' state
+// come with their own parts of the library screen: until then they answer
+// nothing.
 class CListScreenOfManager : public BooksListLibraryScreen {
 public:
     explicit CListScreenOfManager(BookManagerViewController& screen) : m_screen(screen) {}
     void openBook(const std::shared_ptr<BookInfo>&, CView*) override {}
-    void showBookInfoDetail(const std::shared_ptr<BookInfo>&, CView*) override {}
-    void deleteBook(const std::shared_ptr<BookInfo>&) override {}
+    void showBookInfoDetail(const std::shared_ptr<BookInfo>& book, CView* cover) override
+    {
+        m_screen.showBookInfoDetail(book, cover);
+    }
+    void deleteBook(const std::shared_ptr<BookInfo>& book) override { m_screen.deleteBook(book); }
     void addBooksToOperationArray(const std::shared_ptr<BookInfo>& book) override
     {
         m_screen.addBooksToOperationArray(book);

@@ -65,6 +65,13 @@ public:
     // out again by presenting it again).
     void SetAppearance(CPopoverAppearance appearance) { m_appearance = std::move(appearance); }
     const CPopoverAppearance& Appearance() const { return m_appearance; }
+    // A popover made once and reused takes each presentation's content; one
+    // that is up keeps what it shows.
+    void SetContentViewController(std::shared_ptr<CViewController> content)
+    {
+        if (!IsPopoverVisible())
+            m_content = std::move(content);
+    }
 
     // The rectangle in the view's bounds; the panel goes where an allowed
     // arrow lets it fit best in the window (below first, then above, right,

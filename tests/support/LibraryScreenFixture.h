@@ -38,6 +38,9 @@ protected:
         teardowns = std::make_shared<std::vector<std::string>>();
         auto log = teardowns;
         BookManagerViewController::setKitTeardown([log] { log->push_back("kit"); });
+        // A container launched before: a first launch lays the help over the
+        // library, which the tests of the first launch ask for themselves.
+        ORGloble::userDefaults().Set(u"everLaunched", pf::CValue::Boolean(true));
     }
     void TearDown() override
     {

@@ -194,6 +194,27 @@ TEST_F(LibraryCommandTest, ClearHistoryForgetsPositionsAndPageBreaks)
     EXPECT_FALSE(db.getHasFileHistoryRecord());
 }
 
+TEST_F(LibraryCommandTest, DeleteRemovesBooksAsTheLibraryScreenDoes)
+{
+    ASSERT_EQ(Library({"init"}).status, 0);
+    Fill();
+    pf::CFileManager::MakeFolder(folder.Join("Documents"), true);
+    folder.WriteFile("Documents/a.txt", "text");
+    folder.WriteFile("Documents/b.pdf", "pdf");
+    pf::CFileManager::MakeFolder(folder.Join("Library/UserData/PagesBreak/LocalBooks/a.txt"), true);
+    const Output both = Library({"delete", "a.txt", "missing.pdf", "b.pdf"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.out, "Deleted: a.txt\nDeleted: b.pdf\n");
+    EXPECT_NE(both.err.find("missing.pdf: not in the library"), std::string::npos) << both.err;
+    EXPECT_FALSE(pf::CFileManager::Exists(folder.Join("Documents/a.txt")));
+    EXPECT_FALSE(pf::CFileManager::Exists(folder.Join("Library/UserData/PagesBreak/LocalBooks/a.txt")));
+    const std::string left = Library({"list"}).out;
+    EXPECT_EQ(left.find("a.txt"), std::string::npos);
+    EXPECT_NE(left.find("c.epub"), std::string::npos);
+    EXPECT_EQ(Library({"delete"}).status, 2);
+    EXPECT_EQ(Library({"delete", "c.epub"}).status, 0);
+}
+
 // `orvia library scan` and `cover` as a user runs them: the front end runs
 // the kit's library program beside it.
 TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)

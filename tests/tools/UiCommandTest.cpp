@@ -227,6 +227,29 @@ TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
     }
 }
 
+// A long press on a book shows its details; --zone gives the time zone the
+// dates are shown in (the books were recorded at the virtual clock's start).
+TEST(UiCommandTest, TheDetailScreenShowsItsDatesInTheZoneAsked)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    std::filesystem::create_directories(home + "/Documents");
+    folder.WriteFile("home/Documents/a.txt", "A book on the shelf.\n");
+    const std::string first = folder.WriteFile("first.script", "quit\n");
+    ASSERT_EQ(RunOrviaUi("--home '" + home + "' --device phone-tall --script '" + first + "'").status, 0);
+    const std::string script = folder.WriteFile("detail.script", "long-press 80,150\nwait 1\ndump detail\nquit\n");
+    for (const auto& [zone, shown] : {std::pair<const char*, const char*>{"UTC", "1970-01-01 00:00:0"},
+                                      std::pair<const char*, const char*>{"Asia/Shanghai", "1970-01-01 08:00:0"}}) {
+        const std::string out = folder.Join(std::string("out-") + (zone[0] == 'U' ? "utc" : "cn"));
+        const UiRun run = RunOrviaUi("--home '" + home + "' --device phone-tall --zone " + zone + " --script '" +
+                                     script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string dump = ScratchFolder::ReadFile(out + "/detail.txt");
+        EXPECT_NE(dump.find("text=\"" + std::string(shown)), std::string::npos) << zone << "\n" << dump;
+        EXPECT_NE(dump.find("text=\"Read\""), std::string::npos) << dump;
+    }
+}
+
 TEST(UiCommandTest, ExitCodes)
 {
     ScratchFolder folder;

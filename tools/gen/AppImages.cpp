@@ -607,6 +607,8 @@ void GroupCheckMark(cairo_t* cr, double w, double h)
 
 // Stretched by caps of 6 and 38: a warm rounded bar.
 void GroupAddButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.55, 0.36, 0.20, 1); }
+// The detail screen's read button while the book is still downloading.
+void DisabledButtonFace(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.62, 0.60, 0.58, 1); }
 
 struct Picture {
     const char* name; // without ".png"
@@ -704,6 +706,9 @@ constexpr Picture kPictures[] = {
     {"BookGroupUnlock", 10, 14, GroupUnlock},
     {"BookGroupCheckMark", 12, 13, GroupCheckMark},
     {"BookGroupAddGroupButton", 13, 77, GroupAddButton},
+    // The detail screen: the disabled read button, the tablet's title bar.
+    {"DisabledBtn", 40, 30, DisabledButtonFace},
+    {"Navigationbar", 322, 44, NavigationBarFace},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

@@ -28,6 +28,7 @@ protected:
 TEST_F(BookMgrRotationHostTest, TabletLibraryTurnsAndLaysItsShelfOut)
 {
     SetCurrentDevice(DeviceProfile(EDeviceProfile::kTablet));
+    ORGloble::userDefaults().Remove(u"everLaunched");
     BookManagerViewController& library = Screen();
     BookMgrRotationHost::install(screen, navigation.get());
     BookShelfViewController* shelf = library.bookShelfViewController().get();

@@ -1,0 +1,27 @@
+// What the settings screens opened from the library ask of the library
+// screen: closing them, the reading history, and showing file names instead
+// of titles. The settings floor sits below the library, so it reaches the
+// library screen only through this interface.
+//
+// Main thread only.
+#pragma once
+
+namespace pf {
+class CViewController;
+}
+
+class SettingViewControllerForBookMgrDelegate {
+public:
+    virtual ~SettingViewControllerForBookMgrDelegate() = default;
+
+    virtual void dismissSettingViewController() = 0;
+    virtual void clearAllHistory() = 0;
+    virtual bool getHasBookHistoryRecord() = 0;
+    virtual void displayFileName(bool on) = 0;
+    // The per-format switches change nothing on the library screen.
+    virtual void displayVelmFileName(bool) {}
+    virtual void displayPdfFileName(bool) {}
+    virtual void displayePubFileName(bool) {}
+    // The font upload, presented by the given screen.
+    virtual void popWifiTransferView(pf::CViewController& presenter) = 0;
+};

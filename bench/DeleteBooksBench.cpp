@@ -1,0 +1,210 @@
+// DeleteBooks: 1,000 selected books deleted through the library screen's
+// deletion (deleteBook: for each, as the content views call it after the
+// confirmation: record, file, page-break folder, cover, bookmark list; one
+// reload after the last), against the same statements through the sqlite3
+// C API and unlink and rmdir of the same files, then the group's listing
+// once. Both sides start every iteration from the same freshly written
+// library (outside the timing).
+#include <benchmark/benchmark.h>
+
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookManager/BookManagerViewController.h"
+#include "Classes/BookManager/LastBookRecord.h"
+#include "Classes/BookManager/Library/BookDatabase.h"
+#include "Classes/BookManager/Library/BookSrcData.h"
+#include "Classes/Store/StoreStatement.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/Views/Navigation.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr int kDeleted = 1000;
+
+struct DeleteLibrary {
+    DeleteLibrary() : home("/tmp/orvia-delete-bench-" + std::to_string(getpid()))
+    {
+        pf::CFileManager::Remove(home);
+        pf::CFileManager::MakeFolder(home + "/Documents", true);
+        pf::CFileManager::MakeFolder(home + "/Library/Caches", true);
+        ORGloble::setContainerHome(home);
+        BookSrcData::copyDatabaseToDocument();
+        file = pf::ToUTF8(BookSrcData::getDatabasePath());
+        database = std::make_shared<BookDatabase>(file);
+        ok = LastBookRecord::write(BookSrcData::getOppointedPlistPath(), u"", 0, kLocalGroupID) == 0;
+        ORGloble::userDefaults().Set(u"everLaunched", pf::CValue::Boolean(true));
+        BookManagerViewController::setKitTeardown([] {});
+    }
+    ~DeleteLibrary() { pf::CFileManager::Remove(home); }
+
+    std::string Book(int i) const { return home + "/Documents/del" + std::to_string(i) + ".pdf"; }
+    std::string Cover(int i) const
+    {
+        return home + "/Library/UserData/History/LocalBooks/del" + std::to_string(i) + ".pdf.jpg";
+    }
+    std::string PagesBreak(int i) const
+    {
+        return home + "/Library/UserData/PagesBreak/LocalBooks/del" + std::to_string(i) + ".pdf";
+    }
+
+    // The books, their covers and page-break caches written and recorded.
+    bool Fill()
+    {
+        pf::CFileManager::MakeFolder(home + "/Library/UserData/History/LocalBooks", true);
+        {
+            CStoreSession session(database->connection());
+            session.Exec("BEGIN");
+        }
+        for (int i = 0; i < kDeleted; ++i) {
+            std::ofstream(Book(i)) << "%PDF-1.4 book " << i;
+            std::ofstream(Cover(i)) << "jpeg " << i;
+            pf::CFileManager::MakeFolder(PagesBreak(i), true);
+            std::ofstream(PagesBreak(i) + "/del" + std::to_string(i) + ".pdf_2.00.json") << "{}";
+            BookBaseFullInfo book(pf::FromUTF8(Book(i)));
+            book.setTitle(pf::FromUTF8("Title " + std::to_string(i)));
+            book.setGroupID(kLocalGroupID);
+            book.setDate(u"2026-12-16 06:22:10 +0000");
+            book.setTotalNo(10);
+            book.setCoverPath(pf::FromUTF8(Cover(i)));
+            database->insertFileInfo(book);
+        }
+        bool committed = false;
+        {
+            CStoreSession session(database->connection());
+            committed = session.Exec("COMMIT") == 0;
+        }
+        return committed && database->getFileInfoCount() == kDeleted;
+    }
+
+    std::string home;
+    std::string file;
+    std::shared_ptr<BookDatabase> database;
+    bool ok = false;
+};
+
+DeleteLibrary& Library()
+{
+    static DeleteLibrary library;
+    return library;
+}
+
+void DeleteBooksOurs(benchmark::State& state)
+{
+    DeleteLibrary& library = Library();
+    if (!library.ok) {
+        state.SkipWithError("library not written");
+        return;
+    }
+    ORGloble::setContainerHome(library.home);
+    size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!library.Fill()) {
+            state.SkipWithError("books not written");
+            break;
+        }
+        auto model = std::make_shared<BookSrcData>();
+        model->useDatabase(library.database);
+        auto screen = std::make_shared<BookManagerViewController>();
+        screen->setBookSrcData(model);
+        auto navigation = pf::CNavigationController::Create(screen);
+        navigation->View();
+        navigation->ViewWillAppear(false);
+        const BookInfoList selected = *screen->arrBooksDisplay();
+        for (const auto& book : selected)
+            screen->addBooksToOperationArray(book);
+        state.ResumeTiming();
+        for (const auto& book : selected)
+            screen->deleteBook(book);
+        state.PauseTiming();
+        left = screen->arrBooksDisplay() ? screen->arrBooksDisplay()->size() : 0;
+        navigation.reset();
+        screen.reset();
+        BookManagerViewController::releaseCurrentBookManager();
+        state.ResumeTiming();
+    }
+    state.counters["left"] = static_cast<double>(left);
+}
+BENCHMARK(DeleteBooksOurs)->Name("DeleteBooks/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One statement prepared, stepped to its end and finalized; the first
+// column of the last row, or -1.
+int64_t Step(sqlite3* db, const std::string& sql, const std::string& bound = {})
+{
+    sqlite3_stmt* statement = nullptr;
+    int64_t value = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return value;
+    if (!bound.empty())
+        sqlite3_bind_text(statement, 1, bound.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_type(statement, 0) == SQLITE_INTEGER ? sqlite3_column_int64(statement, 0) : 1;
+    sqlite3_finalize(statement);
+    return value;
+}
+
+void DeleteBooksRef(benchmark::State& state)
+{
+    DeleteLibrary& library = Library();
+    sqlite3* db = nullptr;
+    if (!library.ok || sqlite3_open(library.file.c_str(), &db) != SQLITE_OK) {
+        state.SkipWithError("library not written");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    ORGloble::setContainerHome(library.home);
+    size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!library.Fill()) {
+            state.SkipWithError("books not written");
+            break;
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kDeleted; ++i) {
+            // The statements the library's deletion runs for one book.
+            const std::string relative = "del" + std::to_string(i) + ".pdf";
+            const std::string byPath = "SELECT FileID FROM FileInfo WHERE FilePath = ?";
+            for (const char* table : {"FileHistoryInfo", "FileCropInfo", "FileDownloadInfo"}) {
+                const int64_t id = Step(db, byPath, relative);
+                Step(db, std::string("DELETE FROM ") + table + " WHERE FileID = " + std::to_string(id));
+            }
+            const int64_t id = Step(db, byPath, relative);
+            if (Step(db, "select name from sqlite_master WHERE type = \"table\" AND name = ?", "FileAnnotationsInfo") > 0)
+                Step(db, "DELETE FROM FileAnnotationsInfo WHERE FileID = " + std::to_string(id));
+            Step(db, "DELETE FROM FileInfo WHERE FileID = " + std::to_string(id));
+            ::unlink(library.Book(i).c_str());
+            ::unlink((library.PagesBreak(i) + "/" + relative + "_2.00.json").c_str());
+            ::rmdir(library.PagesBreak(i).c_str());
+            ::unlink(library.Cover(i).c_str());
+        }
+        // The one reload: the group's books listed again.
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT FilePath, OrderInGroup, FileSourceID, Title, Author, TotalPageCount, CoverPath, "
+                           "IDentifier, GroupID, Publisher FROM FileInfo WHERE GroupID = 1 ORDER BY DateAdded DESC",
+                           -1, &statement, nullptr);
+        left = 0;
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            ++left;
+        sqlite3_finalize(statement);
+    }
+    state.counters["left"] = static_cast<double>(left);
+    sqlite3_close(db);
+}
+BENCHMARK(DeleteBooksRef)->Name("DeleteBooks/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+}  // namespace ORVIA_UNITY_ID
