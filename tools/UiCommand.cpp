@@ -5,6 +5,11 @@
 #include "Classes/AppShell/OrviaReaderAppDelegate.h"
 #include "Classes/AppShell/OrviaReaderMain.h"
 #include "Classes/BookManager/BookManagerViewController.h"
+#include "Classes/BookViewer/ReadingViewController.h"
+#include "Classes/Kit/Controller/SelectionController.h"
+#include "Classes/Kit/Scene/Director.h"
+#include "Classes/Kit/Scene/Scene.h"
+#include "Platform/Views/EditMenu.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
@@ -221,11 +226,16 @@ public:
     {
         if (step.kind >= CReadStep::EKind::kTapTag || step.kind <= CReadStep::EKind::kWait)
             return true;
+        // The edit menu of the open book: its items reach the reading
+        // screen, the kit's responder.
+        if (step.kind == CReadStep::EKind::kMenu)
+            return true;
         why = "no book is open in orvia ui";
         return false;
     }
 
     bool AppStep(const CReadStep& step, std::string& why) override;
+    bool ChooseMenu(const std::string& key, std::string& why) override;
 
     void AfterStep(size_t, const CReadStep&) override { Settle(); }
 
@@ -261,6 +271,33 @@ private:
     float m_scale;
     size_t m_eventsPrinted = 0;
 };
+
+bool CUiHost::ChooseMenu(const std::string& key, std::string& why)
+{
+    pf::CEditMenu& menu = pf::CEditMenu::Shared();
+    const auto director = CMKDirector::sharedDirector();
+    const auto scene = director ? director->getActiveScene() : nullptr;
+    const auto screen = std::dynamic_pointer_cast<ReadingViewController>(scene ? scene->getResponder() : nullptr);
+    if (!screen || !menu.IsMenuVisible()) {
+        why = "no edit menu on show";
+        return false;
+    }
+    const std::string action = CMKSelectionController::actionForKey(pf::FromUTF8(key));
+    const std::vector<pf::CMenuItem> items = menu.VisibleItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (action.empty() || items[i].action != action)
+            continue;
+        bool done = false;
+        Fingers([&](pf::CTouchDriver& f) {
+            f.ChooseMenuItem(i, [&](const std::string& chosen) { done = screen->performMenuAction(chosen); });
+        });
+        if (!done)
+            why = "menu item " + key + " is carried out by nobody";
+        return done;
+    }
+    why = "no menu item " + key + " on show";
+    return false;
+}
 
 // The platform's hand-over of a file from another application: a copy in
 // Documents/Inbox, named by a file URL; the reader's own file stays.
@@ -530,7 +567,8 @@ std::string UiUsage()
            "tap-tag TAG; type TEXT; alert N; sheet N; rotate 1-4; background; foreground;\n"
            "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit;\n"
            "open BOOK (a library book, by path or relative to Documents); handin FILE (handed in\n"
-           "by another application while running). --open FILE: handed in at launch.\n"
+           "by another application while running); menu KEY (the open book's edit menu item of\n"
+           "that title key, carried out by the reading screen). --open FILE: handed in at launch.\n"
            "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"
            "cannot be written; 2 usage.\n";
 }

@@ -146,4 +146,4 @@ TEST_F(ReadingMenuTest, FeedbackMail)
     EXPECT_EQ(screen->PresentedViewController(), settings.get());
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -212,4 +212,4 @@ TEST_F(ReadingPanelsTest, NoScene)
     EXPECT_NE(screen->PresentedViewController(), nullptr);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -416,4 +416,4 @@ TEST_F(SearchViewThreads, SearchRunsWhileTheTableReloads)
     EXPECT_EQ(Rows(), 0);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
