@@ -437,6 +437,13 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
         m_loop.RunOnce();
         return true;
     }
+    case CReadStep::EKind::kReturn: {
+        bool returned = false;
+        Fingers([&](pf::CTouchDriver& f) { returned = f.Return(); });
+        if (!returned)
+            why = "nothing takes the return key";
+        return returned;
+    }
     default:
         why = "not a step of orvia ui";
         return false;
@@ -568,7 +575,8 @@ std::string UiUsage()
            "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit;\n"
            "open BOOK (a library book, by path or relative to Documents); handin FILE (handed in\n"
            "by another application while running); menu KEY (the open book's edit menu item of\n"
-           "that title key, carried out by the reading screen). --open FILE: handed in at launch.\n"
+           "that title key, carried out by the reading screen); return (the keyboard's return key).\n"
+           "--open FILE: handed in at launch.\n"
            "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"
            "cannot be written; 2 usage.\n";
 }
