@@ -6,6 +6,7 @@
 #include "Classes/AppShell/OrviaReaderMain.h"
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookViewer/ReadingViewController.h"
+#include "Classes/BookViewer/SearchViewController.h"
 #include "Classes/Kit/Controller/SelectionController.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/Scene.h"
@@ -169,6 +170,8 @@ void DumpView(pf::CView& view, int depth, std::string& out)
         DumpView(*sub, depth + 1, out);
 }
 
+std::shared_ptr<ReadingViewController> ActiveReadingScreen();
+
 // The application on the virtual clock: the script's host.
 class CUiHost : public IReadScriptHost {
 public:
@@ -187,6 +190,14 @@ public:
         for (int i = 0; library && library->isRescanRunning() && i < 3000; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             m_loop.RunOnce();
+        }
+        // A search of the open book runs its steps on a queue of its own:
+        // the hits are in before the next step looks.
+        if (const auto screen = ActiveReadingScreen()) {
+            if (const auto& search = screen->searchViewController()) {
+                search->waitForSteps();
+                m_loop.RunOnce();
+            }
         }
         m_loop.RunOnce();
         PrintEvents();
@@ -272,12 +283,18 @@ private:
     size_t m_eventsPrinted = 0;
 };
 
+// The reading screen of the open book: the kit's responder.
+std::shared_ptr<ReadingViewController> ActiveReadingScreen()
+{
+    const auto director = CMKDirector::sharedDirector();
+    const auto scene = director ? director->getActiveScene() : nullptr;
+    return std::dynamic_pointer_cast<ReadingViewController>(scene ? scene->getResponder() : nullptr);
+}
+
 bool CUiHost::ChooseMenu(const std::string& key, std::string& why)
 {
     pf::CEditMenu& menu = pf::CEditMenu::Shared();
-    const auto director = CMKDirector::sharedDirector();
-    const auto scene = director ? director->getActiveScene() : nullptr;
-    const auto screen = std::dynamic_pointer_cast<ReadingViewController>(scene ? scene->getResponder() : nullptr);
+    const auto screen = ActiveReadingScreen();
     if (!screen || !menu.IsMenuVisible()) {
         why = "no edit menu on show";
         return false;
