@@ -124,7 +124,7 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookViewer -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
-	  ./test_Classes_BookViewer --gtest_filter='ReadingViewControllerPagesBreakTest.*:ReadingViewKitTest.*'
+	  ./test_Classes_BookViewer --gtest_filter='ReadingViewControllerPagesBreakTest.*:ReadingViewKitTest.*:SearchViewThreads.*'
 
 # The unit tests (every suite but the real-document ones) built with
 # -fsanitize=address and run with its leak checker on: an error or a leak

@@ -102,11 +102,13 @@ CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "
                  # events, the store's download queue, then the library's
                  # records, database and model.
                  "AppShell/Global", "BookStore", "BookManager/Library",
+                 # The sharing of a selected text and the wifi transfer
+                 # screens, which the reading screen opens too.
+                 "Share", "WifiTransfer",
                  # The reading screen, below the library screen.
                  "BookViewer",
-                 # The store's screens and the get-books screen the library
-                 # screen presents.
-                 "BookStore/Screens", "WifiTransfer",
+                 # The store's screens the library screen presents.
+                 "BookStore/Screens",
                  # The library screen, then the application shell on top.
                  "BookManager", "AppShell")
 

@@ -384,6 +384,7 @@ constexpr CLineKind kLines[] = {
     {"video", CReadStep::EKind::kVideo, Bare},
     {"open", CReadStep::EKind::kOpen, PathLine},
     {"handin", CReadStep::EKind::kHandin, PathLine},
+    {"return", CReadStep::EKind::kReturn, Bare},
 };
 
 } // namespace
@@ -502,6 +503,7 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kDump:
         case CReadStep::EKind::kOpen:
         case CReadStep::EKind::kHandin:
+        case CReadStep::EKind::kReturn:
         case CReadStep::EKind::kQuit: {
             std::string why;
             if (!host.AppStep(s, why)) {

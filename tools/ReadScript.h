@@ -29,7 +29,8 @@
 // with that tag), type TEXT (the rest of the line), alert N and sheet N (a
 // button of the alert or action sheet up), rotate 1-4, background,
 // foreground, snapshot NAME and dump NAME (files in the snapshot folder;
-// names of letters, digits, '.', '-' and '_'), quit.
+// names of letters, digits, '.', '-' and '_'), quit, return (the keyboard's
+// return key).
 //
 // The parser and the runner know nothing of the kit: a host carries the
 // steps out. New kinds of lines are added to the table in ReadScript.cpp.
@@ -89,7 +90,9 @@ struct CReadStep {
         // The library screen's roads in (orvia ui): a library book opened,
         // a file handed in by another application.
         kOpen,
-        kHandin
+        kHandin,
+        // The keyboard's return key (orvia ui): a search field searches.
+        kReturn
     };
     EKind kind = EKind::kWait;
     size_t line = 0;

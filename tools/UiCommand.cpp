@@ -5,6 +5,11 @@
 #include "Classes/AppShell/OrviaReaderAppDelegate.h"
 #include "Classes/AppShell/OrviaReaderMain.h"
 #include "Classes/BookManager/BookManagerViewController.h"
+#include "Classes/BookViewer/ReadingViewController.h"
+#include "Classes/BookViewer/SearchViewController.h"
+#include "Classes/Kit/Controller/SelectionController.h"
+#include "Classes/Kit/Scene/Director.h"
+#include "Classes/Kit/Scene/Scene.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Clock.h"
@@ -20,6 +25,7 @@
 #include "Platform/Views/Controls/ImageView.h"
 #include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/Controls/TextField.h"
+#include "Platform/Views/EditMenu.h"
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "tools/FrontEnd.h"
@@ -166,6 +172,8 @@ void DumpView(pf::CView& view, int depth, std::string& out)
         DumpView(*sub, depth + 1, out);
 }
 
+std::shared_ptr<ReadingViewController> ActiveReadingScreen();
+
 // The application on the virtual clock: the script's host.
 class CUiHost : public IReadScriptHost {
 public:
@@ -184,6 +192,14 @@ public:
         for (int i = 0; library && library->isRescanRunning() && i < 3000; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             m_loop.RunOnce();
+        }
+        // A search of the open book runs its steps on a queue of its own:
+        // the hits are in before the next step looks.
+        if (const auto screen = ActiveReadingScreen()) {
+            if (const auto& search = screen->searchViewController()) {
+                search->waitForSteps();
+                m_loop.RunOnce();
+            }
         }
         m_loop.RunOnce();
         PrintEvents();
@@ -223,11 +239,16 @@ public:
     {
         if (step.kind >= CReadStep::EKind::kTapTag || step.kind <= CReadStep::EKind::kWait)
             return true;
+        // The edit menu of the open book: its items reach the reading
+        // screen, the kit's responder.
+        if (step.kind == CReadStep::EKind::kMenu)
+            return true;
         why = "no book is open in orvia ui";
         return false;
     }
 
     bool AppStep(const CReadStep& step, std::string& why) override;
+    bool ChooseMenu(const std::string& key, std::string& why) override;
 
     void AfterStep(size_t, const CReadStep&) override { Settle(); }
 
@@ -263,6 +284,39 @@ private:
     float m_scale;
     size_t m_eventsPrinted = 0;
 };
+
+// The reading screen of the open book: the kit's responder.
+std::shared_ptr<ReadingViewController> ActiveReadingScreen()
+{
+    const auto director = CMKDirector::sharedDirector();
+    const auto scene = director ? director->getActiveScene() : nullptr;
+    return std::dynamic_pointer_cast<ReadingViewController>(scene ? scene->getResponder() : nullptr);
+}
+
+bool CUiHost::ChooseMenu(const std::string& key, std::string& why)
+{
+    pf::CEditMenu& menu = pf::CEditMenu::Shared();
+    const auto screen = ActiveReadingScreen();
+    if (!screen || !menu.IsMenuVisible()) {
+        why = "no edit menu on show";
+        return false;
+    }
+    const std::string action = CMKSelectionController::actionForKey(pf::FromUTF8(key));
+    const std::vector<pf::CMenuItem> items = menu.VisibleItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (action.empty() || items[i].action != action)
+            continue;
+        bool done = false;
+        Fingers([&](pf::CTouchDriver& f) {
+            f.ChooseMenuItem(i, [&](const std::string& chosen) { done = screen->performMenuAction(chosen); });
+        });
+        if (!done)
+            why = "menu item " + key + " is carried out by nobody";
+        return done;
+    }
+    why = "no menu item " + key + " on show";
+    return false;
+}
 
 // The platform's hand-over of a file from another application: a copy in
 // Documents/Inbox, named by a file URL; the reader's own file stays.
@@ -401,6 +455,13 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_loop.RunOnce();
         return true;
+    }
+    case CReadStep::EKind::kReturn: {
+        bool returned = false;
+        Fingers([&](pf::CTouchDriver& f) { returned = f.Return(); });
+        if (!returned)
+            why = "nothing takes the return key";
+        return returned;
     }
     default:
         why = "not a step of orvia ui";
@@ -541,7 +602,9 @@ std::string UiUsage()
            "tap-tag TAG; type TEXT; alert N; sheet N; rotate 1-4; background; foreground;\n"
            "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit;\n"
            "open BOOK (a library book, by path or relative to Documents); handin FILE (handed in\n"
-           "by another application while running). --open FILE: handed in at launch.\n"
+           "by another application while running); menu KEY (the open book's edit menu item of\n"
+           "that title key, carried out by the reading screen); return (the keyboard's return key).\n"
+           "--open FILE: handed in at launch.\n"
            "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"
            "cannot be written; 2 usage.\n";
 }

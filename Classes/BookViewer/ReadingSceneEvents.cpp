@@ -55,6 +55,23 @@ void CReadingSceneEvents::completedCatalog()
     ToMain([](ReadingViewController& screen) { screen.completedCatalog(); });
 }
 
+void CReadingSceneEvents::popAnnotationViewController()
+{
+    ToMain([](ReadingViewController& screen) { screen.popAnnotationViewController(); });
+}
+
+void CReadingSceneEvents::didSelectedAnnotationViewController()
+{
+    ToMain([](ReadingViewController& screen) { screen.didSelectedAnnotationViewController(); });
+}
+
+void CReadingSceneEvents::selectShareItem(const pf::CValue& text)
+{
+    const std::u16string* given = text.TextValue();
+    std::optional<std::u16string> shared = given ? std::optional<std::u16string>(*given) : std::nullopt;
+    ToMain([shared](ReadingViewController& screen) { screen.selectShareItem(shared); });
+}
+
 void CReadingSceneEvents::saveAnnData(const pf::CValue& styles)
 {
     if (m_settings && pf::IsMainThread())

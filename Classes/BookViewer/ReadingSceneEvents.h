@@ -40,6 +40,11 @@ public:
     void processingCatalog(float progress) override;
     void completedCatalog() override;
     void saveAnnData(const pf::CValue& styles) override;
+    // The annotation list chose or opened an annotation; an annotation's
+    // menu shares its text.
+    void popAnnotationViewController() override;
+    void didSelectedAnnotationViewController() override;
+    void selectShareItem(const pf::CValue& text) override;
     // Pagination thread.
     bool isPageBreakExists(float scale) override;
     void startingProcessPages() override;

@@ -72,6 +72,8 @@ ReadingViewController::~ReadingViewController()
 {
     m_rotationObserver.Remove();
     m_backgroundObserver.Remove();
+    if (m_mailComposer)
+        m_mailComposer->SetMailComposeDelegate(nullptr);
     if (pf::CRunLoop* loop = pf::MainRunLoop())
         loop->CancelPerforms(this);
     // A PDF book's scene lives until the screen goes; any other scene still
@@ -134,9 +136,9 @@ void ReadingViewController::ViewDidLoad()
     if (!ORGloble::isTablet()) {
         // Part of the rotation work of the reading controls; observed here
         // so that it lives exactly as long as the screen.
-        m_rotationObserver =
-            pf::CNotificationCenter::Default().Observe(kOrientationNotification, nullptr, [](const pf::CNotification&) {},
-                                                       owner);
+        m_rotationObserver = pf::CNotificationCenter::Default().Observe(
+            kOrientationNotification, nullptr,
+            [this](const pf::CNotification&) { handleReadingViewRotationForiPhone(); }, owner);
     }
     if (pf::CurrentDevice().coreFoundationVersion < kOldestPlatform && !settingData().showStatusBar)
         pf::CApplication::Shared().SetStatusBarHidden(true, false);
@@ -407,6 +409,9 @@ void ReadingViewController::ViewWillDisappear(bool)
 
 void ReadingViewController::CloseScene()
 {
+    // A search step works on the scene from the search queue's thread: it
+    // ends before the scene does.
+    stopSearchingIfRunning();
     if (m_events)
         m_events->Close();
     if (!m_scene)
@@ -418,6 +423,7 @@ void ReadingViewController::CloseScene()
 void ReadingViewController::backToBookMgr()
 {
     m_isClose = true;
+    stopSearchingIfRunning();
     writeCurrentBookData();
     if (DocType() != 1)
         CloseScene();

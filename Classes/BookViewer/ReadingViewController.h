@@ -13,11 +13,15 @@
 #include "Classes/BookViewer/CustomChapterInfoView.h"
 #include "Classes/BookViewer/PageBreakCache.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
+#include "Classes/BookViewer/SearchTextDelegate.h"
+#include "Classes/Settings/BookEnvironmentViewController.h"
 #include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/Settings/SettingViewControllerForReadingDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Value.h"
+#include "Platform/System/MailComposer.h"
+#include "Platform/Views/Popover.h"
 #include "Platform/Views/ViewController.h"
 
 #include <cstdint>
@@ -27,8 +31,11 @@
 #include <string>
 #include <vector>
 
+class BookEnvironmentViewController;
 class BookSrcData;
 struct BookSettingData;
+class SearchViewController;
+class WBShareHandler;
 class CReadingSceneEvents;
 class OrviaKitScene;
 class SettingViewController;
@@ -37,7 +44,7 @@ class CActivityIndicatorView;
 class CButton;
 class CImageView;
 class CLabel;
-class CPopoverController;
+class CNavigationController;
 class CProgressView;
 class CSlider;
 } // namespace pf
@@ -45,7 +52,11 @@ class CSlider;
 class ReadingViewController : public pf::CViewController,
                               public SettingViewControllerForReadingDelegate,
                               public CustomChapterInfoDelegate,
-                              public ReadingContentsDelegate {
+                              public ReadingContentsDelegate,
+                              public SearchTextDelegate,
+                              public BookEnvironmentViewDelegate,
+                              public pf::IPopoverControllerDelegate,
+                              public pf::IMailComposeDelegate {
 public:
     // The status-bar strip's tag in overlay mode, and its height.
     static constexpr int kStatusBarStripTag = 101;
@@ -180,7 +191,7 @@ public:
     void switchSliderActionButton(bool hideBoth);
     // Remembered jumps: a catalog entry or bookmark; a search hit.
     void didSelectPage(const pf::CValue& entry) override;
-    void didSelectResult(const pf::CValue& hit);
+    void didSelectResult(const pf::CValue& hit) override;
     bool prefersStatusBarHidden() const;
     int PreferredStatusBarStyle() const override { return 1; }
     void setBookViewFrame();
@@ -195,7 +206,7 @@ public:
     void setReadingThemeType(int32_t) {}
     // Stops a running full-text search of the search screen (EPUB layout
     // and the search share the book).
-    void stopSearchingIfRunning() {}
+    void stopSearchingIfRunning();
 
     // ---- the catalog and the contents box (ReadingViewControllerContents.cpp) ----
     pf::CValue getOutline() override;
@@ -212,9 +223,69 @@ public:
     void editingBookMarkOldTitle(const std::u16string& title, int32_t index) override;
     void dismissReadingContents() override;
     // The catalog button: the contents box, made on first use.
-    void showReadingContents();
+    void showReadingContents() { showCatalog(); }
     const std::shared_ptr<ReadingContentsViewController>& readingContents() const { return m_readingContents; }
-    pf::CPopoverController* contentsPopover() const { return m_contentsPopover.get(); }
+    pf::CPopoverController* contentsPopover() const { return m_wPopoverController.get(); }
+
+    // ---- panels and popovers (ReadingViewControllerPanels.cpp) ----
+    // Which popover is up.
+    static constexpr int kPopNone = 0;
+    static constexpr int kPopContents = 1;
+    static constexpr int kPopSearch = 2;
+    static constexpr int kPopSettings = 3;
+    static constexpr int kPopEnvironment = 4;
+    static constexpr const char16_t* kDismissViewNotification = u"DISSMISSVIEWNOTIFICATION";
+    // The bar buttons: contents, search (with a text to search at once),
+    // settings and the reading environment.
+    void showCatalog();
+    void searching(const std::optional<std::u16string>& text = std::nullopt);
+    void showSetting();
+    void setBackground();
+    // The popover's look for a panel (kPop...).
+    static pf::CPopoverAppearance initPopoverView(int panel);
+    bool ShouldDismissPopover(pf::CPopoverController&) override { return true; }
+    void DidDismissPopover(pf::CPopoverController&) override { m_currentPopView = kPopNone; }
+    void dismissSettingViewController() override;
+    void resetSettingViewController(pf::CViewController*) {}
+    // The font upload asked for by the settings screen, presented by it.
+    void popWifiTransferView(pf::CViewController& presenter) override;
+    // The scene's annotation list chose or opened an annotation.
+    void popAnnotationViewController();
+    void didSelectedAnnotationViewController();
+    // Phones: a full-screen panel closed; the user's rotation lock back.
+    void handleReadingViewRotationForiPhone();
+    // The search screen's delegate.
+    void searchingFor(const pf::CValue& params) override;
+    void stopSearch() override;
+    pf::CPopoverController* popoverController() const { return m_wPopoverController.get(); }
+    const std::shared_ptr<SearchViewController>& searchViewController() const { return m_searchViewController; }
+    const std::shared_ptr<BookEnvironmentViewController>& bookEnvironmentController() const
+    {
+        return m_bookEnvironmentController;
+    }
+    pf::CNavigationController* settingNavigationController() const { return m_settingNavigationController.get(); }
+    pf::CButton* searchButton() const { return m_searchButton.get(); }
+    pf::CButton* settingButton() const { return m_settingButton.get(); }
+    pf::CButton* backgroundSettingButton() const { return m_backgroundSetttingButton.get(); }
+
+    // ---- the selection menu, sharing and feedback (ReadingViewControllerMenu.cpp) ----
+    bool canBecomeFirstResponder() const { return true; }
+    // The scene's answer for the edit menu's action.
+    bool canPerformAction(const std::string& action);
+    // An edit-menu action reaching the screen: the kit's items go back to
+    // the scene, share and search are the screen's; false for others.
+    bool performMenuAction(const std::string& action);
+    // The text given, or else the scene's selection, to the sharing handler.
+    void selectShareItem(const std::optional<std::u16string>& text);
+    void selectSearchItem();
+    void popMailComposerSheet(pf::CViewController& presenter) override;
+    void MailComposeDidFinish(pf::CMailComposeViewController& controller, pf::EMailComposeResult result) override;
+    // The feedback mail's subject for a bundle version, and its recipient.
+    static std::string FeedbackSubject(const std::u16string& version);
+    static constexpr const char* kFeedbackRecipient = "feedback@orvia-reader.example";
+    const std::shared_ptr<WBShareHandler>& sharedHandler() const { return m_sharedHandler; }
+    const std::u16string& searchString() const { return m_searchString; }
+    pf::CMailComposeViewController* mailComposer() const { return m_mailComposer.get(); }
 
     // ---- state ----
     OrviaKitScene* scene() const { return m_scene.get(); }
@@ -326,7 +397,25 @@ private:
     bool m_toolbarBuilt = false;
     pf::CValue m_sliderControlDic;
     std::shared_ptr<ReadingContentsViewController> m_readingContents;
-    std::shared_ptr<pf::CPopoverController> m_contentsPopover;
+    // The panels: the popover up (a new one each time), the search screen,
+    // the settings' (tablets) or the search's (phones) navigation
+    // controller, the environment panel, the sharing handler, the last
+    // search from a selection and the feedback composer.
+    std::shared_ptr<pf::CPopoverController> m_wPopoverController;
+    std::shared_ptr<SearchViewController> m_searchViewController;
+    std::shared_ptr<pf::CNavigationController> m_settingNavigationController;
+    std::shared_ptr<BookEnvironmentViewController> m_bookEnvironmentController;
+    std::shared_ptr<WBShareHandler> m_sharedHandler;
+    std::u16string m_searchString;
+    std::shared_ptr<pf::CMailComposeViewController> m_mailComposer;
+    // Phones: the lock forced on and the status bar set for a full-screen
+    // panel.
+    void ForceLockForPanel(bool animated);
+    // Closes the popover that is up, animated.
+    void DismissPopover();
+    // A new popover with the content, anchored as the panel's.
+    void PresentPopover(const std::shared_ptr<pf::CViewController>& content, pf::CSize size, int panel);
+    void ConnectPanelButtons();
 
     pf::CRunLoopToken m_saveCurrentPageTimer;
     pf::CObserverToken m_rotationObserver;

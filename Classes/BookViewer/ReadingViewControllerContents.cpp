@@ -1,14 +1,12 @@
 // The reading screen's side of the contents box: the catalog, bookmark and
 // annotation lists asked of the kit scene, the catalog's events posted as
-// notifications on the main thread, and the box shown from the catalog
-// button.
+// notifications on the main thread. The box is opened and closed with the
+// other panels (ReadingViewControllerPanels.cpp).
 #include "Classes/BookViewer/ReadingViewController.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/AppShell/Global/ORStatistics.h"
 #include "Classes/Kit/Scene/OrviaKitScene.h"
-#include "Platform/Views/Controls/Button.h"
-#include "Platform/Views/Popover.h"
 
 namespace {
 
@@ -75,35 +73,4 @@ void ReadingViewController::editingBookMarkOldTitle(const std::u16string& title,
     if (!m_scene || title.empty() || index < 0 || size_t(index) >= m_scene->getBookMarks().Count())
         return;
     m_scene->editingBookMarkOldTitle(title, index);
-}
-
-void ReadingViewController::showReadingContents()
-{
-    if (!m_readingContents) {
-        m_readingContents = ReadingContentsViewController::init();
-        m_readingContents->docType = DocType();
-        m_readingContents->delegate = std::static_pointer_cast<ReadingViewController>(shared_from_this());
-    }
-    if (ORGloble::isTablet()) {
-        // In a popover under the catalog button.
-        if (!m_contentsPopover) {
-            m_contentsPopover = pf::CPopoverController::Create(m_readingContents);
-            m_contentsPopover->SetPopoverContentSize(pf::MakeSize(ReadingContentsViewController::kPopoverWidth,
-                                                                  ReadingContentsViewController::kPopoverHeight));
-        }
-        if (!m_contentsPopover->IsPopoverVisible() && m_catalogButton)
-            m_contentsPopover->PresentFromRect(m_catalogButton->Bounds(), *m_catalogButton, pf::kPopoverArrowDown,
-                                               true);
-        return;
-    }
-    if (PresentedViewController() != m_readingContents.get())
-        PresentViewController(m_readingContents, true);
-}
-
-void ReadingViewController::dismissReadingContents()
-{
-    if (m_contentsPopover && m_contentsPopover->IsPopoverVisible())
-        m_contentsPopover->Dismiss(true);
-    if (m_readingContents && PresentedViewController() == m_readingContents.get())
-        DismissViewController(true);
 }

@@ -577,7 +577,7 @@ void ReadingViewController::LayOutControls(pf::CView& view)
         (*bottom[i])->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin);
         m_bottomView->AddSubview(*bottom[i]);
     }
-    m_catalogButton->AddTarget(owner, pf::kControlEventTouchUpInside, [this](pf::CControl&) { showReadingContents(); });
+    ConnectPanelButtons();
 
     m_slider = pf::CSlider::Create(pf::MakeRect(16, 10, std::max(0.0, w - 104), 30));
     m_slider->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth);

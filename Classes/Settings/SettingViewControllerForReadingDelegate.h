@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace pf {
+class CViewController;
+} // namespace pf
+
 class SettingViewControllerForReadingDelegate {
 public:
     virtual ~SettingViewControllerForReadingDelegate() = default;
@@ -35,4 +39,10 @@ public:
     virtual void clearAllHistory() {}
     // Whether the open book has a history record (the reading screen: NO).
     virtual bool getHasBookHistoryRecord() { return false; }
+    // The settings screen closes; its feedback item (the composer is
+    // presented by the given screen, the settings on show); its font
+    // buttons (the upload presented by the given screen).
+    virtual void dismissSettingViewController() {}
+    virtual void popMailComposerSheet(pf::CViewController& /*presenter*/) {}
+    virtual void popWifiTransferView(pf::CViewController& /*presenter*/) {}
 };

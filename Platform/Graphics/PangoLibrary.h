@@ -17,6 +17,9 @@ namespace pf {
 
 #define ORVIA_PANGO_FUNCTIONS(X)                                                                                       \
     X(g_object_unref)                                                                                                  \
+    X(pango_attr_font_desc_new)                                                                                        \
+    X(pango_attr_foreground_alpha_new)                                                                                 \
+    X(pango_attr_foreground_new)                                                                                       \
     X(pango_attr_insert_hyphens_new)                                                                                   \
     X(pango_attr_list_insert)                                                                                          \
     X(pango_attr_list_new)                                                                                             \

@@ -120,7 +120,62 @@ int LinesInHeight(PangoLayout* layout, double height)
     return std::max(fit, 1);
 }
 
-void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& style, CSize constraint, Laid& out)
+// The UTF-8 offset where the UTF-16 index falls: an index inside a
+// surrogate pair, or past the text, goes to the character's end or the
+// text's end.
+size_t Utf8Offset(std::u16string_view text, size_t index)
+{
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size() && i < index; ++i) {
+        const char16_t c = text[i];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] <= 0xDFFF;
+        if (pair) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    return bytes;
+}
+
+// The no-hyphens list with the runs' fonts (and colours, unless left out)
+// over their stretches; the caller unrefs it.
+PangoAttrList* RunAttributes(std::u16string_view text, const CTextStyle& style, bool withColors, double alpha)
+{
+    const CPangoLibrary& pango = PangoLibrary();
+    PangoAttrList* list = ThreadPango::NoHyphens();
+    for (const CTextRun& run : style.runs) {
+        const size_t start = std::min(run.start, text.size());
+        const size_t end = start + std::min(run.length, text.size() - start);
+        const auto from = static_cast<guint>(Utf8Offset(text, start));
+        const auto to = static_cast<guint>(Utf8Offset(text, end));
+        if (from >= to)
+            continue;
+        const auto add = [&](PangoAttribute* attribute) {
+            attribute->start_index = from;
+            attribute->end_index = to;
+            pango.pango_attr_list_insert(list, attribute);
+        };
+        if (run.font && run.font->Description() != nullptr)
+            add(pango.pango_attr_font_desc_new(run.font->Description()));
+        if (run.color && withColors) {
+            const auto channel = [](double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
+            add(pango.pango_attr_foreground_new(channel(run.color->red), channel(run.color->green),
+                                                channel(run.color->blue)));
+            // A run's colour replaces the context's source, so the
+            // context's alpha goes into it here.
+            add(pango.pango_attr_foreground_alpha_new(channel(run.color->alpha * alpha)));
+        }
+    }
+    return list;
+}
+
+// withColors: the runs' colours are drawn (not for a shadow, which takes
+// its own colour throughout).
+void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& style, CSize constraint, Laid& out,
+            bool withColors = true, double alpha = 1)
 {
     NoteExclusiveUse(context);
     const std::string utf8 = ToUTF8(text);
@@ -128,7 +183,13 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
     PangoLayout* layout = out.layout;
     PangoLibrary().pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     PangoLibrary().pango_layout_set_font_description(layout, style.font.Description());
-    PangoLibrary().pango_layout_set_attributes(layout, Pango().attributes);
+    if (style.runs.empty()) {
+        PangoLibrary().pango_layout_set_attributes(layout, Pango().attributes);
+    } else {
+        PangoAttrList* runs = RunAttributes(text, style, withColors, alpha);
+        PangoLibrary().pango_layout_set_attributes(layout, runs);
+        PangoLibrary().pango_attr_list_unref(runs);
+    }
     // Pango counts in 32-bit units of 1/1024: wider than that is no limit.
     const bool hasWidth = std::isfinite(constraint.width) && constraint.width > 0 &&
                           constraint.width < double(INT_MAX / 2) / PANGO_SCALE;
@@ -232,7 +293,7 @@ CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const
     }
     Laid laid;
     const CRect box = Standardize(rect);
-    Layout(pango, text, style, box.size, laid);
+    Layout(pango, text, style, box.size, laid, true, context.Alpha());
     const double x = box.origin.x;
     double y = box.origin.y;
     if (style.centerVertically) {
@@ -249,7 +310,16 @@ CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const
     if (style.shadowColor.alpha > 0) {
         const CColor& c = style.shadowColor;
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
-        ShowLines(cr, laid, x + style.shadowOffset.width, y + style.shadowOffset.height);
+        const bool runColors = std::any_of(style.runs.begin(), style.runs.end(),
+                                           [](const CTextRun& run) { return run.color.has_value(); });
+        if (runColors) {
+            // The same lines without the runs' colours.
+            Laid shadow;
+            Layout(pango, text, style, box.size, shadow, false);
+            ShowLines(cr, shadow, x + style.shadowOffset.width, y + style.shadowOffset.height);
+        } else {
+            ShowLines(cr, laid, x + style.shadowOffset.width, y + style.shadowOffset.height);
+        }
     }
     const CColor& c = style.color;
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);

@@ -10,7 +10,10 @@
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Geometry.h"
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace pf {
 
@@ -18,6 +21,17 @@ class CGraphicsContext;
 
 enum class ELineBreakMode { kWordWrap, kCharWrap, kClip, kTruncateHead, kTruncateTail, kTruncateMiddle };
 enum class ETextAlignment { kLeft, kCenter, kRight };
+
+// A stretch of the text drawn in a font or colour of its own: start and
+// length count UTF-16 units, as the text's own indices do. A run reaching
+// past the text is cut at its end; one starting inside a surrogate pair
+// takes the whole character.
+struct CTextRun {
+    size_t start = 0;
+    size_t length = 0;
+    std::optional<CFont> font;
+    std::optional<CColor> color;
+};
 
 struct CTextStyle {
     CFont font;
@@ -31,6 +45,9 @@ struct CTextStyle {
     CSize shadowOffset{0, -1};
     // Labels centre their lines in the rectangle's height.
     bool centerVertically = false;
+    // Stretches in other fonts or colours, over the font and colour above;
+    // a later run wins where runs overlap.
+    std::vector<CTextRun> runs;
 };
 
 struct CTextMetrics {

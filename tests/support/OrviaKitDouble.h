@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include <atomic>
@@ -67,6 +68,12 @@ struct OrviaKitDoubleScript {
     pf::CValue catalog;
     pf::CValue positionExtras;
     pf::CValue bookmarks;
+    // The edit menu: the selected text (none without a selection) and the
+    // kit's answer for any action asked about. A search step may instead
+    // answer the hits given, as they stand (hostile ones too).
+    std::optional<std::u16string> selectText;
+    bool canPerform = true;
+    pf::CValue searchAnswer;
 };
 
 class OrviaKitDoubleScene : public IOrviaKitSceneBackend {
@@ -113,6 +120,23 @@ public:
     {
         Record("getAnnotationViewController");
         return m_type == 0 || m_type == 1 ? std::make_shared<pf::CViewController>() : nullptr;
+    }
+
+    bool canPerformAction(const std::string& action) override
+    {
+        Record("canPerformAction " + action);
+        return m_script.canPerform;
+    }
+    // The kit's own items; share and search are the application's.
+    bool performMenuAction(const std::string& action) override
+    {
+        Record("performMenuAction " + action);
+        return action != "selectShareItem:" && action != "selectSearchItem:";
+    }
+    std::optional<std::u16string> getSelectText() override
+    {
+        Record("getSelectText");
+        return m_script.selectText;
     }
 
     std::vector<std::string> Calls() const;
@@ -274,6 +298,12 @@ inline void OrviaKitDoubleScene::searchingFor(const pf::CValue& search)
     if (search.Kind() != pf::EValueKind::kDictionary)
         return;
     const std::u16string text = search.Get(u"title").AsText();
+    if (!m_script.searchAnswer.IsNull()) {
+        ++m_searchCalls;
+        search.Set(u"searchResultsArray", m_script.searchAnswer);
+        search.Set(u"isEnd", pf::CValue::Boolean(m_searchCalls >= m_script.searchCalls));
+        return;
+    }
     pf::CValue hits = pf::CValue::Array();
     const int64_t from = search.Get(u"page").AsInteger();
     for (int n = 0; n < m_script.searchHits; ++n) {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 
 namespace ORVIA_UNITY_ID {
@@ -113,6 +115,7 @@ TEST(UiScriptTest, BadApplicationWordsAreRefusedByTheirLine)
         {"dump a b\n", "line 1: expected dump NAME (letters, digits, '.', '-', '_')"},
         {"open\n", "line 1: expected open BOOK"},
         {"handin\n", "line 1: expected handin FILE"},
+        {"return now\n", "line 1: return takes nothing"},
     };
     for (const auto& [script, expected] : cases) {
         std::vector<CReadStep> steps;
@@ -280,12 +283,74 @@ TEST(UiCommandTest, ExitCodes)
          1, "missing.epub: no such file"},
         {"--home '" + folder.Join("h6") + "' --open '" + folder.Join("missing.epub") + "'", 1,
          "missing.epub: no such file"},
+        {"--home '" + folder.Join("h7") + "' --snapshot '" + folder.Join("o7") + "' --script '" +
+             folder.WriteFile("menu.script", "menu STRING_READING_ANNOTATION_TOOL_SHARE\n") + "'",
+         1, "line 1: no edit menu on show"},
+        {"--home '" + folder.Join("h8") + "' --snapshot '" + folder.Join("o8") + "' --script '" +
+             folder.WriteFile("return.script", "return\n") + "'",
+         1, "line 1: nothing takes the return key"},
     };
     for (const auto& c : cases) {
         const UiRun run = RunOrviaUi(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n" << run.out;
     }
+}
+
+// A book open on a phone: the contents box from its button, a search typed
+// and run to its hits, one chosen, then a word selected and shared and
+// searched through the kit's edit menu; the log shows the shared text and
+// the search events with their labels.
+TEST(UiCommandTest, ReadingPanelsAndTheSelectionMenu)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", folder.Join("home/Documents/sample.txt"));
+    const std::string script = folder.WriteFile("panels.script", "wait 2\n"
+                                                                 "open sample.txt\n"
+                                                                 "wait 3\n"
+                                                                 "# the help picture, then the controls\n"
+                                                                 "tap 160,240\n"
+                                                                 "wait 1\n"
+                                                                 "tap 160,240\n"
+                                                                 "wait 2\n"
+                                                                 "tap 27,455\n"
+                                                                 "wait 2\n"
+                                                                 "dump contents\n"
+                                                                 "tap 36,44\n"
+                                                                 "wait 2\n"
+                                                                 "tap 246,50\n"
+                                                                 "wait 2\n"
+                                                                 "type the\n"
+                                                                 "return\n"
+                                                                 "wait 3\n"
+                                                                 "dump search\n"
+                                                                 "tap 160,170\n"
+                                                                 "wait 2\n"
+                                                                 "dump chosen\n"
+                                                                 "long-press 100,200\n"
+                                                                 "wait 1\n"
+                                                                 "dump menu\n"
+                                                                 "menu STRING_READING_ANNOTATION_TOOL_SHARE\n"
+                                                                 "wait 1\n"
+                                                                 "long-press 100,200\n"
+                                                                 "wait 1\n"
+                                                                 "menu STRING_READING_ANNOTATION_TOOL_SEARCH\n"
+                                                                 "wait 3\n"
+                                                                 "dump selection\n");
+    const UiRun run = RunOrviaUi("--home '" + folder.Join("home") + "' --device phone --snapshot '" +
+                                 folder.Join("out") + "' --script '" + script + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto read = [&](const char* name) {
+        std::ifstream file(folder.Join(std::string("out/") + name + ".txt"));
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(read("contents").find("tag=20001"), std::string::npos);
+    EXPECT_NE(read("search").find("SearchViewCell"), std::string::npos);
+    EXPECT_NE(read("selection").find("SearchViewCell"), std::string::npos);
+    EXPECT_NE(run.out.find("Event: TXT_SEARCH label=iPhone From search button"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Log: Share: [sample] "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Event: TXT_SEARCH label=iPhone From selection"), std::string::npos) << run.out;
 }
 
 }  // namespace ORVIA_UNITY_ID

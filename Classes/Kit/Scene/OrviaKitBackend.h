@@ -71,6 +71,12 @@ public:
     // The book's annotation list screen, a new one each time; null for TXT
     // and EPUB books and without an open book.
     virtual std::shared_ptr<pf::CViewController> getAnnotationViewController() = 0;
+    // The edit menu: whether the kit takes the action ("copyTextMenuItem:"
+    // and the like), carrying one of its own items out (false for an
+    // action it does not know), and the text selected (none without one).
+    virtual bool canPerformAction(const std::string&) { return false; }
+    virtual bool performMenuAction(const std::string&) { return false; }
+    virtual std::optional<std::u16string> getSelectText() { return std::nullopt; }
 };
 
 // One book opened without a view, for its cover and information.

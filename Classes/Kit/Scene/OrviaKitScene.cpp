@@ -235,3 +235,15 @@ std::shared_ptr<pf::CViewController> OrviaKitScene::getAnnotationViewController(
 {
     return _scene ? _scene->getAnnotationViewController() : nullptr;
 }
+
+bool OrviaKitScene::canPerformAction(const std::string& action) { return _scene && _scene->canPerformAction(action); }
+
+bool OrviaKitScene::performMenuAction(const std::string& action)
+{
+    return _scene && _scene->performMenuAction(action);
+}
+
+std::optional<std::u16string> OrviaKitScene::getSelectText()
+{
+    return _scene ? _scene->getSelectText() : std::nullopt;
+}

@@ -81,6 +81,12 @@ public:
     void updateViewWithoutDrawing();
     // The annotation list screen of a VELM or PDF book; null otherwise.
     std::shared_ptr<pf::CViewController> getAnnotationViewController();
+    // The edit menu's actions that reach the application's responder: the
+    // kit's answer, its own items carried out on the current selection
+    // (false for others), and the selected text.
+    bool canPerformAction(const std::string& action);
+    bool performMenuAction(const std::string& action);
+    std::optional<std::u16string> getSelectText();
 
     bool isOpen() const { return _scene != nullptr; }
 

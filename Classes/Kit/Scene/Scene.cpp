@@ -659,6 +659,22 @@ void CMKScene::stopSearching()
         _docEngine->stopSearching();
 }
 
+bool CMKScene::canPerformAction(const std::string& action)
+{
+    return _docController && _docController->canPerformAction(action);
+}
+
+bool CMKScene::performMenuAction(const std::string& action)
+{
+    return _docController && _docController->performMenuAction(action);
+}
+
+std::optional<std::u16string> CMKScene::getSelectText()
+{
+    const std::shared_ptr<std::u16string> text = _docController ? _docController->getSelectText() : nullptr;
+    return text ? std::optional<std::u16string>(*text) : std::nullopt;
+}
+
 std::optional<pf::CData> CMKScene::getExtentionData()
 {
     return _docEngine ? _docEngine->getExtentionData() : std::nullopt;

@@ -103,6 +103,9 @@ public:
     void searchingFor(const pf::CValue& search) override;
     void stopSearching() override;
     std::optional<pf::CData> getExtentionData() override;
+    bool canPerformAction(const std::string& action) override;
+    bool performMenuAction(const std::string& action) override;
+    std::optional<std::u16string> getSelectText() override;
 
     // ---- the controller's and the views' delegate ----
     std::shared_ptr<CMKDocEngine> getDocEngine() override;

@@ -55,6 +55,18 @@ void CLabel::SetShadow(const CColor& color, const CSize& offset)
     SetNeedsDisplay();
 }
 
+void CLabel::SetTextRuns(std::vector<CTextRun> runs)
+{
+    m_style.runs = std::move(runs);
+    SetNeedsDisplay();
+}
+
+void CLabel::SetCenterVertically(bool center)
+{
+    m_style.centerVertically = center;
+    SetNeedsDisplay();
+}
+
 CSize CLabel::SizeThatFits(const CSize& size) const
 {
     if (m_text.empty()) {

@@ -1,4 +1,5 @@
-// A view showing one text in one style, centred in its height.
+// A view showing one text in one style, centred in its height, with
+// stretches of it in fonts or colours of their own when runs are set.
 #pragma once
 
 #include "Platform/Graphics/TextLayout.h"
@@ -23,6 +24,12 @@ public:
     void SetTextAlignment(ETextAlignment alignment);
     void SetNumberOfLines(int lines);
     void SetShadow(const CColor& color, const CSize& offset);
+    // Stretches of the text in their own font or colour (UTF-16 indices);
+    // empty for one style throughout. Kept when the text changes.
+    void SetTextRuns(std::vector<CTextRun> runs);
+    const std::vector<CTextRun>& TextRuns() const { return m_style.runs; }
+    // Whether the lines are centred in the label's height (the default).
+    void SetCenterVertically(bool center);
 
     // The text's size within the given one (0 for no limit).
     CSize SizeThatFits(const CSize& size) const;

@@ -2,6 +2,7 @@
 // a TXT and an EPUB book, their lists kept in the cache, and the screen torn
 // down while a pass runs, before the kit stops.
 #include "Classes/BookViewer/ReadingViewController.h"
+#include "Classes/BookViewer/SearchViewController.h"
 
 #include "Classes/BookViewer/ReadingViewHost.h"
 #include "Classes/Kit/Core/SettingData.h"
@@ -142,6 +143,44 @@ TEST_F(ReadingViewKitTest, ScreenGoesWhilePaginating)
         screen.reset();
         loop->RunOnce();
     }
+}
+
+// The search screen's steps run the kit's search on the search queue's
+// thread: every hit's match is the word; with nothing selected the menu's
+// share and search are the screen's, not the kit's.
+TEST_F(ReadingViewKitTest, SearchAndMenuThroughTheKit)
+{
+    const std::u16string path = Book(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", "sample.txt");
+    Open(path);
+    ASSERT_NE(screen->scene(), nullptr);
+    ASSERT_TRUE(Paginated());
+    screen->searching();
+    SearchViewController* search = screen->searchViewController().get();
+    ASSERT_NE(search, nullptr);
+    search->searchBar()->SetText(u"the");
+    search->SearchButtonClicked(*search->searchBar());
+    search->waitForSteps();
+    while (search->bHasMore()) {
+        search->doSearchingMore();
+        search->waitForSteps();
+    }
+    loop->RunOnce();
+    const std::vector<pf::CValue> hits = search->searchResults();
+    ASSERT_FALSE(hits.empty());
+    for (const pf::CValue& hit : hits) {
+        const std::u16string text = hit.Get(u"contentText").AsText();
+        const auto begin = size_t(hit.Get(u"matchbegin").AsInteger());
+        const auto length = size_t(hit.Get(u"matchlength").AsInteger());
+        ASSERT_LE(begin + length, text.size());
+        std::u16string match = text.substr(begin, length);
+        for (char16_t& c : match)
+            c = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+        EXPECT_EQ(match, u"the");
+    }
+    EXPECT_EQ(screen->scene()->getSelectText(), std::nullopt);
+    EXPECT_FALSE(screen->scene()->performMenuAction("selectShareItem:"));
+    EXPECT_TRUE(screen->performMenuAction("selectAllTextItem:"));
+    screen->backToBookMgr();
 }
 
 }  // namespace ORVIA_UNITY_ID

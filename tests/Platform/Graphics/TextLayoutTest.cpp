@@ -193,5 +193,60 @@ TEST(TextLayout, TextInAFlippedBitmapIsUpright)
     EXPECT_EQ(upright.At(60, 1), 0u);
 }
 
+// Runs give stretches of the text their own font and colour: a bigger font
+// widens the line, a colour paints only its stretch, and runs reaching
+// past the text or starting inside a surrogate pair are cut to whole
+// characters of the text.
+TEST(TextLayout, RunsOfFontAndColour)
+{
+    const std::u16string text = u"aaaa WORD bbbb";
+    CTextStyle plain = Style("Helvetica", 14);
+    CTextStyle bigger = plain;
+    bigger.runs.push_back({5, 4, CFont::Named("Helvetica-Bold", 30), std::nullopt});
+    const CTextMetrics one = MeasureText(text, plain, MakeSize(0, 0));
+    const CTextMetrics two = MeasureText(text, bigger, MakeSize(0, 0));
+    EXPECT_GT(two.size.width, one.size.width);
+    EXPECT_GT(two.size.height, one.size.height);
+
+    const struct {
+        size_t start, length;
+    } hostile[] = {{0, 1000}, {1000, 5}, {3, 0}, {13, size_t(-1)}, {1, 1}};
+    const std::u16string astral = u"x\U0001F600y";
+    for (const auto& h : hostile) {
+        CTextStyle style = plain;
+        style.runs.push_back({h.start, h.length, CFont::Named("Helvetica", 20), MakeColor(1, 0, 0, 1)});
+        const CTextMetrics m = MeasureText(astral, style, MakeSize(100, 0));
+        EXPECT_GT(m.size.width, 0) << h.start;
+        EXPECT_EQ(m.lineCount, 1) << h.start;
+    }
+
+    // Blue text with the middle word red: red pixels only in its stretch.
+    CTextStyle coloured = plain;
+    coloured.color = MakeColor(0, 0, 1, 1);
+    coloured.runs.push_back({5, 4, std::nullopt, MakeColor(1, 0, 0, 1)});
+    const double wordStart = MeasureText(text.substr(0, 5), plain, MakeSize(0, 0)).size.width;
+    const double wordEnd = MeasureText(text.substr(0, 9), plain, MakeSize(0, 0)).size.width;
+    ASSERT_TRUE(BeginImageContext(MakeSize(200, 30), false, 1));
+    DrawText(*CurrentContext(), text, MakeRect(0, 0, 200, 30), coloured);
+    const ColourPicture picture = PictureOf(*CurrentContext());
+    EndImageContext();
+    int redInside = 0, redOutside = 0, blueInside = 0, blueOutside = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t p = picture.At(x, y);
+            const int r = (p >> 16) & 255, b = p & 255;
+            const bool inside = x >= wordStart && x < wordEnd;
+            if (r > 100 && b < 50)
+                ++(inside ? redInside : redOutside);
+            if (b > 100 && r < 50)
+                ++(inside ? blueInside : blueOutside);
+        }
+    }
+    EXPECT_GT(redInside, 20);
+    EXPECT_EQ(redOutside, 0);
+    EXPECT_GT(blueOutside, 20);
+    EXPECT_EQ(blueInside, 0);
+}
+
 } // namespace
 }  // namespace ORVIA_UNITY_ID
