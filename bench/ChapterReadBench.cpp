@@ -48,7 +48,7 @@ const BookBytes& Book()
     static const BookBytes book = [] {
         BookBytes bytes;
         const std::string path = CorpusDocument("ubuntu-packaging-guide.epub");
-        if (path.empty() || InitEPKEngine(L"/tmp/", L"/tmp/", nullptr) != 0)
+        if (path.empty() || InitEPKEngine(L"" ORVIA_RESOURCE_DIR "/../", L"/tmp/", nullptr) != 0)
             return bytes;
         const std::wstring widePath(path.begin(), path.end());
         CEPKPackage package(widePath.c_str(), L"/tmp/");

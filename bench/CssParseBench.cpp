@@ -33,7 +33,7 @@ const std::string& SheetText()
     static const std::string text = [] {
         std::string sheets;
         const std::string path = CorpusDocument("ubuntu-packaging-guide.epub");
-        if (path.empty() || InitEPKEngine(L"/tmp/", L"/tmp/", nullptr) != 0)
+        if (path.empty() || InitEPKEngine(L"" ORVIA_RESOURCE_DIR "/../", L"/tmp/", nullptr) != 0)
             return sheets;
         const std::wstring widePath(path.begin(), path.end());
         CZipArchive archive(ZipArchiveParam{L"/tmp/", 0});

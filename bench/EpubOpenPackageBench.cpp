@@ -46,7 +46,7 @@ const std::vector<Book>& Books()
 {
     static const std::vector<Book> books = [] {
         std::vector<Book> found;
-        if (InitEPKEngine(L"/tmp/", L"/tmp/", nullptr) != 0)
+        if (InitEPKEngine(L"" ORVIA_RESOURCE_DIR "/../", L"/tmp/", nullptr) != 0)
             return found;
         for (const char* name : {"ubuntu-packaging-guide.epub", "live-manual.en.epub"}) {
             Book book;

@@ -43,7 +43,7 @@ ParsedBook& Book()
     static ParsedBook book = [] {
         ParsedBook parsed;
         const std::string path = CorpusDocument("ubuntu-packaging-guide.epub");
-        if (path.empty() || InitEPKEngine(L"/tmp/", L"/tmp/", nullptr) != 0)
+        if (path.empty() || InitEPKEngine(L"" ORVIA_RESOURCE_DIR "/../", L"/tmp/", nullptr) != 0)
             return parsed;
         const std::wstring wide(path.begin(), path.end());
         auto package = std::make_unique<CEPKPackage>(wide.c_str(), L"/tmp/");

@@ -51,7 +51,7 @@ struct KitBooks {
     {
         // The kit's stores keep their files in the container.
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
-        XEKInitialize(folder.WidePath().c_str(), nullptr, nullptr);
+        XEKInitialize(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str(), nullptr);
         velm = folder.Join("kit.velm");
         pdf = folder.Join("kit.pdf");
         VelmBookSpec spec;

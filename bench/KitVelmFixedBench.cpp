@@ -54,7 +54,7 @@ struct FixedBook {
     FixedBook()
     {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
-        XEKInitialize(folder.WidePath().c_str(), nullptr, nullptr);
+        XEKInitialize(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str(), nullptr);
         velm = folder.Join("fixed.velm");
         pdf = folder.Join("fixed.pdf");
         ok = WriteVelmMixedBook(velm, pdf, kFixedBookPages, kFixedBookSeed, kPlanted) == 0;

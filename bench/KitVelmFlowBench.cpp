@@ -48,7 +48,7 @@ struct FlowBook {
     FlowBook()
     {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
-        XEKInitialize(folder.WidePath().c_str(), nullptr, nullptr);
+        XEKInitialize(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str(), nullptr);
         XEKRegisterFont(L"DejaVu Sans", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         velm = folder.Join("story.velm");
         xhtml = folder.Join("story.xhtml");
