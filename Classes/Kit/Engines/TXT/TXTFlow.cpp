@@ -104,8 +104,13 @@ bool CMKTXTFlow::DrawSlot(__EK_BITMAPBUFFER_DEV* device, const CMKTXTPage& page,
 
 bool CMKTXTFlow::renderPageWithDev(__EK_BITMAPBUFFER_DEV* device, const CMKTXTPage* page)
 {
-    if (device == nullptr || page == nullptr || _pTextRenderer == nullptr || _pProcesser == nullptr ||
-        _pProcesser->GetLayoutEnumerator() == nullptr)
+    if (device == nullptr || page == nullptr)
+        return false;
+    // A page whose lines all failed to decode holds no characters and has
+    // no layout behind it: it is drawn, blank, as any empty page.
+    if (page->charInfoVec.empty())
+        return true;
+    if (_pTextRenderer == nullptr || _pProcesser == nullptr || _pProcesser->GetLayoutEnumerator() == nullptr)
         return false;
     XEKTextColor ink;
     if (const std::optional<pf::CColor>& color = CMKSettingData::sharedSetting()->textColor()) {

@@ -99,6 +99,18 @@ TEST_F(TXTFlowTest, DrawsThePageGlyphs)
     EXPECT_EQ(InkOf(pixels, width, height), 0u);
     CMKPageBuffer::Free(pixels);
 
+    // A file marked UTF-8 whose every line fails to decode keeps no text on
+    // its first page: the page still draws, blank, as any empty page does.
+    auto dirty = Open("\xEF\xBB\xBF" "BOM \xFF\x05" "first line\nsecond \x96\x96\x91\x9A\n");
+    auto skipped = FirstPage(*dirty);
+    ASSERT_NE(skipped, nullptr);
+    EXPECT_TRUE(skipped->pageTextData()->charInfoVec.empty());
+    pixels = dirty->txtFlow()->getPageImageBytes(skipped.get(), &width, &height);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(InkOf(pixels, width, height), 0u);
+    CMKPageBuffer::Free(pixels);
+
     // Another descriptor, or a size no buffer may have, gives no image.
     CMKDocPageData plain;
     EXPECT_EQ(engine->txtFlow()->getPageImageBytes(&plain, &width, &height), nullptr);
