@@ -12,6 +12,7 @@
 // here and do nothing until then.
 #pragma once
 
+#include "Classes/BookManager/BookMgrGroupTableViewController.h"
 #include "Classes/BookManager/BookMgrNavigationBarView.h"
 #include "Classes/BookManager/BookMgrToolBarView.h"
 #include "Classes/BookManager/BookShelfViewController.h"
@@ -46,7 +47,8 @@ class BookManagerViewController : public pf::CViewController,
                                   public SwitchElementDelegate,
                                   public IReadingViewHost,
                                   public pf::IAlertViewDelegate,
-                                  public pf::ITextFieldDelegate {
+                                  public pf::ITextFieldDelegate,
+                                  public BookMgrGroupTableViewDelegate {
 public:
     // Display types; 2 before the first appearance.
     static constexpr int kDisplayShelf = 0;
@@ -283,20 +285,25 @@ public:
     void deletionAlertClickedButtonAtIndex(pf::CAlertView& alert, int index);
     const std::optional<std::u16string>& lastSearchText() const { return m_lastSearch; }
     // The group screen's delegate (group record chosen, group edits).
-    void didSelectGroupTableViewController(const std::shared_ptr<BookGroupInfo>& group);
-    bool addGroup(const BookGroupInfo& group, int32_t order);
-    bool updateGroup(const BookGroupInfo& group, int32_t order);
-    bool isExistGroupByName(const std::u16string& name);
-    BookGroupList getGroupArrayFromDatabase();
+    void didSelectGroupTableViewController(const std::shared_ptr<BookGroupInfo>& group) override;
+    bool addGroup(const BookGroupInfo& group, int32_t order) override;
+    bool updateGroup(const BookGroupInfo& group, int32_t order) override;
+    bool isExistGroupByName(const std::u16string& name) override;
+    BookGroupList getGroupArrayFromDatabase() override;
     int getNumberOfBooksFromDatabaseWithGroupID(int32_t groupID);
-    int32_t getAutoGroupNameID();
-    void removeGroupByID(int32_t groupID);
+    int32_t getAutoGroupNameID() override;
+    void removeGroupByID(int32_t groupID) override;
     // The group screen's edited groups stored in their order; answers the
     // current group's id, which the group screen takes as its own.
     int32_t editDone(BookGroupList& arrGroup);
-    void resetCustomGroupView();
-    void dismissGroupTableViewController();
-    void resetPopoverRect() {}
+    void editDone(BookMgrGroupTableViewController& table) override
+    {
+        table.nCurrentGroupID = editDone(table.arrGroup);
+    }
+    void resetCustomGroupView() override;
+    void dismissGroupTableViewController() override;
+    // Tablets: the group popover placed at its button again.
+    void resetPopoverRect() override;
     // The settings' answers (SettingViewControllerForBookMgrDelegate).
     void displayFileName(bool on);
     void clearAllHistory();

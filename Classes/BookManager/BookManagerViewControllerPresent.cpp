@@ -9,6 +9,7 @@
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookManager/BookMgrInfoDetailViewController.h"
 #include "Classes/BookStore/Screens/BookStoreNavigationViewController.h"
+#include "Classes/Settings/BookMgrGroupContentViewController.h"
 #include "Classes/Settings/BookMgrSettingsContentViewController.h"
 #include "Classes/Settings/HelpViewController.h"
 #include "Classes/Settings/SettingUtilities.h"
@@ -346,9 +347,26 @@ void BookManagerViewController::toggleToGroup()
     showGroupViewController();
 }
 
-// The group screens are made by their own part of the application; until
-// they are here there is nothing to show.
-std::shared_ptr<pf::CViewController> BookManagerViewController::makeGroupContentViewController() { return nullptr; }
+// The group table's container, made with the command type, the groups and
+// the current group as they stand when it is asked for.
+std::shared_ptr<pf::CViewController> BookManagerViewController::makeGroupContentViewController()
+{
+    auto container = BookMgrGroupContentViewController::init();
+    IsTablet() ? container->initViewForiPad() : container->initViewForiPhone();
+    return container;
+}
+
+void BookManagerViewController::resetPopoverRect()
+{
+    if (!m_wPopoverController || !m_wPopoverController->IsPopoverVisible() || !m_naviBar)
+        return;
+    pf::CView* anchor = m_eCommandType == kCommandMoving ? m_naviBar->buttonMove.get() : m_naviBar->buttonGroup.get();
+    if (!anchor)
+        return;
+    pf::CRect frame = anchor->Frame();
+    frame.origin.y += 20;
+    m_wPopoverController->PresentFromRect(frame, *m_naviBar->View(), pf::kPopoverArrowUp, false);
+}
 
 void BookManagerViewController::showGroupViewController()
 {
@@ -371,6 +389,10 @@ void BookManagerViewController::showGroupViewController()
     pf::CView* anchor = nullptr;
     if (m_naviBar)
         anchor = m_eCommandType == kCommandMoving ? m_naviBar->buttonMove.get() : m_naviBar->buttonGroup.get();
+    if (!m_wPopoverController)
+        initPopoverView();
+    m_wPopoverController->SetPopoverContentSize(pf::MakeSize(BookMgrGroupContentViewController::kPopoverWidth,
+                                                             BookMgrGroupContentViewController::kPopoverHeight));
     PresentInPopover(navigation, anchor);
 }
 

@@ -37,9 +37,14 @@ public:
     }
     void dismissPopover() override
     {
+        // The group table is shown in the screens' popover; the other one
+        // holds menus that may be up beside it.
         const auto library = BookManagerViewController::currentBookManager();
-        if (const auto& popover = library ? library->popoverController() : nullptr)
-            popover->Dismiss(true);
+        if (!library)
+            return;
+        for (const auto& popover : {library->wPopoverController(), library->popoverController()})
+            if (popover && popover->IsPopoverVisible())
+                popover->Dismiss(true);
     }
 };
 
