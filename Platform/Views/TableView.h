@@ -3,12 +3,14 @@
 // through holds at most the visible cells plus one spare per identifier.
 #pragma once
 
+#include "Platform/Views/Controls/Button.h"
 #include "Platform/Views/Controls/ImageView.h"
 #include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/ScrollView.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,11 +179,28 @@ public:
     // A row that does not exist does nothing.
     void ScrollToRowAtTop(const CIndexPath& path, bool animated);
 
+    // ---- swipe to delete ----
+    // Where the table allows it, a row swiped from right to left by at
+    // least kSwipeDistance shows a Delete button at its right end, when the
+    // delegate's editing style for the row is delete (editing or not: the
+    // delegate decides). The button commits the deletion through the data
+    // source. A tap elsewhere on the table (which selects nothing), a
+    // scroll or a reload puts the button away.
+    bool allowsSwipeToDelete = false;
+    static constexpr double kSwipeDistance = 30;
+    std::optional<CIndexPath> SwipedRow() const { return m_swipedRow; }
+    CButton* DeleteConfirmationButton() const { return m_deleteButton.get(); }
+    void HideDeleteConfirmation();
+
     const char* ClassName() const override { return "CTableView"; }
 
 protected:
     void LayoutSubviews() override;
-    void ContentOffsetChanged() override { Tile(); }
+    void ContentOffsetChanged() override
+    {
+        HideDeleteConfirmation();
+        Tile();
+    }
     // The recognizers, once the table is shared (a subclass's Create).
     void Init();
 
@@ -207,6 +226,14 @@ private:
     bool m_editing = false;
     bool m_tiling = false;
     ETableViewStyle m_style = ETableViewStyle::kPlain;
+
+    // ---- swipe to delete ----
+    void AttachSwipe(CTableViewCell& cell);
+    bool MaySwipe(const CTableViewCell& cell, CIndexPath* path) const;
+    void RowSwiped(CTableViewCell& cell, CGestureRecognizer& pan);
+    void CommitSwipedDelete();
+    std::optional<CIndexPath> m_swipedRow;
+    std::shared_ptr<CButton> m_deleteButton;
 };
 
 } // namespace pf
