@@ -14,6 +14,11 @@ namespace {
 
 // The usage event of a catalog asked for.
 constexpr int kGenerateOutlineEvent = 14;
+// How far above the catalog button the contents popover is anchored with
+// the keyboard up, by orientation, and once it has gone.
+constexpr double kKeyboardLiftPortrait = 80;
+constexpr double kKeyboardLiftLandscape = 150;
+constexpr double kPopoverRestLift = 8;
 
 } // namespace
 
@@ -98,6 +103,17 @@ void ReadingViewController::showReadingContents()
     }
     if (PresentedViewController() != m_readingContents.get())
         PresentViewController(m_readingContents, true);
+}
+
+void ReadingViewController::placeContentsPopoverForKeyboard(bool keyboardShown)
+{
+    if (!m_contentsPopover || !m_contentsPopover->IsPopoverVisible() || !m_catalogButton || !m_bottomView)
+        return;
+    const bool landscape = pf::IsLandscape(InterfaceOrientation());
+    const double lift = !keyboardShown ? kPopoverRestLift : landscape ? kKeyboardLiftLandscape : kKeyboardLiftPortrait;
+    pf::CRect anchor = m_catalogButton->Frame();
+    anchor.origin.y = float(double(anchor.origin.y) - lift);
+    m_contentsPopover->PresentFromRect(anchor, *m_bottomView, pf::kPopoverArrowDown, false);
 }
 
 void ReadingViewController::dismissReadingContents()
