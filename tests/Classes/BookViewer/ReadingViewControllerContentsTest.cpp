@@ -131,9 +131,8 @@ TEST_F(ReadingContentsHooksTest, TabletPopoverMovesClearOfTheKeyboard)
 namespace ORVIA_UNITY_ID {
 
 // What a reader sees, at half scale: the controls with the status bar off
-// (the strip over the status bar, the bars whole), and the contents box of
-// a long catalog on a tablet (rows clipped above the tabs) and on a tall
-// phone (tabs in the bottom piece).
+// (the strip over the status bar, the bars whole). The contents box's
+// places are checked by ListsAndTabsLieWholeInTheBox.
 TEST_F(ReadingContentsHooksTest, ControlsAndContentsBoxLookAsTheirSnapshots)
 {
     UseResourceFontConfig();
@@ -145,8 +144,6 @@ TEST_F(ReadingContentsHooksTest, ControlsAndContentsBoxLookAsTheirSnapshots)
     } cases[] = {
         {"controls-phone-tall", pf::EDeviceProfile::kPhoneTall, false},
         {"controls-tablet", pf::EDeviceProfile::kTablet, false},
-        {"contents-phone-tall", pf::EDeviceProfile::kPhoneTall, true},
-        {"contents-tablet", pf::EDeviceProfile::kTablet, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
