@@ -114,6 +114,8 @@ public:
     {
         switch (step.kind) {
         case CReadStep::EKind::kTapTag: {
+            // The view is aimed at where it will be drawn, not where it was.
+            m_window.LayoutIfNeeded();
             pf::CView* view = m_window.ViewWithTag(int(step.value));
             if (!view || view == &m_window || view->IsHidden()) {
                 why = "no view shown tagged " + std::to_string(int(step.value));

@@ -353,6 +353,9 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
     switch (step.kind) {
     case CReadStep::EKind::kTapTag: {
         const int tag = static_cast<int>(step.value);
+        // The view is aimed at where it will be drawn, not where it was.
+        if (window)
+            window->LayoutIfNeeded();
         pf::CView* view = window ? window->ViewWithTag(tag) : nullptr;
         if (!view || view == window) {
             why = "no view tagged " + std::to_string(tag);

@@ -294,6 +294,9 @@ void BookManagerViewController::PlaceToolBar()
         pf::MakeRect(0, bottom - BookMgrToolBarView::kHeight, bounds.size.width, BookMgrToolBarView::kHeight);
     m_toolBar->View()->SetFrame(frame);
     m_toolBar->resetRect(frame);
+    // On a tall phone the bar hangs below the library view's bounds: it
+    // takes its touches where it is drawn.
+    View()->SetHitTestsOutsideBounds(!device.IsTablet());
     BringBarsToFront();
 }
 

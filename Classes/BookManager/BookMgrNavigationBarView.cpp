@@ -82,6 +82,10 @@ void BookMgrNavigationBarView::LoadView()
         buttonWifi->SetAutoresizingMask(kAutoresizingFlexibleLeftMargin);
         buttonSetting->SetAutoresizingMask(kAutoresizingFlexibleLeftMargin);
     }
+    buttonMagicSkin = BarButton(CRect{}, nullptr, &BookMgrNavigationBarView::magicSkin);
+    buttonReadHistory = BarButton(CRect{}, nullptr, &BookMgrNavigationBarView::readHistory);
+    for (const auto& hidden : {buttonMagicSkin, buttonReadHistory})
+        hidden->SetHidden(true);
 }
 
 std::shared_ptr<CButton> BookMgrNavigationBarView::BarButton(const CRect& frame, const char16_t* titleKey,

@@ -38,6 +38,9 @@ public:
     std::shared_ptr<pf::CButton> buttonSetting;
     // The edit button's face on phones; dimmed while editing cannot start.
     std::shared_ptr<pf::CImageView> editImageInIphone;
+    // In the layout but never shown; their actions do nothing.
+    std::shared_ptr<pf::CButton> buttonMagicSkin;
+    std::shared_ptr<pf::CButton> buttonReadHistory;
     int operationBooksCount = 0;
 
     // ---- actions ----
@@ -49,6 +52,8 @@ public:
     void toggleToGroup();
     void toggleWifi();
     void toggleSetting();
+    void magicSkin() {}
+    void readHistory() {}
 
     // The move and delete titles with operationBooksCount.
     void resetButtonsTitle();

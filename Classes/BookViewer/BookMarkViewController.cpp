@@ -20,11 +20,39 @@ bool IsFixedLayoutType(int32_t docType) { return docType == 0 || docType == 1; }
 
 BookMarkViewController::BookMarkViewController() = default;
 
-BookMarkViewController::~BookMarkViewController() { m_refreshObserver.Remove(); }
+BookMarkViewController::~BookMarkViewController()
+{
+    m_refreshObserver.Remove();
+    m_keyboardShowObserver.Remove();
+    m_keyboardHideObserver.Remove();
+}
 
 std::shared_ptr<BookMarkViewController> BookMarkViewController::init()
 {
-    return std::make_shared<BookMarkViewController>();
+    auto list = std::make_shared<BookMarkViewController>();
+    if (IsTablet()) {
+        BookMarkViewController* self = list.get();
+        pf::CNotificationCenter& centre = pf::CNotificationCenter::Default();
+        list->m_keyboardShowObserver = centre.Observe(
+            pf::CView::kKeyboardWillShowNotification, nullptr,
+            [self](const pf::CNotification&) { self->keyboardWillShow(); }, list);
+        list->m_keyboardHideObserver = centre.Observe(
+            pf::CView::kKeyboardWillHideNotification, nullptr,
+            [self](const pf::CNotification&) { self->keyboardWillHide(); }, list);
+    }
+    return list;
+}
+
+void BookMarkViewController::keyboardWillShow()
+{
+    if (auto d = delegate.lock())
+        d->placeContentsPopoverForKeyboard(true);
+}
+
+void BookMarkViewController::keyboardWillHide()
+{
+    if (auto d = delegate.lock())
+        d->placeContentsPopoverForKeyboard(false);
 }
 
 int32_t BookMarkViewController::RowPosition(int row, int count)
@@ -68,8 +96,12 @@ int BookMarkViewController::BookmarkCount() const
 void BookMarkViewController::LoadView()
 {
     const pf::CDeviceFacts device = pf::CurrentDevice();
-    SetView(pf::CView::Create(device.IsTablet() ? pf::MakeRect(0, 0, 290, 388)
-                                                : pf::MakeRect(0, 0, device.screenWidth, device.screenHeight)));
+    auto view = pf::CView::Create(device.IsTablet() ? pf::MakeRect(0, 0, 290, 388)
+                                                    : pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
+    // The list fills whatever holds it: the navigation controller first
+    // places it at its own first size, then takes the contents box's.
+    view->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
+    SetView(view);
 }
 
 void BookMarkViewController::ViewDidLoad()
@@ -124,6 +156,8 @@ void BookMarkViewController::ViewDidLoad()
     auto self = std::static_pointer_cast<BookMarkViewController>(shared_from_this());
     m_tableView->SetDataSource(self);
     m_tableView->SetTableDelegate(self);
+    // Rows go by a swipe whenever EditingStyleForRow offers deleting.
+    m_tableView->allowsSwipeToDelete = true;
     view->AddSubview(m_tableView);
 }
 

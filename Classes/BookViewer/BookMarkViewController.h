@@ -31,6 +31,9 @@ public:
     virtual void deleteBookMark(int32_t index) = 0;
     virtual void editingBookMarkOldTitle(const std::u16string& title, int32_t index) = 0;
     virtual void back() = 0;
+    // Tablets: the keyboard came (true) or went while a title is renamed;
+    // the popover holding the list moves clear of it.
+    virtual void placeContentsPopoverForKeyboard(bool /*keyboardShown*/) {}
 };
 
 class BookMarkViewController : public pf::CViewController,
@@ -69,6 +72,9 @@ public:
     void backToPrevious();
     void scrolltobottom();
     void textFieldChanging(pf::CTextField& field);
+    // Tablets: the platform's keyboard notifications, observed from init.
+    void keyboardWillShow();
+    void keyboardWillHide();
     unsigned SupportedInterfaceOrientations() override { return pf::kOrientationMaskAll; }
     void DidRotateFromInterfaceOrientation(pf::EInterfaceOrientation from) override;
 
@@ -109,4 +115,5 @@ private:
     std::u16string m_tempBookmarkTitle;
     bool m_separators = false;
     pf::CObserverToken m_refreshObserver;
+    pf::CObserverToken m_keyboardShowObserver, m_keyboardHideObserver;
 };

@@ -2,6 +2,7 @@
 
 #include "Classes/BookViewer/CatalogViewGeneratingCell.h"
 #include "Classes/BookViewer/ReadingControlsStyle.h"
+#include "Classes/Settings/SettingUtilities.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Views/Controls/ImageView.h"
 #include "Platform/Views/Navigation.h"
@@ -93,7 +94,7 @@ void ReadingCatalogViewController::BuildArtwork()
         return;
     const pf::CRect bounds = View()->Bounds();
     if (IsTablet()) {
-        m_backgroundView = Piece("BookView_SettingMiddle.png", pf::MakeRect(0, 0, 290, 388));
+        m_backgroundView = SettingUtilities::sharedInstance().getCatalogBackgroundImageView();
     } else {
         const double h = bounds.size.height;
         m_backgroundView = pf::CView::Create(bounds);
@@ -108,8 +109,12 @@ void ReadingCatalogViewController::BuildArtwork()
 void ReadingCatalogViewController::LoadView()
 {
     const pf::CDeviceFacts device = pf::CurrentDevice();
-    SetView(pf::CView::Create(device.IsTablet() ? pf::MakeRect(0, 0, 290, 388)
-                                                : pf::MakeRect(0, 0, device.screenWidth, device.screenHeight)));
+    auto view = pf::CView::Create(device.IsTablet() ? pf::MakeRect(0, 0, 290, 388)
+                                                    : pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
+    // The list fills whatever holds it: the navigation controller first
+    // places it at its own first size, then takes the contents box's.
+    view->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
+    SetView(view);
 }
 
 void ReadingCatalogViewController::ViewDidLoad()

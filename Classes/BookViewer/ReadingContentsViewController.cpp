@@ -1,10 +1,13 @@
 #include "Classes/BookViewer/ReadingContentsViewController.h"
 
 #include "Classes/BookViewer/ReadingControlsStyle.h"
+#include "Classes/Settings/SettingUtilities.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/TextLayout.h"
 #include "Platform/Views/Application.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace readingcontrols;
@@ -15,8 +18,29 @@ constexpr double kTallPhoneHeight = 568;
 constexpr double kTallPhoneTolerance = 0.000001;
 // The tablet's row of buttons.
 constexpr double kTabletButtonsY = 350;
+// The phone's buttons end at least this far above the view's bottom, inside
+// the bottom frame piece.
+constexpr double kPhoneButtonsBottomGap = 6;
+// A tab title keeps this much of the button's width free, and its font is
+// never made smaller than the smallest size.
+constexpr double kTabTitlePadding = 8;
+constexpr double kTabTitleSmallestSize = 9;
 
 } // namespace
+
+// The tab's bold font at its size, or smaller where the title would not
+// fit the button whole (a title cut short names no tab).
+pf::CFont ReadingContentsViewController::TabTitleFont(const std::u16string& title, double size)
+{
+    pf::CTextStyle style;
+    style.numberOfLines = 1;
+    for (; size > kTabTitleSmallestSize; size -= 1) {
+        style.font = pf::CFont::BoldSystemFont(size);
+        if (double(pf::MeasureText(title, style, pf::CSize{}).size.width) <= kButtonWidth - kTabTitlePadding)
+            break;
+    }
+    return pf::CFont::BoldSystemFont(size);
+}
 
 ReadingContentsViewController::~ReadingContentsViewController() { m_dismissObserver.Remove(); }
 
@@ -49,9 +73,7 @@ void ReadingContentsViewController::ViewDidLoad()
 {
     const pf::ViewPtr& view = View();
     if (IsTablet()) {
-        auto background = std::make_shared<pf::CImageView>(view->Bounds());
-        background->SetImage(pf::CImage::Named("BookView_SettingMiddle.png").Stretchable(10, 10));
-        view->InsertSubviewAt(background, 0);
+        view->InsertSubviewAt(SettingUtilities::sharedInstance().getCatalogBackgroundImageView(), 0);
     } else {
         m_topView->SetImage(pf::CImage::Named("BookView_SettingTop.png").Stretchable(10, 10));
         if (IsOverlayMode()) {
@@ -79,7 +101,7 @@ std::shared_ptr<pf::CButton> ReadingContentsViewController::TabButtonMade(
     button->SetTitle(Localized(titleKey), pf::kControlStateNormal);
     button->SetTitleColor(TextBrown(), pf::kControlStateNormal);
     button->SetTitleColor(pf::WhiteColor(), pf::kControlStateSelected);
-    button->SetFont(pf::CFont::BoldSystemFont(IsJapanese() ? 13 : 15));
+    button->SetFont(TabTitleFont(Localized(titleKey), IsJapanese() ? 13 : 15));
     button->SetTag(tag);
     button->AddTarget(weak_from_this(), pf::kControlEventTouchUpInside,
                       [this, action](pf::CControl& c) { (this->*action)(static_cast<pf::CButton&>(c)); });
@@ -168,7 +190,11 @@ void ReadingContentsViewController::initViewForiPhone()
     const bool three = HasAnnotationTab();
     const double shown = !pf::CApplication::Shared().IsStatusBarHidden();
     const double distance = PhoneButtonDistance(pf::CurrentDevice().screenHeight, shown);
-    const double y = double(View()->Bounds().size.height) - distance + (IsOverlayMode() ? 20 : 0);
+    const double height = View()->Bounds().size.height;
+    // Where those numbers would put the buttons past the bottom (the
+    // 568-point phone), they sit in the bottom frame piece instead.
+    const double y =
+        std::min(height - distance + (IsOverlayMode() ? 20 : 0), height - kButtonHeight - kPhoneButtonsBottomGap);
     const auto place = [this, y](int tag, double x) {
         if (pf::CButton* b = TabButton(tag)) {
             b->SetFrame(pf::MakeRect(x, y, kButtonWidth, kButtonHeight));
@@ -328,4 +354,10 @@ void ReadingContentsViewController::editingBookMarkOldTitle(const std::u16string
 {
     if (auto d = delegate.lock())
         d->editingBookMarkOldTitle(title, index);
+}
+
+void ReadingContentsViewController::placeContentsPopoverForKeyboard(bool keyboardShown)
+{
+    if (auto d = delegate.lock())
+        d->placeContentsPopoverForKeyboard(keyboardShown);
 }

@@ -34,6 +34,9 @@ public:
     // A catalog entry or a bookmark: the remembered jump.
     virtual void didSelectPage(const pf::CValue& entry) = 0;
     virtual void dismissReadingContents() = 0;
+    // Tablets: the box's popover moves clear of the keyboard (true) or
+    // back when it goes.
+    virtual void placeContentsPopoverForKeyboard(bool /*keyboardShown*/) {}
 };
 
 class ReadingContentsViewController : public pf::CViewController, public CatalogDelegate, public BookmarkDelegate {
@@ -85,6 +88,9 @@ public:
 
     // The phone's distance of the buttons' top edge from the view's bottom.
     static double PhoneButtonDistance(double screenHeight, bool statusBarShown);
+    // The bold font of a tab's title: the size given, or the largest
+    // smaller one at which the title fits the button.
+    static pf::CFont TabTitleFont(const std::u16string& title, double size);
 
     // CatalogDelegate and BookmarkDelegate: forwarded to the delegate.
     void back() override;
@@ -98,6 +104,7 @@ public:
     void didSelectBookmark(const pf::CValue& bookmark) override;
     void deleteBookMark(int32_t index) override;
     void editingBookMarkOldTitle(const std::u16string& title, int32_t index) override;
+    void placeContentsPopoverForKeyboard(bool keyboardShown) override;
 
 protected:
     void LoadView() override;

@@ -222,6 +222,10 @@ public:
     void deleteBookMark(int32_t index) override;
     void editingBookMarkOldTitle(const std::u16string& title, int32_t index) override;
     void dismissReadingContents() override;
+    // While the box is the open popover: anchored above the catalog button
+    // clear of the keyboard (80 points up in portrait, 150 in landscape),
+    // or 8 up once it goes; arrow down, not animated.
+    void placeContentsPopoverForKeyboard(bool keyboardShown) override;
     // The catalog button: the contents box, made on first use.
     void showReadingContents() { showCatalog(); }
     const std::shared_ptr<ReadingContentsViewController>& readingContents() const { return m_readingContents; }
@@ -353,6 +357,9 @@ private:
     // The undo and redo buttons: the place under key, when the last action
     // is required, after the current event; the action then becomes after.
     void RunRememberedJump(const char16_t* key, int required, int after);
+    // Down: the screen below the status bar the controls bring (the strip
+    // over that bar); up: back at the top.
+    void ShiftBelowStatusBar(bool down);
     void StartPaginationLater(double delay);
     std::string PageBreakFolder();
     void ApplyFixedLayoutPaging();

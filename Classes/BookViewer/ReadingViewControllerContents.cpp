@@ -12,6 +12,11 @@ namespace {
 
 // The usage event of a catalog asked for.
 constexpr int kGenerateOutlineEvent = 14;
+// How far above the catalog button the contents popover is anchored with
+// the keyboard up, by orientation, and once it has gone.
+constexpr double kKeyboardLiftPortrait = 80;
+constexpr double kKeyboardLiftLandscape = 150;
+constexpr double kPopoverRestLift = 8;
 
 } // namespace
 
@@ -73,4 +78,18 @@ void ReadingViewController::editingBookMarkOldTitle(const std::u16string& title,
     if (!m_scene || title.empty() || index < 0 || size_t(index) >= m_scene->getBookMarks().Count())
         return;
     m_scene->editingBookMarkOldTitle(title, index);
+}
+
+// With the keyboard up, the tablet's contents popover rises above it; it
+// settles again once the keyboard goes.
+void ReadingViewController::placeContentsPopoverForKeyboard(bool keyboardShown)
+{
+    if (m_currentPopView != kPopContents || !m_wPopoverController || !m_wPopoverController->IsPopoverVisible() ||
+        !m_catalogButton || !m_bottomView)
+        return;
+    const bool landscape = pf::IsLandscape(InterfaceOrientation());
+    const double lift = !keyboardShown ? kPopoverRestLift : landscape ? kKeyboardLiftLandscape : kKeyboardLiftPortrait;
+    pf::CRect anchor = m_catalogButton->Frame();
+    anchor.origin.y = float(double(anchor.origin.y) - lift);
+    m_wPopoverController->PresentFromRect(anchor, *m_bottomView, pf::kPopoverArrowDown, false);
 }

@@ -221,6 +221,9 @@ void ReadingViewController::initSliderView()
         button->SetTag(tag);
         button->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleBottomMargin);
         button->SetHidden(true);
+        // A jump button or the slider bar touched with a finger on the page
+        // at the same time is not a pinch of the page.
+        button->SetExclusiveTouch(true);
         button->AddTarget(owner, pf::kControlEventTouchUpInside, [this, action](pf::CControl&) { (this->*action)(); });
         m_sliderView->AddSubview(button);
         return button;
@@ -228,6 +231,7 @@ void ReadingViewController::initSliderView()
     m_undoButton = jumpButton("BookView_Undo.png", kUndoButtonTag, &ReadingViewController::undoAction);
     m_redoButton = jumpButton("BookView_Redo.png", kRedoButtonTag, &ReadingViewController::redoAction);
     m_sliderView->SetHidden(true);
+    m_sliderView->SetExclusiveTouch(true);
 }
 
 void ReadingViewController::initCurrentInfoView()
@@ -283,9 +287,7 @@ void ReadingViewController::toolBarAnimition()
     m_currentInfoView->SetHidden(false);
     if (!showStatusBar) {
         pf::CApplication::Shared().SetStatusBarHidden(false, true);
-        pf::CRect frame = View()->Frame();
-        frame.origin.y = kStatusBarInset;
-        View()->SetFrame(frame);
+        ShiftBelowStatusBar(true);
     }
     if (IsOverlayMode() && strip) {
         View()->BringSubviewToFront(strip);
@@ -301,9 +303,7 @@ void ReadingViewController::endAnimation()
     const bool showStatusBar = settingData().showStatusBar;
     if (!showStatusBar) {
         pf::CApplication::Shared().SetStatusBarHidden(true, true);
-        pf::CRect frame = View()->Frame();
-        frame.origin.y = 0;
-        View()->SetFrame(frame);
+        ShiftBelowStatusBar(false);
     }
     for (pf::CView* view : {m_navigationView.get(), m_bottomView.get(), m_sliderView.get(),
                             static_cast<pf::CView*>(m_currentInfoView.get()), static_cast<pf::CView*>(m_slider.get()),
@@ -317,6 +317,27 @@ void ReadingViewController::endAnimation()
         }
     }
     switchSliderActionButton(true);
+}
+
+// The screen moves down under the status bar shown with the controls. It
+// gives up those 20 points at its bottom, so the bars, which keep to the
+// bottom edge, stay whole on the screen; the book's view keeps its size and
+// is not laid out again. The strip goes with the move to lie over the
+// status bar, above the screen's top, not over the top bar.
+void ReadingViewController::ShiftBelowStatusBar(bool down)
+{
+    pf::CRect frame = View()->Frame();
+    const double shift = down ? kStatusBarInset : 0;
+    if (double(frame.origin.y) == shift)
+        return;
+    frame.size.height += float(double(frame.origin.y) - shift);
+    frame.origin.y = float(shift);
+    View()->SetFrame(frame);
+    if (pf::CView* strip = View()->ViewWithTag(kStatusBarStripTag)) {
+        pf::CRect place = strip->Frame();
+        place.origin.y = float(-shift);
+        strip->SetFrame(place);
+    }
 }
 
 bool ReadingViewController::prefersStatusBarHidden() const

@@ -1,5 +1,7 @@
 #include "Classes/Settings/PublicSettingsCell.h"
 
+#include <algorithm>
+
 namespace {
 
 // The accessory's gap from the row's right end.
@@ -47,6 +49,18 @@ void PublicSettingsCell::LayoutSubviews()
     m_accessoryView->SetFrame(pf::MakeRect(pf::MaxX(b) - kAccessoryInset - size.width,
                                            pf::MinY(b) + (pf::Height(b) - size.height) / 2, size.width,
                                            size.height));
+    // The texts end where the accessory begins, cut short there rather
+    // than drawn under it.
+    const double limit = pf::MinX(m_accessoryView->Frame());
+    for (pf::CLabel* label : {&TextLabel(), DetailTextLabel()}) {
+        if (!label)
+            continue;
+        pf::CRect f = label->Frame();
+        if (double(pf::MaxX(f)) > limit) {
+            f.size.width = float(std::max(0.0, limit - double(f.origin.x)));
+            label->SetFrame(f);
+        }
+    }
 }
 
 void PublicSettingsCell::Draw(pf::CGraphicsContext& context, const pf::CRect&)

@@ -4,6 +4,7 @@
 #include "Platform/Views/Controls/Control.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pf {
 
@@ -170,6 +171,9 @@ size_t CTableView::ReusePoolSize() const
 
 void CTableView::Recycle(const std::shared_ptr<CTableViewCell>& cell)
 {
+    if (m_deleteButton && m_deleteButton->Superview() == cell.get()) {
+        HideDeleteConfirmation();
+    }
     cell->RemoveFromSuperview();
     auto& spare = m_pool[cell->ReuseIdentifier()];
     // One spare per identifier is all that scrolling needs.
@@ -274,6 +278,7 @@ CTableViewCell* CTableView::CellForRow(const CIndexPath& path) const
 
 void CTableView::ReloadData()
 {
+    HideDeleteConfirmation();
     const auto visible = m_visible;
     m_visible.clear();
     for (const auto& [path, cell] : visible) {
@@ -350,6 +355,7 @@ void CTableView::Tile()
             }
             cell->SetFrame(RectForRow(path));
             ShowReorderControl(*cell, path, source.get());
+            AttachSwipe(*cell);
             if (delegate) {
                 delegate->WillDisplayCell(*this, *cell, path);
             }
@@ -455,6 +461,10 @@ void CTableView::DeselectRow(const CIndexPath& path)
 
 void CTableView::Tapped(CGestureRecognizer& tap)
 {
+    if (m_swipedRow) {
+        HideDeleteConfirmation();
+        return;
+    }
     CIndexPath path;
     if (!allowsSelection || m_editing || !IndexPathForPoint(tap.Location(), &path)) {
         return;
@@ -622,6 +632,122 @@ void CTableView::ReorderDragged(CGestureRecognizer& pan)
     default:
         break;
     }
+}
+
+// ---- swipe to delete ----
+
+namespace {
+// The pan a table gives each of its rows: a row's recognizers hear a touch
+// before the table's, so a sideways swipe is the row's and a drag up or
+// down fails it and scrolls the table.
+class CRowSwipeRecognizer : public CPanGestureRecognizer {};
+} // namespace
+
+void CTableView::AttachSwipe(CTableViewCell& cell)
+{
+    if (!allowsSwipeToDelete) {
+        return;
+    }
+    for (const auto& r : cell.GestureRecognizers()) {
+        if (dynamic_cast<CRowSwipeRecognizer*>(r.get())) {
+            return;
+        }
+    }
+    auto swipe = std::make_shared<CRowSwipeRecognizer>();
+    std::weak_ptr<CView> weakTable = weak_from_this();
+    std::weak_ptr<CView> weakCell = cell.weak_from_this();
+    swipe->SetShouldBegin([weakTable, weakCell](CGestureRecognizer& r) {
+        const auto table = std::static_pointer_cast<CTableView>(weakTable.lock());
+        const auto row = std::static_pointer_cast<CTableViewCell>(weakCell.lock());
+        const CPoint t = static_cast<CPanGestureRecognizer&>(r).Translation();
+        CIndexPath path;
+        return table && row && t.x < 0 && std::fabs(double(t.x)) > std::fabs(double(t.y)) &&
+               table->MaySwipe(*row, &path);
+    });
+    swipe->SetAction([weakTable, weakCell](CGestureRecognizer& r) {
+        const auto table = std::static_pointer_cast<CTableView>(weakTable.lock());
+        const auto row = std::static_pointer_cast<CTableViewCell>(weakCell.lock());
+        if (table && row) {
+            table->RowSwiped(*row, r);
+        }
+    });
+    cell.AddGestureRecognizer(swipe);
+}
+
+// The cell is on screen in this table, the table allows swipes and the
+// delegate would delete its row.
+bool CTableView::MaySwipe(const CTableViewCell& cell, CIndexPath* path) const
+{
+    if (!allowsSwipeToDelete || cell.Superview() != this) {
+        return false;
+    }
+    const auto delegate = m_tableDelegate.lock();
+    const auto source = m_dataSource.lock();
+    for (const auto& [p, visible] : m_visible) {
+        if (visible.get() == &cell) {
+            *path = p;
+            return delegate && source &&
+                   delegate->EditingStyleForRow(const_cast<CTableView&>(*this), p) ==
+                       ETableViewCellEditingStyle::kDelete;
+        }
+    }
+    return false;
+}
+
+void CTableView::RowSwiped(CTableViewCell& cell, CGestureRecognizer& pan)
+{
+    CIndexPath path;
+    if (pan.State() == EGestureState::kBegan) {
+        HideDeleteConfirmation();
+        return;
+    }
+    const double moved = static_cast<CPanGestureRecognizer&>(pan).Translation().x;
+    if (pan.State() != EGestureState::kEnded || moved > -kSwipeDistance || !MaySwipe(cell, &path)) {
+        return;
+    }
+    if (!m_deleteButton) {
+        m_deleteButton = CButton::Create();
+        m_deleteButton->SetBackgroundColor(MakeColor255(214, 40, 40));
+        m_deleteButton->SetTitle(u"Delete", kControlStateNormal);
+        m_deleteButton->SetTitleColor(WhiteColor(), kControlStateNormal);
+        m_deleteButton->SetFont(CFont::BoldSystemFont(15));
+        m_deleteButton->SetAutoresizingMask(kAutoresizingFlexibleLeftMargin);
+        std::weak_ptr<CView> weak = weak_from_this();
+        m_deleteButton->AddTarget(weak, kControlEventTouchUpInside, [weak](CControl&) {
+            if (auto self = std::static_pointer_cast<CTableView>(weak.lock())) {
+                self->CommitSwipedDelete();
+            }
+        });
+    }
+    const CSize size = cell.Bounds().size;
+    const double width = 72, height = std::min(30.0, double(size.height));
+    m_deleteButton->SetFrame(
+        MakeRect(std::max(0.0, double(size.width) - width - 10), (size.height - height) / 2, width, height));
+    cell.AddSubview(m_deleteButton);
+    m_swipedRow = path;
+}
+
+void CTableView::HideDeleteConfirmation()
+{
+    m_swipedRow.reset();
+    if (m_deleteButton) {
+        m_deleteButton->RemoveFromSuperview();
+    }
+}
+
+// The row may have stopped being deletable (or gone) since the swipe: the
+// delegate is asked again before the data source deletes.
+void CTableView::CommitSwipedDelete()
+{
+    const std::optional<CIndexPath> path = m_swipedRow;
+    HideDeleteConfirmation();
+    const auto source = m_dataSource.lock();
+    const auto delegate = m_tableDelegate.lock();
+    if (!path || !source || !delegate || path->row >= NumberOfRows(path->section) ||
+        delegate->EditingStyleForRow(*this, *path) != ETableViewCellEditingStyle::kDelete) {
+        return;
+    }
+    source->CommitEditingStyle(*this, ETableViewCellEditingStyle::kDelete, *path);
 }
 
 } // namespace pf

@@ -3,6 +3,7 @@
 // through holds at most the visible cells plus one spare per identifier.
 #pragma once
 
+#include "Platform/Views/Controls/Button.h"
 #include "Platform/Views/Controls/ImageView.h"
 #include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/ScrollView.h"
@@ -209,12 +210,28 @@ public:
     // The row a point of the content would drop a dragged row on: the row
     // under it, else the nearest row above or below all rows.
     bool ProposedIndexPathForPoint(const CPoint& point, CIndexPath* path) const;
+    // ---- swipe to delete ----
+    // Where the table allows it, a row swiped from right to left by at
+    // least kSwipeDistance shows a Delete button at its right end, when the
+    // delegate's editing style for the row is delete (editing or not: the
+    // delegate decides). The button commits the deletion through the data
+    // source. A tap elsewhere on the table (which selects nothing), a
+    // scroll or a reload puts the button away.
+    bool allowsSwipeToDelete = false;
+    static constexpr double kSwipeDistance = 30;
+    std::optional<CIndexPath> SwipedRow() const { return m_swipedRow; }
+    CButton* DeleteConfirmationButton() const { return m_deleteButton.get(); }
+    void HideDeleteConfirmation();
 
     const char* ClassName() const override { return "CTableView"; }
 
 protected:
     void LayoutSubviews() override;
-    void ContentOffsetChanged() override { Tile(); }
+    void ContentOffsetChanged() override
+    {
+        HideDeleteConfirmation();
+        Tile();
+    }
     // The recognizers, once the table is shared (a subclass's Create).
     void Init();
 
@@ -246,6 +263,14 @@ private:
     std::optional<CIndexPath> m_reorderFrom;
     std::shared_ptr<CTableViewCell> m_reorderCell;
     double m_reorderGrab = 0; // the finger below the dragged row's top
+
+    // ---- swipe to delete ----
+    void AttachSwipe(CTableViewCell& cell);
+    bool MaySwipe(const CTableViewCell& cell, CIndexPath* path) const;
+    void RowSwiped(CTableViewCell& cell, CGestureRecognizer& pan);
+    void CommitSwipedDelete();
+    std::optional<CIndexPath> m_swipedRow;
+    std::shared_ptr<CButton> m_deleteButton;
 };
 
 } // namespace pf

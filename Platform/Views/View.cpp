@@ -2,6 +2,8 @@
 
 #include "Platform/Views/Gestures.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -392,7 +394,11 @@ bool CView::PointInside(const CPoint& point) const { return Contains(m_bounds, p
 
 CView* CView::HitTest(const CPoint& point)
 {
-    if (m_hidden || !m_interaction || m_alpha < 0.01f || !PointInside(point)) {
+    if (m_hidden || !m_interaction || m_alpha < 0.01f) {
+        return nullptr;
+    }
+    const bool inside = PointInside(point);
+    if (!inside && (!m_hitsOutside || m_clips)) {
         return nullptr;
     }
     // A copy: a subclass's hit test may change the tree.
@@ -403,7 +409,7 @@ CView* CView::HitTest(const CPoint& point)
             return hit;
         }
     }
-    return this;
+    return inside ? this : nullptr;
 }
 
 std::string CView::Description() const
@@ -422,6 +428,14 @@ std::weak_ptr<CView>& FirstResponderSlot()
     static std::weak_ptr<CView> slot;
     return slot;
 }
+
+// Set while the first responder resigns to make way for another: the
+// keyboard's coming or going is decided once the new one is in.
+bool& HandingOver()
+{
+    static bool handingOver = false;
+    return handingOver;
+}
 } // namespace
 
 CView* CView::FirstResponder() { return FirstResponderSlot().lock().get(); }
@@ -434,10 +448,21 @@ bool CView::BecomeFirstResponder()
     if (!CanBecomeFirstResponder()) {
         return false;
     }
-    if (CView* current = FirstResponder(); current && !current->ResignFirstResponder()) {
-        return false;
+    CView* current = FirstResponder();
+    const bool keyboardWasUp = current && current->ShowsKeyboard();
+    if (current) {
+        HandingOver() = true;
+        const bool resigned = current->ResignFirstResponder();
+        HandingOver() = false;
+        if (!resigned) {
+            return false;
+        }
     }
     FirstResponderSlot() = weak_from_this();
+    if (ShowsKeyboard() != keyboardWasUp) {
+        CNotificationCenter::Default().Post(ShowsKeyboard() ? kKeyboardWillShowNotification
+                                                            : kKeyboardWillHideNotification);
+    }
     return true;
 }
 
@@ -447,6 +472,9 @@ bool CView::ResignFirstResponder()
         return false;
     }
     FirstResponderSlot().reset();
+    if (ShowsKeyboard() && !HandingOver()) {
+        CNotificationCenter::Default().Post(kKeyboardWillHideNotification);
+    }
     return true;
 }
 

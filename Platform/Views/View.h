@@ -128,6 +128,15 @@ public:
     void SetClipsToBounds(bool clips) { m_clips = clips; }
     bool IsUserInteractionEnabled() const { return m_interaction; }
     void SetUserInteractionEnabled(bool enabled) { m_interaction = enabled; }
+    // A touch landing in an exclusive view (or a view inside it) is not
+    // shared with a finger elsewhere: of two fingers that land one in it
+    // and one outside, the window routes only the first.
+    bool IsExclusiveTouch() const { return m_exclusiveTouch; }
+    void SetExclusiveTouch(bool exclusive) { m_exclusiveTouch = exclusive; }
+    // A view that does not clip draws subviews that hang outside its
+    // bounds; with this set they take touches there too (the view itself
+    // does not).
+    void SetHitTestsOutsideBounds(bool on) { m_hitsOutside = on; }
     EContentMode ContentMode() const { return m_contentMode; }
     void SetContentMode(EContentMode mode) { m_contentMode = mode; }
 
@@ -191,6 +200,15 @@ public:
     // False when the view is not the first responder.
     virtual bool ResignFirstResponder();
     bool IsFirstResponder() const { return FirstResponder() == this; }
+    // ---- the keyboard ----
+    // Views that take typing bring up the keyboard as first responder. It
+    // comes when such a view takes over from none (or from a view without
+    // it) and goes when it resigns with no such view taking over; the
+    // notifications are posted then, object null. Moving from one field
+    // to another keeps the keyboard up and posts nothing.
+    static constexpr const char16_t* kKeyboardWillShowNotification = u"KeyboardWillShowNotification";
+    static constexpr const char16_t* kKeyboardWillHideNotification = u"KeyboardWillHideNotification";
+    virtual bool ShowsKeyboard() const { return false; }
     // Whether the view performs an edit menu action ("copy", "paste"...).
     virtual bool CanPerformAction(const std::string& /*action*/) const { return false; }
 
@@ -243,6 +261,8 @@ private:
     CImage m_backgroundPattern;
     bool m_clips = false;
     bool m_interaction = true;
+    bool m_exclusiveTouch = false;
+    bool m_hitsOutside = false;
     EContentMode m_contentMode = EContentMode::kScaleToFill;
     unsigned m_autoresizing = kAutoresizingNone;
     bool m_autoresizesSubviews = true;

@@ -67,20 +67,38 @@ bool CWindow::RotateTo(EInterfaceOrientation orientation, double duration)
     return true;
 }
 
+// The nearest exclusive-touch view holding the view (itself included), or
+// null.
+const CView* CWindow::ExclusiveOwner(const CView* view)
+{
+    for (; view; view = view->Superview()) {
+        if (view->IsExclusiveTouch()) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
 void CWindow::SendEvent(const CTouchEvent& event)
 {
     CheckMainThread();
     const auto self = shared_from_this();
+    // A screen changed since the last event (a list shown, rows tiled)
+    // is placed now, before any hit test: a touch lands on what the next
+    // drawing shows, as a device lays out before every frame.
+    LayoutIfNeeded();
     if (event.phase == ETouchPhase::kBegan) {
         m_control.reset();
-        for (CView* v = HitTest(event.location); v; v = v->Superview()) {
+        CView* hit = HitTest(event.location);
+        for (CView* v = hit; v; v = v->Superview()) {
             if (auto* control = dynamic_cast<CControl*>(v)) {
                 m_control = control->weak_from_this();
                 break;
             }
         }
+        m_secondWithheld = event.hasSecond && ExclusiveOwner(hit) != ExclusiveOwner(HitTest(event.second));
     }
-    const CPoint* second = event.hasSecond ? &event.second : nullptr;
+    const CPoint* second = event.hasSecond && !m_secondWithheld ? &event.second : nullptr;
     // A press recognized on the clock, between events, has taken the touch
     // as well: the lift that ends it must not reach the control.
     const bool wasRecognizing = m_dispatch.IsRecognizing();

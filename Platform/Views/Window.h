@@ -28,8 +28,8 @@ public:
         return std::make_shared<CWindow>(frame);
     }
 
-    // Overridable to watch every touch; the base routes it. Main thread
-    // only (checked in debug builds).
+    // Overridable to watch every touch; the base lays out what is pending
+    // and routes it. Main thread only (checked in debug builds).
     virtual void SendEvent(const CTouchEvent& event);
 
     // The controller whose view fills the window (its view replaces the
@@ -48,10 +48,15 @@ public:
     const char* ClassName() const override { return "CWindow"; }
 
 private:
+    static const CView* ExclusiveOwner(const CView* view);
+
     std::shared_ptr<CViewController> m_root;
     EInterfaceOrientation m_orientation = EInterfaceOrientation::kPortrait;
     CTouchDispatch m_dispatch;
     std::weak_ptr<CView> m_control; // the control tracking the finger
+    // The touch's second finger is not routed: one of the two fingers
+    // landed in an exclusive-touch view and the other outside it.
+    bool m_secondWithheld = false;
 };
 
 } // namespace pf

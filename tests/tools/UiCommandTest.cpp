@@ -253,6 +253,34 @@ TEST(UiCommandTest, TheDetailScreenShowsItsDatesInTheZoneAsked)
     }
 }
 
+// The list's search field takes typing right after the toolbar's list
+// button, whether tapped where the list draws it or by its tag, and the
+// list then shows the matching book alone.
+TEST(UiCommandTest, TypingIntoTheListsSearchFieldFiltersTheList)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    std::filesystem::create_directories(home + "/Documents");
+    folder.WriteFile("home/Documents/walk.txt", "A walk by the river.\n");
+    folder.WriteFile("home/Documents/stay.txt", "Staying in.\n");
+    ASSERT_EQ(
+        RunOrviaUi("--home '" + home + "' --device phone --script '" + folder.WriteFile("first.script", "quit\n") + "'")
+            .status,
+        0);
+    for (const char* aim : {"tap 160,146", "tap-tag 4001"}) {
+        SCOPED_TRACE(aim);
+        const std::string out = folder.Join(std::string("out-") + (aim[3] == '-' ? "tag" : "point"));
+        const std::string script = folder.WriteFile("type.script", std::string("tap 70,458\nwait 1\n") + aim +
+                                                                       "\ntype walk\nwait 1\ndump typed\nquit\n");
+        const UiRun run =
+            RunOrviaUi("--home '" + home + "' --device phone --script '" + script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string dump = ScratchFolder::ReadFile(out + "/typed.txt");
+        EXPECT_NE(dump.find("text=\"walk\""), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("text=\"stay\""), std::string::npos) << dump;
+    }
+}
+
 TEST(UiCommandTest, ExitCodes)
 {
     ScratchFolder folder;

@@ -62,6 +62,7 @@ public:
     std::u16string DisplayText() const;
 
     bool CanBecomeFirstResponder() const override { return IsEnabled(); }
+    bool ShowsKeyboard() const override { return true; }
     bool BecomeFirstResponder() override;
     bool ResignFirstResponder() override;
     bool CanPerformAction(const std::string& action) const override;

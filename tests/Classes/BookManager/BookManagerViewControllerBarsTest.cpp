@@ -277,6 +277,45 @@ TEST_F(BookManagerViewControllerBarsTest, TypingInTheListsSearchFieldSearches)
     EXPECT_EQ(library.arrBooksDisplay()->size(), 1u);
 }
 
+// All by touches, as a reader does it: the toolbar's list button, then the
+// field where the list draws it, with nothing laying the screen out in
+// between but the touches themselves.
+TEST_F(BookManagerViewControllerBarsTest, TheFieldDrawnAfterTheListButtonTakesTyping)
+{
+    Put("Documents/alpha.txt");
+    Put("Documents/beta.txt");
+    for (const EDeviceProfile profile : {EDeviceProfile::kPhone, EDeviceProfile::kPhoneTall, EDeviceProfile::kTablet}) {
+        SCOPED_TRACE(int(profile));
+        Release();
+        BookManagerViewController& library = Library(profile);
+        window->LayoutIfNeeded();
+        const size_t all = library.arrBooksDisplay()->size();
+        ASSERT_GE(all, 2u);
+        const auto& listButton = library.bookMgrToolBarViewController()->buttontoBookList;
+        const CRect button = listButton->ConvertRectTo(listButton->Bounds(), window.get());
+        CTouchDriver fingers(*window, clock);
+        fingers.Tap(MakePoint(MidX(button), MidY(button)));
+        loop.RunFor(1);
+        ASSERT_TRUE(SettleRescan());
+        ASSERT_EQ(library.curBookMgrContententViewController(), library.booksListViewController());
+        // Where the list's field is drawn: under the status bar and the
+        // navigation bar (61 on tablets; 45 over the list's top on
+        // phones), the search bar inside the search row.
+        const bool tablet = CurrentDevice().IsTablet();
+        const CPoint drawn = tablet ? MakePoint(275, 20 + 61 + 43 + 22) : MakePoint(160, 20 + 45 + 60 + 22);
+        fingers.Tap(drawn);
+        EXPECT_TRUE(fingers.Type(u"alp"));
+        EXPECT_TRUE(library.isSearching());
+        ASSERT_NE(library.arrBooksDisplay(), nullptr);
+        EXPECT_EQ(library.arrBooksDisplay()->size(), 1u);
+        EXPECT_EQ(library.booksListViewController()->tableview()->NumberOfRows(1), 1);
+        // The point aimed at is the field's as drawn.
+        const auto& bar = library.searchBar();
+        EXPECT_TRUE(Contains(bar->ConvertRectTo(bar->Bounds(), window.get()), drawn));
+        bar->ResignFirstResponder();
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID
 
 namespace ORVIA_UNITY_ID {

@@ -130,4 +130,21 @@ TEST_F(BookMgrNavigationBarViewTest, GroupTitleAndPoints)
     ASSERT_NE(phone.editImageInIphone, nullptr);
 }
 
+// The skin and history buttons are in the bar on both devices, never shown,
+// and a tap on them changes nothing.
+TEST_F(BookMgrNavigationBarViewTest, SkinAndHistoryButtonsStayHiddenAndDoNothing)
+{
+    for (const EDeviceProfile profile : {EDeviceProfile::kPhone, EDeviceProfile::kTablet}) {
+        BookMgrNavigationBarView& nav = Bar(profile);
+        for (const auto& button : {nav.buttonMagicSkin, nav.buttonReadHistory}) {
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->Superview(), nav.View().get());
+            EXPECT_TRUE(button->IsHidden());
+            button->SendActionsForControlEvents(kControlEventTouchUpInside);
+        }
+        EXPECT_FALSE(nav.buttonEdit->IsSelected());
+        EXPECT_EQ(nav.operationBooksCount, 0);
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID

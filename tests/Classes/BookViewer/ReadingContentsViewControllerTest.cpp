@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Graphics/TextLayout.h"
 #include "Platform/Views/Application.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,78 @@ TEST(ReadingContentsPhone, ButtonDistance)
     } cases[] = {{568, false, 20}, {568, true, 40}, {568.0000001, true, 40}, {480, false, 105}, {480, true, 125}};
     for (const auto& c : cases)
         EXPECT_EQ(ReadingContentsViewController::PhoneButtonDistance(c.height, c.shown), c.distance) << c.height;
+}
+
+// Whatever the device, a reader sees whole controls: the lists fill the box
+// and end above the tab buttons, the buttons lie inside the view, left to
+// right, with titles that fit them. On the 568-point phone the buttons sit in
+// the bottom frame piece, 6 points above the bottom.
+TEST_F(ContentsTest, ListsAndTabsLieWholeInTheBox)
+{
+    using R = pf::CRectValue;
+    const struct {
+        pf::EDeviceProfile profile;
+        int32_t type;
+        bool statusBarShown;
+        R table;
+        double buttonsY;
+    } cases[] = {
+        {pf::EDeviceProfile::kTablet, 0, true, {0, 45, 290, 298}, 350},
+        {pf::EDeviceProfile::kTablet, 3, true, {0, 45, 290, 298}, 350},
+        {pf::EDeviceProfile::kPhoneTall, 1, true, {0, 66, 320, 456}, 528},
+        {pf::EDeviceProfile::kPhoneTall, 2, false, {0, 66, 320, 456}, 528},
+        {pf::EDeviceProfile::kPhone, 1, true, {0, 66, 320, 368}, 375},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.profile)) + "/" + std::to_string(c.type));
+        pf::CApplication::Shared().SetStatusBarHidden(!c.statusBarShown);
+        Make(c.profile, c.type);
+        pf::CView& view = *box->View();
+        const pf::CRect bounds = view.Bounds();
+        for (pf::CView* list : {box->catalogList()->View().get(), box->bookMarkList()->View().get()})
+            EXPECT_EQ(list->ConvertRectTo(list->Bounds(), &view), bounds);
+        pf::CTableView* table = box->catalogList()->tableView();
+        ASSERT_NE(table, nullptr);
+        const pf::CRect placed = table->ConvertRectTo(table->Bounds(), &view);
+        EXPECT_EQ(pf::CValue::Rect({placed.origin.x, placed.origin.y, placed.size.width, placed.size.height}),
+                  pf::CValue::Rect(c.table));
+        double lastLeft = -1;
+        for (int tag : {ReadingContentsViewController::kCatalogButtonTag, ReadingContentsViewController::kAnnButtonTag,
+                        ReadingContentsViewController::kBookMarkButtonTag}) {
+            pf::CButton* button = box->TabButton(tag);
+            if (!button)
+                continue;
+            const pf::CRect f = button->Frame();
+            EXPECT_EQ(f.origin.y, c.buttonsY) << tag;
+            EXPECT_TRUE(pf::Contains(bounds, f)) << tag;
+            // Left to right; the segments' edges may touch or overlap.
+            if (lastLeft >= 0) {
+                EXPECT_GT(pf::MinX(f), lastLeft + f.size.width / 2) << tag;
+            }
+            lastLeft = pf::MinX(f);
+            pf::CTextStyle style;
+            style.font = button->Font();
+            style.numberOfLines = 1;
+            const pf::CTextMetrics title = pf::MeasureText(button->Title(pf::kControlStateNormal), style, pf::CSize{});
+            EXPECT_LE(title.size.width, f.size.width) << tag;
+            EXPECT_GE(button->Font().PointSize(), 9) << tag;
+            EXPECT_LE(button->Font().PointSize(), 15) << tag;
+        }
+        if (c.profile != pf::EDeviceProfile::kPhone) {
+            EXPECT_LE(pf::MaxY(placed), c.buttonsY) << "the rows end above the tabs";
+        }
+    }
+}
+
+// The tab's font keeps its size where the title fits and shrinks only as
+// far as it must; a title too long for any size gets the smallest.
+TEST(ReadingContentsTabs, TitleFontFitsTheButton)
+{
+    EXPECT_EQ(ReadingContentsViewController::TabTitleFont(u"A", 15).PointSize(), 15);
+    EXPECT_EQ(ReadingContentsViewController::TabTitleFont(u"", 13).PointSize(), 13);
+    const pf::CFont shrunk = ReadingContentsViewController::TabTitleFont(u"Bookmarks and more", 15);
+    EXPECT_LT(shrunk.PointSize(), 15);
+    EXPECT_EQ(ReadingContentsViewController::TabTitleFont(std::u16string(200, u'W'), 15).PointSize(), 9);
 }
 
 // One tab at a time; the selected tab tapped again stays selected.

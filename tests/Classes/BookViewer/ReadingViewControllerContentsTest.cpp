@@ -2,9 +2,17 @@
 
 #include "Classes/BookViewer/ReadingCatalogViewController.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
+#include "Platform/Foundation/Text.h"
 #include "Platform/System/UsageStatistics.h"
+#include "Platform/Views/Controls/TextField.h"
 #include "Platform/Views/Popover.h"
+#include "Platform/Views/Snapshot.h"
+#include "Platform/Views/Window.h"
+#include "tests/support/PageCompare.h"
 #include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/ResourceFontConfig.h"
+
+#include <cairo.h>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +98,85 @@ TEST_F(ReadingContentsHooksTest, TabletPopover)
     list->DidSelectRow(*list->tableView(), {0, 0});
     clock.Advance(1);
     EXPECT_FALSE(screen->contentsPopover()->IsPopoverVisible());
+    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kPhone));
+}
+
+// On a tablet the keyboard of a renamed bookmark would cover the box: the
+// popover moves up 80 points while it is up (portrait) and rests 8 points
+// up once it goes; with the box closed the keyboard moves nothing.
+TEST_F(ReadingContentsHooksTest, TabletPopoverMovesClearOfTheKeyboard)
+{
+    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
+    Open(Book("a.pdf"));
+    screen->showReadingContents();
+    pf::CPopoverController* popover = screen->contentsPopover();
+    ASSERT_NE(popover, nullptr);
+    const pf::CRect shown = popover->ContentFrame();
+    auto field = pf::CTextField::Create(pf::MakeRect(0, 0, 100, 30));
+    ASSERT_TRUE(field->BecomeFirstResponder());
+    EXPECT_EQ(popover->ContentFrame(), pf::Offset(shown, 0, -80));
+    EXPECT_EQ(popover->ArrowDirection(), pf::kPopoverArrowDown);
+    field->ResignFirstResponder();
+    EXPECT_EQ(popover->ContentFrame(), pf::Offset(shown, 0, -8));
+    screen->dismissReadingContents();
+    clock.Advance(1);
+    ASSERT_TRUE(field->BecomeFirstResponder());
+    EXPECT_FALSE(popover->IsPopoverVisible());
+    field->ResignFirstResponder();
+    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kPhone));
+}
+
+}  // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+// What a reader sees, at half scale: the controls with the status bar off
+// (the strip over the status bar, the bars whole). The contents box's
+// places are checked by ListsAndTabsLieWholeInTheBox.
+TEST_F(ReadingContentsHooksTest, ControlsAndContentsBoxLookAsTheirSnapshots)
+{
+    UseResourceFontConfig();
+    const std::string folder = std::string(ORVIA_TEST_DATA_DIR) + "/Classes/BookViewer/";
+    const struct {
+        const char* name;
+        pf::EDeviceProfile device;
+        bool contents;
+    } cases[] = {
+        {"controls-phone-tall", pf::EDeviceProfile::kPhoneTall, false},
+        {"controls-tablet", pf::EDeviceProfile::kTablet, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::SetCurrentDevice(pf::DeviceProfile(c.device));
+        Script().catalogTitles.clear();
+        for (int i = 1; i <= 30; ++i)
+            Script().catalogTitles.push_back(u"Chapter " + pf::FromUTF8(std::to_string(i)));
+        Open(Book("a.pdf"));
+        const pf::CDeviceFacts device = pf::CurrentDevice();
+        auto window = pf::CWindow::Create(pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
+        window->AddSubview(screen->View());
+        screen->settingData().showStatusBar = false;
+        pf::CApplication::Shared().SetStatusBarHidden(true);
+        screen->singleTap(pf::MakePoint(100, 100));
+        pf::CView* shown = window.get();
+        if (c.contents) {
+            screen->showReadingContents();
+            clock.Advance(1);
+            Drain();
+            if (!pf::CurrentDevice().IsTablet())
+                shown = screen->readingContents()->View().get();
+        }
+        const pf::CImage shot = pf::SnapshotView(*shown, 0.5f);
+        ASSERT_TRUE(shot);
+        cairo_surface_t* surface = shot.Surface();
+        cairo_surface_flush(surface);
+        EXPECT_TRUE(MatchesSnapshot(ColourOf(cairo_image_surface_get_data(surface), shot.PixelWidth(),
+                                             shot.PixelHeight(), cairo_image_surface_get_stride(surface)),
+                                    folder + c.name + ".png"));
+        screen->View()->RemoveFromSuperview();
+        screen.reset();
+        Drain();
+    }
     pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kPhone));
 }
 

@@ -65,6 +65,59 @@ TEST_F(ReadingControlsTest, TapsToggleTheControlsWithTheStatusBar)
     }
 }
 
+// With the status bar off, the screen moved down under the status bar still
+// shows every bar whole: the bottom bar ends at the screen's bottom, and the
+// black strip lies over the status bar, not over the top bar. Hidden again,
+// the screen is back as it was.
+TEST_F(ReadingControlsTest, ControlsUnderTheStatusBarStayWholeOnTheScreen)
+{
+    for (const pf::EDeviceProfile device : {pf::EDeviceProfile::kPhoneTall, pf::EDeviceProfile::kTablet}) {
+        pf::SetCurrentDevice(pf::DeviceProfile(device));
+        Open(Book("a.pdf"));
+        screen->settingData().showStatusBar = false;
+        pf::CApplication::Shared().SetStatusBarHidden(true);
+        pf::CView& view = *screen->View();
+        const pf::CRect before = view.Frame();
+        pf::CView* strip = view.ViewWithTag(ReadingViewController::kStatusBarStripTag);
+        ASSERT_NE(strip, nullptr);
+        const auto onScreen = [&view](const pf::CView* v) {
+            const pf::CRect r = v->ConvertRectTo(v->Bounds(), &view);
+            return pf::MakeRect(double(r.origin.x) + view.Frame().origin.x, double(r.origin.y) + view.Frame().origin.y,
+                                r.size.width, r.size.height);
+        };
+        screen->singleTap(pf::MakePoint(100, 100));
+        const double width = before.size.width, bottom = pf::MaxY(before);
+        EXPECT_EQ(onScreen(strip), pf::MakeRect(0, 0, width, 20));
+        EXPECT_TRUE(Shown(strip));
+        EXPECT_EQ(onScreen(screen->navigationView()).origin.y, 20);
+        EXPECT_EQ(pf::MaxY(onScreen(screen->bottomView())), bottom) << "the bottom bar is whole";
+        EXPECT_EQ(pf::MaxY(onScreen(screen->sliderView())), pf::MinY(onScreen(screen->bottomView())));
+        EXPECT_LE(pf::MaxY(onScreen(screen->currentInfoView())), pf::MinY(onScreen(screen->sliderView())));
+        screen->singleTap(pf::MakePoint(100, 100));
+        EXPECT_EQ(view.Frame(), before);
+        EXPECT_EQ(strip->Frame(), pf::MakeRect(0, 0, width, 20));
+        EXPECT_FALSE(Shown(strip));
+        screen.reset();
+    }
+    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kPhone));
+}
+
+// The slider bar and the two jump buttons share no touch with a finger on
+// the page; the other controls do.
+TEST_F(ReadingControlsTest, TheSliderBarAndJumpButtonsTakeExclusiveTouch)
+{
+    Open(Book("a.pdf"));
+    pf::CView& view = *screen->View();
+    EXPECT_TRUE(screen->sliderView()->IsExclusiveTouch());
+    for (int tag : {ReadingViewController::kUndoButtonTag, ReadingViewController::kRedoButtonTag}) {
+        const pf::CView* button = view.ViewWithTag(tag);
+        ASSERT_NE(button, nullptr) << tag;
+        EXPECT_TRUE(button->IsExclusiveTouch()) << tag;
+    }
+    EXPECT_FALSE(screen->navigationView()->IsExclusiveTouch());
+    EXPECT_FALSE(screen->bottomView()->IsExclusiveTouch());
+}
+
 // The fixed/reflow and crops buttons by the book's type and strategy.
 TEST_F(ReadingControlsTest, ButtonsByType)
 {

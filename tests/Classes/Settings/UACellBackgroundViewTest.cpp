@@ -85,4 +85,25 @@ TEST(PublicSettingsCell, BackgroundsFollowThePosition)
     EXPECT_EQ(mark->Superview(), nullptr);
 }
 
+// The row's texts stop where an accessory view begins, in both styles.
+TEST(PublicSettingsCell, TextsEndBeforeTheAccessoryView)
+{
+    for (const auto style : {pf::ETableViewCellStyle::kDefault, pf::ETableViewCellStyle::kSubtitle}) {
+        PublicSettingsCell cell(style, "id");
+        cell.SetFrame(pf::MakeRect(0, 0, 300, 44));
+        cell.TextLabel().SetText(u"A title long enough to reach the row's right end");
+        auto mark = pf::CView::Create(pf::MakeRect(0, 0, 45, 45));
+        cell.setAccssoryView(mark);
+        cell.LayoutIfNeeded();
+        EXPECT_EQ(mark->Frame().origin.x, 300 - 10 - 45);
+        EXPECT_LE(pf::MaxX(cell.TextLabel().Frame()), pf::MinX(mark->Frame()));
+        if (pf::CLabel* detail = cell.DetailTextLabel()) {
+            EXPECT_LE(pf::MaxX(detail->Frame()), pf::MinX(mark->Frame()));
+        }
+        cell.setAccssoryView(nullptr);
+        cell.LayoutIfNeeded();
+        EXPECT_GT(pf::MaxX(cell.TextLabel().Frame()), 245) << "without one the texts take the row again";
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID

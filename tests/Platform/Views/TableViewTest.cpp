@@ -332,3 +332,125 @@ TEST(TableViewReorder, ARowWhoseDataWentMidDragIsNotMoved)
 
 } // namespace
 }  // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+namespace {
+
+// Rows deleted through the editing style: one row may not be deleted.
+class CDeletingSource : public CSource {
+public:
+    std::vector<CIndexPath> committed;
+    int undeletable = 3;
+    ETableViewCellEditingStyle EditingStyleForRow(CTableView&, const CIndexPath& path) override
+    {
+        return path.row == undeletable ? ETableViewCellEditingStyle::kNone : ETableViewCellEditingStyle::kDelete;
+    }
+    void CommitEditingStyle(CTableView& table, ETableViewCellEditingStyle style, const CIndexPath& path) override
+    {
+        if (style == ETableViewCellEditingStyle::kDelete) {
+            committed.push_back(path);
+            --rows[size_t(path.section)];
+            table.ReloadData();
+        }
+    }
+};
+
+class TableSwipeTest : public TableViewTest {
+protected:
+    TableSwipeTest()
+    {
+        table->SetDataSource(deleting);
+        table->SetTableDelegate(deleting);
+        table->allowsSwipeToDelete = true;
+        window->AddSubview(table);
+        table->ReloadData();
+    }
+    CPoint ButtonMiddle() const
+    {
+        CButton* button = table->DeleteConfirmationButton();
+        const CRect r = button->ConvertRectTo(button->Bounds(), window.get());
+        return MakePoint(MidX(r), MidY(r));
+    }
+    std::shared_ptr<CDeletingSource> deleting = std::make_shared<CDeletingSource>();
+    std::shared_ptr<CWindow> window = CWindow::Create(MakeRect(0, 0, 320, 480));
+    CTouchDriver fingers{*window, clock};
+};
+
+} // namespace
+
+// Which drags show the Delete button, and on which row (rows: 0 is 0-88,
+// 1 is 88-132, 3 is 176-220).
+TEST_F(TableSwipeTest, ASwipeLeftOnADeletableRowShowsTheButton)
+{
+    const struct {
+        const char* name;
+        CPoint from, to;
+        bool allowed;
+        int row; // -1: no button
+    } cases[] = {
+        {"leftwards on row 1", {300, 110}, {200, 110}, true, 1},
+        {"leftwards on row 0", {250, 40}, {120, 50}, true, 0},
+        {"row 3 may not be deleted", {300, 200}, {200, 200}, true, -1},
+        {"rightwards", {100, 110}, {250, 110}, true, -1},
+        {"too short", {300, 110}, {280, 110}, true, -1},
+        {"mostly downwards", {300, 110}, {280, 300}, true, -1},
+        {"the table does not allow it", {300, 110}, {200, 110}, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->allowsSwipeToDelete = c.allowed;
+        table->SetContentOffset(MakePoint(0, 0));
+        table->ReloadData();
+        fingers.Drag(c.from, c.to, 0.3);
+        ASSERT_EQ(table->SwipedRow().has_value(), c.row >= 0);
+        if (c.row >= 0) {
+            EXPECT_EQ(*table->SwipedRow(), (CIndexPath{0, c.row}));
+            EXPECT_EQ(table->DeleteConfirmationButton()->Superview(), table->CellForRow({0, c.row}));
+            EXPECT_EQ(table->ContentOffset(), MakePoint(0, 0)) << "a swipe does not scroll";
+        }
+        EXPECT_TRUE(deleting->committed.empty());
+        EXPECT_TRUE(deleting->selected.empty());
+    }
+}
+
+// The button deletes its row through the data source; a tap elsewhere puts
+// it away without selecting, and the next tap selects again.
+TEST_F(TableSwipeTest, TheButtonDeletesAndATapElsewherePutsItAway)
+{
+    fingers.Drag(MakePoint(300, 110), MakePoint(200, 110), 0.3);
+    ASSERT_TRUE(table->SwipedRow());
+    fingers.Tap(ButtonMiddle());
+    EXPECT_EQ(deleting->committed, (std::vector<CIndexPath>{{0, 1}}));
+    EXPECT_EQ(deleting->rows[0], 9999);
+    EXPECT_FALSE(table->SwipedRow());
+    EXPECT_EQ(table->DeleteConfirmationButton()->Superview(), nullptr);
+    EXPECT_TRUE(deleting->selected.empty());
+
+    fingers.Wait(1);
+    fingers.Drag(MakePoint(300, 150), MakePoint(200, 150), 0.3);
+    ASSERT_TRUE(table->SwipedRow());
+    fingers.Wait(1);
+    fingers.Tap(MakePoint(100, 240));
+    EXPECT_FALSE(table->SwipedRow());
+    EXPECT_TRUE(deleting->selected.empty()) << "the tap only put the button away";
+    fingers.Wait(1);
+    fingers.Tap(MakePoint(100, 240));
+    EXPECT_EQ(deleting->selected, (std::vector<CIndexPath>{{0, 4}}));
+
+    // A scroll puts it away as well; a row that stopped being deletable
+    // since the swipe is not deleted.
+    fingers.Wait(1);
+    fingers.Drag(MakePoint(300, 110), MakePoint(200, 110), 0.3);
+    ASSERT_TRUE(table->SwipedRow());
+    table->SetContentOffset(MakePoint(0, 10));
+    EXPECT_FALSE(table->SwipedRow());
+    table->SetContentOffset(MakePoint(0, 0));
+    fingers.Wait(1);
+    fingers.Drag(MakePoint(300, 110), MakePoint(200, 110), 0.3);
+    ASSERT_TRUE(table->SwipedRow());
+    deleting->undeletable = 1;
+    fingers.Tap(ButtonMiddle());
+    EXPECT_EQ(deleting->committed.size(), 1u);
+}
+
+}  // namespace ORVIA_UNITY_ID

@@ -157,5 +157,100 @@ TEST_F(TouchDriverTest, TypingGoesToTheAlertsInputOrTheFocusedField)
     EXPECT_TRUE(CAlertView::VisibleAlerts().empty());
 }
 
+// A view that places its button only when laid out, as a list tiles rows.
+class CLateLayoutView : public CView {
+public:
+    using CView::CView;
+    std::shared_ptr<CButton> button = CButton::Create(MakeRect(0, 0, 100, 40));
+    CRect place = MakeRect(0, 0, 100, 40);
+
+protected:
+    void LayoutSubviews() override { button->SetFrame(place); }
+};
+
+// A screen changed since the last drawing is laid out before a touch is
+// routed: the finger lands on what the next drawing shows.
+TEST_F(TouchDriverTest, ATouchLandsOnTheLayoutStillToCome)
+{
+    auto window = CWindow::Create(MakeRect(0, 0, 320, 480));
+    auto holder = std::make_shared<CLateLayoutView>(MakeRect(0, 0, 320, 480));
+    window->AddSubview(holder);
+    holder->AddSubview(holder->button);
+    window->LayoutIfNeeded();
+    int taps = 0;
+    auto owner = std::make_shared<int>(0);
+    holder->button->AddTarget(owner, kControlEventTouchUpInside, [&](CControl&) { ++taps; });
+    holder->place = MakeRect(100, 300, 100, 40);
+    holder->SetNeedsLayout();
+    CTouchDriver driver(*window, clock);
+    driver.Tap(MakePoint(50, 20));
+    EXPECT_EQ(taps, 0) << "where the button was";
+    holder->place = MakeRect(10, 200, 100, 40);
+    holder->SetNeedsLayout();
+    driver.Tap(MakePoint(60, 220));
+    EXPECT_EQ(taps, 1) << "where it is drawn next";
+}
+
+// Two fingers, one in an exclusive-touch view and one outside it: only the
+// first is routed, so a pinch over both never starts. Fingers both inside
+// one exclusive view, or no exclusive view at all, pinch as before.
+TEST_F(TouchDriverTest, AnExclusiveViewSharesNoTouchWithAFingerOutsideIt)
+{
+    const struct {
+        const char* name;
+        bool exclusive;
+        double centreX;
+        bool pinched;
+    } cases[] = {
+        {"page and bar, bar exclusive", true, 160, false},
+        {"page and bar, no exclusive view", false, 160, true},
+        {"both on the page", true, 60, true},
+        {"both on the exclusive bar", true, 240, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = CWindow::Create(MakeRect(0, 0, 320, 480));
+        auto container = CView::Create(MakeRect(0, 0, 320, 480));
+        auto page = CView::Create(MakeRect(0, 0, 160, 480));
+        auto bar = CView::Create(MakeRect(160, 0, 160, 480));
+        bar->SetExclusiveTouch(c.exclusive);
+        window->AddSubview(container);
+        container->AddSubview(page);
+        container->AddSubview(bar);
+        auto pinch = std::make_shared<CPinchGestureRecognizer>();
+        bool began = false;
+        pinch->SetAction([&](CGestureRecognizer& r) { began = began || r.State() == EGestureState::kBegan; });
+        container->AddGestureRecognizer(pinch);
+        CTouchDriver driver(*window, clock);
+        // The first finger lands left of the centre, the second right.
+        driver.Pinch(MakePoint(c.centreX, 240), c.centreX == 160 ? 100 : 40, c.centreX == 160 ? 200 : 80, 0.3);
+        EXPECT_EQ(began, c.pinched);
+    }
+}
+
+// A bar hanging below its holder's bounds is drawn there; with the holder's
+// leave it takes its taps there too, the holder itself still does not.
+TEST_F(TouchDriverTest, ASubviewHangingOutsideTakesTapsWhereTheHolderAllows)
+{
+    auto window = CWindow::Create(MakeRect(0, 0, 320, 568));
+    auto holder = CView::Create(MakeRect(0, 20, 320, 460));
+    auto button = CButton::Create(MakeRect(0, 504, 320, 44));
+    window->AddSubview(holder);
+    holder->AddSubview(button);
+    int taps = 0;
+    auto owner = std::make_shared<int>(0);
+    button->AddTarget(owner, kControlEventTouchUpInside, [&](CControl&) { ++taps; });
+    CTouchDriver driver(*window, clock);
+    driver.Tap(MakePoint(160, 540));
+    EXPECT_EQ(taps, 0);
+    holder->SetHitTestsOutsideBounds(true);
+    driver.Wait(1);
+    driver.Tap(MakePoint(160, 540));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(window->HitTest(MakePoint(160, 500)), window.get()) << "outside both, the holder takes nothing";
+    holder->SetClipsToBounds(true);
+    EXPECT_EQ(window->HitTest(MakePoint(160, 540)), window.get()) << "a clipping holder shows nothing there";
+}
+
 } // namespace
 }  // namespace ORVIA_UNITY_ID

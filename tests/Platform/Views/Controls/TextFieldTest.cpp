@@ -1,11 +1,13 @@
 #include "Platform/Views/Controls/SearchBar.h"
 #include "Platform/Views/Controls/TextField.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Views/EditMenu.h"
 #include "Platform/Views/TouchDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,4 +178,63 @@ TEST_F(TextFieldTest, SearchBarReportsEditingTextSearchAndCancel)
 }
 
 } // namespace
+}  // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+namespace {
+// Takes the first responder without taking typing, as a view with an edit
+// menu does.
+class CMenuView : public CView {
+public:
+    using CView::CView;
+    bool CanBecomeFirstResponder() const override { return true; }
+};
+} // namespace
+
+// The keyboard comes with the first field to edit and goes with the last;
+// moving between fields, or a refused hand-over, posts nothing.
+TEST_F(TextFieldTest, TheKeyboardComesAndGoesWithTheFieldsThatTakeTyping)
+{
+    std::vector<std::string> heard;
+    CObserverToken show = CNotificationCenter::Default().Observe(
+        CView::kKeyboardWillShowNotification, nullptr, [&](const CNotification&) { heard.push_back("show"); });
+    CObserverToken hide = CNotificationCenter::Default().Observe(
+        CView::kKeyboardWillHideNotification, nullptr, [&](const CNotification&) { heard.push_back("hide"); });
+    auto a = CTextField::Create(MakeRect(0, 0, 100, 30));
+    auto b = CTextField::Create(MakeRect(0, 40, 100, 30));
+    auto menu = std::make_shared<CMenuView>(MakeRect(0, 80, 100, 30));
+    auto log = std::make_shared<CFieldLog>();
+    b->SetDelegate(log);
+    const struct {
+        const char* step;
+        std::function<bool()> run;
+        std::vector<std::string> heard;
+    } steps[] = {
+        {"a edits", [&] { return a->BecomeFirstResponder(); }, {"show"}},
+        {"b takes over", [&] { return b->BecomeFirstResponder(); }, {}},
+        {"a again, b refuses to end",
+         [&] {
+             log->allowEnd = false;
+             return !a->BecomeFirstResponder();
+         },
+         {}},
+        {"the menu view takes over",
+         [&] {
+             log->allowEnd = true;
+             return menu->BecomeFirstResponder();
+         },
+         {"hide"}},
+        {"a edits again", [&] { return a->BecomeFirstResponder(); }, {"show"}},
+        {"a resigns", [&] { return a->ResignFirstResponder(); }, {"hide"}},
+        {"the menu view alone", [&] { return menu->BecomeFirstResponder() && menu->ResignFirstResponder(); }, {}},
+    };
+    for (const auto& step : steps) {
+        heard.clear();
+        EXPECT_TRUE(step.run()) << step.step;
+        EXPECT_EQ(heard, step.heard) << step.step;
+    }
+    show.Remove();
+    hide.Remove();
+}
+
 }  // namespace ORVIA_UNITY_ID
