@@ -102,8 +102,9 @@ TEST_F(ReadingContentsHooksTest, TabletPopover)
 }
 
 // On a tablet the keyboard of a renamed bookmark would cover the box: the
-// popover moves up 80 points while it is up (portrait) and rests 8 points
-// up once it goes; with the box closed the keyboard moves nothing.
+// popover, shown 8 points above its button, is anchored 80 points above it
+// while the keyboard is up (portrait) and back at 8 once it goes; with the
+// box closed the keyboard moves nothing.
 TEST_F(ReadingContentsHooksTest, TabletPopoverMovesClearOfTheKeyboard)
 {
     pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
@@ -114,10 +115,10 @@ TEST_F(ReadingContentsHooksTest, TabletPopoverMovesClearOfTheKeyboard)
     const pf::CRect shown = popover->ContentFrame();
     auto field = pf::CTextField::Create(pf::MakeRect(0, 0, 100, 30));
     ASSERT_TRUE(field->BecomeFirstResponder());
-    EXPECT_EQ(popover->ContentFrame(), pf::Offset(shown, 0, -80));
+    EXPECT_EQ(popover->ContentFrame(), pf::Offset(shown, 0, -(80 - 8)));
     EXPECT_EQ(popover->ArrowDirection(), pf::kPopoverArrowDown);
     field->ResignFirstResponder();
-    EXPECT_EQ(popover->ContentFrame(), pf::Offset(shown, 0, -8));
+    EXPECT_EQ(popover->ContentFrame(), shown);
     screen->dismissReadingContents();
     clock.Advance(1);
     ASSERT_TRUE(field->BecomeFirstResponder());
