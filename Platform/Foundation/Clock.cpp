@@ -33,6 +33,18 @@ void CSystemClock::Sleep(double seconds)
 
 CVirtualClock::CVirtualClock(double start) : m_now(start) {}
 
+CVirtualClock::~CVirtualClock()
+{
+    // A condition variable may not go while a thread waits on it: wake the
+    // sleepers and wait until each has left Sleep.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_closing = true;
+    for (const auto& sleeper : m_sleepers)
+        sleeper->woken = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_sleepers.empty(); });
+}
+
 double CVirtualClock::Now() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -42,6 +54,8 @@ double CVirtualClock::Now() const
 void CVirtualClock::Sleep(double seconds)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_closing)
+        return;
     auto sleeper = std::make_shared<Sleeper>();
     sleeper->due = m_now + std::max(0.0, seconds);
     m_sleepers.push_back(sleeper);

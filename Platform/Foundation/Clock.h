@@ -44,6 +44,10 @@ public:
 class CVirtualClock final : public IClock {
 public:
     explicit CVirtualClock(double start = 0);
+    // Threads still asleep on the clock are let go (their sleeps end early)
+    // before it goes, and a sleep asked for while it goes returns at once;
+    // a sleep asked for after it has gone is the caller's fault.
+    ~CVirtualClock() override;
     double Now() const override;
     // Blocks until the clock is advanced past the wake-up time.
     void Sleep(double seconds) override;
@@ -73,6 +77,7 @@ private:
     std::condition_variable m_changed;
     double m_now;
     uint64_t m_posts = 0;
+    bool m_closing = false;
     std::vector<IClockClient*> m_clients;
     std::vector<std::shared_ptr<Sleeper>> m_sleepers;
 };

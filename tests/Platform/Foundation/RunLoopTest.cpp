@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -70,6 +71,24 @@ TEST_F(RunLoopTest, TenVirtualMinutesRunInOrderWithoutWaiting)
         expected.push_back({"tick", 60.0 * i});
     EXPECT_EQ(events, expected);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// A clock that goes while a thread sleeps on it lets the thread go instead
+// of hanging in its own destruction (a sync pass asleep when the
+// application's run ends).
+TEST(VirtualClockTest, GoingWhileAThreadSleepsLetsItGo)
+{
+    auto clock = std::make_unique<CVirtualClock>();
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        clock->Sleep(3600);
+        woke = true;
+    });
+    while (clock->SleeperCount() == 0)
+        std::this_thread::yield();
+    clock.reset();
+    sleeper.join();
+    EXPECT_TRUE(woke);
 }
 
 TEST_F(RunLoopTest, DueOrderTiesAndPostsBeforeLaterTimers)
