@@ -44,9 +44,13 @@ foreach(suite IN LISTS suites)
   if(LABEL STREQUAL "kit" AND suite MATCHES "^TXT")
     set(labels "kit;txt")
   endif()
+  # Each suite has an application container of its own: the programs it
+  # runs find their default home there, never in the user's own, and
+  # suites running side by side do not wait on each other's reading lock.
+  string(REPLACE "/" "_" home "${name}")
   string(APPEND text
     "add_test([=[${name}]=] [=[${PROGRAM}]=] [=[--gtest_filter=${suite}.*]=])\n"
     "set_tests_properties([=[${name}]=] PROPERTIES LABELS [=[${labels}]=]"
-    " ENVIRONMENT LC_ALL=C.UTF-8 WORKING_DIRECTORY [=[${WORKDIR}]=])\n")
+    " ENVIRONMENT [=[LC_ALL=C.UTF-8;ORVIA_HOME=${WORKDIR}/homes/${home}]=] WORKING_DIRECTORY [=[${WORKDIR}]=])\n")
 endforeach()
 file(WRITE "${OUT}" "${text}")

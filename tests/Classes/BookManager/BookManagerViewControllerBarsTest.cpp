@@ -342,6 +342,9 @@ TEST_F(BookManagerViewControllerBarsTest, ListAndBarsLookAsTheirSnapshotsEditing
         Release();
         BookManagerViewController& library = Library(c.device);
         library.toggleBookShelforBookList(BookManagerViewController::kDisplayList);
+        // A file-sharing pass of the launch may start a rescan of its own:
+        // both are over before the picture is taken.
+        ASSERT_TRUE(SettleSharing());
         ASSERT_TRUE(SettleRescan());
         if (c.editing) {
             library.bookMgrNaviViewController()->toggleEdit();
