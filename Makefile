@@ -116,10 +116,12 @@ tsan: deps
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
 	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds:SceneTest.CloseWhileBothQueuesRender:DocControllerTest.Sharp*:TXTPositionsTest.PassRuns*:TXTPositionsTest.CloseSwitches*:EPubEngineThreads.*:KitPdfTest.PagesDrawWhileTheCatalogBuilds:DocControllerAnnPassTest.PassFromTheLoadQueueDuringAPinchEnd'
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager_Library -j $(JOBS)
-	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
+	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
 	  ./test_Classes_BookManager_Library --gtest_filter='BookDatabaseThreads*:BookSrcDataSync*'
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager -j $(JOBS)
-	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
+	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
 	  ./test_Classes_BookManager --gtest_filter='BookManagerViewControllerTest.*Rescan*'
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookViewer -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
