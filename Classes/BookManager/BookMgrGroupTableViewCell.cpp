@@ -34,6 +34,8 @@ void BookMgrGroupTableViewCell::initalizeInputView()
     _groupNameTextField->SetFont(CFont::Named("Helvetica-Bold", 17));
     _groupNameTextField->SetTextAlignment(ETextAlignment::kLeft);
     _groupNameTextField->SetAutoresizingMask(kAutoresizingFlexibleWidth);
+    // Words capitalised as they are typed; no clear button (the field has none).
+    _groupNameTextField->autocapitalizationType = ETextAutocapitalization::kWords;
     _groupLockImageView = std::make_shared<CImageView>(MakeRect(240, 15, 10, 14));
     _groupLockImageView->SetImage(CImage::Named("BookGroupLock.png"));
     _groupLockImageView->SetHidden(true);

@@ -44,11 +44,12 @@ void CTableViewCell::LayoutSubviews()
 {
     const CSize size = Bounds().size;
     const double pad = 10;
-    double left = pad;
+    const double indent = shouldIndentWhileEditing && ShowsDeleteControl() ? kDeleteControlWidth : 0;
+    double left = indent + pad;
     if (m_image->Image().IsValid()) {
         const CSize is = m_image->Image().Size();
-        m_image->SetFrame(MakeRect(0, (size.height - is.height) / 2, is.width, is.height));
-        left = is.width + pad;
+        m_image->SetFrame(MakeRect(indent, (size.height - is.height) / 2, is.width, is.height));
+        left = indent + is.width + pad;
     } else {
         m_image->SetFrame(CRect{});
     }
@@ -142,9 +143,14 @@ void CTableView::SetTableDelegate(std::weak_ptr<ITableViewDelegate> delegate)
 void CTableView::SetEditing(bool editing)
 {
     m_editing = editing;
-    // Rows on screen show or hide their reorder controls.
-    for (const auto& [path, cell] : m_visible)
-        ShowReorderControl(*cell, path, m_dataSource.lock().get());
+    HideDeleteConfirmation();
+    // Rows on screen show or hide their reorder and delete controls.
+    const auto source = m_dataSource.lock();
+    const auto delegate = m_tableDelegate.lock();
+    for (const auto& [path, cell] : m_visible) {
+        ShowReorderControl(*cell, path, source.get());
+        ShowDeleteControl(*cell, path, delegate.get());
+    }
     SetNeedsDisplay();
 }
 
@@ -355,6 +361,7 @@ void CTableView::Tile()
             }
             cell->SetFrame(RectForRow(path));
             ShowReorderControl(*cell, path, source.get());
+            ShowDeleteControl(*cell, path, delegate.get());
             AttachSwipe(*cell);
             if (delegate) {
                 delegate->WillDisplayCell(*this, *cell, path);
@@ -705,9 +712,21 @@ void CTableView::RowSwiped(CTableViewCell& cell, CGestureRecognizer& pan)
     if (pan.State() != EGestureState::kEnded || moved > -kSwipeDistance || !MaySwipe(cell, &path)) {
         return;
     }
+    ShowDeleteConfirmation(cell, path);
+}
+
+void CTableView::ShowDeleteConfirmation(CTableViewCell& cell, const CIndexPath& path)
+{
+    HideDeleteConfirmation();
     if (!m_deleteButton) {
         m_deleteButton = CButton::Create();
-        m_deleteButton->SetBackgroundColor(MakeColor255(214, 40, 40));
+        // The red face; a flat red where the bundle has no picture.
+        if (const CImage face = CImage::Named(kDeleteButtonPicture); face.IsValid()) {
+            m_deleteButton->SetBackgroundImage(face.Stretchable(6, 15), kControlStateNormal);
+            m_deleteButton->SetBackgroundColor(std::nullopt);
+        } else {
+            m_deleteButton->SetBackgroundColor(MakeColor255(214, 40, 40));
+        }
         m_deleteButton->SetTitle(u"Delete", kControlStateNormal);
         m_deleteButton->SetTitleColor(WhiteColor(), kControlStateNormal);
         m_deleteButton->SetFont(CFont::BoldSystemFont(15));
@@ -724,6 +743,7 @@ void CTableView::RowSwiped(CTableViewCell& cell, CGestureRecognizer& pan)
     m_deleteButton->SetFrame(
         MakeRect(std::max(0.0, double(size.width) - width - 10), (size.height - height) / 2, width, height));
     cell.AddSubview(m_deleteButton);
+    cell.TurnDeleteControl(true);
     m_swipedRow = path;
 }
 
@@ -731,8 +751,120 @@ void CTableView::HideDeleteConfirmation()
 {
     m_swipedRow.reset();
     if (m_deleteButton) {
+        if (auto* cell = dynamic_cast<CTableViewCell*>(m_deleteButton->Superview()))
+            cell->TurnDeleteControl(false);
         m_deleteButton->RemoveFromSuperview();
     }
+}
+
+CView* CTableView::HitTest(const CPoint& point)
+{
+    CView* hit = CScrollView::HitTest(point);
+    if (!hit || !m_swipedRow || !m_deleteButton || !m_deleteButton->Superview())
+        return hit;
+    for (CView* v = hit; v; v = v->Superview())
+        if (v == m_deleteButton.get())
+            return hit;
+    return this;
+}
+
+// ---- the delete control ----
+
+namespace {
+
+// The round minus: only its picture, with no pressed shade over the strip
+// it takes touches in.
+class CDeleteControl : public CButton {
+public:
+    using CButton::CButton;
+    const char* ClassName() const override { return "CTableViewCellEditControl"; }
+
+protected:
+    void Draw(CGraphicsContext& context, const CRect&) override
+    {
+        const CImage image = CurrentImage();
+        if (image.IsValid())
+            context.DrawImageUpright(ContentRect(EContentMode::kCenter, image.Size(), Bounds()), image);
+    }
+};
+
+} // namespace
+
+void CTableViewCell::SetShowsDeleteControl(bool shown, const std::function<void()>& tapped)
+{
+    const bool was = ShowsDeleteControl();
+    if (!shown) {
+        if (m_deleteControl)
+            m_deleteControl->SetHidden(true);
+    } else {
+        if (!m_deleteControl) {
+            m_deleteControl = std::make_shared<CDeleteControl>();
+            m_deleteControl->SetAutoresizingMask(kAutoresizingFlexibleHeight);
+            AddSubview(m_deleteControl);
+        }
+        m_deleteControl->SetFrame(MakeRect(0, 0, kDeleteControlWidth, Bounds().size.height));
+        m_deleteControl->SetHidden(false);
+        TurnDeleteControl(false);
+        BringSubviewToFront(m_deleteControl.get());
+        // One action, sending to the table that shows the row now.
+        const CView* self = this;
+        m_deleteControl->RemoveTarget(self, kControlEventTouchUpInside);
+        m_deleteControl->AddTarget(weak_from_this(), kControlEventTouchUpInside, [tapped](CControl&) { tapped(); });
+    }
+    if (was != ShowsDeleteControl())
+        SetNeedsLayout();
+}
+
+void CTableViewCell::TurnDeleteControl(bool turned)
+{
+    if (m_deleteControl)
+        m_deleteControl->SetImage(CImage::Named(turned ? kDeleteControlTurnedPicture : kDeleteControlPicture),
+                                  kControlStateNormal);
+}
+
+void CTableView::ShowDeleteControl(CTableViewCell& cell, const CIndexPath& path, ITableViewDelegate* delegate)
+{
+    const bool deletable = m_editing && delegate &&
+                           delegate->EditingStyleForRow(*this, path) == ETableViewCellEditingStyle::kDelete;
+    if (!deletable) {
+        cell.SetShowsDeleteControl(false, {});
+        return;
+    }
+    std::weak_ptr<CView> weakTable = weak_from_this();
+    std::weak_ptr<CView> weakCell = cell.weak_from_this();
+    cell.SetShowsDeleteControl(true, [weakTable, weakCell] {
+        const auto table = std::static_pointer_cast<CTableView>(weakTable.lock());
+        const auto row = std::static_pointer_cast<CTableViewCell>(weakCell.lock());
+        if (table && row)
+            table->DeleteControlTapped(*row);
+    });
+}
+
+bool CTableView::PathOfVisibleCell(const CTableViewCell& cell, CIndexPath* path) const
+{
+    for (const auto& [p, visible] : m_visible) {
+        if (visible.get() == &cell) {
+            *path = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A tap on the minus shows the row's Delete button; while any Delete
+// button shows (the hit test gives such taps to the table) it is put away.
+void CTableView::DeleteControlTapped(const CTableViewCell& cell)
+{
+    CIndexPath path;
+    if (m_swipedRow) {
+        HideDeleteConfirmation();
+        return;
+    }
+    const auto delegate = m_tableDelegate.lock();
+    if (!m_editing || !delegate || !PathOfVisibleCell(cell, &path) ||
+        delegate->EditingStyleForRow(*this, path) != ETableViewCellEditingStyle::kDelete)
+        return;
+    ShowDeleteConfirmation(const_cast<CTableViewCell&>(cell), path);
 }
 
 // The row may have stopped being deletable (or gone) since the swipe: the

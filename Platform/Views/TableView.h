@@ -66,6 +66,19 @@ public:
     CView* ReorderControl() const { return m_reorder.get(); }
     bool ShowsReorderControl() const { return m_reorder && !m_reorder->IsHidden(); }
 
+    // ---- the delete control ----
+    // The round red minus at the left of a row while its table is edited
+    // and the table delegate's editing style for the row is delete. A tap
+    // turns it and shows the row's Delete button; hidden otherwise.
+    static constexpr double kDeleteControlWidth = 44;
+    static constexpr const char* kDeleteControlPicture = "TableViewDeleteControl.png";
+    static constexpr const char* kDeleteControlTurnedPicture = "TableViewDeleteControlTurned.png";
+    CButton* DeleteControl() const { return m_deleteControl.get(); }
+    bool ShowsDeleteControl() const { return m_deleteControl && !m_deleteControl->IsHidden(); }
+    // The cell's own picture and texts move right of the control while it
+    // shows; a cell that places its subviews itself makes room on its own.
+    bool shouldIndentWhileEditing = true;
+
     const char* ClassName() const override { return "CTableViewCell"; }
 
 protected:
@@ -83,6 +96,11 @@ private:
     friend class CTableView;
     void SetShowsReorderControl(bool shown, const std::function<void(CGestureRecognizer&)>& dragged);
     ViewPtr m_reorder;
+    // The delete control: made the first time the table shows it; turned
+    // while the row's Delete button shows.
+    void SetShowsDeleteControl(bool shown, const std::function<void()>& tapped);
+    void TurnDeleteControl(bool turned);
+    std::shared_ptr<CButton> m_deleteControl;
 };
 
 class ITableViewDataSource {
@@ -219,9 +237,15 @@ public:
     // scroll or a reload puts the button away.
     bool allowsSwipeToDelete = false;
     static constexpr double kSwipeDistance = 30;
+    static constexpr const char* kDeleteButtonPicture = "TableViewDeleteButton.png";
+    // The row whose Delete button shows, by a swipe or its delete control.
     std::optional<CIndexPath> SwipedRow() const { return m_swipedRow; }
     CButton* DeleteConfirmationButton() const { return m_deleteButton.get(); }
     void HideDeleteConfirmation();
+    // While a Delete button shows, a touch anywhere else in the table is
+    // the table's own (it only puts the button away): a control of another
+    // row does not act on it.
+    CView* HitTest(const CPoint& point) override;
 
     const char* ClassName() const override { return "CTableView"; }
 
@@ -259,6 +283,10 @@ private:
     ETableViewStyle m_style = ETableViewStyle::kPlain;
     // ---- row reordering ----
     void ShowReorderControl(CTableViewCell& cell, const CIndexPath& path, ITableViewDataSource* source);
+    // ---- the delete control ----
+    void ShowDeleteControl(CTableViewCell& cell, const CIndexPath& path, ITableViewDelegate* delegate);
+    void DeleteControlTapped(const CTableViewCell& cell);
+    bool PathOfVisibleCell(const CTableViewCell& cell, CIndexPath* path) const;
     void ReorderDragged(CGestureRecognizer& pan);
     std::optional<CIndexPath> m_reorderFrom;
     std::shared_ptr<CTableViewCell> m_reorderCell;
@@ -268,6 +296,7 @@ private:
     void AttachSwipe(CTableViewCell& cell);
     bool MaySwipe(const CTableViewCell& cell, CIndexPath* path) const;
     void RowSwiped(CTableViewCell& cell, CGestureRecognizer& pan);
+    void ShowDeleteConfirmation(CTableViewCell& cell, const CIndexPath& path);
     void CommitSwipedDelete();
     std::optional<CIndexPath> m_swipedRow;
     std::shared_ptr<CButton> m_deleteButton;

@@ -115,12 +115,18 @@ bool CTouchDriver::Type(const std::u16string& text)
     if (!field) {
         return false;
     }
-    // A key at a time, as a keyboard sends them.
+    // A key at a time, as a keyboard sends them; a field that capitalises
+    // words gets a word's first letter shifted.
     const auto keep = field->weak_from_this().lock();
     for (char16_t c : text) {
         if (TypingTarget() != field) {
             return false;
         }
+        const std::u16string& before = field->Text();
+        const bool wordStart = before.empty() || before.back() == u' ' || before.back() == u'\t' ||
+                               before.back() == u'\n' || before.back() == u'\u3000';
+        if (field->autocapitalizationType == ETextAutocapitalization::kWords && wordStart && c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
         field->InsertText(std::u16string(1, c));
     }
     return true;

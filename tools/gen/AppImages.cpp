@@ -12,6 +12,7 @@
 //   SelectedBook, NotSelectedBook, BookListNaviShadow  the list's marks and shadow
 //   splash                  the start picture
 //   BookGroup*              the group table's locks, check mark and add button
+//   TableView*              the platform table's delete control (turned and not) and Delete button
 // The library tints the covers per format and writes title and format over
 // them, so they are mid-grey with light and shade only.
 //   orvia_app_images OUTDIR
@@ -610,6 +611,32 @@ void GroupAddButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.55
 // The detail screen's read button while the book is still downloading.
 void DisabledButtonFace(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.62, 0.60, 0.58, 1); }
 
+// ---- the platform table's delete control ----
+
+// A red disc with a white bar: across for the minus, upright once tapped
+// (the row's Delete button showing).
+void DeleteDisc(cairo_t* cr, double w, double h, bool turned)
+{
+    const double r = std::min(w, h) / 2 - 1;
+    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_new_path(cr);
+    cairo_arc(cr, w / 2, h / 2, r - 1.5, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 0.86, 0.16, 0.13);
+    cairo_fill(cr);
+    const double bar = r * 1.1, thick = std::max(2.0, r * 0.3);
+    if (turned)
+        cairo_rectangle(cr, w / 2 - thick / 2, h / 2 - bar / 2, thick, bar);
+    else
+        cairo_rectangle(cr, w / 2 - bar / 2, h / 2 - thick / 2, bar, thick);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+}
+void DeleteControl(cairo_t* cr, double w, double h) { DeleteDisc(cr, w, h, false); }
+void DeleteControlTurned(cairo_t* cr, double w, double h) { DeleteDisc(cr, w, h, true); }
+void TableDeleteButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.84, 0.16, 0.13, 1); }
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -709,6 +736,10 @@ constexpr Picture kPictures[] = {
     // The detail screen: the disabled read button, the tablet's title bar.
     {"DisabledBtn", 40, 30, DisabledButtonFace},
     {"Navigationbar", 322, 44, NavigationBarFace},
+    // The platform table's delete control and its Delete button.
+    {"TableViewDeleteControl", 22, 22, DeleteControl},
+    {"TableViewDeleteControlTurned", 22, 22, DeleteControlTurned},
+    {"TableViewDeleteButton", 40, 30, TableDeleteButton},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

@@ -14,6 +14,9 @@ namespace pf {
 class CTextField;
 
 enum class ETextBorderStyle { kNone, kLine, kBezel, kRoundedRect };
+// Which letters the keyboard shifts as it types into the field: none, or
+// the first letter of every word.
+enum class ETextAutocapitalization { kNone, kWords };
 
 // Every method has a default: allow, or do nothing.
 class ITextFieldDelegate {
@@ -58,6 +61,8 @@ public:
     // Kept weakly.
     void SetDelegate(std::weak_ptr<ITextFieldDelegate> delegate) { m_delegate = std::move(delegate); }
     bool IsEditing() const { return IsFirstResponder(); }
+    // Read by the keyboard (the touch driver's typing), not by InsertText.
+    ETextAutocapitalization autocapitalizationType = ETextAutocapitalization::kNone;
     // What is drawn: the text, or as many bullets in secure entry.
     std::u16string DisplayText() const;
 

@@ -279,6 +279,10 @@ TEST_F(GroupTableTest, AGroupAddedInTheListIsSavedOnlyWithANewName)
         EXPECT_EQ(table->saveButton()->IsEnabled(), n.save) << std::string(n.text.begin(), n.text.end());
         EXPECT_EQ(table->tempGroupName(), n.text);
     }
+    // The keyboard capitalises the words of a group name.
+    field->SetText(std::u16string());
+    ASSERT_TRUE(Fingers().Type(u"old tales"));
+    EXPECT_EQ(table->tempGroupName(), u"Old Tales");
     field->SetText(u"  ");
     table->textFieldChanging(*field);
     // A blank name: the return key is refused and nothing is saved.
@@ -346,6 +350,51 @@ TEST_F(GroupTableTest, ALockedGroupAsksForItsPasscodeInNormalModeOnly)
     table->DidSelectRow(Table(), {0, 0});
     EXPECT_EQ(library->calls, Calls{"select 0"});
     EXPECT_EQ(counts->calls.back(), "edit off");
+}
+
+// The delete control of the editing table: only custom groups show the
+// round minus; tapped, it brings up the row's Delete button, which deletes
+// the group as editing goes on (the library hears of it on Done); a tap
+// elsewhere cancels; a locked group asks for its passcode first.
+TEST_F(GroupTableTest, TheMinusThenDeleteRemovesACustomGroupAndATapElsewhereCancels)
+{
+    Make();
+    for (const CIndexPath& row : {CIndexPath{0, 0}, CIndexPath{1, 2}})
+        EXPECT_FALSE(Table().CellForRow(row)->ShowsDeleteControl()) << "no control outside editing";
+    table->changeEditing();
+    window->LayoutIfNeeded();
+    for (const CIndexPath& fixed : {CIndexPath{0, 0}, CIndexPath{1, 0}, CIndexPath{1, 1}})
+        EXPECT_FALSE(Table().CellForRow(fixed)->ShowsDeleteControl()) << fixed.section << "," << fixed.row;
+    for (int row = 2; row <= 4; ++row) {
+        ASSERT_TRUE(Cell(1, row)->ShowsDeleteControl()) << row;
+        // Left of the name field, which moved to x 60.
+        EXPECT_LE(MaxX(Cell(1, row)->DeleteControl()->Frame()), Cell(1, row)->_groupNameTextField->Frame().origin.x);
+    }
+    // Cancelled by a tap on another row's name field: nothing goes and the
+    // field does not take the keyboard.
+    Tap(*Cell(1, 4)->DeleteControl());
+    ASSERT_EQ(Table().SwipedRow(), (std::optional<CIndexPath>{{1, 4}}));
+    Tap(*Cell(1, 2)->_groupNameTextField);
+    EXPECT_FALSE(Table().SwipedRow());
+    EXPECT_FALSE(Cell(1, 2)->_groupNameTextField->IsFirstResponder());
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2, 10, 11, 12}));
+    // Notes deleted by its minus and the Delete button.
+    Tap(*Cell(1, 4)->DeleteControl());
+    ASSERT_TRUE(Table().DeleteConfirmationButton());
+    Tap(*Table().DeleteConfirmationButton());
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2, 10, 11}));
+    EXPECT_EQ(table->arrWillRemoveGroupID, std::vector<int32_t>{12});
+    EXPECT_EQ(Table().NumberOfRows(1), 4);
+    EXPECT_TRUE(library->calls.empty());
+    // Poems is locked: its Delete button asks for the passcode.
+    Tap(*Cell(1, 3)->DeleteControl());
+    Tap(*Table().DeleteConfirmationButton());
+    ASSERT_TRUE(table->passcodeViewController());
+    EXPECT_EQ(table->passcodeViewController()->Action(), EPasscodeAction::kConfirmDelete);
+    TypePasscode(u"1234");
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{0, 1, 2, 10}));
+    Tap(*table->editButton());
+    EXPECT_EQ(library->calls, (Calls{"remove 12", "remove 11", "editDone 0@0 1@1 2@2 10@3"}));
 }
 
 TEST_F(GroupTableTest, LockingUnlockingAndDeletingALockedGroupGoThroughThePasscodeScreen)

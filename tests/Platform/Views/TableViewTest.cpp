@@ -453,4 +453,100 @@ TEST_F(TableSwipeTest, TheButtonDeletesAndATapElsewherePutsItAway)
     EXPECT_EQ(deleting->committed.size(), 1u);
 }
 
+
+// The editing table's round minus at the left of each deletable row: a tap
+// shows the row's Delete button, which deletes through the data source; a
+// tap anywhere else puts the button away and does nothing more.
+class TableDeleteControlTest : public TableSwipeTest {
+protected:
+    TableDeleteControlTest()
+    {
+        table->allowsSwipeToDelete = false;
+        table->SetEditing(true);
+        window->LayoutIfNeeded();
+    }
+    CPoint Middle(CView& view) const
+    {
+        const CRect r = view.ConvertRectTo(view.Bounds(), window.get());
+        return MakePoint(MidX(r), MidY(r));
+    }
+    CPoint Minus(int row) { return Middle(*table->CellForRow({0, row})->DeleteControl()); }
+    bool Turned(int row)
+    {
+        const CImage shown = table->CellForRow({0, row})->DeleteControl()->CurrentImage();
+        return shown.IsValid() && shown.Surface() == CImage::Named(CTableViewCell::kDeleteControlTurnedPicture).Surface();
+    }
+};
+
+TEST_F(TableDeleteControlTest, OnlyDeletableRowsOfAnEditedTableShowTheMinus)
+{
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        CTableViewCell* cell = table->CellForRow({0, row});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->ShowsDeleteControl(), row != deleting->undeletable);
+        if (cell->ShowsDeleteControl()) {
+            EXPECT_EQ(cell->DeleteControl()->Frame(), MakeRect(0, 0, CTableViewCell::kDeleteControlWidth,
+                                                               cell->Bounds().size.height));
+            EXPECT_TRUE(cell->DeleteControl()->CurrentImage().IsValid()) << "the picture comes from the bundle";
+            // The cell's own texts move right of the control.
+            EXPECT_GE(cell->TextLabel().Frame().origin.x, CTableViewCell::kDeleteControlWidth);
+        }
+    }
+    table->SetEditing(false);
+    window->LayoutIfNeeded();
+    for (const auto& [path, cell] : table->VisibleCells())
+        EXPECT_FALSE(cell->ShowsDeleteControl()) << path.row;
+    EXPECT_LT(table->CellForRow({0, 1})->TextLabel().Frame().origin.x, CTableViewCell::kDeleteControlWidth);
+}
+
+TEST_F(TableDeleteControlTest, MinusThenDeleteRemovesTheRowThroughTheDataSource)
+{
+    fingers.Tap(Minus(1));
+    ASSERT_TRUE(table->SwipedRow());
+    EXPECT_EQ(*table->SwipedRow(), (CIndexPath{0, 1}));
+    EXPECT_EQ(table->DeleteConfirmationButton()->Superview(), table->CellForRow({0, 1}));
+    EXPECT_TRUE(Turned(1));
+    EXPECT_TRUE(deleting->committed.empty()) << "the minus only asks";
+    fingers.Wait(1);
+    fingers.Tap(ButtonMiddle());
+    EXPECT_EQ(deleting->committed, (std::vector<CIndexPath>{{0, 1}}));
+    EXPECT_EQ(deleting->rows[0], 9999);
+    EXPECT_FALSE(table->SwipedRow());
+    EXPECT_TRUE(deleting->selected.empty());
+}
+
+TEST_F(TableDeleteControlTest, MinusThenATapElsewhereCancels)
+{
+    const struct {
+        const char* name;
+        int row;      // whose minus is tapped first
+        int elsewhere; // negative: the body of row 4; else that row's minus
+    } cases[] = {
+        {"a row's body", 2, -1},
+        {"another row's minus", 2, 4},
+        {"the same minus again", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fingers.Wait(1);
+        fingers.Tap(Minus(c.row));
+        ASSERT_TRUE(table->SwipedRow());
+        fingers.Wait(1);
+        fingers.Tap(c.elsewhere >= 0 ? Minus(c.elsewhere) : MakePoint(200, 240));
+        EXPECT_FALSE(table->SwipedRow());
+        EXPECT_EQ(table->DeleteConfirmationButton()->Superview(), nullptr);
+        EXPECT_FALSE(Turned(c.row));
+        EXPECT_TRUE(deleting->committed.empty());
+        EXPECT_TRUE(deleting->selected.empty()) << "an edited table selects nothing";
+    }
+    // Leaving editing puts a showing button away too.
+    fingers.Wait(1);
+    fingers.Tap(Minus(1));
+    ASSERT_TRUE(table->SwipedRow());
+    table->SetEditing(false);
+    EXPECT_FALSE(table->SwipedRow());
+    EXPECT_TRUE(deleting->committed.empty());
+}
+
 }  // namespace ORVIA_UNITY_ID

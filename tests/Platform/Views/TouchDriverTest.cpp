@@ -157,6 +157,37 @@ TEST_F(TouchDriverTest, TypingGoesToTheAlertsInputOrTheFocusedField)
     EXPECT_TRUE(CAlertView::VisibleAlerts().empty());
 }
 
+// The keyboard shifts the first letter of each word of a field that
+// capitalises words, typed in one go or key by key; other fields get the
+// keys as they are.
+TEST_F(TouchDriverTest, AFieldThatCapitalisesWordsGetsEachWordsFirstLetterShifted)
+{
+    const struct {
+        ETextAutocapitalization type;
+        std::vector<std::u16string> keys;
+        std::u16string text;
+    } cases[] = {
+        {ETextAutocapitalization::kWords, {u"my new  shelf"}, u"My New  Shelf"},
+        {ETextAutocapitalization::kWords, {u"o", u"ld ", u"tales 2x"}, u"Old Tales 2x"},
+        {ETextAutocapitalization::kWords, {u"\u00e9t\u00e9 ", u"iPad"}, u"\u00e9t\u00e9 IPad"},
+        {ETextAutocapitalization::kNone, {u"my new shelf"}, u"my new shelf"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(index++);
+        auto window = CWindow::Create(MakeRect(0, 0, 320, 480));
+        auto field = CTextField::Create(MakeRect(10, 10, 200, 30));
+        field->autocapitalizationType = c.type;
+        window->AddSubview(field);
+        ASSERT_TRUE(field->BecomeFirstResponder());
+        CTouchDriver driver(*window, clock);
+        for (const std::u16string& keys : c.keys)
+            ASSERT_TRUE(driver.Type(keys));
+        EXPECT_EQ(field->Text(), c.text);
+        field->ResignFirstResponder();
+    }
+}
+
 // A view that places its button only when laid out, as a list tiles rows.
 class CLateLayoutView : public CView {
 public:
