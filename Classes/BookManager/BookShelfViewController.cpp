@@ -26,13 +26,12 @@ std::shared_ptr<CImageView> ShelfPicture(const CImage& image, const CRect& frame
     return view;
 }
 
-// The library screen as the shelf asks it. Opening and the downloads' state
-// come with their own parts of the library screen: until then they answer
-// nothing.
+// The library screen as the shelf asks it.
 class CLibraryScreenOfManager : public BookShelfLibraryScreen {
 public:
     explicit CLibraryScreenOfManager(BookManagerViewController& screen) : m_screen(screen) {}
-    void openBook(const std::shared_ptr<BookInfo>&, CView*) override {}
+    // The cover view plays no part in opening.
+    void openBook(const std::shared_ptr<BookInfo>& book, CView*) override { m_screen.openBook(book); }
     void showBookInfoDetail(const std::shared_ptr<BookInfo>& book, CView* cover) override
     {
         m_screen.showBookInfoDetail(book, cover);
@@ -54,7 +53,7 @@ public:
         const auto& paths = m_screen.arrBooksOperation();
         return paths && book && std::find(paths->begin(), paths->end(), book->path()) != paths->end();
     }
-    bool isDownloading(const std::shared_ptr<BookInfo>&) override { return false; }
+    bool isDownloading(const std::shared_ptr<BookInfo>& book) override { return m_screen.isDownloading(book.get()); }
     const CViewController* curBookMgrContententViewController() const override
     {
         return m_screen.curBookMgrContententViewController().get();

@@ -31,13 +31,12 @@ std::shared_ptr<CView> PlainView(const CRect& frame, const CColor& color)
     return view;
 }
 
-// The library screen as the list asks it. Opening and the downloads' state
-// come with their own parts of the library screen: until then they answer
-// nothing.
+// The library screen as the list asks it.
 class CListScreenOfManager : public BooksListLibraryScreen {
 public:
     explicit CListScreenOfManager(BookManagerViewController& screen) : m_screen(screen) {}
-    void openBook(const std::shared_ptr<BookInfo>&, CView*) override {}
+    // The cover view plays no part in opening.
+    void openBook(const std::shared_ptr<BookInfo>& book, CView*) override { m_screen.openBook(book); }
     void showBookInfoDetail(const std::shared_ptr<BookInfo>& book, CView* cover) override
     {
         m_screen.showBookInfoDetail(book, cover);
@@ -53,7 +52,7 @@ public:
     }
     int getOperationState() override { return m_screen.getOperationState(); }
     bool inOperationArray(const std::shared_ptr<BookInfo>& book) override { return m_screen.inOperationArray(book); }
-    bool isDownloading(const std::shared_ptr<BookInfo>&) override { return false; }
+    bool isDownloading(const std::shared_ptr<BookInfo>& book) override { return m_screen.isDownloading(book.get()); }
     const CViewController* curBookMgrContententViewController() const override
     {
         return m_screen.curBookMgrContententViewController().get();
