@@ -88,9 +88,11 @@ CMKDocAnnotation::getContentTextforAnnObject(const std::shared_ptr<CMKAnnotation
     return nullptr;
 }
 
+// The container the application runs on, where the library deletes a
+// book's list with the book.
 std::string CMKDocAnnotation::BookmarkFolder()
 {
-    return pf::CAppContainer::ResolveHome({}) + "/Library/UserData/Bookmarks";
+    return pf::CAppContainer::ProcessHome() + "/Library/UserData/Bookmarks";
 }
 
 std::string CMKDocAnnotation::BookmarkFileName(const std::u16string& bookPath)

@@ -4,14 +4,53 @@
 #include "Platform/Foundation/FoundationResult.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace pf {
+
+namespace {
+
+struct CProcessHome {
+    std::mutex mutex;
+    std::string home;
+};
+
+CProcessHome& NamedHome()
+{
+    static CProcessHome named;
+    return named;
+}
+
+} // namespace
+
+void CAppContainer::SetProcessHome(const std::string& home)
+{
+    CProcessHome& named = NamedHome();
+    std::lock_guard<std::mutex> lock(named.mutex);
+    named.home = home;
+    while (named.home.size() > 1 && named.home.back() == '/')
+        named.home.pop_back();
+}
+
+std::string CAppContainer::ProcessHome()
+{
+    std::string home = ResolveHome({});
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home;
+}
 
 std::string CAppContainer::ResolveHome(const std::string& homeOption)
 {
     if (!homeOption.empty())
         return homeOption;
+    {
+        CProcessHome& named = NamedHome();
+        std::lock_guard<std::mutex> lock(named.mutex);
+        if (!named.home.empty())
+            return named.home;
+    }
     if (const char* home = std::getenv("ORVIA_HOME"); home && *home)
         return home;
     // The base directory rules: a relative XDG_DATA_HOME is ignored.

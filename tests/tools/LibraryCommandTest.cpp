@@ -1,8 +1,11 @@
 #include "tools/LibraryCommand.h"
 
+#include "Classes/Annotation/AnnotationResult.h"
+#include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Value.h"
 #include "Platform/Foundation/Text.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -10,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sys/wait.h>
 
 namespace ORVIA_UNITY_ID {
@@ -213,6 +217,39 @@ TEST_F(LibraryCommandTest, DeleteRemovesBooksAsTheLibraryScreenDoes)
     EXPECT_NE(left.find("c.epub"), std::string::npos);
     EXPECT_EQ(Library({"delete"}).status, 2);
     EXPECT_EQ(Library({"delete", "c.epub"}).status, 0);
+}
+
+// Under --home the annotation store keeps a book's bookmark list in that
+// container, whatever ORVIA_HOME names, so the deletion finds it there.
+TEST_F(LibraryCommandTest, DeletingUnderHomeTakesTheBookmarkListKeptThere)
+{
+    ScratchFolder decoy;
+    const char* saved = std::getenv("ORVIA_HOME");
+    const std::optional<std::string> oldHome = saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("ORVIA_HOME", decoy.Path().c_str(), 1);
+    ASSERT_EQ(Library({"init"}).status, 0);
+    Fill();
+    pf::CFileManager::MakeFolder(folder.Join("Documents"), true);
+    folder.WriteFile("Documents/a.txt", "text");
+    const std::u16string book = pf::FromUTF8(folder.Join("Documents/a.txt"));
+    {
+        CMKDocAnnotation store;
+        store.setFilePath(book);
+        store.loadAnnotation();
+        store.loadBookMark();
+        const pf::CValue mark = pf::CValue::Dictionary({{u"title", pf::CValue::Text(u"kept")},
+                                                         {u"pageNo", pf::CValue::Integer(3)}});
+        ASSERT_EQ(store.addBookMark(mark), kMKAnnotOk);
+    }
+    const std::string list = folder.Join("Library/UserData/Bookmarks/") + CMKDocAnnotation::BookmarkFileName(book);
+    EXPECT_TRUE(pf::CFileManager::Exists(list)) << list;
+    EXPECT_FALSE(pf::CFileManager::Exists(decoy.Join("Library/UserData/Bookmarks")));
+    EXPECT_EQ(Library({"delete", "a.txt"}).out, "Deleted: a.txt\n");
+    EXPECT_FALSE(pf::CFileManager::Exists(list));
+    if (oldHome)
+        setenv("ORVIA_HOME", oldHome->c_str(), 1);
+    else
+        unsetenv("ORVIA_HOME");
 }
 
 // `orvia library scan` and `cover` as a user runs them: the front end runs

@@ -10,9 +10,10 @@
 
 namespace {
 
+// The container's place is the platform's (one for the whole process, the
+// kit's stores included); the settings read from it are kept here.
 struct ContainerState {
     std::mutex mutex;
-    std::string home;
     std::unique_ptr<pf::CUserDefaults> defaults;
 };
 
@@ -49,25 +50,11 @@ void ORGloble::setContainerHome(const std::string& home)
 {
     ContainerState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
-    state.home = home;
-    while (state.home.size() > 1 && state.home.back() == '/')
-        state.home.pop_back();
+    pf::CAppContainer::SetProcessHome(home);
     state.defaults.reset();
 }
 
-std::string ORGloble::containerHome()
-{
-    ContainerState& state = State();
-    {
-        std::lock_guard<std::mutex> guard(state.mutex);
-        if (!state.home.empty())
-            return state.home;
-    }
-    std::string home = pf::CAppContainer::ResolveHome({});
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return home;
-}
+std::string ORGloble::containerHome() { return pf::CAppContainer::ProcessHome(); }
 
 std::string ORGloble::getDocumentsPath() { return containerHome() + "/Documents"; }
 std::string ORGloble::getLibraryPath() { return containerHome() + "/Library"; }

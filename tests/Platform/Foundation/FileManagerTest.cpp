@@ -106,6 +106,14 @@ TEST(AppContainerTest, PlaceComesFromOptionThenEnvironment)
     setenv("XDG_DATA_HOME", scratch.Join("xdg").c_str(), 1);
     EXPECT_EQ(CAppContainer::ResolveHome(scratch.Join("opt")), scratch.Join("opt"));
     EXPECT_EQ(CAppContainer::ResolveHome(""), scratch.Join("env"));
+    // The container the process was given wins over the environment, not
+    // over an option; naming none goes back to the environment.
+    CAppContainer::SetProcessHome(scratch.Join("named/"));
+    EXPECT_EQ(CAppContainer::ResolveHome(""), scratch.Join("named"));
+    EXPECT_EQ(CAppContainer::ProcessHome(), scratch.Join("named"));
+    EXPECT_EQ(CAppContainer::ResolveHome(scratch.Join("opt")), scratch.Join("opt"));
+    CAppContainer::SetProcessHome("");
+    EXPECT_EQ(CAppContainer::ProcessHome(), scratch.Join("env"));
     unsetenv("ORVIA_HOME");
     EXPECT_EQ(CAppContainer::ResolveHome(""), scratch.Join("xdg") + "/orvia");
 
