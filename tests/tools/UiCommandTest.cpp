@@ -24,11 +24,11 @@ struct UiRun {
     std::string out;
 };
 
-UiRun RunOrviaUi(const std::string& arguments)
+UiRun RunOrviaUi(const std::string& arguments, const char* command = "ui")
 {
     UiRun run;
-    const std::string command = std::string(ORVIA_FRONT_END) + " ui " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
+    const std::string line = std::string(ORVIA_FRONT_END) + " " + command + " " + arguments + " 2>&1";
+    std::FILE* pipe = popen(line.c_str(), "r");
     if (pipe == nullptr)
         return run;
     std::array<char, 4096> buffer{};
@@ -379,6 +379,69 @@ TEST(UiCommandTest, ReadingPanelsAndTheSelectionMenu)
     EXPECT_NE(run.out.find("Event: TXT_SEARCH label=iPhone From search button"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Log: Share: [sample] "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Event: TXT_SEARCH label=iPhone From selection"), std::string::npos) << run.out;
+}
+
+// The group screen driven on a phone, the library's groups read back with
+// `orvia library groups` after each script: two groups added in the list
+// (the keyboard capitalises their names), one renamed in editing mode (a
+// quote in the name), dragged above the other, locked with a passcode typed
+// twice, the other deleted by its round minus and the Delete button, two
+// books moved into the locked group (no passcode asked), and the locked
+// group chosen, which asks for its passcode.
+TEST(UiCommandTest, TheGroupScreenAddsRenamesReordersLocksDeletesAndTakesBooks)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    std::filesystem::create_directories(home + "/Documents");
+    folder.WriteFile("home/Documents/a.txt", "A book on the shelf.\n");
+    folder.WriteFile("home/Documents/b.txt", "Another one.\n");
+    const std::string at = "--home '" + home + "' ";
+    ASSERT_EQ(RunOrviaUi(at + "--script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    // Phone, 320 x 480: the group button at 160,42; the group screen's Edit
+    // and Done at 285,43, its add button at 160,370; section 1's rows 2 and
+    // 3 at y 239 and 283 (name fields from x 70 while editing, lock buttons
+    // at x 252, grips at x 295, the minus at x 32, the Delete button at x 264).
+    const std::string open = "tap 160,42\nwait 1\n";
+    const std::string edit = "tap 285,43\nwait 1\n";
+    const struct {
+        const char* name;
+        std::string steps;
+        const char* groups;
+    } scripts[] = {
+        {"add", open + "tap 160,370\ntype plays\nreturn\nwait 1\ntap 160,370\ntype notes\nreturn\nwait 1\n",
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n3\tPlays\t0\t-\t0\n4\tNotes\t0\t-\t0\n"},
+        {"rename", open + edit + "tap 140,242\ntype 'n'songs\n" + edit,
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n3\tPlays'n'songs\t0\t-\t0\n4\tNotes\t0\t-\t0\n"},
+        {"reorder", open + edit + "drag 295,283 295,239\nwait 1\n" + edit,
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n4\tNotes\t0\t-\t0\n3\tPlays'n'songs\t0\t-\t0\n"},
+        {"lock", open + edit + "tap 252,283\nwait 1\ntype 1234\nwait 1\ntype 1234\nwait 1\n" + edit,
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n4\tNotes\t0\t-\t0\n3\tPlays'n'songs\t0\tlocked\t0\n"},
+        {"delete", open + edit + "tap 32,239\nwait 1\ndump confirm\ntap 264,239\nwait 1\n" + edit,
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n3\tPlays'n'songs\t0\tlocked\t0\n"},
+        // The library's Edit, two covers, Move, then the locked group (row
+        // 2 of the move list) without a passcode.
+        {"move", "tap 285,41\nwait 1\ntap 63,150\ntap 155,150\nwait 1\ntap 55,41\nwait 1\ntap 160,185\nwait 1\n",
+         "1\tLocal\t0\t-\t1\n2\tDownloads\t0\t-\t0\n3\tPlays'n'songs\t0\tlocked\t2\n"},
+        {"choose", open + "tap 160,239\nwait 1\ndump asked\ntype 1234\nwait 1\ndump chosen\n",
+         "1\tLocal\t0\t-\t1\n2\tDownloads\t0\t-\t0\n3\tPlays'n'songs\t0\tlocked\t2\n"},
+    };
+    const std::string out = folder.Join("out");
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.name);
+        const std::string file = folder.WriteFile(std::string(script.name) + ".script", script.steps + "quit\n");
+        const UiRun run = RunOrviaUi(at + "--script '" + file + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const UiRun groups = RunOrviaUi(at + "groups", "library");
+        ASSERT_EQ(groups.status, 0) << groups.out;
+        EXPECT_EQ(groups.out, script.groups);
+    }
+    // The minus showed the row's Delete button; the chosen locked group
+    // asked for its passcode and is the one the library shows.
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/confirm.txt").find("CButton tag=0 frame=218,7,72,30 shown=yes alpha=1 text=\"Delete\""),
+              std::string::npos);
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/asked.txt").find("text=\"Enter the passcode\""), std::string::npos);
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/chosen.txt").find("CLabel tag=0 frame=30,6,120,18 shown=yes alpha=1 text=\"Plays'n'songs\""),
+              std::string::npos);
 }
 
 }  // namespace ORVIA_UNITY_ID
