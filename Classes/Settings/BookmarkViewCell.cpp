@@ -39,9 +39,11 @@ void BookmarkViewCell::LayoutSubviews()
 {
     PublicSettingsCell::LayoutSubviews();
     const pf::CRect b = Bounds();
-    const double width = std::max(0.0, double(pf::Width(b)) - 2 * kInset);
-    m_title->SetFrame(pf::MakeRect(kInset, 2, width, kTitleHeight));
-    m_page->SetFrame(pf::MakeRect(kInset, 2 + kTitleHeight, std::min(width, kPageWidth), kLineHeight));
-    m_date->SetFrame(pf::MakeRect(kInset + kPageWidth, 2 + kTitleHeight, std::max(0.0, width - kPageWidth),
+    // Right of the table's delete control while it shows.
+    const double left = kInset + (shouldIndentWhileEditing && ShowsDeleteControl() ? kDeleteControlWidth : 0);
+    const double width = std::max(0.0, double(pf::Width(b)) - left - kInset);
+    m_title->SetFrame(pf::MakeRect(left, 2, width, kTitleHeight));
+    m_page->SetFrame(pf::MakeRect(left, 2 + kTitleHeight, std::min(width, kPageWidth), kLineHeight));
+    m_date->SetFrame(pf::MakeRect(left + kPageWidth, 2 + kTitleHeight, std::max(0.0, width - kPageWidth),
                                   kLineHeight));
 }

@@ -7,6 +7,8 @@ pf::CColor AnnotationListTextColor() { return pf::MakeColor255(122, 83, 45); }
 
 namespace {
 
+constexpr double kImageX = 10;
+
 std::shared_ptr<pf::CLabel> CellLabel(const pf::CRect& frame)
 {
     auto label = pf::CLabel::Create(frame);
@@ -30,7 +32,7 @@ AnnotationViewCell::AnnotationViewCell(pf::ETableViewCellStyle style, std::strin
     InsertSubviewAt(backgroundView, 0);
     InsertSubviewAt(selectedBackgroundView, 1);
 
-    annImage = std::make_shared<pf::CImageView>(pf::MakeRect(10, 9, 29, 25));
+    annImage = std::make_shared<pf::CImageView>(pf::MakeRect(kImageX, 9, 29, 25));
     labelTime = CellLabel(pf::MakeRect(47, 3, 168, 21));
     const bool tablet = pf::CurrentDevice().idiom == pf::EDeviceIdiom::kPad;
     labelContent = CellLabel(pf::MakeRect(47, 20, tablet ? 190 : 240, 21));
@@ -54,6 +56,18 @@ void AnnotationViewCell::LayoutSubviews()
     // The rows place their own parts; only the cards follow the cell.
     backgroundView->SetFrame(Bounds());
     selectedBackgroundView->SetFrame(Bounds());
+    // The parts move right of the table's delete control while it shows
+    // (the picture's distance from its place tells how far they stand now).
+    const double indent = shouldIndentWhileEditing && ShowsDeleteControl() ? kDeleteControlWidth : 0;
+    const double shown = double(annImage->Frame().origin.x) - kImageX;
+    if (indent != shown) {
+        for (pf::CView* part : {static_cast<pf::CView*>(annImage.get()), static_cast<pf::CView*>(labelTime.get()),
+                                static_cast<pf::CView*>(labelContent.get()), static_cast<pf::CView*>(labelAuthor.get())}) {
+            pf::CRect frame = part->Frame();
+            frame.origin.x = float(frame.origin.x + indent - shown);
+            part->SetFrame(frame);
+        }
+    }
 }
 
 void AnnotationViewCell::Draw(pf::CGraphicsContext& context, const pf::CRect&)

@@ -149,6 +149,10 @@ TEST_F(BookmarkListTest, SelectingAndEditing)
     EXPECT_EQ(list->tableView()->ContentInset().bottom, BookMarkViewController::kEditingInset);
     EXPECT_TRUE(Row(0)->title().IsEnabled());
     EXPECT_EQ(Row(0)->backgroundView().position(), -1);
+    // The table's delete control at the row's left, the title right of it.
+    Row(0)->LayoutIfNeeded();
+    EXPECT_TRUE(Row(0)->ShowsDeleteControl());
+    EXPECT_GE(Row(0)->title().Frame().origin.x, pf::CTableViewCell::kDeleteControlWidth);
     list->DidSelectRow(*list->tableView(), {0, 2});
     EXPECT_EQ(list->editingIndex(), 2);
     EXPECT_EQ(delegate->selected.size(), 1u);
@@ -162,6 +166,9 @@ TEST_F(BookmarkListTest, SelectingAndEditing)
     EXPECT_TRUE(list->backButton()->IsEnabled());
     EXPECT_EQ(list->tableView()->ContentInset().bottom, 0);
     EXPECT_FALSE(Row(0)->title().IsEnabled());
+    Row(0)->LayoutIfNeeded();
+    EXPECT_FALSE(Row(0)->ShowsDeleteControl());
+    EXPECT_LT(Row(0)->title().Frame().origin.x, pf::CTableViewCell::kDeleteControlWidth);
 }
 
 // Clearing a title disables Done and sends nothing; one character

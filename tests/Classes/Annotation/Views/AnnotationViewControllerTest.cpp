@@ -306,12 +306,19 @@ TEST(AnnotationViewController, EditButtonTogglesEditing)
     EXPECT_EQ(cell->backgroundView->position(), -1);
     ASSERT_TRUE(cell->BackgroundColor());
     EXPECT_EQ(pf::ToBytes(*cell->BackgroundColor()), pf::ToBytes(pf::MakeColor(0.98, 0.96, 0.94)));
+    // The table's delete control at the row's left; the parts moved right of it.
+    cell->LayoutIfNeeded();
+    EXPECT_TRUE(cell->ShowsDeleteControl());
+    EXPECT_EQ(cell->annImage->Frame().origin.x, 10 + pf::CTableViewCell::kDeleteControlWidth);
     h.screen->actionEdit();
     EXPECT_FALSE(h.Table().IsEditing());
     EXPECT_EQ(h.screen->editButton()->CurrentTitle(), pf::CBundle::Main().LocalizedString(u"STRING_EDIT"));
     EXPECT_TRUE(h.screen->backButton()->IsEnabled());
     EXPECT_FLOAT_EQ(h.Table().ContentInset().bottom, inset);
     EXPECT_EQ(h.Cell(0, 0)->backgroundView->position(), 1);
+    h.Cell(0, 0)->LayoutIfNeeded();
+    EXPECT_FALSE(h.Cell(0, 0)->ShowsDeleteControl());
+    EXPECT_EQ(h.Cell(0, 0)->annImage->Frame().origin.x, 10);
 }
 
 TEST(AnnotationViewController, SelectingGoesToTheAnnotationAndBackCloses)
