@@ -3,7 +3,6 @@
 // a group, choosing a group, the group screen's group operations, and the
 // settings' answers about file names and the reading history.
 #include "Classes/BookManager/BookManagerViewController.h"
-#include "Classes/BookManager/BookShelfBookBody.h"
 #include "Classes/BookManager/Library/BookDeletion.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/Bundle.h"
@@ -68,15 +67,8 @@ void BookManagerViewController::deleteBook(const std::shared_ptr<BookInfo>& book
     const std::u16string path = book->path();
     if (m_bookSrcData)
         CBookDeletion::deleteBook(*m_bookSrcData, *book);
-    if (m_shelf) {
-        auto& bodies = m_shelf->arrForBookBodys;
-        const auto body = std::find_if(bodies.begin(), bodies.end(), [&book](const std::shared_ptr<pf::CView>& view) {
-            const auto* shelfBook = dynamic_cast<const BookShelfBookBody*>(view.get());
-            return shelfBook && shelfBook->bookinfo == book;
-        });
-        if (body != bodies.end())
-            bodies.erase(body);
-    }
+    if (m_shelf)
+        m_shelf->arrForBookBodys.eraseBook(book);
     // Several selected books refresh the display once, after the last.
     if (m_eBooksArrayType == 1) {
         if (m_arrBooksDisplay)

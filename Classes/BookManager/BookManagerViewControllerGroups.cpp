@@ -71,10 +71,13 @@ void BookManagerViewController::reloadBooksToMgr(std::optional<bool> reloadTable
         m_front->setArrSrcData(m_arrBooksDisplay);
     }
     if (m_shelf) {
+        // The views are made as their rows come on screen.
         m_shelf->arrForBookBodys.clear();
-        if (m_arrBooksDisplay)
+        if (m_arrBooksDisplay) {
+            m_shelf->arrForBookBodys.reserve(m_arrBooksDisplay->size());
             for (const auto& book : *m_arrBooksDisplay)
-                m_shelf->arrForBookBodys.push_back(m_shelf->makeBookBody(book));
+                m_shelf->arrForBookBodys.pushBook(book);
+        }
     }
     if (reloadTable != true || !m_front)
         return;

@@ -83,10 +83,47 @@ BookShelfLibraryScreen* BookShelfViewController::libraryScreen()
     return m_libraryOfManager.get();
 }
 
+const std::shared_ptr<CView>& BookShelfBodyList::operator[](size_t index) const
+{
+    static const std::shared_ptr<CView> none;
+    if (index >= m_slots.size())
+        return none;
+    Slot& slot = m_slots[index];
+    if (!slot.view && slot.book && m_maker) {
+        slot.view = m_maker(slot.book);
+        // The view holds its book from now on.
+        if (slot.view)
+            slot.book.reset();
+    }
+    return slot.view;
+}
+
+bool BookShelfBodyList::eraseBook(const std::shared_ptr<BookInfo>& book)
+{
+    const auto found = std::find_if(m_slots.begin(), m_slots.end(), [&book](const Slot& slot) {
+        if (slot.view) {
+            const auto* body = dynamic_cast<const BookShelfBookBody*>(slot.view.get());
+            return body != nullptr && body->bookinfo == book;
+        }
+        return slot.book == book;
+    });
+    if (found == m_slots.end())
+        return false;
+    m_slots.erase(found);
+    return true;
+}
+
+size_t BookShelfBodyList::madeCount() const
+{
+    return size_t(std::count_if(m_slots.begin(), m_slots.end(), [](const Slot& slot) { return slot.view != nullptr; }));
+}
+
 BookShelfViewController::BookShelfViewController()
 {
     setEDisplayType(kDisplayShelf);
     setNIndex(1);
+    // The shelf outlives its list: the maker may call back into it.
+    arrForBookBodys.setMaker([this](const std::shared_ptr<BookInfo>& book) { return makeBookBody(book); });
 }
 
 CImage BookShelfViewController::imageFromImage(const CImage& image, const CRect& pixelRect)

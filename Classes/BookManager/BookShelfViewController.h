@@ -15,6 +15,7 @@
 #include "Platform/Views/Controls/ImageView.h"
 #include "Platform/Views/View.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,41 @@ public:
     virtual pf::ViewPtr switchBettweenTimeAndABC() = 0;
 };
 
+// The shelf's book views in display order. A book handed over without its
+// view gets one when the view is first asked for (a row of covers coming on
+// screen), so a group of thousands of books builds views for the covers
+// shown, not for every book; a view made is kept like one handed over.
+// Main thread only.
+class BookShelfBodyList {
+public:
+    using Maker = std::function<std::shared_ptr<pf::CView>(const std::shared_ptr<BookInfo>&)>;
+
+    size_t size() const { return m_slots.size(); }
+    bool empty() const { return m_slots.empty(); }
+    void clear() { m_slots.clear(); }
+    // A view made already (a BookShelfBookBody).
+    void push_back(std::shared_ptr<pf::CView> body) { m_slots.push_back({nullptr, std::move(body)}); }
+    // A book whose view the maker makes at its first use.
+    void pushBook(std::shared_ptr<BookInfo> book) { m_slots.push_back({std::move(book), nullptr}); }
+    void reserve(size_t count) { m_slots.reserve(count); }
+    void setMaker(Maker maker) { m_maker = std::move(maker); }
+    // The view at the index, made now when it waited; null past the end or
+    // when the maker made none.
+    const std::shared_ptr<pf::CView>& operator[](size_t index) const;
+    // Removes the first entry of the book, made or not; false when none is.
+    bool eraseBook(const std::shared_ptr<BookInfo>& book);
+    // How many views exist (made or handed over).
+    size_t madeCount() const;
+
+private:
+    struct Slot {
+        std::shared_ptr<BookInfo> book; // until its view is made
+        std::shared_ptr<pf::CView> view;
+    };
+    mutable std::vector<Slot> m_slots;
+    Maker m_maker;
+};
+
 class BookShelfViewController : public BookMgrContentBaseViewController,
                                 public BookShelfOpenBookDelegate,
                                 public pf::ITableViewDataSource,
@@ -57,8 +93,9 @@ public:
     pf::EInterfaceOrientation curInterfaceOrientation = pf::EInterfaceOrientation::kPortrait;
     // The sort type, kept for the library screen; the shelf does not read it.
     int sortType = 0;
-    // One book view per displayed book, in order (BookShelfBookBody).
-    std::vector<std::shared_ptr<pf::CView>> arrForBookBodys;
+    // One book view per displayed book, in order (BookShelfBookBody), each
+    // made by makeBookBody when it is first shown or asked for.
+    BookShelfBodyList arrForBookBodys;
 
     // Not kept alive by the shelf. Without one the shelf asks the library
     // screen it was given (bookManger) through what that screen offers.

@@ -26,7 +26,20 @@ CWideString BaseName(const CWideString& path)
 
 } // namespace
 
-CFontRegistry::FontFile CFontRegistry::MakeFontFile(const CWideString& path) { return {path, BaseName(path)}; }
+CFontRegistry::FontFile CFontRegistry::MakeFontFile(const CWideString& path, bool given)
+{
+    return {path, BaseName(path), given};
+}
+
+const std::pair<const CWideString, CFontRegistry::FontFile>* CFontRegistry::GivenFile(const wchar_t* name,
+                                                                                      const int* style) const
+{
+    if (IsEmpty(name) || (style != nullptr && *style != 0)) {
+        return nullptr;
+    }
+    const auto file = m_files.find(CWideString(name));
+    return file != m_files.end() && file->second.given ? &*file : nullptr;
+}
 
 bool CFontRegistry::NoCaseLess::operator()(const CWideString& a, const CWideString& b) const
 {
@@ -132,6 +145,14 @@ const CWideString* CFontRegistry::MatchFamily(const wchar_t* name) const
     if (IsEmpty(name)) {
         return nullptr;
     }
+    // A name a caller registered is its own family, whichever family the
+    // system's fonts bring that matches it loosely.
+    if (const auto* given = GivenFile(name, nullptr)) {
+        const auto own = m_families.find(given->first);
+        if (own != m_families.end()) {
+            return &own->first;
+        }
+    }
     for (const auto& family : m_families) {
         if (LooseNameEqual(name, family.first.GetString())) {
             return &family.first;
@@ -188,6 +209,15 @@ int CFontRegistry::ResolveFamilyName(const wchar_t* name, CWideString& family)
 
 int CFontRegistry::ResolveFamilyStyle(const wchar_t* name, int* style, CWideString& outName)
 {
+    if (m_sourcePending.load(std::memory_order_acquire)) {
+        CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+        // A name a caller gave is its own family, before the source as after.
+        if (GivenFile(name, style) != nullptr) {
+            const CWideString* family = MatchFamily(name);
+            outName = family != nullptr ? *family : CWideString(name);
+            return family != nullptr ? 1 : 0;
+        }
+    }
     RunPendingSource();
     CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     const CWideString* family = MatchFamily(name);
@@ -293,6 +323,14 @@ int CFontRegistry::FindFontFile(const wchar_t* name, CWideString& path, const wc
 
 int CFontRegistry::FindFontFileStyled(const wchar_t* name, int* style, CWideString& path, const wchar_t** family)
 {
+    if (m_sourcePending.load(std::memory_order_acquire)) {
+        // A name a caller gave answers the same before and after the
+        // source: it need not run for it.
+        CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+        if (GivenFile(name, style) != nullptr) {
+            return FindFontFileLocked(name, style, path, family);
+        }
+    }
     RunPendingSource();
     CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     return FindFontFileLocked(name, style, path, family);
@@ -307,6 +345,15 @@ int CFontRegistry::FindFontFileLocked(const wchar_t* name, int* style, CWideStri
         return 0;
     }
     const CWideString* matched = MatchFamily(name);
+    // The name a caller registered is its own file, whichever family
+    // matches it loosely first.
+    if (const auto* own = GivenFile(name, style)) {
+        path = own->second.path;
+        if (family != nullptr) {
+            *family = matched != nullptr ? matched->GetString() : name;
+        }
+        return 1;
+    }
     const CWideString given(name);
     const CWideString* key = matched != nullptr ? matched : &given;
     const CWideString* face = nullptr;
@@ -361,11 +408,31 @@ int CFontRegistry::RegisterFont(const FontRegistration* registration)
     if (registration == nullptr || IsEmpty(registration->name) || IsEmpty(registration->path)) {
         return 0;
     }
+    const bool fromSource = m_sourceThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+    // A caller naming again the file its name has already (a reader's font
+    // settings applied to each book) changes nothing the source could touch.
+    if (!fromSource && registration->aliasCount == 0 && registration->style == 0 &&
+        m_sourcePending.load(std::memory_order_acquire)) {
+        CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
+        const auto* given = GivenFile(registration->name, nullptr);
+        if (given != nullptr && given->first == CWideString(registration->name) &&
+            given->second.path == CWideString(registration->path)) {
+            return 1;
+        }
+    }
     // A later registration replaces the source's font of the same name.
     RunPendingSource();
     const CWideString name(registration->name);
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
-    m_files.insert_or_assign(name, MakeFontFile(CWideString(registration->path)));
+    // The source lists what the system has; a name a caller gave before it
+    // ran keeps the caller's file.
+    if (fromSource) {
+        const auto held = m_files.find(name);
+        if (held != m_files.end() && held->second.given) {
+            return 1;
+        }
+    }
+    m_files.insert_or_assign(name, MakeFontFile(CWideString(registration->path), !fromSource));
     std::vector<CWideString>& members = m_families[name];
     members.push_back(name);
     for (uint32_t i = 0; registration->aliases != nullptr && i < registration->aliasCount; ++i) {
@@ -502,7 +569,9 @@ void CFontRegistry::RunPendingSource()
     m_sourceRunning = true;
     std::function<void()> source = std::move(m_source);
     m_source = nullptr;
+    m_sourceThread.store(std::this_thread::get_id(), std::memory_order_release);
     source();
+    m_sourceThread.store(std::thread::id(), std::memory_order_release);
     std::vector<std::pair<CWideString, int>> defaults;
     defaults.swap(m_pendingDefaults);
     for (const auto& [name, charset] : defaults) {

@@ -8,7 +8,11 @@
 //
 // The system's fonts may come from a source run on the first lookup instead
 // of at start-up: listing them costs a process more than a book of embedded
-// fonts takes to draw a page, and such a book never looks one up.
+// fonts takes to draw a page, and such a book never looks one up. A font a
+// caller registered by name keeps its file whatever the source lists, so a
+// plain lookup of that name (no style asked) is answered without running
+// the source: the kit's default fonts are found before the system's fonts
+// are listed.
 #pragma once
 
 #include <atomic>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -101,8 +106,14 @@ private:
     struct FontFile {
         CWideString path;
         CWideString base;
+        // Registered by a caller, not listed by the font source nor taken
+        // from the resource folder: the source leaves the name alone.
+        bool given = false;
     };
-    static FontFile MakeFontFile(const CWideString& path);
+    static FontFile MakeFontFile(const CWideString& path, bool given = false);
+    // The file a caller registered under the name (the table's key and its
+    // file), for a lookup without a style; null when no caller gave it.
+    const std::pair<const CWideString, FontFile>* GivenFile(const wchar_t* name, const int* style) const;
     std::map<CWideString, FontFile, NoCaseLess> m_files;
     std::map<CWideString, std::vector<CWideString>, CWideStringLess> m_families;
     std::map<std::pair<CWideString, int>, CWideString> m_styles;
@@ -118,6 +129,8 @@ private:
     std::recursive_mutex m_sourceLock;
     std::atomic<bool> m_sourcePending{false};
     bool m_sourceRunning = false;
+    // The thread running the source, whose registrations are the source's.
+    std::atomic<std::thread::id> m_sourceThread{};
     std::function<void()> m_source;
     std::vector<std::pair<CWideString, int>> m_pendingDefaults;
     std::atomic<bool> m_systemFontsClaimed{false};

@@ -355,3 +355,52 @@ TEST_F(BookShelfViewControllerTest, HostileCoversStillGetFiniteFramesInTheirSlot
 }
 
 }  // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+// A group of many books: the shelf makes views for the rows it shows, each
+// for its own book in display order, and a book whose view was never made
+// can still be taken off the shelf.
+TEST_F(BookShelfViewControllerTest, BookViewsAreMadeForTheRowsShown)
+{
+    Make(EDeviceProfile::kPhone, EInterfaceOrientation::kPortrait, 0);
+    constexpr int kBooks = 600;
+    std::vector<std::shared_ptr<BookInfo>> books;
+    const std::u16string cover = Cover("one.png", 100, 200, MakeColor(0.2, 0.3, 0.4));
+    for (int i = 0; i < kBooks; ++i) {
+        books.push_back(Book("lazy" + std::to_string(i) + ".velm", cover));
+        shelf->arrForBookBodys.pushBook(books.back());
+    }
+    shelf->reloadData();
+    window->LayoutIfNeeded();
+    ASSERT_EQ(shelf->arrForBookBodys.size(), size_t(kBooks));
+    const size_t made = shelf->arrForBookBodys.madeCount();
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, 40u);
+    EXPECT_EQ(BodyOf(0).bookinfo, books[0]);
+    EXPECT_NE(BodyOf(0).Superview(), nullptr);
+
+    // Scrolled far down: the rows there get their books' views.
+    shelf->shelfTableView()->SetContentOffset(MakePoint(0, 20000));
+    window->LayoutIfNeeded();
+    EXPECT_GT(shelf->arrForBookBodys.madeCount(), made);
+    const size_t total = shelf->arrForBookBodys.madeCount();
+
+    // Asking for a view makes it, for the book at that place.
+    const size_t last = kBooks - 1;
+    EXPECT_EQ(BodyOf(last).bookinfo, books[last]);
+    EXPECT_EQ(shelf->arrForBookBodys.madeCount(), total + 1);
+    EXPECT_EQ(shelf->arrForBookBodys[kBooks], nullptr);
+
+    // A book without a view and one with a view both leave the list; the
+    // others keep their places.
+    EXPECT_TRUE(shelf->arrForBookBodys.eraseBook(books[300]));
+    EXPECT_TRUE(shelf->arrForBookBodys.eraseBook(books[0]));
+    EXPECT_FALSE(shelf->arrForBookBodys.eraseBook(books[300]));
+    ASSERT_EQ(shelf->arrForBookBodys.size(), size_t(kBooks - 2));
+    EXPECT_EQ(BodyOf(0).bookinfo, books[1]);
+    EXPECT_EQ(BodyOf(299).bookinfo, books[301]);
+    EXPECT_EQ(BodyOf(kBooks - 3).bookinfo, books[last]);
+}
+
+}  // namespace ORVIA_UNITY_ID

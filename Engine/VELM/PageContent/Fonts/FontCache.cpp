@@ -358,11 +358,18 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
         fullNames.push_back(fullName);
         families.push_back(family);
     }
+    // Resolving a family would list the system's fonts while they still
+    // wait: the names are resolved when a lookup by name first needs them,
+    // and a book of embedded fonts never lists them for its default fonts.
+    const bool resolveLater = registry != nullptr && registry->IsSourcePending() != 0;
     for (size_t j = 0; source.fromFile && j < entries.size(); ++j) {
         const CWideString& family = families[j];
         CWideString registered;
-        if (registry != nullptr && !family.IsEmpty() && registry->ResolveFamilyName(family.GetString(), registered) &&
-            !registered.IsEmpty())
+        if (resolveLater) {
+            entries[j]->name = family;
+            entries[j]->nameUnresolved = !family.IsEmpty();
+        } else if (registry != nullptr && !family.IsEmpty() &&
+                   registry->ResolveFamilyName(family.GetString(), registered) && !registered.IsEmpty())
             entries[j]->name = registered;
         else
             entries[j]->name = family;
@@ -380,6 +387,19 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
         }
     }
     return AdoptFace(key, name, entries);
+}
+
+const CWideString& CXEKFontCache::ResolvedName(XEKFaceEntry& entry)
+{
+    if (!entry.nameUnresolved)
+        return entry.name;
+    entry.nameUnresolved = false;
+    CWideString registered;
+    IFontRegistry* registry = GetRegistry();
+    if (registry != nullptr && registry->ResolveFamilyName(entry.name.GetString(), registered) &&
+        !registered.IsEmpty())
+        entry.name = registered;
+    return entry.name;
 }
 
 int CXEKFontCache::AdoptFace(int key, const wchar_t* name, std::vector<std::unique_ptr<XEKFaceEntry>>& entries)
@@ -542,7 +562,7 @@ int CXEKFontCache::FindFaceByName(const wchar_t* name, int* style, int* key)
     CWideString registered;
     if (name != nullptr && registry != nullptr && registry->ResolveFamilyStyle(name, &lowered, registered)) {
         for (const auto& [faceKey, entry] : m_faces) {
-            if (faceKey < -1 && NoCaseEqual(entry->name, registered)) {
+            if (faceKey < -1 && NoCaseEqual(ResolvedName(*entry), registered)) {
                 *key = faceKey;
                 *style = lowered;
                 return EngineResult::kOk;

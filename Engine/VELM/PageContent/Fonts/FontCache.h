@@ -54,6 +54,10 @@ class IFontRegistry;
 // One face of the cache: how the face requester opens it again.
 struct XEKFaceEntry : CFaceSource {
     CWideString name;
+    // The name is the family the face reports, not yet resolved in the
+    // registry: a face opened before the system's fonts are listed (a
+    // default font) is named when a lookup by name first compares it.
+    bool nameUnresolved = false;
     CWideString requestName;
     int faceIndex = 0;
     int charmapIndex = 0;
@@ -255,6 +259,8 @@ private:
     FT_Face LookupCurrentFace() const;
     int OpenFaces(int key, const wchar_t* name, const wchar_t* trickyName, const XEKFaceEntry& source);
     int AdoptFace(int key, const wchar_t* name, std::vector<std::unique_ptr<XEKFaceEntry>>& entries);
+    // The entry's registered family name, resolved now when it waited.
+    const CWideString& ResolvedName(XEKFaceEntry& entry);
     void FreeEntry(std::unique_ptr<XEKFaceEntry> entry);
     bool IsTricky(FT_Face face, const wchar_t* requestName) const;
     int OpenDefaultFace(int key);

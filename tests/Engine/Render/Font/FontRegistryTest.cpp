@@ -425,6 +425,64 @@ TEST(FontRegistryTest, RegistrationsAfterAFontSourceKeepTheirPrecedence)
     EXPECT_EQ(reg.FindFontFile(L"Later", path, nullptr), 1);
 }
 
+// A name a caller registered before the source was set is found without
+// listing the system's fonts, and keeps its file once they are listed; any
+// other lookup, and a styled one, still runs the source first.
+TEST(FontRegistryTest, NamesACallerGaveAreFoundWithoutTheFontSource)
+{
+    CFontRegistry reg;
+    ASSERT_EQ(reg.RegisterFontFile(L"DefaultSerif", L"/kit/serif.ttf"), 1);
+    int runs = 0;
+    reg.SetFontSource([&] {
+        ++runs;
+        reg.RegisterFontFile(L"DefaultSerif", L"/sys/other.ttf");
+        reg.RegisterFontFile(L"Default Serif", L"/sys/spaced.ttf");
+        reg.RegisterFontFile(L"Listed", L"/sys/listed.ttf");
+    });
+    // Asked before and after the source ran: the same answers.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CWideString path;
+        const wchar_t* family = nullptr;
+        ASSERT_EQ(reg.FindFontFile(L"defaultserif", path, &family), 1);
+        EXPECT_EQ(Str(path), L"/kit/serif.ttf");
+        EXPECT_STREQ(family, L"DefaultSerif");
+        CWideString resolved;
+        ASSERT_EQ(reg.ResolveFamilyName(L"DefaultSerif", resolved), 1);
+        EXPECT_EQ(Str(resolved), L"DefaultSerif");
+        EXPECT_EQ(runs, round);
+        if (round == 0) {
+            int bold = kFontStyleBold;
+            EXPECT_EQ(reg.FindFontFileStyled(L"DefaultSerif", &bold, path, nullptr), 1);
+            EXPECT_EQ(runs, 1);
+        }
+    }
+    CWideString path;
+    ASSERT_EQ(reg.FindFontFile(L"Listed", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/sys/listed.ttf");
+    ASSERT_EQ(reg.FindFontFile(L"Default Serif", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/sys/spaced.ttf");
+
+    // An unknown name runs the source as before.
+    CFontRegistry other;
+    ASSERT_EQ(other.RegisterFontFile(L"Mine", L"/kit/mine.ttf"), 1);
+    int otherRuns = 0;
+    other.SetFontSource([&] { ++otherRuns; });
+    CWideString family;
+    EXPECT_EQ(other.ResolveFamilyName(L"Mine", family), 1);
+    // The same name and file again change nothing; another file for it is a
+    // registration like any other.
+    EXPECT_EQ(other.RegisterFontFile(L"Mine", L"/kit/mine.ttf"), 1);
+    EXPECT_EQ(otherRuns, 0);
+    EXPECT_EQ(other.RegisterFontFile(L"Mine", L"/kit/new.ttf"), 1);
+    EXPECT_EQ(otherRuns, 1);
+    EXPECT_EQ(other.FindFontFile(L"Mine", path, nullptr), 1);
+    EXPECT_EQ(Str(path), L"/kit/new.ttf");
+    EXPECT_EQ(other.ResolveFamilyName(L"Unknown", family), 0);
+    EXPECT_EQ(otherRuns, 1);
+
+}
+
 // Defaults set while the source waits are noted in order and checked when one
 // is first read: a name without a file leaves the default as it was.
 TEST(FontRegistryTest, DefaultsSetBeforeAFontSourceRunsAreCheckedWhenRead)

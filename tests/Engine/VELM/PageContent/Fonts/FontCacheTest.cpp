@@ -233,6 +233,30 @@ TEST_F(VelmFontCacheTest, SetDefaultFont)
     EXPECT_EQ(cache->FindFace(-10001)->filePath, CWideString(folder.WideJoin("zq-other.ttf").c_str()));
 }
 
+// A default font registered by name opens while the system's fonts wait to
+// be listed; the first lookup by a family lists them and names the default
+// face by the family the registry gives.
+TEST_F(VelmFontCacheTest, DefaultFontsOpenBeforeTheSystemFontsAreListed)
+{
+    const std::wstring latinPath = folder.WideJoin("zq-latin.ttf");
+    int runs = 0;
+    registry.SetFontSource([&] {
+        ++runs;
+        registry.RegisterFontFile(L"LatinTest", latinPath.c_str());
+    });
+    ASSERT_EQ(XEKSetDefaultFont(cache.get(), L"Arial", 0), 1);
+    EXPECT_EQ(runs, 0);
+    ASSERT_NE(cache->FindFace(-10000), nullptr);
+    EXPECT_EQ(cache->FindFace(-10000)->filePath, CWideString(latinPath.c_str()));
+
+    int style = 0;
+    int key = 0;
+    ASSERT_EQ(cache->FindFaceByName(L"Latin Test", &style, &key), 0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(key, -10000);
+    EXPECT_EQ(cache->FindFace(-10000)->name, CWideString(L"LatinTest"));
+}
+
 // Of a collection the face whose family the registry gives the name is kept.
 TEST_F(VelmFontCacheTest, CollectionKeepsTheNamedFace)
 {
