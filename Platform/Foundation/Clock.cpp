@@ -140,6 +140,19 @@ void CVirtualClock::AdvanceTo(double target)
     }
 }
 
+void CVirtualClock::Pass(double seconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closing)
+        return;
+    m_now += std::max(0.0, seconds);
+    for (const auto& sleeper : m_sleepers) {
+        if (sleeper->due <= m_now)
+            sleeper->woken = true;
+    }
+    m_changed.notify_all();
+}
+
 void CVirtualClock::NotePosted()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -59,6 +59,10 @@ public:
     void Advance(double seconds);
     // The same up to an absolute time (nothing when it is not later).
     void AdvanceTo(double time);
+    // Time passes on the clients' own thread while it is busy (it sleeps):
+    // the present moves on and sleepers due by then wake, but no client
+    // work runs until that thread advances the clock again.
+    void Pass(double seconds);
 
     void AddClient(IClockClient* client);
     void RemoveClient(IClockClient* client);

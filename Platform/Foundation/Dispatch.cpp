@@ -1,6 +1,10 @@
 #include "Platform/Foundation/Dispatch.h"
 
+#include "Platform/Foundation/Clock.h"
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -111,7 +115,19 @@ void DetachThread(std::function<void()> fn)
 
 void SleepFor(double seconds)
 {
-    ProcessClock().Sleep(seconds);
+    IClock& clock = ProcessClock();
+    // A virtual clock moves only when the main thread advances it, so a sleep
+    // there would wait for itself (a close polling for a worker thread hung
+    // so): the main thread's sleep lets the time pass instead, and gives the
+    // threads it may be waiting for a moment of real time.
+    if (clock.IsVirtual() && IsMainThread()) {
+        if (auto* virtualClock = dynamic_cast<CVirtualClock*>(&clock)) {
+            virtualClock->Pass(seconds);
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(seconds, 0.0, 0.001)));
+            return;
+        }
+    }
+    clock.Sleep(seconds);
 }
 
 } // namespace pf

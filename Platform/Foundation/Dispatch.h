@@ -27,7 +27,8 @@ void DispatchBackground(std::function<void()> fn);
 void DetachThread(std::function<void()> fn);
 
 // Sleeps the calling thread on the process clock (a virtual clock wakes it
-// when a test advances past the wake-up time).
+// when a test advances past the wake-up time; on the main thread, which
+// advances it, the time passes at once).
 void SleepFor(double seconds);
 
 } // namespace pf

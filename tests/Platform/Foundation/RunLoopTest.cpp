@@ -91,6 +91,39 @@ TEST(VirtualClockTest, GoingWhileAThreadSleepsLetsItGo)
     EXPECT_TRUE(woke);
 }
 
+// The main thread is the one that advances a virtual clock: its own sleep
+// (a close polling for a worker to end) lets the time pass at once, wakes
+// the sleepers due by then and runs no timer in the middle of it; before, it
+// waited for an advance that only it could make.
+TEST_F(RunLoopTest, MainThreadSleepPassesTheTimeWithoutRunningTimers)
+{
+    loop.After(0.5, [&] { Note("timer"); });
+    std::atomic<bool> woke{false};
+    DispatchBackground([&] {
+        SleepFor(1);
+        woke = true;
+    });
+    while (clock.SleeperCount() == 0)
+        std::this_thread::yield();
+    std::atomic<bool> slept{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 5000 && !slept.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!slept.load())
+            clock.Advance(3600); // lets a hung sleep go so the test can fail
+    });
+    SleepFor(0.6);
+    slept = true;
+    watchdog.join();
+    EXPECT_DOUBLE_EQ(clock.Now(), 0.6);
+    EXPECT_TRUE(events.empty()) << "a timer ran inside the sleep";
+    SleepFor(0.6);
+    while (!woke.load())
+        std::this_thread::yield();
+    loop.RunOnce();
+    EXPECT_EQ(events, (std::vector<Event>{{"timer", 1.2}}));
+}
+
 TEST_F(RunLoopTest, DueOrderTiesAndPostsBeforeLaterTimers)
 {
     loop.After(2, [&] { Note("b"); });

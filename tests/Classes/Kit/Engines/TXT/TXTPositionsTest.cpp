@@ -4,10 +4,14 @@
 #include "Classes/Kit/Engines/TXT/TXTCatalog.h"
 #include "support/KitScope.h"
 #include "support/KitTxtBooks.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,9 +29,15 @@ public:
     int started = 0;
     std::atomic<int> steps{0};
     std::vector<std::vector<int64_t>> saved;
+    // Holds the pass on each page, so a close surely finds it running.
+    std::chrono::milliseconds stepPause{0};
 
     void startingProcessPages() override { ++started; }
-    void processingPages(float) override { ++steps; }
+    void processingPages(float) override
+    {
+        ++steps;
+        std::this_thread::sleep_for(stepPause);
+    }
     bool isPageBreakExists(float) override { return listExists; }
     void savePagesBreakInfo(const std::vector<int64_t>& list) override { saved.push_back(list); }
 };
@@ -441,6 +451,45 @@ TEST_F(TXTPositionsTest, CloseSwitchesARunningPassOff)
         std::this_thread::yield();
     engine->closeBook();
     pass.join();
+    ASSERT_EQ(recorder.saved.size(), 1u);
+    EXPECT_EQ(recorder.saved[0], (std::vector<int64_t>{-1002}));
+}
+
+// Under a virtual clock (orvia ui) the main thread is the one that moves
+// time, so the close's wait for the running pass must not sleep on that
+// clock for an advance only it could make: it hung so at quit.
+TEST_F(TXTPositionsTest, CloseOnTheMainThreadOfAVirtualClockEnds)
+{
+    pf::CVirtualClock clock;
+    pf::CRunLoop loop(clock);
+    pf::SetProcessClock(&clock);
+    pf::SetMainRunLoop(&loop);
+    auto engine = OpenPlain(KitTxtBytes(Ideographs(200000, 80), kMKTxtGB18030));
+    PassRecorder recorder;
+    recorder.stepPause = std::chrono::milliseconds(50);
+    engine->setDelegate(&recorder);
+    CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
+    auto from = KitTxtPageAt(0);
+    std::thread pass([&] { engine->getPagesBreak(pf::CValue::Object(from)); });
+    while (recorder.steps.load() < 2)
+        std::this_thread::yield();
+    std::atomic<bool> closed{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 10000 && !closed.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!closed.load()) {
+            rescued = true;
+            clock.Advance(3600); // lets a hung close go so the test can fail
+        }
+    });
+    engine->closeBook();
+    closed = true;
+    watchdog.join();
+    pass.join();
+    pf::SetMainRunLoop(nullptr);
+    pf::SetProcessClock(nullptr);
+    EXPECT_FALSE(rescued.load()) << "the close waited for an advance of the clock";
     ASSERT_EQ(recorder.saved.size(), 1u);
     EXPECT_EQ(recorder.saved[0], (std::vector<int64_t>{-1002}));
 }
