@@ -73,6 +73,45 @@ void CropPageImageOurs(benchmark::State& state)
 }
 
 #ifdef ORVIA_HAVE_MUPDF
+fz_document* CropMupdfOpen(fz_context* ctx, const std::string& path)
+{
+    fz_document* volatile doc = nullptr;
+    fz_try(ctx) { doc = fz_open_document(ctx, path.c_str()); }
+    fz_catch(ctx) { doc = nullptr; }
+    return doc;
+}
+
+// The same fit as the kit: the page's width or height fills the window.
+double CropMupdfFit(fz_context* ctx, fz_document* doc, int n)
+{
+    fz_page* volatile page = nullptr;
+    volatile double fit = 1;
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, doc, n);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        const double w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
+        fit = w / h > double(kCropWidth) / kCropHeight ? kCropWidth / w : kCropHeight / h;
+    }
+    fz_always(ctx) { fz_drop_page(ctx, page); }
+    fz_catch(ctx) { fit = 1; }
+    return fit;
+}
+
+int64_t CropMupdfDraw(fz_context* ctx, fz_document* doc, int n, double fit)
+{
+    fz_pixmap* volatile pix = nullptr;
+    volatile int64_t drawn = 0;
+    fz_try(ctx)
+    {
+        pix = fz_new_pixmap_from_page_number(ctx, doc, n, fz_scale(float(fit), float(fit)), fz_device_rgb(ctx), 0);
+        drawn = int64_t(fz_pixmap_width(ctx, pix)) * fz_pixmap_height(ctx, pix);
+    }
+    fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
+    fz_catch(ctx) { drawn = 0; }
+    return drawn;
+}
+
 void CropPageImageRef(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kCropBook);
@@ -82,8 +121,7 @@ void CropPageImageRef(benchmark::State& state)
         fz_register_document_handlers(ctx);
         fz_set_warning_callback(ctx, nullptr, nullptr);
         fz_set_error_callback(ctx, nullptr, nullptr);
-        fz_try(ctx) { doc = fz_open_document(ctx, path.c_str()); }
-        fz_catch(ctx) { doc = nullptr; }
+        doc = CropMupdfOpen(ctx, path);
     }
     if (doc == nullptr) {
         if (ctx != nullptr)
@@ -91,36 +129,14 @@ void CropPageImageRef(benchmark::State& state)
         state.SkipWithError("the corpus books are missing, or MuPDF does not open them");
         return;
     }
-    // The same fit as the kit (the page's width or height fills the
-    // window), found once per page outside the timing.
-    volatile double fits[kCropPages] = {};
-    for (int n = 0; n < kCropPages; ++n) {
-        fz_page* volatile page = nullptr;
-        fz_try(ctx)
-        {
-            page = fz_load_page(ctx, doc, n);
-            const fz_rect bounds = fz_bound_page(ctx, page);
-            const double w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
-            fits[n] = w / h > double(kCropWidth) / kCropHeight ? kCropWidth / w : kCropHeight / h;
-        }
-        fz_always(ctx) { fz_drop_page(ctx, page); }
-        fz_catch(ctx) { fits[n] = 1; }
-    }
+    // Found once per page outside the timing.
+    double fits[kCropPages] = {};
+    for (int n = 0; n < kCropPages; ++n)
+        fits[n] = CropMupdfFit(ctx, doc, n);
     int64_t pixels = 0;
     for (auto _ : state) {
-        for (int n = 0; n < kCropPages; ++n) {
-            fz_pixmap* volatile pix = nullptr;
-            volatile int64_t drawn = 0;
-            fz_try(ctx)
-            {
-                const float fit = float(fits[n]);
-                pix = fz_new_pixmap_from_page_number(ctx, doc, n, fz_scale(fit, fit), fz_device_rgb(ctx), 0);
-                drawn = int64_t(fz_pixmap_width(ctx, pix)) * fz_pixmap_height(ctx, pix);
-            }
-            fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
-            fz_catch(ctx) {}
-            pixels += drawn;
-        }
+        for (int n = 0; n < kCropPages; ++n)
+            pixels += CropMupdfDraw(ctx, doc, n, fits[n]);
     }
     benchmark::DoNotOptimize(pixels);
     fz_drop_document(ctx, doc);

@@ -639,6 +639,21 @@ void Parchment(cairo_t* cr, double w, double h)
     PaperFibres(cr, w, h, 0.55, 0.40, 0.20);
 }
 
+// The environment panel's theme buttons: a rounded swatch of each paper.
+void Swatch(cairo_t* cr, double w, double h, double r, double g, double b)
+{
+    RoundedBox(cr, 2.5, 2.5, w - 5, h - 5, 6);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+void SwatchDefault(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 247 / 255.0, 244 / 255.0, 240 / 255.0); }
+void SwatchParchment(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 0.93, 0.87, 0.73); }
+void SwatchGreen(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 0.80, 0.90, 0.78); }
+void SwatchNight(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 29 / 255.0, 28 / 255.0, 26 / 255.0); }
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -732,6 +747,11 @@ constexpr Picture kPictures[] = {
     // The green and parchment reading environments.
     {"BookView_GreenBackground", 128, 128, GreenPaper},
     {"BookView_Parchment", 128, 128, Parchment},
+    // The environment panel's theme buttons.
+    {"BookView_DefaultColor", 44, 44, SwatchDefault},
+    {"BookView_BackgroundColor_Parchment", 44, 44, SwatchParchment},
+    {"BookView_BackgroundColor_Green", 44, 44, SwatchGreen},
+    {"BookView_BackgroundColor_Black", 44, 44, SwatchNight},
     // The group table: locks, the check mark and the add-group button.
     {"BookGroupLock", 10, 14, GroupLock},
     {"BookGroupLock_dark", 10, 14, GroupLockDark},
