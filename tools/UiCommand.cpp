@@ -387,13 +387,20 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
         return chosen;
     }
     case CReadStep::EKind::kRotate: {
+        // The device turns; a screen that refuses (a locked reading screen)
+        // stays as it is, which the log says.
         bool turned = false;
+        const bool held = window != nullptr;
         Fingers([&](pf::CTouchDriver& f) {
             turned = f.Rotate(static_cast<pf::EInterfaceOrientation>(static_cast<int>(step.value)));
         });
+        if (!held) {
+            why = "no window";
+            return false;
+        }
         if (!turned)
-            why = "the screen does not turn to " + std::to_string(static_cast<int>(step.value));
-        return turned;
+            std::fprintf(m_out, "Log: the screen stays as the device turns to %d\n", static_cast<int>(step.value));
+        return true;
     }
     case CReadStep::EKind::kBackground:
         app.ResignActive();
@@ -602,7 +609,8 @@ std::string UiUsage()
            "then the script's steps on its window. Log lines (\"Log: \") and usage events (\"Event: \")\n"
            "go to standard output. Script lines: those of orvia read that touch the screen (tap X,Y;\n"
            "double-tap X,Y; long-press X,Y; drag X1,Y1 X2,Y2 [fling]; pinch X,Y S; wait S) and\n"
-           "tap-tag TAG; type TEXT; alert N; sheet N; rotate 1-4; background; foreground;\n"
+           "tap-tag TAG; type TEXT; alert N; sheet N; rotate 1-4 (the device turned: a screen that\n"
+           "refuses stays, and the log says so); background; foreground;\n"
            "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit;\n"
            "open BOOK (a library book, by path or relative to Documents); handin FILE (handed in\n"
            "by another application while running); menu KEY (the open book's edit menu item of\n"

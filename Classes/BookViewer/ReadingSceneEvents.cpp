@@ -72,6 +72,16 @@ void CReadingSceneEvents::selectShareItem(const pf::CValue& text)
     ToMain([shared](ReadingViewController& screen) { screen.selectShareItem(shared); });
 }
 
+void CReadingSceneEvents::didAnnotated(int kind)
+{
+    ToMain([kind](ReadingViewController& screen) { screen.didAnnotated(kind); });
+}
+
+void CReadingSceneEvents::saveLightDegree(float degree)
+{
+    ToMain([degree](ReadingViewController& screen) { screen.saveLightDegree(degree); });
+}
+
 void CReadingSceneEvents::saveAnnData(const pf::CValue& styles)
 {
     if (m_settings && pf::IsMainThread())

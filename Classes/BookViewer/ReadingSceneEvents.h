@@ -45,6 +45,9 @@ public:
     void popAnnotationViewController() override;
     void didSelectedAnnotationViewController() override;
     void selectShareItem(const pf::CValue& text) override;
+    // The reader annotated (the kit's kind); a brightness swipe ended.
+    void didAnnotated(int kind) override;
+    void saveLightDegree(float degree) override;
     // Pagination thread.
     bool isPageBreakExists(float scale) override;
     void startingProcessPages() override;

@@ -72,6 +72,9 @@ ReadingViewController::~ReadingViewController()
 {
     m_rotationObserver.Remove();
     m_backgroundObserver.Remove();
+    m_movieEnterObserver.Remove();
+    m_movieExitObserver.Remove();
+    m_lockNoticeTimer.Invalidate();
     if (m_mailComposer)
         m_mailComposer->SetMailComposeDelegate(nullptr);
     if (pf::CRunLoop* loop = pf::MainRunLoop())
@@ -142,6 +145,8 @@ void ReadingViewController::ViewDidLoad()
     }
     if (pf::CurrentDevice().coreFoundationVersion < kOldestPlatform && !settingData().showStatusBar)
         pf::CApplication::Shared().SetStatusBarHidden(true, false);
+    if (IsOverlayMode())
+        ObserveMovies();
     createWaitingView();
     startWaitingForLoading();
     m_backgroundObserver = pf::CNotificationCenter::Default().Observe(
@@ -282,14 +287,7 @@ void ReadingViewController::openBookForHistory()
 {
     if (!m_scene)
         return;
-    if (m_bookCropsInfo) {
-        OrviaKitCropsInfo crops;
-        crops.setECropsType(m_bookCropsInfo->eCropsType());
-        crops.setIsParityEnabled(m_bookCropsInfo->isParityEnabled());
-        crops.setRcCropsOdd(m_bookCropsInfo->rcCropsOdd());
-        crops.setRcCropsEven(m_bookCropsInfo->rcCropsEven());
-        m_scene->setCropsInfo(&crops);
-    }
+    HandCropsToKit();
     const std::shared_ptr<BookHistoryInfo> history =
         m_bookSrcData ? m_bookSrcData->getTheBookHistory(m_bookPath, m_scene->getDocStrategy()) : nullptr;
     bool cached = false;
@@ -396,6 +394,7 @@ void ReadingViewController::ViewWillAppear(bool)
 {
     if (auto host = ReadingViewHost())
         host->setActiveScreen(std::static_pointer_cast<ReadingViewController>(shared_from_this()), 2);
+    AppearWithStatusBar();
     if (pf::CRunLoop* loop = pf::MainRunLoop())
         m_saveCurrentPageTimer =
             loop->ScheduleTimer(kSaveInterval, true, [this] { writeCurrentBookData(); }, weak_from_this());

@@ -14,6 +14,7 @@
 #include "Classes/BookViewer/PageBreakCache.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
 #include "Classes/BookViewer/SearchTextDelegate.h"
+#include "Classes/Settings/BookDisplayAreaViewController.h"
 #include "Classes/Settings/BookEnvironmentViewController.h"
 #include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/Settings/SettingViewControllerForReadingDelegate.h"
@@ -55,6 +56,7 @@ class ReadingViewController : public pf::CViewController,
                               public ReadingContentsDelegate,
                               public SearchTextDelegate,
                               public BookEnvironmentViewDelegate,
+                              public SettingDisplayAreaDeleagte,
                               public pf::IPopoverControllerDelegate,
                               public pf::IMailComposeDelegate {
 public:
@@ -203,7 +205,6 @@ public:
     // The scene's events on the main thread.
     void singleTap(const pf::CPoint& point);
     void changedStrategy();
-    void setReadingThemeType(int32_t) {}
     // Stops a running full-text search of the search screen (EPUB layout
     // and the search share the book).
     void stopSearchingIfRunning();
@@ -290,6 +291,75 @@ public:
     const std::shared_ptr<WBShareHandler>& sharedHandler() const { return m_sharedHandler; }
     const std::u16string& searchString() const { return m_searchString; }
     pf::CMailComposeViewController* mailComposer() const { return m_mailComposer.get(); }
+
+    // ---- crops, bookmark, switch, lock, rotation and themes (ReadingViewControllerDisplay.cpp) ----
+    static constexpr const char16_t* kRefreshBookmarkNotification = u"REFRESHBOOKMARK";
+    // How long the lock's notice stays before the position shows again.
+    static constexpr double kLockNoticeDelay = 1.3;
+    // "directionChange" after a rotation begins.
+    static constexpr double kDirectionChangeDelay = 0.1;
+    // Usage events: a bookmark, the fixed/reflow switch, the lock, a PDF and
+    // a VELM annotation.
+    static constexpr int kBookmarkEvent = 10;
+    static constexpr int kSwitchEvent = 21;
+    static constexpr int kLockEvent = 6;
+    static constexpr int kPdfAnnotationEvent = 17;
+    static constexpr int kVelmAnnotationEvent = 20;
+    // The crops button: the page-crop screen over the current page.
+    void showCrops();
+    void showContentBox();
+    void saveBookCrops(const CDisplayAreaCrops& crops) override;
+    const std::shared_ptr<BookDisplayAreaViewController>& displayAreaViewController() const
+    {
+        return m_displayAreaViewController;
+    }
+    // The bar buttons: bookmark, fixed/reflow, lock.
+    void addBookMark();
+    void changeFixedFlow();
+    void lockScreen();
+    // The kit's annotation events (VELM and PDF books).
+    void didAnnotated(int kind);
+    // Rotation: all four orientations, turning unless locked.
+    unsigned SupportedInterfaceOrientations() override { return pf::kOrientationMaskAll; }
+    bool ShouldAutorotate() override;
+    bool shouldAutorotateToInterfaceOrientation(int orientation);
+    void WillRotateToInterfaceOrientation(pf::EInterfaceOrientation orientation, double duration) override;
+    void WillAnimateRotationToInterfaceOrientation(pf::EInterfaceOrientation orientation, double duration) override;
+    void handleViewRotation(int orientation);
+    // A full-screen video: the lock forced on while it plays.
+    void moviePlayerWillEnterFullscreen();
+    void moviePlayerWillExitFullscreen();
+    // Raised by a change of the status-bar option.
+    bool isNeededRefreshView() const { return m_isNeededRefreshView; }
+    // Themes: the background of the type handed to the kit (nothing drawn).
+    void setReadingThemeType(int32_t type);
+    // Hue, saturation and brightness (each 0 to 1) of a colour's red,
+    // green and blue.
+    static void getHue(float* hue, float* saturation, float* brightness, const pf::CColor& color);
+    // A stored custom colour: its hue and saturation with its brightness.
+    static pf::CColor CustomColorOf(const CustomColor& color);
+    // The environment panel and its colour wheel.
+    void readingThemeOptionChanged(int32_t type) override;
+    void readingThemeOptionChangedByColorWheel(const CustomReadingColorData& wheel) override;
+    void popupTheme(const std::shared_ptr<pf::CViewController>& screen) override;
+    void dismissTheme() override;
+    // Brightness: while it moves (panel, settings, the kit's swipe), the
+    // panel's release, the end of a swipe.
+    void setLightDegree(float degree) override;
+    void lightSelectedDone() override;
+    void saveLightDegree(float degree);
+    // Fonts picked in the settings.
+    void setVELMDefaultFontCn(const std::u16string& name, const std::u16string& path) override;
+    void setVELMDefaultFontEn(const std::u16string& name, const std::u16string& path) override;
+    void setPDFDefaultFont(const std::u16string& name, const std::u16string& path) override;
+    void setTXTDefaultFont(const std::u16string& name, const std::u16string& path) override;
+    void setEPUBDefaultFontCn(const std::u16string& name, const std::u16string& path) override;
+    void setEPUBDefaultFontEn(const std::u16string& name, const std::u16string& path) override;
+    // The deferred steps: a dictionary of "name" and "path".
+    void setGBKFont(const pf::CValue& font);
+    void setAnsiFont(const pf::CValue& font);
+    void showStatusBar(bool shown) override;
+    pf::CButton* lockScreenButton() const { return m_lockScreenButton.get(); }
 
     // ---- state ----
     OrviaKitScene* scene() const { return m_scene.get(); }
@@ -423,6 +493,25 @@ private:
     // A new popover with the content, anchored as the panel's.
     void PresentPopover(const std::shared_ptr<pf::CViewController>& content, pf::CSize size, int panel);
     void ConnectPanelButtons();
+
+    // The display: the crop screen, the lock notice's timer, the status-bar
+    // refresh flag and the full-screen video's observations.
+    std::shared_ptr<BookDisplayAreaViewController> m_displayAreaViewController;
+    pf::CRunLoopToken m_lockNoticeTimer;
+    mutable bool m_isNeededRefreshView = false;
+    pf::CObserverToken m_movieEnterObserver;
+    pf::CObserverToken m_movieExitObserver;
+    // The kit's layout for the strategy and orientation after a rotation.
+    void ApplyRotationLayout(bool portrait);
+    void ApplyPaginationAfterLayout();
+    // A usable crops record, as the kit takes it (damaged type-2 rectangles
+    // go as the whole page).
+    void HandCropsToKit();
+    void RestoreBarsAfterCrops();
+    void UpdateStatusBarAppearance();
+    void ObserveMovies();
+    // The status-bar part of an appearance.
+    void AppearWithStatusBar();
 
     pf::CRunLoopToken m_saveCurrentPageTimer;
     pf::CObserverToken m_rotationObserver;

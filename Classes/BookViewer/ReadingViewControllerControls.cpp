@@ -344,6 +344,12 @@ bool ReadingViewController::prefersStatusBarHidden() const
 {
     if (!m_navigationView || m_navigationView->IsHidden())
         return !settingData().showStatusBar;
+    // Once after the status-bar option changed, the bar the controls
+    // brought goes, so the screen is laid out again without it.
+    if (m_isNeededRefreshView) {
+        m_isNeededRefreshView = false;
+        return true;
+    }
     return false;
 }
 

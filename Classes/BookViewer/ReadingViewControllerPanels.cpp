@@ -81,6 +81,10 @@ void ReadingViewController::ConnectPanelButtons()
     connect(m_searchButton, [this] { searching(); });
     connect(m_settingButton, [this] { showSetting(); });
     connect(m_backgroundSetttingButton, [this] { setBackground(); });
+    connect(m_bookMarkButton, [this] { addBookMark(); });
+    connect(m_fixedFlowButton, [this] { changeFixedFlow(); });
+    connect(m_lockScreenButton, [this] { lockScreen(); });
+    connect(m_cropsButton, [this] { showCrops(); });
 }
 
 void ReadingViewController::ForceLockForPanel(bool animated)

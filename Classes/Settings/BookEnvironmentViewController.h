@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include "Classes/Settings/CustomReadingColorData.h"
 #include "Platform/Views/Controls/Button.h"
 #include "Platform/Views/Controls/Slider.h"
 #include "Platform/Views/ViewController.h"
@@ -21,6 +22,11 @@ public:
     // The brightness while the slider moves (0 to 1), then its release.
     virtual void setLightDegree(float) {}
     virtual void lightSelectedDone() {}
+    // The colour wheel's colours while the reader picks them (its bgColor
+    // and textColor), and the screens it shows and closes.
+    virtual void readingThemeOptionChangedByColorWheel(const CustomReadingColorData&) {}
+    virtual void popupTheme(const std::shared_ptr<pf::CViewController>&) {}
+    virtual void dismissTheme() {}
 };
 
 class BookEnvironmentViewController : public pf::CViewController {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pf {
 class CViewController;
@@ -35,6 +36,17 @@ public:
     virtual void setEPUBLineSpacing(float) {}
     virtual void setEPUBParaSpacing(float) {}
     virtual void setEPUBFirstLineIndent(int32_t) {}
+    // The brightness option while it moves (0 to 1).
+    virtual void setLightDegree(float) {}
+    // A default font picked for a format: its name and font file.
+    virtual void setVELMDefaultFontCn(const std::u16string& /*name*/, const std::u16string& /*path*/) {}
+    virtual void setVELMDefaultFontEn(const std::u16string& /*name*/, const std::u16string& /*path*/) {}
+    virtual void setPDFDefaultFont(const std::u16string& /*name*/, const std::u16string& /*path*/) {}
+    virtual void setTXTDefaultFont(const std::u16string& /*name*/, const std::u16string& /*path*/) {}
+    virtual void setEPUBDefaultFontCn(const std::u16string& /*name*/, const std::u16string& /*path*/) {}
+    virtual void setEPUBDefaultFontEn(const std::u16string& /*name*/, const std::u16string& /*path*/) {}
+    // The status-bar option.
+    virtual void showStatusBar(bool) {}
     virtual void resetSettings() {}
     virtual void clearAllHistory() {}
     // Whether the open book has a history record (the reading screen: NO).

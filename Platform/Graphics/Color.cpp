@@ -18,6 +18,24 @@ CColor MakeColor(double red, double green, double blue, double alpha)
     return {Unit(red), Unit(green), Unit(blue), Unit(alpha)};
 }
 
+CColor MakeColorHSB(double hue, double saturation, double brightness, double alpha)
+{
+    const double s = Unit(saturation), v = Unit(brightness);
+    double h = std::isfinite(hue) ? hue - std::floor(hue) : 0.0;
+    h *= 6;
+    const int sector = std::min(5, static_cast<int>(h));
+    const double f = h - sector;
+    const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    switch (sector) {
+    case 0: return MakeColor(v, t, p, alpha);
+    case 1: return MakeColor(q, v, p, alpha);
+    case 2: return MakeColor(p, v, t, alpha);
+    case 3: return MakeColor(p, q, v, alpha);
+    case 4: return MakeColor(t, p, v, alpha);
+    default: return MakeColor(v, p, q, alpha);
+    }
+}
+
 CColor MakeColor255(int red, int green, int blue, int alpha)
 {
     return MakeColor(red / 255.0, green / 255.0, blue / 255.0, alpha / 255.0);

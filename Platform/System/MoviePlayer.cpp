@@ -1,5 +1,7 @@
 #include "Platform/System/MoviePlayer.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+
 namespace pf {
 
 CMoviePlayerController::CMoviePlayerController(std::string contentUrl)
@@ -32,6 +34,15 @@ void CMoviePlayerController::Pause()
 void CMoviePlayerController::Stop()
 {
     m_state = EMoviePlaybackState::kStopped;
+}
+
+void CMoviePlayerController::SetFullscreen(bool fullscreen, bool)
+{
+    if (fullscreen == m_fullscreen)
+        return;
+    CNotificationCenter::Default().Post(fullscreen ? kWillEnterFullscreenNotification : kWillExitFullscreenNotification,
+                                        this);
+    m_fullscreen = fullscreen;
 }
 
 } // namespace pf

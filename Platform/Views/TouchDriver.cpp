@@ -152,7 +152,7 @@ bool CTouchDriver::Return()
 
 bool CTouchDriver::Rotate(EInterfaceOrientation orientation, double duration)
 {
-    return m_window.RotateTo(orientation, duration);
+    return m_window.TurnDevice(orientation, duration);
 }
 
 bool CTouchDriver::ChooseAlertButton(int index)

@@ -42,7 +42,8 @@ public:
     bool DeleteBackward();
     bool Return();
 
-    // The window turned; false when its root controller refuses.
+    // The device turned: the window follows; false when its front
+    // controller refuses (the device stays turned, for a later attempt).
     bool Rotate(EInterfaceOrientation orientation, double duration = 0);
 
     // A button of the newest alert or action sheet that is up; false when

@@ -80,6 +80,13 @@ public:
     virtual unsigned SupportedInterfaceOrientations();
     virtual bool ShouldAutorotate() { return true; }
     virtual void WillRotateToInterfaceOrientation(EInterfaceOrientation /*orientation*/, double /*duration*/) {}
+    // Sent once the window has taken the new shape (the view's bounds are
+    // the turned ones), before did-rotate: where a screen lays itself out
+    // for the orientation.
+    virtual void WillAnimateRotationToInterfaceOrientation(EInterfaceOrientation /*orientation*/,
+                                                           double /*duration*/)
+    {
+    }
     virtual void DidRotateFromInterfaceOrientation(EInterfaceOrientation /*from*/) {}
     EInterfaceOrientation InterfaceOrientation() const { return m_orientation; }
 

@@ -1,6 +1,8 @@
 #include "Platform/Views/Window.h"
 
 #include "Platform/Views/Controls/Control.h"
+#include "Platform/Views/Navigation.h"
+#include "Platform/Views/TabBarController.h"
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -32,20 +34,61 @@ void CWindow::SetRootViewController(const std::shared_ptr<CViewController>& cont
     view->LayoutIfNeeded();
 }
 
+std::vector<std::shared_ptr<CViewController>> CWindow::RotationChain(size_t* decider) const
+{
+    std::vector<std::shared_ptr<CViewController>> chain;
+    *decider = 0;
+    bool sheetSeen = false;
+    std::shared_ptr<CViewController> at = m_root;
+    // A presentation cannot loop (a presented controller presents nothing
+    // already shown), but a bound keeps a broken tree from hanging.
+    for (int depth = 0; at && depth < 64; ++depth) {
+        chain.push_back(at);
+        if (!sheetSeen) {
+            *decider = chain.size() - 1;
+        }
+        CViewController* presenter = at.get();
+        if (!at->m_presented) {
+            CViewController* child = nullptr;
+            if (auto* navigation = dynamic_cast<CNavigationController*>(at.get())) {
+                child = navigation->TopViewController();
+            } else if (auto* tabs = dynamic_cast<CTabBarController*>(at.get())) {
+                child = tabs->SelectedViewController();
+            }
+            presenter = child ? child : at.get();
+        }
+        at = presenter->m_presented;
+        // A form sheet leaves the screen below it in charge of turning; it
+        // and what it presents still hear of the turn.
+        sheetSeen = sheetSeen || (at && presenter->m_dimming);
+    }
+    return chain;
+}
+
+bool CWindow::TurnDevice(EInterfaceOrientation orientation, double duration)
+{
+    m_deviceOrientation = orientation;
+    return RotateTo(orientation, duration);
+}
+
 bool CWindow::RotateTo(EInterfaceOrientation orientation, double duration)
 {
     CheckMainThread();
     if (orientation == m_orientation) {
         return true;
     }
-    if (m_root && (!(m_root->SupportedInterfaceOrientations() & OrientationMask(orientation)) ||
-                   !m_root->ShouldAutorotate())) {
-        return false;
+    size_t decider = 0;
+    const std::vector<std::shared_ptr<CViewController>> chain = RotationChain(&decider);
+    if (decider < chain.size()) {
+        CViewController& front = *chain[decider];
+        if (!(front.SupportedInterfaceOrientations() & OrientationMask(orientation)) || !front.ShouldAutorotate()) {
+            return false;
+        }
     }
     const EInterfaceOrientation from = m_orientation;
-    const auto keep = m_root;
-    if (keep) {
-        keep->SendWillRotate(orientation, duration);
+    m_deviceOrientation = orientation;
+    for (const auto& controller : chain) {
+        controller->WillRotateToInterfaceOrientation(orientation, duration);
     }
     m_orientation = orientation;
     const CRect frame = Frame();
@@ -53,9 +96,13 @@ bool CWindow::RotateTo(EInterfaceOrientation orientation, double duration)
         SetFrame(MakeRect(frame.origin.x, frame.origin.y, frame.size.height, frame.size.width));
     }
     LayoutIfNeeded();
-    auto finish = [keep, from, orientation] {
-        if (keep) {
-            keep->SendDidRotate(from, orientation);
+    for (const auto& controller : chain) {
+        controller->WillAnimateRotationToInterfaceOrientation(orientation, duration);
+    }
+    auto finish = [chain, from, orientation] {
+        for (const auto& controller : chain) {
+            controller->m_orientation = orientation;
+            controller->DidRotateFromInterfaceOrientation(from);
         }
     };
     CRunLoop* loop = MainRunLoop();

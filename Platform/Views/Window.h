@@ -38,20 +38,33 @@ public:
     CViewController* RootViewController() const { return m_root.get(); }
 
     // The window's orientation: portrait keeps the frame it was made with,
-    // landscape swaps its width and height. Turning asks the root
-    // controller (supported orientations, should-autorotate), then sends
-    // will-rotate, lays the tree out for the new size and sends did-rotate
-    // after the duration on the clock. False when the root refuses.
+    // landscape swaps its width and height. Turning asks the front
+    // controller (supported orientations, should-autorotate): the root, or
+    // the last one presented full screen over it or over a container's
+    // visible child. Then every controller of that chain, root first, is
+    // sent will-rotate; the tree is laid out for the new size; they are
+    // sent will-animate, and did-rotate after the duration on the clock.
+    // False when the front controller refuses.
     bool RotateTo(EInterfaceOrientation orientation, double duration = 0);
     EInterfaceOrientation Orientation() const { return m_orientation; }
+    // The way the device is held: turning it tries the window's turn, which
+    // a locked screen refuses; true when the window turned with it.
+    bool TurnDevice(EInterfaceOrientation orientation, double duration = 0);
+    EInterfaceOrientation DeviceOrientation() const { return m_deviceOrientation; }
+    // The window tries again to follow the device (a lock released).
+    bool AttemptRotationToDeviceOrientation() { return RotateTo(m_deviceOrientation); }
 
     const char* ClassName() const override { return "CWindow"; }
 
 private:
     static const CView* ExclusiveOwner(const CView* view);
+    // The controllers a turn concerns, root first; decider is the index of
+    // the one asked whether to turn.
+    std::vector<std::shared_ptr<CViewController>> RotationChain(size_t* decider) const;
 
     std::shared_ptr<CViewController> m_root;
     EInterfaceOrientation m_orientation = EInterfaceOrientation::kPortrait;
+    EInterfaceOrientation m_deviceOrientation = EInterfaceOrientation::kPortrait;
     CTouchDispatch m_dispatch;
     std::weak_ptr<CView> m_control; // the control tracking the finger
     // The touch's second finger is not routed: one of the two fingers

@@ -74,6 +74,10 @@ struct OrviaKitDoubleScript {
     std::optional<std::u16string> selectText;
     bool canPerform = true;
     pf::CValue searchAnswer;
+    // The page rectangle (crops type 0) and the content rectangle (type 1)
+    // of every page; type 2 answers the page too.
+    pf::CRect pageRect = pf::MakeRect(0, 0, 600, 800);
+    pf::CRect contentRect = pf::MakeRect(0, 0, 600, 800);
 };
 
 class OrviaKitDoubleScene : public IOrviaKitSceneBackend {
@@ -106,10 +110,23 @@ public:
     int updateBookMarkTitle(const std::u16string& title, int32_t index) override;
     std::optional<pf::CData> getExtentionData() override { return std::nullopt; }
     bool canSwitchStrategy() const override { return m_script.reflow; }
-    void switchStrategy() override { Record("switchStrategy"); }
+    // A book that can switch changes between fixed (0) and reflow (1).
+    void switchStrategy() override
+    {
+        Record("switchStrategy");
+        if (m_script.reflow && m_type != 2 && m_type != 3)
+            m_strategy = m_strategy == 0 ? 1 : 0;
+    }
     int32_t getDocStrategy() override { return m_strategy; }
     void setDocStrategy(int32_t strategy) override;
-    void setCropsInfo(const OrviaKitCropsInfo*) override { Record("setCropsInfo"); }
+    void setCropsInfo(const OrviaKitCropsInfo* info) override
+    {
+        Record("setCropsInfo");
+        if (info)
+            m_crops = *info;
+    }
+    // The crops handed over last (none before any).
+    const std::optional<OrviaKitCropsInfo>& Crops() const { return m_crops; }
     pf::CRect getPageRect(int32_t page, int32_t cropsType) override;
     pf::CImage getPageImage(int32_t page, pf::CSize size) override;
     void cleanViews() override { Record("cleanViews"); }
@@ -155,6 +172,7 @@ private:
     std::shared_ptr<pf::CView> m_view;
     int32_t m_page = 1;
     int32_t m_strategy = 0;
+    std::optional<OrviaKitCropsInfo> m_crops;
     int m_searchCalls = 0;
     bool m_released = false;
     pf::CValue m_bookmarks = pf::CValue::Array();
@@ -481,10 +499,12 @@ inline void OrviaKitDoubleScene::setDocStrategy(int32_t strategy)
         m_strategy = 0;
 }
 
-inline pf::CRect OrviaKitDoubleScene::getPageRect(int32_t page, int32_t)
+inline pf::CRect OrviaKitDoubleScene::getPageRect(int32_t page, int32_t cropsType)
 {
-    Record("getPageRect");
-    return page < 1 || page > m_script.pageCount ? pf::CRect{} : pf::MakeRect(0, 0, 600, 800);
+    Record("getPageRect " + std::to_string(cropsType));
+    if (page < 1 || page > m_script.pageCount)
+        return pf::CRect{};
+    return cropsType == 1 ? m_script.contentRect : m_script.pageRect;
 }
 
 inline pf::CImage OrviaKitDoubleScene::getPageImage(int32_t page, pf::CSize size)

@@ -637,6 +637,50 @@ void DeleteControl(cairo_t* cr, double w, double h) { DeleteDisc(cr, w, h, false
 void DeleteControlTurned(cairo_t* cr, double w, double h) { DeleteDisc(cr, w, h, true); }
 void TableDeleteButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.84, 0.16, 0.13, 1); }
 
+// The reading environments' page backgrounds, tiled by the kit: soft green
+// paper and warm parchment, each with faint fibres that meet at the edges.
+void PaperFibres(cairo_t* cr, double w, double h, double r, double g, double b)
+{
+    for (int i = 0; i < 24; ++i) {
+        const double y = h * (i + 0.5) / 24;
+        cairo_move_to(cr, 0, y);
+        for (int x = 0; x <= 16; ++x)
+            cairo_line_to(cr, w * x / 16, y + 1.5 * std::sin(2 * M_PI * (x / 16.0) * (1 + i % 3) + i));
+        cairo_set_source_rgba(cr, r, g, b, 0.05 + 0.03 * (i % 2));
+        cairo_set_line_width(cr, 0.8);
+        cairo_stroke(cr);
+    }
+}
+void GreenPaper(cairo_t* cr, double w, double h)
+{
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source_rgb(cr, 0.80, 0.90, 0.78);
+    cairo_fill(cr);
+    PaperFibres(cr, w, h, 0.35, 0.55, 0.35);
+}
+void Parchment(cairo_t* cr, double w, double h)
+{
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source_rgb(cr, 0.93, 0.87, 0.73);
+    cairo_fill(cr);
+    PaperFibres(cr, w, h, 0.55, 0.40, 0.20);
+}
+
+// The environment panel's theme buttons: a rounded swatch of each paper.
+void Swatch(cairo_t* cr, double w, double h, double r, double g, double b)
+{
+    RoundedBox(cr, 2.5, 2.5, w - 5, h - 5, 6);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+void SwatchDefault(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 247 / 255.0, 244 / 255.0, 240 / 255.0); }
+void SwatchParchment(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 0.93, 0.87, 0.73); }
+void SwatchGreen(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 0.80, 0.90, 0.78); }
+void SwatchNight(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 29 / 255.0, 28 / 255.0, 26 / 255.0); }
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -727,6 +771,14 @@ constexpr Picture kPictures[] = {
     {"BookshelfTableViewBackground", 40, 40, ReadingPaper},
     {"BookView_TableViewBackground", 40, 40, ReadingPaper},
     {"BookView_ColorWheelBackground", 40, 40, ReadingPaper},
+    // The green and parchment reading environments.
+    {"BookView_GreenBackground", 128, 128, GreenPaper},
+    {"BookView_Parchment", 128, 128, Parchment},
+    // The environment panel's theme buttons.
+    {"BookView_DefaultColor", 44, 44, SwatchDefault},
+    {"BookView_BackgroundColor_Parchment", 44, 44, SwatchParchment},
+    {"BookView_BackgroundColor_Green", 44, 44, SwatchGreen},
+    {"BookView_BackgroundColor_Black", 44, 44, SwatchNight},
     // The group table: locks, the check mark and the add-group button.
     {"BookGroupLock", 10, 14, GroupLock},
     {"BookGroupLock_dark", 10, 14, GroupLockDark},

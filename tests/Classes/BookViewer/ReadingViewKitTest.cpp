@@ -11,8 +11,15 @@
 #include "Classes/Settings/SettingViewController.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Views/Application.h"
+#include "Platform/Views/Snapshot.h"
+#include "Platform/Views/Window.h"
 #include "support/KitScope.h"
 #include "tests/support/LibraryFixture.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/ResourceFontConfig.h"
+
+#include <cairo.h>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +188,105 @@ TEST_F(ReadingViewKitTest, SearchAndMenuThroughTheKit)
     EXPECT_FALSE(screen->scene()->performMenuAction("selectShareItem:"));
     EXPECT_TRUE(screen->performMenuAction("selectAllTextItem:"));
     screen->backToBookMgr();
+}
+
+
+namespace {
+
+ColourPicture PictureOf(const pf::CImage& shot)
+{
+    cairo_surface_t* surface = shot.Surface();
+    cairo_surface_flush(surface);
+    return ColourOf(cairo_image_surface_get_data(surface), shot.PixelWidth(), shot.PixelHeight(),
+                    cairo_image_surface_get_stride(surface));
+}
+
+} // namespace
+
+// What the reader sees once the kit has drawn: a PDF page cut to its crops,
+// and a reflowed book in the four themes of the environment panel. The
+// window is drawn in real time until two pictures 150 ms apart agree.
+class ReadingDisplayKitTest : public ReadingViewKitTest {
+protected:
+    void SetUp() override
+    {
+        UseResourceFontConfig();
+        ReadingViewKitTest::SetUp();
+    }
+    void TearDown() override
+    {
+        pf::CApplication::Shared().SetKeyWindow(nullptr);
+        window.reset();
+        ReadingViewKitTest::TearDown();
+    }
+    void Shown(const std::u16string& path)
+    {
+        Open(path);
+        window = pf::CWindow::Create(screen->View()->Bounds());
+        window->SetRootViewController(screen);
+        pf::CApplication::Shared().SetKeyWindow(window);
+    }
+    pf::CImage Settled()
+    {
+        pf::CImage last;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            for (int i = 0; i < 150; ++i) {
+                loop->RunOnce();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            window->LayoutIfNeeded();
+            pf::CImage shot = pf::SnapshotView(*window, 0.5f);
+            if (last && CompareColours(PictureOf(shot), PictureOf(last), 0).agree == 1.0)
+                return shot;
+            last = shot;
+        }
+        return last;
+    }
+    std::string Golden(const std::string& name)
+    {
+        return std::string(ORVIA_TEST_DATA_DIR) + "/Classes/BookViewer/" + name + ".png";
+    }
+    std::shared_ptr<pf::CWindow> window;
+};
+
+TEST_F(ReadingDisplayKitTest, CroppedPageLooksAsItsSnapshot)
+{
+    Shown(Book(ORVIA_RESOURCE_DIR "/../pages/sample.pdf", "sample.pdf"));
+    ASSERT_NE(screen->scene(), nullptr);
+    const pf::CImage whole = Settled();
+    screen->showCrops();
+    const auto display = screen->displayAreaViewController();
+    ASSERT_NE(display, nullptr);
+    const pf::CRect page = display->rectPageOriginal();
+    ASSERT_GT(page.size.width, 0);
+    // The middle half of the page, top-down as the crop screen works.
+    display->setRectPageCrops(pf::MakeRect(page.size.width / 4, page.size.height / 4, page.size.width / 2,
+                                           page.size.height / 2));
+    display->actionConfirm();
+    const pf::CImage cropped = Settled();
+    ASSERT_TRUE(cropped);
+    EXPECT_LT(CompareColours(PictureOf(cropped), PictureOf(whole), 24).agree, 0.9) << "the page is drawn cropped";
+    EXPECT_TRUE(MatchesSnapshot(PictureOf(cropped), Golden("display-cropped-page")));
+}
+
+TEST_F(ReadingDisplayKitTest, ThemesOnAReflowedBookLookAsTheirSnapshots)
+{
+    Shown(Book(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", "sample.txt"));
+    ASSERT_NE(screen->scene(), nullptr);
+    ASSERT_TRUE(Paginated());
+    const struct {
+        int32_t theme;
+        const char* name;
+    } themes[] = {{7, "display-theme-parchment"}, {2, "display-theme-green"}, {8, "display-theme-night"},
+                  {0, "display-theme-default"}};
+    for (const auto& t : themes) {
+        SCOPED_TRACE(t.name);
+        screen->readingThemeOptionChanged(t.theme);
+        const pf::CImage shot = Settled();
+        ASSERT_TRUE(shot);
+        EXPECT_TRUE(MatchesSnapshot(PictureOf(shot), Golden(t.name)));
+    }
 }
 
 }  // namespace ORVIA_UNITY_ID

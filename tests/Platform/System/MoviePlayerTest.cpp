@@ -1,5 +1,7 @@
 #include "Platform/System/MoviePlayer.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+
 #include <gtest/gtest.h>
 
 namespace ORVIA_UNITY_ID {
@@ -24,6 +26,31 @@ TEST(MoviePlayerTest, PlaybackStatesFollowTheControls)
     EXPECT_EQ(player.PlaybackState(), EMoviePlaybackState::kStopped);
     ASSERT_TRUE(player.View());
     EXPECT_EQ(player.View()->BackgroundColor(), MakeColor(0, 0, 0));
+}
+
+
+// Entering and leaving full screen post one notice each, sent by the player,
+// before the state changes; asking for the state it is in posts nothing.
+TEST(MoviePlayerTest, FullscreenNoticesOnChangeOnly)
+{
+    CMoviePlayerController player("file:///help/intro.mp4");
+    std::vector<std::pair<std::u16string, bool>> seen;
+    auto observe = [&](const char16_t* name) {
+        return CNotificationCenter::Default().Observe(name, &player, [&](const CNotification& n) {
+            seen.emplace_back(n.name, player.IsFullscreen());
+        });
+    };
+    auto enter = observe(CMoviePlayerController::kWillEnterFullscreenNotification);
+    auto exit = observe(CMoviePlayerController::kWillExitFullscreenNotification);
+    player.SetFullscreen(false);
+    player.SetFullscreen(true, true);
+    player.SetFullscreen(true);
+    EXPECT_TRUE(player.IsFullscreen());
+    player.SetFullscreen(false);
+    const std::vector<std::pair<std::u16string, bool>> expected = {
+        {u"MoviePlayerWillEnterFullscreenNotification", false}, {u"MoviePlayerWillExitFullscreenNotification", true}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(player.IsFullscreen());
 }
 
 } // namespace

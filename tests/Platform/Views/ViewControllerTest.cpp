@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ public:
     {
         Note("will rotate " + std::to_string(int(o)));
     }
+    void WillAnimateRotationToInterfaceOrientation(EInterfaceOrientation o, double) override
+    {
+        if (noteAnimate) {
+            const CSize size = View()->Bounds().size;
+            Note("will animate " + std::to_string(int(o)) + " at " + std::to_string(int(size.width)) + "x" +
+                 std::to_string(int(size.height)));
+        }
+    }
     void DidRotateFromInterfaceOrientation(EInterfaceOrientation o) override
     {
         Note("did rotate from " + std::to_string(int(o)));
@@ -36,6 +45,7 @@ public:
     bool ShouldAutorotate() override { return autorotate; }
     unsigned mask = kOrientationMaskAll;
     bool autorotate = true;
+    bool noteAnimate = false;
 
 private:
     void Note(const std::string& what) { m_log.push_back(m_name + " " + what); }
@@ -257,6 +267,46 @@ TEST_F(ViewControllerTest, CompletionAfterThePresenterWentDoesNothing)
     base.reset();
     clock.Advance(1);
     EXPECT_FALSE(done);
+}
+
+
+// A screen presented full screen over a navigation controller's top decides
+// whether the window turns; every screen of that chain hears of the turn,
+// and will-animate comes once the bounds are the turned ones. A form sheet
+// leaves the decision to the screen below it.
+TEST_F(ViewControllerTest, PresentedScreenDecidesAndHearsTheTurn)
+{
+    auto window = CWindow::Create(MakeRect(0, 0, 768, 1024));
+    auto top = std::make_shared<CScreen>("top", log);
+    auto nav = CNavigationController::Create(top);
+    window->SetRootViewController(nav);
+    auto reading = std::make_shared<CScreen>("reading", log);
+    reading->noteAnimate = true;
+    top->PresentViewController(reading, false);
+    log.clear();
+
+    top->autorotate = false;
+    reading->autorotate = false;
+    EXPECT_FALSE(window->RotateTo(EInterfaceOrientation::kLandscapeLeft));
+    reading->autorotate = true;
+    ASSERT_TRUE(window->RotateTo(EInterfaceOrientation::kLandscapeLeft));
+    EXPECT_EQ(log, (std::vector<std::string>{"top will rotate 4", "reading will rotate 4",
+                                             "reading will animate 4 at 1024x768", "top did rotate from 1",
+                                             "reading did rotate from 1"}));
+    EXPECT_EQ(reading->InterfaceOrientation(), EInterfaceOrientation::kLandscapeLeft);
+
+    // A form sheet over the reading screen: the reading screen still
+    // decides, the sheet is told.
+    auto sheet = std::make_shared<CScreen>("sheet", log);
+    sheet->modalPresentationStyle = EModalPresentationStyle::kFormSheet;
+    sheet->autorotate = false;
+    reading->PresentViewController(sheet, false);
+    log.clear();
+    ASSERT_TRUE(window->RotateTo(EInterfaceOrientation::kPortrait));
+    EXPECT_NE(std::find(log.begin(), log.end(), "sheet will rotate 1"), log.end());
+    reading->autorotate = false;
+    sheet->autorotate = true;
+    EXPECT_FALSE(window->RotateTo(EInterfaceOrientation::kLandscapeRight));
 }
 
 } // namespace
