@@ -7,10 +7,29 @@
 #include "Classes/Kit/Views/ReadingReflowDocView.h"
 #include "Platform/Foundation/OperationQueue.h"
 
-bool WaitKitQueues()
+namespace {
+
+std::shared_ptr<CMKScene> ActiveScene()
 {
     const auto director = CMKDirector::sharedDirector();
-    const auto scene = director ? director->getActiveScene() : nullptr;
+    return director ? director->getActiveScene() : nullptr;
+}
+
+template <typename Function>
+void ForEachPageLoadQueue(CMKScene& scene, Function&& function)
+{
+    for (CMKReadingFixedDocView* view : {static_cast<CMKReadingFixedDocView*>(scene.fixedView().get()),
+                                         static_cast<CMKReadingFixedDocView*>(scene.reflowView().get())}) {
+        if (view && view->getPageLoadingQueue())
+            function(*view->getPageLoadingQueue());
+    }
+}
+
+} // namespace
+
+bool WaitKitQueues(bool neighbours)
+{
+    const auto scene = ActiveScene();
     if (!scene)
         return false;
     bool busy = false;
@@ -18,12 +37,17 @@ bool WaitKitQueues()
         busy = controller->drawingQueueCount() > 0;
         controller->waitForDrawingQueue();
     }
-    for (CMKReadingFixedDocView* view : {static_cast<CMKReadingFixedDocView*>(scene->fixedView().get()),
-                                         static_cast<CMKReadingFixedDocView*>(scene->reflowView().get())}) {
-        if (view && view->getPageLoadingQueue()) {
-            busy = busy || view->getPageLoadingQueue()->Count() > 0;
-            view->getPageLoadingQueue()->WaitUntilAllFinished();
-        }
+    if (neighbours) {
+        ForEachPageLoadQueue(*scene, [&busy](pf::COperationQueue& queue) {
+            busy = busy || queue.Count() > 0;
+            queue.WaitUntilAllFinished();
+        });
     }
     return busy;
+}
+
+void CancelWaitingPageLoads()
+{
+    if (const auto scene = ActiveScene())
+        ForEachPageLoadQueue(*scene, [](pf::COperationQueue& queue) { queue.CancelAll(); });
 }

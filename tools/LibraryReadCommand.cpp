@@ -20,6 +20,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Navigation.h"
 #include "Platform/Views/Snapshot.h"
@@ -33,6 +34,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -155,13 +158,15 @@ bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std
     return true;
 }
 
-void Settle(pf::CVirtualClock& clock, pf::CRunLoop& loop)
+// Without neighbours, the pages loaded ahead beside the one shown are not
+// waited for: nothing turns to them before the read ends.
+void Settle(pf::CVirtualClock& clock, pf::CRunLoop& loop, bool neighbours = true)
 {
     for (int pass = 0; pass < 2; ++pass) {
         for (int round = 0; round < 16; ++round) {
-            const bool busy = WaitKitQueues();
+            const bool busy = WaitKitQueues(neighbours);
             loop.RunOnce();
-            if (!busy && !WaitKitQueues())
+            if (!busy && !WaitKitQueues(neighbours))
                 break;
         }
         if (pass == 0)
@@ -234,6 +239,49 @@ void PrintReadPosition(std::FILE* out, ReadingViewController& screen)
         chapter = std::to_string(here.Get(u"chapter").AsInteger());
     std::fprintf(out, "Chapter: %s\n", chapter.empty() ? "-" : chapter.c_str());
 }
+
+// The reading view's picture, taken on the main thread, encoded and written
+// on a thread of its own while the reader leaves the book and the
+// application ends: the same file, sooner.
+class CSnapshotFile {
+public:
+    CSnapshotFile(std::string path, pf::CImage image) : m_path(std::move(path)), m_image(std::move(image))
+    {
+        if (!m_image)
+            return;
+        try {
+            m_worker = std::thread([this] { Write(); });
+        } catch (const std::system_error&) {
+            Write();
+        }
+    }
+    ~CSnapshotFile() { Finish(); }
+    CSnapshotFile(const CSnapshotFile&) = delete;
+    CSnapshotFile& operator=(const CSnapshotFile&) = delete;
+    // Waits for the writing; true when the file is written.
+    bool Finish()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+        return m_written;
+    }
+
+private:
+    void Write() noexcept
+    {
+        try {
+            std::vector<uint8_t> png;
+            m_written = pf::EncodePNG(m_image, &png) == 0 && WriteImageFile(m_path, png.data(), png.size(), nullptr);
+        } catch (...) {
+            m_written = false;
+        }
+    }
+
+    std::string m_path;
+    pf::CImage m_image;
+    bool m_written = false;
+    std::thread m_worker;
+};
 
 // The kit, its clock and loop for one read; the kit stops last.
 class CLibraryReadRun {
@@ -369,9 +417,17 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
     run.m_clock.Advance(ReadingViewController::kOpenDelay);
     run.m_loop.RunOnce();
     int status = kExitDone;
+    std::optional<CSnapshotFile> snapshot;
+    std::string imageLine;
     if (!screen->scene()) {
         status = ReadFail(err, o.book + ": the reading screen could not open the book");
     } else {
+        // A script turns pages, so its reads need the neighbours loaded
+        // ahead; a one-shot read ends after its snapshot, turns no page and
+        // drops the neighbour loads that have not begun.
+        const bool turns = !o.script.empty();
+        if (!turns)
+            CancelWaitingPageLoads();
         run.m_loop.RunOnce();
         const bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
         const bool paginates = type == 2 || type == 3;
@@ -380,8 +436,10 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
         // A jump draws its own page: the restored one is not waited for.
         if (o.page > 0 || o.percent >= 0)
             Jump(*screen, o);
-        Settle(run.m_clock, run.m_loop);
-        if (!o.script.empty()) {
+        Settle(run.m_clock, run.m_loop, turns);
+        if (!turns)
+            CancelWaitingPageLoads();
+        if (turns) {
             std::string why;
             bool unreadable = false;
             if (!RunLibraryReadScript(o.script, o.snapshots.empty() ? "." : o.snapshots, *window, *screen,
@@ -396,17 +454,12 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
         PrintReadPosition(out, *screen);
         std::fprintf(out, "Pagination: %s\n", !paginates ? "none" : cached ? "cached" : made ? "made" : "none");
         if (!o.output.empty()) {
-            std::vector<uint8_t> png;
             window->LayoutIfNeeded();
             const float scale = float(device.screenScale);
-            if (pf::SnapshotPNG(*window, scale, &png) != 0 ||
-                !WriteImageFile(o.output, png.data(), png.size(), nullptr)) {
-                status = ReadFail(err, o.output + ": cannot be written");
-            } else {
-                const pf::CRect frame = window->Bounds();
-                std::fprintf(out, "Image: %s %dx%d\n", o.output.c_str(), int(frame.size.width * scale),
-                             int(frame.size.height * scale));
-            }
+            const pf::CRect frame = window->Bounds();
+            imageLine = "Image: " + o.output + " " + std::to_string(int(frame.size.width * scale)) + "x" +
+                        std::to_string(int(frame.size.height * scale)) + "\n";
+            snapshot.emplace(o.output, pf::SnapshotView(*window, scale));
         }
     }
     screen->backToBookMgr();
@@ -418,6 +471,12 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
     if (LastBookRecord::write(BookSrcData::getOppointedPlistPath(), u"", books.getCurrentBookMode(),
                               books.getCurrentBookGroupID()) != 0)
         std::fprintf(err, "orvia library read: the last-book record cannot be written\n");
+    if (snapshot) {
+        if (!snapshot->Finish())
+            status = ReadFail(err, o.output + ": cannot be written");
+        else
+            std::fputs(imageLine.c_str(), out);
+    }
     return status;
 }
 

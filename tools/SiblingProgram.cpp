@@ -10,6 +10,8 @@
 
 namespace {
 
+bool g_replaceProcess = false;
+
 // The folder of the running binary, or "" when it cannot be told.
 std::string SiblingFolder()
 {
@@ -40,6 +42,11 @@ int RunSiblingProgram(const std::string& command, const char* program, const std
     argv.push_back(nullptr);
     std::fflush(out);
     std::fflush(err);
+    if (g_replaceProcess && out == stdout && err == stderr) {
+        execv(path.c_str(), argv.data());
+        std::fprintf(err, "orvia %s: cannot start %s: %s\n", command.c_str(), path.c_str(), std::strerror(errno));
+        return kExitFailed;
+    }
     const pid_t child = fork();
     if (child < 0) {
         std::fprintf(err, "orvia %s: cannot start %s: %s\n", command.c_str(), path.c_str(), std::strerror(errno));
@@ -63,3 +70,5 @@ int RunSiblingProgram(const std::string& command, const char* program, const std
     std::fprintf(err, "orvia %s: %s did not end normally\n", command.c_str(), path.c_str());
     return kExitFailed;
 }
+
+void SetSiblingProgramsReplaceProcess(bool replace) { g_replaceProcess = replace; }

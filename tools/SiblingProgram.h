@@ -11,3 +11,9 @@
 // command) when it is missing, cannot be started or does not end normally.
 int RunSiblingProgram(const std::string& command, const char* program, const std::vector<std::string>& args,
                       std::FILE* out, std::FILE* err);
+
+// The command-line binary's own main turns this on: a program run on the
+// process's own standard streams then takes the process over (exec), so a
+// command is one process that ends when its program ends, not a waiting
+// parent and a child. Callers in a longer-lived process keep it off.
+void SetSiblingProgramsReplaceProcess(bool replace);

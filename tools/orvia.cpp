@@ -8,6 +8,7 @@
 
 #include "tools/FrontEnd.h"
 #include "tools/ResourceFolder.h"
+#include "tools/SiblingProgram.h"
 
 #ifndef ORVIA_RESOURCE_DIR
 #define ORVIA_RESOURCE_DIR ""
@@ -24,5 +25,6 @@ int main(int argc, char** argv)
                      setup.resourceError);
     setup.tempFolder = TemporaryFolder(std::getenv("TMPDIR"));
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    SetSiblingProgramsReplaceProcess(true);
     return RunOrvia(args, setup, stdout, stderr);
 }

@@ -6,7 +6,12 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/Animation.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 using namespace pf;
@@ -30,6 +35,60 @@ const char* NewBookPictureName()
 {
     const auto languages = CurrentDevice().languages;
     return !languages.empty() && languages.front() == "zh-Hans" ? "NewBook.png" : "NewBook_Eng.png";
+}
+
+// The shelves are built again on every reload and on every return from a
+// book, and each build would decode every cover again: covers are kept by
+// file, a few and a few megabytes of them, and read again when their file
+// changed (its size, time or identity; covers are replaced by renaming).
+CImage CoverFromFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return CImage::FromFile(path);
+    }
+    struct Kept {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        timespec modified;
+        CImage image;
+        size_t bytes;
+    };
+    constexpr size_t kKeptCovers = 32;
+    constexpr size_t kKeptBytes = size_t(16) << 20;
+    static std::mutex mutex;
+    static std::deque<Kept> kept;
+    static size_t keptBytes = 0;
+    const auto same = [&](const Kept& k) {
+        return k.path == path && k.device == info.st_dev && k.inode == info.st_ino && k.size == info.st_size &&
+               k.modified.tv_sec == info.st_mtim.tv_sec && k.modified.tv_nsec == info.st_mtim.tv_nsec;
+    };
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (auto found = std::find_if(kept.begin(), kept.end(), same); found != kept.end()) {
+            return found->image;
+        }
+    }
+    CImage image = CImage::FromFile(path);
+    const size_t bytes = image ? size_t(image.PixelWidth()) * size_t(image.PixelHeight()) * 4 : 0;
+    if (!image || bytes > kKeptBytes) {
+        return image;
+    }
+    std::lock_guard<std::mutex> hold(mutex);
+    std::erase_if(kept, [&](const Kept& k) {
+        const bool stale = k.path == path;
+        keptBytes -= stale ? k.bytes : 0;
+        return stale;
+    });
+    while (!kept.empty() && (kept.size() >= kKeptCovers || keptBytes + bytes > kKeptBytes)) {
+        keptBytes -= kept.front().bytes;
+        kept.pop_front();
+    }
+    kept.push_back({path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, image, bytes});
+    keptBytes += bytes;
+    return image;
 }
 
 } // namespace
@@ -133,7 +192,7 @@ const CImage& BookShelfBookBody::coverPicture()
 {
     if (!_coverRead && bookinfo && bookinfo->coverPath()) {
         _coverRead = true;
-        _coverPicture = CImage::FromFile(ToUTF8(*bookinfo->coverPath()));
+        _coverPicture = CoverFromFile(ToUTF8(*bookinfo->coverPath()));
     }
     return _coverPicture;
 }

@@ -33,15 +33,17 @@ std::shared_ptr<CImageView> Piece(const CImage& image)
 
 // The stretchable picture drawn once at the size it is shown: a shelf
 // scrolls through many screens at one width, and a picture of whole pixels
-// draws in one piece where the stretch takes nine.
+// draws in one piece where the stretch takes nine. It is drawn when the
+// shelf is first drawn: a library covered by the reading screen at once
+// never draws it.
 CImage DrawFlat(const CImage& stretchable, const CSize& size)
 {
-    if (!stretchable || size.width <= 0 || size.height <= 0 || !BeginImageContext(size, false, 0)) {
+    if (!stretchable || size.width <= 0 || size.height <= 0) {
         return stretchable;
     }
-    CurrentContext()->DrawImageUpright(MakeRect(0, 0, size.width, size.height), stretchable);
-    CImage flat = ImageFromCurrentImageContext();
-    EndImageContext();
+    CImage flat = DeferredImageFromDrawing(size, false, 0, [stretchable, size](CGraphicsContext& context) {
+        context.DrawImageUpright(MakeRect(0, 0, size.width, size.height), stretchable);
+    });
     return flat ? flat : stretchable;
 }
 
@@ -67,7 +69,7 @@ CImage Flattened(const CImage& stretchable, const CSize& size)
     }
     const float scale = ScreenScale();
     const auto same = [&](const Drawn& d) {
-        return d.source.Surface() == stretchable.Surface() && d.source.Scale() == stretchable.Scale() &&
+        return d.source.PixelsKey() == stretchable.PixelsKey() && d.source.Scale() == stretchable.Scale() &&
                d.leftCap == stretchable.LeftCap() && d.topCap == stretchable.TopCap() && d.width == size.width &&
                d.height == size.height && d.scale == scale;
     };

@@ -802,21 +802,41 @@ void PopContext()
     }
 }
 
-bool BeginImageContext(CSize size, bool opaque, float scale)
+namespace {
+
+float ContextScale(float scale)
 {
     if (scale == 0) {
-        scale = ScreenScale();
-    } else if (!(std::isfinite(scale) && scale > 0)) {
-        scale = 1;
+        return ScreenScale();
     }
+    return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
+// The pixels of an image context of size points at a scale (ContextScale);
+// false for an unacceptable size.
+bool ContextPixels(CSize size, float scale, int& width, int& height)
+{
     // Rounded up, but a product a hair above a whole number stays that number.
     auto pixels = [scale](float points) {
         const double v = double(points) * scale;
         return std::isfinite(v) ? std::ceil(v - 1e-4) : -1.0;
     };
-    const double width = pixels(size.width), height = pixels(size.height);
-    if (!(width >= 1 && height >= 1) ||
-        !IsAcceptableImageSize(static_cast<int64_t>(width), static_cast<int64_t>(height))) {
+    const double w = pixels(size.width), h = pixels(size.height);
+    if (!(w >= 1 && h >= 1) || !IsAcceptableImageSize(static_cast<int64_t>(w), static_cast<int64_t>(h))) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+} // namespace
+
+bool BeginImageContext(CSize size, bool opaque, float scale)
+{
+    scale = ContextScale(scale);
+    int width = 0, height = 0;
+    if (!ContextPixels(size, scale, width, height)) {
         return false;
     }
     cairo_surface_t* surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
@@ -848,6 +868,31 @@ void EndImageContext()
     if (context != nullptr && context->IsImageContext()) {
         PopContext();
     }
+}
+
+CImage DeferredImageFromDrawing(CSize size, bool opaque, float scale, std::function<void(CGraphicsContext&)> draw)
+{
+    scale = ContextScale(scale);
+    int width = 0, height = 0;
+    if (!draw || !ContextPixels(size, scale, width, height)) {
+        return {};
+    }
+    return CImage::Deferred(
+        width, height, opaque, scale,
+        [size, opaque, scale, draw = std::move(draw)](std::shared_ptr<void>& keepAlive) -> cairo_surface_t* {
+            if (!BeginImageContext(size, opaque, scale)) {
+                return nullptr;
+            }
+            draw(*CurrentContext());
+            auto drawn = std::make_shared<CImage>(ImageFromCurrentImageContext());
+            EndImageContext();
+            cairo_surface_t* pixels = *drawn ? drawn->Surface() : nullptr;
+            if (pixels == nullptr) {
+                return nullptr;
+            }
+            keepAlive = drawn;
+            return cairo_surface_reference(pixels);
+        });
 }
 
 } // namespace pf

@@ -23,6 +23,7 @@
 #include "Platform/Graphics/Transform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -202,5 +203,12 @@ bool BeginImageContext(CSize size, bool opaque, float scale);
 CImage ImageFromCurrentImageContext();
 // Ends the current image context; nothing when the top is none.
 void EndImageContext();
+
+// An image of size x scale pixels (as BeginImageContext sizes them) whose
+// pixels draw draws into a new image context of that size when they are
+// first asked for, on the asking thread: a picture prepared for a screen
+// that is never drawn costs no drawing. Empty for an unacceptable size.
+CImage DeferredImageFromDrawing(CSize size, bool opaque, float scale,
+                                std::function<void(CGraphicsContext&)> draw);
 
 } // namespace pf

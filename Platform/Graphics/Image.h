@@ -36,6 +36,8 @@ bool IsAcceptableImageSize(int64_t width, int64_t height);
 // The device's screen scale (pixels per point); 1 when it gives none.
 float ScreenScale();
 
+class CGraphicsContext;
+
 class CImage {
 public:
     CImage() = default;
@@ -92,8 +94,14 @@ public:
 
     // The pixels for drawing; null for an empty image.
     cairo_surface_t* Surface() const;
+    // The same for every copy of one image (its stretchable forms too) and
+    // different from any other image's while either lives; asking for it
+    // decodes or draws nothing.
+    const void* PixelsKey() const { return m_pixels.get(); }
 
 private:
+    friend CImage DeferredImageFromDrawing(CSize size, bool opaque, float scale,
+                                           std::function<void(CGraphicsContext&)> draw);
     struct CPixels;
     static CImage Wrap(cairo_surface_t* surface, float scale, std::shared_ptr<void> keepAlive);
     static CImage Deferred(int width, int height, bool opaque, float scale,

@@ -75,6 +75,35 @@ TEST_F(LibraryReadCommandTest, PdfPageRoundTrip)
     EXPECT_TRUE(Has(second, "Page: 2")) << second.out;
 }
 
+// A one-shot read neither waits for the pages loaded ahead beside the one
+// shown nor writes its picture before leaving the book: its picture is the
+// one a script's snapshot takes after all loads are in, byte for byte, and a
+// picture that cannot be written fails the read without an Image line.
+TEST_F(LibraryReadCommandTest, OneShotPictureIsTheSettledOne)
+{
+    ASSERT_EQ(Run("scan").status, 0);
+    const std::string shot = folder.WriteFile("shot.script", "snapshot settled\n");
+    for (const char* book : {"sample.pdf", "sample.epub"}) {
+        SCOPED_TRACE(book);
+        const std::string png = folder.Join("one-shot.png");
+        const ReadRun once = Run(std::string("read ") + book + " --device tablet --page 2 -o '" + png + "'");
+        ASSERT_EQ(once.status, 0) << once.err;
+        EXPECT_TRUE(Has(once, "Image: " + png + " 768x1024")) << once.out;
+        const ReadRun settled = Run(std::string("read ") + book + " --device tablet --page 2 --script '" + shot +
+                                    "' --snapshot '" + folder.Path() + "'");
+        ASSERT_EQ(settled.status, 0) << settled.err;
+        const std::string picture = ScratchFolder::ReadFile(png);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(picture == ScratchFolder::ReadFile(folder.Join("settled.png")));
+    }
+    const std::string nowhere = folder.Join("missing/page.png");
+    const ReadRun failed = Run("read sample.pdf --page 1 -o '" + nowhere + "'");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find(nowhere + ": cannot be written"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out.find("Image:"), std::string::npos) << failed.out;
+    EXPECT_TRUE(Has(failed, "Page: 1")) << failed.out;
+}
+
 // TXT and EPUB books are paginated by the first read and take the cache at
 // the next; a turn to landscape paginates that orientation once more.
 TEST_F(LibraryReadCommandTest, ReflowedBooksPaginateOnce)

@@ -1,6 +1,8 @@
 #include "Engine/PDF/Font/FontTables.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Engine/PDF/Core/SharedInstance.h"
@@ -28,6 +30,10 @@ uint32_t DPKGlyphNameHash(const char* name)
 }
 
 CDPKNameTable::CDPKNameTable() : m_slots(kFirstSlotCount) {}
+
+// A table grows when a new name finds half its slots full: 2n + 1 slots hold
+// n names.
+CDPKNameTable::CDPKNameTable(size_t expected) : m_slots(std::max(kFirstSlotCount, expected * 2 + 1)) {}
 
 size_t CDPKNameTable::FindSlot(const char* name) const
 {
@@ -129,10 +135,13 @@ void CDPKFontTables::Fill()
 {
     for (const DPKStdFontWidthList& list : kDPKStdFontWidthLists)
         m_stdWidths.push_back(std::make_unique<CDPKStdFontWidthTable>(list));
+    m_glyphNames = CDPKNameTable(std::size(kDPKGlyphNames));
     for (const DPKGlyphNameValue& row : kDPKGlyphNames)
         m_glyphNames.Insert(row.name, row.value);
+    m_dingbatNames = CDPKNameTable(std::size(kDPKDingbatNames));
     for (const DPKGlyphNameValue& row : kDPKDingbatNames)
         m_dingbatNames.Insert(row.name, row.value);
+    m_sequenceNames = CDPKNameTable(std::size(kDPKGlyphSequences));
     uint32_t index = 1;
     for (const DPKGlyphNameSequence& row : kDPKGlyphSequences)
         m_sequenceNames.Insert(row.name, index++);

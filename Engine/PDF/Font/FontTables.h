@@ -51,6 +51,10 @@ uint32_t DPKGlyphNameHash(const char* name);
 class CDPKNameTable {
 public:
     CDPKNameTable();
+    // Room for expected names without growing: a table filled once from a
+    // list of known length neither rehashes nor leaves the smaller tables
+    // of its growth behind.
+    explicit CDPKNameTable(size_t expected);
 
     // Stores value under name (a copy); a name already present takes the
     // new value. False for a null name.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,32 @@ TEST_F(BookShelfBookBodyTest, UnreadableOrEmptyCoverLeavesABareCoverThatStillTak
         EXPECT_EQ(delegate->calls, Calls{Open()});
         body->RemoveFromSuperview();
     }
+}
+
+// The shelf is built again on every reload: a cover file is decoded once and
+// its picture shared by the next builds, until the file is replaced (as
+// covers are, a new file renamed over the old) or removed.
+TEST_F(BookShelfBookBodyTest, CoverIsDecodedOncePerFile)
+{
+    const std::u16string path = Cover("kept.png", 40, 60, MakeColor(0, 0, 1));
+    book = Book("kept.velm", path);
+    const auto cover = [this] {
+        auto body = Body(book, MakeRect(0, 0, 40, 60));
+        return body->coverButton()->BackgroundImage(kControlStateNormal);
+    };
+    const CImage first = cover();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cover().PixelsKey(), first.PixelsKey());
+    // The same size in another colour, put in place by renaming.
+    const std::u16string fresh = Cover("fresh.png", 40, 60, MakeColor(1, 0, 0));
+    ASSERT_EQ(std::rename(ToUTF8(fresh).c_str(), ToUTF8(path).c_str()), 0);
+    const CImage replaced = cover();
+    ASSERT_TRUE(replaced);
+    EXPECT_NE(replaced.PixelsKey(), first.PixelsKey());
+    EXPECT_EQ(replaced.PixelAt(20, 30), (CColor255{255, 0, 0, 255}));
+    EXPECT_EQ(first.PixelAt(20, 30), (CColor255{0, 0, 255, 255}));
+    ASSERT_EQ(std::remove(ToUTF8(path).c_str()), 0);
+    EXPECT_FALSE(cover());
 }
 
 namespace {

@@ -491,6 +491,65 @@ TEST(GraphicsContext, ImageContextsStackPerThread)
     EXPECT_EQ(CurrentContext(), nullptr);
 }
 
+// A deferred drawing has the size an image context of the same points and
+// scale has, draws nothing until its pixels are asked for (once, inside
+// whatever context is current then) and then shows what the context would.
+TEST(GraphicsContext, DeferredDrawingWaitsForItsPixels)
+{
+    struct Case {
+        CSize size;
+        bool opaque;
+        float scale;
+    };
+    const Case cases[] = {{MakeSize(10.5, 3), true, 2}, {MakeSize(7, 5), false, 1}, {MakeSize(4, 4), false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width) + (c.opaque ? " opaque" : "") + " at " + std::to_string(c.scale));
+        const auto draw = [](CGraphicsContext& context) {
+            context.SetFillColor(MakeColor(0, 0, 1));
+            context.FillRect(MakeRect(1, 1, 2, 1));
+        };
+        ASSERT_TRUE(BeginImageContext(c.size, c.opaque, c.scale));
+        draw(*CurrentContext());
+        const CImage eager = ImageFromCurrentImageContext();
+        EndImageContext();
+
+        int draws = 0;
+        const CImage lazy = DeferredImageFromDrawing(c.size, c.opaque, c.scale, [&](CGraphicsContext& context) {
+            ++draws;
+            draw(context);
+        });
+        ASSERT_TRUE(lazy);
+        EXPECT_EQ(lazy.PixelWidth(), eager.PixelWidth());
+        EXPECT_EQ(lazy.PixelHeight(), eager.PixelHeight());
+        EXPECT_EQ(lazy.Scale(), eager.Scale());
+        EXPECT_EQ(lazy.IsOpaque(), eager.IsOpaque());
+        EXPECT_EQ(lazy.Stretchable(1, 1).PixelsKey(), lazy.PixelsKey());
+        EXPECT_NE(lazy.PixelsKey(), eager.PixelsKey());
+        EXPECT_EQ(draws, 0);
+        // Asked for inside another image context, which stays current.
+        ASSERT_TRUE(BeginImageContext(MakeSize(2, 2), false, 1));
+        CGraphicsContext* outer = CurrentContext();
+        for (int y = 0; y < eager.PixelHeight(); ++y) {
+            for (int x = 0; x < eager.PixelWidth(); ++x) {
+                ASSERT_EQ(lazy.PixelAt(x, y), eager.PixelAt(x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(CurrentContext(), outer);
+        EndImageContext();
+        EXPECT_NE(lazy.Surface(), nullptr);
+        EXPECT_EQ(draws, 1);
+    }
+    EXPECT_EQ(CurrentContext(), nullptr);
+    // Sizes no image context takes give no image, and nothing is drawn.
+    int draws = 0;
+    const auto count = [&draws](CGraphicsContext&) { ++draws; };
+    EXPECT_FALSE(DeferredImageFromDrawing(MakeSize(20000, 20000), false, 1, count));
+    EXPECT_FALSE(DeferredImageFromDrawing(MakeSize(0, 10), false, 1, count));
+    EXPECT_FALSE(DeferredImageFromDrawing(MakeSize(NAN, 10), false, 1, count));
+    EXPECT_FALSE(DeferredImageFromDrawing(MakeSize(4, 4), false, 1, nullptr));
+    EXPECT_EQ(draws, 0);
+}
+
 // A scale of 0 is the device's screen scale; a negative or undefined one
 // is 1.
 TEST(GraphicsContext, ImageContextScaleFromTheDevice)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -153,6 +155,40 @@ TEST(NameTableTest, GrowsWhenHalfFull)
     EXPECT_EQ(table.Lookup("glyph40"), 0u);
     EXPECT_EQ(table.Lookup(nullptr), 0u);
     EXPECT_FALSE(table.Insert(nullptr, 1));
+}
+
+// A table made for a list's length takes the whole list without growing and
+// grows as any other past it.
+TEST(NameTableTest, SizedTableHoldsItsListWithoutGrowing)
+{
+    const size_t sizes[] = {0, 1, 15, 40};
+    for (const size_t n : sizes) {
+        SCOPED_TRACE(n);
+        CDPKNameTable table(n);
+        const size_t slots = table.SlotCount();
+        EXPECT_EQ(slots, std::max<size_t>(31, 2 * n + 1));
+        std::vector<std::string> names;
+        for (size_t i = 0; i <= std::max<size_t>(n, 15); ++i)
+            names.push_back("glyph" + std::to_string(i));
+        const size_t fits = std::max<size_t>(n, 15);
+        for (size_t i = 0; i < fits; ++i)
+            ASSERT_TRUE(table.Insert(names[i].c_str(), uint32_t(i + 1)));
+        EXPECT_EQ(table.SlotCount(), slots);
+        for (size_t i = 0; i < fits; ++i)
+            EXPECT_EQ(table.Lookup(names[i].c_str()), uint32_t(i + 1)) << names[i];
+        ASSERT_TRUE(table.Insert(names[fits].c_str(), 99));
+        EXPECT_GT(table.SlotCount(), slots);
+        EXPECT_EQ(table.Lookup(names[fits].c_str()), 99u);
+        EXPECT_EQ(table.Lookup(names[0].c_str()), 1u);
+    }
+}
+
+TEST_F(FontTablesTest, BuiltInNameTablesDidNotGrow)
+{
+    const CDPKFontTables* tables = CDPKFontTables::Get();
+    ASSERT_NE(tables, nullptr);
+    for (const CDPKNameTable* built : {&tables->GlyphNames(), &tables->DingbatNames(), &tables->SequenceNames()})
+        EXPECT_LE(built->SlotCount(), std::max<size_t>(31, 2 * built->EntryCount() + 1));
 }
 
 // Names that share a start slot probe on, wrapping past the last slot.
