@@ -16,6 +16,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Font.h"
+#include "Platform/Graphics/FontCatalog.h"
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Window.h"
@@ -177,6 +178,9 @@ void ListScrollOurs(benchmark::State& state)
     pf::CTableView& table = *list->tableview();
     window->LayoutIfNeeded();
     const std::vector<double> screens = Screens(table.MinimumOffset().y, table.MaximumOffset().y, kHeight);
+    // The system's font catalogue is read once a process, at launch, as the
+    // reference's font map is made before its timing.
+    benchmark::DoNotOptimize(&pf::CFontCatalog::Shared());
     pf::BeginImageContext(pf::MakeSize(kWidth, kHeight), true, 1);
     pf::CGraphicsContext& context = *pf::CurrentContext();
     for (auto _ : state) {

@@ -35,6 +35,14 @@ bool Blank(const std::u16string& text)
     return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
 }
 
+// Equality of two book paths, read from their ends: the selection's paths
+// share their folders and differ in their names, so a pair that differs
+// shows it at once. Deleting a large selection takes each book out of it.
+bool SamePath(const std::u16string& a, const std::u16string& b)
+{
+    return a.size() == b.size() && std::equal(a.rbegin(), a.rend(), b.rbegin());
+}
+
 } // namespace
 
 // The answers the screen gives to the delegates of the menus, the search
@@ -209,7 +217,8 @@ void BookManagerViewController::removeBooksFromOperationArray(const std::shared_
 {
     if (!m_arrBooksOperation || !book)
         return;
-    std::erase(*m_arrBooksOperation, book->path());
+    const std::u16string& path = book->path();
+    std::erase_if(*m_arrBooksOperation, [&path](const std::u16string& entry) { return SamePath(entry, path); });
     if (m_naviBar) {
         m_naviBar->operationBooksCount = static_cast<int>(m_arrBooksOperation->size());
         m_naviBar->resetButtonsTitle();

@@ -239,6 +239,13 @@ float BooksListViewController::getReadingProcess(const BookInfo& book)
     return booksrcdata()->getReadingProcess(book.path(), book.totalNo().value_or(0));
 }
 
+float BooksListViewController::ReadingProcess(const BookInfo& book, const BookHistoryInfo* history)
+{
+    if (!booksrcdata())
+        return 0;
+    return booksrcdata()->getReadingProcess(book.path(), book.totalNo().value_or(0), history);
+}
+
 void BooksListViewController::handleBookMgrCommandChanges(const CValue& command)
 {
     if (command.IsNull())
@@ -449,12 +456,14 @@ std::shared_ptr<CTableViewCell> BooksListViewController::BookRow(CTableView& tab
     const double width = cell->Bounds().size.width;
     cell->_progressView = BookListReadingProgressView::initWithFrame(MakeRect(width - 100, 20, 70, 70));
     cell->_progressView->setBookPath(book->path());
-    // The record is asked for once per row build: the badge shows "NEW"
-    // for a book without one.
-    const bool read = BookHistory(book->path()) != nullptr;
+    // The record is read once per row build and gives both the badge's
+    // "NEW" (a book without one) and its fraction: the history table has
+    // no index on the book, so each read is a walk over it.
+    const std::shared_ptr<BookHistoryInfo> history = BookHistory(book->path());
+    const bool read = history != nullptr;
     cell->_progressView->setHistoryQuery([read](const std::u16string&) { return read; });
     cell->AddSubview(cell->_progressView);
-    cell->_progressView->setProgressFloat(getReadingProcess(*book));
+    cell->_progressView->setProgressFloat(ReadingProcess(*book, history.get()));
 
     cell->_isSelected = InOperationArray(book);
     const bool download = IsDownloading(book);

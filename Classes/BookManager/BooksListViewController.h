@@ -126,6 +126,8 @@ private:
     std::shared_ptr<BookInfo> BookAt(int row) const;
     std::shared_ptr<pf::CTableViewCell> SearchRow(pf::CTableView& table);
     std::shared_ptr<pf::CTableViewCell> BookRow(pf::CTableView& table, int row);
+    // getReadingProcess from the history record already read for the row.
+    float ReadingProcess(const BookInfo& book, const BookHistoryInfo* history);
     void PlaceSearchControls(BookListSearchCell& cell);
     void MakeCleanButton();
     void ResignSearchField();

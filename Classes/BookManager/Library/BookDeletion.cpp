@@ -8,8 +8,11 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -24,6 +27,37 @@ std::string ResolvedFolder(const std::string& folder)
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(folder, error);
     return error ? std::string() : real.string();
+}
+
+// The fast answer of isBelow for the usual path: the folder itself, a '/',
+// then names none of which is empty, "." or "..", every name but the last a
+// real folder (not a link). Such a path names an entry inside the folder
+// whatever links lead to the folder, which is what resolving both would
+// find, at one look per folder between instead of one per name of both.
+// False means only "not shown this way".
+bool PlainlyBelow(const std::string& path, std::string_view folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder.empty() || folder == "/" || path.size() <= folder.size() + 1 ||
+        path.compare(0, folder.size(), folder) != 0 || path[folder.size()] != '/')
+        return false;
+    struct stat st {};
+    if (::stat(std::string(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    size_t start = folder.size() + 1;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const std::string_view name =
+            std::string_view(path).substr(start, slash == std::string::npos ? slash : slash - start);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        if (::lstat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        start = slash + 1;
+    }
 }
 
 bool QueueHolds(const BookStoreDownloadingSessions& queue, const std::u16string& identifier)
@@ -59,13 +93,17 @@ std::optional<std::u16string> CBookDeletion::deletedBookObject(const BookInfo& b
 
 std::string CBookDeletion::pagesBreakFolderOf(const BookInfo& book)
 {
+    return PagesBreakFolderIn(ORGloble::getUserDataPath(), book);
+}
+
+std::string CBookDeletion::PagesBreakFolderIn(const std::string& userData, const BookInfo& book)
+{
     const std::u16string& path = book.path();
     const size_t slash = path.find_last_of(u'/');
     const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == u"." || name == u"..")
         return {};
-    return ORGloble::getUserDataPath() + "/PagesBreak" + (book.classifier() != 0 ? "/Caches/" : "/LocalBooks/") +
-           pf::ToUTF8(name);
+    return userData + "/PagesBreak" + (book.classifier() != 0 ? "/Caches/" : "/LocalBooks/") + pf::ToUTF8(name);
 }
 
 bool CBookDeletion::isBelow(const std::string& path, const std::vector<std::string>& folders)
@@ -76,6 +114,10 @@ bool CBookDeletion::isBelow(const std::string& path, const std::vector<std::stri
     const std::string name = path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return false;
+    for (const std::string& folder : folders) {
+        if (PlainlyBelow(path, folder))
+            return true;
+    }
     const std::string parent = ResolvedFolder(slash == 0 ? "/" : path.substr(0, slash));
     if (parent.empty())
         return false;
@@ -93,11 +135,13 @@ bool CBookDeletion::isBelow(const std::string& path, const std::vector<std::stri
 void CBookDeletion::RemoveEntry(const std::string& path, const std::vector<std::string>& folders, bool folderAllowed,
                                 BookDeletionReport* report)
 {
-    bool isFolder = false;
-    std::error_code error;
-    const bool link = std::filesystem::is_symlink(path, error);
-    if (!link && !pf::CFileManager::Exists(path, &isFolder))
+    // One look without following links tells whether there is an entry and
+    // whether it is a folder: a link, even to a folder, is removed as a
+    // link, never what it points to.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
         return;
+    const bool isFolder = S_ISDIR(st.st_mode);
     const auto leave = [&](const std::string& why) {
         LogNotDeleted(path, why);
         if (report)
@@ -105,8 +149,7 @@ void CBookDeletion::RemoveEntry(const std::string& path, const std::vector<std::
     };
     if (!isBelow(path, folders))
         return leave("outside the library's folders");
-    // A link is removed as a link, never what it points to.
-    if (isFolder && !link && !folderAllowed)
+    if (isFolder && !folderAllowed)
         return leave("a folder where a file belongs");
     if (!pf::CFileManager::IsDeletable(path))
         return leave("not deletable");
@@ -139,13 +182,15 @@ void CBookDeletion::deleteBook(BookSrcData& model, const BookInfo& book, BookDel
     if (path.empty())
         return;
     RemoveEntry(pf::ToUTF8(path), {ORGloble::getDocumentsPath(), ORGloble::getCachesPath()}, false, report);
-    if (const std::string folder = pagesBreakFolderOf(book); !folder.empty())
-        RemoveEntry(folder, {ORGloble::getUserDataPath() + "/PagesBreak"}, true, report);
+    // The user-data folder is looked up (and made when missing) once.
+    const std::string userData = ORGloble::getUserDataPath();
+    if (const std::string folder = PagesBreakFolderIn(userData, book); !folder.empty())
+        RemoveEntry(folder, {userData + "/PagesBreak"}, true, report);
     if (cover && !cover->empty())
-        RemoveEntry(pf::ToUTF8(*cover), {ORGloble::getUserHistoryPath()}, false, report);
+        RemoveEntry(pf::ToUTF8(*cover), {userData + "/History"}, false, report);
     // The bookmark list is kept by the book's path: a later book at the same
     // path would show these bookmarks. The folder is taken in the library's
     // own container, which a tool may have named apart from the process's.
-    const std::string bookmarks = ORGloble::getUserDataPath() + "/Bookmarks";
+    const std::string bookmarks = userData + "/Bookmarks";
     RemoveEntry(bookmarks + "/" + CMKDocAnnotation::BookmarkFileName(path), {bookmarks}, false, report);
 }

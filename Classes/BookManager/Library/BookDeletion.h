@@ -55,6 +55,7 @@ public:
     static void deleteBook(BookSrcData& model, const BookInfo& book, BookDeletionReport* report = nullptr);
 
 private:
+    static std::string PagesBreakFolderIn(const std::string& userData, const BookInfo& book);
     static void RemoveEntry(const std::string& path, const std::vector<std::string>& folders, bool folderAllowed,
                             BookDeletionReport* report);
 };

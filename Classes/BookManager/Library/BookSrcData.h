@@ -204,6 +204,9 @@ public:
     bool deleteGroupInfoByID(int32_t groupID);
     // The fraction of the book read, 0 to 1 (never NaN or infinite).
     float getReadingProcess(const std::u16string& path, int64_t totalProcess);
+    // The same from the book's history record already read (none: nothing
+    // read), for a caller that needs the record itself too.
+    float getReadingProcess(const std::u16string& path, int64_t totalProcess, const BookHistoryInfo* history);
     // The pagination caches and every history record removed.
     void clearAllFileHistoryRecord();
     static void AddSkipBackupAttributeToFile(const BookText& path);

@@ -156,6 +156,11 @@ bool BookSrcData::deleteGroupInfoByID(int32_t groupID)
 float BookSrcData::getReadingProcess(const std::u16string& path, int64_t totalProcess)
 {
     const std::shared_ptr<BookHistoryInfo> history = m_database->getFileHistoryByPath(path);
+    return getReadingProcess(path, totalProcess, history.get());
+}
+
+float BookSrcData::getReadingProcess(const std::u16string& path, int64_t totalProcess, const BookHistoryInfo* history)
+{
     if (!history)
         return 0;
     const BookText format = BookFormatOfPath(path);

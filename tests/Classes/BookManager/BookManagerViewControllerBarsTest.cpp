@@ -19,8 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -38,6 +36,17 @@ protected:
         library.checkBookState();
         EXPECT_TRUE(SettleRescan());
         return library;
+    }
+    // Dates the books (paths relative to Documents) newest first, one
+    // day apart.
+    void PinDatesAdded(const std::vector<std::string>& newestFirst)
+    {
+        for (size_t i = 0; i < newestFirst.size(); ++i) {
+            const std::string date = "2026-01-" + std::to_string(30 - i) + " 00:00:00 +0000";
+            ASSERT_EQ(Exec("UPDATE FileInfo SET DateAdded = '" + date + "' WHERE FilePath = '" + newestFirst[i] + "'"),
+                      0);
+            ASSERT_EQ(Query("SELECT changes()"), 1) << newestFirst[i];
+        }
     }
     static CActionSheet* Sheet()
     {
@@ -348,6 +357,12 @@ TEST_F(BookManagerViewControllerBarsTest, ListAndBarsLookAsTheirSnapshotsEditing
         // both are over before the picture is taken.
         ASSERT_TRUE(SettleSharing());
         ASSERT_TRUE(SettleRescan());
+        // A book is dated when the rescan records it, on the virtual clock
+        // that the waits above move on while the rescan works: a slow
+        // rescan dates the books seconds apart and the newest-first list
+        // comes out in another order. The picture's order is pinned.
+        PinDatesAdded({"HowtoMake.velm", "alpha.txt", "beta.txt", "gamma.txt"});
+        library.displayBooksByGroupID(library.getCurrentBookGroupID());
         if (c.editing) {
             library.bookMgrNaviViewController()->toggleEdit();
             const auto& list = library.booksListViewController();
@@ -375,13 +390,6 @@ TEST_F(BookManagerViewControllerBarsTest, ListAndBarsLookAsTheirSnapshotsEditing
         const CRect cover = row->_icon->ConvertRectTo(row->_icon->Bounds(), window.get());
         EXPECT_GE(MinY(cover), MaxY(nav->View()->ConvertRectTo(nav->View()->Bounds(), window.get())) - 1)
             << "the first row starts below the navigation bar";
-        // In a loaded whole run one row's cover sometimes differs from the
-        // picture (5% of the phone list), though the rows and bars are
-        // placed as above: the pictures are compared when asked for
-        // (ORVIA_LIST_SNAPSHOTS=1) until that row is made deterministic.
-        const char* compare = std::getenv("ORVIA_LIST_SNAPSHOTS");
-        if (compare == nullptr || std::string(compare) != "1")
-            continue;
         const CImage half = SnapshotView(*window, 0.5f);
         cairo_surface_t* s = half.Surface();
         cairo_surface_flush(s);

@@ -238,6 +238,24 @@ TEST_F(BookDeletionTest, IsBelow)
     EXPECT_FALSE(CBookDeletion::isBelow(documents + "x/a.pdf", roots));
     EXPECT_FALSE(CBookDeletion::isBelow(documents + "/missing/a.pdf", roots));
     EXPECT_FALSE(CBookDeletion::isBelow("a.pdf", roots));
+    // Folders between that are links lead wherever they point: below only
+    // when that is inside.
+    const std::string outside = folder.Join("outside");
+    pf::CFileManager::MakeFolder(outside + "/deep", true);
+    ASSERT_EQ(::symlink(outside.c_str(), (documents + "/out").c_str()), 0);
+    ASSERT_EQ(::symlink((documents + "/sub").c_str(), (documents + "/in").c_str()), 0);
+    EXPECT_FALSE(CBookDeletion::isBelow(documents + "/out/a.pdf", roots));
+    EXPECT_FALSE(CBookDeletion::isBelow(documents + "/out/deep/a.pdf", roots));
+    EXPECT_FALSE(CBookDeletion::isBelow(documents + "/sub/../out/a.pdf", roots));
+    EXPECT_TRUE(CBookDeletion::isBelow(documents + "/in/a.pdf", roots));
+    EXPECT_TRUE(CBookDeletion::isBelow(documents + "/out", roots)) << "the link itself lies inside";
+    // The folder named with a trailing slash, or reached through a link.
+    EXPECT_TRUE(CBookDeletion::isBelow(documents + "/sub/a.pdf", {documents + "/"}));
+    const std::string alias = folder.Join("alias");
+    ASSERT_EQ(::symlink(documents.c_str(), alias.c_str()), 0);
+    EXPECT_TRUE(CBookDeletion::isBelow(alias + "/sub/a.pdf", {documents}));
+    EXPECT_TRUE(CBookDeletion::isBelow(documents + "/sub/a.pdf", {alias}));
+    EXPECT_FALSE(CBookDeletion::isBelow(alias + "/out/a.pdf", {documents}));
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -90,8 +90,13 @@ TEST_F(BookSrcDataRecordsTest, ReadingProgress)
         const float progress = library.getReadingProcess(path, c.total);
         EXPECT_TRUE(std::isfinite(progress));
         EXPECT_NEAR(progress, c.expected, 1e-6);
+        // The same from the record a caller has read already.
+        const std::shared_ptr<BookHistoryInfo> read = library.getTheBookHistory(path, 0);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(library.getReadingProcess(path, c.total, read.get()), progress);
     }
     EXPECT_EQ(library.getReadingProcess(Documents("unread.pdf"), 10), 0);
+    EXPECT_EQ(library.getReadingProcess(Documents("a.pdf"), 100, nullptr), 0) << "no record, nothing read";
 }
 
 TEST_F(BookSrcDataRecordsTest, RemovingAGroupKeepsItsBooks)
