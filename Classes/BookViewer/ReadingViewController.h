@@ -502,6 +502,7 @@ private:
     pf::CObserverToken m_movieEnterObserver;
     pf::CObserverToken m_movieExitObserver;
     // The kit's layout for the strategy and orientation after a rotation.
+    void ApplyFixedLayout(bool portrait);
     void ApplyRotationLayout(bool portrait);
     void ApplyPaginationAfterLayout();
     // A usable crops record, as the kit takes it (damaged type-2 rectangles

@@ -263,13 +263,7 @@ void ReadingViewController::changeFixedFlow()
             getVerticalGestureMode(s.verticalGestureMode);
             OrviaKitSetting::setViewLayout(!portrait && ORGloble::isTablet() && s.columnMode == 1 ? 2 : 0);
         } else {
-            if (portrait) {
-                OrviaKitSetting::setViewLayout(0);
-                DisplayPaging(true, false);
-            } else {
-                OrviaKitSetting::setViewLayout(s.pageLayoutMode);
-                DisplayPaging(s.pageLayoutMode != 1, s.pageLayoutMode == 1);
-            }
+            ApplyFixedLayout(portrait);
             getVerticalGestureMode(s.verticalGestureMode);
         }
         updateBookView();
@@ -398,17 +392,25 @@ void ReadingViewController::handleViewRotation(int)
     }
 }
 
+// Fixed pages: one page and both paging ways in portrait; in landscape the
+// chosen page layout, whose vertical layout pages only vertically.
+void ReadingViewController::ApplyFixedLayout(bool portrait)
+{
+    const BookSettingData& s = settingData();
+    if (portrait) {
+        OrviaKitSetting::setViewLayout(0);
+        DisplayPaging(true, false);
+    } else {
+        OrviaKitSetting::setViewLayout(s.pageLayoutMode);
+        DisplayPaging(s.pageLayoutMode != 1, s.pageLayoutMode == 1);
+    }
+}
+
 void ReadingViewController::ApplyRotationLayout(bool portrait)
 {
     const BookSettingData& s = settingData();
     if (Strategy() == 0) {
-        if (portrait) {
-            OrviaKitSetting::setViewLayout(0);
-            DisplayPaging(true, false);
-        } else {
-            OrviaKitSetting::setViewLayout(s.pageLayoutMode);
-            DisplayPaging(s.pageLayoutMode != 1, s.pageLayoutMode == 1);
-        }
+        ApplyFixedLayout(portrait);
         return;
     }
     OrviaKitSetting::setViewLayout(!portrait && ORGloble::isTablet() && s.columnMode == 1 ? 2 : 0);

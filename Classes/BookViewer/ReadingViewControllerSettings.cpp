@@ -292,22 +292,7 @@ void ReadingViewController::setColumnMode(int32_t mode)
         return;
     setReadingThemeType(settingData().readingThemeType);
     OrviaKitSetting::setViewLayout(columns);
-    const bool cached = getPagesBreakInfo();
-    updateBookView();
-    if (cached) {
-        updatePagesScreen(false);
-        return;
-    }
-    const int32_t type = DocType();
-    if (type != 2 && type != 3)
-        return;
-    if (m_pageBreakStatus == kPagesRunning) {
-        cancelPageBreak(std::nullopt);
-        return;
-    }
-    OrviaKitSetting::setPagesBreakInfo(std::nullopt);
-    OrviaKitSetting::setPagesBreakEnable(true);
-    StartPaginationLater(kPaginationDelay);
+    ApplyPaginationAfterLayout();
 }
 
 void ReadingViewController::screenRemainsLit(int32_t index)
