@@ -101,8 +101,11 @@ void BookManagerViewController::openBook(const std::shared_ptr<BookInfo>& book)
     ShowOpenFailed(true);
 }
 
-void BookManagerViewController::openBookfromPath(const std::u16string& path)
+void BookManagerViewController::openBookfromPath(const std::u16string& asked)
 {
+    // A copy: the path may belong to the presented screen (the detail
+    // screen's book), which the dismissal below frees.
+    const std::u16string path = asked;
     if (PresentedViewController())
         DismissViewController(false);
     if (path.empty() || IsBlankPath(path) || !m_bookSrcData)

@@ -57,7 +57,9 @@ TEST_F(ReadingPanelsTest, TabletPopoversOneAtATime)
     EXPECT_EQ(screen->currentPopView(), ReadingViewController::kPopNone);
 
     screen->showCatalog();
-    pf::CPopoverController* contents = screen->popoverController();
+    // Held here: the screen lets go of the contents popover once it opens
+    // the search one.
+    const std::shared_ptr<pf::CPopoverController> contents = screen->popoverController()->shared_from_this();
     screen->searching();
     EXPECT_FALSE(contents->IsPopoverVisible());
     ASSERT_TRUE(PopoverUp());
