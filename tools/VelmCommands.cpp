@@ -805,8 +805,13 @@ bool DrawVelmPage(IXEKPage& page, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFE
         return false;
     }
     const double pixelsPerUnit = page.GetUnit() / kMillimetresPerInch * dpi;
-    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
-    const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - 1e-6);
+    // A box laid out at a pixel size comes back through single-precision
+    // millimetres a few thousandths of a pixel over or under, depending on
+    // how the compiler evaluated it: a page asked for at 400 wide must not
+    // grow to 401, so the rounding up forgives less than a hundredth.
+    constexpr double kLayoutSlack = 0.01;
+    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - kLayoutSlack);
+    const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - kLayoutSlack);
     if (!(w >= 1 && h >= 1)) {
         why = "is not drawn: its page box is empty";
         return false;
