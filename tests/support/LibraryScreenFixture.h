@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Views/Alert.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Navigation.h"
 #include "Platform/Views/Window.h"
@@ -45,6 +46,10 @@ protected:
     void TearDown() override
     {
         Release();
+        // Alerts are the process's: one a test leaves open (a failed open's)
+        // would stand in front of the next test's.
+        for (const auto& alert : pf::CAlertView::VisibleAlerts())
+            alert->Dismiss(alert->CancelButtonIndex());
         BookManagerViewController::setKitTeardown({});
         ORAppState::reset();
         pf::CApplication::Shared().Reset();
