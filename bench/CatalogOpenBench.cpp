@@ -12,14 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "BenchPdfEngine.h"
+#include "BenchKitPdf.h"
 #include "Classes/BookViewer/ReadingCatalogViewController.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
 #include "Classes/Kit/Engines/PDF/PDFCatalog.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/Corpus.h"
-#include "support/ScratchFolder.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>
@@ -49,22 +48,10 @@ public:
     void dismissReadingContents() override {}
 };
 
-std::unique_ptr<CMKPDFEngine> CatalogOpenBook(const std::string& path)
-{
-    static ScratchFolder home;
-    setenv("ORVIA_HOME", home.Path().c_str(), 1);
-    BenchStartPdfEngine();
-    auto engine = std::make_unique<CMKPDFEngine>();
-    engine->setDocType(kMKDocPDF);
-    if (engine->openBookfromPath(pf::FromUTF8(path)) != kMKOpened)
-        return nullptr;
-    return engine;
-}
-
 void CatalogOpenOurs(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kCatalogBook);
-    auto engine = path.empty() ? nullptr : CatalogOpenBook(path);
+    auto engine = path.empty() ? nullptr : BenchOpenKitPdf(path);
     if (engine == nullptr) {
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;

@@ -15,13 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "BenchPdfEngine.h"
+#include "BenchKitPdf.h"
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
 #include "support/Corpus.h"
-#include "support/ScratchFolder.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>
@@ -44,22 +43,10 @@ double KitPdfScreenScale()
     return s > 0 ? s : 1;
 }
 
-std::unique_ptr<CMKPDFEngine> KitPdfOpen(const std::string& path)
-{
-    static ScratchFolder home;
-    setenv("ORVIA_HOME", home.Path().c_str(), 1);
-    BenchStartPdfEngine();
-    auto engine = std::make_unique<CMKPDFEngine>();
-    engine->setDocType(kMKDocPDF);
-    if (engine->openBookfromPath(pf::FromUTF8(path)) != kMKOpened)
-        return nullptr;
-    return engine;
-}
-
 void KitPdfPageImageOurs(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kKitPdfBook);
-    auto engine = path.empty() ? nullptr : KitPdfOpen(path);
+    auto engine = path.empty() ? nullptr : BenchOpenKitPdf(path);
     if (engine == nullptr) {
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;
@@ -95,7 +82,7 @@ void KitPdfPageImageOurs(benchmark::State& state)
 void KitPdfSearchOurs(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kKitPdfBook);
-    auto engine = path.empty() ? nullptr : KitPdfOpen(path);
+    auto engine = path.empty() ? nullptr : BenchOpenKitPdf(path);
     if (engine == nullptr) {
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;

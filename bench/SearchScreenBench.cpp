@@ -12,13 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "BenchPdfEngine.h"
+#include "BenchKitPdf.h"
 #include "BenchProcess.h"
 #include "Classes/BookViewer/SearchViewController.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/Corpus.h"
-#include "support/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -40,22 +39,10 @@ private:
     CMKPDFEngine& m_engine;
 };
 
-std::unique_ptr<CMKPDFEngine> SearchScreenOpen(const std::string& path)
-{
-    static ScratchFolder home;
-    setenv("ORVIA_HOME", home.Path().c_str(), 1);
-    BenchStartPdfEngine();
-    auto engine = std::make_unique<CMKPDFEngine>();
-    engine->setDocType(kMKDocPDF);
-    if (engine->openBookfromPath(pf::FromUTF8(path)) != kMKOpened)
-        return nullptr;
-    return engine;
-}
-
 void SearchScreenOurs(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kSearchBook);
-    auto engine = path.empty() ? nullptr : SearchScreenOpen(path);
+    auto engine = path.empty() ? nullptr : BenchOpenKitPdf(path);
     if (engine == nullptr) {
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;
