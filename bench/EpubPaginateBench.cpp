@@ -20,7 +20,7 @@
 #include "support/EpubLayoutHost.h"
 
 #ifdef ORVIA_HAVE_PANGO
-#include <pango/pangoft2.h>
+#include "BenchPangoLines.h"
 #endif
 
 namespace ORVIA_UNITY_ID {
@@ -144,29 +144,7 @@ void EpubPaginateRef(benchmark::State& state)
         return;
     }
     const std::vector<std::string> paragraphs = Paragraphs(book);
-    PangoFontMap* map = pango_ft2_font_map_new();
-    pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
-    PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(desc, kSize * PANGO_SCALE);
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_font_description(layout, desc);
-    pango_layout_set_width(layout, static_cast<int>(kWidth * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    long lines = 0;
-    for (auto _ : state) {
-        lines = 0;
-        for (const std::string& para : paragraphs) {
-            pango_layout_set_text(layout, para.c_str(), static_cast<int>(para.size()));
-            lines += pango_layout_get_line_count(layout);
-        }
-        benchmark::DoNotOptimize(lines);
-    }
-    state.counters["lines"] = static_cast<double>(lines);
-    g_object_unref(layout);
-    pango_font_description_free(desc);
-    g_object_unref(context);
-    g_object_unref(map);
+    BenchPangoLines(state, paragraphs, "DejaVu Sans", kSize, kWidth);
 }
 BENCHMARK(EpubPaginateRef)->Name("EpubPaginate/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif

@@ -25,7 +25,7 @@
 #include "support/ScratchFolder.h"
 
 #ifdef ORVIA_HAVE_PANGO
-#include <pango/pangoft2.h>
+#include "BenchPangoLines.h"
 #endif
 
 namespace ORVIA_UNITY_ID {
@@ -202,37 +202,8 @@ void KitTxtPagesRef(benchmark::State& state)
 {
     KitTxtBooks& books = Books();
     const std::u16string& text = state.range(0) == 0 ? books.englishText : books.chineseText;
-    std::vector<std::string> paragraphs;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find(u'\n', at);
-        end = end == std::u16string::npos ? text.size() : end;
-        paragraphs.push_back(pf::ToUTF8(std::u16string_view(text).substr(at, end - at)));
-        at = end + 1;
-    }
-    PangoFontMap* map = pango_ft2_font_map_new();
-    pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
-    PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* desc =
-        pango_font_description_from_string(state.range(0) == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei");
-    pango_font_description_set_absolute_size(desc, kKitTxtSize * PANGO_SCALE);
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_font_description(layout, desc);
-    pango_layout_set_width(layout, 600 * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    long lines = 0;
-    for (auto _ : state) {
-        lines = 0;
-        for (const std::string& para : paragraphs) {
-            pango_layout_set_text(layout, para.c_str(), static_cast<int>(para.size()));
-            lines += pango_layout_get_line_count(layout);
-        }
-        benchmark::DoNotOptimize(lines);
-    }
-    state.counters["lines"] = static_cast<double>(lines);
-    g_object_unref(layout);
-    pango_font_description_free(desc);
-    g_object_unref(context);
-    g_object_unref(map);
+    const std::vector<std::string> paragraphs = BenchParagraphs(text);
+    BenchPangoLines(state, paragraphs, state.range(0) == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei", kKitTxtSize, 600);
 }
 BENCHMARK(KitTxtPagesRef)->Name("KitTxtPages/ref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif

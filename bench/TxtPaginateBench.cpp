@@ -12,7 +12,7 @@
 #include "Engine/Layout/Simple/SimpleBlockProcessor.h"
 
 #ifdef ORVIA_HAVE_PANGO
-#include <pango/pangoft2.h>
+#include "BenchPangoLines.h"
 #endif
 
 namespace ORVIA_UNITY_ID {
@@ -198,29 +198,7 @@ void TxtPaginateRef(benchmark::State& state)
 {
     const int which = static_cast<int>(state.range(0));
     const std::vector<std::string> paragraphs = Paragraphs(Text(which));
-    PangoFontMap* map = pango_ft2_font_map_new();
-    pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
-    PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* desc = pango_font_description_from_string(which == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei");
-    pango_font_description_set_absolute_size(desc, kSize * PANGO_SCALE);
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_font_description(layout, desc);
-    pango_layout_set_width(layout, static_cast<int>(kWidth * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    long lines = 0;
-    for (auto _ : state) {
-        lines = 0;
-        for (const std::string& para : paragraphs) {
-            pango_layout_set_text(layout, para.c_str(), static_cast<int>(para.size()));
-            lines += pango_layout_get_line_count(layout);
-        }
-        benchmark::DoNotOptimize(lines);
-    }
-    state.counters["lines"] = static_cast<double>(lines);
-    g_object_unref(layout);
-    pango_font_description_free(desc);
-    g_object_unref(context);
-    g_object_unref(map);
+    BenchPangoLines(state, paragraphs, which == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei", kSize, kWidth);
 }
 BENCHMARK(TxtPaginateRef)->Name("TxtPaginate/ref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 #endif
