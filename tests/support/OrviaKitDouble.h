@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,9 @@ struct OrviaKitDoubleScript {
     // engine; a password other than `password` answers 1.
     int32_t openResult = 0;
     std::u16string password;
+    // Runs as a document opens (the library's scan reading a book), with
+    // its path: a test does there what may happen meanwhile.
+    std::function<void(const std::u16string&)> onDocOpen;
     // A book protected by the empty password: without one the open answers
     // 2, with "" it opens, with any other text it fails.
     bool emptyPassword = false;
@@ -519,8 +523,11 @@ inline pf::CImage OrviaKitDoubleScene::getPageImage(int32_t page, pf::CSize size
                              [](uint8_t* p) { delete[] p; });
 }
 
-inline int32_t OrviaKitDoubleDoc::open(const std::u16string&, const std::optional<std::u16string>& password, int32_t)
+inline int32_t OrviaKitDoubleDoc::open(const std::u16string& path, const std::optional<std::u16string>& password,
+                                       int32_t)
 {
+    if (m_script.onDocOpen)
+        m_script.onDocOpen(path);
     if (m_script.openResult != 0)
         return m_script.openResult;
     if ((!m_script.password.empty() || m_script.emptyPassword) && !password)

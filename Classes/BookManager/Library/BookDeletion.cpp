@@ -175,13 +175,17 @@ void CBookDeletion::deleteBook(BookSrcData& model, const BookInfo& book, BookDel
                 report->downloadDropped = true;
         }
     }
-    // A damaged row may name no file: its record goes all the same.
-    const bool deleted = model.deleteBookFromDataBase(path);
-    if (report)
-        report->recordDeleted = deleted;
-    if (path.empty())
-        return;
-    RemoveEntry(pf::ToUTF8(path), {ORGloble::getDocumentsPath(), ORGloble::getCachesPath()}, false, report);
+    {
+        // The record and the file go together for a scan running beside.
+        const std::lock_guard<std::mutex> hold(model.recordGuard());
+        // A damaged row may name no file: its record goes all the same.
+        const bool deleted = model.deleteBookFromDataBase(path);
+        if (report)
+            report->recordDeleted = deleted;
+        if (path.empty())
+            return;
+        RemoveEntry(pf::ToUTF8(path), {ORGloble::getDocumentsPath(), ORGloble::getCachesPath()}, false, report);
+    }
     // The user-data folder is looked up (and made when missing) once.
     const std::string userData = ORGloble::getUserDataPath();
     if (const std::string folder = PagesBreakFolderIn(userData, book); !folder.empty())

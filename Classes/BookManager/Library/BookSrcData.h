@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -242,10 +243,15 @@ public:
     void setITunesUploadFilesCount(int count);
     // Passes started and not yet ended (a test drives its clock until 0).
     int sharingPassesRunning() const;
+    // Held while a book's record and file go, and while a scan checks a
+    // file and writes its record: a scan on its own thread never records a
+    // book again that the main thread is deleting under it.
+    std::mutex& recordGuard() const { return m_recordGuard; }
 
 private:
-    // The folder scan's step for one book not yet recorded.
-    bool RecordNewBook(const std::u16string& path);
+    // The folder scan's step for one book not yet recorded, into the group
+    // for new books or the record's own; false when the book is gone.
+    bool RecordNewBook(const std::u16string& path, bool toNewGroup);
     // The group a new book goes to: currentGroupID, or 1 for 0 and 2.
     int32_t GroupForNewBook() const;
     // The default cover for the record written to its cover path, with the
@@ -263,4 +269,5 @@ private:
     // The file-sharing synchronisation's state, shared with its passes.
     std::shared_ptr<class CSharingSync> m_sync;
     std::shared_ptr<class CSharingSync> Sync();
+    mutable std::mutex m_recordGuard;
 };

@@ -153,18 +153,33 @@ bool BookSrcData::loadBooksFromDir(const std::string& booksDir, const std::strin
         bool folder = false;
         if (!pf::CFileManager::Exists(booksDir + "/" + name, &folder) || folder)
             continue;
-        result = RecordNewBook(path) || result;
+        result = RecordNewBook(path, true) || result;
     }
     return result;
 }
 
-bool BookSrcData::RecordNewBook(const std::u16string& path)
+bool BookSrcData::RecordNewBook(const std::u16string& path, bool toNewGroup)
 {
-    pf::Log(pf::ELogLevel::kInfo, "not fileExistsAtPathInDatabase " + pf::ToUTF8(path));
-    if (const std::shared_ptr<BookBaseFullInfo> first = getDefaultBookFullInfo(path))
-        m_database->insertFileInfo(*first);
-    if (const std::shared_ptr<BookBaseFullInfo> full = generateBookFullInfo(path)) {
-        full->setGroupID(GroupForNewBook());
+    const std::string file = pf::ToUTF8(path);
+    {
+        // The book may have been deleted since the folder was listed.
+        const std::lock_guard<std::mutex> hold(m_recordGuard);
+        if (!pf::CFileManager::Exists(file))
+            return false;
+        pf::Log(pf::ELogLevel::kInfo, "not fileExistsAtPathInDatabase " + file);
+        if (const std::shared_ptr<BookBaseFullInfo> first = getDefaultBookFullInfo(path))
+            m_database->insertFileInfo(*first);
+    }
+    // Opening the book takes long: a deletion may come meanwhile.
+    const std::shared_ptr<BookBaseFullInfo> full = generateBookFullInfo(path);
+    const std::lock_guard<std::mutex> hold(m_recordGuard);
+    if (!pf::CFileManager::Exists(file)) {
+        m_database->deleteFileInfoByPath(path);
+        return true;
+    }
+    if (full) {
+        if (toNewGroup)
+            full->setGroupID(GroupForNewBook());
         m_database->updateFileInfo(*full);
     }
     return true;
@@ -182,19 +197,18 @@ bool BookSrcData::importFromPlistToDatabase(const std::string& booksDir, const s
         limits.maxDepth = kMaxLegacyListDepth;
         if (pf::ReadPlistFile(list, entries, limits) == 0 && entries.Kind() == pf::EValueKind::kArray &&
             entries.Count() == 1 && entries.At(0).Kind() == pf::EValueKind::kDictionary) {
-            const std::shared_ptr<BookInfo> book = recordForPath(path);
-            getBookBaseInfoFromPlist(list, entries.At(0), *book);
+            const std::lock_guard<std::mutex> hold(m_recordGuard);
+            if (pf::CFileManager::Exists(pf::ToUTF8(path))) {
+                const std::shared_ptr<BookInfo> book = recordForPath(path);
+                getBookBaseInfoFromPlist(list, entries.At(0), *book);
+            }
         }
         pf::CFileManager::Remove(list);
         return false;
     }
     if (m_database->fileExistsAtPathInDatabase(path))
         return false;
-    if (const std::shared_ptr<BookBaseFullInfo> first = getDefaultBookFullInfo(path))
-        m_database->insertFileInfo(*first);
-    if (const std::shared_ptr<BookBaseFullInfo> full = generateBookFullInfo(path))
-        m_database->updateFileInfo(*full);
-    return true;
+    return RecordNewBook(path, false);
 }
 
 void BookSrcData::getBookBaseInfoFromPlist(const std::string& plistPath, const pf::CValue& dictionary, BookInfo& book)

@@ -167,7 +167,11 @@ TEST_F(BookManagerViewControllerDeleteTest, DeletingThreeBooksOnTheListPostsThre
     // A rescan does not bring them back.
     library.checkBookState();
     ASSERT_TRUE(SettleRescan());
-    EXPECT_EQ(Mine(library.bookSrcData()->getBooksByGroupID(kLocalGroupID)), 1u);
+    const BookInfoList kept = library.bookSrcData()->getBooksByGroupID(kLocalGroupID);
+    std::string paths;
+    for (const auto& book : kept)
+        paths += pf::ToUTF8(book->path()) + " ";
+    EXPECT_EQ(Mine(kept), 1u) << paths;
 }
 
 TEST_F(BookManagerViewControllerDeleteTest, AStoreBookFoundByTitleGoesWithItsDownloadAndTellsTheStore)

@@ -221,6 +221,34 @@ TEST_F(BookDeletionTest, ALinkGoesAsALinkOnly)
     EXPECT_EQ(ScratchFolder::ReadFile(target), "precious");
 }
 
+TEST_F(BookDeletionTest, ABookDeletedWhileTheScanRunsIsNotRecordedAgain)
+{
+    // The scan runs on its own thread: it lists the folder, then opens each
+    // new book in turn, and the user may delete a listed book on the main
+    // thread meanwhile. Both the first start's scans (which also take over
+    // the old lists) and the later ones.
+    for (const bool firstStart : {true, false}) {
+        SCOPED_TRACE(firstStart);
+        pf::CFileManager::Remove(folder.Join("Documents"));
+        BookSrcData& library = Model(firstStart);
+        const std::u16string one = Put("Documents/one.pdf");
+        const std::u16string two = Put("Documents/two.pdf");
+        std::u16string deleted;
+        Script().onDocOpen = [&](const std::u16string& path) {
+            if (deleted.empty() && (path == one || path == two)) {
+                deleted = path == one ? two : one;
+                CBookDeletion::deleteBook(library, BookInfo(deleted));
+            }
+        };
+        library.checkBooks();
+        Script().onDocOpen = nullptr;
+        ASSERT_FALSE(deleted.empty());
+        EXPECT_FALSE(pf::CFileManager::Exists(pf::ToUTF8(deleted)));
+        EXPECT_EQ(library.getBookInfoByPath(deleted), nullptr);
+        EXPECT_NE(library.getBookInfoByPath(deleted == one ? two : one), nullptr);
+    }
+}
+
 TEST_F(BookDeletionTest, IsBelow)
 {
     const std::string documents = ORGloble::getDocumentsPath();
