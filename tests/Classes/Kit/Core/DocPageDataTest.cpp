@@ -122,7 +122,9 @@ TEST(DocPageData, FactoryByDocumentFormat)
     for (const int32_t format : {-1, 4, 99})
         EXPECT_EQ(CMKDocPageData::sharedWithDocFormat(format, size), nullptr) << format;
 
-    // A format's own descriptor once its engine has registered it.
+    // A format's own descriptor once its engine has registered it (an
+    // engine made earlier in the process has, so the test starts without).
+    CMKDocPageData::setMakerForDocFormat(2, nullptr);
     EXPECT_EQ(CMKDocPageData::sharedWithDocFormat(2, size), nullptr);
     CMKDocPageData::setMakerForDocFormat(2, &CTestFormatPageData::Make);
     CMKDocPageData::setMakerForDocFormat(1, &CTestFormatPageData::Make); // PDF keeps the base class
