@@ -268,8 +268,8 @@ public:
     void setEGenerateOutLine(int32_t v) { m_eGenerateOutLine.store(v); }
     int32_t eGeneratePageBreak() const { return m_eGeneratePageBreak.load(); }
     void setEGeneratePageBreak(int32_t v) { m_eGeneratePageBreak.store(v); }
-    CMKDocEngineDelegate* delegate() const { return m_delegate; }
-    void setDelegate(CMKDocEngineDelegate* v) { m_delegate = v; }
+    CMKDocEngineDelegate* delegate() const { return m_delegate.load(); }
+    void setDelegate(CMKDocEngineDelegate* v) { m_delegate.store(v); }
     bool enableAnnotation() const { return m_enableAnnotation; }
     void setEnableAnnotation(bool v) { m_enableAnnotation = v; }
     bool isPreOpenBook() const { return m_isPreOpenBook; }
@@ -311,7 +311,9 @@ protected:
 private:
     std::atomic<int32_t> m_eGenerateOutLine{0};
     std::atomic<int32_t> m_eGeneratePageBreak{0};
-    CMKDocEngineDelegate* m_delegate = nullptr;
+    // Read by the catalog thread as it reports; the scene clears it on the
+    // main thread before the close waits for that thread.
+    std::atomic<CMKDocEngineDelegate*> m_delegate{nullptr};
     bool m_enableAnnotation = false;
     bool m_isPreOpenBook = false;
     bool m_counted = false;

@@ -302,7 +302,7 @@ void CMKDocEngine::getOutlineInBackground()
         catalog->setDelegate(this);
         catalog->getOutline();
     }
-    if (CMKDocEngineDelegate* to = m_delegate)
+    if (CMKDocEngineDelegate* to = m_delegate.load())
         to->completedCatalog();
     if (catalog != nullptr)
         catalog->generateCatalogEnd();
@@ -348,14 +348,14 @@ void CMKDocEngine::stopCatalogThreads()
 
 void CMKDocEngine::generatingProcess(float fraction)
 {
-    if (m_delegate != nullptr)
-        m_delegate->generatingProcess(fraction);
+    if (CMKDocEngineDelegate* to = m_delegate.load())
+        to->generatingProcess(fraction);
 }
 
 void CMKDocEngine::completedCatalog()
 {
-    if (m_delegate != nullptr)
-        m_delegate->completedCatalog();
+    if (CMKDocEngineDelegate* to = m_delegate.load())
+        to->completedCatalog();
 }
 
 bool CMKDocEngine::switchStrategy(CMKDocPageData* pageData)
