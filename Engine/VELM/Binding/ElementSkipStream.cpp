@@ -2,14 +2,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr size_t kSkipStreamPiece = 65536;
 
 bool IsXmlSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Most tags of the content tell at their first letter that they are not
+// the element's: a tag whose name does not begin with the first letter of
+// the name. Markup declarations, instructions and markup cut short are
+// never sure.
+inline bool SurelyOtherTag(const uint8_t* lt, size_t rest, uint8_t first)
+{
+    if (rest < 3)
+        return false;
+    const uint8_t c = lt[1];
+    if (c == '!' || c == '?')
+        return false;
+    return (c == '/' ? lt[2] : c) != first;
+}
 
 bool SkipStartsWith(const uint8_t* in, size_t size, std::string_view text)
 {
@@ -108,21 +128,69 @@ size_t CXEKElementSkipper::InStartTag(const uint8_t* in, size_t size)
     return size;
 }
 
+bool CXEKElementSkipper::MayBeOwnMarkup(const uint8_t* lt, size_t rest) const
+{
+    // Too few bytes to tell, a comment, CDATA section or instruction: the
+    // caller looks (and waits for more when it must).
+    if (rest < 2 || lt[1] == '!' || lt[1] == '?')
+        return true;
+    const bool closing = lt[1] == '/';
+    const size_t at = closing ? 2 : 1;
+    const size_t name = m_name.size();
+    if (rest <= at + name)
+        return rest <= at || std::memcmp(lt + at, m_name.data(), rest - at) == 0;
+    if (std::memcmp(lt + at, m_name.data(), name) != 0)
+        return false;
+    const uint8_t next = lt[at + name];
+    return IsXmlSpace(next) || next == '>' || (!closing && next == '/');
+}
+
 const uint8_t* CXEKElementSkipper::NextMarkupInside(const uint8_t* from, size_t size) const
 {
-    // Nothing of the content is kept: a tag whose name cannot be the
-    // element's is passed over here without a look at the rest of it.
-    if (m_name.empty())
-        return static_cast<const uint8_t*>(std::memchr(from, '<', size));
+    // Nothing of the content is kept: every tag that is not one of the
+    // element's own is passed over here, where a large outline of small
+    // tags spends its time. Blocks of 16 bytes pass at once unless they
+    // hold markup that may be the element's, instead of a search call per
+    // tag.
     const uint8_t* end = from + size;
-    const uint8_t first = static_cast<uint8_t>(m_name[0]);
-    for (const uint8_t* p = from; p < end; ++p) {
+    const uint8_t* p = from;
+    const bool quick = !m_name.empty();
+    const uint8_t first = quick ? static_cast<uint8_t>(m_name[0]) : 0;
+#if defined(__SSE2__)
+    if (quick) {
+        // A '<' counts only when the name's first letter follows it (or
+        // follows "</"), or a '!' or '?' does: three loads a byte apart
+        // tell it for sixteen places at once.
+        const __m128i open = _mm_set1_epi8('<');
+        const __m128i slash = _mm_set1_epi8('/');
+        const __m128i letter = _mm_set1_epi8(static_cast<char>(first));
+        const __m128i bang = _mm_set1_epi8('!');
+        const __m128i query = _mm_set1_epi8('?');
+        for (; end - p >= 18; p += 16) {
+            const auto* at = reinterpret_cast<const __m128i*>(p);
+            const __m128i b0 = _mm_loadu_si128(at);
+            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+            const __m128i after = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b1, letter), _mm_cmpeq_epi8(b1, bang)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(b1, query),
+                                                            _mm_and_si128(_mm_cmpeq_epi8(b1, slash),
+                                                                          _mm_cmpeq_epi8(b2, letter))));
+            auto marks =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(b0, open), after)));
+            for (; marks != 0; marks &= marks - 1) {
+                const uint8_t* lt = p + __builtin_ctz(marks);
+                if (MayBeOwnMarkup(lt, static_cast<size_t>(end - lt)))
+                    return lt;
+            }
+        }
+    }
+#endif
+    for (; p < end; ++p) {
         p = static_cast<const uint8_t*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
         if (p == nullptr)
             return nullptr;
-        const size_t rest = static_cast<size_t>(end - p);
-        const size_t at = rest > 1 && p[1] == '/' ? 2 : 1;
-        if (rest <= at || p[1] == '!' || p[1] == '?' || p[at] == first)
+        if (!(quick && SurelyOtherTag(p, static_cast<size_t>(end - p), first)) &&
+            MayBeOwnMarkup(p, static_cast<size_t>(end - p)))
             return p;
     }
     return nullptr;
@@ -194,18 +262,28 @@ int CXEKElementSkipStream::Refill()
 {
     m_out.clear();
     m_outAt = 0;
-    m_in.resize(m_held + kSkipStreamPiece);
+    // The inner stream writes over the room: it is not cleared first.
+    if (m_held + kSkipStreamPiece > m_inRoom) {
+        const size_t room = m_held + kSkipStreamPiece;
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[room]);
+        if (grown == nullptr)
+            return EngineResult::kOutOfMemory;
+        if (m_held > 0)
+            std::memcpy(grown.get(), m_in.get(), m_held);
+        m_in = std::move(grown);
+        m_inRoom = room;
+    }
     int64_t got = 0;
-    const int read = m_inner->Read(m_in.data() + m_held, static_cast<int64_t>(kSkipStreamPiece), &got);
+    const int read = m_inner->Read(m_in.get() + m_held, static_cast<int64_t>(kSkipStreamPiece), &got);
     if (read != EngineResult::kOk)
         return read;
     if (got < 0 || got > static_cast<int64_t>(kSkipStreamPiece))
         return EngineResult::kFailed;
     const bool final = got == 0;
     const size_t size = m_held + static_cast<size_t>(got);
-    const size_t used = m_skipper.Filter(m_in.data(), size, final, m_out);
+    const size_t used = m_skipper.Filter(m_in.get(), size, final, m_out);
     m_held = size - used;
-    std::memmove(m_in.data(), m_in.data() + used, m_held);
+    std::memmove(m_in.get(), m_in.get() + used, m_held);
     m_innerDone = final;
     return EngineResult::kOk;
 }

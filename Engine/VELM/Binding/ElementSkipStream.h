@@ -11,8 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "Engine/Base/Stream/IEosStream.h"
 
@@ -48,6 +48,10 @@ private:
     // Within the content: the next '<' that may open a tag of the name or
     // a comment, CDATA section or instruction; null when there is none.
     const uint8_t* NextMarkupInside(const uint8_t* from, size_t size) const;
+    // Whether the markup at lt[0]=='<' (rest bytes at hand) may be a tag of
+    // the name, a comment, CDATA section or instruction, or is cut too short
+    // to tell; false for any other tag.
+    bool MayBeOwnMarkup(const uint8_t* lt, size_t rest) const;
     bool Keeping() const { return m_depth == 0; }
 
     std::string m_name;
@@ -94,7 +98,8 @@ private:
 
     IEosStream* m_inner;
     CXEKElementSkipper m_skipper;
-    std::vector<uint8_t> m_in; // inner bytes, the scanner's leftover first
+    std::unique_ptr<uint8_t[]> m_in; // inner bytes, the scanner's leftover first
+    size_t m_inRoom = 0;
     size_t m_held = 0;
     std::string m_out;         // kept bytes not yet delivered
     size_t m_outAt = 0;

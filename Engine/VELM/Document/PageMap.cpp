@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "Engine/Base/BracketList.h"
@@ -50,6 +51,29 @@ int WritePageMapText(CXMLWriter& writer, const wchar_t* name, const CWideString&
     return Propagate(WriteTextAttribute(writer, name, value), location);
 }
 
+// A path of plain steps below a folder: not from the root, no empty step
+// (a doubled or final separator), no "." or ".." step, no backslash.
+// Joined to a folder it only appends to it.
+bool IsPlainRelativePath(const CWideString& path)
+{
+    const wchar_t* p = path.GetString();
+    if (p == nullptr || p[0] == 0 || p[0] == L'/')
+        return false;
+    for (const wchar_t* step = p;; ++p) {
+        if (*p == L'\\')
+            return false;
+        if (*p != L'/' && *p != 0)
+            continue;
+        const size_t length = static_cast<size_t>(p - step);
+        if (length == 0 || (step[0] == L'.' && (length == 1 || (length == 2 && step[1] == L'.'))))
+            return false;
+        // A text cut short by a zero is combined the long way.
+        if (*p == 0)
+            return static_cast<size_t>(p - path.GetString()) == static_cast<size_t>(path.GetLength());
+        step = p + 1;
+    }
+}
+
 // Visits every page reference of the tree in document order with the
 // template list it inherits; an explicit stack keeps deep trees off the
 // call stack.
@@ -71,11 +95,18 @@ bool WalkPages(CXEKPageSet* root, Visit&& visit)
             continue;
         }
         CXEKNode* entry = (*frame.set->entries)[frame.next++];
+        if (entry == nullptr)
+            continue;
         const std::vector<int>* inherited = frame.templates;
-        if (auto* nested = dynamic_cast<CXEKPageSet*>(entry); nested != nullptr)
+        // Both kinds are final: their type answers at once where a cast
+        // would search the hierarchy, twice for every page of the book.
+        const std::type_info& kind = typeid(*entry);
+        if (kind == typeid(CXEKPageSet)) {
+            auto* nested = static_cast<CXEKPageSet*>(entry);
             stack.push_back({nested, 0, nested->templateIDs != nullptr ? nested->templateIDs : inherited});
-        else if (auto* page = dynamic_cast<CXEKPageRef*>(entry); page != nullptr && !visit(page, inherited))
+        } else if (kind == typeid(CXEKPageRef) && !visit(static_cast<CXEKPageRef*>(entry), inherited)) {
             return false;
+        }
     }
     return true;
 }
@@ -263,12 +294,22 @@ int XEKPageMap::EnsureRoot()
 
 int XEKPageMap::ResolvePagePaths(std::vector<CWideString>& paths, const CWideString& folder)
 {
+    // The folder's own form once: a page path of plain steps joins it as
+    // the full combination would, without walking the folder for every
+    // page of the book.
+    CWideString base;
+    if (!folder.IsEmpty())
+        CombinePath(base, folder);
     size_t counter = 1;
     const bool fits = WalkPages(pageSet, [&](CXEKPageRef* page, const std::vector<int>* inherited) {
         if (counter >= paths.size())
             return false;
-        if (!folder.IsEmpty())
-            CombinePath(page->baseLoc, folder);
+        if (!folder.IsEmpty()) {
+            if (IsPlainRelativePath(page->baseLoc))
+                page->baseLoc.Insert(0, base.GetString());
+            else
+                CombinePath(page->baseLoc, folder);
+        }
         paths[counter] = page->baseLoc;
         page->index = static_cast<int32_t>(counter);
         page->templates = inherited;

@@ -74,6 +74,36 @@ TEST(ElementSkipperTest, LeavesOutTheContentWhateverThePieces)
     }
 }
 
+// Long content scanned in blocks: the element's own tags, comments and
+// sections fall at every place within a block and across the cut between
+// pieces, among many tags that begin as the name does.
+TEST(ElementSkipperTest, FindsItsOwnMarkupAtEveryPlaceInLongContent)
+{
+    const char* inner[] = {
+        "<Outlines><A/></Outlines>",      // nested of the same name
+        "<!-- </Outlines> -->",           // an end tag in a comment
+        "<![CDATA[</Outlines>]]>",        // in a CDATA section
+        "<?pi </Outlines>?>",             // in an instruction
+        "<Outlines/>",                    // nested, empty
+        "</Outlinesx>",                   // not the name's end tag
+        "</Outlines/>",                   // nor this
+    };
+    for (const char* special : inner) {
+        for (size_t shift = 0; shift < 40; ++shift) {
+            std::string content(shift, ' ');
+            for (int n = 0; n < 6; ++n)
+                content += "<OutlineElem T='" + std::to_string(n) + "'><Outline/></OutlineElem>";
+            content += special;
+            for (int n = 0; n < 3; ++n)
+                content += "<O><Ou/></O>";
+            const std::string input = "<D><P/><Outlines>" + content + "</Outlines><F/></D>";
+            SCOPED_TRACE(std::string(special) + " after " + std::to_string(shift));
+            for (size_t piece : {1u, 16u, 17u, 33u, 4096u})
+                EXPECT_EQ(Skipped(input, piece), "<D><P/><Outlines/><F/></D>") << "pieces of " << piece;
+        }
+    }
+}
+
 TEST(ElementSkipperTest, Utf16PassesUnchanged)
 {
     const std::string tag = "<Outlines><A/></Outlines>";

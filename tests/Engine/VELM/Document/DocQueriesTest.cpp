@@ -196,11 +196,20 @@ TEST_F(DocQueriesTest, AStructureRootThatDoesNotLoadIsNotTriedAgain)
     EXPECT_EQ(plain->GetBuiltStructureDocObject(), derived);
     EXPECT_EQ(plain->GetStructureDocument(0), nullptr);
     EXPECT_EQ(plain->GetStructureDocument(2), nullptr);
-    auto broken = Load(DocumentXml("", "<StructureRoot>Story/missing.xml</StructureRoot>"));
-    EXPECT_EQ(broken->structureRoot, L"/Doc_0/Story/missing.xml");
-    EXPECT_EQ(broken->GetStructureDocObject(), nullptr);
-    EXPECT_TRUE(broken->structureRoot.IsEmpty());
-    EXPECT_EQ(m_context.GetStructureDoc(), nullptr);
+    // A story part the package lacks, and one that is there but does not
+    // read, answer alike; afterwards the book derives its story.
+    Write(L"/Doc_0/Story/broken.xml", "<StructureRoot><Story");
+    for (const char* name : {"missing", "broken"}) {
+        SCOPED_TRACE(name);
+        auto broken = Load(DocumentXml("", std::string("<StructureRoot>Story/") + name + ".xml</StructureRoot>"));
+        EXPECT_EQ(broken->structureRoot, (L"/Doc_0/Story/" + CWideString(name, 1) + L".xml").GetString());
+        EXPECT_EQ(broken->GetStructureDocument(0), nullptr);
+        EXPECT_TRUE(broken->structureRoot.IsEmpty());
+        EXPECT_EQ(m_context.GetStructureDoc(), nullptr);
+        CXEKStructureDoc* derived = broken->GetStructureDocObject();
+        ASSERT_NE(derived, nullptr);
+        EXPECT_EQ(derived->GetMode(), 1);
+    }
 }
 
 TEST_F(DocQueriesTest, DefaultFontsComeFromTheFontCache)

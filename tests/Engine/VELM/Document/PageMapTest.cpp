@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
+#include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "support/VelmBookFixture.h"
@@ -107,6 +109,38 @@ TEST_F(PageMapTest, InsertAndRemoveKeepTreeListAndIndexInStep)
     EXPECT_EQ(map.GetPageIndex(40), 4u);
     EXPECT_EQ(map.RemovePage(5), 1);
     EXPECT_EQ(map.GetPageCount(), 4u);
+}
+
+// Page paths join the document's folder exactly as a path combination does,
+// whether the page's path is plain steps or not.
+TEST(PageMapPathsTest, PagePathsJoinTheFolderAsACombinedPath)
+{
+    const wchar_t* bases[] = {L"Pages/Page_0/Content.xml", L"a.xml", L".hidden/x", L"...", L"a/..b/c.",
+                              L"./a.xml", L"../up.xml", L"../../far.xml", L"a/./b", L"a/../b", L"a//b", L"a/",
+                              L"/abs/x.xml", L"a\\b.xml", L"..", L".", L"\\root"};
+    const wchar_t* folders[] = {L"/Doc_0/", L"/", L"/a/../Doc_1/", L"Doc_2", L"/Doc_3//x/./"};
+    for (const wchar_t* folder : folders) {
+        XEKPageMap map;
+        ASSERT_EQ(map.EnsureRoot(), 0);
+        uint32_t n = 0;
+        for (const wchar_t* base : bases) {
+            ++n;
+            ASSERT_EQ(map.InsertPage(n, static_cast<int32_t>(n), CWideString(base)), 0);
+        }
+        std::vector<CWideString> paths(n + 1);
+        ASSERT_EQ(map.ResolvePagePaths(paths, CWideString(folder)), 0);
+        for (uint32_t i = 1; i <= n; ++i) {
+            CWideString expected(bases[i - 1]);
+            CombinePath(expected, CWideString(folder));
+            const std::wstring want = expected.GetString();
+            EXPECT_EQ(std::wstring(paths[i].GetString()), want) << "from " << i;
+            EXPECT_EQ(std::wstring(map.pageTable[i]->baseLoc.GetString()), want) << "from " << i;
+        }
+        if (std::wcscmp(folder, L"/Doc_0/") == 0) {
+            EXPECT_EQ(std::wstring(paths[1].GetString()), L"/Doc_0/Pages/Page_0/Content.xml");
+            EXPECT_EQ(std::wstring(paths[7].GetString()), L"/up.xml");
+        }
+    }
 }
 
 TEST_F(PageMapTest, WritesSetsAndTemplatesAsTheVersionKnowsThem)
