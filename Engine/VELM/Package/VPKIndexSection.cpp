@@ -1,5 +1,6 @@
 #include "Engine/VELM/Package/VPKIndexSection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -106,6 +107,31 @@ bool DeflateTable(const std::vector<uint8_t>& plain, std::vector<uint8_t>* store
 
 } // namespace
 
+// The name table kept as read: each record is where it lies in the plain
+// table, and an entry's name is widened once, straight into the entry. A
+// writer numbers the identifiers 1, 2, 3... in record order; such a table is
+// looked up by that number, any other through its identifiers sorted.
+struct CVPKIndexSection::NameTable {
+    struct Record {
+        uint32_t offset = 0; // of the name's bytes in the plain table
+        uint32_t length = 0;
+        bool usable = false;    // left out: not UTF-8
+        bool backslash = false; // separators to be made '/'
+        int32_t wide = -1;      // a non-ASCII name: its index in converted
+    };
+    std::vector<uint8_t> inflated;
+    CByteSpan plain;
+    std::vector<Record> records;
+    std::vector<CWideString> converted;
+    bool sequential = true;
+    // Otherwise: (identifier, record) of the usable records, by identifier;
+    // among equal identifiers the first record comes first and wins.
+    std::vector<std::pair<Identifier, uint32_t>> sorted;
+
+    const Record* Find(const uint8_t* id) const;
+    int NameOf(const Record& record, CWideString* out) const;
+};
+
 CVPKIndexSection::CVPKIndexSection(int index_, int version_, int offsetWidth_, int reservedByte_, uint8_t tableFlags_)
     : index(index_), version(version_), offsetWidth(offsetWidth_), reservedByte(reservedByte_),
       tableFlags(static_cast<uint8_t>(tableFlags_ & kTableFlagMask))
@@ -162,7 +188,7 @@ int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSi
         return VPKResult::kDigestMismatch;
 
     tableFlags = flags;
-    std::map<Identifier, CWideString> names;
+    NameTable names;
     int result = ReadNameTable(tables.data(), namesSize, &names);
     if (result != kOk)
         return result;
@@ -187,57 +213,85 @@ int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSi
     return kOk;
 }
 
-// A name of the table, its separators made '/': ASCII, as part names
-// mostly are, is widened as it stands; other text must be whole UTF-8, or
-// the name is left out.
-int CVPKIndexSection::AddName(const Identifier& id, const uint8_t* text, size_t length,
-                              std::map<Identifier, CWideString>* names)
+namespace {
+
+// The identifier a writer gives record number n (from 1): n as a 32-bit
+// little-endian integer and twelve zero bytes.
+bool IsNumberedIdentifier(const uint8_t* id, uint32_t number)
 {
-    CWideString name;
-    bool ascii = true;
-    for (size_t i = 0; i < length && ascii; ++i)
-        ascii = text[i] < 0x80;
-    if (ascii) {
-        if (!name.AssignUTF8(reinterpret_cast<const char*>(text), length))
-            return kOutOfMemory;
-        for (uint32_t i = 0; i < static_cast<uint32_t>(name.GetLength()); ++i) {
-            if (name[i] == L'\\')
-                name.SetAt(i, L'/');
-        }
+    if (id[0] != static_cast<uint8_t>(number) || id[1] != static_cast<uint8_t>(number >> 8) ||
+        id[2] != static_cast<uint8_t>(number >> 16) || id[3] != static_cast<uint8_t>(number >> 24))
+        return false;
+    for (int i = 4; i < kIdentifierSize; ++i)
+        if (id[i] != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+const CVPKIndexSection::NameTable::Record* CVPKIndexSection::NameTable::Find(const uint8_t* id) const
+{
+    const Record* record = nullptr;
+    if (sequential) {
+        const uint32_t number = static_cast<uint32_t>(id[0]) | static_cast<uint32_t>(id[1]) << 8 |
+                                static_cast<uint32_t>(id[2]) << 16 | static_cast<uint32_t>(id[3]) << 24;
+        if (number == 0 || number > records.size() || !IsNumberedIdentifier(id, number))
+            return nullptr;
+        record = &records[number - 1];
     } else {
-        std::string utf8(reinterpret_cast<const char*>(text), length);
-        for (char& c : utf8)
-            if (c == '\\')
-                c = '/';
-        wchar_t* wide = nullptr;
-        const bool decoded = UTF8ToWideAlloc(&wide, utf8.c_str(), static_cast<int>(length)) > 0;
-        std::unique_ptr<wchar_t[]> hold(wide);
-        if (!decoded)
-            return kOk;
-        name = wide;
+        const Identifier key = IdentifierAt(id);
+        const auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                         [](const std::pair<Identifier, uint32_t>& a, const Identifier& b) {
+                                             return a.first < b;
+                                         });
+        if (it == sorted.end() || it->first != key)
+            return nullptr;
+        record = &records[it->second];
     }
-    try {
-        names->emplace(id, std::move(name));
-    } catch (...) {
+    return record->usable ? record : nullptr;
+}
+
+int CVPKIndexSection::NameTable::NameOf(const Record& record, CWideString* out) const
+{
+    if (record.wide >= 0) {
+        *out = converted[static_cast<size_t>(record.wide)];
+        return out->GetLength() == converted[static_cast<size_t>(record.wide)].GetLength() ? kOk : kOutOfMemory;
+    }
+    // ASCII, as part names mostly are: widened as it stands.
+    const uint8_t* text = plain.Data() + record.offset;
+    wchar_t* wide = out->Allocate(record.length);
+    if (wide == nullptr)
         return kOutOfMemory;
+    if (record.backslash) {
+        for (uint32_t i = 0; i < record.length; ++i)
+            wide[i] = text[i] == '\\' ? L'/' : static_cast<wchar_t>(text[i]);
+    } else {
+        for (uint32_t i = 0; i < record.length; ++i)
+            wide[i] = static_cast<wchar_t>(text[i]);
     }
     return kOk;
 }
 
-int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, std::map<Identifier, CWideString>* names)
+int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, NameTable* names)
 {
-    std::vector<uint8_t> inflated;
-    CByteSpan plain(stored, static_cast<size_t>(size));
+    names->plain = CByteSpan(stored, static_cast<size_t>(size));
     if (tableFlags & kTableFlagNames) {
-        if (!InflateTable(stored, size, size * kMaxTableInflation, &inflated))
+        if (!InflateTable(stored, size, size * kMaxTableInflation, &names->inflated))
             return VPKResult::kBadNameTable;
-        plain = CByteSpan(inflated);
+        names->plain = CByteSpan(names->inflated);
     }
-    if (plain.Size() < 4)
+    const CByteSpan& plain = names->plain;
+    if (plain.Size() < 4 || plain.Size() > UINT32_MAX)
         return VPKResult::kBadNameTable;
     const int32_t count = plain.I32LE(0);
     if (count < 0 || int64_t(16) * count >= static_cast<int64_t>(plain.Size()))
         return VPKResult::kBadNameTable;
+    try {
+        names->records.resize(static_cast<size_t>(count));
+    } catch (...) {
+        return kOutOfMemory;
+    }
     size_t position = 4;
     for (int32_t i = 0; i < count; ++i) {
         if (!plain.Has(position, kIdentifierSize))
@@ -251,16 +305,58 @@ int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, std::ma
         const size_t nameLength = static_cast<size_t>(static_cast<const uint8_t*>(zero) - text);
         if (nameLength < 2)
             return VPKResult::kBadNameTable;
-        const int added = AddName(IdentifierAt(plain.Data() + position), text, nameLength, names);
-        if (added != kOk)
-            return added;
+        NameTable::Record& record = names->records[static_cast<size_t>(i)];
+        record.offset = static_cast<uint32_t>(nameStart);
+        record.length = static_cast<uint32_t>(nameLength);
+        record.usable = true;
+        bool ascii = true;
+        for (size_t k = 0; k < nameLength; ++k) {
+            ascii = ascii && text[k] < 0x80;
+            record.backslash = record.backslash || text[k] == '\\';
+        }
+        if (!ascii) {
+            // Other text must be whole UTF-8, or the name is left out.
+            std::string utf8(reinterpret_cast<const char*>(text), nameLength);
+            for (char& c : utf8)
+                if (c == '\\')
+                    c = '/';
+            wchar_t* wide = nullptr;
+            const bool decoded = UTF8ToWideAlloc(&wide, utf8.c_str(), static_cast<int>(nameLength)) > 0;
+            std::unique_ptr<wchar_t[]> hold(wide);
+            record.usable = decoded;
+            if (decoded) {
+                try {
+                    names->converted.emplace_back(wide);
+                } catch (...) {
+                    return kOutOfMemory;
+                }
+                record.wide = static_cast<int32_t>(names->converted.size() - 1);
+            }
+        }
+        if (names->sequential && !IsNumberedIdentifier(plain.Data() + position, static_cast<uint32_t>(i) + 1))
+            names->sequential = false;
         position = nameStart + nameLength + 1;
     }
+    if (names->sequential)
+        return kOk;
+    try {
+        for (size_t i = 0; i < names->records.size(); ++i) {
+            const NameTable::Record& record = names->records[i];
+            if (record.usable)
+                names->sorted.emplace_back(IdentifierAt(plain.Data() + record.offset - kIdentifierSize),
+                                           static_cast<uint32_t>(i));
+        }
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    std::stable_sort(names->sorted.begin(), names->sorted.end(),
+                     [](const std::pair<Identifier, uint32_t>& a, const std::pair<Identifier, uint32_t>& b) {
+                         return a.first < b.first;
+                     });
     return kOk;
 }
 
-int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size,
-                                     const std::map<Identifier, CWideString>& names)
+int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size, const NameTable& names)
 {
     std::vector<uint8_t> inflated;
     CByteSpan plain(stored, static_cast<size_t>(size));
@@ -271,6 +367,11 @@ int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size,
     }
     const size_t W = static_cast<size_t>(offsetWidth);
     const size_t recordSize = W + kEntryFixedSize;
+    try {
+        entries.reserve(plain.Size() / recordSize);
+    } catch (...) {
+        return kOutOfMemory;
+    }
     for (size_t position = 0; plain.Has(position, recordSize); position += recordSize) {
         const uint8_t head = plain.U8(position);
         const uint8_t kind = head & kEntryKindMask;
@@ -281,8 +382,8 @@ int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size,
         const uint64_t blockOffset = plain.LE(position + 1, W);
         if (blockOffset > static_cast<uint64_t>(INT64_MAX))
             return VPKResult::kBadEntryTable;
-        const auto found = names.find(IdentifierAt(plain.Ptr(position + 1 + W, kIdentifierSize)));
-        if (found == names.end())
+        const NameTable::Record* name = names.Find(plain.Ptr(position + 1 + W, kIdentifierSize));
+        if (name == nullptr)
             return VPKResult::kBadEntryTable;
         std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
         if (!entry)
@@ -292,12 +393,9 @@ int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size,
         entry->digestFlag = (head & kEntryDigestBit) ? 1 : 0;
         entry->storedOffset = static_cast<int64_t>(blockOffset);
         entry->layoutOffset = entry->storedOffset;
-        entry->name = found->second;
-        try {
-            entries.push_back(std::move(entry));
-        } catch (...) {
+        if (names.NameOf(*name, &entry->name) != kOk)
             return kOutOfMemory;
-        }
+        entries.push_back(std::move(entry)); // room reserved above
     }
     return kOk;
 }

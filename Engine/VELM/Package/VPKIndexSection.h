@@ -89,9 +89,10 @@ public:
     uint8_t digest[16] = {};
 
 private:
-    static int AddName(const Identifier& id, const uint8_t* text, size_t length, std::map<Identifier, CWideString>* names);
-    int ReadNameTable(const uint8_t* stored, int64_t size, std::map<Identifier, CWideString>* names);
-    int ReadEntryTable(const uint8_t* stored, int64_t size, const std::map<Identifier, CWideString>& names);
+    // The name table as read: its records where they lie in the plain table.
+    struct NameTable;
+    int ReadNameTable(const uint8_t* stored, int64_t size, NameTable* names);
+    int ReadEntryTable(const uint8_t* stored, int64_t size, const NameTable& names);
     // The section header with the current fields.
     std::vector<uint8_t> HeaderBytes() const;
 };

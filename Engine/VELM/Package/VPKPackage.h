@@ -25,6 +25,7 @@
 #include "Engine/VELM/Package/VPKEntry.h"
 #include "Engine/VELM/Package/VPKFilterChain.h"
 #include "Engine/VELM/Package/VPKFormat.h"
+#include "Engine/VELM/Package/VPKNameIndex.h"
 
 class CStreamBufferCache;
 class CVPKIndexSection;
@@ -174,8 +175,7 @@ public:
 private:
     friend int CreatePackage(int, const VPKPackageParams*, CVPKPackage**, bool);
 
-    using EntryList = std::vector<CVPKEntry*>;
-    using NameIndex = std::map<CWideString, EntryList, CWideStringLess>;
+    using EntryList = CVPKNameIndex::EntryList;
     using RecordList = std::vector<std::unique_ptr<VPKStreamRecord>>;
 
     CVPKPackage(const CWideString& resourceFolder, const CWideString& workFolder, uint8_t tableCoding,
@@ -308,7 +308,7 @@ private:
     std::unique_ptr<CVPKNode> m_rootFolder;
     std::atomic<CVPKNode*> m_publishedRoot{nullptr};
     std::mutex m_treeMutex; // building the tree from a lookup under the read lock
-    NameIndex m_nameIndex;
+    CVPKNameIndex m_nameIndex;
     int m_offsetWidth = 4;
     int m_rawOffsetWidth = 4;
     int m_reservedByte = 0;

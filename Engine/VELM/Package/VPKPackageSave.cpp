@@ -161,7 +161,8 @@ int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEn
     const int first = static_cast<int>(m_sections.size()) - 2;
     std::vector<VPKLayoutGroup> groups;
     try {
-        for (const auto& [name, list] : m_nameIndex) {
+        for (const CVPKNameIndex::Part* part : m_nameIndex.Ordered()) {
+            const EntryList& list = part->entries;
             if (list.empty())
                 continue;
             std::vector<KeptEntry> kept;
@@ -239,7 +240,7 @@ int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEn
 
 int CVPKPackage::AddSchemaPart()
 {
-    if (!m_usesSXC || m_nameIndex.count(CWideString(kSchemaPartName)) != 0)
+    if (!m_usesSXC || m_nameIndex.Contains(CWideString(kSchemaPartName)))
         return kOk;
     const CWideString schema = GetSXCSchema();
     if (schema.IsEmpty())
@@ -248,7 +249,10 @@ int CVPKPackage::AddSchemaPart()
     if (WriteFromFile(CWideString(kSchemaPartName), schema, filters, 2, false, 1) != kOk)
         return VPKResult::kSchemaPartFailed;
     // Group 1 puts the schema before every other part in a full rewrite.
-    CVPKEntry* entry = m_nameIndex[CWideString(kSchemaPartName)].back();
+    CVPKNameIndex::Part* part = m_nameIndex.Find(CWideString(kSchemaPartName));
+    if (part == nullptr || part->entries.empty())
+        return VPKResult::kSchemaPartFailed;
+    CVPKEntry* entry = part->entries.back();
     entry->groupNumber = 1;
     entry->groupIndex = 0;
     entry->kind = VPKKind::kWhole;
@@ -670,7 +674,7 @@ void CVPKPackage::AdoptSavedSections(SavedSections& saved)
 
 void CVPKPackage::RebuildIndexFromSections()
 {
-    m_nameIndex.clear();
+    m_nameIndex.Clear();
     m_nextGroupNumber = 100;
     m_currentGroup = -1;
     m_groupCounts.clear();
@@ -679,7 +683,7 @@ void CVPKPackage::RebuildIndexFromSections()
             if (!entry->present)
                 continue;
             NumberEntry(entry.get());
-            m_nameIndex[entry->name].push_back(entry.get());
+            m_nameIndex.Add(entry.get());
         }
     }
 }

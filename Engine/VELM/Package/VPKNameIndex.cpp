@@ -1,0 +1,167 @@
+#include "Engine/VELM/Package/VPKNameIndex.h"
+
+#include <algorithm>
+#include <cwchar>
+
+namespace {
+
+// The table is kept at most half full.
+constexpr size_t kFirstSlots = 64;
+
+bool PartNameLess(const CWideString& a, const CWideString& b) { return a.Compare(b.GetString()) < 0; }
+
+bool SamePartName(const CWideString& a, const CWideString& b)
+{
+    return a.GetLength() == b.GetLength() &&
+           std::wmemcmp(a.GetString(), b.GetString(), static_cast<size_t>(a.GetLength())) == 0;
+}
+
+} // namespace
+
+uint64_t CVPKNameIndex::Hash(const CWideString& name)
+{
+    // FNV-1a over the characters.
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    const wchar_t* text = name.GetString();
+    for (int i = 0, n = name.GetLength(); i < n; ++i) {
+        hash ^= static_cast<uint32_t>(text[i]);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+size_t CVPKNameIndex::Probe(const CWideString& name, uint64_t hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = static_cast<size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t at = m_slots[slot];
+        if (at == 0)
+            return slot;
+        const Part& part = m_parts[at - 1];
+        if (part.hash == hash && SamePartName(*part.name, name))
+            return slot;
+    }
+}
+
+CVPKNameIndex::Part* CVPKNameIndex::Find(const CWideString& name)
+{
+    return const_cast<Part*>(static_cast<const CVPKNameIndex*>(this)->Find(name));
+}
+
+const CVPKNameIndex::Part* CVPKNameIndex::Find(const CWideString& name) const
+{
+    if (m_parts.empty())
+        return nullptr;
+    const uint32_t at = m_slots[Probe(name, Hash(name))];
+    return at != 0 ? &m_parts[at - 1] : nullptr;
+}
+
+void CVPKNameIndex::Rehash()
+{
+    std::fill(m_slots.begin(), m_slots.end(), 0);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        size_t slot = static_cast<size_t>(m_parts[i].hash) & mask;
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+bool CVPKNameIndex::Grow(size_t parts)
+{
+    if (parts > UINT32_MAX / 2)
+        return false;
+    size_t slots = m_slots.empty() ? kFirstSlots : m_slots.size();
+    while (slots < 2 * parts)
+        slots *= 2;
+    try {
+        if (m_parts.capacity() < parts)
+            m_parts.reserve(std::max(parts, 2 * m_parts.capacity()));
+        // The walk in name order then never runs out of memory halfway.
+        m_ordered.reserve(m_parts.capacity());
+        if (slots == m_slots.size())
+            return true;
+        m_slots.assign(slots, 0);
+    } catch (...) {
+        return false;
+    }
+    Rehash();
+    return true;
+}
+
+void CVPKNameIndex::Reserve(size_t parts) { Grow(m_parts.size() + parts); }
+
+CVPKNameIndex::Part* CVPKNameIndex::Obtain(const CWideString& name)
+{
+    const uint64_t hash = Hash(name);
+    if (!m_parts.empty()) {
+        const uint32_t at = m_slots[Probe(name, hash)];
+        if (at != 0)
+            return &m_parts[at - 1];
+    }
+    if (!Grow(m_parts.size() + 1))
+        return nullptr;
+    const size_t slot = Probe(name, hash);
+    m_parts.push_back(Part{&name, hash, {}}); // room reserved by Grow
+    m_slots[slot] = static_cast<uint32_t>(m_parts.size());
+    m_orderValid = false;
+    return &m_parts.back();
+}
+
+bool CVPKNameIndex::Add(CVPKEntry* entry)
+{
+    Part* part = Obtain(entry->name);
+    if (part == nullptr)
+        return false;
+    try {
+        part->entries.push_back(entry);
+    } catch (...) {
+        if (part->entries.empty())
+            Erase(part);
+        return false;
+    }
+    return true;
+}
+
+void CVPKNameIndex::Erase(Part* part)
+{
+    const size_t i = static_cast<size_t>(part - m_parts.data());
+    if (i >= m_parts.size())
+        return;
+    if (i + 1 != m_parts.size())
+        m_parts[i] = std::move(m_parts.back());
+    m_parts.pop_back();
+    Rehash();
+    m_orderValid = false;
+}
+
+void CVPKNameIndex::Clear()
+{
+    m_parts.clear();
+    m_slots.clear();
+    m_ordered.clear();
+    m_orderValid = false;
+}
+
+const std::vector<const CVPKNameIndex::Part*>& CVPKNameIndex::Ordered() const
+{
+    // Readers share the package's read lock: the first to walk sorts.
+    const std::lock_guard<std::mutex> hold(m_orderMutex);
+    if (m_orderValid)
+        return m_ordered;
+    m_ordered.clear();
+    for (const Part& part : m_parts)
+        m_ordered.push_back(&part); // room reserved with the parts
+    std::sort(m_ordered.begin(), m_ordered.end(),
+              [](const Part* a, const Part* b) { return PartNameLess(*a->name, *b->name); });
+    m_orderValid = true;
+    return m_ordered;
+}
+
+size_t CVPKNameIndex::LowerBound(const std::vector<const Part*>& ordered, const CWideString& name) const
+{
+    const auto it = std::lower_bound(ordered.begin(), ordered.end(), name,
+                                     [](const Part* a, const CWideString& b) { return PartNameLess(*a->name, b); });
+    return static_cast<size_t>(it - ordered.begin());
+}

@@ -1,0 +1,72 @@
+// The package's index from part names to their entries (oldest first:
+// sections in chain order, then table order).
+//
+// A book's open looks up a handful of its hundreds of parts, so the index is
+// a flat table of parts found through a hash of the name: filling it costs a
+// hash and an append per entry, not a tree of copied keys. Walks in name
+// order (saving, listing, the folder tree, checksums) sort the parts when
+// first asked and keep that order until a part comes or goes.
+//
+// A part's key is the name of the entry that made it; entries stay alive
+// until the index is cleared (the package retires sections, never frees
+// them, while it is open), so the key does too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "Engine/Base/WideString.h"
+#include "Engine/VELM/Package/VPKEntry.h"
+
+class CVPKNameIndex {
+public:
+    using EntryList = std::vector<CVPKEntry*>;
+    struct Part {
+        const CWideString* name;
+        uint64_t hash;
+        EntryList entries;
+    };
+
+    CVPKNameIndex() = default;
+    CVPKNameIndex(const CVPKNameIndex&) = delete;
+    CVPKNameIndex& operator=(const CVPKNameIndex&) = delete;
+
+    // The part of that name, or null.
+    Part* Find(const CWideString& name);
+    const Part* Find(const CWideString& name) const;
+    bool Contains(const CWideString& name) const { return Find(name) != nullptr; }
+    // The part of that name, made with no entries when absent; the name must
+    // live as long as the part (an entry's own name). Null when memory runs
+    // out. The pointer holds until the next Obtain, Add or Erase.
+    Part* Obtain(const CWideString& name);
+    // Appends the entry to its name's part; false when memory runs out.
+    bool Add(CVPKEntry* entry);
+    // Room for parts: a package's open knows how many entries it reads.
+    void Reserve(size_t parts);
+    // Takes the part out (a pointer from Find or Obtain).
+    void Erase(Part* part);
+    void Clear();
+    size_t Size() const { return m_parts.size(); }
+
+    // The parts in name order; safe to call from several readers at once.
+    const std::vector<const Part*>& Ordered() const;
+    // The position in Ordered() of the first part whose name is not less
+    // than name.
+    size_t LowerBound(const std::vector<const Part*>& ordered, const CWideString& name) const;
+
+private:
+    static uint64_t Hash(const CWideString& name);
+    // The slot of the table where name is or would go.
+    size_t Probe(const CWideString& name, uint64_t hash) const;
+    bool Grow(size_t parts);
+    void Rehash();
+
+    std::vector<Part> m_parts;
+    // Open addressing with linear probing: 0 empty, else a part's index + 1.
+    std::vector<uint32_t> m_slots;
+    mutable std::mutex m_orderMutex;
+    mutable std::vector<const Part*> m_ordered;
+    mutable bool m_orderValid = false;
+};

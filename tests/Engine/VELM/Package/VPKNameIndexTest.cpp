@@ -1,0 +1,119 @@
+// The package's name index: parts found by name through growth and removals,
+// entries kept per part in their order, and the walk in name order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/VELM/Package/VPKEntry.h"
+#include "Engine/VELM/Package/VPKNameIndex.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// Entries named like a book's parts; the index keeps pointers to them.
+struct Entries {
+    std::vector<std::unique_ptr<CVPKEntry>> owned;
+
+    CVPKEntry* Make(const std::wstring& name, int section)
+    {
+        owned.push_back(std::make_unique<CVPKEntry>());
+        owned.back()->name = name.c_str();
+        owned.back()->sectionIndex = section;
+        return owned.back().get();
+    }
+};
+
+std::wstring PartName(int i)
+{
+    // Names that share long prefixes, as the pages of a book do.
+    return L"/Doc_0/Pages/Page_" + std::to_wstring(i) + L"/Content.xml";
+}
+
+std::vector<std::wstring> OrderedNames(const CVPKNameIndex& index)
+{
+    std::vector<std::wstring> out;
+    for (const CVPKNameIndex::Part* part : index.Ordered())
+        out.emplace_back(part->name->GetString());
+    return out;
+}
+
+TEST(VPKNameIndexTest, PartsAreFoundThroughGrowthAndRemovals)
+{
+    constexpr int kParts = 1500; // grows the table several times over
+    Entries entries;
+    CVPKNameIndex index;
+    for (int i = 0; i < kParts; ++i)
+        ASSERT_TRUE(index.Add(entries.Make(PartName(i), 0)));
+    // Later sections add entries to parts that exist.
+    for (int i = 0; i < kParts; i += 3)
+        ASSERT_TRUE(index.Add(entries.Make(PartName(i), 1)));
+    ASSERT_EQ(index.Size(), static_cast<size_t>(kParts));
+
+    // Every fifth part goes, and the last one added: others move into the
+    // places they leave.
+    for (int i = 0; i < kParts; i += 5) {
+        CVPKNameIndex::Part* part = index.Find(CWideString(PartName(i).c_str()));
+        ASSERT_NE(part, nullptr) << i;
+        index.Erase(part);
+    }
+    index.Erase(index.Find(CWideString(PartName(kParts - 1).c_str())));
+
+    for (int i = 0; i < kParts; ++i) {
+        const CVPKNameIndex::Part* part = index.Find(CWideString(PartName(i).c_str()));
+        if (i % 5 == 0 || i == kParts - 1) {
+            EXPECT_EQ(part, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(part, nullptr) << i;
+        EXPECT_EQ(std::wstring(part->name->GetString()), PartName(i));
+        // Oldest first.
+        ASSERT_EQ(part->entries.size(), i % 3 == 0 ? 2u : 1u) << i;
+        EXPECT_EQ(part->entries.front()->sectionIndex, 0);
+        EXPECT_EQ(part->entries.back()->sectionIndex, i % 3 == 0 ? 1 : 0);
+    }
+    // Names the index never held, one a prefix of a held name.
+    EXPECT_EQ(index.Find(CWideString(L"/Doc_0/Pages/Page_1/")), nullptr);
+    EXPECT_EQ(index.Find(CWideString(L"")), nullptr);
+}
+
+TEST(VPKNameIndexTest, OrderedWalkFollowsChangesAndFindsPrefixes)
+{
+    Entries entries;
+    CVPKNameIndex index;
+    EXPECT_TRUE(index.Ordered().empty());
+    for (const wchar_t* name : {L"/b/2", L"/a", L"/b/10", L"/c", L"/b/1"})
+        ASSERT_TRUE(index.Add(entries.Make(name, 0)));
+    EXPECT_EQ(OrderedNames(index), (std::vector<std::wstring>{L"/a", L"/b/1", L"/b/10", L"/b/2", L"/c"}));
+
+    // A part made by Obtain takes part in the walk; one erased leaves it.
+    CVPKEntry* made = entries.Make(L"/b/0", 0);
+    CVPKNameIndex::Part* part = index.Obtain(made->name);
+    ASSERT_NE(part, nullptr);
+    part->entries.push_back(made);
+    EXPECT_EQ(index.Obtain(CWideString(L"/b/0")), index.Find(CWideString(L"/b/0")));
+    index.Erase(index.Find(CWideString(L"/a")));
+    const std::vector<const CVPKNameIndex::Part*>& ordered = index.Ordered();
+    EXPECT_EQ(OrderedNames(index), (std::vector<std::wstring>{L"/b/0", L"/b/1", L"/b/10", L"/b/2", L"/c"}));
+
+    struct Case {
+        const wchar_t* name;
+        size_t position;
+    };
+    for (const Case& c : {Case{L"/", 0}, Case{L"/b/", 0}, Case{L"/b/10", 2}, Case{L"/b/3", 4}, Case{L"/d", 5}})
+        EXPECT_EQ(index.LowerBound(ordered, CWideString(c.name)), c.position) << std::wstring(c.name);
+
+    index.Clear();
+    EXPECT_EQ(index.Size(), 0u);
+    EXPECT_EQ(index.Find(CWideString(L"/c")), nullptr);
+    EXPECT_TRUE(index.Ordered().empty());
+    ASSERT_TRUE(index.Add(entries.Make(L"/again", 0)));
+    EXPECT_NE(index.Find(CWideString(L"/again")), nullptr);
+}
+
+} // namespace
+
+}  // namespace ORVIA_UNITY_ID
