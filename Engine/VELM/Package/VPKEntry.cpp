@@ -32,6 +32,16 @@ bool ECSList::operator==(const ECSList& other) const
 
 CVPKEntry::~CVPKEntry() { Reset(); }
 
+void CVPKEntryDeleter::operator()(CVPKEntry* entry) const
+{
+    if (entry == nullptr)
+        return;
+    if (entry->inSectionBlock)
+        entry->~CVPKEntry();
+    else
+        delete entry;
+}
+
 CVPKEntry* CVPKEntry::Copy() const
 {
     CVPKEntry* copy = new (std::nothrow) CVPKEntry();

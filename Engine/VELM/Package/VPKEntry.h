@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Engine/Base/WideString.h"
 
@@ -74,4 +75,12 @@ public:
     bool blockKnown = false;
     int64_t dataLength = 0;  // stored data bytes, once blockKnown
     int64_t dataOffset = -1; // where they begin in the package stream; -1 elsewhere
+    // Made in the block of entries its section read from the file, which
+    // frees the memory: only the entry's own destructor runs for it.
+    bool inSectionBlock = false;
 };
+
+struct CVPKEntryDeleter {
+    void operator()(CVPKEntry* entry) const;
+};
+using CVPKEntryPtr = std::unique_ptr<CVPKEntry, CVPKEntryDeleter>;

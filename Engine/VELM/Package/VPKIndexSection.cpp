@@ -138,7 +138,11 @@ CVPKIndexSection::CVPKIndexSection(int index_, int version_, int offsetWidth_, i
 {
 }
 
-CVPKIndexSection::~CVPKIndexSection() = default;
+CVPKIndexSection::~CVPKIndexSection()
+{
+    // Entries made in the block go before the block.
+    entries.clear();
+}
 
 int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSize)
 {
@@ -174,27 +178,27 @@ int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSi
     if (namesEnd > sectionEnd || tablesStart >= sectionEnd || sectionEnd > streamSize)
         return VPKResult::kBadSectionHeader;
 
-    std::vector<uint8_t> tables;
-    try {
-        tables.resize(static_cast<size_t>(sectionEnd - tablesStart));
-    } catch (...) {
+    // Every byte is read over: the buffer is not cleared first.
+    const int64_t tablesSize = sectionEnd - tablesStart;
+    std::unique_ptr<uint8_t[]> tables(new (std::nothrow) uint8_t[static_cast<size_t>(tablesSize)]);
+    if (!tables)
         return kOutOfMemory;
-    }
-    if (!ReadAt(stream, tablesStart, tables.data(), static_cast<int64_t>(tables.size())))
+    if (!ReadAt(stream, tablesStart, tables.get(), tablesSize))
         return VPKResult::kBadSectionHeader;
     uint8_t computed[kDigestSize];
-    MD5Digest(tables.data(), static_cast<int64_t>(tables.size()), computed);
+    MD5Digest(tables.get(), tablesSize, computed);
     if (std::memcmp(computed, header + 9 + 2 * W, kDigestSize) != 0)
         return VPKResult::kDigestMismatch;
 
     tableFlags = flags;
     NameTable names;
-    int result = ReadNameTable(tables.data(), namesSize, &names);
+    int result = ReadNameTable(tables.get(), namesSize, &names);
     if (result != kOk)
         return result;
-    result = ReadEntryTable(tables.data() + namesSize, static_cast<int64_t>(tables.size()) - namesSize, names);
+    result = ReadEntryTable(tables.get() + namesSize, tablesSize - static_cast<int64_t>(namesSize), names);
     if (result != kOk) {
         entries.clear();
+        m_entryBlock.reset();
         return result;
     }
 
@@ -228,6 +232,21 @@ bool IsNumberedIdentifier(const uint8_t* id, uint32_t number)
     return true;
 }
 
+// Eight bytes at a time: names are read at every open.
+bool IsASCII(const uint8_t* text, size_t length)
+{
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        high |= word;
+    }
+    for (; i < length; ++i)
+        high |= text[i];
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
 } // namespace
 
 const CVPKIndexSection::NameTable::Record* CVPKIndexSection::NameTable::Find(const uint8_t* id) const
@@ -259,16 +278,12 @@ int CVPKIndexSection::NameTable::NameOf(const Record& record, CWideString* out) 
         return out->GetLength() == converted[static_cast<size_t>(record.wide)].GetLength() ? kOk : kOutOfMemory;
     }
     // ASCII, as part names mostly are: widened as it stands.
-    const uint8_t* text = plain.Data() + record.offset;
-    wchar_t* wide = out->Allocate(record.length);
-    if (wide == nullptr)
+    if (!out->AssignUTF8(reinterpret_cast<const char*>(plain.Data() + record.offset), record.length))
         return kOutOfMemory;
     if (record.backslash) {
         for (uint32_t i = 0; i < record.length; ++i)
-            wide[i] = text[i] == '\\' ? L'/' : static_cast<wchar_t>(text[i]);
-    } else {
-        for (uint32_t i = 0; i < record.length; ++i)
-            wide[i] = static_cast<wchar_t>(text[i]);
+            if ((*out)[i] == L'\\')
+                out->SetAt(i, L'/');
     }
     return kOk;
 }
@@ -309,12 +324,8 @@ int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, NameTab
         record.offset = static_cast<uint32_t>(nameStart);
         record.length = static_cast<uint32_t>(nameLength);
         record.usable = true;
-        bool ascii = true;
-        for (size_t k = 0; k < nameLength; ++k) {
-            ascii = ascii && text[k] < 0x80;
-            record.backslash = record.backslash || text[k] == '\\';
-        }
-        if (!ascii) {
+        record.backslash = std::memchr(text, '\\', nameLength) != nullptr;
+        if (!IsASCII(text, nameLength)) {
             // Other text must be whole UTF-8, or the name is left out.
             std::string utf8(reinterpret_cast<const char*>(text), nameLength);
             for (char& c : utf8)
@@ -367,35 +378,52 @@ int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size, const 
     }
     const size_t W = static_cast<size_t>(offsetWidth);
     const size_t recordSize = W + kEntryFixedSize;
+    // Every record up to the end record is checked, and its name found,
+    // before any entry is made; then all are made in one block.
+    std::vector<const NameTable::Record*> found;
     try {
-        entries.reserve(plain.Size() / recordSize);
+        found.reserve(plain.Size() / recordSize);
     } catch (...) {
         return kOutOfMemory;
     }
     for (size_t position = 0; plain.Has(position, recordSize); position += recordSize) {
-        const uint8_t head = plain.U8(position);
-        const uint8_t kind = head & kEntryKindMask;
+        const uint8_t kind = plain.U8(position) & kEntryKindMask;
         if (kind == VPKKind::kEnd)
             break;
         if (kind > VPKKind::kRemove)
             return VPKResult::kBadEntryTable;
-        const uint64_t blockOffset = plain.LE(position + 1, W);
-        if (blockOffset > static_cast<uint64_t>(INT64_MAX))
+        if (plain.LE(position + 1, W) > static_cast<uint64_t>(INT64_MAX))
             return VPKResult::kBadEntryTable;
         const NameTable::Record* name = names.Find(plain.Ptr(position + 1 + W, kIdentifierSize));
         if (name == nullptr)
             return VPKResult::kBadEntryTable;
-        std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
-        if (!entry)
-            return kOutOfMemory;
+        found.push_back(name); // room reserved above
+    }
+    if (found.empty())
+        return kOk;
+    try {
+        entries.reserve(found.size());
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    m_entryBlock.reset(::operator new(found.size() * sizeof(CVPKEntry), std::nothrow));
+    if (!m_entryBlock)
+        return kOutOfMemory;
+    CVPKEntry* block = static_cast<CVPKEntry*>(m_entryBlock.get());
+    for (size_t i = 0; i < found.size(); ++i) {
+        const size_t position = i * recordSize;
+        const uint8_t head = plain.U8(position);
+        // Room reserved above: neither the entry nor its place can fail.
+        CVPKEntry* entry = new (block + i) CVPKEntry();
+        entry->inSectionBlock = true;
+        entries.push_back(CVPKEntryPtr(entry));
         entry->sectionIndex = index;
-        entry->kind = kind;
+        entry->kind = head & kEntryKindMask;
         entry->digestFlag = (head & kEntryDigestBit) ? 1 : 0;
-        entry->storedOffset = static_cast<int64_t>(blockOffset);
+        entry->storedOffset = static_cast<int64_t>(plain.LE(position + 1, W));
         entry->layoutOffset = entry->storedOffset;
-        if (names.NameOf(*name, &entry->name) != kOk)
+        if (names.NameOf(*found[i], &entry->name) != kOk)
             return kOutOfMemory;
-        entries.push_back(std::move(entry)); // room reserved above
     }
     return kOk;
 }

@@ -72,7 +72,7 @@ public:
     uint8_t tableFlags;
     bool streaming = false;
     bool saved = false;
-    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    std::vector<CVPKEntryPtr> entries;
     int64_t readOffset = 0;
     int64_t readBase = 0;
     int64_t base = 0;
@@ -95,4 +95,11 @@ private:
     int ReadEntryTable(const uint8_t* stored, int64_t size, const NameTable& names);
     // The section header with the current fields.
     std::vector<uint8_t> HeaderBytes() const;
+
+    // The memory of the entries read from the file, made in one piece: a
+    // book's open makes hundreds of them. Freed after the entries.
+    struct BlockFree {
+        void operator()(void* block) const { ::operator delete(block); }
+    };
+    std::unique_ptr<void, BlockFree> m_entryBlock;
 };

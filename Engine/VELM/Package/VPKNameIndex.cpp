@@ -18,15 +18,55 @@ bool SamePartName(const CWideString& a, const CWideString& b)
 
 } // namespace
 
+void CVPKEntryList::push_back(CVPKEntry* entry)
+{
+    if (m_size < kInline) {
+        m_inline[m_size++] = entry;
+        return;
+    }
+    if (m_size == kInline) {
+        std::vector<CVPKEntry*> heap;
+        heap.reserve(2 * kInline);
+        heap.assign(m_inline, m_inline + kInline);
+        heap.push_back(entry);
+        m_heap.swap(heap);
+    } else {
+        m_heap.push_back(entry);
+    }
+    ++m_size;
+}
+
+void CVPKEntryList::pop_back()
+{
+    if (m_size == 0)
+        return;
+    --m_size;
+    if (m_size < kInline)
+        return;
+    m_heap.pop_back();
+    if (m_size == kInline) {
+        std::copy(m_heap.begin(), m_heap.end(), m_inline);
+        m_heap.clear();
+    }
+}
+
 uint64_t CVPKNameIndex::Hash(const CWideString& name)
 {
-    // FNV-1a over the characters.
-    uint64_t hash = 0xcbf29ce484222325ULL;
+    // Two characters a step, mixed by a multiply and a rotation: every open
+    // hashes every part name of the book.
+    uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(name.GetLength());
     const wchar_t* text = name.GetString();
-    for (int i = 0, n = name.GetLength(); i < n; ++i) {
-        hash ^= static_cast<uint32_t>(text[i]);
-        hash *= 0x100000001b3ULL;
+    const int n = name.GetLength();
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const uint64_t pair = static_cast<uint64_t>(static_cast<uint32_t>(text[i])) |
+                              static_cast<uint64_t>(static_cast<uint32_t>(text[i + 1])) << 32;
+        hash = (hash ^ pair) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 29;
     }
+    if (i < n)
+        hash = (hash ^ static_cast<uint32_t>(text[i])) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 32;
     return hash;
 }
 

@@ -14,15 +14,44 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Package/VPKEntry.h"
 
+// A part's entries, oldest first. Nearly every part of a book has one or two:
+// those are held in place, so indexing a part allocates nothing.
+class CVPKEntryList {
+public:
+    using const_iterator = CVPKEntry* const*;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    CVPKEntry* const* data() const { return m_size <= kInline ? m_inline : m_heap.data(); }
+    CVPKEntry* operator[](size_t i) const { return data()[i]; }
+    CVPKEntry* front() const { return data()[0]; }
+    CVPKEntry* back() const { return data()[m_size - 1]; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + m_size; }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    // Throws std::bad_alloc, leaving the list as it was, as a vector would.
+    void push_back(CVPKEntry* entry);
+    void pop_back();
+
+private:
+    static constexpr size_t kInline = 2;
+    CVPKEntry* m_inline[kInline] = {};
+    std::vector<CVPKEntry*> m_heap; // every entry, once there are more than kInline
+    size_t m_size = 0;
+};
+
 class CVPKNameIndex {
 public:
-    using EntryList = std::vector<CVPKEntry*>;
+    using EntryList = CVPKEntryList;
     struct Part {
         const CWideString* name;
         uint64_t hash;

@@ -712,7 +712,7 @@ int CVPKPackage::BuildFolderTree()
     std::vector<Record> records;
     try {
         for (const CVPKNameIndex::Part* part : m_nameIndex.Ordered()) {
-            const EntryList& list = part->entries;
+            const CVPKEntryList& list = part->entries;
             const CWideString& name = *part->name;
             if (list.empty())
                 continue;

@@ -175,7 +175,8 @@ public:
 private:
     friend int CreatePackage(int, const VPKPackageParams*, CVPKPackage**, bool);
 
-    using EntryList = CVPKNameIndex::EntryList;
+    // Entries gathered for one read or write.
+    using EntryList = std::vector<CVPKEntry*>;
     using RecordList = std::vector<std::unique_ptr<VPKStreamRecord>>;
 
     CVPKPackage(const CWideString& resourceFolder, const CWideString& workFolder, uint8_t tableCoding,
@@ -225,7 +226,7 @@ private:
     int Normalize(const CWideString& path, CWideString* out) const;
     CVPKIndexSection* SectionOf(const CVPKEntry* entry) const;
     int EnsureBlock(CVPKEntry* entry);
-    int CollectReadEntries(const EntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out);
+    int CollectReadEntries(const CVPKEntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out);
     int OpenPartData(const CWideString& name, int sectionLimit, VPKPartRequest* request, bool materialise,
                      bool privateCopy, VPKStreamRecord** out);
     // The part of a caller's path, opened as OpenPartData does.
@@ -253,7 +254,7 @@ private:
     int EncodeData(IEosStream* source, const VPKFilterSpec* filters, int count, bool inMemory,
                    VPKStreamRecord* encoded);
     int StoreEncoded(CVPKIndexSection* section, CVPKEntry* entry, VPKStreamRecord* encoded);
-    int RegisterEntry(std::unique_ptr<CVPKEntry> entry, CVPKIndexSection* section, bool digest);
+    int RegisterEntry(CVPKEntryPtr entry, CVPKIndexSection* section, bool digest);
     void DiscardWriteTemps();
     int RemovePartInternal(const CWideString& name);
     int ExtractInternal(const CWideString& name, CWideString& target, int sectionLimit, VPKPartRequest* request);
@@ -261,7 +262,7 @@ private:
     // Saving (VPKPackageSave.cpp).
     int SaveInternal(const CWideString* target, bool incremental, bool merge);
     int AddSchemaPart();
-    int CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEntry>>& out, int* nextGroup);
+    int CollectSaveEntries(int mode, std::vector<CVPKEntryPtr>& out, int* nextGroup);
     int AppendSection(IEosStream* output, bool merge);
     int MergeSections(IEosStream* output);
     int FullRewrite(IEosStream* output);

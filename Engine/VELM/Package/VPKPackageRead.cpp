@@ -63,7 +63,7 @@ std::vector<unsigned char> KeyOf(const VPKPartRequest* request)
 }
 
 // A part exists when its newest entry carries data.
-bool Exists(const std::vector<CVPKEntry*>& list)
+bool Exists(const CVPKEntryList& list)
 {
     return !list.empty() && list.back()->present && VPKKind::HasBlock(list.back()->kind);
 }
@@ -98,7 +98,7 @@ int CVPKPackage::EnsureBlock(CVPKEntry* entry)
     return section->LoadBlock(m_stream, PackageStreamSize(), entry);
 }
 
-int CVPKPackage::CollectReadEntries(const EntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out)
+int CVPKPackage::CollectReadEntries(const CVPKEntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out)
 {
     out->clear();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -756,7 +756,7 @@ int CVPKPackage::VerifyPartChecksums(int all)
     if (m_sections.empty())
         return kOk;
     for (const CVPKNameIndex::Part* part : m_nameIndex.Ordered()) {
-        const EntryList& list = part->entries;
+        const CVPKEntryList& list = part->entries;
         if (list.empty())
             continue;
         size_t first = 0;

@@ -38,7 +38,7 @@ struct VPKLayoutGroup {
     int groupNumber;
     int groupIndex;
     uint8_t digestFlag;
-    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    std::vector<CVPKEntryPtr> entries;
 };
 
 // One entry a save keeps, with the kind its copy is written with.
@@ -50,7 +50,7 @@ struct KeptEntry {
 // The save plan of a full rewrite: every part once, its newest whole or
 // replacement entry (as kind 1) and the pieces after it; removed parts
 // leave nothing.
-int ChooseForRewrite(const std::vector<CVPKEntry*>& list, std::vector<KeptEntry>* kept)
+int ChooseForRewrite(const CVPKEntryList& list, std::vector<KeptEntry>* kept)
 {
     size_t base = list.size() - 1;
     while (base > 0 && list[base]->kind == VPKKind::kAppend) {
@@ -75,7 +75,7 @@ int ChooseForRewrite(const std::vector<CVPKEntry*>& list, std::vector<KeptEntry>
 // the two, and the one after it): every live entry of the part in those two
 // sections, folded so that the merged section resolves the part exactly as
 // the two did over the sections before them.
-int ChooseForMerge(const std::vector<CVPKEntry*>& list, int first, std::vector<KeptEntry>* kept)
+int ChooseForMerge(const CVPKEntryList& list, int first, std::vector<KeptEntry>* kept)
 {
     size_t begin = list.size();
     while (begin > 0 && list[begin - 1]->sectionIndex >= first) {
@@ -150,7 +150,7 @@ int MakeSiblingTemp(const CWideString& path, CWideString* tempPath, IEosStream**
 // ---------------------------------------------------------------------------
 // The save plan
 
-int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEntry>>& out, int* nextGroup)
+int CVPKPackage::CollectSaveEntries(int mode, std::vector<CVPKEntryPtr>& out, int* nextGroup)
 {
     out.clear();
     *nextGroup = 100;
@@ -162,7 +162,7 @@ int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEn
     std::vector<VPKLayoutGroup> groups;
     try {
         for (const CVPKNameIndex::Part* part : m_nameIndex.Ordered()) {
-            const EntryList& list = part->entries;
+            const CVPKEntryList& list = part->entries;
             if (list.empty())
                 continue;
             std::vector<KeptEntry> kept;
@@ -187,7 +187,7 @@ int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEn
                     groups.push_back({key->sectionIndex, key->groupNumber, key->groupIndex, entry->digestFlag, {}});
                 }
                 previousDigest = entry->digestFlag != 0;
-                std::unique_ptr<CVPKEntry> copy(entry->Copy());
+                CVPKEntryPtr copy(entry->Copy());
                 if (!copy)
                     return VPKResult::kInconsistentEntries;
                 // Only the part's first entry becomes its whole data; a later
@@ -335,7 +335,7 @@ int CVPKPackage::AppendSection(IEosStream* output, bool merge)
 int CVPKPackage::MergeSections(IEosStream* output)
 {
     const size_t n = m_sections.size();
-    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    std::vector<CVPKEntryPtr> entries;
     int nextGroup = 0;
     int result = CollectSaveEntries(2, entries, &nextGroup);
     if (result != kOk)
@@ -376,7 +376,7 @@ int CVPKPackage::FullRewrite(IEosStream* output)
     result = AddSchemaPart();
     if (result != kOk)
         return result;
-    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    std::vector<CVPKEntryPtr> entries;
     int nextGroup = 0;
     result = CollectSaveEntries(1, entries, &nextGroup);
     if (result != kOk)

@@ -415,12 +415,12 @@ int CVPKPackage::StoreEncoded(CVPKIndexSection* section, CVPKEntry* entry, VPKSt
     return kOk;
 }
 
-int CVPKPackage::RegisterEntry(std::unique_ptr<CVPKEntry> entry, CVPKIndexSection* section, bool digest)
+int CVPKPackage::RegisterEntry(CVPKEntryPtr entry, CVPKIndexSection* section, bool digest)
 {
     CVPKNameIndex::Part* part = m_nameIndex.Obtain(entry->name);
     if (part == nullptr)
         return kOutOfMemory;
-    EntryList& list = part->entries;
+    CVPKEntryList& list = part->entries;
     const bool newestHere = !list.empty() && list.back()->sectionIndex == section->index;
     if (newestHere && entry->kind != VPKKind::kAppend) {
         // The part was written in this unsaved section already: those entries
@@ -518,7 +518,7 @@ int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const 
     if (result != kOk)
         return result;
 
-    std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
+    CVPKEntryPtr entry(new (std::nothrow) CVPKEntry());
     if (!entry)
         return kOutOfMemory;
     entry->sectionIndex = section->index;
@@ -569,7 +569,7 @@ int CVPKPackage::RemovePartInternal(const CWideString& name)
     int result = EnsureWriteSection(&section);
     if (result != kOk)
         return result;
-    std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
+    CVPKEntryPtr entry(new (std::nothrow) CVPKEntry());
     if (!entry)
         return kRemoveRegisterFailed;
     entry->sectionIndex = section->index;
@@ -627,7 +627,7 @@ int CVPKPackage::AddPartFilters(const CWideString& path, const VPKFilterSpec* fi
         return result;
     // Every piece is encoded before any is registered, so that a failure
     // half-way leaves the part as it was.
-    std::vector<std::unique_ptr<CVPKEntry>> made;
+    std::vector<CVPKEntryPtr> made;
     for (size_t i = 0; i < pieces.size(); ++i) {
         CVPKEntry* piece = pieces[i];
         IEosStream* source = piece->stream->Clone();
@@ -643,7 +643,7 @@ int CVPKPackage::AddPartFilters(const CWideString& path, const VPKFilterSpec* fi
         source->Close();
         if (result != kOk)
             return result;
-        std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
+        CVPKEntryPtr entry(new (std::nothrow) CVPKEntry());
         if (!entry)
             return kOutOfMemory;
         entry->sectionIndex = section->index;

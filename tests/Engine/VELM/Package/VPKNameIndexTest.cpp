@@ -80,6 +80,37 @@ TEST(VPKNameIndexTest, PartsAreFoundThroughGrowthAndRemovals)
     EXPECT_EQ(index.Find(CWideString(L"")), nullptr);
 }
 
+TEST(VPKNameIndexTest, EntryListsKeepTheirOrderInPlaceAndBeyond)
+{
+    // Lengths on both sides of what a list holds in place, grown and popped
+    // across that boundary twice.
+    for (const size_t length : {1u, 2u, 3u, 7u}) {
+        Entries entries;
+        std::vector<CVPKEntry*> expected;
+        CVPKEntryList list;
+        for (int round = 0; round < 2; ++round) {
+            while (expected.size() < length) {
+                expected.push_back(entries.Make(L"/p", static_cast<int>(expected.size())));
+                list.push_back(expected.back());
+            }
+            ASSERT_EQ(list.size(), length);
+            EXPECT_EQ(std::vector<CVPKEntry*>(list.begin(), list.end()), expected) << length;
+            EXPECT_EQ(std::vector<CVPKEntry*>(list.rbegin(), list.rend()),
+                      std::vector<CVPKEntry*>(expected.rbegin(), expected.rend()))
+                << length;
+            EXPECT_EQ(list.front(), expected.front());
+            while (!expected.empty()) {
+                ASSERT_EQ(list.back(), expected.back()) << length << " at " << expected.size();
+                ASSERT_EQ(list[expected.size() - 1], expected.back());
+                list.pop_back();
+                expected.pop_back();
+                ASSERT_EQ(list.size(), expected.size());
+            }
+            EXPECT_TRUE(list.empty());
+        }
+    }
+}
+
 TEST(VPKNameIndexTest, OrderedWalkFollowsChangesAndFindsPrefixes)
 {
     Entries entries;
