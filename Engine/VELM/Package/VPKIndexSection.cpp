@@ -223,13 +223,8 @@ namespace {
 // little-endian integer and twelve zero bytes.
 bool IsNumberedIdentifier(const uint8_t* id, uint32_t number)
 {
-    if (id[0] != static_cast<uint8_t>(number) || id[1] != static_cast<uint8_t>(number >> 8) ||
-        id[2] != static_cast<uint8_t>(number >> 16) || id[3] != static_cast<uint8_t>(number >> 24))
-        return false;
-    for (int i = 4; i < kIdentifierSize; ++i)
-        if (id[i] != 0)
-            return false;
-    return true;
+    const CByteSpan span(id, kIdentifierSize);
+    return span.U32LE(0) == number && span.U32LE(4) == 0 && span.U64LE(8) == 0;
 }
 
 // Eight bytes at a time: names are read at every open.
@@ -253,8 +248,7 @@ const CVPKIndexSection::NameTable::Record* CVPKIndexSection::NameTable::Find(con
 {
     const Record* record = nullptr;
     if (sequential) {
-        const uint32_t number = static_cast<uint32_t>(id[0]) | static_cast<uint32_t>(id[1]) << 8 |
-                                static_cast<uint32_t>(id[2]) << 16 | static_cast<uint32_t>(id[3]) << 24;
+        const uint32_t number = CByteSpan(id, kIdentifierSize).U32LE(0);
         if (number == 0 || number > records.size() || !IsNumberedIdentifier(id, number))
             return nullptr;
         record = &records[number - 1];

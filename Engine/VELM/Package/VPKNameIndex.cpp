@@ -140,7 +140,8 @@ CVPKNameIndex::Part* CVPKNameIndex::Obtain(const CWideString& name)
         if (at != 0)
             return &m_parts[at - 1];
     }
-    if (!Grow(m_parts.size() + 1))
+    const size_t parts = m_parts.size() + 1;
+    if ((2 * parts > m_slots.size() || parts > m_parts.capacity()) && !Grow(parts))
         return nullptr;
     const size_t slot = Probe(name, hash);
     m_parts.push_back(Part{&name, hash, {}}); // room reserved by Grow
