@@ -201,6 +201,10 @@ int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSi
         m_entryBlock.reset();
         return result;
     }
+    // Entries name their parts in place: the buffers stay (moving them
+    // keeps their bytes where they are).
+    m_tables = std::move(tables);
+    m_inflatedNames = std::move(names.inflated);
 
     readOffset = offset_;
     offset = offset_;
@@ -271,7 +275,6 @@ int CVPKIndexSection::NameTable::NameOf(const Record& record, CWideString* out) 
         *out = converted[static_cast<size_t>(record.wide)];
         return out->GetLength() == converted[static_cast<size_t>(record.wide)].GetLength() ? kOk : kOutOfMemory;
     }
-    // ASCII, as part names mostly are: widened as it stands.
     if (!out->AssignUTF8(reinterpret_cast<const char*>(plain.Data() + record.offset), record.length))
         return kOutOfMemory;
     if (record.backslash) {
@@ -416,8 +419,14 @@ int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size, const 
         entry->digestFlag = (head & kEntryDigestBit) ? 1 : 0;
         entry->storedOffset = static_cast<int64_t>(plain.LE(position + 1, W));
         entry->layoutOffset = entry->storedOffset;
-        if (names.NameOf(*found[i], &entry->name) != kOk)
+        const NameTable::Record& name = *found[i];
+        if (name.wide < 0 && !name.backslash) {
+            // ASCII as it stands, as part names mostly are: read in place.
+            entry->storedName = reinterpret_cast<const char*>(names.plain.Data() + name.offset);
+            entry->storedNameLength = name.length;
+        } else if (names.NameOf(name, &entry->name) != kOk) {
             return kOutOfMemory;
+        }
     }
     return kOk;
 }
@@ -522,7 +531,7 @@ int CVPKIndexSection::WriteTables(IEosStream* out, int64_t nextOffset)
     // identifier of that first record.
     std::vector<uint8_t> names;
     std::vector<uint8_t> table;
-    std::map<CWideString, uint32_t, CWideStringLess> identifiers;
+    std::map<std::string, uint32_t> identifiers; // by the name's UTF-8
     int64_t digestStart = 0;
     try {
         AppendLE(names, live.size(), 4);
@@ -531,11 +540,18 @@ int CVPKIndexSection::WriteTables(IEosStream* out, int64_t nextOffset)
             ++record;
             AppendLE(names, record, 4);
             names.insert(names.end(), kIdentifierSize - 4, 0);
-            const char* utf8 = entry->name.GetMultiByte(kCodePageUTF8);
-            if (utf8 == nullptr)
-                return kOutOfMemory;
-            names.insert(names.end(), utf8, utf8 + std::strlen(utf8) + 1);
-            const uint32_t id = identifiers.emplace(entry->name, record).first->second;
+            std::string utf8;
+            if (entry->HasStoredName()) {
+                utf8.assign(entry->storedName, entry->storedNameLength);
+            } else {
+                const char* text = entry->name.GetMultiByte(kCodePageUTF8);
+                if (text == nullptr)
+                    return kOutOfMemory;
+                utf8 = text;
+            }
+            names.insert(names.end(), utf8.begin(), utf8.end());
+            names.push_back(0);
+            const uint32_t id = identifiers.emplace(std::move(utf8), record).first->second;
 
             uint8_t head = entry->kind;
             if (entry->digestFlag && version == kVersion11) {

@@ -102,4 +102,8 @@ private:
         void operator()(void* block) const { ::operator delete(block); }
     };
     std::unique_ptr<void, BlockFree> m_entryBlock;
+    // The tables as read and the name table inflated: the names of entries
+    // read from the file lie in one of them.
+    std::unique_ptr<uint8_t[]> m_tables;
+    std::vector<uint8_t> m_inflatedNames;
 };

@@ -1,6 +1,7 @@
 #include "Engine/VELM/Package/VPKNameIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -8,15 +9,87 @@ namespace {
 // The table is kept at most half full.
 constexpr size_t kFirstSlots = 64;
 
-bool PartNameLess(const CWideString& a, const CWideString& b) { return a.Compare(b.GetString()) < 0; }
+} // namespace
 
-bool SamePartName(const CWideString& a, const CWideString& b)
+VPKPartName VPKPartName::Of(const CWideString& name)
 {
-    return a.GetLength() == b.GetLength() &&
-           std::wmemcmp(a.GetString(), b.GetString(), static_cast<size_t>(a.GetLength())) == 0;
+    VPKPartName out;
+    out.m_wide = name.GetString();
+    out.m_length = static_cast<uint32_t>(name.GetLength());
+    return out;
 }
 
-} // namespace
+VPKPartName VPKPartName::Of(const CVPKEntry& entry)
+{
+    if (!entry.HasStoredName())
+        return Of(entry.name);
+    VPKPartName out;
+    out.m_ascii = entry.storedName;
+    out.m_length = entry.storedNameLength;
+    return out;
+}
+
+CWideString VPKPartName::ToString() const
+{
+    if (m_wide != nullptr)
+        return CWideString(m_wide);
+    CWideString out;
+    out.AssignUTF8(m_ascii, m_length);
+    return out;
+}
+
+bool VPKPartName::operator==(const VPKPartName& other) const
+{
+    if (m_length != other.m_length)
+        return false;
+    if (m_wide != nullptr && other.m_wide != nullptr)
+        return std::wmemcmp(m_wide, other.m_wide, m_length) == 0;
+    if (m_ascii != nullptr && other.m_ascii != nullptr)
+        return std::memcmp(m_ascii, other.m_ascii, m_length) == 0;
+    for (uint32_t i = 0; i < m_length; ++i)
+        if (At(i) != other.At(i))
+            return false;
+    return true;
+}
+
+bool VPKPartName::operator<(const VPKPartName& other) const
+{
+    const uint32_t common = m_length < other.m_length ? m_length : other.m_length;
+    for (uint32_t i = 0; i < common; ++i) {
+        const uint32_t a = At(i);
+        const uint32_t b = other.At(i);
+        if (a != b)
+            return a < b;
+    }
+    return m_length < other.m_length;
+}
+
+bool VPKPartName::StartsWith(const VPKPartName& prefix) const
+{
+    if (prefix.m_length > m_length)
+        return false;
+    for (uint32_t i = 0; i < prefix.m_length; ++i)
+        if (At(i) != prefix.At(i))
+            return false;
+    return true;
+}
+
+uint64_t VPKPartName::Hash() const
+{
+    // Two characters a step, mixed by a multiply and a rotation: every open
+    // hashes every part name of the book.
+    uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(m_length);
+    uint32_t i = 0;
+    for (; i + 1 < m_length; i += 2) {
+        const uint64_t pair = static_cast<uint64_t>(At(i)) | static_cast<uint64_t>(At(i + 1)) << 32;
+        hash = (hash ^ pair) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 29;
+    }
+    if (i < m_length)
+        hash = (hash ^ At(i)) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 32;
+    return hash;
+}
 
 void CVPKEntryList::push_back(CVPKEntry* entry)
 {
@@ -50,27 +123,7 @@ void CVPKEntryList::pop_back()
     }
 }
 
-uint64_t CVPKNameIndex::Hash(const CWideString& name)
-{
-    // Two characters a step, mixed by a multiply and a rotation: every open
-    // hashes every part name of the book.
-    uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(name.GetLength());
-    const wchar_t* text = name.GetString();
-    const int n = name.GetLength();
-    int i = 0;
-    for (; i + 1 < n; i += 2) {
-        const uint64_t pair = static_cast<uint64_t>(static_cast<uint32_t>(text[i])) |
-                              static_cast<uint64_t>(static_cast<uint32_t>(text[i + 1])) << 32;
-        hash = (hash ^ pair) * 0xFF51AFD7ED558CCDULL;
-        hash ^= hash >> 29;
-    }
-    if (i < n)
-        hash = (hash ^ static_cast<uint32_t>(text[i])) * 0xFF51AFD7ED558CCDULL;
-    hash ^= hash >> 32;
-    return hash;
-}
-
-size_t CVPKNameIndex::Probe(const CWideString& name, uint64_t hash) const
+size_t CVPKNameIndex::Probe(const VPKPartName& name, uint64_t hash) const
 {
     const size_t mask = m_slots.size() - 1;
     for (size_t slot = static_cast<size_t>(hash) & mask;; slot = (slot + 1) & mask) {
@@ -78,7 +131,7 @@ size_t CVPKNameIndex::Probe(const CWideString& name, uint64_t hash) const
         if (at == 0)
             return slot;
         const Part& part = m_parts[at - 1];
-        if (part.hash == hash && SamePartName(*part.name, name))
+        if (part.hash == hash && part.name == name)
             return slot;
     }
 }
@@ -92,7 +145,8 @@ const CVPKNameIndex::Part* CVPKNameIndex::Find(const CWideString& name) const
 {
     if (m_parts.empty())
         return nullptr;
-    const uint32_t at = m_slots[Probe(name, Hash(name))];
+    const VPKPartName key = VPKPartName::Of(name);
+    const uint32_t at = m_slots[Probe(key, key.Hash())];
     return at != 0 ? &m_parts[at - 1] : nullptr;
 }
 
@@ -132,9 +186,9 @@ bool CVPKNameIndex::Grow(size_t parts)
 
 void CVPKNameIndex::Reserve(size_t parts) { Grow(m_parts.size() + parts); }
 
-CVPKNameIndex::Part* CVPKNameIndex::Obtain(const CWideString& name)
+CVPKNameIndex::Part* CVPKNameIndex::Obtain(const VPKPartName& name)
 {
-    const uint64_t hash = Hash(name);
+    const uint64_t hash = name.Hash();
     if (!m_parts.empty()) {
         const uint32_t at = m_slots[Probe(name, hash)];
         if (at != 0)
@@ -144,7 +198,7 @@ CVPKNameIndex::Part* CVPKNameIndex::Obtain(const CWideString& name)
     if ((2 * parts > m_slots.size() || parts > m_parts.capacity()) && !Grow(parts))
         return nullptr;
     const size_t slot = Probe(name, hash);
-    m_parts.push_back(Part{&name, hash, {}}); // room reserved by Grow
+    m_parts.push_back(Part{name, hash, {}}); // room reserved by Grow
     m_slots[slot] = static_cast<uint32_t>(m_parts.size());
     m_orderValid = false;
     return &m_parts.back();
@@ -152,7 +206,7 @@ CVPKNameIndex::Part* CVPKNameIndex::Obtain(const CWideString& name)
 
 bool CVPKNameIndex::Add(CVPKEntry* entry)
 {
-    Part* part = Obtain(entry->name);
+    Part* part = Obtain(VPKPartName::Of(*entry));
     if (part == nullptr)
         return false;
     try {
@@ -195,14 +249,14 @@ const std::vector<const CVPKNameIndex::Part*>& CVPKNameIndex::Ordered() const
     for (const Part& part : m_parts)
         m_ordered.push_back(&part); // room reserved with the parts
     std::sort(m_ordered.begin(), m_ordered.end(),
-              [](const Part* a, const Part* b) { return PartNameLess(*a->name, *b->name); });
+              [](const Part* a, const Part* b) { return a->name < b->name; });
     m_orderValid = true;
     return m_ordered;
 }
 
 size_t CVPKNameIndex::LowerBound(const std::vector<const Part*>& ordered, const CWideString& name) const
 {
-    const auto it = std::lower_bound(ordered.begin(), ordered.end(), name,
-                                     [](const Part* a, const CWideString& b) { return PartNameLess(*a->name, b); });
+    const auto it = std::lower_bound(ordered.begin(), ordered.end(), VPKPartName::Of(name),
+                                     [](const Part* a, const VPKPartName& b) { return a->name < b; });
     return static_cast<size_t>(it - ordered.begin());
 }

@@ -7,9 +7,10 @@
 // order (saving, listing, the folder tree, checksums) sort the parts when
 // first asked and keep that order until a part comes or goes.
 //
-// A part's key is the name of the entry that made it; entries stay alive
-// until the index is cleared (the package retires sections, never frees
-// them, while it is open), so the key does too.
+// A part's key is the name of the entry that made it, wide or as the ASCII
+// bytes a name read from the file stays in; entries and the tables they
+// were read from stay alive until the index is cleared (the package retires
+// sections, never frees them, while it is open), so the key does too.
 #pragma once
 
 #include <cstddef>
@@ -49,11 +50,37 @@ private:
     size_t m_size = 0;
 };
 
+// A part's name as the index holds it: a wide string's characters, or the
+// bytes of a plain ASCII name, each byte one character.
+class VPKPartName {
+public:
+    static VPKPartName Of(const CWideString& name);
+    static VPKPartName Of(const CVPKEntry& entry);
+
+    uint32_t Length() const { return m_length; }
+    uint32_t At(uint32_t i) const
+    {
+        return m_wide != nullptr ? static_cast<uint32_t>(m_wide[i]) : static_cast<uint8_t>(m_ascii[i]);
+    }
+    CWideString ToString() const;
+    bool operator==(const VPKPartName& other) const;
+    // The order of CWideString::Compare: character by character, a name
+    // before the longer names it begins.
+    bool operator<(const VPKPartName& other) const;
+    bool StartsWith(const VPKPartName& prefix) const;
+    uint64_t Hash() const;
+
+private:
+    const wchar_t* m_wide = nullptr;
+    const char* m_ascii = nullptr;
+    uint32_t m_length = 0;
+};
+
 class CVPKNameIndex {
 public:
     using EntryList = CVPKEntryList;
     struct Part {
-        const CWideString* name;
+        VPKPartName name;
         uint64_t hash;
         EntryList entries;
     };
@@ -69,7 +96,8 @@ public:
     // The part of that name, made with no entries when absent; the name must
     // live as long as the part (an entry's own name). Null when memory runs
     // out. The pointer holds until the next Obtain, Add or Erase.
-    Part* Obtain(const CWideString& name);
+    Part* Obtain(const CWideString& name) { return Obtain(VPKPartName::Of(name)); }
+    Part* Obtain(const VPKPartName& name);
     // Appends the entry to its name's part; false when memory runs out.
     bool Add(CVPKEntry* entry);
     // Room for parts: a package's open knows how many entries it reads.
@@ -86,9 +114,8 @@ public:
     size_t LowerBound(const std::vector<const Part*>& ordered, const CWideString& name) const;
 
 private:
-    static uint64_t Hash(const CWideString& name);
     // The slot of the table where name is or would go.
-    size_t Probe(const CWideString& name, uint64_t hash) const;
+    size_t Probe(const VPKPartName& name, uint64_t hash) const;
     bool Grow(size_t parts);
     void Rehash();
 

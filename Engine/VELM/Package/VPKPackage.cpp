@@ -707,13 +707,13 @@ int CVPKPackage::BuildFolderTree()
         int groupNumber;
         int groupIndex;
         int sectionIndex;
-        const CWideString* name;
+        const VPKPartName* name;
     };
     std::vector<Record> records;
     try {
         for (const CVPKNameIndex::Part* part : m_nameIndex.Ordered()) {
             const CVPKEntryList& list = part->entries;
-            const CWideString& name = *part->name;
+            const VPKPartName& name = part->name;
             if (list.empty())
                 continue;
             const CVPKEntry* newest = list.back();
@@ -740,7 +740,9 @@ int CVPKPackage::BuildFolderTree()
         // A name read from a file may be longer than any path a lookup can
         // ask for; as a chain of thousands of folders it would only make the
         // tree deep.
-        const CWideString& name = *record.name;
+        if (record.name->Length() == 0 || record.name->Length() >= static_cast<uint32_t>(kVPKMaxPartPath))
+            continue;
+        const CWideString name = record.name->ToString();
         IVPKNode* node = nullptr;
         if (!name.IsEmpty() && name[0] == L'/' && name.GetLength() < kVPKMaxPartPath)
             InsertPath(root.get(), name, &node);

@@ -68,12 +68,6 @@ bool Exists(const CVPKEntryList& list)
     return !list.empty() && list.back()->present && VPKKind::HasBlock(list.back()->kind);
 }
 
-bool StartsWith(const CWideString& text, const CWideString& prefix)
-{
-    return text.GetLength() >= prefix.GetLength() &&
-           std::wmemcmp(text.GetString(), prefix.GetString(), static_cast<size_t>(prefix.GetLength())) == 0;
-}
-
 } // namespace
 
 int CVPKPackage::Normalize(const CWideString& path, CWideString* out) const
@@ -603,7 +597,8 @@ int CVPKPackage::GetPathKind(const CWideString& path)
     if (exact != nullptr && Exists(exact->entries))
         return 2;
     const auto& ordered = m_nameIndex.Ordered();
-    for (size_t i = m_nameIndex.LowerBound(ordered, name); i < ordered.size() && StartsWith(*ordered[i]->name, name);
+    const VPKPartName prefix = VPKPartName::Of(name);
+    for (size_t i = m_nameIndex.LowerBound(ordered, name); i < ordered.size() && ordered[i]->name.StartsWith(prefix);
          ++i)
         if (Exists(ordered[i]->entries))
             return name[static_cast<uint32_t>(name.GetLength() - 1)] == L'/' ? 1 : 0;
@@ -620,9 +615,9 @@ int CVPKPackage::ListParts(const CWideString& folder, std::vector<CWideString>& 
     try {
         const auto& ordered = m_nameIndex.Ordered();
         for (size_t i = m_nameIndex.LowerBound(ordered, name);
-             i < ordered.size() && StartsWith(*ordered[i]->name, name); ++i)
+             i < ordered.size() && ordered[i]->name.StartsWith(VPKPartName::Of(name)); ++i)
             if (Exists(ordered[i]->entries))
-                out.push_back(*ordered[i]->name);
+                out.push_back(ordered[i]->name.ToString());
     } catch (...) {
         return kOutOfMemory;
     }

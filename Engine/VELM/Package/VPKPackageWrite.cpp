@@ -417,7 +417,7 @@ int CVPKPackage::StoreEncoded(CVPKIndexSection* section, CVPKEntry* entry, VPKSt
 
 int CVPKPackage::RegisterEntry(CVPKEntryPtr entry, CVPKIndexSection* section, bool digest)
 {
-    CVPKNameIndex::Part* part = m_nameIndex.Obtain(entry->name);
+    CVPKNameIndex::Part* part = m_nameIndex.Obtain(VPKPartName::Of(*entry));
     if (part == nullptr)
         return kOutOfMemory;
     CVPKEntryList& list = part->entries;

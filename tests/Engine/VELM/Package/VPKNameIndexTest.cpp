@@ -25,6 +25,15 @@ struct Entries {
         owned.back()->sectionIndex = section;
         return owned.back().get();
     }
+    // An entry whose name stays as ASCII bytes, as one read from a file.
+    CVPKEntry* Stored(const std::string& bytes, int section)
+    {
+        owned.push_back(std::make_unique<CVPKEntry>());
+        owned.back()->storedName = bytes.data();
+        owned.back()->storedNameLength = static_cast<uint32_t>(bytes.size());
+        owned.back()->sectionIndex = section;
+        return owned.back().get();
+    }
 };
 
 std::wstring PartName(int i)
@@ -37,7 +46,7 @@ std::vector<std::wstring> OrderedNames(const CVPKNameIndex& index)
 {
     std::vector<std::wstring> out;
     for (const CVPKNameIndex::Part* part : index.Ordered())
-        out.emplace_back(part->name->GetString());
+        out.emplace_back(part->name.ToString().GetString());
     return out;
 }
 
@@ -69,7 +78,7 @@ TEST(VPKNameIndexTest, PartsAreFoundThroughGrowthAndRemovals)
             continue;
         }
         ASSERT_NE(part, nullptr) << i;
-        EXPECT_EQ(std::wstring(part->name->GetString()), PartName(i));
+        EXPECT_EQ(std::wstring(part->name.ToString().GetString()), PartName(i));
         // Oldest first.
         ASSERT_EQ(part->entries.size(), i % 3 == 0 ? 2u : 1u) << i;
         EXPECT_EQ(part->entries.front()->sectionIndex, 0);
@@ -109,6 +118,37 @@ TEST(VPKNameIndexTest, EntryListsKeepTheirOrderInPlaceAndBeyond)
             EXPECT_TRUE(list.empty());
         }
     }
+}
+
+TEST(VPKNameIndexTest, NamesKeptAsBytesAndWideNamesAreOneKey)
+{
+    // Names of a table read from a file, and the same parts written later
+    // under wide names.
+    const std::string table[] = {"/b/2", "/a", "/b/10", "/c"};
+    Entries entries;
+    CVPKNameIndex index;
+    for (const std::string& name : table)
+        ASSERT_TRUE(index.Add(entries.Stored(name, 0)));
+    for (const wchar_t* name : {L"/c", L"/b/10", L"/d\u00e9"})
+        ASSERT_TRUE(index.Add(entries.Make(name, 1)));
+    EXPECT_EQ(index.Size(), 5u);
+    for (const wchar_t* name : {L"/a", L"/b/2"})
+        EXPECT_EQ(index.Find(CWideString(name))->entries.size(), 1u) << std::wstring(name);
+    for (const wchar_t* name : {L"/c", L"/b/10"}) {
+        const CVPKNameIndex::Part* part = index.Find(CWideString(name));
+        ASSERT_NE(part, nullptr);
+        ASSERT_EQ(part->entries.size(), 2u);
+        EXPECT_TRUE(part->entries.front()->HasStoredName());
+        EXPECT_EQ(std::wstring(part->entries.front()->Name().GetString()), name);
+        EXPECT_FALSE(part->entries.back()->HasStoredName());
+    }
+    // A name beyond ASCII orders after every ASCII one, by character.
+    EXPECT_EQ(OrderedNames(index), (std::vector<std::wstring>{L"/a", L"/b/10", L"/b/2", L"/c", L"/d\u00e9"}));
+    const std::vector<const CVPKNameIndex::Part*>& ordered = index.Ordered();
+    EXPECT_EQ(index.LowerBound(ordered, CWideString(L"/b/")), 1u);
+    EXPECT_TRUE(ordered[2]->name.StartsWith(VPKPartName::Of(CWideString(L"/b/"))));
+    EXPECT_FALSE(ordered[3]->name.StartsWith(VPKPartName::Of(CWideString(L"/b/"))));
+    EXPECT_EQ(index.Find(CWideString(L"/d")), nullptr);
 }
 
 TEST(VPKNameIndexTest, OrderedWalkFollowsChangesAndFindsPrefixes)
