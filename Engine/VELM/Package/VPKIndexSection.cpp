@@ -108,7 +108,8 @@ bool DeflateTable(const std::vector<uint8_t>& plain, std::vector<uint8_t>* store
 } // namespace
 
 // The name table kept as read: each record is where it lies in the plain
-// table, and an entry's name is widened once, straight into the entry. A
+// table; an entry names its part with the record's bytes in place when they
+// are plain ASCII, else with the name widened (separators made '/'). A
 // writer numbers the identifiers 1, 2, 3... in record order; such a table is
 // looked up by that number, any other through its identifiers sorted.
 struct CVPKIndexSection::NameTable {
@@ -203,8 +204,10 @@ int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSi
     }
     // Entries name their parts in place: the buffers stay (moving them
     // keeps their bytes where they are).
-    m_tables = std::move(tables);
-    m_inflatedNames = std::move(names.inflated);
+    if (tableFlags & kTableFlagNames)
+        m_inflatedNames = std::move(names.inflated);
+    else
+        m_tables = std::move(tables);
 
     readOffset = offset_;
     offset = offset_;
