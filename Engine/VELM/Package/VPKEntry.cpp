@@ -32,6 +32,25 @@ bool ECSList::operator==(const ECSList& other) const
 
 CVPKEntry::~CVPKEntry() { Reset(); }
 
+CWideString CVPKEntry::Name() const
+{
+    if (storedName == nullptr)
+        return name;
+    CWideString out;
+    out.AssignUTF8(storedName, storedNameLength);
+    return out;
+}
+
+void CVPKEntryDeleter::operator()(CVPKEntry* entry) const
+{
+    if (entry == nullptr)
+        return;
+    if (entry->inSectionBlock)
+        entry->~CVPKEntry();
+    else
+        delete entry;
+}
+
 CVPKEntry* CVPKEntry::Copy() const
 {
     CVPKEntry* copy = new (std::nothrow) CVPKEntry();
@@ -50,6 +69,10 @@ CVPKEntry* CVPKEntry::Copy() const
     copy->blockKnown = blockKnown;
     copy->dataLength = dataLength;
     copy->dataOffset = dataOffset;
+    // A stored name stays where it is: the sections that hold the table
+    // outlive every entry of the package.
+    copy->storedName = storedName;
+    copy->storedNameLength = storedNameLength;
     copy->name = name;
     if (copy->name.GetLength() != name.GetLength()) {
         delete copy;

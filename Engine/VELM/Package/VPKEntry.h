@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Engine/Base/WideString.h"
 
@@ -57,6 +58,12 @@ public:
     // Drops the data stream only (it is made again from the file when needed).
     void DropStream();
 
+    // The part path. A plain ASCII name read from the file is not widened:
+    // it stays in its section's name table (kept while the package is open)
+    // and name is empty; Name gives it either way.
+    CWideString Name() const;
+    bool HasStoredName() const { return storedName != nullptr; }
+
     int sectionIndex = 0;
     int groupNumber = -1;
     int groupIndex = 0;
@@ -64,6 +71,8 @@ public:
     uint8_t kind = VPKKind::kHidden;
     ECSList ecs;
     CWideString name;
+    const char* storedName = nullptr; // ASCII bytes of the name in the name table
+    uint32_t storedNameLength = 0;
     IEosStream* stream = nullptr; // read-only window on the stored data; owned
     int64_t storedOffset = 0;     // block offset as read, from the section's base
     int64_t layoutOffset = 0;     // block offset to be written
@@ -74,4 +83,12 @@ public:
     bool blockKnown = false;
     int64_t dataLength = 0;  // stored data bytes, once blockKnown
     int64_t dataOffset = -1; // where they begin in the package stream; -1 elsewhere
+    // Made in the block of entries its section read from the file, which
+    // frees the memory: only the entry's own destructor runs for it.
+    bool inSectionBlock = false;
 };
+
+struct CVPKEntryDeleter {
+    void operator()(CVPKEntry* entry) const;
+};
+using CVPKEntryPtr = std::unique_ptr<CVPKEntry, CVPKEntryDeleter>;

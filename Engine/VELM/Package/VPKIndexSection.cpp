@@ -1,5 +1,6 @@
 #include "Engine/VELM/Package/VPKIndexSection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -106,13 +107,43 @@ bool DeflateTable(const std::vector<uint8_t>& plain, std::vector<uint8_t>* store
 
 } // namespace
 
+// The name table kept as read: each record is where it lies in the plain
+// table; an entry names its part with the record's bytes in place when they
+// are plain ASCII, else with the name widened (separators made '/'). A
+// writer numbers the identifiers 1, 2, 3... in record order; such a table is
+// looked up by that number, any other through its identifiers sorted.
+struct CVPKIndexSection::NameTable {
+    struct Record {
+        uint32_t offset = 0; // of the name's bytes in the plain table
+        uint32_t length = 0;
+        bool usable = false;    // left out: not UTF-8
+        bool backslash = false; // separators to be made '/'
+        int32_t wide = -1;      // a non-ASCII name: its index in converted
+    };
+    std::vector<uint8_t> inflated;
+    CByteSpan plain;
+    std::vector<Record> records;
+    std::vector<CWideString> converted;
+    bool sequential = true;
+    // Otherwise: (identifier, record) of the usable records, by identifier;
+    // among equal identifiers the first record comes first and wins.
+    std::vector<std::pair<Identifier, uint32_t>> sorted;
+
+    const Record* Find(const uint8_t* id) const;
+    int NameOf(const Record& record, CWideString* out) const;
+};
+
 CVPKIndexSection::CVPKIndexSection(int index_, int version_, int offsetWidth_, int reservedByte_, uint8_t tableFlags_)
     : index(index_), version(version_), offsetWidth(offsetWidth_), reservedByte(reservedByte_),
       tableFlags(static_cast<uint8_t>(tableFlags_ & kTableFlagMask))
 {
 }
 
-CVPKIndexSection::~CVPKIndexSection() = default;
+CVPKIndexSection::~CVPKIndexSection()
+{
+    // Entries made in the block go before the block.
+    entries.clear();
+}
 
 int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSize)
 {
@@ -148,29 +179,35 @@ int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSi
     if (namesEnd > sectionEnd || tablesStart >= sectionEnd || sectionEnd > streamSize)
         return VPKResult::kBadSectionHeader;
 
-    std::vector<uint8_t> tables;
-    try {
-        tables.resize(static_cast<size_t>(sectionEnd - tablesStart));
-    } catch (...) {
+    // Every byte is read over: the buffer is not cleared first.
+    const int64_t tablesSize = sectionEnd - tablesStart;
+    std::unique_ptr<uint8_t[]> tables(new (std::nothrow) uint8_t[static_cast<size_t>(tablesSize)]);
+    if (!tables)
         return kOutOfMemory;
-    }
-    if (!ReadAt(stream, tablesStart, tables.data(), static_cast<int64_t>(tables.size())))
+    if (!ReadAt(stream, tablesStart, tables.get(), tablesSize))
         return VPKResult::kBadSectionHeader;
     uint8_t computed[kDigestSize];
-    MD5Digest(tables.data(), static_cast<int64_t>(tables.size()), computed);
+    MD5Digest(tables.get(), tablesSize, computed);
     if (std::memcmp(computed, header + 9 + 2 * W, kDigestSize) != 0)
         return VPKResult::kDigestMismatch;
 
     tableFlags = flags;
-    std::map<Identifier, CWideString> names;
-    int result = ReadNameTable(tables.data(), namesSize, &names);
+    NameTable names;
+    int result = ReadNameTable(tables.get(), namesSize, &names);
     if (result != kOk)
         return result;
-    result = ReadEntryTable(tables.data() + namesSize, static_cast<int64_t>(tables.size()) - namesSize, names);
+    result = ReadEntryTable(tables.get() + namesSize, tablesSize - static_cast<int64_t>(namesSize), names);
     if (result != kOk) {
         entries.clear();
+        m_entryBlock.reset();
         return result;
     }
+    // Entries name their parts in place: the buffers stay (moving them
+    // keeps their bytes where they are).
+    if (tableFlags & kTableFlagNames)
+        m_inflatedNames = std::move(names.inflated);
+    else
+        m_tables = std::move(tables);
 
     readOffset = offset_;
     offset = offset_;
@@ -187,57 +224,89 @@ int CVPKIndexSection::Read(IEosStream* stream, int64_t offset_, int64_t streamSi
     return kOk;
 }
 
-// A name of the table, its separators made '/': ASCII, as part names
-// mostly are, is widened as it stands; other text must be whole UTF-8, or
-// the name is left out.
-int CVPKIndexSection::AddName(const Identifier& id, const uint8_t* text, size_t length,
-                              std::map<Identifier, CWideString>* names)
+namespace {
+
+// The identifier a writer gives record number n (from 1): n as a 32-bit
+// little-endian integer and twelve zero bytes.
+bool IsNumberedIdentifier(const uint8_t* id, uint32_t number)
 {
-    CWideString name;
-    bool ascii = true;
-    for (size_t i = 0; i < length && ascii; ++i)
-        ascii = text[i] < 0x80;
-    if (ascii) {
-        if (!name.AssignUTF8(reinterpret_cast<const char*>(text), length))
-            return kOutOfMemory;
-        for (uint32_t i = 0; i < static_cast<uint32_t>(name.GetLength()); ++i) {
-            if (name[i] == L'\\')
-                name.SetAt(i, L'/');
-        }
-    } else {
-        std::string utf8(reinterpret_cast<const char*>(text), length);
-        for (char& c : utf8)
-            if (c == '\\')
-                c = '/';
-        wchar_t* wide = nullptr;
-        const bool decoded = UTF8ToWideAlloc(&wide, utf8.c_str(), static_cast<int>(length)) > 0;
-        std::unique_ptr<wchar_t[]> hold(wide);
-        if (!decoded)
-            return kOk;
-        name = wide;
+    const CByteSpan span(id, kIdentifierSize);
+    return span.U32LE(0) == number && span.U32LE(4) == 0 && span.U64LE(8) == 0;
+}
+
+// Eight bytes at a time: names are read at every open.
+bool IsASCII(const uint8_t* text, size_t length)
+{
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        high |= word;
     }
-    try {
-        names->emplace(id, std::move(name));
-    } catch (...) {
+    for (; i < length; ++i)
+        high |= text[i];
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
+const CVPKIndexSection::NameTable::Record* CVPKIndexSection::NameTable::Find(const uint8_t* id) const
+{
+    const Record* record = nullptr;
+    if (sequential) {
+        const uint32_t number = CByteSpan(id, kIdentifierSize).U32LE(0);
+        if (number == 0 || number > records.size() || !IsNumberedIdentifier(id, number))
+            return nullptr;
+        record = &records[number - 1];
+    } else {
+        const Identifier key = IdentifierAt(id);
+        const auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                         [](const std::pair<Identifier, uint32_t>& a, const Identifier& b) {
+                                             return a.first < b;
+                                         });
+        if (it == sorted.end() || it->first != key)
+            return nullptr;
+        record = &records[it->second];
+    }
+    return record->usable ? record : nullptr;
+}
+
+int CVPKIndexSection::NameTable::NameOf(const Record& record, CWideString* out) const
+{
+    if (record.wide >= 0) {
+        *out = converted[static_cast<size_t>(record.wide)];
+        return out->GetLength() == converted[static_cast<size_t>(record.wide)].GetLength() ? kOk : kOutOfMemory;
+    }
+    if (!out->AssignUTF8(reinterpret_cast<const char*>(plain.Data() + record.offset), record.length))
         return kOutOfMemory;
+    if (record.backslash) {
+        for (uint32_t i = 0; i < record.length; ++i)
+            if ((*out)[i] == L'\\')
+                out->SetAt(i, L'/');
     }
     return kOk;
 }
 
-int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, std::map<Identifier, CWideString>* names)
+int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, NameTable* names)
 {
-    std::vector<uint8_t> inflated;
-    CByteSpan plain(stored, static_cast<size_t>(size));
+    names->plain = CByteSpan(stored, static_cast<size_t>(size));
     if (tableFlags & kTableFlagNames) {
-        if (!InflateTable(stored, size, size * kMaxTableInflation, &inflated))
+        if (!InflateTable(stored, size, size * kMaxTableInflation, &names->inflated))
             return VPKResult::kBadNameTable;
-        plain = CByteSpan(inflated);
+        names->plain = CByteSpan(names->inflated);
     }
-    if (plain.Size() < 4)
+    const CByteSpan& plain = names->plain;
+    if (plain.Size() < 4 || plain.Size() > UINT32_MAX)
         return VPKResult::kBadNameTable;
     const int32_t count = plain.I32LE(0);
     if (count < 0 || int64_t(16) * count >= static_cast<int64_t>(plain.Size()))
         return VPKResult::kBadNameTable;
+    try {
+        names->records.resize(static_cast<size_t>(count));
+    } catch (...) {
+        return kOutOfMemory;
+    }
     size_t position = 4;
     for (int32_t i = 0; i < count; ++i) {
         if (!plain.Has(position, kIdentifierSize))
@@ -251,16 +320,54 @@ int CVPKIndexSection::ReadNameTable(const uint8_t* stored, int64_t size, std::ma
         const size_t nameLength = static_cast<size_t>(static_cast<const uint8_t*>(zero) - text);
         if (nameLength < 2)
             return VPKResult::kBadNameTable;
-        const int added = AddName(IdentifierAt(plain.Data() + position), text, nameLength, names);
-        if (added != kOk)
-            return added;
+        NameTable::Record& record = names->records[static_cast<size_t>(i)];
+        record.offset = static_cast<uint32_t>(nameStart);
+        record.length = static_cast<uint32_t>(nameLength);
+        record.usable = true;
+        record.backslash = std::memchr(text, '\\', nameLength) != nullptr;
+        if (!IsASCII(text, nameLength)) {
+            // Other text must be whole UTF-8, or the name is left out.
+            std::string utf8(reinterpret_cast<const char*>(text), nameLength);
+            for (char& c : utf8)
+                if (c == '\\')
+                    c = '/';
+            wchar_t* wide = nullptr;
+            const bool decoded = UTF8ToWideAlloc(&wide, utf8.c_str(), static_cast<int>(nameLength)) > 0;
+            std::unique_ptr<wchar_t[]> hold(wide);
+            record.usable = decoded;
+            if (decoded) {
+                try {
+                    names->converted.emplace_back(wide);
+                } catch (...) {
+                    return kOutOfMemory;
+                }
+                record.wide = static_cast<int32_t>(names->converted.size() - 1);
+            }
+        }
+        if (names->sequential && !IsNumberedIdentifier(plain.Data() + position, static_cast<uint32_t>(i) + 1))
+            names->sequential = false;
         position = nameStart + nameLength + 1;
     }
+    if (names->sequential)
+        return kOk;
+    try {
+        for (size_t i = 0; i < names->records.size(); ++i) {
+            const NameTable::Record& record = names->records[i];
+            if (record.usable)
+                names->sorted.emplace_back(IdentifierAt(plain.Data() + record.offset - kIdentifierSize),
+                                           static_cast<uint32_t>(i));
+        }
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    std::stable_sort(names->sorted.begin(), names->sorted.end(),
+                     [](const std::pair<Identifier, uint32_t>& a, const std::pair<Identifier, uint32_t>& b) {
+                         return a.first < b.first;
+                     });
     return kOk;
 }
 
-int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size,
-                                     const std::map<Identifier, CWideString>& names)
+int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size, const NameTable& names)
 {
     std::vector<uint8_t> inflated;
     CByteSpan plain(stored, static_cast<size_t>(size));
@@ -271,31 +378,56 @@ int CVPKIndexSection::ReadEntryTable(const uint8_t* stored, int64_t size,
     }
     const size_t W = static_cast<size_t>(offsetWidth);
     const size_t recordSize = W + kEntryFixedSize;
+    // Every record up to the end record is checked, and its name found,
+    // before any entry is made; then all are made in one block.
+    std::vector<const NameTable::Record*> found;
+    try {
+        found.reserve(plain.Size() / recordSize);
+    } catch (...) {
+        return kOutOfMemory;
+    }
     for (size_t position = 0; plain.Has(position, recordSize); position += recordSize) {
-        const uint8_t head = plain.U8(position);
-        const uint8_t kind = head & kEntryKindMask;
+        const uint8_t kind = plain.U8(position) & kEntryKindMask;
         if (kind == VPKKind::kEnd)
             break;
         if (kind > VPKKind::kRemove)
             return VPKResult::kBadEntryTable;
-        const uint64_t blockOffset = plain.LE(position + 1, W);
-        if (blockOffset > static_cast<uint64_t>(INT64_MAX))
+        if (plain.LE(position + 1, W) > static_cast<uint64_t>(INT64_MAX))
             return VPKResult::kBadEntryTable;
-        const auto found = names.find(IdentifierAt(plain.Ptr(position + 1 + W, kIdentifierSize)));
-        if (found == names.end())
+        const NameTable::Record* name = names.Find(plain.Ptr(position + 1 + W, kIdentifierSize));
+        if (name == nullptr)
             return VPKResult::kBadEntryTable;
-        std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
-        if (!entry)
-            return kOutOfMemory;
+        found.push_back(name); // room reserved above
+    }
+    if (found.empty())
+        return kOk;
+    try {
+        entries.reserve(found.size());
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    m_entryBlock.reset(::operator new(found.size() * sizeof(CVPKEntry), std::nothrow));
+    if (!m_entryBlock)
+        return kOutOfMemory;
+    CVPKEntry* block = static_cast<CVPKEntry*>(m_entryBlock.get());
+    for (size_t i = 0; i < found.size(); ++i) {
+        const size_t position = i * recordSize;
+        const uint8_t head = plain.U8(position);
+        // Room reserved above: neither the entry nor its place can fail.
+        CVPKEntry* entry = new (block + i) CVPKEntry();
+        entry->inSectionBlock = true;
+        entries.push_back(CVPKEntryPtr(entry));
         entry->sectionIndex = index;
-        entry->kind = kind;
+        entry->kind = head & kEntryKindMask;
         entry->digestFlag = (head & kEntryDigestBit) ? 1 : 0;
-        entry->storedOffset = static_cast<int64_t>(blockOffset);
+        entry->storedOffset = static_cast<int64_t>(plain.LE(position + 1, W));
         entry->layoutOffset = entry->storedOffset;
-        entry->name = found->second;
-        try {
-            entries.push_back(std::move(entry));
-        } catch (...) {
+        const NameTable::Record& name = *found[i];
+        if (name.wide < 0 && !name.backslash) {
+            // ASCII as it stands, as part names mostly are: read in place.
+            entry->storedName = reinterpret_cast<const char*>(names.plain.Data() + name.offset);
+            entry->storedNameLength = name.length;
+        } else if (names.NameOf(name, &entry->name) != kOk) {
             return kOutOfMemory;
         }
     }
@@ -402,7 +534,7 @@ int CVPKIndexSection::WriteTables(IEosStream* out, int64_t nextOffset)
     // identifier of that first record.
     std::vector<uint8_t> names;
     std::vector<uint8_t> table;
-    std::map<CWideString, uint32_t, CWideStringLess> identifiers;
+    std::map<std::string, uint32_t> identifiers; // by the name's UTF-8
     int64_t digestStart = 0;
     try {
         AppendLE(names, live.size(), 4);
@@ -411,11 +543,18 @@ int CVPKIndexSection::WriteTables(IEosStream* out, int64_t nextOffset)
             ++record;
             AppendLE(names, record, 4);
             names.insert(names.end(), kIdentifierSize - 4, 0);
-            const char* utf8 = entry->name.GetMultiByte(kCodePageUTF8);
-            if (utf8 == nullptr)
-                return kOutOfMemory;
-            names.insert(names.end(), utf8, utf8 + std::strlen(utf8) + 1);
-            const uint32_t id = identifiers.emplace(entry->name, record).first->second;
+            std::string utf8;
+            if (entry->HasStoredName()) {
+                utf8.assign(entry->storedName, entry->storedNameLength);
+            } else {
+                const char* text = entry->name.GetMultiByte(kCodePageUTF8);
+                if (text == nullptr)
+                    return kOutOfMemory;
+                utf8 = text;
+            }
+            names.insert(names.end(), utf8.begin(), utf8.end());
+            names.push_back(0);
+            const uint32_t id = identifiers.emplace(std::move(utf8), record).first->second;
 
             uint8_t head = entry->kind;
             if (entry->digestFlag && version == kVersion11) {

@@ -72,7 +72,7 @@ public:
     uint8_t tableFlags;
     bool streaming = false;
     bool saved = false;
-    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    std::vector<CVPKEntryPtr> entries;
     int64_t readOffset = 0;
     int64_t readBase = 0;
     int64_t base = 0;
@@ -89,9 +89,21 @@ public:
     uint8_t digest[16] = {};
 
 private:
-    static int AddName(const Identifier& id, const uint8_t* text, size_t length, std::map<Identifier, CWideString>* names);
-    int ReadNameTable(const uint8_t* stored, int64_t size, std::map<Identifier, CWideString>* names);
-    int ReadEntryTable(const uint8_t* stored, int64_t size, const std::map<Identifier, CWideString>& names);
+    // The name table as read: its records where they lie in the plain table.
+    struct NameTable;
+    int ReadNameTable(const uint8_t* stored, int64_t size, NameTable* names);
+    int ReadEntryTable(const uint8_t* stored, int64_t size, const NameTable& names);
     // The section header with the current fields.
     std::vector<uint8_t> HeaderBytes() const;
+
+    // The memory of the entries read from the file, made in one piece: a
+    // book's open makes hundreds of them. Freed after the entries.
+    struct BlockFree {
+        void operator()(void* block) const { ::operator delete(block); }
+    };
+    std::unique_ptr<void, BlockFree> m_entryBlock;
+    // The tables as read and the name table inflated: the names of entries
+    // read from the file lie in one of them.
+    std::unique_ptr<uint8_t[]> m_tables;
+    std::vector<uint8_t> m_inflatedNames;
 };

@@ -389,10 +389,12 @@ int CVPKPackage::ReadSections(int sectionLimit)
         const int result = section->Read(m_stream, offset, size);
         if (result != kOk)
             return result;
+        m_nameIndex.Reserve(section->entries.size());
         try {
             for (const auto& entry : section->entries) {
                 NumberEntry(entry.get());
-                m_nameIndex[entry->name].push_back(entry.get());
+                if (!m_nameIndex.Add(entry.get()))
+                    return kOutOfMemory;
             }
             offset = section->next;
             m_sections.push_back(std::move(section));
@@ -440,7 +442,7 @@ void CVPKPackage::CloseInternal()
     m_header.reset();
     // Entries are referred to by the name index: empty it before the
     // sections that own them go.
-    m_nameIndex.clear();
+    m_nameIndex.Clear();
     m_sections.clear();
     m_retiredSections.clear();
     m_currentFolder = L"/";
@@ -560,10 +562,10 @@ int CVPKPackage::SetCurrentGroup(const CWideString& path)
     const int result = Normalize(path, &name);
     if (result != kOk)
         return result;
-    const auto it = m_nameIndex.find(name);
-    if (it == m_nameIndex.end() || it->second.empty())
+    const CVPKNameIndex::Part* part = m_nameIndex.Find(name);
+    if (part == nullptr || part->entries.empty())
         return kGroupWithoutEntries;
-    m_currentGroup = it->second.front()->groupNumber;
+    m_currentGroup = part->entries.front()->groupNumber;
     return kOk;
 }
 
@@ -621,7 +623,7 @@ int CVPKPackage::ResolveSchema()
 {
     if (m_ownSchemaPart || !m_schemaPath.IsEmpty())
         return kOk;
-    if (HasWorkFolder() && m_nameIndex.count(CWideString(kSchemaPartName)) != 0) {
+    if (HasWorkFolder() && m_nameIndex.Contains(CWideString(kSchemaPartName))) {
         m_ownSchemaPart = true;
         return kOk;
     }
@@ -705,11 +707,13 @@ int CVPKPackage::BuildFolderTree()
         int groupNumber;
         int groupIndex;
         int sectionIndex;
-        const CWideString* name;
+        const VPKPartName* name;
     };
     std::vector<Record> records;
     try {
-        for (const auto& [name, list] : m_nameIndex) {
+        for (const CVPKNameIndex::Part* part : m_nameIndex.Ordered()) {
+            const CVPKEntryList& list = part->entries;
+            const VPKPartName& name = part->name;
             if (list.empty())
                 continue;
             const CVPKEntry* newest = list.back();
@@ -736,7 +740,9 @@ int CVPKPackage::BuildFolderTree()
         // A name read from a file may be longer than any path a lookup can
         // ask for; as a chain of thousands of folders it would only make the
         // tree deep.
-        const CWideString& name = *record.name;
+        if (record.name->Length() == 0 || record.name->Length() >= static_cast<uint32_t>(kVPKMaxPartPath))
+            continue;
+        const CWideString name = record.name->ToString();
         IVPKNode* node = nullptr;
         if (!name.IsEmpty() && name[0] == L'/' && name.GetLength() < kVPKMaxPartPath)
             InsertPath(root.get(), name, &node);

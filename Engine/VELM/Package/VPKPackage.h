@@ -25,6 +25,7 @@
 #include "Engine/VELM/Package/VPKEntry.h"
 #include "Engine/VELM/Package/VPKFilterChain.h"
 #include "Engine/VELM/Package/VPKFormat.h"
+#include "Engine/VELM/Package/VPKNameIndex.h"
 
 class CStreamBufferCache;
 class CVPKIndexSection;
@@ -174,8 +175,8 @@ public:
 private:
     friend int CreatePackage(int, const VPKPackageParams*, CVPKPackage**, bool);
 
+    // Entries gathered for one read or write.
     using EntryList = std::vector<CVPKEntry*>;
-    using NameIndex = std::map<CWideString, EntryList, CWideStringLess>;
     using RecordList = std::vector<std::unique_ptr<VPKStreamRecord>>;
 
     CVPKPackage(const CWideString& resourceFolder, const CWideString& workFolder, uint8_t tableCoding,
@@ -225,7 +226,7 @@ private:
     int Normalize(const CWideString& path, CWideString* out) const;
     CVPKIndexSection* SectionOf(const CVPKEntry* entry) const;
     int EnsureBlock(CVPKEntry* entry);
-    int CollectReadEntries(const EntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out);
+    int CollectReadEntries(const CVPKEntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out);
     int OpenPartData(const CWideString& name, int sectionLimit, VPKPartRequest* request, bool materialise,
                      bool privateCopy, VPKStreamRecord** out);
     // The part of a caller's path, opened as OpenPartData does.
@@ -253,7 +254,7 @@ private:
     int EncodeData(IEosStream* source, const VPKFilterSpec* filters, int count, bool inMemory,
                    VPKStreamRecord* encoded);
     int StoreEncoded(CVPKIndexSection* section, CVPKEntry* entry, VPKStreamRecord* encoded);
-    int RegisterEntry(std::unique_ptr<CVPKEntry> entry, CVPKIndexSection* section, bool digest);
+    int RegisterEntry(CVPKEntryPtr entry, CVPKIndexSection* section, bool digest);
     void DiscardWriteTemps();
     int RemovePartInternal(const CWideString& name);
     int ExtractInternal(const CWideString& name, CWideString& target, int sectionLimit, VPKPartRequest* request);
@@ -261,7 +262,7 @@ private:
     // Saving (VPKPackageSave.cpp).
     int SaveInternal(const CWideString* target, bool incremental, bool merge);
     int AddSchemaPart();
-    int CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEntry>>& out, int* nextGroup);
+    int CollectSaveEntries(int mode, std::vector<CVPKEntryPtr>& out, int* nextGroup);
     int AppendSection(IEosStream* output, bool merge);
     int MergeSections(IEosStream* output);
     int FullRewrite(IEosStream* output);
@@ -308,7 +309,7 @@ private:
     std::unique_ptr<CVPKNode> m_rootFolder;
     std::atomic<CVPKNode*> m_publishedRoot{nullptr};
     std::mutex m_treeMutex; // building the tree from a lookup under the read lock
-    NameIndex m_nameIndex;
+    CVPKNameIndex m_nameIndex;
     int m_offsetWidth = 4;
     int m_rawOffsetWidth = 4;
     int m_reservedByte = 0;

@@ -63,15 +63,9 @@ std::vector<unsigned char> KeyOf(const VPKPartRequest* request)
 }
 
 // A part exists when its newest entry carries data.
-bool Exists(const std::vector<CVPKEntry*>& list)
+bool Exists(const CVPKEntryList& list)
 {
     return !list.empty() && list.back()->present && VPKKind::HasBlock(list.back()->kind);
-}
-
-bool StartsWith(const CWideString& text, const CWideString& prefix)
-{
-    return text.GetLength() >= prefix.GetLength() &&
-           std::wmemcmp(text.GetString(), prefix.GetString(), static_cast<size_t>(prefix.GetLength())) == 0;
 }
 
 } // namespace
@@ -98,7 +92,7 @@ int CVPKPackage::EnsureBlock(CVPKEntry* entry)
     return section->LoadBlock(m_stream, PackageStreamSize(), entry);
 }
 
-int CVPKPackage::CollectReadEntries(const EntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out)
+int CVPKPackage::CollectReadEntries(const CVPKEntryList& list, int sectionLimit, VPKPartRequest* request, EntryList* out)
 {
     out->clear();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -311,11 +305,11 @@ int CVPKPackage::OpenPartData(const CWideString& name, int sectionLimit, VPKPart
             return kOk;
         }
     }
-    const auto found = m_nameIndex.find(name);
-    if (found == m_nameIndex.end())
+    const CVPKNameIndex::Part* found = m_nameIndex.Find(name);
+    if (found == nullptr)
         return VPKResult::kNoPart;
     EntryList pieces;
-    int result = CollectReadEntries(found->second, sectionLimit, request, &pieces);
+    int result = CollectReadEntries(found->entries, sectionLimit, request, &pieces);
     if (result != kOk)
         return result;
 
@@ -446,12 +440,12 @@ int CVPKPackage::ReadStoredBlock(const CWideString& path, std::vector<uint8_t>& 
     int result = Normalize(path, &name);
     if (result != kOk)
         return result;
-    const auto found = m_nameIndex.find(name);
-    if (found == m_nameIndex.end())
+    const CVPKNameIndex::Part* found = m_nameIndex.Find(name);
+    if (found == nullptr)
         return VPKResult::kNoPart;
     EntryList pieces;
     VPKPartRequest request{0, nullptr};
-    if ((result = CollectReadEntries(found->second, 0, &request, &pieces)) != kOk)
+    if ((result = CollectReadEntries(found->entries, 0, &request, &pieces)) != kOk)
         return result;
     const CVPKEntry* entry = pieces.size() == 1 ? pieces.front() : nullptr;
     const CVPKIndexSection* section = entry != nullptr ? SectionOf(entry) : nullptr;
@@ -581,10 +575,10 @@ int CVPKPackage::GetPartDigestFlag(const CWideString& path)
     CWideString name;
     if (Normalize(path, &name) != kOk)
         return 0;
-    const auto it = m_nameIndex.find(name);
-    if (it == m_nameIndex.end() || it->second.empty())
+    const CVPKNameIndex::Part* part = m_nameIndex.Find(name);
+    if (part == nullptr || part->entries.empty())
         return 0;
-    return it->second.back()->digestFlag;
+    return part->entries.back()->digestFlag;
 }
 
 int CVPKPackage::GetPathKind(const CWideString& path)
@@ -599,11 +593,14 @@ int CVPKPackage::GetPathKind(const CWideString& path)
             return 0;
         return node->IsFolder() ? 1 : 2;
     }
-    const auto exact = m_nameIndex.find(name);
-    if (exact != m_nameIndex.end() && Exists(exact->second))
+    const CVPKNameIndex::Part* exact = m_nameIndex.Find(name);
+    if (exact != nullptr && Exists(exact->entries))
         return 2;
-    for (auto it = m_nameIndex.lower_bound(name); it != m_nameIndex.end() && StartsWith(it->first, name); ++it)
-        if (Exists(it->second))
+    const auto& ordered = m_nameIndex.Ordered();
+    const VPKPartName prefix = VPKPartName::Of(name);
+    for (size_t i = m_nameIndex.LowerBound(ordered, name); i < ordered.size() && ordered[i]->name.StartsWith(prefix);
+         ++i)
+        if (Exists(ordered[i]->entries))
             return name[static_cast<uint32_t>(name.GetLength() - 1)] == L'/' ? 1 : 0;
     return 0;
 }
@@ -616,9 +613,11 @@ int CVPKPackage::ListParts(const CWideString& folder, std::vector<CWideString>& 
         return kFailed;
     out.clear();
     try {
-        for (auto it = m_nameIndex.lower_bound(name); it != m_nameIndex.end() && StartsWith(it->first, name); ++it)
-            if (Exists(it->second))
-                out.push_back(it->first);
+        const auto& ordered = m_nameIndex.Ordered();
+        for (size_t i = m_nameIndex.LowerBound(ordered, name);
+             i < ordered.size() && ordered[i]->name.StartsWith(VPKPartName::Of(name)); ++i)
+            if (Exists(ordered[i]->entries))
+                out.push_back(ordered[i]->name.ToString());
     } catch (...) {
         return kOutOfMemory;
     }
@@ -637,11 +636,11 @@ int CVPKPackage::GetNodeInfo(VPKPartInfo* info, IVPKNode* node, int sectionLimit
     info->isFolder = node->IsFolder();
     if (info->isFolder)
         return kOk;
-    const auto it = m_nameIndex.find(info->path);
-    if (it == m_nameIndex.end())
+    const CVPKNameIndex::Part* part = m_nameIndex.Find(info->path);
+    if (part == nullptr)
         return kOk;
     bool baseSeen = false;
-    for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
+    for (auto e = part->entries.rbegin(); e != part->entries.rend(); ++e) {
         CVPKEntry* entry = *e;
         if (!entry->present || entry->kind < VPKKind::kWhole || entry->kind > VPKKind::kRemove)
             continue;
@@ -689,10 +688,10 @@ int CVPKPackage::GetPartLocation(const CWideString& path, int64_t* offset, int64
     int result = Normalize(path, &name);
     if (result != kOk)
         return result;
-    const auto it = m_nameIndex.find(name);
-    if (it == m_nameIndex.end() || it->second.empty())
+    const CVPKNameIndex::Part* part = m_nameIndex.Find(name);
+    if (part == nullptr || part->entries.empty())
         return VPKResult::kNoPart;
-    CVPKEntry* oldest = it->second.front();
+    CVPKEntry* oldest = part->entries.front();
     if (!VPKKind::HasBlock(oldest->kind))
         return kLocationRemoved;
     const CVPKIndexSection* section = SectionOf(oldest);
@@ -751,7 +750,8 @@ int CVPKPackage::VerifyPartChecksums(int all)
     CRWLockGuard guard(m_lock, CRWLockGuard::kWrite);
     if (m_sections.empty())
         return kOk;
-    for (const auto& [name, list] : m_nameIndex) {
+    for (const CVPKNameIndex::Part* part : m_nameIndex.Ordered()) {
+        const CVPKEntryList& list = part->entries;
         if (list.empty())
             continue;
         size_t first = 0;

@@ -38,7 +38,7 @@ struct VPKLayoutGroup {
     int groupNumber;
     int groupIndex;
     uint8_t digestFlag;
-    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    std::vector<CVPKEntryPtr> entries;
 };
 
 // One entry a save keeps, with the kind its copy is written with.
@@ -50,7 +50,7 @@ struct KeptEntry {
 // The save plan of a full rewrite: every part once, its newest whole or
 // replacement entry (as kind 1) and the pieces after it; removed parts
 // leave nothing.
-int ChooseForRewrite(const std::vector<CVPKEntry*>& list, std::vector<KeptEntry>* kept)
+int ChooseForRewrite(const CVPKEntryList& list, std::vector<KeptEntry>* kept)
 {
     size_t base = list.size() - 1;
     while (base > 0 && list[base]->kind == VPKKind::kAppend) {
@@ -75,7 +75,7 @@ int ChooseForRewrite(const std::vector<CVPKEntry*>& list, std::vector<KeptEntry>
 // the two, and the one after it): every live entry of the part in those two
 // sections, folded so that the merged section resolves the part exactly as
 // the two did over the sections before them.
-int ChooseForMerge(const std::vector<CVPKEntry*>& list, int first, std::vector<KeptEntry>* kept)
+int ChooseForMerge(const CVPKEntryList& list, int first, std::vector<KeptEntry>* kept)
 {
     size_t begin = list.size();
     while (begin > 0 && list[begin - 1]->sectionIndex >= first) {
@@ -150,7 +150,7 @@ int MakeSiblingTemp(const CWideString& path, CWideString* tempPath, IEosStream**
 // ---------------------------------------------------------------------------
 // The save plan
 
-int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEntry>>& out, int* nextGroup)
+int CVPKPackage::CollectSaveEntries(int mode, std::vector<CVPKEntryPtr>& out, int* nextGroup)
 {
     out.clear();
     *nextGroup = 100;
@@ -161,7 +161,8 @@ int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEn
     const int first = static_cast<int>(m_sections.size()) - 2;
     std::vector<VPKLayoutGroup> groups;
     try {
-        for (const auto& [name, list] : m_nameIndex) {
+        for (const CVPKNameIndex::Part* part : m_nameIndex.Ordered()) {
+            const CVPKEntryList& list = part->entries;
             if (list.empty())
                 continue;
             std::vector<KeptEntry> kept;
@@ -186,7 +187,7 @@ int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEn
                     groups.push_back({key->sectionIndex, key->groupNumber, key->groupIndex, entry->digestFlag, {}});
                 }
                 previousDigest = entry->digestFlag != 0;
-                std::unique_ptr<CVPKEntry> copy(entry->Copy());
+                CVPKEntryPtr copy(entry->Copy());
                 if (!copy)
                     return VPKResult::kInconsistentEntries;
                 // Only the part's first entry becomes its whole data; a later
@@ -239,7 +240,7 @@ int CVPKPackage::CollectSaveEntries(int mode, std::vector<std::unique_ptr<CVPKEn
 
 int CVPKPackage::AddSchemaPart()
 {
-    if (!m_usesSXC || m_nameIndex.count(CWideString(kSchemaPartName)) != 0)
+    if (!m_usesSXC || m_nameIndex.Contains(CWideString(kSchemaPartName)))
         return kOk;
     const CWideString schema = GetSXCSchema();
     if (schema.IsEmpty())
@@ -248,7 +249,10 @@ int CVPKPackage::AddSchemaPart()
     if (WriteFromFile(CWideString(kSchemaPartName), schema, filters, 2, false, 1) != kOk)
         return VPKResult::kSchemaPartFailed;
     // Group 1 puts the schema before every other part in a full rewrite.
-    CVPKEntry* entry = m_nameIndex[CWideString(kSchemaPartName)].back();
+    CVPKNameIndex::Part* part = m_nameIndex.Find(CWideString(kSchemaPartName));
+    if (part == nullptr || part->entries.empty())
+        return VPKResult::kSchemaPartFailed;
+    CVPKEntry* entry = part->entries.back();
     entry->groupNumber = 1;
     entry->groupIndex = 0;
     entry->kind = VPKKind::kWhole;
@@ -331,7 +335,7 @@ int CVPKPackage::AppendSection(IEosStream* output, bool merge)
 int CVPKPackage::MergeSections(IEosStream* output)
 {
     const size_t n = m_sections.size();
-    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    std::vector<CVPKEntryPtr> entries;
     int nextGroup = 0;
     int result = CollectSaveEntries(2, entries, &nextGroup);
     if (result != kOk)
@@ -372,7 +376,7 @@ int CVPKPackage::FullRewrite(IEosStream* output)
     result = AddSchemaPart();
     if (result != kOk)
         return result;
-    std::vector<std::unique_ptr<CVPKEntry>> entries;
+    std::vector<CVPKEntryPtr> entries;
     int nextGroup = 0;
     result = CollectSaveEntries(1, entries, &nextGroup);
     if (result != kOk)
@@ -670,7 +674,7 @@ void CVPKPackage::AdoptSavedSections(SavedSections& saved)
 
 void CVPKPackage::RebuildIndexFromSections()
 {
-    m_nameIndex.clear();
+    m_nameIndex.Clear();
     m_nextGroupNumber = 100;
     m_currentGroup = -1;
     m_groupCounts.clear();
@@ -679,7 +683,7 @@ void CVPKPackage::RebuildIndexFromSections()
             if (!entry->present)
                 continue;
             NumberEntry(entry.get());
-            m_nameIndex[entry->name].push_back(entry.get());
+            m_nameIndex.Add(entry.get());
         }
     }
 }

@@ -415,9 +415,12 @@ int CVPKPackage::StoreEncoded(CVPKIndexSection* section, CVPKEntry* entry, VPKSt
     return kOk;
 }
 
-int CVPKPackage::RegisterEntry(std::unique_ptr<CVPKEntry> entry, CVPKIndexSection* section, bool digest)
+int CVPKPackage::RegisterEntry(CVPKEntryPtr entry, CVPKIndexSection* section, bool digest)
 {
-    EntryList& list = m_nameIndex[entry->name];
+    CVPKNameIndex::Part* part = m_nameIndex.Obtain(VPKPartName::Of(*entry));
+    if (part == nullptr)
+        return kOutOfMemory;
+    CVPKEntryList& list = part->entries;
     const bool newestHere = !list.empty() && list.back()->sectionIndex == section->index;
     if (newestHere && entry->kind != VPKKind::kAppend) {
         // The part was written in this unsaved section already: those entries
@@ -433,7 +436,7 @@ int CVPKPackage::RegisterEntry(std::unique_ptr<CVPKEntry> entry, CVPKIndexSectio
         if (list.empty() || !VPKKind::HasBlock(list.back()->kind)) {
             if (entry->kind == VPKKind::kRemove) {
                 if (list.empty())
-                    m_nameIndex.erase(entry->name);
+                    m_nameIndex.Erase(part);
                 return kOk;
             }
             entry->kind = VPKKind::kWhole;
@@ -449,6 +452,9 @@ int CVPKPackage::RegisterEntry(std::unique_ptr<CVPKEntry> entry, CVPKIndexSectio
     } catch (...) {
         if (!list.empty() && list.back() == entry.get())
             list.pop_back();
+        // A part this entry made is named by it: it goes with the entry.
+        if (list.empty())
+            m_nameIndex.Erase(part);
         return kOutOfMemory;
     }
     return kOk;
@@ -487,9 +493,9 @@ int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const 
         return result;
     if (!m_header)
         return kNoHeader;
-    const auto found = m_nameIndex.find(name);
+    const CVPKNameIndex::Part* found = m_nameIndex.Find(name);
     const bool exists =
-        found != m_nameIndex.end() && !found->second.empty() && VPKKind::HasBlock(found->second.back()->kind);
+        found != nullptr && !found->entries.empty() && VPKKind::HasBlock(found->entries.back()->kind);
     uint8_t kind = VPKKind::kWhole;
     if (exists)
         kind = mode == 2 ? VPKKind::kAppend : VPKKind::kReplace;
@@ -512,7 +518,7 @@ int CVPKPackage::WriteWorker(const CWideString& path, IEosStream* source, const 
     if (result != kOk)
         return result;
 
-    std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
+    CVPKEntryPtr entry(new (std::nothrow) CVPKEntry());
     if (!entry)
         return kOutOfMemory;
     entry->sectionIndex = section->index;
@@ -556,14 +562,14 @@ int CVPKPackage::RemovePart(const CWideString& path)
 
 int CVPKPackage::RemovePartInternal(const CWideString& name)
 {
-    const auto found = m_nameIndex.find(name);
-    if (found == m_nameIndex.end() || found->second.empty())
+    const CVPKNameIndex::Part* found = m_nameIndex.Find(name);
+    if (found == nullptr || found->entries.empty())
         return kOk;
     CVPKIndexSection* section = nullptr;
     int result = EnsureWriteSection(&section);
     if (result != kOk)
         return result;
-    std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
+    CVPKEntryPtr entry(new (std::nothrow) CVPKEntry());
     if (!entry)
         return kRemoveRegisterFailed;
     entry->sectionIndex = section->index;
@@ -599,11 +605,11 @@ int CVPKPackage::AddPartFilters(const CWideString& path, const VPKFilterSpec* fi
     result = Normalize(path, &name);
     if (result != kOk)
         return result;
-    const auto found = m_nameIndex.find(name);
-    if (found == m_nameIndex.end())
+    const CVPKNameIndex::Part* found = m_nameIndex.Find(name);
+    if (found == nullptr)
         return VPKResult::kNoPart;
     EntryList pieces;
-    result = CollectReadEntries(found->second, 0, nullptr, &pieces);
+    result = CollectReadEntries(found->entries, 0, nullptr, &pieces);
     if (result != kOk)
         return result;
     // Re-filtering pieces that are still unsaved would take out the very
@@ -621,7 +627,7 @@ int CVPKPackage::AddPartFilters(const CWideString& path, const VPKFilterSpec* fi
         return result;
     // Every piece is encoded before any is registered, so that a failure
     // half-way leaves the part as it was.
-    std::vector<std::unique_ptr<CVPKEntry>> made;
+    std::vector<CVPKEntryPtr> made;
     for (size_t i = 0; i < pieces.size(); ++i) {
         CVPKEntry* piece = pieces[i];
         IEosStream* source = piece->stream->Clone();
@@ -637,7 +643,7 @@ int CVPKPackage::AddPartFilters(const CWideString& path, const VPKFilterSpec* fi
         source->Close();
         if (result != kOk)
             return result;
-        std::unique_ptr<CVPKEntry> entry(new (std::nothrow) CVPKEntry());
+        CVPKEntryPtr entry(new (std::nothrow) CVPKEntry());
         if (!entry)
             return kOutOfMemory;
         entry->sectionIndex = section->index;

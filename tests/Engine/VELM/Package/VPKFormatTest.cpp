@@ -260,6 +260,80 @@ TEST_F(VPKFormatTest, ValidTableVariants)
     }
 }
 
+// A name table of (identifier, name) records as a writer other than ours may
+// number them.
+VpkBytes NamesWithIds(const std::vector<std::pair<VpkBytes, std::string>>& records)
+{
+    VpkBytes rest;
+    for (const auto& [id, name] : records) {
+        rest.insert(rest.end(), id.begin(), id.end());
+        rest.insert(rest.end(), name.begin(), name.end());
+        rest.push_back(0);
+    }
+    return NamesWithCount(static_cast<int32_t>(records.size()), rest);
+}
+
+TEST_F(VPKFormatTest, IdentifiersAreOpaqueKeys)
+{
+    // Two parts, "/a" holding "A" at block offset 4 and "/b" holding "BB"
+    // after it (a block is 1 + W + 1 bytes before its data); the cases give
+    // the tables their own identifiers.
+    const VpkBytes opaqueA(16, 0xAB);
+    const VpkBytes opaqueB(16, 0x01);
+    VpkBytes tailed = VpkIdentifier(1);
+    tailed[15] = 1; // record number 1 with a tail: not the writer's form
+    auto entries = [](const VpkBytes& a, const VpkBytes& b) {
+        VpkBytes out = VpkEntryRecord(4, 1, 4, a);
+        const VpkBytes second = VpkEntryRecord(4, 1, 4 + 7, b);
+        out.insert(out.end(), second.begin(), second.end());
+        return out;
+    };
+    struct Case {
+        const char* label;
+        VpkBytes names;
+        VpkBytes entries;
+        const char* a; // "/a" read back
+        const char* b; // "/b" read back
+    };
+    const Case cases[] = {
+        {"numbered backwards", NamesWithIds({{VpkIdentifier(2), "/a"}, {VpkIdentifier(1), "/b"}}),
+         entries(VpkIdentifier(2), VpkIdentifier(1)), "A", "BB"},
+        {"opaque", NamesWithIds({{opaqueB, "/b"}, {opaqueA, "/a"}}), entries(opaqueA, opaqueB), "A", "BB"},
+        {"a number with a tail", NamesWithIds({{tailed, "/a"}, {VpkIdentifier(2), "/b"}}),
+         entries(tailed, VpkIdentifier(2)), "A", "BB"},
+        {"the first of a repeated identifier wins", NamesWithIds({{opaqueA, "/a"}, {opaqueA, "/b"}}),
+         VpkEntryRecord(4, 1, 4, opaqueA), "A", "<error 5054>"},
+        {"an unconvertible first record leaves the identifier to the next",
+         NamesWithIds({{opaqueA, "/\xC0\xAF"}, {opaqueA, "/b"}}), VpkEntryRecord(4, 1, 4 + 7, opaqueA),
+         "<error 5054>", "BB"},
+    };
+    for (const Case& c : cases) {
+        VpkTestPackage p;
+        VpkTestSection s;
+        s.entries.push_back(VpkPart("/a", "A"));
+        s.entries.push_back(VpkPart("/b", "BB"));
+        s.plainNames = c.names;
+        s.plainEntries = c.entries;
+        p.sections.push_back(s);
+        const VpkBytes bytes = BuildVpk(p).bytes;
+        int result = -1;
+        VpkPackagePtr package = OpenBytes(bytes, &result);
+        ASSERT_EQ(result, 0) << c.label;
+        EXPECT_EQ(ReadText(*package, L"/a"), c.a) << c.label;
+        EXPECT_EQ(ReadText(*package, L"/b"), c.b) << c.label;
+    }
+    // An entry on an identifier no record has still fails the section, in
+    // either kind of table.
+    for (const VpkBytes& names : {VpkNameTable({"/a", "/b"}), NamesWithIds({{opaqueA, "/a"}, {opaqueB, "/b"}})}) {
+        VpkTestPackage p = OnePart();
+        p.sections[0].plainNames = names;
+        p.sections[0].plainEntries = VpkEntryRecord(4, 1, 4, VpkIdentifier(3));
+        int result = -1;
+        VpkPackagePtr package = OpenBytes(BuildVpk(p).bytes, &result);
+        EXPECT_EQ(result, kBadEntryTable);
+    }
+}
+
 TEST_F(VPKFormatTest, ChainsThatComeBackOrEndEarly)
 {
     VpkTestPackage loop;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,53 @@ TEST_F(VPKPackageSaveTest, MergeKeepsEveryLiveEntryOfBothSections)
         EXPECT_EQ(ReadText(*reopened, L"/keep0"), "k0") << c.label;
         EXPECT_EQ(ReadText(*reopened, L"/keep1"), "k1") << c.label;
         EXPECT_EQ(reopened->VerifyPartChecksums(1), 0) << c.label;
+    }
+}
+
+TEST_F(VPKPackageSaveTest, NamesReadFromTheFileAreWrittenBackAsTheyWere)
+{
+    // Plain ASCII names stay in the table they were read from, others are
+    // widened at the open; every save writes each the same.
+    for (const int kind : {0, 1, 2}) {
+        VpkTestPackage p;
+        p.sections.resize(2);
+        p.sections[0].entries = {VpkPart("/doc/a.xml", "a"), VpkPart("\\doc\\back.xml", "b"),
+                                 VpkPart("/doc/caf\xC3\xA9.xml", "c"), VpkPart("/doc/gone", "g")};
+        p.sections[1].entries = {VpkPart("/doc/a.xml", "+", 2), VpkPart("/z", "z")};
+        PutFile("names.vpk", BuildVpk(p).bytes);
+        VpkPackagePtr package = Reopen("names.vpk");
+        ASSERT_EQ(Put(*package, L"/doc/back.xml", "B"), 0);
+        ASSERT_EQ(Add(*package, L"/doc/a.xml", "!"), 0);
+        ASSERT_EQ(package->RemovePart(CWideString(L"/doc/gone")), 0);
+        ASSERT_EQ(Put(*package, L"/doc/new", "n"), 0);
+        ASSERT_EQ(package->Save(kind != 0, kind == 2), 0) << kind;
+
+        const VpkParsed parsed = ParseVpk(FileBytes("names.vpk"));
+        ASSERT_TRUE(parsed.ok) << parsed.problem;
+        std::set<std::string> names;
+        for (const VpkParsedSection& section : parsed.sections)
+            for (const VpkParsedEntry& e : section.entries)
+                names.insert(e.name);
+        // The backslash name was read as its slash form and is written so.
+        const std::set<std::string> kept = {"/doc/a.xml", "/doc/caf\xC3\xA9.xml", "/doc/back.xml", "/doc/new", "/z"};
+        for (const std::string& name : kept)
+            EXPECT_EQ(names.count(name), 1u) << kind << " " << name;
+        VpkPackagePtr reopened = Reopen("names.vpk");
+        for (CVPKPackage* q : {package.get(), reopened.get()}) {
+            EXPECT_EQ(ReadText(*q, L"/doc/a.xml"), "a+!") << kind;
+            EXPECT_EQ(ReadText(*q, L"/doc/back.xml"), "B") << kind;
+            EXPECT_EQ(ReadText(*q, L"/doc/caf\u00e9.xml"), "c") << kind;
+            EXPECT_EQ(ReadText(*q, L"/doc/gone"), "<error 5054>") << kind;
+            std::vector<CWideString> listed;
+            ASSERT_EQ(q->ListParts(CWideString(L"/doc/"), listed), 0);
+            std::vector<std::wstring> wide;
+            for (const CWideString& name : listed)
+                wide.emplace_back(name.GetString());
+            EXPECT_EQ(wide, (std::vector<std::wstring>{L"/doc/a.xml", L"/doc/back.xml", L"/doc/caf\u00e9.xml",
+                                                       L"/doc/new"}))
+                << kind;
+            EXPECT_EQ(q->VerifyPartChecksums(1), 0) << kind;
+        }
     }
 }
 
