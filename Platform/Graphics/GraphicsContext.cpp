@@ -870,6 +870,28 @@ void EndImageContext()
     }
 }
 
+CImage EndImageContextWithImage()
+{
+    CGraphicsContext* context = CurrentContext();
+    if (context == nullptr || !context->IsImageContext()) {
+        return {};
+    }
+    // The image holds the context's surface, which outlives the context.
+    cairo_surface_t* surface = cairo_surface_reference(AsSurface(context->m_surface));
+    cairo_surface_flush(surface);
+    const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    CImage image = CImage::Adopt(cairo_image_surface_get_data(surface), context->PixelWidth(),
+                                 context->PixelHeight(), cairo_image_surface_get_stride(surface),
+                                 opaque ? EPixelFormat::kOpaqueXRGB : EPixelFormat::kPremultipliedARGB,
+                                 context->Scale(), [surface](uint8_t*) { cairo_surface_destroy(surface); });
+    if (!image) {
+        cairo_surface_destroy(surface);
+        image = context->MakeImage();
+    }
+    PopContext();
+    return image;
+}
+
 CImage DeferredImageFromDrawing(CSize size, bool opaque, float scale, std::function<void(CGraphicsContext&)> draw)
 {
     scale = ContextScale(scale);
