@@ -2,6 +2,7 @@
 
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Platform/Graphics/ExclusiveUse.h"
+#include "Platform/Graphics/PixelMemory.h"
 
 #include <cairo.h>
 
@@ -839,10 +840,8 @@ bool BeginImageContext(CSize size, bool opaque, float scale)
     if (!ContextPixels(size, scale, width, height)) {
         return false;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                          static_cast<int>(width), static_cast<int>(height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    cairo_surface_t* surface = CreatePixelSurface(width, height, opaque);
+    if (surface == nullptr) {
         return false;
     }
     std::unique_ptr<CGraphicsContext> context(
