@@ -25,6 +25,8 @@ constexpr int64_t kPngLargestSide = 1000000;
 // the file is the same whatever the number of cores.
 constexpr int64_t kPngBandBytes = 128 * 1024;
 constexpr size_t kPngWindowBytes = 32 * 1024;
+// The scanlines are converted and deflated in pieces of about this size.
+constexpr size_t kPngPieceBytes = 16 * 1024;
 // Threads beyond the caller's that encode bands.
 constexpr unsigned kPngMostHelpers = 7;
 
@@ -159,20 +161,31 @@ public:
             if (band.first > 0 && !SetWindow(lines, band.first))
                 return false;
             const size_t size = static_cast<size_t>(band.end - band.first) * lines.rowBytes;
-            uint8_t* raw = Room(m_raw, m_rawRoom, size);
-            lines.Convert(band.first, band.end, raw);
             band.size = size;
-            band.adler = adler32(adler32(0, nullptr, 0), raw, static_cast<uInt>(size));
+            band.adler = adler32(0, nullptr, 0);
             const size_t bound = deflateBound(&m_z, static_cast<uLong>(size)) + 16;
             // Left uninitialised: only the pages the output reaches are touched.
             band.deflated.reset(new uint8_t[bound]);
-            m_z.next_in = raw;
-            m_z.avail_in = static_cast<uInt>(size);
             m_z.next_out = band.deflated.get();
             m_z.avail_out = static_cast<uInt>(bound);
-            const int result = deflate(&m_z, last ? Z_FINISH : Z_SYNC_FLUSH);
+            // The rows go in a few at a time through one small buffer: fresh
+            // memory for a whole band would cost more than converting it.
+            const int piece = static_cast<int>(std::max<size_t>(1, kPngPieceBytes / lines.rowBytes));
+            uint8_t* raw = Room(m_raw, m_rawRoom, static_cast<size_t>(piece) * lines.rowBytes);
+            int result = Z_OK;
+            for (int y = band.first; y < band.end && result == Z_OK; y += piece) {
+                const int end = std::min(band.end, y + piece);
+                const size_t bytes = static_cast<size_t>(end - y) * lines.rowBytes;
+                lines.Convert(y, end, raw);
+                band.adler = adler32(band.adler, raw, static_cast<uInt>(bytes));
+                m_z.next_in = raw;
+                m_z.avail_in = static_cast<uInt>(bytes);
+                result = deflate(&m_z, end < band.end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+                if (m_z.avail_in != 0)
+                    return false;
+            }
             band.deflatedSize = bound - m_z.avail_out;
-            return (last ? result == Z_STREAM_END : result == Z_OK) && m_z.avail_in == 0;
+            return last ? result == Z_STREAM_END : result == Z_OK;
         } catch (const std::bad_alloc&) {
             return false;
         }
