@@ -46,8 +46,4 @@ bool WaitKitQueues(bool neighbours)
     return busy;
 }
 
-void CancelWaitingPageLoads()
-{
-    if (const auto scene = ActiveScene())
-        ForEachPageLoadQueue(*scene, [](pf::COperationQueue& queue) { queue.CancelAll(); });
-}
+void SetKitLoadsNeighboursAhead(bool on) { CMKReadingFixedDocView::setLoadsNeighboursAhead(on); }

@@ -8,6 +8,6 @@
 // ahead for a turn) are neither waited for nor counted.
 bool WaitKitQueues(bool neighbours = true);
 
-// Drops the neighbour loads that have not begun: a read that ends after its
-// snapshot turns no page. The one under way finishes when its view goes.
-void CancelWaitingPageLoads();
+// Whether the reading views load the pages beside the one shown ahead of a
+// turn; a read that ends after its snapshot turns it off before the open.
+void SetKitLoadsNeighboursAhead(bool on);

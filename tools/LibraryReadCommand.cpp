@@ -343,7 +343,10 @@ private:
     std::shared_ptr<pf::CNavigationController> m_navigation;
 };
 
-int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
+// The read up to the application's termination, the kit stopped and the
+// container let go; the picture, when asked for, is still being encoded.
+int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::unique_ptr<CSnapshotFile>& snapshot,
+                 std::string& imageLine)
 {
     pf::CAppContainer container;
     std::string error;
@@ -364,6 +367,9 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
     CLibraryReadRun run;
     if (!OrviaKit::initialize())
         return ReadFail(err, "the reading kit does not start (resource folder?)");
+    // A script turns pages, so its reads need the neighbours loaded ahead; a
+    // one-shot read ends after its snapshot and turns no page.
+    SetKitLoadsNeighboursAhead(!o.script.empty());
     auto model = std::make_shared<BookSrcData>();
     model->setDatabaseOpener([&file] { return std::make_shared<BookDatabase>(file); });
     model->initMembers();
@@ -417,17 +423,10 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
     run.m_clock.Advance(ReadingViewController::kOpenDelay);
     run.m_loop.RunOnce();
     int status = kExitDone;
-    std::optional<CSnapshotFile> snapshot;
-    std::string imageLine;
     if (!screen->scene()) {
         status = ReadFail(err, o.book + ": the reading screen could not open the book");
     } else {
-        // A script turns pages, so its reads need the neighbours loaded
-        // ahead; a one-shot read ends after its snapshot, turns no page and
-        // drops the neighbour loads that have not begun.
         const bool turns = !o.script.empty();
-        if (!turns)
-            CancelWaitingPageLoads();
         run.m_loop.RunOnce();
         const bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
         const bool paginates = type == 2 || type == 3;
@@ -437,8 +436,6 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
         if (o.page > 0 || o.percent >= 0)
             Jump(*screen, o);
         Settle(run.m_clock, run.m_loop, turns);
-        if (!turns)
-            CancelWaitingPageLoads();
         if (turns) {
             std::string why;
             bool unreadable = false;
@@ -459,7 +456,7 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
             const pf::CRect frame = window->Bounds();
             imageLine = "Image: " + o.output + " " + std::to_string(int(frame.size.width * scale)) + "x" +
                         std::to_string(int(frame.size.height * scale)) + "\n";
-            snapshot.emplace(o.output, pf::SnapshotView(*window, scale));
+            snapshot = std::make_unique<CSnapshotFile>(o.output, pf::SnapshotView(*window, scale));
         }
     }
     screen->backToBookMgr();
@@ -471,6 +468,16 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
     if (LastBookRecord::write(BookSrcData::getOppointedPlistPath(), u"", books.getCurrentBookMode(),
                               books.getCurrentBookGroupID()) != 0)
         std::fprintf(err, "orvia library read: the last-book record cannot be written\n");
+    return status;
+}
+
+// The views, stores and kit are let go while the picture is encoded on its
+// own thread; the file is waited for last.
+int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
+{
+    std::unique_ptr<CSnapshotFile> snapshot;
+    std::string imageLine;
+    int status = ReadAndLeave(o, out, err, snapshot, imageLine);
     if (snapshot) {
         if (!snapshot->Finish())
             status = ReadFail(err, o.output + ": cannot be written");
@@ -479,7 +486,6 @@ int ReadLibraryBook(const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
     }
     return status;
 }
-
 } // namespace
 
 bool IsLibraryReadVerb(const std::vector<std::string>& args)

@@ -2,6 +2,7 @@
 
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Platform/Graphics/ExclusiveUse.h"
+#include "Platform/Graphics/PixelMemory.h"
 
 #include <cairo.h>
 
@@ -839,10 +840,8 @@ bool BeginImageContext(CSize size, bool opaque, float scale)
     if (!ContextPixels(size, scale, width, height)) {
         return false;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                          static_cast<int>(width), static_cast<int>(height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    cairo_surface_t* surface = CreatePixelSurface(width, height, opaque);
+    if (surface == nullptr) {
         return false;
     }
     std::unique_ptr<CGraphicsContext> context(
@@ -868,6 +867,28 @@ void EndImageContext()
     if (context != nullptr && context->IsImageContext()) {
         PopContext();
     }
+}
+
+CImage EndImageContextWithImage()
+{
+    CGraphicsContext* context = CurrentContext();
+    if (context == nullptr || !context->IsImageContext()) {
+        return {};
+    }
+    // The image holds the context's surface, which outlives the context.
+    cairo_surface_t* surface = cairo_surface_reference(AsSurface(context->m_surface));
+    cairo_surface_flush(surface);
+    const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    CImage image = CImage::Adopt(cairo_image_surface_get_data(surface), context->PixelWidth(),
+                                 context->PixelHeight(), cairo_image_surface_get_stride(surface),
+                                 opaque ? EPixelFormat::kOpaqueXRGB : EPixelFormat::kPremultipliedARGB,
+                                 context->Scale(), [surface](uint8_t*) { cairo_surface_destroy(surface); });
+    if (!image) {
+        cairo_surface_destroy(surface);
+        image = context->MakeImage();
+    }
+    PopContext();
+    return image;
 }
 
 CImage DeferredImageFromDrawing(CSize size, bool opaque, float scale, std::function<void(CGraphicsContext&)> draw)

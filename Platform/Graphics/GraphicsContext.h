@@ -184,6 +184,7 @@ private:
     std::vector<CState> m_states;
 
     friend bool BeginImageContext(CSize, bool, float);
+    friend CImage EndImageContextWithImage();
 };
 
 // The top of this thread's stack of current contexts, or null.
@@ -203,6 +204,10 @@ bool BeginImageContext(CSize size, bool opaque, float scale);
 CImage ImageFromCurrentImageContext();
 // Ends the current image context; nothing when the top is none.
 void EndImageContext();
+// Ends the current image context and gives its picture without copying the
+// pixels, which nothing draws into any more; empty, and nothing ended, when
+// the top is no image context.
+CImage EndImageContextWithImage();
 
 // An image of size x scale pixels (as BeginImageContext sizes them) whose
 // pixels draw draws into a new image context of that size when they are

@@ -4,6 +4,7 @@
 #include "Engine/Render/Image/MemoryImageStream.h"
 #include "Engine/Render/Image/RasterBitmap.h"
 #include "Platform/Foundation/Device.h"
+#include "Platform/Graphics/PixelMemory.h"
 
 #include <cairo.h>
 
@@ -63,13 +64,7 @@ cairo_surface_t* NewSurface(int width, int height, bool opaque)
     if (!IsAcceptableImageSize(width, height)) {
         return nullptr;
     }
-    cairo_surface_t* surface =
-        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return surface;
+    return CreatePixelSurface(width, height, opaque);
 }
 
 bool IsOpaqueSurface(cairo_surface_t* surface) { return cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24; }

@@ -15,9 +15,7 @@ CImage SnapshotView(CView& view, float scale)
         return CImage();
     }
     view.RenderInContext(*CurrentContext());
-    CImage image = ImageFromCurrentImageContext();
-    EndImageContext();
-    return image;
+    return EndImageContextWithImage();
 }
 
 int SnapshotPNG(CView& view, float scale, std::vector<uint8_t>* png)

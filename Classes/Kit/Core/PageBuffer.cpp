@@ -1,6 +1,7 @@
 #include "Classes/Kit/Core/PageBuffer.h"
 
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/PixelMemory.h"
 
 #include <cstdlib>
 
@@ -11,9 +12,8 @@ CMKPageBuffer CMKPageBuffer::Allocate(int64_t width, int64_t height)
     CMKPageBuffer buffer;
     if (width <= 0 || height <= 0 || !pf::IsAcceptableImageSize(width, height))
         return buffer;
-    // Within 2^28 pixels of 4 bytes the product fits any size_t; calloc
-    // checks it again and leaves the pages untouched until they are drawn.
-    void* pixels = std::calloc(size_t(width) * size_t(height), 4);
+    // Within 2^28 pixels of 4 bytes the product fits any size_t.
+    void* pixels = pf::AllocatePixelMemory(size_t(width) * size_t(height) * 4, true);
     if (pixels == nullptr)
         return buffer;
     buffer.m_pixels.reset(static_cast<uint8_t*>(pixels));
@@ -28,7 +28,7 @@ CMKPageBuffer CMKPageBuffer::AllocateUncleared(int64_t width, int64_t height)
     if (width <= 0 || height <= 0 || !pf::IsAcceptableImageSize(width, height))
         return buffer;
     // Within 2^28 pixels of 4 bytes the product fits any size_t.
-    void* pixels = std::malloc(size_t(width) * size_t(height) * 4);
+    void* pixels = pf::AllocatePixelMemory(size_t(width) * size_t(height) * 4, false);
     if (pixels == nullptr)
         return buffer;
     buffer.m_pixels.reset(static_cast<uint8_t*>(pixels));

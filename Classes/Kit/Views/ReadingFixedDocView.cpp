@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Dispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 // One preload: the group it fills and copies of the descriptors it needs,
@@ -67,6 +68,7 @@ struct CMKPageLoadJob : public CMKOperationDelegate {
 
 namespace {
 
+std::atomic<bool> g_loadsNeighboursAhead{true};
 
 constexpr float kFixedZoomTablet = 2.0f;
 constexpr float kFixedZoomOther = 4.0f;
@@ -399,9 +401,11 @@ std::shared_ptr<CMKPageLoadJob> CMKReadingFixedDocView::MakePageLoad(const std::
     return job;
 }
 
+void CMKReadingFixedDocView::setLoadsNeighboursAhead(bool on) { g_loadsNeighboursAhead.store(on); }
+
 void CMKReadingFixedDocView::QueuePageLoad(const std::shared_ptr<CMKDocPageGroupView>& group, bool next)
 {
-    if (!_loadPageQueue)
+    if (!_loadPageQueue || (!g_loadsNeighboursAhead.load() && group.get() != getCurrentReadingPageView()))
         return;
     // A group that has its descriptors (a reflowed one loaded before and
     // flushed) only needs its images.

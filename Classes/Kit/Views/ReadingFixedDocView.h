@@ -60,6 +60,12 @@ public:
     std::shared_ptr<CMKDocPageGroupView> getNextPageView() const override { return nextPage; }
     std::shared_ptr<CMKDocPageGroupView> getPreviousPageView() const override { return previousPage; }
     pf::COperationQueue* getPageLoadingQueue() const { return _loadPageQueue.get(); }
+    // Whether the pages beside the one shown are loaded ahead for a turn (on
+    // unless told otherwise). A process that shows one page and ends, as the
+    // headless one-shot read does, turns it off before the book opens: the
+    // page shown is drawn all the same, and no render of a page never shown
+    // competes with it for the document.
+    static void setLoadsNeighboursAhead(bool on);
     // Whether queued page work for the target is still wanted.
     bool isNeedLoading(const std::shared_ptr<void>& target);
     void waitingOperation() override;

@@ -1,40 +1,34 @@
 #include "Engine/Render/Image/PNGImageEncoder.h"
 
 #include <algorithm>
-#include <csetjmp>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-#include <png.h>
+#include <zlib.h>
 
 namespace {
 
-struct PngWriter {
-    PngWriteFunction write;
-    void* context;
-    char message[256];
-};
-
-void OnPngError(png_structp png, png_const_charp message)
-{
-    auto* writer = static_cast<PngWriter*>(png_get_error_ptr(png));
-    std::snprintf(writer->message, sizeof writer->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-void OnPngWrite(png_structp png, png_bytep bytes, png_size_t size)
-{
-    auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
-    if (!writer->write(writer->context, bytes, size)) {
-        png_error(png, "write failed");
-    }
-}
-
-void OnPngFlush(png_structp) {}
+// The largest side written, as libpng's default limits had it.
+constexpr int64_t kPngLargestSide = 1000000;
+// The image data is deflated in bands of about this many bytes, each on
+// whichever thread is free, and the bands are joined into one zlib stream.
+// A band starts from the 32 KiB before it as its dictionary, so the join
+// costs next to nothing in size; the split depends on the image alone, so
+// the file is the same whatever the number of cores.
+constexpr int64_t kPngBandBytes = 128 * 1024;
+constexpr size_t kPngWindowBytes = 32 * 1024;
+// The scanlines are converted and deflated in pieces of about this size.
+constexpr size_t kPngPieceBytes = 16 * 1024;
+// Threads beyond the caller's that encode bands.
+constexpr unsigned kPngMostHelpers = 7;
 
 uint8_t Unpremultiply(uint32_t channel, uint32_t alpha)
 {
@@ -68,10 +62,10 @@ void ConvertRow(const uint8_t* src, int width, bool alpha, uint8_t* dst)
     }
 }
 
-// True when every pixel's alpha byte is 255.
-bool AllOpaque(const uint8_t* pixels, int width, int height, int stride)
+// True when every pixel's alpha byte in rows [first, end) is 255.
+bool PngRowsOpaque(const uint8_t* pixels, int width, int first, int end, int stride)
 {
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < end; ++y) {
         const uint8_t* src = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
         for (int x = 0; x < width; ++x, src += 4) {
             uint32_t word;
@@ -83,39 +77,181 @@ bool AllOpaque(const uint8_t* pixels, int width, int height, int stride)
     return true;
 }
 
-// Everything between setjmp and a possible longjmp lives in plain C objects
-// or in objects made before setjmp, so nothing with a destructor is skipped.
-bool WriteRows(PngWriter* writer, const uint8_t* pixels, int width, int height, int stride, bool alpha, uint8_t* row)
+// Runs job(worker, i) for every i below count, on the calling thread and
+// on as many helper threads as the machine has cores for; each thread has a
+// Worker of its own for the jobs it takes. A helper that cannot be started
+// leaves its share to the others.
+template <typename Worker, typename Job>
+void RunPngBands(int count, Job&& job)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, writer, OnPngError, OnPngWarning);
-    if (png == nullptr) {
-        std::snprintf(writer->message, sizeof writer->message, "out of memory");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        if (info == nullptr) {
-            std::snprintf(writer->message, sizeof writer->message, "out of memory");
+    std::atomic<int> next{0};
+    auto work = [&] {
+        Worker worker;
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            job(worker, i);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned helpers = std::min({kPngMostHelpers, cores - 1, static_cast<unsigned>(std::max(count - 1, 0))});
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+struct CPngNoWorker {};
+
+// The image's rows as PNG scanlines (filter byte 0, then the samples).
+struct PngScanlines {
+    const uint8_t* pixels;
+    int width;
+    int height;
+    int stride;
+    bool alpha;
+    size_t rowBytes;
+
+    // Rows [first, end) into out, which holds (end - first) x rowBytes.
+    void Convert(int first, int end, uint8_t* out) const
+    {
+        for (int y = first; y < end; ++y, out += rowBytes) {
+            out[0] = 0;
+            ConvertRow(pixels + static_cast<size_t>(y) * static_cast<size_t>(stride), width, alpha, out + 1);
+        }
+    }
+};
+
+struct PngBand {
+    int first = 0;
+    int end = 0;
+    // Raw deflate data that the next band continues: the last band finishes
+    // the stream, the others end on a byte boundary.
+    std::unique_ptr<uint8_t[]> deflated;
+    size_t deflatedSize = 0;
+    uLong adler = 0;
+    size_t size = 0;
+    bool ok = false;
+};
+
+// One thread's deflate state and buffers, kept from band to band: fresh
+// memory is the dearer part of a small band.
+class CBandDeflater {
+public:
+    CBandDeflater() { m_ready = deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~CBandDeflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_z);
+    }
+    CBandDeflater(const CBandDeflater&) = delete;
+    CBandDeflater& operator=(const CBandDeflater&) = delete;
+
+    bool Deflate(const PngScanlines& lines, bool last, PngBand& band)
+    {
+        if (!m_ready || deflateReset(&m_z) != Z_OK)
+            return false;
+        try {
+            if (band.first > 0 && !SetWindow(lines, band.first))
+                return false;
+            const size_t size = static_cast<size_t>(band.end - band.first) * lines.rowBytes;
+            band.size = size;
+            band.adler = adler32(0, nullptr, 0);
+            const size_t bound = deflateBound(&m_z, static_cast<uLong>(size)) + 16;
+            // Left uninitialised: only the pages the output reaches are touched.
+            band.deflated.reset(new uint8_t[bound]);
+            m_z.next_out = band.deflated.get();
+            m_z.avail_out = static_cast<uInt>(bound);
+            // The rows go in a few at a time through one small buffer: fresh
+            // memory for a whole band would cost more than converting it.
+            const int piece = static_cast<int>(std::max<size_t>(1, kPngPieceBytes / lines.rowBytes));
+            uint8_t* raw = Room(m_raw, m_rawRoom, static_cast<size_t>(piece) * lines.rowBytes);
+            int result = Z_OK;
+            for (int y = band.first; y < band.end && result == Z_OK; y += piece) {
+                const int end = std::min(band.end, y + piece);
+                const size_t bytes = static_cast<size_t>(end - y) * lines.rowBytes;
+                lines.Convert(y, end, raw);
+                band.adler = adler32(band.adler, raw, static_cast<uInt>(bytes));
+                m_z.next_in = raw;
+                m_z.avail_in = static_cast<uInt>(bytes);
+                result = deflate(&m_z, end < band.end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+                if (m_z.avail_in != 0)
+                    return false;
+            }
+            band.deflatedSize = bound - m_z.avail_out;
+            return last ? result == Z_STREAM_END : result == Z_OK;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+private:
+    static uint8_t* Room(std::unique_ptr<uint8_t[]>& buffer, size_t& room, size_t size)
+    {
+        if (room < size) {
+            buffer.reset(new uint8_t[size]);
+            room = size;
+        }
+        return buffer.get();
+    }
+
+    // The rows just before the band as the dictionary: what a single stream
+    // would still have in its window there.
+    bool SetWindow(const PngScanlines& lines, int first)
+    {
+        const size_t rows = std::min<size_t>(static_cast<size_t>(first), (kPngWindowBytes + lines.rowBytes - 1) / lines.rowBytes);
+        const size_t size = rows * lines.rowBytes;
+        uint8_t* window = Room(m_window, m_windowRoom, size);
+        lines.Convert(first - static_cast<int>(rows), first, window);
+        const size_t keep = std::min(size, kPngWindowBytes);
+        return deflateSetDictionary(&m_z, window + size - keep, static_cast<uInt>(keep)) == Z_OK;
+    }
+
+    z_stream m_z{};
+    bool m_ready = false;
+    std::unique_ptr<uint8_t[]> m_raw;
+    size_t m_rawRoom = 0;
+    std::unique_ptr<uint8_t[]> m_window;
+    size_t m_windowRoom = 0;
+};
+
+void PngPutBE32(uint8_t* at, uint32_t v)
+{
+    at[0] = static_cast<uint8_t>(v >> 24);
+    at[1] = static_cast<uint8_t>(v >> 16);
+    at[2] = static_cast<uint8_t>(v >> 8);
+    at[3] = static_cast<uint8_t>(v);
+}
+
+// A chunk: its length, type, the data in up to three pieces, its CRC.
+bool WritePngChunk(PngWriteFunction write, void* context, const char type[4],
+                std::initializer_list<std::pair<const uint8_t*, size_t>> pieces)
+{
+    size_t size = 0;
+    for (const auto& piece : pieces)
+        size += piece.second;
+    uint8_t head[8];
+    PngPutBE32(head, static_cast<uint32_t>(size));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
+    if (!write(context, head, sizeof head))
         return false;
+    for (const auto& piece : pieces) {
+        if (piece.second == 0)
+            continue;
+        crc = crc32(crc, piece.first, static_cast<uInt>(piece.second));
+        if (!write(context, piece.first, piece.second))
+            return false;
     }
-    png_set_write_fn(png, writer, OnPngWrite, OnPngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    // Rendered pages (flat paper, text, line art) deflate smaller unfiltered
-    // than with the per-row choice among all filters, which also costs more
-    // than the compression itself.
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    for (int y = 0; y < height; ++y) {
-        ConvertRow(pixels + static_cast<size_t>(y) * static_cast<size_t>(stride), width, alpha, row);
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    uint8_t tail[4];
+    PngPutBE32(tail, static_cast<uint32_t>(crc));
+    return write(context, tail, sizeof tail);
 }
 
 } // namespace
@@ -133,20 +269,74 @@ bool EncodePNG(const uint8_t* pixels, int width, int height, int stride, bool al
         static_cast<int64_t>(stride) < static_cast<int64_t>(width) * 4) {
         return fail("invalid pixel buffer");
     }
-    // An image with alpha whose pixels are all opaque is written as RGB:
-    // the same picture in three quarters of the bytes.
-    if (alpha && AllOpaque(pixels, width, height, stride)) {
-        alpha = false;
+    if (width > kPngLargestSide || height > kPngLargestSide) {
+        return fail("image too large for PNG");
     }
-    std::vector<uint8_t> row;
+    const size_t rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
+    const int rowsPerBand = static_cast<int>(std::clamp<int64_t>(kPngBandBytes / static_cast<int64_t>(rowBytes), 1, height));
+    const int bandCount = (height + rowsPerBand - 1) / rowsPerBand;
+    std::vector<PngBand> bands;
     try {
-        row.resize(static_cast<size_t>(width) * (alpha ? 4 : 3));
+        bands.resize(static_cast<size_t>(bandCount));
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
     }
-    PngWriter writer{write, context, {}};
-    if (!WriteRows(&writer, pixels, width, height, stride, alpha, row.data())) {
-        return fail(writer.message);
+    for (int i = 0; i < bandCount; ++i) {
+        bands[i].first = i * rowsPerBand;
+        bands[i].end = std::min(height, (i + 1) * rowsPerBand);
+    }
+    // An image with alpha whose pixels are all opaque is written as RGB:
+    // the same picture in three quarters of the bytes.
+    if (alpha) {
+        std::atomic<bool> opaque{true};
+        RunPngBands<CPngNoWorker>(bandCount, [&](CPngNoWorker&, int i) {
+            if (opaque.load(std::memory_order_relaxed) &&
+                !PngRowsOpaque(pixels, width, bands[i].first, bands[i].end, stride))
+                opaque.store(false, std::memory_order_relaxed);
+        });
+        alpha = !opaque.load();
+    }
+    const PngScanlines lines{pixels, width, height, stride, alpha, 1 + static_cast<size_t>(width) * (alpha ? 4 : 3)};
+    RunPngBands<CBandDeflater>(bandCount, [&](CBandDeflater& deflater, int i) {
+        bands[i].ok = deflater.Deflate(lines, i == bandCount - 1, bands[i]);
+    });
+    uLong adler = adler32(0, nullptr, 0);
+    for (const PngBand& band : bands) {
+        if (!band.ok)
+            return fail("out of memory");
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.size));
+    }
+
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uint8_t header[13];
+    PngPutBE32(header, static_cast<uint32_t>(width));
+    PngPutBE32(header + 4, static_cast<uint32_t>(height));
+    header[8] = 8;               // bits per sample
+    header[9] = alpha ? 6 : 2;   // RGBA or RGB
+    header[10] = 0;              // deflate
+    header[11] = 0;              // the five row filters (each row says "none")
+    header[12] = 0;              // not interlaced
+    if (!write(context, kSignature, sizeof kSignature) ||
+        !WritePngChunk(write, context, "IHDR", {{header, sizeof header}})) {
+        return fail("write failed");
+    }
+    // One IDAT a band; the zlib stream's header (the default level) leads
+    // the first, the Adler-32 of all the scanlines ends the last.
+    static const uint8_t kZlibHeader[2] = {0x78, 0x9C};
+    uint8_t trailer[4];
+    PngPutBE32(trailer, static_cast<uint32_t>(adler));
+    for (int i = 0; i < bandCount; ++i) {
+        const PngBand& band = bands[i];
+        const bool first = i == 0, last = i == bandCount - 1;
+        if (!WritePngChunk(write, context, "IDAT",
+                        {{kZlibHeader, first ? sizeof kZlibHeader : 0},
+                         {band.deflated.get(), band.deflatedSize},
+                         {trailer, last ? sizeof trailer : 0}})) {
+            return fail("write failed");
+        }
+    }
+    if (!WritePngChunk(write, context, "IEND", {})) {
+        return fail("write failed");
     }
     return true;
 }

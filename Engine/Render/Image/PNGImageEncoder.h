@@ -13,8 +13,9 @@ using PngWriteFunction = bool (*)(void* context, const uint8_t* bytes, size_t si
 // memory), rows top-down, stride bytes apart. Without alpha the file is RGB
 // and the alpha byte is not read; with alpha it is RGBA and the colours are
 // turned back into plain colour, unless every pixel is opaque (then RGB).
-// Rows are written unfiltered. False with the reason in *error (when given)
-// for a size libpng refuses, a failed write or a libpng error; the caller
-// discards what was written.
+// Rows are written unfiltered and deflated at zlib's default level, in bands
+// on the free cores; the bytes depend on the pixels alone. False with the
+// reason in *error (when given) for a side over 1,000,000 pixels, a failed
+// write or memory running out; the caller discards what was written.
 bool EncodePNG(const uint8_t* pixels, int width, int height, int stride, bool alpha, PngWriteFunction write,
                void* context, std::string* error);

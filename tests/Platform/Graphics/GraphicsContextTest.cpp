@@ -491,6 +491,41 @@ TEST(GraphicsContext, ImageContextsStackPerThread)
     EXPECT_EQ(CurrentContext(), nullptr);
 }
 
+// Ending a context with its picture gives what a copy would have shown, in
+// either kind, and the picture outlives the context; under a context of
+// another kind nothing ends.
+TEST(GraphicsContext, EndingWithThePictureKeepsItsPixels)
+{
+    for (const bool opaque : {true, false}) {
+        ASSERT_TRUE(BeginImageContext(MakeSize(5, 4), opaque, 2));
+        CGraphicsContext* context = CurrentContext();
+        auto bitmap = CGraphicsContext::CreateBitmap(nullptr, 4, 4, 0, EPixelFormat::kOpaqueXRGB);
+        PushContext(bitmap.get());
+        EXPECT_FALSE(EndImageContextWithImage());
+        EXPECT_EQ(CurrentContext(), bitmap.get());
+        PopContext();
+        context->SetFillColor(MakeColor(1, 0, 0, 0.5));
+        context->FillRect(MakeRect(1, 1, 2, 2));
+        const CImage copy = ImageFromCurrentImageContext();
+        const CImage taken = EndImageContextWithImage();
+        EXPECT_EQ(CurrentContext(), nullptr);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken.Scale(), 2);
+        EXPECT_EQ(taken.Size(), MakeSize(5, 4));
+        EXPECT_EQ(taken.IsOpaque(), opaque);
+        // A later context reuses no pixels of the picture.
+        ASSERT_TRUE(BeginImageContext(MakeSize(5, 4), opaque, 2));
+        CurrentContext()->SetFillColor(MakeColor(0, 1, 0));
+        CurrentContext()->FillRect(MakeRect(0, 0, 5, 4));
+        EndImageContext();
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 10; ++x)
+                EXPECT_EQ(taken.PixelAt(x, y), copy.PixelAt(x, y)) << x << "," << y << " opaque " << opaque;
+        }
+        EXPECT_GT(taken.PixelAt(3, 3).red, 100); // the fill shows
+    }
+}
+
 // A deferred drawing has the size an image context of the same points and
 // scale has, draws nothing until its pixels are asked for (once, inside
 // whatever context is current then) and then shows what the context would.

@@ -165,6 +165,30 @@ TEST(ReadingViewTest, UnwantedPreloadDoesNothing)
     EXPECT_EQ(h.controller->renders.load(), 1);
 }
 
+// Without loading ahead, either view draws the page shown and renders no
+// neighbour; turned back on, the next open loads them again.
+TEST(ReadingViewTest, NoNeighboursLoadedAheadWhenTurnedOff)
+{
+    for (bool reflow : {false, true}) {
+        SCOPED_TRACE(reflow ? "reflow" : "fixed");
+        CMKReadingFixedDocView::setLoadsNeighboursAhead(false);
+        CReadingViewHarness h;
+        h.Open(0, 3, reflow);
+        CMKReadingFixedDocView::setLoadsNeighboursAhead(true);
+        EXPECT_EQ(h.controller->renders.load(), 1);
+        ASSERT_NE(h.view->getCurrentReadingPageView(), nullptr);
+        EXPECT_TRUE(h.view->getCurrentReadingPageView()->imageViewLeft()->Image().IsValid());
+        if (const auto next = h.view->getNextPageView()) {
+            EXPECT_FALSE(next->imageViewLeft()->Image().IsValid());
+        }
+        EXPECT_EQ(h.view->getPageLoadingQueue()->Count(), 0u);
+
+        CReadingViewHarness again;
+        again.Open(0, 3, reflow);
+        EXPECT_EQ(again.controller->renders.load(), 3);
+    }
+}
+
 // The reflow view computes its neighbours' descriptors in the preload; on
 // its last page it shows the settings' background and no separator.
 TEST(ReadingViewTest, ReflowNeighboursAndLastPage)
