@@ -1,10 +1,10 @@
 #include "Engine/Render/Image/PNGImageEncoder.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <new>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <png.h>
 #include <zlib.h>
 
 namespace {
@@ -221,37 +222,79 @@ private:
     size_t m_windowRoom = 0;
 };
 
-void PngPutBE32(uint8_t* at, uint32_t v)
+struct PngWriter {
+    PngWriteFunction write;
+    void* context;
+    char message[256];
+};
+
+void OnPngError(png_structp png, png_const_charp message)
 {
-    at[0] = static_cast<uint8_t>(v >> 24);
-    at[1] = static_cast<uint8_t>(v >> 16);
-    at[2] = static_cast<uint8_t>(v >> 8);
-    at[3] = static_cast<uint8_t>(v);
+    auto* writer = static_cast<PngWriter*>(png_get_error_ptr(png));
+    std::snprintf(writer->message, sizeof writer->message, "%s", message);
+    png_longjmp(png, 1);
 }
 
-// A chunk: its length, type, the data in up to three pieces, its CRC.
-bool WritePngChunk(PngWriteFunction write, void* context, const char type[4],
-                std::initializer_list<std::pair<const uint8_t*, size_t>> pieces)
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep bytes, png_size_t size)
 {
-    size_t size = 0;
-    for (const auto& piece : pieces)
-        size += piece.second;
-    uint8_t head[8];
-    PngPutBE32(head, static_cast<uint32_t>(size));
-    std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
-    if (!write(context, head, sizeof head))
-        return false;
-    for (const auto& piece : pieces) {
-        if (piece.second == 0)
-            continue;
-        crc = crc32(crc, piece.first, static_cast<uInt>(piece.second));
-        if (!write(context, piece.first, piece.second))
-            return false;
+    auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
+    if (!writer->write(writer->context, bytes, size)) {
+        png_error(png, "write failed");
     }
-    uint8_t tail[4];
-    PngPutBE32(tail, static_cast<uint32_t>(crc));
-    return write(context, tail, sizeof tail);
+}
+
+void OnPngFlush(png_structp) {}
+
+// The file around the deflated bands, written by libpng: the signature and
+// header, one IDAT a band (the zlib stream's header, the default level's,
+// leads the first; the Adler-32 of all the scanlines ends the last), the
+// end. Everything between setjmp and a possible longjmp lives in plain C
+// objects or in objects made before setjmp.
+bool WritePngFile(PngWriter* writer, int width, int height, bool alpha, const std::vector<PngBand>& bands,
+                  const uint8_t trailer[4])
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, writer, OnPngError, OnPngWarning);
+    if (png == nullptr) {
+        std::snprintf(writer->message, sizeof writer->message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        // The error handler has said why, unless the header could not be made.
+        if (info == nullptr) {
+            std::snprintf(writer->message, sizeof writer->message, "out of memory");
+        }
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, writer, OnPngWrite, OnPngFlush);
+    // Every row is written unfiltered (its filter byte says "none"): rendered
+    // pages (flat paper, text, line art) deflate smaller so than with the
+    // per-row choice among all filters, which also costs more than the
+    // compression itself.
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    static const png_byte kIdat[5] = {'I', 'D', 'A', 'T', 0};
+    static const png_byte kIend[5] = {'I', 'E', 'N', 'D', 0};
+    static const png_byte kZlibHeader[2] = {0x78, 0x9C};
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const bool first = i == 0, last = i + 1 == bands.size();
+        const size_t length = bands[i].deflatedSize + (first ? sizeof kZlibHeader : 0) + (last ? 4 : 0);
+        png_write_chunk_start(png, kIdat, static_cast<png_uint_32>(length));
+        if (first)
+            png_write_chunk_data(png, kZlibHeader, sizeof kZlibHeader);
+        png_write_chunk_data(png, bands[i].deflated.get(), bands[i].deflatedSize);
+        if (last)
+            png_write_chunk_data(png, trailer, 4);
+        png_write_chunk_end(png);
+    }
+    png_write_chunk(png, kIend, nullptr, 0);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 } // namespace
@@ -307,36 +350,11 @@ bool EncodePNG(const uint8_t* pixels, int width, int height, int stride, bool al
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.size));
     }
 
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    uint8_t header[13];
-    PngPutBE32(header, static_cast<uint32_t>(width));
-    PngPutBE32(header + 4, static_cast<uint32_t>(height));
-    header[8] = 8;               // bits per sample
-    header[9] = alpha ? 6 : 2;   // RGBA or RGB
-    header[10] = 0;              // deflate
-    header[11] = 0;              // the five row filters (each row says "none")
-    header[12] = 0;              // not interlaced
-    if (!write(context, kSignature, sizeof kSignature) ||
-        !WritePngChunk(write, context, "IHDR", {{header, sizeof header}})) {
-        return fail("write failed");
-    }
-    // One IDAT a band; the zlib stream's header (the default level) leads
-    // the first, the Adler-32 of all the scanlines ends the last.
-    static const uint8_t kZlibHeader[2] = {0x78, 0x9C};
-    uint8_t trailer[4];
-    PngPutBE32(trailer, static_cast<uint32_t>(adler));
-    for (int i = 0; i < bandCount; ++i) {
-        const PngBand& band = bands[i];
-        const bool first = i == 0, last = i == bandCount - 1;
-        if (!WritePngChunk(write, context, "IDAT",
-                        {{kZlibHeader, first ? sizeof kZlibHeader : 0},
-                         {band.deflated.get(), band.deflatedSize},
-                         {trailer, last ? sizeof trailer : 0}})) {
-            return fail("write failed");
-        }
-    }
-    if (!WritePngChunk(write, context, "IEND", {})) {
-        return fail("write failed");
+    const uint8_t trailer[4] = {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                                static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)};
+    PngWriter writer{write, context, {}};
+    if (!WritePngFile(&writer, width, height, alpha, bands, trailer)) {
+        return fail(writer.message);
     }
     return true;
 }
