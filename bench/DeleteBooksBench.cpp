@@ -9,13 +9,12 @@
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/BookManagerViewController.h"
-#include "Classes/BookManager/LastBookRecord.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
-#include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/Navigation.h"
+#include "bench/BenchLibrary.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -31,21 +30,8 @@ namespace {
 
 constexpr int kDeleted = 1000;
 
-struct DeleteLibrary {
-    DeleteLibrary() : home("/tmp/orvia-delete-bench-" + std::to_string(getpid()))
-    {
-        pf::CFileManager::Remove(home);
-        pf::CFileManager::MakeFolder(home + "/Documents", true);
-        pf::CFileManager::MakeFolder(home + "/Library/Caches", true);
-        ORGloble::setContainerHome(home);
-        BookSrcData::copyDatabaseToDocument();
-        file = pf::ToUTF8(BookSrcData::getDatabasePath());
-        database = std::make_shared<BookDatabase>(file);
-        ok = LastBookRecord::write(BookSrcData::getOppointedPlistPath(), u"", 0, kLocalGroupID) == 0;
-        ORGloble::userDefaults().Set(u"everLaunched", pf::CValue::Boolean(true));
-        BookManagerViewController::setKitTeardown([] {});
-    }
-    ~DeleteLibrary() { pf::CFileManager::Remove(home); }
+struct DeleteLibrary : CBenchLibrary {
+    DeleteLibrary() : CBenchLibrary("delete") { ok = PrepareScreen(); }
 
     std::string Book(int i) const { return home + "/Documents/del" + std::to_string(i) + ".pdf"; }
     std::string Cover(int i) const
@@ -61,34 +47,24 @@ struct DeleteLibrary {
     bool Fill()
     {
         pf::CFileManager::MakeFolder(home + "/Library/UserData/History/LocalBooks", true);
-        {
-            CStoreSession session(database->connection());
-            session.Exec("BEGIN");
-        }
-        for (int i = 0; i < kDeleted; ++i) {
-            std::ofstream(Book(i)) << "%PDF-1.4 book " << i;
-            std::ofstream(Cover(i)) << "jpeg " << i;
-            pf::CFileManager::MakeFolder(PagesBreak(i), true);
-            std::ofstream(PagesBreak(i) + "/del" + std::to_string(i) + ".pdf_2.00.json") << "{}";
-            BookBaseFullInfo book(pf::FromUTF8(Book(i)));
-            book.setTitle(pf::FromUTF8("Title " + std::to_string(i)));
-            book.setGroupID(kLocalGroupID);
-            book.setDate(u"2026-12-16 06:22:10 +0000");
-            book.setTotalNo(10);
-            book.setCoverPath(pf::FromUTF8(Cover(i)));
-            database->insertFileInfo(book);
-        }
-        bool committed = false;
-        {
-            CStoreSession session(database->connection());
-            committed = session.Exec("COMMIT") == 0;
-        }
+        const bool committed = Write([this] {
+            for (int i = 0; i < kDeleted; ++i) {
+                std::ofstream(Book(i)) << "%PDF-1.4 book " << i;
+                std::ofstream(Cover(i)) << "jpeg " << i;
+                pf::CFileManager::MakeFolder(PagesBreak(i), true);
+                std::ofstream(PagesBreak(i) + "/del" + std::to_string(i) + ".pdf_2.00.json") << "{}";
+                BookBaseFullInfo book(pf::FromUTF8(Book(i)));
+                book.setTitle(pf::FromUTF8("Title " + std::to_string(i)));
+                book.setGroupID(kLocalGroupID);
+                book.setDate(u"2026-12-16 06:22:10 +0000");
+                book.setTotalNo(10);
+                book.setCoverPath(pf::FromUTF8(Cover(i)));
+                database->insertFileInfo(book);
+            }
+        });
         return committed && database->getFileInfoCount() == kDeleted;
     }
 
-    std::string home;
-    std::string file;
-    std::shared_ptr<BookDatabase> database;
     bool ok = false;
 };
 
