@@ -113,21 +113,50 @@ void DeleteBooksOurs(benchmark::State& state)
 }
 BENCHMARK(DeleteBooksOurs)->Name("DeleteBooks/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One statement prepared, stepped to its end and finalized; the first
-// column of the last row, or -1.
-int64_t Step(sqlite3* db, const std::string& sql, const std::string& bound = {})
+// A prepared statement bound (when a text is given), stepped to its end
+// and reset; the first column of the last row, or -1.
+int64_t Run(sqlite3_stmt* statement, const std::string& bound)
 {
-    sqlite3_stmt* statement = nullptr;
     int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    if (!statement)
         return value;
     if (!bound.empty())
         sqlite3_bind_text(statement, 1, bound.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(statement) == SQLITE_ROW)
         value = sqlite3_column_type(statement, 0) == SQLITE_INTEGER ? sqlite3_column_int64(statement, 0) : 1;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return value;
+}
+
+// One statement prepared, run and finalized.
+int64_t Step(sqlite3* db, const std::string& sql, const std::string& bound = {})
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    const int64_t value = Run(statement, bound);
     sqlite3_finalize(statement);
     return value;
 }
+
+// The statements the library's connection keeps prepared between uses (its
+// text never changes: the values are bound), prepared once here too.
+struct KeptStatements {
+    explicit KeptStatements(sqlite3* db)
+    {
+        sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &byPath, nullptr);
+        sqlite3_prepare_v2(db, "select name from sqlite_master WHERE type = \"table\" AND name = ?", -1, &table,
+                           nullptr);
+    }
+    ~KeptStatements()
+    {
+        sqlite3_finalize(byPath);
+        sqlite3_finalize(table);
+    }
+    sqlite3_stmt* byPath = nullptr;
+    sqlite3_stmt* table = nullptr;
+};
 
 void DeleteBooksRef(benchmark::State& state)
 {
@@ -141,6 +170,7 @@ void DeleteBooksRef(benchmark::State& state)
     sqlite3_busy_timeout(db, 5000);
     ORGloble::setContainerHome(library.home);
     size_t left = 0;
+    const KeptStatements kept(db);
     for (auto _ : state) {
         state.PauseTiming();
         if (!library.Fill()) {
@@ -151,13 +181,12 @@ void DeleteBooksRef(benchmark::State& state)
         for (int i = 0; i < kDeleted; ++i) {
             // The statements the library's deletion runs for one book.
             const std::string relative = "del" + std::to_string(i) + ".pdf";
-            const std::string byPath = "SELECT FileID FROM FileInfo WHERE FilePath = ?";
             for (const char* table : {"FileHistoryInfo", "FileCropInfo", "FileDownloadInfo"}) {
-                const int64_t id = Step(db, byPath, relative);
+                const int64_t id = Run(kept.byPath, relative);
                 Step(db, std::string("DELETE FROM ") + table + " WHERE FileID = " + std::to_string(id));
             }
-            const int64_t id = Step(db, byPath, relative);
-            if (Step(db, "select name from sqlite_master WHERE type = \"table\" AND name = ?", "FileAnnotationsInfo") > 0)
+            const int64_t id = Run(kept.byPath, relative);
+            if (Run(kept.table, "FileAnnotationsInfo") > 0)
                 Step(db, "DELETE FROM FileAnnotationsInfo WHERE FileID = " + std::to_string(id));
             Step(db, "DELETE FROM FileInfo WHERE FileID = " + std::to_string(id));
             ::unlink(library.Book(i).c_str());
@@ -177,7 +206,8 @@ void DeleteBooksRef(benchmark::State& state)
         sqlite3_finalize(statement);
     }
     state.counters["left"] = static_cast<double>(left);
-    sqlite3_close(db);
+    // Closed once the kept statements are finalized, as they go.
+    sqlite3_close_v2(db);
 }
 BENCHMARK(DeleteBooksRef)->Name("DeleteBooks/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
 
