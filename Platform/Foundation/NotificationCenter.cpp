@@ -49,28 +49,38 @@ struct CObserverToken::Shared {
     static bool IsRemoved(const Observer& o) { return o.handler == nullptr; }
     static bool IsOrphan(const Observer& o) { return o.hasOwner && o.owner.expired(); }
 
+    // Handlers let go of under the lock are destroyed after it is released:
+    // a handler may hold the last reference to an object whose destructor
+    // ends observations of its own.
+    using Dropped = std::vector<std::shared_ptr<Handler>>;
+
     // Closes the list's empty slots and drops the observers whose owner is
     // gone; true when nothing is left in it.
-    static bool Sweep(List& list)
+    static bool Sweep(List& list, Dropped& dropped)
     {
-        std::erase_if(list.observers, [](const Observer& o) {
-            if (IsRemoved(o))
-                return true;
-            if (IsOrphan(o)) {
-                o.live->store(false);
-                return true;
+        auto kept = list.observers.begin();
+        for (auto it = list.observers.begin(); it != list.observers.end(); ++it) {
+            if (IsRemoved(*it))
+                continue;
+            if (IsOrphan(*it)) {
+                it->live->store(false);
+                dropped.push_back(std::move(it->handler));
+                continue;
             }
-            return false;
-        });
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
+        }
+        list.observers.erase(kept, list.observers.end());
         list.removed = 0;
         return list.observers.empty();
     }
 
-    void SweepAll()
+    void SweepAll(Dropped& dropped)
     {
         size_t kept = 0;
         for (auto it = lists.begin(); it != lists.end();) {
-            if (Sweep(it->second)) {
+            if (Sweep(it->second, dropped)) {
                 it = lists.erase(it);
             } else {
                 kept += it->second.observers.size();
@@ -83,6 +93,7 @@ struct CObserverToken::Shared {
 
     void Remove(const std::u16string& name, uint64_t id)
     {
+        Dropped dropped;
         std::lock_guard<std::mutex> lock(mutex);
         const auto found = lists.find(name);
         if (found == lists.end())
@@ -93,9 +104,9 @@ struct CObserverToken::Shared {
         if (it == list.observers.end() || it->id != id || IsRemoved(*it))
             return;
         it->live->store(false);
-        it->handler.reset();
+        dropped.push_back(std::move(it->handler));
         it->owner.reset();
-        if (++list.removed > list.observers.size() / 2 && Sweep(list))
+        if (++list.removed > list.observers.size() / 2 && Sweep(list, dropped))
             lists.erase(found);
     }
 };
@@ -140,11 +151,12 @@ CObserverToken CNotificationCenter::Observe(std::u16string name, const void* sen
     auto call = std::make_shared<Handler>(std::move(handler));
     auto live = std::make_shared<std::atomic<bool>>(true);
     CObserverToken::Shared& shared = *m_shared;
+    CObserverToken::Shared::Dropped dropped;
     std::lock_guard<std::mutex> lock(shared.mutex);
     const uint64_t id = shared.nextId++;
     shared.lists[name].observers.push_back({id, sender, hasOwner, std::move(owner), std::move(call), std::move(live)});
     if (++shared.addedSinceSweep > std::max(kSweepAfter, shared.keptAtSweep))
-        shared.SweepAll();
+        shared.SweepAll(dropped);
     return CObserverToken(m_shared, std::move(name), id);
 }
 
@@ -161,17 +173,18 @@ void CNotificationCenter::Post(const CNotification& notification)
     std::vector<Call> calls;
     {
         CObserverToken::Shared& shared = *m_shared;
+        CObserverToken::Shared::Dropped dropped;
         std::lock_guard<std::mutex> lock(shared.mutex);
         auto& lists = shared.lists;
         // The observers of the name and those of every name; the posts of
         // the name drop their ended and orphaned observers as they go.
         auto named = notification.name.empty() ? lists.end() : lists.find(notification.name);
         auto every = lists.find(std::u16string());
-        if (named != lists.end() && CObserverToken::Shared::Sweep(named->second)) {
+        if (named != lists.end() && CObserverToken::Shared::Sweep(named->second, dropped)) {
             lists.erase(named);
             named = lists.end();
         }
-        if (every != lists.end() && CObserverToken::Shared::Sweep(every->second)) {
+        if (every != lists.end() && CObserverToken::Shared::Sweep(every->second, dropped)) {
             lists.erase(every);
             every = lists.end();
         }

@@ -156,6 +156,37 @@ TEST(NotificationCenterTest, OrphansOfANameNeverPostedAreLetGo)
     EXPECT_EQ(center.ObserverCount(), 2000u);
 }
 
+// A handler may hold the last reference to an object whose destructor ends
+// an observation of its own: letting go of the handler, when its
+// observation ends by its token or by its owner going, does not deadlock.
+TEST(NotificationCenterTest, AHandlerLetGoMayEndObservationsOfItsOwn)
+{
+    struct Holder {
+        CObserverToken token;
+    };
+    for (const bool byOwner : {false, true}) {
+        SCOPED_TRACE(byOwner ? "owner gone" : "token removed");
+        CNotificationCenter center;
+        auto holder = std::make_shared<Holder>();
+        holder->token = center.Observe(u"inner", nullptr, [](const CNotification&) {});
+        auto owner = std::make_shared<int>(0);
+        CObserverToken outer = center.Observe(
+            u"outer", nullptr, [holder](const CNotification&) {},
+            byOwner ? std::weak_ptr<void>(owner) : std::weak_ptr<void>());
+        std::weak_ptr<Holder> watch = holder;
+        holder.reset();
+        EXPECT_EQ(center.ObserverCount(), 2u);
+        if (byOwner) {
+            owner.reset();
+            center.Post(u"outer");
+        } else {
+            outer.Remove();
+        }
+        EXPECT_TRUE(watch.expired());
+        EXPECT_EQ(center.ObserverCount(), 0u);
+    }
+}
+
 TEST(NotificationCenterTest, CarriesUserInfoAndRunsOnThePostingThread)
 {
     CNotificationCenter center;
