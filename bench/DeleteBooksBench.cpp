@@ -9,13 +9,12 @@
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/BookManagerViewController.h"
-#include "Classes/BookManager/LastBookRecord.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
-#include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/Navigation.h"
+#include "bench/BenchLibrary.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -31,21 +30,8 @@ namespace {
 
 constexpr int kDeleted = 1000;
 
-struct DeleteLibrary {
-    DeleteLibrary() : home("/tmp/orvia-delete-bench-" + std::to_string(getpid()))
-    {
-        pf::CFileManager::Remove(home);
-        pf::CFileManager::MakeFolder(home + "/Documents", true);
-        pf::CFileManager::MakeFolder(home + "/Library/Caches", true);
-        ORGloble::setContainerHome(home);
-        BookSrcData::copyDatabaseToDocument();
-        file = pf::ToUTF8(BookSrcData::getDatabasePath());
-        database = std::make_shared<BookDatabase>(file);
-        ok = LastBookRecord::write(BookSrcData::getOppointedPlistPath(), u"", 0, kLocalGroupID) == 0;
-        ORGloble::userDefaults().Set(u"everLaunched", pf::CValue::Boolean(true));
-        BookManagerViewController::setKitTeardown([] {});
-    }
-    ~DeleteLibrary() { pf::CFileManager::Remove(home); }
+struct DeleteLibrary : CBenchLibrary {
+    DeleteLibrary() : CBenchLibrary("delete") { ok = PrepareScreen(); }
 
     std::string Book(int i) const { return home + "/Documents/del" + std::to_string(i) + ".pdf"; }
     std::string Cover(int i) const
@@ -61,34 +47,24 @@ struct DeleteLibrary {
     bool Fill()
     {
         pf::CFileManager::MakeFolder(home + "/Library/UserData/History/LocalBooks", true);
-        {
-            CStoreSession session(database->connection());
-            session.Exec("BEGIN");
-        }
-        for (int i = 0; i < kDeleted; ++i) {
-            std::ofstream(Book(i)) << "%PDF-1.4 book " << i;
-            std::ofstream(Cover(i)) << "jpeg " << i;
-            pf::CFileManager::MakeFolder(PagesBreak(i), true);
-            std::ofstream(PagesBreak(i) + "/del" + std::to_string(i) + ".pdf_2.00.json") << "{}";
-            BookBaseFullInfo book(pf::FromUTF8(Book(i)));
-            book.setTitle(pf::FromUTF8("Title " + std::to_string(i)));
-            book.setGroupID(kLocalGroupID);
-            book.setDate(u"2026-12-16 06:22:10 +0000");
-            book.setTotalNo(10);
-            book.setCoverPath(pf::FromUTF8(Cover(i)));
-            database->insertFileInfo(book);
-        }
-        bool committed = false;
-        {
-            CStoreSession session(database->connection());
-            committed = session.Exec("COMMIT") == 0;
-        }
+        const bool committed = Write([this] {
+            for (int i = 0; i < kDeleted; ++i) {
+                std::ofstream(Book(i)) << "%PDF-1.4 book " << i;
+                std::ofstream(Cover(i)) << "jpeg " << i;
+                pf::CFileManager::MakeFolder(PagesBreak(i), true);
+                std::ofstream(PagesBreak(i) + "/del" + std::to_string(i) + ".pdf_2.00.json") << "{}";
+                BookBaseFullInfo book(pf::FromUTF8(Book(i)));
+                book.setTitle(pf::FromUTF8("Title " + std::to_string(i)));
+                book.setGroupID(kLocalGroupID);
+                book.setDate(u"2026-12-16 06:22:10 +0000");
+                book.setTotalNo(10);
+                book.setCoverPath(pf::FromUTF8(Cover(i)));
+                database->insertFileInfo(book);
+            }
+        });
         return committed && database->getFileInfoCount() == kDeleted;
     }
 
-    std::string home;
-    std::string file;
-    std::shared_ptr<BookDatabase> database;
     bool ok = false;
 };
 
@@ -137,21 +113,50 @@ void DeleteBooksOurs(benchmark::State& state)
 }
 BENCHMARK(DeleteBooksOurs)->Name("DeleteBooks/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One statement prepared, stepped to its end and finalized; the first
-// column of the last row, or -1.
-int64_t Step(sqlite3* db, const std::string& sql, const std::string& bound = {})
+// A prepared statement bound (when a text is given), stepped to its end
+// and reset; the first column of the last row, or -1.
+int64_t Run(sqlite3_stmt* statement, const std::string& bound)
 {
-    sqlite3_stmt* statement = nullptr;
     int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    if (!statement)
         return value;
     if (!bound.empty())
         sqlite3_bind_text(statement, 1, bound.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(statement) == SQLITE_ROW)
         value = sqlite3_column_type(statement, 0) == SQLITE_INTEGER ? sqlite3_column_int64(statement, 0) : 1;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return value;
+}
+
+// One statement prepared, run and finalized.
+int64_t Step(sqlite3* db, const std::string& sql, const std::string& bound = {})
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    const int64_t value = Run(statement, bound);
     sqlite3_finalize(statement);
     return value;
 }
+
+// The statements the library's connection keeps prepared between uses (its
+// text never changes: the values are bound), prepared once here too.
+struct KeptStatements {
+    explicit KeptStatements(sqlite3* db)
+    {
+        sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &byPath, nullptr);
+        sqlite3_prepare_v2(db, "select name from sqlite_master WHERE type = \"table\" AND name = ?", -1, &table,
+                           nullptr);
+    }
+    ~KeptStatements()
+    {
+        sqlite3_finalize(byPath);
+        sqlite3_finalize(table);
+    }
+    sqlite3_stmt* byPath = nullptr;
+    sqlite3_stmt* table = nullptr;
+};
 
 void DeleteBooksRef(benchmark::State& state)
 {
@@ -165,6 +170,7 @@ void DeleteBooksRef(benchmark::State& state)
     sqlite3_busy_timeout(db, 5000);
     ORGloble::setContainerHome(library.home);
     size_t left = 0;
+    const KeptStatements kept(db);
     for (auto _ : state) {
         state.PauseTiming();
         if (!library.Fill()) {
@@ -175,13 +181,12 @@ void DeleteBooksRef(benchmark::State& state)
         for (int i = 0; i < kDeleted; ++i) {
             // The statements the library's deletion runs for one book.
             const std::string relative = "del" + std::to_string(i) + ".pdf";
-            const std::string byPath = "SELECT FileID FROM FileInfo WHERE FilePath = ?";
             for (const char* table : {"FileHistoryInfo", "FileCropInfo", "FileDownloadInfo"}) {
-                const int64_t id = Step(db, byPath, relative);
+                const int64_t id = Run(kept.byPath, relative);
                 Step(db, std::string("DELETE FROM ") + table + " WHERE FileID = " + std::to_string(id));
             }
-            const int64_t id = Step(db, byPath, relative);
-            if (Step(db, "select name from sqlite_master WHERE type = \"table\" AND name = ?", "FileAnnotationsInfo") > 0)
+            const int64_t id = Run(kept.byPath, relative);
+            if (Run(kept.table, "FileAnnotationsInfo") > 0)
                 Step(db, "DELETE FROM FileAnnotationsInfo WHERE FileID = " + std::to_string(id));
             Step(db, "DELETE FROM FileInfo WHERE FileID = " + std::to_string(id));
             ::unlink(library.Book(i).c_str());
@@ -201,7 +206,8 @@ void DeleteBooksRef(benchmark::State& state)
         sqlite3_finalize(statement);
     }
     state.counters["left"] = static_cast<double>(left);
-    sqlite3_close(db);
+    // Closed once the kept statements are finalized, as they go.
+    sqlite3_close_v2(db);
 }
 BENCHMARK(DeleteBooksRef)->Name("DeleteBooks/ref")->Unit(benchmark::kMillisecond)->Iterations(5);
 

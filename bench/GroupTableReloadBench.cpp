@@ -12,8 +12,8 @@
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/Device.h"
-#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
+#include "bench/BenchLibrary.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -46,30 +46,18 @@ private:
     BookDatabase& m_database;
 };
 
-struct GroupLibrary {
-    GroupLibrary() : home("/tmp/orvia-group-bench-" + std::to_string(getpid()))
+struct GroupLibrary : CBenchLibrary {
+    GroupLibrary() : CBenchLibrary("group")
     {
-        pf::CFileManager::Remove(home);
-        pf::CFileManager::MakeFolder(home + "/Documents", true);
-        pf::CFileManager::MakeFolder(home + "/Library/Caches", true);
-        ORGloble::setContainerHome(home);
-        BookSrcData::copyDatabaseToDocument();
-        file = pf::ToUTF8(BookSrcData::getDatabasePath());
-        database = std::make_unique<BookDatabase>(file);
-        {
-            CStoreSession session(database->connection());
-            session.Exec("BEGIN");
-        }
-        for (int g = 0; g < kGroups; ++g) {
-            BookGroupInfo group;
-            group.setGroupName(pf::FromUTF8("Group " + std::to_string(g) + (g % 7 ? "" : " 书架")));
-            database->insertGroupInfo(group, 3 + g);
-        }
-        {
+        const bool committed = Write([this] {
+            for (int g = 0; g < kGroups; ++g) {
+                BookGroupInfo group;
+                group.setGroupName(pf::FromUTF8("Group " + std::to_string(g) + (g % 7 ? "" : " 书架")));
+                database->insertGroupInfo(group, 3 + g);
+            }
             CStoreSession session(database->connection());
             session.Exec("UPDATE FileGroupInfo SET GroupPassword = '0000' WHERE GroupID % 10 = 5");
-            session.Exec("COMMIT");
-        }
+        });
         for (int i = 0; i < kBooks; ++i) {
             BookBaseFullInfo book(pf::FromUTF8(home + "/Documents/book" + std::to_string(i) + ".pdf"));
             book.setTitle(pf::FromUTF8("Book " + std::to_string(i)));
@@ -77,16 +65,8 @@ struct GroupLibrary {
             book.setDate(u"2026-01-01 10:00:00 +0000");
             database->insertFileInfo(book);
         }
-        ok = database->getFileInfoCount() == kBooks && database->getGroupInfoCount() >= kGroups;
+        ok = committed && database->getFileInfoCount() == kBooks && database->getGroupInfoCount() >= kGroups;
     }
-    ~GroupLibrary()
-    {
-        database.reset();
-        pf::CFileManager::Remove(home);
-    }
-    std::string home;
-    std::string file;
-    std::unique_ptr<BookDatabase> database;
     bool ok = false;
 };
 

@@ -7,13 +7,11 @@
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/BookManagerViewController.h"
-#include "Classes/BookManager/LastBookRecord.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
-#include "Classes/Store/StoreStatement.h"
-#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/Navigation.h"
+#include "bench/BenchLibrary.h"
 #include "bench/BenchRandom.h"
 
 #include <sqlite3.h>
@@ -30,49 +28,29 @@ namespace {
 
 constexpr int kBooks = 10000;
 
-// A container with the template's database holding the books; removed at exit.
-struct HubLibrary {
-    HubLibrary() : home("/tmp/orvia-hub-bench-" + std::to_string(getpid()))
+// The container's database holding the books.
+struct HubLibrary : CBenchLibrary {
+    HubLibrary() : CBenchLibrary("hub")
     {
-        pf::CFileManager::Remove(home);
-        pf::CFileManager::MakeFolder(home + "/Documents", true);
-        pf::CFileManager::MakeFolder(home + "/Library/Caches", true);
-        ORGloble::setContainerHome(home);
-        BookSrcData::copyDatabaseToDocument();
-        file = pf::ToUTF8(BookSrcData::getDatabasePath());
-        database = std::make_shared<BookDatabase>(file);
-        {
-            CStoreSession session(database->connection());
-            session.Exec("BEGIN");
-        }
         BenchRandom random{109};
-        for (int i = 0; i < kBooks; ++i) {
-            BookBaseFullInfo book(pf::FromUTF8(home + "/Documents/book" + std::to_string(i) + ".pdf"));
-            book.setTitle(pf::FromUTF8("Title " + std::to_string(random.Next() % 100000)));
-            book.setAuthor(pf::FromUTF8("Author " + std::to_string(random.Next() % 500)));
-            book.setGroupID(kLocalGroupID);
-            char date[40];
-            std::snprintf(date, sizeof date, "20%02u-%02u-%02u 10:00:00 +0000", 10 + random.Next() % 15,
-                          1 + random.Next() % 12, 1 + random.Next() % 28);
-            book.setDate(pf::FromUTF8(date));
-            book.setTotalNo(random.Next() % 900);
-            book.setCoverPath(pf::FromUTF8(home + "/Library/UserData/History/LocalBooks/book" + std::to_string(i) +
-                                           ".pdf.jpg"));
-            database->insertFileInfo(book);
-        }
-        {
-            CStoreSession session(database->connection());
-            ok = session.Exec("COMMIT") == 0;
-        }
-        ok = ok && database->getFileInfoCount() == kBooks &&
-             LastBookRecord::write(BookSrcData::getOppointedPlistPath(), u"", 0, kLocalGroupID) == 0;
-        ORGloble::userDefaults().Set(u"everLaunched", pf::CValue::Boolean(true));
-        BookManagerViewController::setKitTeardown([] {});
+        ok = Write([&] {
+            for (int i = 0; i < kBooks; ++i) {
+                BookBaseFullInfo book(pf::FromUTF8(home + "/Documents/book" + std::to_string(i) + ".pdf"));
+                book.setTitle(pf::FromUTF8("Title " + std::to_string(random.Next() % 100000)));
+                book.setAuthor(pf::FromUTF8("Author " + std::to_string(random.Next() % 500)));
+                book.setGroupID(kLocalGroupID);
+                char date[40];
+                std::snprintf(date, sizeof date, "20%02u-%02u-%02u 10:00:00 +0000", 10 + random.Next() % 15,
+                              1 + random.Next() % 12, 1 + random.Next() % 28);
+                book.setDate(pf::FromUTF8(date));
+                book.setTotalNo(random.Next() % 900);
+                book.setCoverPath(pf::FromUTF8(home + "/Library/UserData/History/LocalBooks/book" +
+                                               std::to_string(i) + ".pdf.jpg"));
+                database->insertFileInfo(book);
+            }
+        });
+        ok = ok && database->getFileInfoCount() == kBooks && PrepareScreen();
     }
-    ~HubLibrary() { pf::CFileManager::Remove(home); }
-    std::string home;
-    std::string file;
-    std::shared_ptr<BookDatabase> database;
     bool ok = false;
 };
 

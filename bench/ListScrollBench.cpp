@@ -11,7 +11,6 @@
 #include "Classes/BookManager/BooksListViewController.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
-#include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
@@ -20,6 +19,7 @@
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Window.h"
+#include "bench/BenchLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,56 +42,40 @@ constexpr int kBooks = 10000;
 constexpr int kWidth = 768, kHeight = 943; // the list's view under the tablet's bar
 constexpr double kSearchRow = 110, kRow = 133;
 
-// A container with the template's database holding the books, a PNG cover
-// each and a reading record for every other one; removed at exit.
-struct ListLibrary {
-    ListLibrary() : home("/tmp/orvia-list-bench-" + std::to_string(getpid()))
+// The container's database holding the books, a PNG cover each and a
+// reading record for every other one.
+struct ListLibrary : CBenchLibrary {
+    ListLibrary() : CBenchLibrary("list")
     {
-        pf::CFileManager::Remove(home);
-        pf::CFileManager::MakeFolder(home + "/Documents", true);
-        pf::CFileManager::MakeFolder(home + "/Library/Caches", true);
         pf::CFileManager::MakeFolder(home + "/covers", true);
-        ORGloble::setContainerHome(home);
-        BookSrcData::copyDatabaseToDocument();
-        file = pf::ToUTF8(BookSrcData::getDatabasePath());
-        database = std::make_shared<BookDatabase>(file);
-        {
-            CStoreSession session(database->connection());
-            session.Exec("BEGIN");
-        }
-        for (int i = 0; i < kBooks; ++i) {
-            const std::string path = home + "/Documents/book" + std::to_string(i) + ".pdf";
-            const std::string cover = home + "/covers/book" + std::to_string(i) + ".png";
-            WriteCover(cover, i);
-            BookBaseFullInfo book(pf::FromUTF8(path));
-            book.setTitle(pf::FromUTF8("Title of book " + std::to_string(i)));
-            book.setAuthor(pf::FromUTF8("Author " + std::to_string(i % 500)));
-            book.setPublisher(pf::FromUTF8("Publisher " + std::to_string(i % 40)));
-            book.setGroupID(kLocalGroupID);
-            char date[40];
-            std::snprintf(date, sizeof date, "2020-01-01 10:%02d:%02d +0000", (kBooks - i) / 60 % 60, (kBooks - i) % 60);
-            book.setDate(pf::FromUTF8(date));
-            book.setTotalNo(200);
-            book.setCoverPath(pf::FromUTF8(cover));
-            database->insertFileInfo(book);
-            if (i % 2 == 0) {
-                BookHistoryInfo history(pf::FromUTF8(path));
-                history.curPageNo = 1 + i % 199;
-                history.readingMode = 0;
-                history.date = u"2021-01-01 10:00:00 +0000";
-                database->insertFileHistory(history);
+        const bool committed = Write([this] {
+            for (int i = 0; i < kBooks; ++i) {
+                const std::string path = home + "/Documents/book" + std::to_string(i) + ".pdf";
+                const std::string cover = home + "/covers/book" + std::to_string(i) + ".png";
+                WriteCover(cover, i);
+                BookBaseFullInfo book(pf::FromUTF8(path));
+                book.setTitle(pf::FromUTF8("Title of book " + std::to_string(i)));
+                book.setAuthor(pf::FromUTF8("Author " + std::to_string(i % 500)));
+                book.setPublisher(pf::FromUTF8("Publisher " + std::to_string(i % 40)));
+                book.setGroupID(kLocalGroupID);
+                char date[40];
+                std::snprintf(date, sizeof date, "2020-01-01 10:%02d:%02d +0000", (kBooks - i) / 60 % 60,
+                              (kBooks - i) % 60);
+                book.setDate(pf::FromUTF8(date));
+                book.setTotalNo(200);
+                book.setCoverPath(pf::FromUTF8(cover));
+                database->insertFileInfo(book);
+                if (i % 2 == 0) {
+                    BookHistoryInfo history(pf::FromUTF8(path));
+                    history.curPageNo = 1 + i % 199;
+                    history.readingMode = 0;
+                    history.date = u"2021-01-01 10:00:00 +0000";
+                    database->insertFileHistory(history);
+                }
             }
-        }
-        bool committed = false;
-        {
-            // The session holds the connection: it ends before the count
-            // takes the connection again.
-            CStoreSession session(database->connection());
-            committed = session.Exec("COMMIT") == 0;
-        }
+        });
         ok = committed && database->getFileInfoCount() == kBooks;
     }
-    ~ListLibrary() { pf::CFileManager::Remove(home); }
 
     static void WriteCover(const std::string& path, int i)
     {
@@ -108,9 +92,6 @@ struct ListLibrary {
         cairo_surface_destroy(s);
     }
 
-    std::string home;
-    std::string file;
-    std::shared_ptr<BookDatabase> database;
     bool ok = false;
 };
 

@@ -31,6 +31,7 @@
 #include "Platform/Views/ViewController.h"
 
 #include <atomic>
+#include <deque>
 #include <string_view>
 #include <functional>
 #include <memory>
@@ -100,7 +101,7 @@ public:
     const std::shared_ptr<BookMgrToolBarView>& bookMgrToolBarViewController() const { return m_toolBar; }
     const std::shared_ptr<SwitchElement>& switchBettweenShelfAndList() const { return m_switchShelfList; }
     const std::shared_ptr<SwitchElement>& switchBettweenTimeAndABC() const { return m_switchTimeABC; }
-    const std::shared_ptr<std::vector<std::u16string>>& arrBooksOperation() const { return m_arrBooksOperation; }
+    const std::shared_ptr<std::deque<std::u16string>>& arrBooksOperation() const { return m_arrBooksOperation; }
     int eCommandType() const { return m_eCommandType; }
     void setECommandType(int type) { m_eCommandType = type; }
     int eDisplayType() const { return m_eDisplayType; }
@@ -398,7 +399,14 @@ private:
     int m_eBooksArrayType = 0;
     std::shared_ptr<BookGroupInfo> m_curBookGroupInfo;
     std::shared_ptr<BookInfoList> m_arrBooksDisplay;
-    std::shared_ptr<std::vector<std::u16string>> m_arrBooksOperation;
+    // The selection in the order the books were chosen. Deleting it takes
+    // the books out in that order, from the front: a deque lets each go
+    // without moving the rest.
+    std::shared_ptr<std::deque<std::u16string>> m_arrBooksOperation;
+    // Whether a path was added to the selection while already in it. Until
+    // then a book leaves the selection by its one entry, found from the
+    // front, and the rest is not searched for more.
+    bool m_selectionRepeats = false;
     int m_sortType = 0;
     std::u16string m_lastSearchText;
     int m_nGroupCountFromIndex = 0;

@@ -35,12 +35,17 @@ bool Blank(const std::u16string& text)
     return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
 }
 
-// Equality of two book paths, read from their ends: the selection's paths
-// share their folders and differ in their names, so a pair that differs
-// shows it at once. Deleting a large selection takes each book out of it.
+// Equality of two book paths, their ends first: the selection's paths share
+// their folders and differ in their names, so a pair that differs shows it
+// in the last few characters. Deleting a large selection takes each book
+// out of it.
 bool SamePath(const std::u16string& a, const std::u16string& b)
 {
-    return a.size() == b.size() && std::equal(a.rbegin(), a.rend(), b.rbegin());
+    if (a.size() != b.size())
+        return false;
+    const size_t tail = std::min<size_t>(a.size(), 8);
+    const size_t head = a.size() - tail;
+    return a.compare(head, tail, b, head, tail) == 0 && a.compare(0, head, b, 0, head) == 0;
 }
 
 } // namespace
@@ -204,8 +209,14 @@ void BookManagerViewController::addBooksToOperationArray(const std::shared_ptr<B
 {
     if (!book || book->path().empty())
         return;
-    if (!m_arrBooksOperation)
-        m_arrBooksOperation = std::make_shared<std::vector<std::u16string>>();
+    if (!m_arrBooksOperation) {
+        m_arrBooksOperation = std::make_shared<std::deque<std::u16string>>();
+        m_selectionRepeats = false;
+    } else if (!m_selectionRepeats) {
+        const std::u16string& path = book->path();
+        m_selectionRepeats = std::any_of(m_arrBooksOperation->begin(), m_arrBooksOperation->end(),
+                                         [&path](const std::u16string& entry) { return SamePath(entry, path); });
+    }
     m_arrBooksOperation->push_back(book->path());
     if (m_naviBar) {
         m_naviBar->operationBooksCount = static_cast<int>(m_arrBooksOperation->size());
@@ -218,7 +229,16 @@ void BookManagerViewController::removeBooksFromOperationArray(const std::shared_
     if (!m_arrBooksOperation || !book)
         return;
     const std::u16string& path = book->path();
-    std::erase_if(*m_arrBooksOperation, [&path](const std::u16string& entry) { return SamePath(entry, path); });
+    // One by one: an entry at either end goes without moving the others.
+    auto& paths = *m_arrBooksOperation;
+    if (m_selectionRepeats) {
+        for (auto it = paths.begin(); it != paths.end();)
+            it = SamePath(*it, path) ? paths.erase(it) : std::next(it);
+    } else if (const auto it = std::find_if(paths.begin(), paths.end(),
+                                            [&path](const std::u16string& entry) { return SamePath(entry, path); });
+               it != paths.end()) {
+        paths.erase(it);
+    }
     if (m_naviBar) {
         m_naviBar->operationBooksCount = static_cast<int>(m_arrBooksOperation->size());
         m_naviBar->resetButtonsTitle();

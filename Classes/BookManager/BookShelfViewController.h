@@ -15,6 +15,7 @@
 #include "Platform/Views/Controls/ImageView.h"
 #include "Platform/Views/View.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -59,7 +60,9 @@ public:
     void push_back(std::shared_ptr<pf::CView> body) { m_slots.push_back({nullptr, std::move(body)}); }
     // A book whose view the maker makes at its first use.
     void pushBook(std::shared_ptr<BookInfo> book) { m_slots.push_back({std::move(book), nullptr}); }
-    void reserve(size_t count) { m_slots.reserve(count); }
+    // Kept for the callers that know the count ahead: the slots need no room
+    // made beforehand.
+    void reserve(size_t) {}
     void setMaker(Maker maker) { m_maker = std::move(maker); }
     // The view at the index, made now when it waited; null past the end or
     // when the maker made none.
@@ -74,7 +77,9 @@ private:
         std::shared_ptr<BookInfo> book; // until its view is made
         std::shared_ptr<pf::CView> view;
     };
-    mutable std::vector<Slot> m_slots;
+    // Deleting a selection takes the books out in their order, from the
+    // front: a deque lets each go without moving the rest.
+    mutable std::deque<Slot> m_slots;
     Maker m_maker;
 };
 

@@ -3,6 +3,10 @@
 // any sender), in registration order. Observing returns a token that ends the
 // observation when it goes away; an observer whose owner is gone is skipped
 // and dropped.
+//
+// Observers are kept by name: a post visits only those of its name and those
+// of every name, never the rest (a shelf of book views observing the editing
+// commands costs nothing to a post of another name).
 #pragma once
 
 #include "Platform/Foundation/Value.h"
@@ -37,8 +41,13 @@ public:
 private:
     friend class CNotificationCenter;
     struct Shared;
-    CObserverToken(std::weak_ptr<Shared> center, uint64_t id) : m_center(std::move(center)), m_id(id) {}
+    CObserverToken(std::weak_ptr<Shared> center, std::u16string name, uint64_t id)
+        : m_center(std::move(center)), m_name(std::move(name)), m_id(id)
+    {
+    }
     std::weak_ptr<Shared> m_center;
+    // The observed name finds the observation's list without a search.
+    std::u16string m_name;
     uint64_t m_id = 0;
 };
 
@@ -61,6 +70,7 @@ public:
     void Post(const CNotification& notification);
     void Post(std::u16string name, const void* sender = nullptr, CValue userInfo = CValue());
 
+    // The observations still to be called: not ended, their owner alive.
     size_t ObserverCount() const;
 
 private:

@@ -8,9 +8,14 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -34,8 +39,10 @@ std::string ResolvedFolder(const std::string& folder)
 // real folder (not a link). Such a path names an entry inside the folder
 // whatever links lead to the folder, which is what resolving both would
 // find, at one look per folder between instead of one per name of both.
-// False means only "not shown this way".
-bool PlainlyBelow(const std::string& path, std::string_view folder)
+// False means only "not shown this way". When the entry is known to exist
+// (a look at it succeeded), the folder was found a folder on the way there
+// and is not looked at again.
+bool PlainlyBelow(const std::string& path, std::string_view folder, bool entryExists)
 {
     while (folder.size() > 1 && folder.back() == '/')
         folder.remove_suffix(1);
@@ -43,7 +50,7 @@ bool PlainlyBelow(const std::string& path, std::string_view folder)
         path.compare(0, folder.size(), folder) != 0 || path[folder.size()] != '/')
         return false;
     struct stat st {};
-    if (::stat(std::string(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!entryExists && (::stat(std::string(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
         return false;
     size_t start = folder.size() + 1;
     for (;;) {
@@ -58,6 +65,58 @@ bool PlainlyBelow(const std::string& path, std::string_view folder)
             return false;
         start = slash + 1;
     }
+}
+
+// The names a folder opened as fd holds and whether each is plainly not a
+// folder (a file or a link), read straight from the system: the folder is
+// already open, and a directory stream would look at it again first. False
+// when the listing failed.
+bool ListOpenedFolder(int fd, std::vector<std::pair<std::string, bool>>& entries)
+{
+    alignas(struct dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            if (entry->d_reclen == 0)
+                return false;
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                entries.emplace_back(std::string(name), entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN);
+            at += entry->d_reclen;
+        }
+    }
+}
+
+// Empties the folder opened as fd and removes it; empty, or why it could
+// not. The names are read first, then removed, as the listing of a folder
+// that changes under it is not to be trusted.
+std::string RemoveOpenedFolder(int fd, const std::string& path)
+{
+    // A folder goes only when its own folder lets it go: one that could not
+    // go as a whole is not emptied first.
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || ::access(slash == 0 ? "/" : path.substr(0, slash).c_str(), W_OK | X_OK) != 0)
+        return "not deletable";
+    std::vector<std::pair<std::string, bool>> entries;
+    if (!ListOpenedFolder(fd, entries))
+        return std::strerror(errno);
+    for (const auto& [name, plain] : entries) {
+        // Files and links go through the opened folder, one call each; a
+        // folder inside (the caches hold none), or an entry the listing
+        // gives no type for, the general way, which follows no link either.
+        if (plain) {
+            if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT)
+                return std::strerror(errno);
+        } else if (std::string why; pf::CFileManager::Remove(path + "/" + name, &why) != 0) {
+            return why;
+        }
+    }
+    return ::rmdir(path.c_str()) == 0 ? std::string() : std::strerror(errno);
 }
 
 bool QueueHolds(const BookStoreDownloadingSessions& queue, const std::u16string& identifier)
@@ -108,6 +167,11 @@ std::string CBookDeletion::PagesBreakFolderIn(const std::string& userData, const
 
 bool CBookDeletion::isBelow(const std::string& path, const std::vector<std::string>& folders)
 {
+    return IsBelow(path, folders, false);
+}
+
+bool CBookDeletion::IsBelow(const std::string& path, const std::vector<std::string>& folders, bool entryExists)
+{
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos || path.find('\0') != std::string::npos)
         return false;
@@ -115,7 +179,7 @@ bool CBookDeletion::isBelow(const std::string& path, const std::vector<std::stri
     if (name.empty() || name == "." || name == "..")
         return false;
     for (const std::string& folder : folders) {
-        if (PlainlyBelow(path, folder))
+        if (PlainlyBelow(path, folder, entryExists))
             return true;
     }
     const std::string parent = ResolvedFolder(slash == 0 ? "/" : path.substr(0, slash));
@@ -135,27 +199,51 @@ bool CBookDeletion::isBelow(const std::string& path, const std::vector<std::stri
 void CBookDeletion::RemoveEntry(const std::string& path, const std::vector<std::string>& folders, bool folderAllowed,
                                 BookDeletionReport* report)
 {
-    // One look without following links tells whether there is an entry and
-    // whether it is a folder: a link, even to a folder, is removed as a
-    // link, never what it points to.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return;
-    const bool isFolder = S_ISDIR(st.st_mode);
     const auto leave = [&](const std::string& why) {
         LogNotDeleted(path, why);
         if (report)
             report->left.push_back(path);
     };
-    if (!isBelow(path, folders))
-        return leave("outside the library's folders");
-    if (isFolder && !folderAllowed)
-        return leave("a folder where a file belongs");
-    if (!pf::CFileManager::IsDeletable(path))
-        return leave("not deletable");
-    std::string why;
-    if (pf::CFileManager::Remove(path, &why) != 0)
-        return leave(why);
+    // Whether the path lies inside is told by its names and the folders
+    // between, before anything is touched; the entry itself is not looked
+    // at, removing it answers whether it is there. Outside, only an entry
+    // that is there is worth a word.
+    if (!IsBelow(path, folders, true)) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0)
+            leave("outside the library's folders");
+        return;
+    }
+    if (folderAllowed) {
+        // Opened without following a link: a link in the folder's place is
+        // removed as a link below, never what it points to.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            const std::string why = RemoveOpenedFolder(fd, path);
+            ::close(fd);
+            if (!why.empty())
+                return leave(why);
+            if (report)
+                report->removed.push_back(path);
+            return;
+        }
+        if (errno != ENOTDIR && errno != ELOOP) {
+            if (errno != ENOENT)
+                leave(std::strerror(errno));
+            return;
+        }
+    }
+    // A file or a link goes by unlink, which never follows a link: whether it
+    // may go is the system's answer to that.
+    if (::unlink(path.c_str()) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return;
+        struct stat st {};
+        if ((error == EISDIR || error == EPERM) && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return leave("a folder where a file belongs");
+        return leave(std::strerror(error));
+    }
     if (report)
         report->removed.push_back(path);
 }
@@ -186,8 +274,9 @@ void CBookDeletion::deleteBook(BookSrcData& model, const BookInfo& book, BookDel
             return;
         RemoveEntry(pf::ToUTF8(path), {ORGloble::getDocumentsPath(), ORGloble::getCachesPath()}, false, report);
     }
-    // The user-data folder is looked up (and made when missing) once.
-    const std::string userData = ORGloble::getUserDataPath();
+    // Nothing is made to delete from: without the user-data folder there is
+    // no cache, cover or bookmark list to remove.
+    const std::string userData = ORGloble::getLibraryPath() + "/UserData";
     if (const std::string folder = PagesBreakFolderIn(userData, book); !folder.empty())
         RemoveEntry(folder, {userData + "/PagesBreak"}, true, report);
     if (cover && !cover->empty())

@@ -56,6 +56,8 @@ public:
 
 private:
     static std::string PagesBreakFolderIn(const std::string& userData, const BookInfo& book);
+    // isBelow, told whether a look at the entry found it.
+    static bool IsBelow(const std::string& path, const std::vector<std::string>& folders, bool entryExists);
     static void RemoveEntry(const std::string& path, const std::vector<std::string>& folders, bool folderAllowed,
                             BookDeletionReport* report);
 };

@@ -144,6 +144,53 @@ TEST_F(BookManagerViewControllerDeleteTest, TheCommandMachine)
     EXPECT_TRUE(posted->empty());
 }
 
+// Taps that select and unselect books, the same book twice included: every
+// entry counts on the bar, and a book leaves the selection with all its
+// entries, wherever they stand.
+TEST_F(BookManagerViewControllerDeleteTest, TheSelectionCountsEveryEntryAndLosesAllOfABook)
+{
+    struct Case {
+        const char* steps; // "+a" selects a.pdf, "-a" unselects it
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"+a +b +c -a", {"b", "c"}},
+        {"+a +b +c -c -a", {"b"}},
+        {"+a +b +a -a", {"b"}},
+        {"+a +a -b", {"a", "a"}},
+        {"+a +a -a", {}},
+        {"+a +b -a +a +b -b", {"a"}},
+        {"+c +b +a +b -c -b", {"a"}},
+    };
+    BookManagerViewController& library = Library({"a.pdf", "b.pdf", "c.pdf"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        Edit(library, false);
+        Edit(library, true);
+        const std::string steps = c.steps;
+        for (size_t at = 0; at + 1 < steps.size(); at += 3) {
+            const auto book = Displayed(library, std::string(1, steps[at + 1]) + ".pdf");
+            ASSERT_NE(book, nullptr);
+            if (steps[at] == '+')
+                library.addBooksToOperationArray(book);
+            else
+                library.removeBooksFromOperationArray(book);
+        }
+        std::vector<std::string> left;
+        if (const auto& selection = library.arrBooksOperation()) {
+            for (const std::u16string& path : *selection)
+                left.push_back(pf::ToUTF8(path.substr(path.find_last_of(u'/') + 1, 1)));
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(library.arrBooksOperation() == nullptr, c.left.empty());
+        EXPECT_EQ(library.bookMgrNaviViewController()->operationBooksCount, static_cast<int>(c.left.size()));
+        for (const char* name : {"a", "b", "c"}) {
+            const bool in = std::find(c.left.begin(), c.left.end(), name) != c.left.end();
+            EXPECT_EQ(library.inOperationArray(Displayed(library, std::string(name) + ".pdf")), in) << name;
+        }
+    }
+}
+
 TEST_F(BookManagerViewControllerDeleteTest, DeletingThreeBooksOnTheListPostsThreeTimesAndReloadsOnce)
 {
     BookManagerViewController& library = Library({"a.pdf", "b.pdf", "c.pdf", "d.pdf"});

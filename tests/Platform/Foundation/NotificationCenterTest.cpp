@@ -44,6 +44,149 @@ TEST(NotificationCenterTest, MatchesByNameAndSenderInRegistrationOrder)
     }
 }
 
+// Observers of several names registered in turns: a post calls those of its
+// name and those of every name, merged back into registration order, and
+// none of the other names.
+TEST(NotificationCenterTest, PostsVisitTheirNameAndEveryNameInRegistrationOrder)
+{
+    CNotificationCenter center;
+    int kit = 0;
+    std::vector<std::string> calls;
+    std::vector<CObserverToken> tokens;
+    const struct {
+        std::u16string name;
+        const void* sender;
+        const char* who;
+    } observers[] = {
+        {u"a", nullptr, "a1"},     {u"", nullptr, "all1"}, {u"b", nullptr, "b1"}, {u"a", &kit, "a2+kit"},
+        {u"", &kit, "all2+kit"},   {u"b", nullptr, "b2"},  {u"a", nullptr, "a3"}, {u"", nullptr, "all3"},
+        {u"ab", nullptr, "ab1"},   {u"A", nullptr, "A1"},
+    };
+    for (const auto& o : observers) {
+        const char* who = o.who;
+        tokens.push_back(center.Observe(o.name, o.sender, [&calls, who](const CNotification&) { calls.push_back(who); }));
+    }
+    struct Case {
+        std::u16string name;
+        const void* sender;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {u"a", nullptr, {"a1", "all1", "a3", "all3"}},
+        {u"a", &kit, {"a1", "all1", "a2+kit", "all2+kit", "a3", "all3"}},
+        {u"b", nullptr, {"all1", "b1", "b2", "all3"}},
+        {u"ab", nullptr, {"all1", "all3", "ab1"}},
+        {u"", nullptr, {"all1", "all3"}},
+        {u"none", &kit, {"all1", "all2+kit", "all3"}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        center.Post(c.name, c.sender);
+        EXPECT_EQ(calls, c.expected);
+    }
+    EXPECT_EQ(center.ObserverCount(), std::size(observers));
+}
+
+// Handlers that change the observations of the posted name, of every name
+// and of another name while the post runs: an ended observation is not
+// called any more in that post, a new one not before the next post, and the
+// other names are untouched.
+TEST(NotificationCenterTest, ObservationsChangedDuringAPost)
+{
+    CNotificationCenter center;
+    std::vector<std::string> calls;
+    auto note = [&calls](const char* who) { return [&calls, who](const CNotification&) { calls.push_back(who); }; };
+    CObserverToken laterName, laterEvery, otherName, addedName, addedEvery;
+    CObserverToken changer = center.Observe(u"n", nullptr, [&](const CNotification&) {
+        calls.push_back("changer");
+        laterName.Remove();
+        laterEvery.Remove();
+        otherName.Remove();
+        addedName = center.Observe(u"n", nullptr, note("added"));
+        addedEvery = center.Observe(u"", nullptr, note("added-all"));
+    });
+    CObserverToken kept = center.Observe(u"", nullptr, note("kept-all"));
+    laterName = center.Observe(u"n", nullptr, note("later"));
+    laterEvery = center.Observe(u"", nullptr, note("later-all"));
+    otherName = center.Observe(u"o", nullptr, note("other"));
+    CObserverToken otherKept = center.Observe(u"o", nullptr, note("other-kept"));
+
+    center.Post(u"n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"changer", "kept-all"}));
+    calls.clear();
+    changer.Remove();
+    center.Post(u"n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"kept-all", "added", "added-all"}));
+    calls.clear();
+    center.Post(u"o");
+    EXPECT_EQ(calls, (std::vector<std::string>{"kept-all", "other-kept", "added-all"}));
+    EXPECT_EQ(center.ObserverCount(), 4u);
+
+    // A handler that ends every observation of its own name, itself
+    // included, then posts the name again: nothing is called twice.
+    int selfCalls = 0;
+    CObserverToken self;
+    self = center.Observe(u"s", nullptr, [&](const CNotification&) {
+        ++selfCalls;
+        self.Remove();
+        center.Post(u"s");
+    });
+    center.Post(u"s");
+    center.Post(u"s");
+    EXPECT_EQ(selfCalls, 1);
+}
+
+// An observation whose owner went away is let go (its handler and what it
+// holds freed) even when its name is never posted again.
+TEST(NotificationCenterTest, OrphansOfANameNeverPostedAreLetGo)
+{
+    CNotificationCenter center;
+    auto held = std::make_shared<int>(0);
+    std::vector<CObserverToken> tokens;
+    {
+        auto owner = std::make_shared<int>(0);
+        tokens.push_back(center.Observe(u"quiet", nullptr, [held](const CNotification&) {}, owner));
+    }
+    EXPECT_EQ(held.use_count(), 2);
+    EXPECT_EQ(center.ObserverCount(), 0u);
+    auto busy = std::make_shared<int>(0);
+    for (int i = 0; i < 2000; ++i)
+        tokens.push_back(center.Observe(u"busy", nullptr, [](const CNotification&) {}, busy));
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(center.ObserverCount(), 2000u);
+}
+
+// A handler may hold the last reference to an object whose destructor ends
+// an observation of its own: letting go of the handler, when its
+// observation ends by its token or by its owner going, does not deadlock.
+TEST(NotificationCenterTest, AHandlerLetGoMayEndObservationsOfItsOwn)
+{
+    struct Holder {
+        CObserverToken token;
+    };
+    for (const bool byOwner : {false, true}) {
+        SCOPED_TRACE(byOwner ? "owner gone" : "token removed");
+        CNotificationCenter center;
+        auto holder = std::make_shared<Holder>();
+        holder->token = center.Observe(u"inner", nullptr, [](const CNotification&) {});
+        auto owner = std::make_shared<int>(0);
+        CObserverToken outer = center.Observe(
+            u"outer", nullptr, [holder](const CNotification&) {},
+            byOwner ? std::weak_ptr<void>(owner) : std::weak_ptr<void>());
+        std::weak_ptr<Holder> watch = holder;
+        holder.reset();
+        EXPECT_EQ(center.ObserverCount(), 2u);
+        if (byOwner) {
+            owner.reset();
+            center.Post(u"outer");
+        } else {
+            outer.Remove();
+        }
+        EXPECT_TRUE(watch.expired());
+        EXPECT_EQ(center.ObserverCount(), 0u);
+    }
+}
+
 TEST(NotificationCenterTest, CarriesUserInfoAndRunsOnThePostingThread)
 {
     CNotificationCenter center;
