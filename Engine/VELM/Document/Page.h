@@ -6,6 +6,7 @@
 // object lookups.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -274,7 +275,10 @@ private:
 
     CWideString m_path;
     uint32_t m_index = 0;
-    int m_level = 0;
+    // How far the page is loaded. A page is loaded under the document's page
+    // cache; readers drawing it on several threads at once only raise it to
+    // "drawn", and read it to know there is nothing left to load.
+    std::atomic<int> m_level{0};
     // LoadHead read the part: the page holds its head only.
     bool m_headLoaded = false;
     CRWLock m_lock;
