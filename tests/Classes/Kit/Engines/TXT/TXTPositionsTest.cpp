@@ -84,6 +84,19 @@ protected:
         return engine;
     }
 
+    // A long GB18030 book's page-break pass started on a thread of its own
+    // and let run past its second step, reporting to the recorder.
+    std::thread StartLongPass(std::unique_ptr<CMKTXTEngine>& engine, PassRecorder& recorder)
+    {
+        engine = OpenPlain(KitTxtBytes(Ideographs(200000, 80), kMKTxtGB18030));
+        engine->setDelegate(&recorder);
+        CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
+        std::thread pass([&engine, from = KitTxtPageAt(0)] { engine->getPagesBreak(pf::CValue::Object(from)); });
+        while (recorder.steps.load() < 2)
+            std::this_thread::yield();
+        return pass;
+    }
+
     static std::shared_ptr<CMKTXTDocPageData> Goto(CMKTXTEngine& engine, const pf::CValue& position)
     {
         auto page = KitTxtPageAt(0);
@@ -441,14 +454,9 @@ TEST_F(TXTPositionsTest, PassRunsWhileTheEnginePagesSearchesAndReadsDirtyLines)
 
 TEST_F(TXTPositionsTest, CloseSwitchesARunningPassOff)
 {
-    auto engine = OpenPlain(KitTxtBytes(Ideographs(200000, 80), kMKTxtGB18030));
+    std::unique_ptr<CMKTXTEngine> engine;
     PassRecorder recorder;
-    engine->setDelegate(&recorder);
-    CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
-    auto from = KitTxtPageAt(0);
-    std::thread pass([&] { engine->getPagesBreak(pf::CValue::Object(from)); });
-    while (recorder.steps.load() < 2)
-        std::this_thread::yield();
+    std::thread pass = StartLongPass(engine, recorder);
     engine->closeBook();
     pass.join();
     ASSERT_EQ(recorder.saved.size(), 1u);
@@ -464,15 +472,10 @@ TEST_F(TXTPositionsTest, CloseOnTheMainThreadOfAVirtualClockEnds)
     pf::CRunLoop loop(clock);
     pf::SetProcessClock(&clock);
     pf::SetMainRunLoop(&loop);
-    auto engine = OpenPlain(KitTxtBytes(Ideographs(200000, 80), kMKTxtGB18030));
+    std::unique_ptr<CMKTXTEngine> engine;
     PassRecorder recorder;
     recorder.stepPause = std::chrono::milliseconds(50);
-    engine->setDelegate(&recorder);
-    CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
-    auto from = KitTxtPageAt(0);
-    std::thread pass([&] { engine->getPagesBreak(pf::CValue::Object(from)); });
-    while (recorder.steps.load() < 2)
-        std::this_thread::yield();
+    std::thread pass = StartLongPass(engine, recorder);
     std::atomic<bool> closed{false};
     std::atomic<bool> rescued{false};
     std::thread watchdog([&] {
