@@ -3,33 +3,11 @@
 // keeper (IXEKDocStory.h), which holds the bodies beside the structure
 // document.
 #include "Engine/Base/RWLock.h"
-#include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/IXEKDocStory.h"
-#include "Engine/VELM/Package/VPKPackage.h"
 
-namespace {
-
-// What the package's path query answers for a part.
-constexpr int kStoryPathIsPart = 2;
-
-} // namespace
-
-CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode)
-{
-    // A story part the package does not hold cannot load: it is let go at
-    // once, as a load that fails lets it go, instead of being looked for on
-    // a loader thread that the caller waits for (a wait that costs an open
-    // far more than its work when the machine is busy).
-    if (mode == 0 && m_structureDoc.load() == nullptr && !structureRoot.IsEmpty()) {
-        CXEKDocContext* context = GetContext();
-        CVPKPackage* package = context != nullptr ? context->GetSourcePackage() : nullptr;
-        if (package != nullptr && package->GetPathKind(structureRoot) != kStoryPathIsPart)
-            structureRoot = CWideString();
-    }
-    return XEKDocStory().GetStructureDocument(*this, mode);
-}
+CXEKStructureDoc* CXEKDoc::GetStructureDocument(int mode) { return XEKDocStory().GetStructureDocument(*this, mode); }
 
 CXEKStructureDoc* CXEKDoc::GetStructureDocObject()
 {

@@ -13,6 +13,7 @@
 #include "Engine/VELM/Binding/PartNamer.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocElement.h"
+#include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/PageContent.h"
@@ -30,6 +31,8 @@ constexpr int kDocWriteFile = EngineResult::LocationFile::kXEKDocWrite;
 constexpr int kInsertStory = Location(kDocWriteFile, 978);
 constexpr int kDeleteStory = Location(kDocWriteFile, 1249);
 constexpr int kSaveStructure = Location(kDocWriteFile, 2284);
+// What the package's path query answers for a part.
+constexpr int kStoryPathIsPart = 2;
 
 } // namespace
 
@@ -49,6 +52,17 @@ CXEKStructureDoc* CXEKDocStory::GetStructureDocument(CXEKDoc& doc, int mode)
         return cached->GetMode() == mode ? cached : nullptr;
     if (mode == 0 && doc.structureRoot.IsEmpty())
         return nullptr;
+    // A story part the package does not hold cannot load: it is let go at
+    // once, as a load that fails lets it go below, without the loader
+    // thread that the caller would wait for.
+    if (mode == 0) {
+        CXEKDocContext* context = doc.GetContext();
+        CVPKPackage* package = context != nullptr ? context->GetSourcePackage() : nullptr;
+        if (package != nullptr && package->GetPathKind(doc.structureRoot) != kStoryPathIsPart) {
+            doc.structureRoot = CWideString();
+            return nullptr;
+        }
+    }
     auto made = std::unique_ptr<CXEKStructureDoc>(
         new (std::nothrow) CXEKStructureDoc(&doc, mode, mode == 0 ? doc.structureRoot.GetString() : nullptr));
     if (made == nullptr)
