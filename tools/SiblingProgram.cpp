@@ -12,6 +12,15 @@ namespace {
 
 bool g_replaceProcess = false;
 
+// The programs behind orvia open books: a read touches some ten megabytes of
+// heap, and in 4 KiB pages the first touches alone were a third of a page
+// read's time. Their heap grows by at least 4 MiB at a time in transparent
+// huge pages (the system's setting permitting), set through the C library's
+// tunables, which are read only when a program starts. Tunables the user
+// set are left alone.
+constexpr const char* kHeapTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=4194304";
+
+
 // The folder of the running binary, or "" when it cannot be told.
 std::string SiblingFolder()
 {
@@ -27,6 +36,20 @@ std::string SiblingFolder()
 
 } // namespace
 
+std::vector<char*> SiblingEnvironment(char* const* env)
+{
+    std::vector<char*> out;
+    bool tuned = false;
+    for (char* const* e = env; e != nullptr && *e != nullptr; ++e) {
+        tuned = tuned || std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0;
+        out.push_back(*e);
+    }
+    if (!tuned)
+        out.push_back(const_cast<char*>(kHeapTunables));
+    out.push_back(nullptr);
+    return out;
+}
+
 int RunSiblingProgram(const std::string& command, const char* program, const std::vector<std::string>& args,
                       std::FILE* out, std::FILE* err)
 {
@@ -40,10 +63,11 @@ int RunSiblingProgram(const std::string& command, const char* program, const std
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const std::vector<char*> env = SiblingEnvironment(environ);
     std::fflush(out);
     std::fflush(err);
     if (g_replaceProcess && out == stdout && err == stderr) {
-        execv(path.c_str(), argv.data());
+        execve(path.c_str(), argv.data(), env.data());
         std::fprintf(err, "orvia %s: cannot start %s: %s\n", command.c_str(), path.c_str(), std::strerror(errno));
         return kExitFailed;
     }
@@ -57,7 +81,7 @@ int RunSiblingProgram(const std::string& command, const char* program, const std
             dup2(fileno(out), STDOUT_FILENO);
         if (fileno(err) != STDERR_FILENO)
             dup2(fileno(err), STDERR_FILENO);
-        execv(path.c_str(), argv.data());
+        execve(path.c_str(), argv.data(), env.data());
         _exit(127);
     }
     int status = 0;

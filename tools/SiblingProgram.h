@@ -17,3 +17,8 @@ int RunSiblingProgram(const std::string& command, const char* program, const std
 // command is one process that ends when its program ends, not a waiting
 // parent and a child. Callers in a longer-lived process keep it off.
 void SetSiblingProgramsReplaceProcess(bool replace);
+
+// The environment a program is started with: env (null-ended) with the
+// C library's heap tunables added unless env sets tunables of its own;
+// null-ended, its strings borrowed from env.
+std::vector<char*> SiblingEnvironment(char* const* env);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,67 @@
 #include <unistd.h>
 
 namespace {
+
+// libarchive brings libxml2, ICU, nettle and five compression libraries
+// with it: mapping and relocating them cost every library process about
+// 8 ms at start, and only an archive import needs them. The functions are
+// looked up when the first archive is opened.
+constexpr const char* kArchiveObject = "libarchive.so.13";
+
+#define ORVIA_ARCHIVE_FUNCTIONS(X)                                                                                     \
+    X(archive_entry_filetype)                                                                                          \
+    X(archive_entry_hardlink)                                                                                          \
+    X(archive_entry_is_encrypted)                                                                                      \
+    X(archive_entry_pathname)                                                                                          \
+    X(archive_entry_pathname_utf8)                                                                                     \
+    X(archive_entry_pathname_w)                                                                                        \
+    X(archive_read_data_block)                                                                                         \
+    X(archive_read_free)                                                                                               \
+    X(archive_read_new)                                                                                                \
+    X(archive_read_next_header)                                                                                        \
+    X(archive_read_open_filename)                                                                                      \
+    X(archive_read_support_format_rar)                                                                                 \
+    X(archive_read_support_format_rar5)                                                                                \
+    X(archive_read_support_format_zip)
+
+// The functions the import calls, each typed as libarchive declares it.
+struct CArchiveLibrary {
+#define ORVIA_ARCHIVE_MEMBER(name) decltype(&::name) name = nullptr;
+    ORVIA_ARCHIVE_FUNCTIONS(ORVIA_ARCHIVE_MEMBER)
+#undef ORVIA_ARCHIVE_MEMBER
+    bool loaded = false;
+};
+
+CArchiveLibrary LoadArchiveLibrary()
+{
+    CArchiveLibrary library;
+    // The handle stays open for the life of the process.
+    void* handle = ::dlopen(kArchiveObject, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        pf::Log(pf::ELogLevel::kError,
+                std::string("cannot load ") + kArchiveObject + ": " + (why != nullptr ? why : "not found"));
+        return library;
+    }
+#define ORVIA_ARCHIVE_RESOLVE(name)                                                                                    \
+    library.name = reinterpret_cast<decltype(library.name)>(::dlsym(handle, #name));                                  \
+    if (library.name == nullptr) {                                                                                     \
+        pf::Log(pf::ELogLevel::kError, std::string("cannot load ") + kArchiveObject + ": " #name " is missing");        \
+        return CArchiveLibrary();                                                                                      \
+    }
+    ORVIA_ARCHIVE_FUNCTIONS(ORVIA_ARCHIVE_RESOLVE)
+#undef ORVIA_ARCHIVE_RESOLVE
+    library.loaded = true;
+    return library;
+}
+
+// The table, filled by the first call from any thread; loaded is false when
+// the library cannot be had (the import then fails as for a bad archive).
+const CArchiveLibrary& Archive()
+{
+    static const CArchiveLibrary library = LoadArchiveLibrary();
+    return library;
+}
 
 // Numbered names tried before giving up on a crowded folder.
 constexpr int kMostNumbers = 100000;
@@ -61,7 +123,7 @@ private:
 };
 
 struct CArchiveCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { Archive().archive_read_free(a); }
 };
 
 // A temporary file in folder, its descriptor open for writing.
@@ -105,7 +167,7 @@ EEntryEnd UnpackEntry(archive* a, const std::string& folder, const std::string& 
         const void* block = nullptr;
         size_t length = 0;
         la_int64_t offset = 0;
-        const int status = archive_read_data_block(a, &block, &length, &offset);
+        const int status = Archive().archive_read_data_block(a, &block, &length, &offset);
         if (status == ARCHIVE_EOF)
             break;
         if (status == ARCHIVE_FATAL) {
@@ -152,14 +214,14 @@ EEntryEnd UnpackEntry(archive* a, const std::string& folder, const std::string& 
 // hands them over unconverted, else its UTF-8 form.
 std::string RawEntryName(archive_entry* entry)
 {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+    if (const char* utf8 = Archive().archive_entry_pathname_utf8(entry))
         if (pf::FromUTF8Strict(utf8))
             return utf8;
-    if (const char* raw = archive_entry_pathname(entry))
+    if (const char* raw = Archive().archive_entry_pathname(entry))
         return raw;
     // A name the archive declares Unicode that the process's locale cannot
     // show: libarchive still holds it as wide text.
-    if (const wchar_t* wide = archive_entry_pathname_w(entry))
+    if (const wchar_t* wide = Archive().archive_entry_pathname_w(entry))
         return pf::ToUTF8(pf::FromWide(wide));
     return {};
 }
@@ -285,27 +347,29 @@ bool CArchiveBooks::Unpack(const std::string& path, const std::string& folder,
                            const std::function<bool(const std::u16string&)>& keep, std::vector<std::string>& placed)
 {
     const CUtf8ThreadLocale utf8;
-    std::unique_ptr<archive, CArchiveCloser> a(archive_read_new());
+    if (!Archive().loaded)
+        return false;
+    std::unique_ptr<archive, CArchiveCloser> a(Archive().archive_read_new());
     if (!a)
         return false;
-    archive_read_support_format_zip(a.get());
-    archive_read_support_format_rar(a.get());
-    archive_read_support_format_rar5(a.get());
-    if (archive_read_open_filename(a.get(), path.c_str(), kReadBlock) != ARCHIVE_OK)
+    Archive().archive_read_support_format_zip(a.get());
+    Archive().archive_read_support_format_rar(a.get());
+    Archive().archive_read_support_format_rar5(a.get());
+    if (Archive().archive_read_open_filename(a.get(), path.c_str(), kReadBlock) != ARCHIVE_OK)
         return false;
     const CArchiveLimits limits = Limits();
     uint64_t total = 0;
     archive_entry* entry = nullptr;
     for (;;) {
-        const int status = archive_read_next_header(a.get(), &entry);
+        const int status = Archive().archive_read_next_header(a.get(), &entry);
         if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL)
             break;
         if (status == ARCHIVE_RETRY)
             continue;
         // Links, devices and folders are not books; nor is what cannot be
         // read without a password.
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
-            archive_entry_is_encrypted(entry))
+        if (Archive().archive_entry_filetype(entry) != AE_IFREG || Archive().archive_entry_hardlink(entry) ||
+            Archive().archive_entry_is_encrypted(entry))
             continue;
         const std::u16string leaf = SafeLeafName(DecodeName(RawEntryName(entry)));
         if (leaf.empty() || !keep(leaf))
@@ -315,3 +379,5 @@ bool CArchiveBooks::Unpack(const std::string& path, const std::string& folder,
     }
     return true;
 }
+
+#undef ORVIA_ARCHIVE_FUNCTIONS
