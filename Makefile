@@ -114,7 +114,7 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Classes_Kit -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \
-	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds:SceneTest.CloseWhileBothQueuesRender:DocControllerTest.Sharp*:TXTPositionsTest.PassRuns*:TXTPositionsTest.CloseSwitches*:TXTPositionsTest.CloseOnTheMainThreadOfAVirtualClockEnds:EPubEngineThreads.*:KitPdfTest.PagesDrawWhileTheCatalogBuilds:DocControllerAnnPassTest.PassFromTheLoadQueueDuringAPinchEnd'
+	  ./test_Classes_Kit --gtest_filter='ReadingViewThreads*:DocCatalogTest.*:VELMCatalogTest.CloseWhileTheCatalogBuilds:SceneTest.CloseWhileBothQueuesRender:DocControllerTest.Sharp*:TXTPositionsTest.PassRuns*:TXTPositionsTest.CloseSwitches*:TXTPositionsTest.CloseOnTheMainThreadOfAVirtualClockEnds:EPubEngineThreads.*:KitPdfTest.PagesDrawWhileTheCatalogBuilds:PDFDocHoldTest.*:DocControllerAnnPassTest.PassFromTheLoadQueueDuringAPinchEnd'
 	@cmake --build $(TSAN_BUILD) --target test_Classes_BookManager_Library -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && G_SLICE=always-malloc LC_ALL=C.UTF-8 \
 	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" \

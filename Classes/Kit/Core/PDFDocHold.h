@@ -11,12 +11,20 @@
 
 class CMKPDFDocHold {
 public:
-    CMKPDFDocHold() : m_hold(Mutex()) {}
+    CMKPDFDocHold();
+    ~CMKPDFDocHold();
     CMKPDFDocHold(const CMKPDFDocHold&) = delete;
     CMKPDFDocHold& operator=(const CMKPDFDocHold&) = delete;
 
     static std::recursive_mutex& Mutex();
 
-private:
-    std::lock_guard<std::recursive_mutex> m_hold;
+    // Work that can wait (the outline walked in the background, a call at a
+    // time) calls this before each hold: while another thread waits for the
+    // lock, that thread goes first. The lock is not fair, and a walker that
+    // lets go and takes it again at once kept a page's render waiting for
+    // the whole walk. Returns at once on a thread that holds the lock.
+    static void LetWaitersFirst();
+
+    // The threads waiting for the lock now (for tests).
+    static int Waiting();
 };

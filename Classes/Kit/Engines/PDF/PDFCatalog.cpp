@@ -8,16 +8,19 @@
 
 namespace {
 
-// The outline is read a call at a time under the document's lock, so that
-// page renders on other threads take turns with a long outline's walk.
+// The outline is read a call at a time under the document's lock, letting
+// a page's render that waits for it go first, so that renders on other
+// threads take turns with a long outline's walk.
 int RelatedItem(IDPKOutline* outline, int serial, __DPK_OUTLINEINFO* info, int how)
 {
+    CMKPDFDocHold::LetWaitersFirst();
     const CMKPDFDocHold serialised;
     return outline->GetRelatedItem(serial, info, how);
 }
 
 int32_t ChildPage(IDPKOutline* outline, int serial)
 {
+    CMKPDFDocHold::LetWaitersFirst();
     const CMKPDFDocHold serialised;
     return outline->GetChildPage(serial);
 }
@@ -60,6 +63,7 @@ pf::CValue CMKPDFCatalog::getOutline()
     _nPrevPage = 1;
     _prevTitle = std::make_shared<const std::u16string>();
     {
+        CMKPDFDocHold::LetWaitersFirst();
         const CMKPDFDocHold serialised;
         _pdfOutline = _pdfDoc->GetOutlineRoot();
         if (_pdfOutline == nullptr || _pdfOutline->GetChildCount() < 1)
