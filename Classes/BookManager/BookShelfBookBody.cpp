@@ -41,11 +41,14 @@ const char* NewBookPictureName()
 // book, and each build would decode every cover again: covers are kept by
 // file, a few and a few megabytes of them, and read again when their file
 // changed (its size, time or identity; covers are replaced by renaming).
+// A cover is decoded when it is first drawn: a library screen that a book
+// covers at once (a book opened from the last-read record) decodes none. A
+// cover file whose header does not read leaves the cover bare.
 CImage CoverFromFile(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return CImage::FromFile(path);
+        return CImage::DeferredFromFile(path);
     }
     struct Kept {
         std::string path;
@@ -71,7 +74,7 @@ CImage CoverFromFile(const std::string& path)
             return found->image;
         }
     }
-    CImage image = CImage::FromFile(path);
+    CImage image = CImage::DeferredFromFile(path);
     const size_t bytes = image ? size_t(image.PixelWidth()) * size_t(image.PixelHeight()) * 4 : 0;
     if (!image || bytes > kKeptBytes) {
         return image;

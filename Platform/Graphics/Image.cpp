@@ -84,10 +84,13 @@ cairo_surface_t* CopyRect(cairo_surface_t* source, int x0, int y0, int width, in
     return copy;
 }
 
-bool IsPNGData(const std::vector<uint8_t>& bytes)
+// PNG and JPEG pictures: their header gives the size of the pixels exactly.
+bool IsSizedByHeader(const std::vector<uint8_t>& bytes)
 {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return bytes.size() > sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
+    return (bytes.size() > sizeof kPng && std::memcmp(bytes.data(), kPng, sizeof kPng) == 0) ||
+           (bytes.size() > sizeof kJpeg && std::memcmp(bytes.data(), kJpeg, sizeof kJpeg) == 0);
 }
 
 // The whole file, or nothing when it is missing, empty or too large.
@@ -209,9 +212,8 @@ CImage CImage::DeferredFromFile(const std::string& path, float scale)
     if (!ReadImageFile(path, *bytes)) {
         return {};
     }
-    // Only PNG pictures wait: their header gives the size of the pixels
-    // exactly. Anything else is decoded now.
-    if (!IsPNGData(*bytes)) {
+    // Only PNG and JPEG pictures wait; anything else is decoded now.
+    if (!IsSizedByHeader(*bytes)) {
         return FromData(bytes->data(), bytes->size(), scale);
     }
     CMemoryImageStream stream(bytes->data(), bytes->size());

@@ -48,13 +48,17 @@ public:
     static CImage FromFile(const std::string& path, float scale = 1);
     // A picture of a bundle by name ("Cover.png", or "Cover" for
     // "Cover.png"; "Icons/Cover.png" in a subfolder), read once per process
-    // and shared afterwards. A PNG picture is decoded when its pixels are
-    // first asked for (Surface, PixelAt, drawing), so a screen that is made
-    // but never drawn costs no decoding; its size is known from the start.
-    // Pixels that fail to decode then read as transparent. On a screen of scale 2 or more
-    // "Cover@2x.png" is taken first, at scale 2, else "Cover.png" at scale
-    // 1; each falls back to the other when it is missing.
+    // as DeferredFromFile reads it and shared afterwards. On a screen of
+    // scale 2 or more "Cover@2x.png" is taken first, at scale 2, else
+    // "Cover.png" at scale 1; each falls back to the other when it is
+    // missing.
     static CImage Named(std::string_view name, const CBundle& bundle = CBundle::Main());
+    // A PNG or JPEG picture is decoded when its pixels are first asked for
+    // (Surface, PixelAt, drawing), so a screen that is made but never drawn
+    // costs no decoding; its size is known from the start. Empty when the
+    // file's header does not read; pixels that fail to decode then read as
+    // transparent. Other kinds are decoded at once.
+    static CImage DeferredFromFile(const std::string& path, float scale = 1);
     // Takes the caller's pixels without copying them; the deleter frees them
     // when the last copy of the image goes. Empty for an unacceptable size or
     // a stride that does not hold a row of whole words; the pixels then stay
@@ -106,7 +110,6 @@ private:
     static CImage Wrap(cairo_surface_t* surface, float scale, std::shared_ptr<void> keepAlive);
     static CImage Deferred(int width, int height, bool opaque, float scale,
                            std::function<cairo_surface_t*(std::shared_ptr<void>& keepAlive)> produce);
-    static CImage DeferredFromFile(const std::string& path, float scale);
     std::shared_ptr<const CPixels> m_pixels;
     float m_scale = 1;
     int m_leftCap = 0;

@@ -247,24 +247,39 @@ TEST_F(BookShelfBookBodyTest, FadesOutWhileTurningAndInWhenPlaced)
     EXPECT_FLOAT_EQ(body->Alpha(), 1);
 }
 
+// A cover file that is no picture at all leaves the cover bare. One cut
+// short after its header is a cover of the header's size whose pixels that
+// do not decode are transparent (covers are decoded when first drawn). The
+// cover takes taps either way.
 TEST_F(BookShelfBookBodyTest, UnreadableOrEmptyCoverLeavesABareCoverThatStillTakesTaps)
 {
-    const std::string names[] = {"missing.png", "empty.png", "cut.png"};
+    struct Case {
+        std::string name;
+        bool bare;
+    };
+    const Case cases[] = {{"missing.png", true}, {"empty.png", true}, {"words.png", true},
+                          {"header-cut.png", true}, {"cut.png", false}};
     folder.WriteFile("empty.png", std::string());
-    std::vector<uint8_t> png;
+    folder.WriteFile("words.png", std::string("not a picture, only words in a file"));
     {
         const std::u16string whole = Cover("whole.png", 40, 40);
         const std::string bytes = ScratchFolder::ReadFile(ToUTF8(whole));
+        folder.WriteFile("header-cut.png", bytes.substr(0, 12));
         folder.WriteFile("cut.png", bytes.substr(0, bytes.size() / 2));
     }
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        book = Book(name + ".velm", FromUTF8(folder.Join(name)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        book = Book(c.name + ".velm", FromUTF8(folder.Join(c.name)));
         auto body = Body(book, MakeRect(100, 100, 120, 160));
         window->AddSubview(body);
         ASSERT_NE(body->coverButton(), nullptr);
-        EXPECT_FALSE(body->coverButton()->BackgroundImage(kControlStateNormal));
-        EXPECT_EQ(body->highlight(), nullptr);
+        const CImage cover = body->coverButton()->BackgroundImage(kControlStateNormal);
+        EXPECT_EQ(bool(cover), !c.bare);
+        EXPECT_EQ(body->highlight() == nullptr, c.bare);
+        if (cover) {
+            EXPECT_EQ(cover.PixelWidth(), 40);
+            EXPECT_EQ(cover.PixelAt(20, 39).alpha, 0);
+        }
         delegate->calls.clear();
         touches.Tap(MakePoint(160, 180));
         EXPECT_EQ(delegate->calls, Calls{Open()});

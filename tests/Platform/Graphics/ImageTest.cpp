@@ -233,6 +233,33 @@ TEST(Image, NamedPicturesDecodeWhenTheirPixelsAreAskedFor)
     EXPECT_FALSE(CImage::Named("Cut.png", bundle));
 }
 
+// A JPEG file waits as a PNG does: its header gives the size, its pixels
+// are an eager decode's, and a body cut short reads as transparent pixels.
+TEST(Image, JpegFilesDecodeWhenTheirPixelsAreAskedFor)
+{
+    ScratchFolder folder;
+    const Bytes jpeg = testimage::EncodeJPEG(testimage::Checker(64, 48, 0xFF102030, 0xFF405060));
+    folder.WriteFile("photo.jpg", jpeg);
+    folder.WriteFile("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+    folder.WriteFile("header-cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 4));
+    const CImage eager = CImage::FromData(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(eager);
+    const CImage lazy = CImage::DeferredFromFile(folder.Join("photo.jpg"));
+    ASSERT_TRUE(lazy);
+    EXPECT_EQ(lazy.PixelWidth(), 64);
+    EXPECT_EQ(lazy.PixelHeight(), 48);
+    EXPECT_EQ(lazy.IsOpaque(), eager.IsOpaque());
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(lazy.PixelAt(x, y), eager.PixelAt(x, y)) << x << "," << y;
+    const CImage cut = CImage::DeferredFromFile(folder.Join("cut.jpg"));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut.PixelWidth(), 64);
+    EXPECT_EQ(cut.PixelAt(10, 40).alpha, 0);
+    EXPECT_FALSE(CImage::DeferredFromFile(folder.Join("header-cut.jpg")));
+    EXPECT_FALSE(CImage::DeferredFromFile(folder.Join("missing.jpg")));
+}
+
 TEST(Image, AdoptedPixelsAreFreedOnceByTheLastCopy)
 {
     int freed = 0;
