@@ -1,5 +1,6 @@
 // The part loader and the part writers of the document context.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FileSystem.h"
 #include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/ReadAheadStream.h"
 #include "Engine/VELM/Binding/BinaryPartParser.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/ElementSkipStream.h"
@@ -31,6 +33,11 @@ constexpr int kParseStreamOpenFailed = Location(kDocContextPartsFile, 102);
 constexpr int kParseFailed = Location(kDocContextPartsFile, 103);
 constexpr int kParseSchemaNoStream = Location(kDocContextPartsFile, 105);
 constexpr int kParseSchemaOpenFailed = Location(kDocContextPartsFile, 106);
+
+// A part parsed while it is read ahead hands over pieces this large (the
+// parser starts on the first), at most this many waiting.
+constexpr size_t kReadAheadBand = 8192;
+constexpr size_t kReadAheadBands = 16;
 
 // The identifier of a binary schema.
 constexpr size_t kXEKSchemaRecordSize = 16;
@@ -189,8 +196,14 @@ int CXEKDocContext::ParsePartSkipping(const wchar_t* partPath, const CXEKPartKey
             return Propagate(result, kParseStreamOpenFailed);
         }
         if (xml != nullptr && skippedElement != nullptr) {
+            // The part is inflated and scanned on another thread while the
+            // parser binds what came before: a book's open waits for the
+            // longer of the two instead of both.
+            std::atomic<bool> gone{false};
             CXEKElementSkipStream skipping(stream, skippedElement);
-            result = active->ParseStream(&skipping);
+            skipping.StopWhen(&gone);
+            CEosReadAheadStream ahead(&skipping, kReadAheadBand, kReadAheadBands, &gone);
+            result = xml->ParseStreamInChunks(&ahead, kReadAheadBand);
         } else {
             result = active->ParseStream(stream);
         }

@@ -308,6 +308,8 @@ int CXEKElementSkipStream::Read(void* buffer, int64_t count, int64_t* read)
         }
         if (m_innerDone)
             break;
+        if (m_stop != nullptr && m_stop->load(std::memory_order_acquire))
+            return EngineResult::kFailed;
         const int result = Refill();
         if (result != EngineResult::kOk)
             return result;

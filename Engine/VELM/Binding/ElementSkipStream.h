@@ -9,6 +9,7 @@
 // does that.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,10 @@ public:
     int SetAccess(int access) override { return access == kEosAccessRead ? EngineResult::kOk : EngineResult::kFailed; }
 
     bool Skipped() const { return m_skipper.Skipped(); }
+    // Once *stop is raised a read ends with 1 before its next piece of the
+    // inner stream: its reader has gone (a read ahead on another thread
+    // may otherwise pass over a whole large element for nobody).
+    void StopWhen(const std::atomic<bool>* stop) { m_stop = stop; }
 
 private:
     // Reads the next piece of the inner stream through the scanner.
@@ -105,4 +110,5 @@ private:
     size_t m_outAt = 0;
     bool m_innerDone = false;
     int64_t m_delivered = 0;
+    const std::atomic<bool>* m_stop = nullptr;
 };

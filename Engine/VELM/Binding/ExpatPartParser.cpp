@@ -128,7 +128,9 @@ void CXEKExpatPartParser::FlushText()
     m_handler->OnCharacters(CXEKBindValue::Text(m_reported.c_str()));
 }
 
-int CXEKExpatPartParser::ParseStream(IEosStream* stream)
+int CXEKExpatPartParser::ParseStream(IEosStream* stream) { return ParseStreamInChunks(stream, kChunkSize); }
+
+int CXEKExpatPartParser::ParseStreamInChunks(IEosStream* stream, size_t chunk)
 {
     if (stream == nullptr)
         return EngineResult::kInvalidArgument;
@@ -137,7 +139,7 @@ int CXEKExpatPartParser::ParseStream(IEosStream* stream)
     if (!StartDocument())
         return EngineResult::kFailed;
     int streamResult = EngineResult::kOk;
-    XmlReadStatus status = ReadStream(stream, kChunkSize, true, &streamResult);
+    XmlReadStatus status = ReadStream(stream, chunk, true, &streamResult);
     // A stop the handler asked for leaves the rest of the stream unread.
     if (m_stopped && status == XmlReadStatus::kSuspended)
         status = XmlReadStatus::kOk;

@@ -30,6 +30,9 @@ public:
     // a null argument; 8 out of memory; the stream's own codes.
     int ParseText(const wchar_t* text) override;
     int ParseStream(IEosStream* stream) override;
+    // The same, in chunks of that size: a stream read ahead on another
+    // thread hands over smaller pieces sooner.
+    int ParseStreamInChunks(IEosStream* stream, size_t chunk);
     // Binary parts are not this parser's: 3.
     int ParseWrappedStream(ISXCStream* stream) override;
     int ParseBuffer(const void* data, int64_t size) override;

@@ -112,6 +112,12 @@ public:
     // The position in Ordered() of the first part whose name is not less
     // than name.
     size_t LowerBound(const std::vector<const Part*>& ordered, const CWideString& name) const;
+    // Whether some part whose name begins with prefix passes keep (called
+    // with the part's entries). Through the name order when it is at hand;
+    // else one pass over the parts: a single question about a folder, as a
+    // book's open asks, costs less than sorting every name of the package.
+    template <class Keep>
+    bool AnyStartingWith(const CWideString& prefix, Keep&& keep) const;
 
 private:
     // The slot of the table where name is or would go.
@@ -126,3 +132,26 @@ private:
     mutable std::vector<const Part*> m_ordered;
     mutable bool m_orderValid = false;
 };
+
+template <class Keep>
+bool CVPKNameIndex::AnyStartingWith(const CWideString& prefix, Keep&& keep) const
+{
+    const VPKPartName key = VPKPartName::Of(prefix);
+    bool sorted = false;
+    {
+        const std::lock_guard<std::mutex> hold(m_orderMutex);
+        sorted = m_orderValid;
+    }
+    // The order, once valid, changes only with the parts, under the
+    // package's write lock: the caller's read lock keeps it.
+    if (sorted) {
+        for (size_t i = LowerBound(m_ordered, prefix); i < m_ordered.size() && m_ordered[i]->name.StartsWith(key); ++i)
+            if (keep(m_ordered[i]->entries))
+                return true;
+        return false;
+    }
+    for (const Part& part : m_parts)
+        if (part.name.StartsWith(key) && keep(part.entries))
+            return true;
+    return false;
+}

@@ -596,13 +596,11 @@ int CVPKPackage::GetPathKind(const CWideString& path)
     const CVPKNameIndex::Part* exact = m_nameIndex.Find(name);
     if (exact != nullptr && Exists(exact->entries))
         return 2;
-    const auto& ordered = m_nameIndex.Ordered();
-    const VPKPartName prefix = VPKPartName::Of(name);
-    for (size_t i = m_nameIndex.LowerBound(ordered, name); i < ordered.size() && ordered[i]->name.StartsWith(prefix);
-         ++i)
-        if (Exists(ordered[i]->entries))
-            return name[static_cast<uint32_t>(name.GetLength() - 1)] == L'/' ? 1 : 0;
-    return 0;
+    // Without the tree only a name ending in '/' can be a folder: the parts
+    // below "/a" are below "/a/" too, and "/a" also begins "/ab".
+    if (name[static_cast<uint32_t>(name.GetLength() - 1)] != L'/')
+        return 0;
+    return m_nameIndex.AnyStartingWith(name, [](const CVPKEntryList& entries) { return Exists(entries); }) ? 1 : 0;
 }
 
 int CVPKPackage::ListParts(const CWideString& folder, std::vector<CWideString>& out)

@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -27,6 +31,74 @@ constexpr int kCatalogWaitMilliseconds = 50;
 constexpr int kCatalogRequestWaiting = 0;
 constexpr int kCatalogRequestTaken = 1;
 constexpr int kCatalogRequestTakenBack = 2;
+// Idle catalog threads kept for the next request.
+constexpr int kCatalogThreadsKept = 2;
+
+// Catalog builds run on threads kept for the next request: every open of a
+// book asks for its catalog, and starting a thread costs more than building
+// a small catalog. A request never waits for another book's build: with no
+// thread idle a new one starts. Threads beyond the few kept end when their
+// build does. The threads read only this, which is never destroyed, once
+// idle.
+class CCatalogThreads {
+public:
+    static CCatalogThreads& Shared()
+    {
+        static CCatalogThreads* threads = new CCatalogThreads;
+        return *threads;
+    }
+
+    void Run(std::function<void()> build)
+    {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_builds.push_back(std::move(build));
+        // Each idle or starting thread takes one build; the rest need new
+        // threads.
+        if (m_builds.size() <= m_idle + m_starting) {
+            hold.unlock();
+            m_ready.notify_one();
+            return;
+        }
+        ++m_starting;
+        hold.unlock();
+        try {
+            pf::DetachThread([this] { Work(); });
+        } catch (...) {
+            // No thread to be had: the build runs when an idle one comes,
+            // as a close would take it back from a thread not yet begun.
+            const std::lock_guard<std::mutex> again(m_mutex);
+            --m_starting;
+        }
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        --m_starting;
+        for (;;) {
+            while (m_builds.empty()) {
+                if (m_idle >= kCatalogThreadsKept)
+                    return;
+                ++m_idle;
+                m_ready.wait(hold);
+                --m_idle;
+            }
+            std::function<void()> build = std::move(m_builds.front());
+            m_builds.pop_front();
+            hold.unlock();
+            build();
+            build = nullptr; // what it holds goes before the thread waits again
+            hold.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_builds;
+    size_t m_idle = 0;
+    size_t m_starting = 0;
+};
 
 } // namespace
 
@@ -269,7 +341,7 @@ void CMKDocEngine::performOutlineInBackground()
         });
         m_catalogRequests.push_back(request);
     }
-    pf::DetachThread([this, request] {
+    CCatalogThreads::Shared().Run([this, request] {
         // A close took the request back and counted the thread as ended:
         // the engine may be gone.
         int waiting = kCatalogRequestWaiting;

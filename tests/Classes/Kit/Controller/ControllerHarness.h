@@ -60,6 +60,9 @@ public:
         _currentStrategy = fixed ? static_cast<CMKDocStrategy*>(_fixed.get()) : _flow.get();
         _nTotalPageNumber = pages;
     }
+    // A catalog thread calls this object's operations: it ends before this
+    // part goes, as every engine's does.
+    ~PagesEngine() override { stopCatalogThreads(); }
 
     std::atomic<int> renders{0};
     std::atomic<int> rendersAfterClose{0};

@@ -246,6 +246,54 @@ TEST_F(DocContextPackageTest, PartsBindFromEveryStoredForm)
     EXPECT_EQ(ToyLiveObjects(), 0);
 }
 
+// A part parsed without one large element (read ahead on another thread)
+// binds, and fails, exactly as the same part written with that element
+// empty: a failure before the element (the reading thread still passing
+// over it), after it, or within it (the part cut short) included.
+TEST_F(DocContextPackageTest, PartsParsedWithoutAnElementBindAsIfItWereEmpty)
+{
+    std::string group = "<Group label='skip'>";
+    for (int i = 0; i < 20000; ++i)
+        group += "<Item id='" + std::to_string(i) + "' name='left out'/>";
+    group += "</Group>";
+    const std::string head = "<Book version='3' title='T'><Item id='1' size='0.5' visible='false' name='n'>text</Item>";
+    const std::string tail = "<Meta><Author>A</Author></Meta></Book>";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string element;
+        std::string after;
+    } cases[] = {
+        {"whole", head, group, tail},
+        {"bad before", "<Book version='3'><Item id='1'></Book>", group, tail},
+        {"bad after", head, group, "<Meta></Book>"},
+        {"cut within", head, group.substr(0, group.size() / 2), ""},
+    };
+    const auto bind = [&](const wchar_t* path, const char* skipped) {
+        static const ToyBindTree tree;
+        BindOutcome outcome;
+        ToyNode root;
+        {
+            CXEKSaxHandler handler(tree.Root(), &root, &m_context.GetDiagLog());
+            outcome.result = m_context.ParsePartSkipping(path, CXEKPartKey(), skipped, &handler,
+                                                         static_cast<IXEKSaxUserData*>(&handler));
+        }
+        outcome.bound = root.Dump();
+        return outcome;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Write(L"/Whole.xml", c.before + c.element + c.after, CXEKPartKey(), kXEKFilterDeflate), 0);
+        ASSERT_EQ(Write(L"/Empty.xml", c.before + "<Group/>" + c.after, CXEKPartKey(), kXEKFilterDeflate), 0);
+        const BindOutcome skipped = bind(L"/Whole.xml", "Group");
+        const BindOutcome empty = bind(L"/Empty.xml", nullptr);
+        EXPECT_EQ(skipped.result, empty.result);
+        EXPECT_EQ(skipped.bound, empty.bound);
+        EXPECT_EQ(skipped.result == 0, std::string(c.name) == "whole");
+    }
+    EXPECT_EQ(ToyLiveObjects(), 0);
+}
+
 TEST_F(DocContextPackageTest, FailedPartsAreLoggedWithTheirPath)
 {
     ASSERT_EQ(Write(L"/Bad.xml", "<Book version='1'><Item id='1'></Book>", CXEKPartKey(), kXEKFilterDeflate), 0);

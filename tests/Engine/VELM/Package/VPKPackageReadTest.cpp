@@ -284,6 +284,47 @@ TEST_F(VPKPackageReadTest, PathKindsAndListsWithAndWithoutTheTree)
     }
 }
 
+// A name that only begins other names is no part, and without the tree a
+// folder only when it ends in '/' (the tree also finds a part or folder
+// asked for with or without one); the answers are the same before the
+// package has sorted its names and after.
+TEST_F(VPKPackageReadTest, PathKindsOfNamesThatBeginOtherNames)
+{
+    VpkTestPackage p;
+    p.sections.resize(2);
+    p.sections[0].entries = {VpkPart("/Doc/Story.xml2", "1"), VpkPart("/Doc/Story.xml/a", "2"),
+                             VpkPart("/Doc/Pages/P1", "3"), VpkPart("/Doc/Old/x", "4")};
+    p.sections[1].entries = {VpkPart("/Doc/Old/x", "", 4)};
+    const VpkBytes bytes = BuildVpk(p).bytes;
+    struct Case {
+        const wchar_t* path;
+        int withTree;
+        int withoutTree;
+    };
+    const Case cases[] = {
+        {L"/Doc/Story.xml", 1, 0},  {L"/Doc/Story.xml/", 1, 1}, {L"/Doc/Story.xml2", 2, 2},
+        {L"/Doc/Story.xml/a", 2, 2}, {L"/Doc/Story.x", 0, 0},    {L"/Doc/Story.xml2/", 2, 0},
+        {L"/Doc/Story.xm/", 0, 0},   {L"/Doc/", 1, 1},           {L"/", 1, 1},
+        {L"/Doc/Pages", 1, 0},       {L"/Doc/Old/", 0, 0},       {L"/Doc/Old", 0, 0},
+        {L"Doc/Pages/P1", 2, 2},     {L"/doc/", 0, 0},           {L"/Doc/Pages/P1/", 2, 0},
+    };
+    for (bool noTree : {false, true}) {
+        int result = -1;
+        VpkPackagePtr package = OpenBytes(bytes, &result, 0, noTree);
+        ASSERT_EQ(result, 0);
+        for (int round = 0; round < 2; ++round) {
+            for (const Case& c : cases)
+                EXPECT_EQ(package->GetPathKind(CWideString(c.path)), noTree ? c.withoutTree : c.withTree)
+                    << noTree << " " << round << " " << CWideString(c.path).GetMultiByte();
+            // A list walks the names in order: the second round asks again
+            // with the order at hand.
+            std::vector<CWideString> parts;
+            ASSERT_EQ(package->ListParts(CWideString(L"/Doc/"), parts), 0);
+            ASSERT_EQ(parts.size(), 3u);
+        }
+    }
+}
+
 TEST_F(VPKPackageReadTest, FolderTreeFollowsLayoutOrderAndRemovals)
 {
     VpkTestPackage p;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace ORVIA_UNITY_ID {
 
@@ -54,6 +55,23 @@ public:
 
 private:
     std::shared_ptr<CMKDocCatalog> m_made;
+};
+
+// A catalog that counts its builds and those made on a thread that had
+// built one before (a thread's own count: thread ids are reused by new
+// threads, a thread's storage is not).
+class ThreadNotingCatalog : public CMKDocCatalog {
+public:
+    pf::CValue getOutline() override
+    {
+        static thread_local int builtHere = 0;
+        if (builtHere++ > 0)
+            ++onUsedThread;
+        ++builds;
+        return arrayOfCatalog();
+    }
+    std::atomic<int> builds{0};
+    std::atomic<int> onUsedThread{0};
 };
 
 // A catalog whose page titles the test sets.
@@ -182,6 +200,39 @@ TEST(DocCatalogTest, CloseRightAfterTheRequest)
         }
         EXPECT_EQ(catalog.use_count(), 1) << round;
     }
+}
+
+// Books opened one after another build their catalogs on a few threads
+// kept between requests; a build that does not end holds up no other
+// book's, however many there are.
+TEST(DocCatalogTest, BuildsReuseThreadsAndNeverWaitForEachOther)
+{
+    auto noted = std::make_shared<ThreadNotingCatalog>();
+    for (int round = 0; round < 40; ++round) {
+        CatalogEngine engine(noted);
+        engine.performOutlineInBackground();
+        ASSERT_TRUE(WaitUntil([&] { return engine.eGenerateOutLine() == kMKCatalogGenerated; })) << round;
+    }
+    EXPECT_EQ(noted->builds.load(), 40);
+    EXPECT_GE(noted->onUsedThread.load(), 20);
+
+    constexpr int kStuck = 5;
+    std::vector<std::shared_ptr<EndlessCatalog>> stuck;
+    std::vector<std::unique_ptr<CatalogEngine>> stuckEngines;
+    for (int n = 0; n < kStuck; ++n) {
+        stuck.push_back(std::make_shared<EndlessCatalog>());
+        stuckEngines.push_back(std::make_unique<CatalogEngine>(stuck.back()));
+        stuckEngines.back()->performOutlineInBackground();
+    }
+    for (const auto& catalog : stuck)
+        ASSERT_TRUE(WaitUntil([&] { return catalog->steps.load() > 0; }));
+    auto other = std::make_shared<ThreadNotingCatalog>();
+    CatalogEngine engine(other);
+    engine.performOutlineInBackground();
+    EXPECT_TRUE(WaitUntil([&] { return engine.eGenerateOutLine() == kMKCatalogGenerated; }));
+    stuckEngines.clear();
+    for (const auto& catalog : stuck)
+        EXPECT_TRUE(catalog->ended.load());
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -1,0 +1,83 @@
+// An open inner stream read ahead on another thread, in bands of a fixed
+// size, so that what reads it (a parser) works on one band while the next
+// is being made (inflated, deciphered, scanned): the wait is the longer of
+// the two, not their sum.
+//
+// A read of the band size answers exactly what the same read of the inner
+// stream would have: the same bytes, the same code at the same read, the
+// end where it ends. A read of another size is served from the bands and
+// answers the first failure it reaches (with nothing read), as a stream
+// that fills whole reads does. The inner stream is read until it answers a
+// failure or no bytes, or until this stream goes; at most `ahead` bands wait
+// unread.
+//
+// The inner stream stays the caller's, open, and is not to be touched while
+// this stream exists: its destructor waits for the read under way. Only
+// reading is offered; every other operation answers 3 or nothing. When no
+// thread can be had the inner stream is read directly. A stream gone before
+// its end raises `cancel` (when given) before it waits: an inner stream that
+// watches it ends a long read early.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Engine/Base/Stream/IEosStream.h"
+
+class CEosReadAheadStream final : public IEosStream {
+public:
+    CEosReadAheadStream(IEosStream* inner, size_t band, size_t ahead, std::atomic<bool>* cancel = nullptr);
+    ~CEosReadAheadStream() override;
+    CEosReadAheadStream(const CEosReadAheadStream&) = delete;
+    CEosReadAheadStream& operator=(const CEosReadAheadStream&) = delete;
+
+    int Open(int) override { return EngineResult::kFailed; }
+    int Close() override { return EngineResult::kOk; }
+    bool IsOpen() override { return m_inner != nullptr; }
+    int Clear() override { return EngineResult::kFailed; }
+    void Discard() override {}
+    int64_t GetSize() override { return -1; }
+    bool IsEOF() override;
+    int GetType() override { return 0; }
+    int PeekByte(int*) override { return EngineResult::kFailed; }
+    int Read(void* buffer, int64_t count, int64_t* read) override;
+    int Write(const void*, int64_t) override { return EngineResult::kFailed; }
+    int Flush() override { return EngineResult::kOk; }
+    int64_t Tell() override { return m_delivered; }
+    int Seek(int64_t, int) override { return EngineResult::kFailed; }
+    int SetSize(int64_t) override { return EngineResult::kFailed; }
+    bool IsRandomAccess() override { return false; }
+    IEosStream* Clone() override { return nullptr; }
+    int GetAccess() override { return kEosAccessRead; }
+    int SetAccess(int access) override { return access == kEosAccessRead ? EngineResult::kOk : EngineResult::kFailed; }
+
+    // Whether the bands are made on another thread (false: read directly).
+    bool ReadsAhead() const { return m_shared != nullptr; }
+
+    // What the reading thread hands over: a band's bytes, or the code of
+    // the read that failed.
+    struct Band {
+        std::vector<uint8_t> bytes;
+        size_t size = 0;
+        int result = EngineResult::kOk;
+    };
+    struct Shared;
+
+private:
+    // Takes the next band, waiting for it; false once the inner stream has
+    // ended or failed and every band before has been taken.
+    bool NextBand();
+
+    IEosStream* m_inner;
+    size_t m_band;
+    std::atomic<bool>* m_cancel;
+    std::shared_ptr<Shared> m_shared; // null: the inner stream is read directly
+    Band m_current;                   // the band being read out
+    size_t m_at = 0;
+    bool m_ended = false;             // the band of the end was taken
+    int m_failure = EngineResult::kOk; // the failure the bands ended with
+    int64_t m_delivered = 0;
+};
