@@ -90,8 +90,9 @@ fuzz: fuzz-configure
 	@cmake --build $(FUZZ_BUILD) --target orvia_fuzzers -j $(JOBS)
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Only the engine libraries and the threads test are built, instrumented; any
-# report of the sanitizer fails the run. The platform's notification centre,
+# Only the engine libraries, the threads test and the base tests (of which
+# the read-ahead stream's run) are built, instrumented; any report of the
+# sanitizer fails the run. The platform's notification centre,
 # run loop, queues and defaults run there too, and covers drawn on two
 # threads while the main loop drives a window, and the reading views'
 # preloads while the main loop turns pages (GLib's slices from malloc, and
@@ -104,6 +105,9 @@ tsan: deps
 	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 	@cmake --build $(TSAN_BUILD) --target test_Engine_Threads -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Engine_Threads
+	@cmake --build $(TSAN_BUILD) --target test_Engine_Base -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Engine_Base \
+	  --gtest_filter='ReadAheadStream*'
 	@cmake --build $(TSAN_BUILD) --target test_Platform_Foundation -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Platform_Foundation \
 	  --gtest_filter='NotificationCenter*:RunLoop*:OperationQueue*:UserDefaults*'
