@@ -25,34 +25,19 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/ForwardReadStream.h"
 
-class CEosReadAheadStream final : public IEosStream {
+class CEosReadAheadStream final : public CEosForwardReadStream {
 public:
     CEosReadAheadStream(IEosStream* inner, size_t band, size_t ahead, std::atomic<bool>* cancel = nullptr);
     ~CEosReadAheadStream() override;
     CEosReadAheadStream(const CEosReadAheadStream&) = delete;
     CEosReadAheadStream& operator=(const CEosReadAheadStream&) = delete;
 
-    int Open(int) override { return EngineResult::kFailed; }
-    int Close() override { return EngineResult::kOk; }
     bool IsOpen() override { return m_inner != nullptr; }
-    int Clear() override { return EngineResult::kFailed; }
-    void Discard() override {}
-    int64_t GetSize() override { return -1; }
     bool IsEOF() override;
-    int GetType() override { return 0; }
-    int PeekByte(int*) override { return EngineResult::kFailed; }
     int Read(void* buffer, int64_t count, int64_t* read) override;
-    int Write(const void*, int64_t) override { return EngineResult::kFailed; }
-    int Flush() override { return EngineResult::kOk; }
     int64_t Tell() override { return m_delivered; }
-    int Seek(int64_t, int) override { return EngineResult::kFailed; }
-    int SetSize(int64_t) override { return EngineResult::kFailed; }
-    bool IsRandomAccess() override { return false; }
-    IEosStream* Clone() override { return nullptr; }
-    int GetAccess() override { return kEosAccessRead; }
-    int SetAccess(int access) override { return access == kEosAccessRead ? EngineResult::kOk : EngineResult::kFailed; }
 
     // Whether the bands are made on another thread (false: read directly).
     bool ReadsAhead() const { return m_shared != nullptr; }

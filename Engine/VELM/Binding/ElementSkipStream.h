@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "Engine/Base/Stream/IEosStream.h"
+#include "Engine/Base/Stream/ForwardReadStream.h"
 
 // The scanner alone: bytes in, kept bytes out, any cut into pieces.
 class CXEKElementSkipper {
@@ -67,29 +67,14 @@ private:
 
 // The scanner over an open inner stream that stays the caller's. Only
 // reading is offered; every other operation answers 3 or nothing.
-class CXEKElementSkipStream final : public IEosStream {
+class CXEKElementSkipStream final : public CEosForwardReadStream {
 public:
     CXEKElementSkipStream(IEosStream* inner, std::string name) : m_inner(inner), m_skipper(std::move(name)) {}
 
-    int Open(int) override { return EngineResult::kFailed; }
-    int Close() override { return EngineResult::kOk; }
     bool IsOpen() override { return m_inner != nullptr && m_inner->IsOpen(); }
-    int Clear() override { return EngineResult::kFailed; }
-    void Discard() override {}
-    int64_t GetSize() override { return -1; }
     bool IsEOF() override { return m_innerDone && m_outAt >= m_out.size(); }
-    int GetType() override { return 0; }
-    int PeekByte(int*) override { return EngineResult::kFailed; }
     int Read(void* buffer, int64_t count, int64_t* read) override;
-    int Write(const void*, int64_t) override { return EngineResult::kFailed; }
-    int Flush() override { return EngineResult::kOk; }
     int64_t Tell() override { return m_delivered; }
-    int Seek(int64_t, int) override { return EngineResult::kFailed; }
-    int SetSize(int64_t) override { return EngineResult::kFailed; }
-    bool IsRandomAccess() override { return false; }
-    IEosStream* Clone() override { return nullptr; }
-    int GetAccess() override { return kEosAccessRead; }
-    int SetAccess(int access) override { return access == kEosAccessRead ? EngineResult::kOk : EngineResult::kFailed; }
 
     bool Skipped() const { return m_skipper.Skipped(); }
     // Once *stop is raised a read ends with 1 before its next piece of the
