@@ -43,11 +43,13 @@ TEST(PDFDocHoldTest, AWalkerLetsAWaitingThreadTakeTheLockFirst)
     WaitUntil([] { return CMKPDFDocHold::Waiting() == 1; });
     ASSERT_EQ(CMKPDFDocHold::Waiting(), 1);
     // The walker asks before its next call: it waits for the waiter.
+    // Once the walker holds the lock, the waiter has had it and let it go
+    // only if it went first.
     std::thread walker([&] {
         CMKPDFDocHold::LetWaitersFirst();
-        waiterHadItFirst = waiterGotIt.load();
         walkerPassed = true;
         const CMKPDFDocHold hold;
+        waiterHadItFirst = waiterGotIt.load();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(walkerPassed.load());
