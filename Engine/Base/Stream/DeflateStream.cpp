@@ -1,6 +1,10 @@
 #include "Engine/Base/Stream/DeflateStream.h"
 
+#include <libdeflate.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "Engine/Base/EngineResult.h"
@@ -128,9 +132,40 @@ int CEosDeflateStream::StartDecoding()
         return kDecodeInitFailed;
     }
     m_inflateActive = true;
+    // zlib sums the Adler-32 of the output a byte at a time, as long as the
+    // inflating itself on text; the sum is kept here instead, sixty-four
+    // bytes a step, and held against the trailer at the end.
+    m_ownCheck = !m_raw && inflateValidate(&m_inflate, 0) == Z_OK;
+    m_check = 1;
+    m_consumedTail = 0;
+    m_consumedTailSize = 0;
+    m_inputSize = 0;
     m_innerAtEnd = m_inner->IsEOF();
     m_sawInput = false;
     return kOk;
+}
+
+void CEosDeflateStream::KeepConsumedTail()
+{
+    // The whole buffer was consumed: its last bytes may begin the trailer.
+    const size_t keep = std::min<size_t>(m_inputSize, 4);
+    for (size_t i = m_inputSize - keep; i < m_inputSize; ++i)
+        m_consumedTail = (m_consumedTail << 8) | m_input[i];
+    m_consumedTailSize = std::min<size_t>(m_consumedTailSize + keep, 4);
+}
+
+bool CEosDeflateStream::TrailerMatches() const
+{
+    // At the end zlib has consumed the four trailer bytes and no more: they
+    // end just before its next input byte, in this buffer or partly in the
+    // buffers before it.
+    const size_t used = static_cast<size_t>(m_inflate.next_in - m_input.get());
+    uint32_t trailer = used >= 4 ? 0 : m_consumedTail;
+    if (used < 4 && m_consumedTailSize < 4 - used)
+        return false;
+    for (size_t i = used >= 4 ? used - 4 : 0; i < used; ++i)
+        trailer = (trailer << 8) | m_input[i];
+    return trailer == m_check;
 }
 
 int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended)
@@ -148,9 +183,13 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
     unsigned char probe = 0;
     while (*produced < capacity || limited) {
         if (m_inflate.avail_in == 0 && !m_innerAtEnd) {
+            if (m_ownCheck && m_inputSize > 0)
+                KeepConsumedTail();
+            m_inputSize = 0;
             int64_t got = 0;
             if (m_inner->Read(m_input.get(), kDeflateBlock, &got) != kOk || got < 0 || got > kDeflateBlock)
                 return kDecodeInnerReadFailed;
+            m_inputSize = static_cast<size_t>(got);
             if (got == 0) {
                 // An inner decorator can answer an empty read before it
                 // reports its end; what was decoded so far is kept.
@@ -169,14 +208,22 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
         }
         const int64_t room = capacity - *produced;
         const bool probing = room == 0;
-        m_inflate.next_out = probing ? &probe : out + *produced;
+        unsigned char* const into = probing ? &probe : out + *produced;
+        m_inflate.next_out = into;
         m_inflate.avail_out = probing ? 1 : room > kMaxInflateOut ? kMaxInflateOut : static_cast<uInt>(room);
         const uInt before = m_inflate.avail_out;
         const int z = inflate(&m_inflate, Z_SYNC_FLUSH);
-        if (probing && m_inflate.avail_out != before)
+        const uInt made = before - m_inflate.avail_out;
+        if (probing && made != 0)
             return kStreamDecodeFailed; // more bytes than the limit allows
-        *produced += before - m_inflate.avail_out;
+        if (m_ownCheck && made != 0)
+            m_check = static_cast<uint32_t>(libdeflate_adler32(m_check, into, made));
+        *produced += made;
         if (z == Z_STREAM_END) {
+            // The bytes before a damaged trailer are delivered, as zlib's own
+            // check delivers them.
+            if (m_ownCheck && !TrailerMatches())
+                return kStreamDecodeFailed;
             *ended = true;
             return kOk;
         }

@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <utility>
 
@@ -43,6 +45,9 @@ private:
     // Inflates into out until it is full or the data ends (*ended).
     int InflateInto(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended);
     int FinishDecoding(int result, bool ended);
+    // The Adler-32 trailer of zlib data, checked here rather than by zlib.
+    void KeepConsumedTail();
+    bool TrailerMatches() const;
     void EndInflate();
     void EndDeflate();
     // zlib's allocation for the reader: its inflate state and window (about
@@ -59,6 +64,11 @@ private:
     std::unique_ptr<unsigned char[]> m_output; // reader: the decoded block; writer: compressed output
     bool m_innerAtEnd = false;
     bool m_sawInput = false; // the inner stream delivered at least one compressed byte
+    size_t m_inputSize = 0;  // bytes read into m_input last
+    bool m_ownCheck = false; // zlib data whose Adler-32 is summed here
+    uint32_t m_check = 1;
+    uint32_t m_consumedTail = 0; // the last bytes of the buffers consumed before
+    size_t m_consumedTailSize = 0;
     int64_t m_outputLimit = -1;
     std::shared_ptr<CStreamBufferCache> m_bufferCache;
     std::unique_ptr<unsigned char[]> m_arena; // only with a cache

@@ -92,8 +92,28 @@ struct CEosReadAheadStream::Shared {
 
 namespace {
 
+// One band read from the inner stream: its bytes, or the failure. A short
+// read is the inner stream's end.
+void ReadBand(IEosStream* inner, size_t band, CEosReadAheadStream::Band& next)
+{
+    try {
+        next.bytes.resize(band);
+        int64_t got = 0;
+        next.result = inner->Read(next.bytes.data(), static_cast<int64_t>(band), &got);
+        if (next.result == EngineResult::kOk && (got < 0 || got > static_cast<int64_t>(band)))
+            next.result = EngineResult::kFailed;
+        next.size = next.result == EngineResult::kOk ? static_cast<size_t>(got) : 0;
+    } catch (const std::bad_alloc&) {
+        next.result = EngineResult::kOutOfMemory;
+        next.size = 0;
+    } catch (...) {
+        next.result = EngineResult::kFailed;
+        next.size = 0;
+    }
+}
+
 // The reading thread: bands until the inner stream ends or fails, or the
-// stream goes. A short read is the inner stream's end.
+// stream goes.
 void ReadBandsAhead(const std::shared_ptr<CEosReadAheadStream::Shared>& shared, IEosStream* inner, size_t band,
                     size_t ahead)
 {
@@ -108,20 +128,7 @@ void ReadBandsAhead(const std::shared_ptr<CEosReadAheadStream::Shared>& shared, 
             shared->spare.pop_back();
         }
         hold.unlock();
-        try {
-            next.bytes.resize(band);
-            int64_t got = 0;
-            next.result = inner->Read(next.bytes.data(), static_cast<int64_t>(band), &got);
-            if (next.result == EngineResult::kOk && (got < 0 || got > static_cast<int64_t>(band)))
-                next.result = EngineResult::kFailed;
-            next.size = next.result == EngineResult::kOk ? static_cast<size_t>(got) : 0;
-        } catch (const std::bad_alloc&) {
-            next.result = EngineResult::kOutOfMemory;
-            next.size = 0;
-        } catch (...) {
-            next.result = EngineResult::kFailed;
-            next.size = 0;
-        }
+        ReadBand(inner, band, next);
         const bool end = next.result != EngineResult::kOk || next.size < band;
         hold.lock();
         shared->ready.push_back(std::move(next));
@@ -140,6 +147,12 @@ CEosReadAheadStream::CEosReadAheadStream(IEosStream* inner, size_t band, size_t 
 {
     if (m_inner == nullptr)
         return;
+    // The first band is made here, on the caller's thread: the reader starts
+    // on it at once instead of waiting for a thread to wake and make it, and
+    // the thread wakes while the reader works.
+    ReadBand(m_inner, m_band, m_current);
+    if (!TakeCurrent())
+        return; // the stream ended within it: nothing to read ahead
     try {
         auto shared = std::make_shared<Shared>();
         std::function<void()> work = [shared, inner, size = m_band, most = std::max<size_t>(ahead, 1)] {
@@ -150,6 +163,7 @@ CEosReadAheadStream::CEosReadAheadStream(IEosStream* inner, size_t band, size_t 
     } catch (...) {
         m_shared.reset();
     }
+    m_direct = m_shared == nullptr;
 }
 
 CEosReadAheadStream::~CEosReadAheadStream()
@@ -168,14 +182,29 @@ CEosReadAheadStream::~CEosReadAheadStream()
 
 bool CEosReadAheadStream::IsEOF()
 {
-    if (m_shared == nullptr)
-        return m_inner == nullptr || m_inner->IsEOF();
-    return m_ended && m_failure == EngineResult::kOk && m_at >= m_current.size;
+    if (m_at < m_current.size)
+        return false;
+    if (m_direct)
+        return m_inner->IsEOF();
+    return m_inner == nullptr || (m_ended && m_failure == EngineResult::kOk);
+}
+
+bool CEosReadAheadStream::TakeCurrent()
+{
+    m_at = 0;
+    if (m_current.result != EngineResult::kOk) {
+        m_failure = m_current.result;
+        m_ended = true;
+        return false;
+    }
+    if (m_current.size < m_band)
+        m_ended = true;
+    return !m_ended;
 }
 
 bool CEosReadAheadStream::NextBand()
 {
-    if (m_ended)
+    if (m_ended || m_shared == nullptr)
         return false;
     std::unique_lock<std::mutex> hold(m_shared->mutex);
     if (!m_current.bytes.empty()) {
@@ -189,14 +218,7 @@ bool CEosReadAheadStream::NextBand()
     m_shared->ready.pop_front();
     m_shared->changed.notify_all();
     hold.unlock();
-    m_at = 0;
-    if (m_current.result != EngineResult::kOk) {
-        m_failure = m_current.result;
-        m_ended = true;
-        return false;
-    }
-    if (m_current.size < m_band)
-        m_ended = true;
+    TakeCurrent();
     return m_current.size > 0;
 }
 
@@ -207,12 +229,6 @@ int CEosReadAheadStream::Read(void* buffer, int64_t count, int64_t* read)
     *read = 0;
     if (buffer == nullptr || count < 0 || m_inner == nullptr)
         return EngineResult::kInvalidArgument;
-    if (m_shared == nullptr) {
-        const int result = m_inner->Read(buffer, count, read);
-        if (result == EngineResult::kOk)
-            m_delivered += *read;
-        return result;
-    }
     auto* to = static_cast<uint8_t*>(buffer);
     int64_t given = 0;
     while (given < count) {
@@ -222,6 +238,16 @@ int CEosReadAheadStream::Read(void* buffer, int64_t count, int64_t* read)
             m_at += take;
             given += static_cast<int64_t>(take);
             continue;
+        }
+        if (m_direct) {
+            // No thread: after the first band the inner stream is read as
+            // it stands.
+            int64_t got = 0;
+            const int result = m_inner->Read(to + given, count - given, &got);
+            if (result != EngineResult::kOk)
+                return result;
+            given += got;
+            break;
         }
         if (!NextBand())
             break;

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr size_t kSkipStreamPiece = 65536;
+// The first pieces are smaller, so that the first bytes come soon: what
+// reads the stream starts on them while the rest is made.
+constexpr size_t kSkipStreamFirstPiece = 8192;
 
 bool IsXmlSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -262,9 +265,11 @@ int CXEKElementSkipStream::Refill()
 {
     m_out.clear();
     m_outAt = 0;
+    const size_t piece = m_piece == 0 ? kSkipStreamFirstPiece : m_piece;
+    m_piece = std::min(piece * 2, kSkipStreamPiece);
     // The inner stream writes over the room: it is not cleared first.
-    if (m_held + kSkipStreamPiece > m_inRoom) {
-        const size_t room = m_held + kSkipStreamPiece;
+    if (m_held + piece > m_inRoom) {
+        const size_t room = m_held + std::max(piece, kSkipStreamPiece);
         std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[room]);
         if (grown == nullptr)
             return EngineResult::kOutOfMemory;
@@ -274,10 +279,10 @@ int CXEKElementSkipStream::Refill()
         m_inRoom = room;
     }
     int64_t got = 0;
-    const int read = m_inner->Read(m_in.get() + m_held, static_cast<int64_t>(kSkipStreamPiece), &got);
+    const int read = m_inner->Read(m_in.get() + m_held, static_cast<int64_t>(piece), &got);
     if (read != EngineResult::kOk)
         return read;
-    if (got < 0 || got > static_cast<int64_t>(kSkipStreamPiece))
+    if (got < 0 || got > static_cast<int64_t>(piece))
         return EngineResult::kFailed;
     const bool final = got == 0;
     const size_t size = m_held + static_cast<size_t>(got);

@@ -91,6 +91,7 @@ private:
     std::unique_ptr<uint8_t[]> m_in; // inner bytes, the scanner's leftover first
     size_t m_inRoom = 0;
     size_t m_held = 0;
+    size_t m_piece = 0;        // bytes the next inner read asks for (0: the first)
     std::string m_out;         // kept bytes not yet delivered
     size_t m_outAt = 0;
     bool m_innerDone = false;

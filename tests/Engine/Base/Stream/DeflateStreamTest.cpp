@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -294,6 +295,53 @@ TEST(DeflateStreamTest, DamagedDataFailsEveryWayItIsRead)
         EXPECT_NE(LoadStream(again.get(), &loaded, &length), kOk);
         EXPECT_EQ(loaded, nullptr);
         delete[] loaded;
+    }
+}
+
+// An inner stream that hands out at most a few bytes a read, so that the
+// trailer of zlib data arrives over several of the reader's refills.
+class CTrickleStream : public CEosDynamicMemoryStream {
+public:
+    explicit CTrickleStream(int64_t most) : m_most(most) {}
+    int Read(void* buffer, int64_t count, int64_t* read) override
+    {
+        return CEosDynamicMemoryStream::Read(buffer, std::min(count, m_most), read);
+    }
+
+private:
+    int64_t m_most;
+};
+
+TEST(DeflateStreamTest, TheAdlerTrailerIsCheckedWhereverItsBytesArrive)
+{
+    const Bytes plain = SampleText(70000, 5);
+    const Bytes packed = ZlibDeflate(plain, false);
+    struct Case {
+        int damagedFromEnd; // 0: intact; 1-4: that trailer byte flipped
+        int64_t trickle;    // most bytes an inner read gives
+    };
+    for (const Case c : {Case{0, 1 << 20}, Case{0, 1}, Case{0, 3}, Case{1, 1 << 20}, Case{4, 1 << 20}, Case{1, 1},
+                         Case{2, 3}, Case{3, 1}, Case{4, 3}, Case{4, 2}}) {
+        Bytes input = packed;
+        if (c.damagedFromEnd > 0)
+            input[input.size() - static_cast<size_t>(c.damagedFromEnd)] ^= 0x01;
+        auto* source = new CTrickleStream(c.trickle);
+        ASSERT_EQ(source->Open(kEosOpenWrite), kOk);
+        ASSERT_EQ(source->Write(input.data(), static_cast<int64_t>(input.size())), kOk);
+        IEosStream* inner = source;
+        CEosDeflateStream reader(&inner, false);
+        ASSERT_EQ(reader.Open(kEosOpenRead), kOk);
+        Bytes buffer(plain.size() + 1);
+        int64_t got = -1;
+        const int result = reader.Read(buffer.data(), static_cast<int64_t>(buffer.size()), &got);
+        if (c.damagedFromEnd == 0) {
+            EXPECT_EQ(result, kOk) << c.trickle;
+            ASSERT_EQ(got, static_cast<int64_t>(plain.size())) << c.trickle;
+        } else {
+            EXPECT_EQ(result, kStreamDecodeFailed) << c.damagedFromEnd << " " << c.trickle;
+            ASSERT_LE(got, static_cast<int64_t>(plain.size()));
+        }
+        EXPECT_EQ(std::memcmp(buffer.data(), plain.data(), static_cast<size_t>(std::max<int64_t>(got, 0))), 0);
     }
 }
 

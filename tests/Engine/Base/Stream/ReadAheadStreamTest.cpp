@@ -193,20 +193,26 @@ TEST(ReadAheadStreamTest, OtherReadSizesGetTheSameBytesAndFailure)
     }
 }
 
-// The reading thread stops when the given number of bands wait unread, and
+// The first band is made before the constructor returns; the reading
+// thread stops when the given number of bands beyond it wait unread, and
 // goes on as they are taken.
 TEST(ReadAheadStreamTest, StaysAtMostTheGivenBandsAhead)
 {
     ScriptedStream inner(Text(100 * 16), -1, kOk);
     {
         CEosReadAheadStream ahead(&inner, 16, 3);
-        ASSERT_TRUE(WaitFor([&] { return inner.reads.load() == 3; }));
+        EXPECT_GE(inner.reads.load(), 1);
+        ASSERT_TRUE(WaitFor([&] { return inner.reads.load() == 4; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(inner.reads.load(), 3);
+        EXPECT_EQ(inner.reads.load(), 4);
         char buffer[16];
         int64_t got = 0;
+        // The first band is at hand; the second frees a place ahead.
         ASSERT_EQ(ahead.Read(buffer, 16, &got), kOk);
-        EXPECT_TRUE(WaitFor([&] { return inner.reads.load() == 4; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(inner.reads.load(), 4);
+        ASSERT_EQ(ahead.Read(buffer, 16, &got), kOk);
+        EXPECT_TRUE(WaitFor([&] { return inner.reads.load() == 5; }));
     }
     // Gone early: the inner stream is the caller's again, unread further.
     const int reads = inner.reads.load();
