@@ -27,6 +27,7 @@ constexpr int kMemoryLevel = 8;
 constexpr int kLevel = 9;
 constexpr unsigned kDeflateBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
 constexpr uInt kMaxInflateOut = 1u << 30; // zlib counts output room in 32 bits
+constexpr int64_t kFirstStep = 8192;      // the first block's first step
 static_assert(CEosStreamDecorator::kBlockSize == CStreamBufferCache::kBufferSize);
 
 } // namespace
@@ -135,6 +136,8 @@ int CEosDeflateStream::StartDecoding()
     // zlib sums the Adler-32 of the output a byte at a time, as long as the
     // inflating itself on text; the sum is kept here instead, sixty-four
     // bytes a step, and held against the trailer at the end.
+    m_fillingFirst = true;
+    m_firstStep = kFirstStep;
     m_ownCheck = !m_raw && inflateValidate(&m_inflate, 0) == Z_OK;
     m_check = 1;
     m_consumedTail = 0;
@@ -259,15 +262,29 @@ int CEosDeflateStream::DecodeBlock()
         if (!m_output)
             return FinishDecoding(kDecodeNoOutputBuffer, false);
     }
-    m_blockStart = m_current = m_validEnd = m_output.get();
-    m_capacityEnd = m_blockStart + kDeflateBlock;
+    // The first block fills in growing steps, each read once the one before
+    // is used up: a part's first bytes come after a small inflate (a parser
+    // starts on them sooner), and a part that fits one block still rewinds
+    // without decoding again.
+    const bool extend = m_fillingFirst && m_blockStart == m_output.get() && m_validEnd < m_capacityEnd;
+    if (!extend) {
+        if (!first)
+            m_fillingFirst = false;
+        m_blockStart = m_current = m_validEnd = m_output.get();
+        m_capacityEnd = m_blockStart + kDeflateBlock;
+    }
+    int64_t room = m_capacityEnd - m_validEnd;
+    if (m_fillingFirst) {
+        room = std::min<int64_t>(room, m_firstStep);
+        m_firstStep *= 2;
+    }
     int64_t produced = 0;
     bool ended = false;
-    const int result = InflateInto(m_blockStart, kDeflateBlock, &produced, &ended);
-    m_validEnd = m_blockStart + produced;
+    const int result = InflateInto(m_validEnd, room, &produced, &ended);
+    m_validEnd += produced;
     m_total += produced;
     if (ended && result == kOk)
-        m_singleBlock = first;
+        m_singleBlock = m_fillingFirst;
     return FinishDecoding(result, ended);
 }
 
@@ -283,6 +300,7 @@ int CEosDeflateStream::DecodeDirect(unsigned char* out, int64_t capacity, int64_
     }
     // The decoded bytes go to the caller only: the current block is empty.
     m_blockStart = m_current = m_validEnd = m_capacityEnd = nullptr;
+    m_fillingFirst = false;
     bool ended = false;
     const int result = InflateInto(out, capacity, produced, &ended);
     m_total += *produced;

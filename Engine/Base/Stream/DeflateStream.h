@@ -67,6 +67,8 @@ private:
     size_t m_inputSize = 0;  // bytes read into m_input last
     bool m_ownCheck = false; // zlib data whose Adler-32 is summed here
     uint32_t m_check = 1;
+    bool m_fillingFirst = false; // the first block is filled in steps
+    int64_t m_firstStep = 0;
     uint32_t m_consumedTail = 0; // the last bytes of the buffers consumed before
     size_t m_consumedTailSize = 0;
     int64_t m_outputLimit = -1;

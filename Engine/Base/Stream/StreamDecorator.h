@@ -52,10 +52,12 @@ public:
     // A kind that overrides it calls the base version last.
     virtual void ResetCodec();
     // Reader: decodes the next piece of the inner stream into a new current
-    // block (m_blockStart..m_validEnd, m_current at its start), adds its
-    // bytes to m_total and sets m_inputExhausted after the last one. On a
-    // failure the bytes decoded before it stay in the block and are still
-    // delivered; the failure is reported once they are used up.
+    // block (m_blockStart..m_validEnd, m_current at its start), or onto the
+    // end of the current block when the kind fills it in steps (m_current at
+    // the old end), adds its bytes to m_total and sets m_inputExhausted
+    // after the last one. On a failure the bytes decoded before it stay in
+    // the block and are still delivered; the failure is reported once they
+    // are used up.
     virtual int DecodeBlock() = 0;
     // Writer: encodes the written bytes into the inner stream; `final` marks
     // the end of the data.

@@ -98,15 +98,26 @@ TEST(DeflateStreamTest, IncompressibleDataRoundTrips)
 
 TEST(DeflateStreamTest, RewindOfOneBlockServesItWithoutDecodingAgain)
 {
-    const Bytes plain = SampleText(5000);
-    IEosStream* inner = nullptr;
-    auto reader = Reader(ZlibDeflate(plain, true), true, &inner);
-    ASSERT_TRUE(ReadAll(reader.get()) == plain);
-    const int64_t innerEnd = inner->Tell();
-    ASSERT_GT(innerEnd, 0);
-    EXPECT_EQ(reader->SeekToBegin(), kOk);
-    EXPECT_EQ(inner->Tell(), innerEnd); // the inner stream was not touched
-    EXPECT_TRUE(ReadAll(reader.get()) == plain);
+    // The first block fills in steps as small reads use it up; content that
+    // fits it is still served again from it.
+    for (const size_t size : {size_t{5000}, size_t{40000}, size_t{65536}}) {
+        const Bytes plain = SampleText(size);
+        IEosStream* inner = nullptr;
+        auto reader = Reader(ZlibDeflate(plain, true), true, &inner);
+        ASSERT_TRUE(ReadAll(reader.get(), 1000) == plain) << size;
+        const int64_t innerEnd = inner->Tell();
+        ASSERT_GT(innerEnd, 0);
+        EXPECT_EQ(reader->SeekToBegin(), kOk);
+        EXPECT_EQ(inner->Tell(), innerEnd) << size; // the inner stream was not touched
+        EXPECT_TRUE(ReadAll(reader.get()) == plain) << size;
+        // A seek back within the block filled so far does not decode either.
+        EXPECT_EQ(reader->Seek(static_cast<int64_t>(size / 3), kEosSeekBegin), kOk);
+        unsigned char byte = 0;
+        int64_t got = 0;
+        ASSERT_EQ(reader->Read(&byte, 1, &got), kOk);
+        EXPECT_EQ(byte, plain[size / 3]) << size;
+        EXPECT_EQ(inner->Tell(), innerEnd) << size;
+    }
 }
 
 TEST(DeflateStreamTest, RewindOfSeveralBlocksDecodesFromTheStart)
