@@ -202,7 +202,8 @@ int CEosODMStream::DecodeBlock()
 
     const bool first = m_input == nullptr;
     if (first) {
-        m_input = new (std::nothrow) unsigned char[kODMBlock]();
+        // Every byte served is read over first: the block is not cleared.
+        m_input = new (std::nothrow) unsigned char[kODMBlock];
         if (m_input == nullptr)
             return kOutOfMemory;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 namespace {
 
@@ -74,21 +75,34 @@ bool VPKPartName::StartsWith(const VPKPartName& prefix) const
     return true;
 }
 
-uint64_t VPKPartName::Hash() const
+namespace {
+
+// Two characters a step, mixed by a multiply and a shift: every open hashes
+// every part name of the book. One loop per kind of text, so that a name
+// hashes the same in either.
+template <class Char>
+uint64_t HashChars(const Char* text, uint32_t length)
 {
-    // Two characters a step, mixed by a multiply and a rotation: every open
-    // hashes every part name of the book.
-    uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(m_length);
+    const auto at = [text](uint32_t i) {
+        return static_cast<uint64_t>(static_cast<std::make_unsigned_t<Char>>(text[i]));
+    };
+    uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(length);
     uint32_t i = 0;
-    for (; i + 1 < m_length; i += 2) {
-        const uint64_t pair = static_cast<uint64_t>(At(i)) | static_cast<uint64_t>(At(i + 1)) << 32;
-        hash = (hash ^ pair) * 0xFF51AFD7ED558CCDULL;
+    for (; i + 1 < length; i += 2) {
+        hash = (hash ^ (at(i) | at(i + 1) << 32)) * 0xFF51AFD7ED558CCDULL;
         hash ^= hash >> 29;
     }
-    if (i < m_length)
-        hash = (hash ^ At(i)) * 0xFF51AFD7ED558CCDULL;
+    if (i < length)
+        hash = (hash ^ at(i)) * 0xFF51AFD7ED558CCDULL;
     hash ^= hash >> 32;
     return hash;
+}
+
+} // namespace
+
+uint64_t VPKPartName::Hash() const
+{
+    return m_wide != nullptr ? HashChars(m_wide, m_length) : HashChars(m_ascii, m_length);
 }
 
 void CVPKEntryList::push_back(CVPKEntry* entry)
