@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include FT_BITMAP_H
 #include FT_SIZES_H
@@ -255,23 +257,6 @@ void CXEKFontCache::FreeEntry(std::unique_ptr<XEKFaceEntry> entry)
     }
 }
 
-bool CXEKFontCache::IsTricky(FT_Face face, const wchar_t* requestName) const
-{
-    if (FT_IS_TRICKY(face))
-        return true;
-    if (face->family_name != nullptr || requestName == nullptr)
-        return false;
-    static const wchar_t* const kNames[] = {
-        L"DFKaiSho-SB", L"DFKaiShu", L"DFKai-SB", L"HuaTianSongTi?", L"MingLiU",
-        L"PMingLiU",    L"MingLi43", L"\u7D30\u660E\u9AD4", L"\u707F\uE80B\u7830",
-    };
-    for (const wchar_t* name : kNames) {
-        if (std::wcsstr(requestName, name) != nullptr)
-            return true;
-    }
-    return false;
-}
-
 int CXEKFontCache::OpenMemoryFace(int key, const wchar_t* name, const uint8_t* data, int size,
                                   const XEKCodeMapView* codeMap)
 {
@@ -300,20 +285,84 @@ int CXEKFontCache::OpenFileFace(int key, const wchar_t* name, const wchar_t* req
     return OpenFaces(key, name, requestName, source);
 }
 
-// Every face of the source's program or file becomes an entry; one of them
-// is kept under the key. A file face whose charmap cannot be selected fails
-// the open, a memory face keeps the charmap it has; a memory face is named
-// as asked, a file face by the registry's name of its family.
-int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* trickyName, const XEKFaceEntry& source)
+struct XEKScannedFace {
+    int faceIndex = 0;
+    int charmapIndex = 0;
+    double emUnits = 1000;
+    double faceMetrics[4] = {};
+    bool freeTypeTricky = false;
+    bool hasFamily = false;
+    CWideString family;
+    CWideString fullName; // family and style
+};
+
+namespace {
+
+// The scans of font files, kept for the process: every book's open sets its
+// default fonts, and opening each face of a large collection again to read
+// the same names and metrics cost about half a millisecond a font. A file
+// is known by its path and identity (one replaced is scanned again) and the
+// charmap asked for.
+struct FileScan {
+    std::string path;
+    FontFileIdentity identity;
+    FT_Encoding encoding = FT_ENCODING_NONE;
+    bool charmapRefused = false; // a face had no such charmap: the open fails
+    std::vector<XEKScannedFace> faces;
+};
+
+constexpr size_t kFileScansKept = 32;
+
+std::mutex g_fileScansLock;
+std::vector<FileScan> g_fileScans;
+
+bool FindFileScan(const XEKFaceEntry& source, FT_Encoding encoding, FileScan* out)
 {
-    IFontRegistry* registry = source.fromFile ? GetRegistry() : nullptr;
-    std::vector<std::unique_ptr<XEKFaceEntry>> entries;
-    // Family and style of each face, as a collection's faces are told apart
-    // when they share one family.
-    std::vector<CWideString> fullNames;
-    // The family names each face reports, resolved in the registry once the
-    // FreeType lock is given back.
-    std::vector<CWideString> families;
+    std::lock_guard<std::mutex> hold(g_fileScansLock);
+    for (const FileScan& scan : g_fileScans) {
+        if (scan.encoding == encoding && scan.identity == source.fileIdentity && scan.path == source.narrowPath) {
+            *out = scan;
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeepFileScan(const FileScan& scan)
+{
+    std::lock_guard<std::mutex> hold(g_fileScansLock);
+    for (FileScan& kept : g_fileScans) {
+        if (kept.encoding == scan.encoding && kept.path == scan.path) {
+            kept = scan;
+            return;
+        }
+    }
+    if (g_fileScans.size() >= kFileScansKept)
+        g_fileScans.erase(g_fileScans.begin());
+    g_fileScans.push_back(scan);
+}
+
+} // namespace
+
+bool CXEKFontCache::IsTricky(bool freeTypeTricky, bool hasFamily, const wchar_t* requestName)
+{
+    if (freeTypeTricky)
+        return true;
+    if (hasFamily || requestName == nullptr)
+        return false;
+    static const wchar_t* const kNames[] = {
+        L"DFKaiSho-SB", L"DFKaiShu", L"DFKai-SB", L"HuaTianSongTi?", L"MingLiU",
+        L"PMingLiU",    L"MingLi43", L"\u7D30\u660E\u9AD4", L"\u707F\uE80B\u7830",
+    };
+    for (const wchar_t* name : kNames) {
+        if (std::wcsstr(requestName, name) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+bool CXEKFontCache::ScanFaces(const XEKFaceEntry& source, std::vector<XEKScannedFace>& faces) const
+{
     long count = 1;
     for (long i = 0; i < count && i < kMaxFacesPerFile; ++i) {
         CFreeTypeHold hold;
@@ -325,13 +374,62 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
         if (source.codeMap == nullptr && m_charmapEncoding != FT_ENCODING_NONE &&
             FT_Select_Charmap(face, m_charmapEncoding) != 0 && source.fromFile) {
             FT_Done_Face(face);
-            return EngineResult::kFailed;
+            return false;
         }
-        auto entry = std::unique_ptr<XEKFaceEntry>(new (std::nothrow) XEKFaceEntry());
-        if (!entry) {
-            FT_Done_Face(face);
+        XEKScannedFace& scanned = faces.emplace_back();
+        scanned.faceIndex = int(i);
+        scanned.charmapIndex = face->charmap != nullptr ? FT_Get_Charmap_Index(face->charmap) : 0;
+        scanned.emUnits = FaceEmUnits(face);
+        scanned.faceMetrics[0] = face->ascender;
+        scanned.faceMetrics[1] = face->descender;
+        scanned.faceMetrics[2] = face->height;
+        scanned.faceMetrics[3] = face->max_advance_width;
+        scanned.freeTypeTricky = FT_IS_TRICKY(face);
+        scanned.hasFamily = face->family_name != nullptr;
+        scanned.family = CWideString(face->family_name != nullptr ? face->family_name : "", kCodePageUTF8);
+        scanned.fullName = scanned.family;
+        if (face->style_name != nullptr && *face->style_name != 0)
+            scanned.fullName += CWideString(L" ") + CWideString(face->style_name, kCodePageUTF8);
+        FT_Done_Face(face);
+    }
+    return true;
+}
+
+// Every face of the source's program or file becomes an entry; one of them
+// is kept under the key. A file face whose charmap cannot be selected fails
+// the open, a memory face keeps the charmap it has; a memory face is named
+// as asked, a file face by the registry's name of its family.
+int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* trickyName, const XEKFaceEntry& source)
+{
+    IFontRegistry* registry = source.fromFile ? GetRegistry() : nullptr;
+    FileScan scan;
+    const bool memo = source.fromFile && source.codeMap == nullptr && source.fileIdentity.Known();
+    if (!memo || !FindFileScan(source, m_charmapEncoding, &scan)) {
+        try {
+            scan.charmapRefused = !ScanFaces(source, scan.faces);
+            if (memo) {
+                scan.path = source.narrowPath;
+                scan.identity = source.fileIdentity;
+                scan.encoding = m_charmapEncoding;
+                KeepFileScan(scan);
+            }
+        } catch (const std::bad_alloc&) {
             return EngineResult::kOutOfMemory;
         }
+    }
+    if (scan.charmapRefused)
+        return EngineResult::kFailed;
+    std::vector<std::unique_ptr<XEKFaceEntry>> entries;
+    // Family and style of each face, as a collection's faces are told apart
+    // when they share one family.
+    std::vector<CWideString> fullNames;
+    // The family names each face reports, resolved in the registry once the
+    // FreeType lock is given back.
+    std::vector<CWideString> families;
+    for (const XEKScannedFace& scanned : scan.faces) {
+        auto entry = std::unique_ptr<XEKFaceEntry>(new (std::nothrow) XEKFaceEntry());
+        if (!entry)
+            return EngineResult::kOutOfMemory;
         entry->name = source.name;
         entry->requestName = source.requestName;
         entry->fromFile = source.fromFile;
@@ -341,22 +439,15 @@ int CXEKFontCache::OpenFaces(int key, const wchar_t* name, const wchar_t* tricky
         entry->programData = source.programData;
         entry->programSize = source.programSize;
         entry->codeMap = source.codeMap;
-        entry->faceIndex = int(i);
-        entry->charmapIndex = face->charmap != nullptr ? FT_Get_Charmap_Index(face->charmap) : 0;
-        entry->emUnits = FaceEmUnits(face);
-        entry->faceMetrics[0] = face->ascender;
-        entry->faceMetrics[1] = face->descender;
-        entry->faceMetrics[2] = face->height;
-        entry->faceMetrics[3] = face->max_advance_width;
-        entry->tricky = IsTricky(face, trickyName);
-        const CWideString family(face->family_name != nullptr ? face->family_name : "", kCodePageUTF8);
-        CWideString fullName = family;
-        if (face->style_name != nullptr && *face->style_name != 0)
-            fullName += CWideString(L" ") + CWideString(face->style_name, kCodePageUTF8);
-        FT_Done_Face(face);
+        entry->faceIndex = scanned.faceIndex;
+        entry->charmapIndex = scanned.charmapIndex;
+        entry->emUnits = scanned.emUnits;
+        for (int m = 0; m < 4; ++m)
+            entry->faceMetrics[m] = scanned.faceMetrics[m];
+        entry->tricky = IsTricky(scanned.freeTypeTricky, scanned.hasFamily, trickyName);
         entries.push_back(std::move(entry));
-        fullNames.push_back(fullName);
-        families.push_back(family);
+        fullNames.push_back(scanned.fullName);
+        families.push_back(scanned.family);
     }
     // Resolving a family would list the system's fonts while they still
     // wait: the names are resolved when a lookup by name first needs them,

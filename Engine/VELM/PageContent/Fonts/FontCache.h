@@ -52,6 +52,9 @@ class IDrawPath;
 class IFontRegistry;
 
 // One face of the cache: how the face requester opens it again.
+// What opening a face of a font with FreeType tells about it.
+struct XEKScannedFace;
+
 struct XEKFaceEntry : CFaceSource {
     CWideString name;
     // The name is the family the face reports, not yet resolved in the
@@ -262,7 +265,12 @@ private:
     // The entry's registered family name, resolved now when it waited.
     const CWideString& ResolvedName(XEKFaceEntry& entry);
     void FreeEntry(std::unique_ptr<XEKFaceEntry> entry);
-    bool IsTricky(FT_Face face, const wchar_t* requestName) const;
+    // A face FreeType calls tricky, or one of the old fonts known to be,
+    // told by a request name when the face has no family name.
+    static bool IsTricky(bool freeTypeTricky, bool hasFamily, const wchar_t* requestName);
+    // Opens every face of the source with FreeType; false when a file face
+    // has no charmap of the encoding asked for.
+    bool ScanFaces(const XEKFaceEntry& source, std::vector<XEKScannedFace>& faces) const;
     int OpenDefaultFace(int key);
     // Character lookup with the fallback to the default faces; 0 when none.
     uint32_t FindCharGlyph(const XEKFontRequest& request, int character, bool vertical, bool* selected);

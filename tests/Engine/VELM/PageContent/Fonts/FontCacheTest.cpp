@@ -278,6 +278,48 @@ TEST_F(VelmFontCacheTest, CollectionKeepsTheNamedFace)
     EXPECT_EQ(cache->OpenMemoryFace(8, L"X", nullptr, 0, nullptr), 5);
 }
 
+// A file's faces are scanned once for the process: a second cache gets the
+// same entries without FreeType, and a file replaced is scanned again.
+TEST_F(VelmFontCacheTest, FileScansAreSharedUntilTheFileChanges)
+{
+    TrueTypeFontBuilder alpha = PlainFont();
+    alpha.familyName = "Alpha";
+    alpha.AddBox('A', 300);
+    TrueTypeFontBuilder beta = PlainFont();
+    beta.familyName = "Beta";
+    beta.AddBox('A', 700);
+    const std::wstring path =
+        Register(L"Beta", "zq-scan.ttc", TrueTypeFontBuilder::Collection({alpha.Build(), beta.Build()}));
+    ASSERT_EQ(cache->OpenFileFace(5, L"Beta", nullptr, path.c_str()), 0);
+    const XEKFaceEntry* first = cache->FindFace(5);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->faceIndex, 1);
+
+    std::unique_ptr<CXEKFontCache> second(CXEKFontCache::Create());
+    ASSERT_NE(second, nullptr);
+    second->SetRegistry(&registry);
+    ASSERT_EQ(second->Open(), 0);
+    ASSERT_EQ(second->OpenFileFace(5, L"Beta", nullptr, path.c_str()), 0);
+    const XEKFaceEntry* again = second->FindFace(5);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->faceIndex, first->faceIndex);
+    EXPECT_EQ(again->name, first->name);
+    EXPECT_EQ(again->charmapIndex, first->charmapIndex);
+    EXPECT_EQ(again->emUnits, first->emUnits);
+    for (int m = 0; m < 4; ++m)
+        EXPECT_EQ(again->faceMetrics[m], first->faceMetrics[m]) << m;
+
+    // The same path now holds Beta alone, then bytes that are no font: each
+    // is scanned anew.
+    folder.WriteFile("zq-scan.ttc", TrueTypeFontBuilder::Collection({beta.Build()}));
+    ASSERT_EQ(second->OpenFileFace(6, L"Beta", nullptr, path.c_str()), 0);
+    ASSERT_NE(second->FindFace(6), nullptr);
+    EXPECT_EQ(second->FindFace(6)->faceIndex, 0);
+    folder.WriteFile("zq-scan.ttc", std::vector<uint8_t>(100, 0x20));
+    EXPECT_NE(second->OpenFileFace(7, L"Beta", nullptr, path.c_str()), 0);
+    EXPECT_EQ(second->Close(), 0);
+}
+
 // A name finds its file by the registry's road that every font cache takes:
 // the name with its style, then its substitute; names no file answers draw
 // with the defaults. The looser steps of the PDF cache ("Family-Style"
