@@ -257,15 +257,24 @@ TEST_F(VelmFontCacheTest, DefaultFontsOpenBeforeTheSystemFontsAreListed)
     EXPECT_EQ(cache->FindFace(-10000)->name, CWideString(L"LatinTest"));
 }
 
+namespace {
+
+// A font of one family whose 'A' is a box of the given width.
+TrueTypeFontBuilder BoxFont(const char* family, int width)
+{
+    TrueTypeFontBuilder font = PlainFont();
+    font.familyName = family;
+    font.AddBox('A', width);
+    return font;
+}
+
+} // namespace
+
 // Of a collection the face whose family the registry gives the name is kept.
 TEST_F(VelmFontCacheTest, CollectionKeepsTheNamedFace)
 {
-    TrueTypeFontBuilder alpha = PlainFont();
-    alpha.familyName = "Alpha";
-    alpha.AddBox('A', 300);
-    TrueTypeFontBuilder beta = PlainFont();
-    beta.familyName = "Beta";
-    beta.AddBox('A', 700);
+    const TrueTypeFontBuilder alpha = BoxFont("Alpha", 300);
+    const TrueTypeFontBuilder beta = BoxFont("Beta", 700);
     const std::vector<uint8_t> collection = TrueTypeFontBuilder::Collection({alpha.Build(), beta.Build(), alpha.Build()});
     const std::wstring path = Register(L"Beta", "zq-three.ttc", collection);
     ASSERT_EQ(cache->OpenFileFace(5, L"Beta", nullptr, path.c_str()), 0);
@@ -282,12 +291,8 @@ TEST_F(VelmFontCacheTest, CollectionKeepsTheNamedFace)
 // same entries without FreeType, and a file replaced is scanned again.
 TEST_F(VelmFontCacheTest, FileScansAreSharedUntilTheFileChanges)
 {
-    TrueTypeFontBuilder alpha = PlainFont();
-    alpha.familyName = "Alpha";
-    alpha.AddBox('A', 300);
-    TrueTypeFontBuilder beta = PlainFont();
-    beta.familyName = "Beta";
-    beta.AddBox('A', 700);
+    const TrueTypeFontBuilder alpha = BoxFont("Alpha", 300);
+    const TrueTypeFontBuilder beta = BoxFont("Beta", 700);
     const std::wstring path =
         Register(L"Beta", "zq-scan.ttc", TrueTypeFontBuilder::Collection({alpha.Build(), beta.Build()}));
     ASSERT_EQ(cache->OpenFileFace(5, L"Beta", nullptr, path.c_str()), 0);
