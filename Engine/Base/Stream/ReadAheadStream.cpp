@@ -224,19 +224,14 @@ bool CEosReadAheadStream::NextBand()
 
 int CEosReadAheadStream::Read(void* buffer, int64_t count, int64_t* read)
 {
-    if (read == nullptr)
-        return EngineResult::kInvalidArgument;
-    *read = 0;
-    if (buffer == nullptr || count < 0 || m_inner == nullptr)
-        return EngineResult::kInvalidArgument;
+    if (const int refused = CheckReadArguments(buffer, count, read, m_inner != nullptr); refused != 0)
+        return refused;
     auto* to = static_cast<uint8_t*>(buffer);
     int64_t given = 0;
     while (given < count) {
         if (m_at < m_current.size) {
-            const size_t take = std::min(m_current.size - m_at, static_cast<size_t>(count - given));
-            std::memcpy(to + given, m_current.bytes.data() + m_at, take);
-            m_at += take;
-            given += static_cast<int64_t>(take);
+            given += static_cast<int64_t>(
+                TakeHeld(m_current.bytes.data(), m_current.size, &m_at, to + given, count - given));
             continue;
         }
         if (m_direct) {

@@ -295,20 +295,15 @@ int CXEKElementSkipStream::Refill()
 
 int CXEKElementSkipStream::Read(void* buffer, int64_t count, int64_t* read)
 {
-    if (read == nullptr)
-        return EngineResult::kInvalidArgument;
-    *read = 0;
-    if (buffer == nullptr || count < 0 || m_inner == nullptr)
-        return EngineResult::kInvalidArgument;
+    if (const int refused = CheckReadArguments(buffer, count, read, m_inner != nullptr); refused != 0)
+        return refused;
     auto* to = static_cast<uint8_t*>(buffer);
     int64_t given = 0;
     // Whole reads until the end: a reader takes a short read for the end.
     while (given < count) {
         if (m_outAt < m_out.size()) {
-            const size_t take = std::min(m_out.size() - m_outAt, static_cast<size_t>(count - given));
-            std::memcpy(to + given, m_out.data() + m_outAt, take);
-            m_outAt += take;
-            given += static_cast<int64_t>(take);
+            given += static_cast<int64_t>(TakeHeld(reinterpret_cast<const uint8_t*>(m_out.data()), m_out.size(),
+                                                   &m_outAt, to + given, count - given));
             continue;
         }
         if (m_innerDone)
