@@ -133,11 +133,11 @@ int CEosDeflateStream::StartDecoding()
         return kDecodeInitFailed;
     }
     m_inflateActive = true;
+    m_fillingFirst = true;
+    m_firstStep = kFirstStep;
     // zlib sums the Adler-32 of the output a byte at a time, as long as the
     // inflating itself on text; the sum is kept here instead, sixty-four
     // bytes a step, and held against the trailer at the end.
-    m_fillingFirst = true;
-    m_firstStep = kFirstStep;
     m_ownCheck = !m_raw && inflateValidate(&m_inflate, 0) == Z_OK;
     m_check = 1;
     m_consumedTail = 0;

@@ -238,7 +238,9 @@ int CEosReadAheadStream::Read(void* buffer, int64_t count, int64_t* read)
             // No thread: after the first band the inner stream is read as
             // it stands.
             int64_t got = 0;
-            const int result = m_inner->Read(to + given, count - given, &got);
+            int result = m_inner->Read(to + given, count - given, &got);
+            if (result == EngineResult::kOk && (got < 0 || got > count - given))
+                result = EngineResult::kFailed;
             if (result != EngineResult::kOk)
                 return result;
             given += got;

@@ -51,10 +51,10 @@ class CXEKDocContext;
 class IDrawPath;
 class IFontRegistry;
 
-// One face of the cache: how the face requester opens it again.
 // What opening a face of a font with FreeType tells about it.
 struct XEKScannedFace;
 
+// One face of the cache: how the face requester opens it again.
 struct XEKFaceEntry : CFaceSource {
     CWideString name;
     // The name is the family the face reports, not yet resolved in the
