@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Engine/Base/WideString.h"
@@ -75,6 +76,17 @@ constexpr const wchar_t* kXEKSchemaPartPath = L"/__ECSEnv/01/Schema.bsg";
 
 // The largest part ReadPartData hands out whole.
 constexpr int64_t kXEKMaxPartDataSize = int64_t(1) << 30;
+
+// An element of an XML part read later rather than with the part: its
+// start tags stay (made empty, their attributes kept), the content of its
+// first occurrence is handed over, and the start tags of the name the
+// parser met are counted. Only a part read through the scan fills it.
+struct CXEKDeferredElement {
+    const char* name = nullptr; // ASCII
+    std::string content;
+    int startTags = 0;
+    bool skipped = false; // some content of the name was left out
+};
 
 class CXEKDocContext {
 public:
@@ -147,9 +159,10 @@ public:
     int ParsePart(const wchar_t* partPath, const CXEKPartKey& key, CXEKSaxEvents* handler, void* userData);
     // The same, with the content of every element of the ASCII name left
     // out of an XML part unread (the element arrives empty); a binary part
-    // is read whole.
+    // is read whole. With deferred, its element is left out as well and
+    // handed over (an XML part only).
     int ParsePartSkipping(const wchar_t* partPath, const CXEKPartKey& key, const char* skippedElement,
-                          CXEKSaxEvents* handler, void* userData);
+                          CXEKSaxEvents* handler, void* userData, CXEKDeferredElement* deferred = nullptr);
     int ParsePartDefault(const wchar_t* partPath, CXEKSaxEvents* handler, void* userData);
     // A new[] array with the whole part; with stored nonzero the package
     // sizes the part before it is read. Parts beyond what their stored size

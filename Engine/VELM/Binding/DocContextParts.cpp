@@ -153,8 +153,13 @@ int CXEKDocContext::ParsePart(const wchar_t* partPath, const CXEKPartKey& key, C
 }
 
 int CXEKDocContext::ParsePartSkipping(const wchar_t* partPath, const CXEKPartKey& key, const char* skippedElement,
-                                      CXEKSaxEvents* handler, void* userData)
+                                      CXEKSaxEvents* handler, void* userData, CXEKDeferredElement* deferred)
 {
+    if (deferred != nullptr) {
+        deferred->content.clear();
+        deferred->startTags = 0;
+        deferred->skipped = false;
+    }
     if (m_sourcePackage == nullptr)
         return EngineResult::kOutOfMemory;
     try {
@@ -196,14 +201,28 @@ int CXEKDocContext::ParsePartSkipping(const wchar_t* partPath, const CXEKPartKey
             return Propagate(result, kParseStreamOpenFailed);
         }
         if (xml != nullptr && skippedElement != nullptr) {
-            // The part is inflated and scanned on another thread while the
-            // parser binds what came before: a book's open waits for the
-            // longer of the two instead of both.
             std::atomic<bool> gone{false};
             CXEKElementSkipStream skipping(stream, skippedElement);
             skipping.StopWhen(&gone);
-            CEosReadAheadStream ahead(&skipping, kReadAheadBand, kReadAheadBands, &gone);
-            result = xml->ParseStreamInChunks(&ahead, kReadAheadBand);
+            std::unique_ptr<CXEKElementSkipStream> later;
+            if (deferred != nullptr && deferred->name != nullptr) {
+                // With both left out the parser has little to do: it waits
+                // for the inflate and the scans whatever thread makes them,
+                // and handing bands from another thread costs more than it
+                // saves. All of it is read here.
+                later = std::make_unique<CXEKElementSkipStream>(&skipping, deferred->name);
+                later->Skipper().KeepStartTags();
+                later->Skipper().CaptureContent(&deferred->content);
+                result = xml->ParseStreamInChunks(later.get(), kReadAheadBand);
+                deferred->startTags = later->Skipper().StartTags();
+                deferred->skipped = later->Skipped();
+            } else {
+                // The part is inflated and scanned on another thread while
+                // the parser binds what came before: the wait is the longer
+                // of the two instead of both.
+                CEosReadAheadStream ahead(&skipping, kReadAheadBand, kReadAheadBands, &gone);
+                result = xml->ParseStreamInChunks(&ahead, kReadAheadBand);
+            }
         } else {
             result = active->ParseStream(stream);
         }

@@ -90,13 +90,22 @@ size_t CXEKElementSkipper::AtMarkup(const uint8_t* in, size_t size, bool final, 
         return final ? other() : 0;
     const uint8_t next = in[at + name];
     if (closing && !keep && (IsXmlSpace(next) || next == '>')) {
+        if (m_depth == 1 && m_capturing) {
+            m_capture->append(reinterpret_cast<const char*>(m_captureFrom), static_cast<size_t>(in - m_captureFrom));
+            m_capturing = false;
+        }
         m_state = State::kEndTag;
         return at + name;
     }
     if (!closing && (IsXmlSpace(next) || next == '>' || next == '/')) {
         // The element stays, empty: its reader still learns it is there.
-        if (keep)
-            out.append("<").append(m_name).append("/>");
+        if (keep) {
+            ++m_startTags;
+            out.append("<").append(m_name);
+            if (!m_keepStartTags)
+                out.append("/>");
+        }
+        m_tagKept = keep && m_keepStartTags;
         m_quote = 0;
         m_slash = false;
         m_state = State::kStartTag;
@@ -105,8 +114,13 @@ size_t CXEKElementSkipper::AtMarkup(const uint8_t* in, size_t size, bool final, 
     return other();
 }
 
-size_t CXEKElementSkipper::InStartTag(const uint8_t* in, size_t size)
+size_t CXEKElementSkipper::InStartTag(const uint8_t* in, size_t size, std::string& out)
 {
+    // A kept tag goes out as read up to its '>', which becomes "/>".
+    const auto keptUpTo = [&](size_t end) {
+        if (m_tagKept)
+            out.append(reinterpret_cast<const char*>(in), end);
+    };
     for (size_t i = 0; i < size; ++i) {
         const uint8_t c = in[i];
         if (m_quote != 0) {
@@ -118,16 +132,25 @@ size_t CXEKElementSkipper::InStartTag(const uint8_t* in, size_t size)
             m_quote = static_cast<char>(c);
             m_slash = false;
         } else if (c == '>') {
+            keptUpTo(i);
+            if (m_tagKept)
+                out.append(m_slash ? ">" : "/>");
             if (!m_slash) {
                 ++m_depth;
                 m_skipped = true;
+                if (m_depth == 1 && m_capture != nullptr && m_startTags == 1 && m_tagKept) {
+                    m_capturing = true;
+                    m_captureFrom = in + i + 1;
+                }
             }
+            m_tagKept = false;
             m_state = m_depth > 0 ? State::kInside : State::kText;
             return i + 1;
         } else {
             m_slash = c == '/';
         }
     }
+    keptUpTo(size);
     return size;
 }
 
@@ -201,6 +224,18 @@ const uint8_t* CXEKElementSkipper::NextMarkupInside(const uint8_t* from, size_t 
 
 size_t CXEKElementSkipper::Filter(const uint8_t* in, size_t size, bool final, std::string& out)
 {
+    if (m_capturing)
+        m_captureFrom = in;
+    const size_t used = FilterPiece(in, size, final, out);
+    // The piece's left-out bytes up to where the scan stopped; the rest
+    // comes again at the front of the next piece.
+    if (m_capturing)
+        m_capture->append(reinterpret_cast<const char*>(m_captureFrom), static_cast<size_t>(in + used - m_captureFrom));
+    return used;
+}
+
+size_t CXEKElementSkipper::FilterPiece(const uint8_t* in, size_t size, bool final, std::string& out)
+{
     size_t at = 0;
     while (at < size) {
         const uint8_t* from = in + at;
@@ -245,7 +280,7 @@ size_t CXEKElementSkipper::Filter(const uint8_t* in, size_t size, bool final, st
             break;
         }
         case State::kStartTag:
-            at += InStartTag(from, left);
+            at += InStartTag(from, left, out);
             break;
         case State::kEndTag: {
             const auto* gt = static_cast<const uint8_t*>(std::memchr(from, '>', left));

@@ -31,6 +31,17 @@ public:
     // Whether the content of an element was left out.
     bool Skipped() const { return m_skipped; }
 
+    // For an element read later rather than never: its start tags arrive
+    // whole, only made empty (<Name a='1'>...</Name> as <Name a='1'/>), so
+    // the parser still binds its attributes.
+    void KeepStartTags() { m_keepStartTags = true; }
+    // The left-out content of the first element of the name is appended to
+    // *into as it passes (the bytes between its start tag and its end tag).
+    void CaptureContent(std::string* into) { m_capture = into; }
+    // Start tags of the name met outside a left-out content: the places the
+    // parser finds the element.
+    int StartTags() const { return m_startTags; }
+
 private:
     enum class State {
         kText,      // outside the element's content: bytes are kept
@@ -43,9 +54,11 @@ private:
     // Looks at the markup at in[0]=='<'; answers the bytes it used, 0 to
     // wait for more (never with final).
     size_t AtMarkup(const uint8_t* in, size_t size, bool final, std::string& out);
+    // The scan of one piece; Filter adds the capture of what it left out.
+    size_t FilterPiece(const uint8_t* in, size_t size, bool final, std::string& out);
     // Within a start tag of the name: answers the bytes it used, through
     // the '>' that ends it when that is among them.
-    size_t InStartTag(const uint8_t* in, size_t size);
+    size_t InStartTag(const uint8_t* in, size_t size, std::string& out);
     // Within the content: the next '<' that may open a tag of the name or
     // a comment, CDATA section or instruction; null when there is none.
     const uint8_t* NextMarkupInside(const uint8_t* from, size_t size) const;
@@ -63,6 +76,12 @@ private:
     char m_quote = 0;             // in a start tag: the open quote
     bool m_slash = false;         // in a start tag: the last byte was '/'
     bool m_skipped = false;
+    bool m_keepStartTags = false;
+    bool m_tagKept = false;       // the start tag being read goes out
+    int m_startTags = 0;
+    std::string* m_capture = nullptr;
+    bool m_capturing = false;     // within the first element's content
+    const uint8_t* m_captureFrom = nullptr; // where the capture resumes in this piece
 };
 
 // The scanner over an open inner stream that stays the caller's. Only
@@ -77,6 +96,7 @@ public:
     int64_t Tell() override { return m_delivered; }
 
     bool Skipped() const { return m_skipper.Skipped(); }
+    CXEKElementSkipper& Skipper() { return m_skipper; }
     // Once *stop is raised a read ends with 1 before its next piece of the
     // inner stream: its reader has gone (a read ahead on another thread
     // may otherwise pass over a whole large element for nobody).

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/FilePath.h"
@@ -21,6 +22,7 @@
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/DocUpdater.h"
 #include "Engine/VELM/Document/Outline.h"
+#include "Engine/VELM/Document/PageListScan.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageMap.h"
@@ -141,12 +143,13 @@ private:
     CXEKSaxHandler& m_handler;
 };
 
-// The Document part's outline alone: every other child of the root is
-// skipped unread, and the root's own attributes and text, bound by the
-// load already, are passed over.
-class CXEKOutlineOnlyEvents final : public CXEKSaxEvents {
+// One child of the Document part's root alone (the outline, the page
+// list): every other child is skipped unread, and the root's own attributes
+// and text, bound by the load already, are passed over.
+class CXEKOneChildEvents final : public CXEKSaxEvents {
 public:
-    CXEKOutlineOnlyEvents(CXEKSaxHandler& handler, const std::atomic<bool>& stop) : m_handler(handler), m_stop(stop)
+    CXEKOneChildEvents(CXEKSaxHandler& handler, const wchar_t* child, const std::atomic<bool>* stop)
+        : m_handler(handler), m_child(child), m_stop(stop)
     {
     }
     int OnStartDocument() override { return m_handler.OnStartDocument(); }
@@ -156,11 +159,11 @@ public:
     }
     int OnStartElement(const wchar_t* name) override
     {
-        if (m_stop.load(std::memory_order_acquire)) {
+        if (m_stop != nullptr && m_stop->load(std::memory_order_acquire)) {
             stopped = true;
             return kXEKSaxStopReading;
         }
-        if (m_handler.GetDepth() == 1 && !IsOutlinesElement(name))
+        if (m_handler.GetDepth() == 1 && (name == nullptr || std::wcscmp(name, m_child) != 0))
             return EngineResult::kFailed; // skipped unread
         return m_handler.OnStartElement(name);
     }
@@ -175,7 +178,8 @@ public:
 
 private:
     CXEKSaxHandler& m_handler;
-    const std::atomic<bool>& m_stop;
+    const wchar_t* m_child;
+    const std::atomic<bool>* m_stop;
 };
 
 } // namespace
@@ -260,14 +264,30 @@ int CXEKDoc::Load()
     context->GetDiagLog().SetLocation(m_rootPath.GetString());
     const CXEKElementDesc* schema = context->GetSchemaSet() != nullptr ? context->GetSchemaSet()->GetDocumentSchema()
                                                                         : nullptr;
+    // The page list is counted as it passes and read when first asked for:
+    // an open that wants the page count and one page binds one entry
+    // instead of every page of the book.
+    CXEKDeferredElement pageList;
+    pageList.name = "PageSet";
     {
         CXEKSaxHandler handler(schema, this, &context->GetDiagLog());
         CXEKOutlineSkipEvents events(handler);
         result = Propagate(context->ParsePartSkipping(m_rootPath.GetString(), context->GetBaseKey(), "Outlines",
-                                                      &events, static_cast<IXEKSaxUserData*>(&handler)),
+                                                      &events, static_cast<IXEKSaxUserData*>(&handler), &pageList),
                            kLoadParse);
         if (result == EngineResult::kOk && events.skipped)
             m_outlineUnbound.store(true, std::memory_order_release);
+    }
+    if (result == EngineResult::kOk && pageList.skipped) {
+        // Only the one page set the parser bound, in plain form, is left
+        // for later; any other content is read now, as the binder sees it.
+        uint32_t counted = 0;
+        if (pageList.startTags == 1 && XEKCountPlainPages(pageList.content, &counted)) {
+            result = Propagate(DeferPageList(counted), kLoadParse);
+        } else {
+            m_pageListUnbound.store(true, std::memory_order_release);
+            result = Propagate(BindPageList(false), kLoadParse);
+        }
     }
     if (result == EngineResult::kOk && commonData == nullptr)
         result = kLoadNoCommonData;
@@ -311,7 +331,8 @@ int CXEKDoc::BindOutline()
     if (result == EngineResult::kOk) {
         context->GetDiagLog().SetLocation(m_rootPath.GetString());
         CXEKSaxHandler handler(schema, this, &context->GetDiagLog());
-        CXEKOutlineOnlyEvents events(handler, m_outlineStopped);
+        CXEKOneChildEvents events(handler, L"Outlines", &m_outlineStopped);
+        const std::lock_guard<std::mutex> reading(m_rootPartMutex);
         result = Propagate(context->ParsePart(m_rootPath.GetString(), context->GetBaseKey(), &events,
                                               static_cast<IXEKSaxUserData*>(&handler)),
                            kLoadParse);
@@ -326,6 +347,75 @@ int CXEKDoc::BindOutline()
         outlines = nullptr;
     }
     m_outlineUnbound.store(false, std::memory_order_release);
+    return result;
+}
+
+void CXEKDoc::EnsurePageList() const
+{
+    if (m_pageListUnbound.load(std::memory_order_acquire))
+        const_cast<CXEKDoc*>(this)->BindPageList(true);
+}
+
+int CXEKDoc::DeferPageList(uint32_t count)
+{
+    try {
+        m_pagePaths.assign(static_cast<size_t>(count) + 1, CWideString());
+        const std::lock_guard<std::mutex> hold(m_cacheMutex);
+        m_pageTable.clear();
+        m_pageTable.resize(static_cast<size_t>(count) + 1);
+    } catch (const std::bad_alloc&) {
+        return EngineResult::kOutOfMemory;
+    }
+    m_pageCount = count;
+    m_pageListUnbound.store(true, std::memory_order_release);
+    return EngineResult::kOk;
+}
+
+int CXEKDoc::BindPageList(bool counted)
+{
+    const std::lock_guard<std::mutex> hold(m_pageListMutex);
+    if (!m_pageListUnbound.load(std::memory_order_relaxed))
+        return EngineResult::kOk;
+    CXEKDocContext* context = GetContext();
+    const CXEKElementDesc* schema = context != nullptr && context->GetSchemaSet() != nullptr
+                                        ? context->GetSchemaSet()->GetDocumentPagesSchema()
+                                        : nullptr;
+    int result = context == nullptr ? kDocLoadNoContext : schema == nullptr ? kLoadParse : EngineResult::kOk;
+    // Read into a document of its own: the page map the load made keeps its
+    // page sections (callers hold their titles) and takes the page set.
+    CXEKDoc read;
+    if (result == EngineResult::kOk) {
+        context->GetDiagLog().SetLocation(m_rootPath.GetString());
+        CXEKSaxHandler handler(schema, &read, &context->GetDiagLog());
+        CXEKOneChildEvents events(handler, L"Pages", nullptr);
+        const std::lock_guard<std::mutex> reading(m_rootPartMutex);
+        result = Propagate(context->ParsePartSkipping(m_rootPath.GetString(), context->GetBaseKey(), "Outlines",
+                                                      &events, static_cast<IXEKSaxUserData*>(&handler)),
+                           kLoadParse);
+    }
+    if (pages != nullptr && read.pages != nullptr && read.pages->pageSet != nullptr) {
+        std::swap(pages->pageSet, read.pages->pageSet);
+        pages->Build();
+    }
+    if (pages != nullptr) {
+        try {
+            if (!counted) {
+                m_pageCount = pages->GetPageCount();
+                m_pagePaths.assign(static_cast<size_t>(m_pageCount) + 1, CWideString());
+                const std::lock_guard<std::mutex> table(m_cacheMutex);
+                m_pageTable.clear();
+                m_pageTable.resize(static_cast<size_t>(m_pageCount) + 1);
+            }
+            // A list that reads otherwise than it was counted (the package
+            // went bad since) keeps the counted pages: those beyond what
+            // was read have no part and do not load.
+            pages->KeepFirst(m_pageCount);
+            pages->ResolvePagePaths(m_pagePaths, m_folder);
+        } catch (const std::bad_alloc&) {
+            result = EngineResult::kOutOfMemory;
+        }
+    }
+    m_pageListUnbound.store(false, std::memory_order_release);
     return result;
 }
 
@@ -670,12 +760,14 @@ uint32_t CXEKDoc::PageNumberOf(const CXEKNode* page) const
 
 uint32_t CXEKDoc::GetPageIndex(int32_t pageID) const
 {
+    EnsurePageList();
     const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     return pages != nullptr ? pages->GetPageIndex(pageID) : 0;
 }
 
 int32_t CXEKDoc::GetPageId(uint32_t index) const
 {
+    EnsurePageList();
     const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     if (pages == nullptr || index == 0 || index > m_pageCount)
         return 0;
@@ -763,7 +855,8 @@ int CXEKDoc::InitPageTable()
 
 const CWideString* CXEKDoc::GetPagePath(uint32_t index) const
 {
-    if (index == 0 || index >= m_pagePaths.size())
+    EnsurePageList();
+    if (index == 0 || index >= m_pagePaths.size() || m_pagePaths[index].IsEmpty())
         return nullptr;
     return &m_pagePaths[index];
 }

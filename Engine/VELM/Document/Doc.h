@@ -325,6 +325,11 @@ public:
     // replaces or drops it.
     void ForgetUnboundOutline();
     bool IsOutlineBound() const { return !m_outlineUnbound.load(std::memory_order_acquire); }
+    // The page list as the Document part has it, bound now if the load only
+    // counted it. Whatever reads the page tree, the page paths or the page
+    // IDs calls this first; the page sections are bound by the load.
+    void EnsurePageList() const;
+    bool IsPageListBound() const { return !m_pageListUnbound.load(std::memory_order_acquire); }
 
     XEKCommonData* commonData = nullptr;
     XEKPageMap* pages = nullptr;
@@ -368,6 +373,13 @@ private:
     int InitPageTable();
     // Binds the outline from the Document part onto this loaded document.
     int BindOutline();
+    // Binds the page list from the Document part into the page map the
+    // load made. counted: the load counted the pages, and that count stays
+    // the document's; else the list read sets the count, paths and table.
+    int BindPageList(bool counted);
+    // The load read the page set's content in plain form and counted it:
+    // the count stands for the list until the list is read.
+    int DeferPageList(uint32_t count);
     // Under the cache mutex.
     int LoadPageLocked(uint32_t index);
     void ReleaseIndexLocked(uint32_t index, int mode);
@@ -417,4 +429,12 @@ private:
     std::mutex m_outlineMutex;
     // Raised once before the document goes: the outline is not read on.
     std::atomic<bool> m_outlineStopped{false};
+    // Set by a load that only counted the page list; cleared under the
+    // mutex once it is bound, after which the page map is read freely.
+    std::atomic<bool> m_pageListUnbound{false};
+    std::mutex m_pageListMutex;
+    // The package reads one part on one thread at a time: the outline and
+    // the page list read later come from the same Document part, taken
+    // under this mutex (inside either mutex above, never the other way).
+    std::mutex m_rootPartMutex;
 };

@@ -347,6 +347,9 @@ int CXEKDocElement::InsertPages(uint32_t at, CXEKDoc* source, uint32_t first, ui
     if (count == 0)
         return EngineResult::kOk;
     CXEKDoc& doc = Doc();
+    doc.EnsurePageList();
+    if (source != nullptr)
+        source->EnsurePageList();
     CXEKDocContext* context = doc.GetContext();
     if (context == nullptr || context->GetPartNamer() == nullptr)
         return kInsertNoContext;
@@ -700,6 +703,7 @@ int CXEKDocElement::MergePageFromSpec(uint32_t at, uint32_t count, const XEKMerg
 int CXEKDocElement::DeletePages(uint32_t first, uint32_t count)
 {
     CXEKDoc& doc = Doc();
+    doc.EnsurePageList();
     const uint32_t pageCount = doc.GetPageCountValue();
     if (first == 0 || first > pageCount || count == 0)
         return EngineResult::kInvalidArgument;

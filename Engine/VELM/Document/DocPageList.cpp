@@ -59,6 +59,7 @@ CXEKPage* CXEKDoc::LoadDetachedPage(uint32_t index, int* result)
 
 int CXEKDoc::InitEmptyPageTable()
 {
+    EnsurePageList();
     const std::lock_guard<std::mutex> hold(m_cacheMutex);
     try {
         if (m_pagePaths.size() < static_cast<size_t>(m_pageCount) + 1)
@@ -85,6 +86,7 @@ CXEKResourceSet* CXEKDoc::MakeResources()
 
 int CXEKDoc::InsertPageSlot(uint32_t index, CXEKPage* page, const CWideString& path)
 {
+    EnsurePageList();
     const std::lock_guard<std::mutex> hold(m_cacheMutex);
     if (index == 0 || index > m_pageCount + 1 || page == nullptr)
         return EngineResult::kInvalidArgument;
@@ -118,6 +120,7 @@ int CXEKDoc::InsertPageSlot(uint32_t index, CXEKPage* page, const CWideString& p
 
 CXEKPage* CXEKDoc::ErasePageSlot(uint32_t index)
 {
+    EnsurePageList();
     const std::lock_guard<std::mutex> hold(m_cacheMutex);
     if (index == 0 || index > m_pageCount || index >= m_pageTable.size())
         return nullptr;

@@ -487,6 +487,7 @@ int CXEKDocElement::SaveDocumentPart(int mode, int flags, IXEKSaveProgress* prog
 int CXEKDocElement::InitNewDocument()
 {
     CXEKDoc& doc = Doc();
+    doc.EnsurePageList();
     CXEKDocContext* context = doc.GetContext();
     if (context == nullptr)
         return EngineResult::kOutOfMemory;

@@ -142,6 +142,7 @@ struct XEKSignatureCheck {
 
 int CXEKDoc::CollectPartPaths(std::vector<CWideString>& paths)
 {
+    EnsurePageList();
     try {
         paths.push_back(m_rootPath);
         if (!forms.IsEmpty())

@@ -230,6 +230,7 @@ void WriteCommonData(CStep& step, CXEKDocContext& context, XEKCommonData& common
 
 int CXEKDoc::WriteDocumentXml(IEosStream* stream, int32_t profile, int32_t version)
 {
+    EnsurePageList();
     if (stream == nullptr)
         return EngineResult::kInvalidArgument;
     CXEKDocContext* context = GetContext();

@@ -276,6 +276,20 @@ int XEKPageMap::Build()
     return EngineResult::kOk;
 }
 
+void XEKPageMap::KeepFirst(uint32_t count)
+{
+    if (pageCount <= count)
+        return;
+    pageTable.resize(static_cast<size_t>(count) + 1);
+    pageCount = count;
+    for (auto it = idIndex.begin(); it != idIndex.end();) {
+        if (it->second == nullptr || it->second->index > static_cast<int32_t>(count))
+            it = idIndex.erase(it);
+        else
+            ++it;
+    }
+}
+
 int XEKPageMap::EnsureRoot()
 {
     if (pageSet == nullptr) {

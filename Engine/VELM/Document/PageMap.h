@@ -109,6 +109,8 @@ struct XEKPageMap {
     uint32_t GetPageIndex(int32_t id) const;
     const std::vector<int>* GetInheritedTemplates(uint32_t index) const;
     uint32_t GetPageCount() const { return pageCount; }
+    // The list cut to its first count pages; the tree keeps the rest.
+    void KeepFirst(uint32_t count);
     // A new page at the index (count + 1 appends): 0, 1 beyond that, 8.
     int InsertPage(uint32_t index, int32_t id, const CWideString& baseLoc);
     // 1 when the index is not a page.

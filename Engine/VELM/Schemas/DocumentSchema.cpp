@@ -174,3 +174,10 @@ CXEKElementDesc* XEKBuildDocumentOutlineSchema(CXEKSchemaSet* set)
     // only its outline is read.
     return XEKElement(set, L"Document", kXEKUseRequired)->AddChild(Outlines(set));
 }
+
+CXEKElementDesc* XEKBuildDocumentPagesSchema(CXEKSchemaSet* set)
+{
+    // A load that only counted the page list reads it later into a document
+    // of its own, whose page set then moves into the loaded one.
+    return XEKElement(set, L"Document", kXEKUseRequired)->AddChild(Pages(set));
+}

@@ -16,6 +16,7 @@ CXEKElementDesc* XEKBuildMainSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildDocumentSchema(CXEKSchemaSet* set);
 // The Document root with the outline as its only child.
 CXEKElementDesc* XEKBuildDocumentOutlineSchema(CXEKSchemaSet* set);
+CXEKElementDesc* XEKBuildDocumentPagesSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildPageSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildStyleTableSchema(CXEKSchemaSet* set);
 CXEKElementDesc* XEKBuildFormsSchema(CXEKSchemaSet* set);

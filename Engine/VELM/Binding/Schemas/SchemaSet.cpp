@@ -86,6 +86,9 @@ const CXEKElementDesc* CXEKSchemaSet::GetRoot(Root which)
         case kDocumentOutlineRoot:
             built = XEKBuildDocumentOutlineSchema(this);
             break;
+        case kDocumentPagesRoot:
+            built = XEKBuildDocumentPagesSchema(this);
+            break;
         case kPageRoot:
             built = XEKBuildPageSchema(this);
             break;
@@ -124,6 +127,8 @@ const CXEKElementDesc* CXEKSchemaSet::GetMainSchema() { return GetRoot(kMainRoot
 const CXEKElementDesc* CXEKSchemaSet::GetDocumentSchema() { return GetRoot(kDocumentRoot); }
 
 const CXEKElementDesc* CXEKSchemaSet::GetDocumentOutlineSchema() { return GetRoot(kDocumentOutlineRoot); }
+
+const CXEKElementDesc* CXEKSchemaSet::GetDocumentPagesSchema() { return GetRoot(kDocumentPagesRoot); }
 
 const CXEKElementDesc* CXEKSchemaSet::GetPageSchema() { return GetRoot(kPageRoot); }
 

@@ -24,6 +24,8 @@ public:
     const CXEKElementDesc* GetDocumentSchema();
     // The Document part's outline alone, bound onto a loaded document.
     const CXEKElementDesc* GetDocumentOutlineSchema();
+    // The Document part's page list alone, onto a document of its own.
+    const CXEKElementDesc* GetDocumentPagesSchema();
     const CXEKElementDesc* GetPageSchema();
     const CXEKElementDesc* GetStyleTableSchema();
     const CXEKElementDesc* GetFormsSchema();
@@ -50,6 +52,7 @@ private:
         kMainRoot,
         kDocumentRoot,
         kDocumentOutlineRoot,
+        kDocumentPagesRoot,
         kPageRoot,
         kStyleTableRoot,
         kFormsRoot,

@@ -113,6 +113,59 @@ TEST(ElementSkipperTest, Utf16PassesUnchanged)
     EXPECT_EQ(Skipped(wide, 3), wide);
 }
 
+// An element read later: its start tags stay with their attributes, the
+// content of the first one is handed over whole, and the start tags the
+// parser meets are counted, whatever the pieces.
+struct LaterCase {
+    const char* name;
+    const char* input;
+    const char* kept;
+    const char* content;
+    int startTags;
+};
+
+const LaterCase kLaterCases[] = {
+    {"attributes kept, content handed over", "<D><PageSet Count='1' T=\"x\"><P/></PageSet><F/></D>",
+     "<D><PageSet Count='1' T=\"x\"/><F/></D>", "<P/>", 1},
+    {"already empty", "<D><PageSet Count='0'/><F/></D>", "<D><PageSet Count='0'/><F/></D>", "", 1},
+    {"quoted > and /", "<D><PageSet a='/>' b=\">\">x</PageSet></D>", "<D><PageSet a='/>' b=\">\"/></D>", "x", 1},
+    {"space before the ends", "<D><PageSet a='1' >q</PageSet ></D>", "<D><PageSet a='1' /></D>", "q", 1},
+    {"nested of the same name", "<D><PageSet C='1'><PageSet C='2'><P/></PageSet><Q/></PageSet><F/></D>",
+     "<D><PageSet C='1'/><F/></D>", "<PageSet C='2'><P/></PageSet><Q/>", 1},
+    {"end tag in a comment inside", "<D><PageSet><!-- </PageSet> -->z</PageSet></D>", "<D><PageSet/></D>",
+     "<!-- </PageSet> -->z", 1},
+    {"two elements: the first one's content", "<D><PageSet a='1'>x</PageSet><G/><PageSet b='2'>y</PageSet></D>",
+     "<D><PageSet a='1'/><G/><PageSet b='2'/></D>", "x", 2},
+    {"an empty one before", "<D><PageSet/><PageSet b='2'>y</PageSet></D>", "<D><PageSet/><PageSet b='2'/></D>", "", 2},
+    {"in a comment it is no tag", "<D><!-- <PageSet> --><PageSet>y</PageSet></D>",
+     "<D><!-- <PageSet> --><PageSet/></D>", "y", 1},
+    {"unterminated", "<D><PageSet n='1'><P/>", "<D><PageSet n='1'/>", "<P/>", 1},
+};
+
+TEST(ElementSkipperTest, AnElementReadLaterKeepsItsStartTagAndHandsItsContentOver)
+{
+    for (const LaterCase& c : kLaterCases) {
+        SCOPED_TRACE(c.name);
+        for (size_t piece : {1u, 2u, 3u, 5u, 7u, 11u, 4096u}) {
+            CXEKElementSkipper skipper("PageSet");
+            std::string content;
+            skipper.KeepStartTags();
+            skipper.CaptureContent(&content);
+            const std::string input = c.input;
+            std::string out;
+            std::string held;
+            for (size_t at = 0; at < input.size(); at += piece) {
+                held += input.substr(at, piece);
+                const bool final = at + piece >= input.size();
+                held.erase(0, skipper.Filter(reinterpret_cast<const uint8_t*>(held.data()), held.size(), final, out));
+            }
+            EXPECT_EQ(out, c.kept) << "pieces of " << piece;
+            EXPECT_EQ(content, c.content) << "pieces of " << piece;
+            EXPECT_EQ(skipper.StartTags(), c.startTags) << "pieces of " << piece;
+        }
+    }
+}
+
 // Through the stream: reads come back whole until the end, since an XML
 // reader takes a short read for the end of the part.
 TEST(ElementSkipStreamTest, ReadsWholeChunksOfTheKeptBytes)
