@@ -1,9 +1,12 @@
 #include "Engine/Base/XmlEventReader.h"
 
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <expat.h>
 #include <new>
+#include <random>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,6 +21,20 @@ namespace {
 constexpr size_t kLargestFeed = size_t(1) << 30;
 
 bool IsControl(uint32_t c) { return (c >= 1 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 31); }
+
+// Expat salts its name hashes, so that a document cannot be made of names
+// that all fall into one bucket; without a salt given it asks the kernel
+// for one at every parse. One secret drawn for the process, stepped for
+// each parse, keeps names as unforeseeable at one system call in all.
+unsigned long NextHashSalt()
+{
+    static std::atomic<uint64_t> salt{[] {
+        std::random_device source;
+        return (static_cast<uint64_t>(source()) << 32) ^ source();
+    }()};
+    const auto next = static_cast<unsigned long>(salt.fetch_add(0x9e3779b97f4a7c15ull, std::memory_order_relaxed));
+    return next != 0 ? next : 1;
+}
 
 } // namespace
 
@@ -144,6 +161,7 @@ bool CXmlEventReader::Begin(const Settings& settings)
     } else if (!XML_ParserReset(m_parser, settings.encoding)) {
         return false;
     }
+    XML_SetHashSalt(m_parser, NextHashSalt());
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, Callbacks::Start, Callbacks::End);
     XML_SetCharacterDataHandler(m_parser, Callbacks::Text);

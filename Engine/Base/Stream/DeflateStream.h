@@ -44,6 +44,12 @@ private:
     int StartDecoding();
     // Inflates into out until it is full or the data ends (*ended).
     int InflateInto(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended);
+    // Compressed data that came whole in the first read is inflated at once
+    // by libdeflate, two to three times faster than zlib's stream; data it
+    // refuses (damaged, beyond the limit or the room guessed) goes to zlib
+    // as before, with the same bytes and the same failure.
+    void TryWholeDecode();
+    void ServeWhole(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended);
     int FinishDecoding(int result, bool ended);
     // The Adler-32 trailer of zlib data, checked here rather than by zlib.
     void KeepConsumedTail();
@@ -69,6 +75,10 @@ private:
     uint32_t m_check = 1;
     bool m_fillingFirst = false; // the first block is filled in steps
     int64_t m_firstStep = 0;
+    std::unique_ptr<unsigned char[]> m_whole; // the whole decoded data, when inflated at once
+    int64_t m_wholeSize = 0;
+    int64_t m_wholeAt = 0;
+    bool m_triedWhole = false;
     uint32_t m_consumedTail = 0; // the last bytes of the buffers consumed before
     size_t m_consumedTailSize = 0;
     int64_t m_outputLimit = -1;

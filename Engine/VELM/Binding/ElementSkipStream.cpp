@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVIA_SKIP_AVX2 1
+#endif
 
 namespace {
 
@@ -33,6 +37,44 @@ inline bool SurelyOtherTag(const uint8_t* lt, size_t rest, uint8_t first)
         return false;
     return (c == '/' ? lt[2] : c) != first;
 }
+
+#if defined(ORVIA_SKIP_AVX2)
+// The block scan of NextMarkupInside thirty-two places at once, on
+// processors that have the instructions: the first place whose '<' may
+// open markup of the name's first letter (or "</" and it, "<!", "<?"), or
+// where fewer than 34 bytes are left.
+__attribute__((target("avx2"))) const uint8_t* SkipCandidateAvx2(const uint8_t* p, const uint8_t* end, uint8_t first,
+                                                                  uint32_t* marks)
+{
+    const __m256i open = _mm256_set1_epi8('<');
+    const __m256i slash = _mm256_set1_epi8('/');
+    const __m256i letter = _mm256_set1_epi8(static_cast<char>(first));
+    const __m256i bang = _mm256_set1_epi8('!');
+    const __m256i query = _mm256_set1_epi8('?');
+    for (; end - p >= 34; p += 32) {
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+        const __m256i after =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b1, letter), _mm256_cmpeq_epi8(b1, bang)),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(b1, query),
+                                            _mm256_and_si256(_mm256_cmpeq_epi8(b1, slash), _mm256_cmpeq_epi8(b2, letter))));
+        const auto found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(b0, open), after)));
+        if (found != 0) {
+            *marks = found;
+            return p;
+        }
+    }
+    *marks = 0;
+    return p;
+}
+
+bool SkipHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 bool SkipStartsWith(const uint8_t* in, size_t size, std::string_view text)
 {
@@ -182,6 +224,22 @@ const uint8_t* CXEKElementSkipper::NextMarkupInside(const uint8_t* from, size_t 
     const uint8_t* p = from;
     const bool quick = !m_name.empty();
     const uint8_t first = quick ? static_cast<uint8_t>(m_name[0]) : 0;
+#if defined(ORVIA_SKIP_AVX2)
+    if (quick && SkipHasAvx2()) {
+        for (;;) {
+            uint32_t marks = 0;
+            p = SkipCandidateAvx2(p, end, first, &marks);
+            if (marks == 0)
+                break;
+            for (; marks != 0; marks &= marks - 1) {
+                const uint8_t* lt = p + __builtin_ctz(marks);
+                if (MayBeOwnMarkup(lt, static_cast<size_t>(end - lt)))
+                    return lt;
+            }
+            p += 32;
+        }
+    }
+#endif
 #if defined(__SSE2__)
     if (quick) {
         // A '<' counts only when the name's first letter follows it (or
@@ -353,3 +411,5 @@ int CXEKElementSkipStream::Read(void* buffer, int64_t count, int64_t* read)
     m_delivered += given;
     return EngineResult::kOk;
 }
+
+#undef ORVIA_SKIP_AVX2

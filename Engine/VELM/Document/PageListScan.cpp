@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -14,30 +15,44 @@ constexpr size_t kPlainAttributes = 8;
 // Beyond this the count would not fit the document's page numbers.
 constexpr uint64_t kPlainMostPages = 0x7fffffff;
 
-bool IsPlainSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-
-// A byte an attribute value may hold in the plain form: printable ASCII or
-// a space character, never markup or the start of a reference.
-bool IsPlainValueByte(char c)
+// What a byte may be in the plain form: bit 1 space, bit 2 a name's first
+// byte, bit 4 a name's byte, bit 8 a byte of an attribute value (printable
+// ASCII or space, never markup or the start of a reference).
+constexpr std::array<uint8_t, 256> MakePlainClasses()
 {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 0x20 && u < 0x7f && c != '<' && c != '&') || c == '\t' || c == '\r' || c == '\n';
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0x20; c < 0x7f; ++c)
+        classes[c] = 8;
+    classes['<'] = 0;
+    classes['&'] = 0;
+    for (int c : {' ', '\t', '\r', '\n'})
+        classes[c] = 1 | 8;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        classes[c] |= 2 | 4;
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[c] |= 2 | 4;
+    classes['_'] |= 2 | 4;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[c] |= 4;
+    classes['-'] |= 4;
+    classes['.'] |= 4;
+    return classes;
 }
+
+constexpr std::array<uint8_t, 256> kPlainClasses = MakePlainClasses();
+
+inline bool IsPlainClass(char c, uint8_t what) { return (kPlainClasses[static_cast<unsigned char>(c)] & what) != 0; }
 
 class CPlainPageScan {
 public:
-    explicit CPlainPageScan(std::string_view text) : m_text(text) {}
+    explicit CPlainPageScan(std::string_view text) : m_at(text.data()), m_end(text.data() + text.size()) {}
 
     bool Run(uint32_t* pages)
     {
         int depth = 0;
         uint64_t count = 0;
-        while (m_at < m_text.size()) {
-            if (IsPlainSpace(m_text[m_at])) {
+        while (m_at < m_end) {
+            if (IsPlainClass(*m_at, 1)) {
                 ++m_at;
                 continue;
             }
@@ -48,13 +63,13 @@ public:
                 --depth;
             } else if (TakeName("<PageSet")) {
                 bool empty = false;
-                if (!Attributes({"Count", nullptr}, &empty))
+                if (!Attributes("Count", nullptr, &empty))
                     return false;
                 if (!empty && ++depth > kPlainSetDepth)
                     return false;
             } else if (TakeName("<Page")) {
                 bool empty = false;
-                if (!Attributes({"ID", "BaseLoc"}, &empty))
+                if (!Attributes("ID", "BaseLoc", &empty))
                     return false;
                 if (!empty) {
                     SkipSpace();
@@ -77,37 +92,43 @@ public:
     }
 
 private:
-    bool Take(std::string_view text)
+    size_t Left() const { return static_cast<size_t>(m_end - m_at); }
+
+    template <size_t N>
+    bool Take(const char (&text)[N])
     {
-        if (m_text.substr(m_at, text.size()) != text)
+        constexpr size_t size = N - 1;
+        if (Left() < size || std::memcmp(m_at, text, size) != 0)
             return false;
-        m_at += text.size();
+        m_at += size;
         return true;
     }
 
     // The tag's name, then what may follow a name.
-    bool TakeName(std::string_view tag)
+    template <size_t N>
+    bool TakeName(const char (&tag)[N])
     {
-        if (m_text.substr(m_at, tag.size()) != tag || m_at + tag.size() >= m_text.size())
+        constexpr size_t size = N - 1;
+        if (Left() <= size || std::memcmp(m_at, tag, size) != 0)
             return false;
-        const char next = m_text[m_at + tag.size()];
-        if (!IsPlainSpace(next) && next != '/' && next != '>')
+        const char next = m_at[size];
+        if (!IsPlainClass(next, 1) && next != '/' && next != '>')
             return false;
-        m_at += tag.size();
+        m_at += size;
         return true;
     }
 
     size_t SkipSpace()
     {
-        const size_t from = m_at;
-        while (m_at < m_text.size() && IsPlainSpace(m_text[m_at]))
+        const char* from = m_at;
+        while (m_at < m_end && IsPlainClass(*m_at, 1))
             ++m_at;
-        return m_at - from;
+        return static_cast<size_t>(m_at - from);
     }
 
-    // The attributes through the tag's end; every required name present
+    // The attributes through the tag's end; each required name present
     // once. *empty: the tag closed itself.
-    bool Attributes(std::array<const char*, 2> required, bool* empty)
+    bool Attributes(const char* first, const char* second, bool* empty)
     {
         std::array<std::string_view, kPlainAttributes> seen{};
         size_t count = 0;
@@ -121,12 +142,12 @@ private:
                 *empty = false;
                 break;
             }
-            if (space == 0 || m_at >= m_text.size() || !IsNameStart(m_text[m_at]) || count == kPlainAttributes)
+            if (space == 0 || m_at >= m_end || !IsPlainClass(*m_at, 2) || count == kPlainAttributes)
                 return false;
-            const size_t start = m_at;
-            while (m_at < m_text.size() && IsNameChar(m_text[m_at]))
+            const char* start = m_at;
+            while (m_at < m_end && IsPlainClass(*m_at, 4))
                 ++m_at;
-            const std::string_view name = m_text.substr(start, m_at - start);
+            const std::string_view name(start, static_cast<size_t>(m_at - start));
             for (size_t n = 0; n < count; ++n) {
                 if (seen[n] == name)
                     return false;
@@ -136,29 +157,32 @@ private:
             if (!Take("="))
                 return false;
             SkipSpace();
-            if (m_at >= m_text.size() || (m_text[m_at] != '\'' && m_text[m_at] != '"'))
+            if (m_at >= m_end || (*m_at != '\'' && *m_at != '"'))
                 return false;
-            const char quote = m_text[m_at++];
-            while (m_at < m_text.size() && m_text[m_at] != quote) {
-                if (!IsPlainValueByte(m_text[m_at]))
+            const char quote = *m_at++;
+            while (m_at < m_end && *m_at != quote) {
+                if (!IsPlainClass(*m_at, 8))
                     return false;
                 ++m_at;
             }
-            if (!Take(std::string_view(&quote, 1)))
+            if (m_at >= m_end)
                 return false;
+            ++m_at;
         }
-        for (const char* name : required) {
-            bool found = name == nullptr;
-            for (size_t n = 0; n < count && !found; ++n)
-                found = seen[n] == name;
-            if (!found)
-                return false;
-        }
-        return true;
+        const auto present = [&](const char* name) {
+            if (name == nullptr)
+                return true;
+            for (size_t n = 0; n < count; ++n) {
+                if (seen[n] == name)
+                    return true;
+            }
+            return false;
+        };
+        return present(first) && present(second);
     }
 
-    std::string_view m_text;
-    size_t m_at = 0;
+    const char* m_at;
+    const char* m_end;
 };
 
 } // namespace

@@ -356,6 +356,62 @@ TEST(DeflateStreamTest, TheAdlerTrailerIsCheckedWhereverItsBytesArrive)
     }
 }
 
+// Data that comes whole in the first read is inflated at once; data given a
+// byte at a time is inflated as a stream. Both answer the same bytes and the
+// same code, intact or damaged, under a limit or not.
+TEST(DeflateStreamTest, DataReadWholeAnswersAsTheStreamDoes)
+{
+    const Bytes plain = SampleText(40000, 11);
+    struct Case {
+        const char* name;
+        bool raw;
+        int damage;    // 0 none; 1 a trailer byte; 2 cut short; 3 bytes after the end; 4 a data byte
+        int64_t limit; // -1 none
+    };
+    const Case cases[] = {
+        {"zlib", false, 0, -1},          {"raw", true, 0, -1},
+        {"damaged trailer", false, 1, -1}, {"cut short", false, 2, -1},
+        {"raw cut short", true, 2, -1},    {"bytes after the end", false, 3, -1},
+        {"damaged data", false, 4, -1},    {"limit at the size", false, 0, 40000},
+        {"limit below the size", false, 0, 39999}, {"raw limit below", true, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes input = ZlibDeflate(plain, c.raw, 9);
+        ASSERT_LT(input.size(), 60000u) << "the whole data fits one read";
+        if (c.damage == 1)
+            input.back() ^= 0x10;
+        if (c.damage == 2)
+            input.resize(input.size() / 2);
+        if (c.damage == 3)
+            input.insert(input.end(), {'x', 'y', 'z'});
+        if (c.damage == 4)
+            input[input.size() / 3] ^= 0x55;
+        int results[2] = {};
+        Bytes outputs[2];
+        for (int trickle : {0, 1}) {
+            auto* source = new CTrickleStream(trickle == 1 ? 1 : 1 << 20);
+            ASSERT_EQ(source->Open(kEosOpenWrite), kOk);
+            ASSERT_EQ(source->Write(input.data(), static_cast<int64_t>(input.size())), kOk);
+            IEosStream* inner = source;
+            CEosDeflateStream reader(&inner, c.raw);
+            reader.SetOutputLimit(c.limit);
+            ASSERT_EQ(reader.Open(kEosOpenRead), kOk);
+            Bytes buffer(plain.size() + 10);
+            int64_t got = 0;
+            results[trickle] = reader.Read(buffer.data(), static_cast<int64_t>(buffer.size()), &got);
+            buffer.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+            outputs[trickle] = buffer;
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_TRUE(outputs[0] == outputs[1]) << outputs[0].size() << " against " << outputs[1].size();
+        if (c.damage == 0 && (c.limit < 0 || c.limit >= 40000)) {
+            EXPECT_EQ(results[0], kOk);
+            EXPECT_TRUE(outputs[0] == plain);
+        }
+    }
+}
+
 TEST(DeflateStreamTest, EmptyInnerStreamIsEmptyContent)
 {
     auto reader = Reader(Bytes(), true);
