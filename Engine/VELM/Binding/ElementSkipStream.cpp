@@ -83,7 +83,12 @@ bool SkipStartsWith(const uint8_t* in, size_t size, std::string_view text)
 
 } // namespace
 
-CXEKElementSkipper::CXEKElementSkipper(std::string name) : m_name(std::move(name)) {}
+CXEKElementSkipper::CXEKElementSkipper(std::string name) : m_name(std::move(name))
+{
+    m_headSize = std::min<size_t>(m_name.size(), sizeof m_head);
+    std::memcpy(&m_head, m_name.data(), m_headSize);
+    m_headMask = m_headSize == sizeof m_head ? ~uint64_t{0} : (uint64_t{1} << (8 * m_headSize)) - 1;
+}
 
 size_t CXEKElementSkipper::AtMarkup(const uint8_t* in, size_t size, bool final, std::string& out)
 {
@@ -205,6 +210,14 @@ bool CXEKElementSkipper::MayBeOwnMarkup(const uint8_t* lt, size_t rest) const
     const bool closing = lt[1] == '/';
     const size_t at = closing ? 2 : 1;
     const size_t name = m_name.size();
+    // Most tags of the content differ within the name's first eight bytes:
+    // one load tells them.
+    if (rest >= at + sizeof m_head) {
+        uint64_t head = 0;
+        std::memcpy(&head, lt + at, sizeof head);
+        if ((head & m_headMask) != m_head)
+            return false;
+    }
     if (rest <= at + name)
         return rest <= at || std::memcmp(lt + at, m_name.data(), rest - at) == 0;
     if (std::memcmp(lt + at, m_name.data(), name) != 0)

@@ -69,6 +69,9 @@ private:
     bool Keeping() const { return m_depth == 0; }
 
     std::string m_name;
+    uint64_t m_head = 0;     // the name's first bytes (up to eight), as loaded
+    uint64_t m_headMask = 0;
+    size_t m_headSize = 0;
     State m_state = State::kText;
     State m_after = State::kText; // where kUntil returns to
     const char* m_until = nullptr;

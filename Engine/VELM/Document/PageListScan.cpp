@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Nested sets deeper than this are read by the binder, which knows its own
@@ -42,6 +46,44 @@ constexpr std::array<uint8_t, 256> MakePlainClasses()
 constexpr std::array<uint8_t, 256> kPlainClasses = MakePlainClasses();
 
 inline bool IsPlainClass(char c, uint8_t what) { return (kPlainClasses[static_cast<unsigned char>(c)] & what) != 0; }
+
+// The end of an attribute value from p: its closing quote, or null when a
+// byte on the way may not stand in a plain value or the text ends first.
+// Values are most of a page list: sixteen bytes are looked at a step.
+const char* PlainValueEnd(const char* p, const char* end, char quote)
+{
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i low = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    for (; end - p >= 16; p += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: bytes beyond ASCII are negative, so below 0x20 as well.
+        const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(b, low), _mm_cmpeq_epi8(b, del)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(b, lt), _mm_cmpeq_epi8(b, amp)));
+        const auto quoteAt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, quotes)));
+        const auto oddAt = static_cast<unsigned>(_mm_movemask_epi8(odd));
+        if ((quoteAt | oddAt) == 0)
+            continue;
+        // The first mark decides; a space character among the odd bytes is
+        // allowed and looked at one byte at a time from there.
+        const unsigned first = static_cast<unsigned>(__builtin_ctz(quoteAt | oddAt));
+        if ((quoteAt >> first) & 1u)
+            return p + first;
+        p += first;
+        break;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == quote)
+            return p;
+        if (!IsPlainClass(*p, 8))
+            return nullptr;
+    }
+    return nullptr;
+}
 
 class CPlainPageScan {
 public:
@@ -160,14 +202,10 @@ private:
             if (m_at >= m_end || (*m_at != '\'' && *m_at != '"'))
                 return false;
             const char quote = *m_at++;
-            while (m_at < m_end && *m_at != quote) {
-                if (!IsPlainClass(*m_at, 8))
-                    return false;
-                ++m_at;
-            }
-            if (m_at >= m_end)
+            const char* closing = PlainValueEnd(m_at, m_end, quote);
+            if (closing == nullptr)
                 return false;
-            ++m_at;
+            m_at = closing + 1;
         }
         const auto present = [&](const char* name) {
             if (name == nullptr)

@@ -50,6 +50,16 @@ const ScanCase kScanCases[] = {
     {"an unterminated value", "<Page ID='1' BaseLoc='a/>", false, 0},
     {"a cut tag", "<Page ID='1' BaseLoc='a'", false, 0},
     {"a name that only begins as Page does", "<Pages ID='1' BaseLoc='a'/>", false, 0},
+    // Long values are looked at sixteen bytes a step: the odd byte at every
+    // place of a block.
+    {"a long value", "<Page ID='1' BaseLoc='Pages/Page_000000000123/Content.xml'/>", true, 1},
+    {"a tab in a long value", "<Page ID='1' BaseLoc='Pages/Page_0000\t0000123/Content.xml'/>", true, 1},
+    {"the other quote in a long value", "<Page ID='1' BaseLoc='Pages/Page_0000\"0000123/Content.xml'/>", true, 1},
+    {"beyond ASCII in a long value", "<Page ID='1' BaseLoc='Pages/Page_00000000\xc3\xa9/Content.xml'/>", false, 0},
+    {"< in a long value", "<Page ID='1' BaseLoc='Pages/Page_0000000000000000<Content.xml'/>", false, 0},
+    {"& in a long value", "<Page ID='1' BaseLoc='Pages/Page_000000000&amp;000/Content.xml'/>", false, 0},
+    {"DEL in a long value", "<Page ID='1' BaseLoc='Pages/Page_0000000000000000000\x7f'/>", false, 0},
+    {"a long value cut short", "<Page ID='1' BaseLoc='Pages/Page_00000000000000000000000", false, 0},
 };
 
 TEST(PageListScanTest, CountsOnlyContentInPlainForm)
@@ -59,6 +69,21 @@ TEST(PageListScanTest, CountsOnlyContentInPlainForm)
         uint32_t pages = 99;
         EXPECT_EQ(XEKCountPlainPages(c.content, &pages), c.plain);
         EXPECT_EQ(pages, c.pages);
+    }
+}
+
+TEST(PageListScanTest, AnOddByteAnywhereInALongValueIsSeen)
+{
+    for (size_t at = 0; at < 48; ++at) {
+        SCOPED_TRACE(at);
+        std::string value(48, 'a');
+        uint32_t pages = 0;
+        for (const auto& [odd, plain] : {std::pair<char, bool>{'<', false}, {'\x80', false}, {'\n', true}, {'"', true}}) {
+            value[at] = odd;
+            EXPECT_EQ(XEKCountPlainPages("<Page ID='1' BaseLoc='" + value + "'/>", &pages), plain) << int(odd);
+        }
+        value[at] = '\'';
+        EXPECT_FALSE(XEKCountPlainPages("<Page ID='1' BaseLoc='" + value + "'/>", &pages)) << "a quote ends it early";
     }
 }
 
