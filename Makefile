@@ -108,6 +108,9 @@ tsan: deps
 	@cmake --build $(TSAN_BUILD) --target test_Engine_Base -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Engine_Base \
 	  --gtest_filter='ReadAheadStream*'
+	@cmake --build $(TSAN_BUILD) --target test_Engine_VELM -j $(JOBS)
+	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Engine_VELM \
+	  --gtest_filter='DeferredPageListTest.ReadersOnSeveralThreadsShareOneReading:DeferredPageListTest.TheOutlineAndThePageListReadOnTwoThreads'
 	@cmake --build $(TSAN_BUILD) --target test_Platform_Foundation -j $(JOBS)
 	@cd $(TSAN_BUILD)/tests && LC_ALL=C.UTF-8 TSAN_OPTIONS="halt_on_error=1 exitcode=66" ./test_Platform_Foundation \
 	  --gtest_filter='NotificationCenter*:RunLoop*:OperationQueue*:UserDefaults*'
