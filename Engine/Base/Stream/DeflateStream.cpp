@@ -32,7 +32,7 @@ constexpr int64_t kFirstStep = 8192;      // the first block's first step
 // else a guess from the compressed size (text rarely inflates beyond 32
 // times), never more than this.
 constexpr int64_t kWholeGuess = 32;
-constexpr int64_t kWholeLeast = 256 * 1024;
+constexpr int64_t kWholeLeast = 64 * 1024;
 constexpr int64_t kWholeMost = 8 * 1024 * 1024;
 
 struct DecompressorFree {
