@@ -41,24 +41,30 @@ inline bool SurelyOtherTag(const uint8_t* lt, size_t rest, uint8_t first)
 #if defined(ORVIA_SKIP_AVX2)
 // The block scan of NextMarkupInside thirty-two places at once, on
 // processors that have the instructions: the first place whose '<' may
-// open markup of the name's first letter (or "</" and it, "<!", "<?"), or
-// where fewer than 34 bytes are left.
-__attribute__((target("avx2"))) const uint8_t* SkipCandidateAvx2(const uint8_t* p, const uint8_t* end, uint8_t first,
-                                                                  uint32_t* marks)
+// open markup of the name (its first letter and its last at their places,
+// after "<" or "</"; or "<!", "<?"), or where too few bytes are left to
+// look that far.
+__attribute__((target("avx2"))) const uint8_t* SkipCandidateAvx2(const uint8_t* p, const uint8_t* end,
+                                                                  const std::string& name, uint32_t* marks)
 {
+    const size_t length = name.size();
     const __m256i open = _mm256_set1_epi8('<');
     const __m256i slash = _mm256_set1_epi8('/');
-    const __m256i letter = _mm256_set1_epi8(static_cast<char>(first));
+    const __m256i letter = _mm256_set1_epi8(name.front());
+    const __m256i last = _mm256_set1_epi8(name.back());
     const __m256i bang = _mm256_set1_epi8('!');
     const __m256i query = _mm256_set1_epi8('?');
-    for (; end - p >= 34; p += 32) {
+    for (; end - p >= static_cast<ptrdiff_t>(34 + length); p += 32) {
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
         const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
-        const __m256i after =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b1, letter), _mm256_cmpeq_epi8(b1, bang)),
-                            _mm256_or_si256(_mm256_cmpeq_epi8(b1, query),
-                                            _mm256_and_si256(_mm256_cmpeq_epi8(b1, slash), _mm256_cmpeq_epi8(b2, letter))));
+        const __m256i openEnd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + length));
+        const __m256i closeEnd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + length + 1));
+        const __m256i opening = _mm256_and_si256(_mm256_cmpeq_epi8(b1, letter), _mm256_cmpeq_epi8(openEnd, last));
+        const __m256i closing = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(b1, slash), _mm256_cmpeq_epi8(b2, letter)),
+                                                 _mm256_cmpeq_epi8(closeEnd, last));
+        const __m256i after = _mm256_or_si256(_mm256_or_si256(opening, closing),
+                                              _mm256_or_si256(_mm256_cmpeq_epi8(b1, bang), _mm256_cmpeq_epi8(b1, query)));
         const auto found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(b0, open), after)));
         if (found != 0) {
             *marks = found;
@@ -241,7 +247,7 @@ const uint8_t* CXEKElementSkipper::NextMarkupInside(const uint8_t* from, size_t 
     if (quick && SkipHasAvx2()) {
         for (;;) {
             uint32_t marks = 0;
-            p = SkipCandidateAvx2(p, end, first, &marks);
+            p = SkipCandidateAvx2(p, end, m_name, &marks);
             if (marks == 0)
                 break;
             for (; marks != 0; marks &= marks - 1) {
