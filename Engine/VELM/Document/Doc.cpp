@@ -318,6 +318,24 @@ void CXEKDoc::ForgetUnboundOutline()
     m_outlineUnbound.store(false, std::memory_order_release);
 }
 
+int CXEKDoc::ReadRootChild(const CXEKElementDesc* schema, void* object, const wchar_t* child, const char* skipped,
+                           const std::atomic<bool>* stop)
+{
+    CXEKDocContext* context = GetContext();
+    if (context == nullptr)
+        return kDocLoadNoContext;
+    if (schema == nullptr)
+        return kLoadParse;
+    context->GetDiagLog().SetLocation(m_rootPath.GetString());
+    CXEKSaxHandler handler(schema, object, &context->GetDiagLog());
+    CXEKOneChildEvents events(handler, child, stop);
+    const std::lock_guard<std::mutex> reading(m_rootPartMutex);
+    const int result = Propagate(context->ParsePartSkipping(m_rootPath.GetString(), context->GetBaseKey(), skipped,
+                                                            &events, static_cast<IXEKSaxUserData*>(&handler)),
+                                 kLoadParse);
+    return result == EngineResult::kOk && events.stopped ? EngineResult::kFailed : result;
+}
+
 int CXEKDoc::BindOutline()
 {
     const std::lock_guard<std::mutex> hold(m_outlineMutex);
@@ -327,18 +345,7 @@ int CXEKDoc::BindOutline()
     const CXEKElementDesc* schema = context != nullptr && context->GetSchemaSet() != nullptr
                                         ? context->GetSchemaSet()->GetDocumentOutlineSchema()
                                         : nullptr;
-    int result = context == nullptr ? kDocLoadNoContext : schema == nullptr ? kLoadParse : EngineResult::kOk;
-    if (result == EngineResult::kOk) {
-        context->GetDiagLog().SetLocation(m_rootPath.GetString());
-        CXEKSaxHandler handler(schema, this, &context->GetDiagLog());
-        CXEKOneChildEvents events(handler, L"Outlines", &m_outlineStopped);
-        const std::lock_guard<std::mutex> reading(m_rootPartMutex);
-        result = Propagate(context->ParsePart(m_rootPath.GetString(), context->GetBaseKey(), &events,
-                                              static_cast<IXEKSaxUserData*>(&handler)),
-                           kLoadParse);
-        if (result == EngineResult::kOk && events.stopped)
-            result = EngineResult::kFailed;
-    }
+    const int result = ReadRootChild(schema, this, L"Outlines", nullptr, &m_outlineStopped);
     // An outline that does not read whole is no outline: the part read
     // whole when the document loaded, so this is a package gone bad since,
     // no memory, or a document on its way out that stopped the reading.
@@ -380,19 +387,10 @@ int CXEKDoc::BindPageList(bool counted)
     const CXEKElementDesc* schema = context != nullptr && context->GetSchemaSet() != nullptr
                                         ? context->GetSchemaSet()->GetDocumentPagesSchema()
                                         : nullptr;
-    int result = context == nullptr ? kDocLoadNoContext : schema == nullptr ? kLoadParse : EngineResult::kOk;
     // Read into a document of its own: the page map the load made keeps its
     // page sections (callers hold their titles) and takes the page set.
     CXEKDoc read;
-    if (result == EngineResult::kOk) {
-        context->GetDiagLog().SetLocation(m_rootPath.GetString());
-        CXEKSaxHandler handler(schema, &read, &context->GetDiagLog());
-        CXEKOneChildEvents events(handler, L"Pages", nullptr);
-        const std::lock_guard<std::mutex> reading(m_rootPartMutex);
-        result = Propagate(context->ParsePartSkipping(m_rootPath.GetString(), context->GetBaseKey(), "Outlines",
-                                                      &events, static_cast<IXEKSaxUserData*>(&handler)),
-                           kLoadParse);
-    }
+    int result = ReadRootChild(schema, &read, L"Pages", "Outlines", nullptr);
     if (pages != nullptr && read.pages != nullptr && read.pages->pageSet != nullptr) {
         std::swap(pages->pageSet, read.pages->pageSet);
         pages->Build();

@@ -371,6 +371,11 @@ private:
     };
 
     int InitPageTable();
+    // Reads one child of the Document part's root (the others skipped
+    // unread, and skipped's content left out of the part) onto object with
+    // the schema; a raised stop ends the reading with 1.
+    int ReadRootChild(const CXEKElementDesc* schema, void* object, const wchar_t* child, const char* skipped,
+                      const std::atomic<bool>* stop);
     // Binds the outline from the Document part onto this loaded document.
     int BindOutline();
     // Binds the page list from the Document part into the page map the
