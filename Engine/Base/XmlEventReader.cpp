@@ -1,6 +1,7 @@
 #include "Engine/Base/XmlEventReader.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -28,9 +29,17 @@ bool IsControl(uint32_t c) { return (c >= 1 && c <= 8) || c == 11 || c == 12 || 
 // each parse, keeps names as unforeseeable at one system call in all.
 unsigned long NextHashSalt()
 {
-    static std::atomic<uint64_t> salt{[] {
-        std::random_device source;
-        return (static_cast<uint64_t>(source()) << 32) ^ source();
+    static std::atomic<uint64_t> salt{[]() -> uint64_t {
+        try {
+            std::random_device source;
+            return (static_cast<uint64_t>(source()) << 32) ^ source();
+        } catch (...) {
+            // No entropy source: the clock and an address still differ
+            // from run to run.
+            static const int here = 0;
+            return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   reinterpret_cast<uintptr_t>(&here);
+        }
     }()};
     const auto next = static_cast<unsigned long>(salt.fetch_add(0x9e3779b97f4a7c15ull, std::memory_order_relaxed));
     return next != 0 ? next : 1;
