@@ -381,6 +381,9 @@ private:
     // Binds the page list from the Document part into the page map the
     // load made. counted: the load counted the pages, and that count stays
     // the document's; else the list read sets the count, paths and table.
+    // A counted list is bound from page loads that hold the cache mutex, so
+    // that binding never takes it; only the load's own binding (no other
+    // thread has the document yet) resizes the table under it.
     int BindPageList(bool counted);
     // The load read the page set's content in plain form and counted it:
     // the count stands for the list until the list is read.
