@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3
+  # the style check of .ci/run (scripts/format-check.sh)
+  clang-format
   # the linker of every executable (cmake/BuildSpeed.cmake)
   lld
   # tests and benchmarks

@@ -11,7 +11,7 @@ enum class OrviaCommand { kRender, kInfo, kToc, kText, kSearch };
 struct CommandArgs {
     OrviaCommand command = OrviaCommand::kRender;
     std::string book;
-    std::string query; // search: the text to find, UTF-8 (several words joined by spaces)
+    std::string query;  // search: the text to find, UTF-8 (several words joined by spaces)
     int queryWords = 1; // search: how many words were given
     // search: letters compared as they are (else ASCII letters fold), whole
     // words only, characters of context around a match (PDF).
@@ -44,7 +44,7 @@ struct CommandArgs {
     // render: the pattern of the PNG files; text: the output file, "-" for
     // standard output.
     std::string output;
-    std::string font;  // one font file for all text; empty: the default fonts
+    std::string font; // one font file for all text; empty: the default fonts
     // --password: the book's password, as given (bytes of the locale).
     std::string password;
     bool hasPassword = false;

@@ -176,13 +176,14 @@ private:
         // The page whole, without margins, at the kit's 96 dpi; the scale
         // is the command's own, clamped to the kit's range.
         const __EK_BOX paint{0, 0, static_cast<double>(args.width), static_cast<double>(args.height)};
-        static __EKFONTFORCHARSET fonts[] = {{const_cast<wchar_t*>(L"DejaVu Serif"), CMKEPubLayout::kAnsiCharset, 0},
-                                             {const_cast<wchar_t*>(L"WenQuanYi Zen Hei"), CMKEPubLayout::kGBCharset, 0}};
-        const double scale = std::clamp(args.fontSize / (kDefaultPoints * kDpi / 72.0),
-                                        static_cast<double>(CMKEPubLayout::kMinScale),
-                                        static_cast<double>(CMKEPubLayout::kMaxScale));
-        const __EKLAYOUTPARAM param = CMKEPubLayout::layoutParam(paint, static_cast<int>(kDpi), static_cast<float>(scale),
-                                                                 CMKEPubLayout::hyphenationCode(-1), fonts, 2);
+        static __EKFONTFORCHARSET fonts[] = {
+            {const_cast<wchar_t*>(L"DejaVu Serif"), CMKEPubLayout::kAnsiCharset, 0},
+            {const_cast<wchar_t*>(L"WenQuanYi Zen Hei"), CMKEPubLayout::kGBCharset, 0}};
+        const double scale =
+            std::clamp(args.fontSize / (kDefaultPoints * kDpi / 72.0), static_cast<double>(CMKEPubLayout::kMinScale),
+                       static_cast<double>(CMKEPubLayout::kMaxScale));
+        const __EKLAYOUTPARAM param = CMKEPubLayout::layoutParam(
+            paint, static_cast<int>(kDpi), static_cast<float>(scale), CMKEPubLayout::hyphenationCode(-1), fonts, 2);
         m_book->SetLayoutParam(&param);
         if (!args.font.empty()) {
             m_font = WidenArgument(args.font);

@@ -9,14 +9,14 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "tools/BookFormat.h"
-#include "tools/ReadCommand.h"
-#include "tools/UiCommand.h"
 #include "tools/EpubCommands.h"
 #include "tools/EpubPages.h"
 #include "tools/LibraryCommand.h"
 #include "tools/PdfCommands.h"
+#include "tools/ReadCommand.h"
 #include "tools/ResourceFolder.h"
 #include "tools/TxtCommands.h"
+#include "tools/UiCommand.h"
 #include "tools/VelmCommands.h"
 
 #ifndef ORVIA_VERSION
@@ -34,9 +34,8 @@ const std::vector<FormatEngine> kEngines = {
 
 // The columns of the table in the order of OrviaCommand, and what each
 // command reads of a book (for the refusal of a command not built).
-constexpr EngineCommand FormatEngine::*kColumns[] = {&FormatEngine::render, &FormatEngine::info,
-                                                     &FormatEngine::toc, &FormatEngine::text,
-                                                     &FormatEngine::search};
+constexpr EngineCommand FormatEngine::*kColumns[] = {&FormatEngine::render, &FormatEngine::info, &FormatEngine::toc,
+                                                     &FormatEngine::text, &FormatEngine::search};
 constexpr const char* kColumnNouns[] = {"pages", "info", "table of contents", "text", "search"};
 constexpr OrviaCommand kCommandsInOrder[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
                                              OrviaCommand::kText, OrviaCommand::kSearch};
@@ -130,10 +129,7 @@ int RunCommand(const CommandRun& run)
 
 } // namespace
 
-EngineCommand FormatEngine::Of(OrviaCommand command) const
-{
-    return this->*kColumns[static_cast<size_t>(command)];
-}
+EngineCommand FormatEngine::Of(OrviaCommand command) const { return this->*kColumns[static_cast<size_t>(command)]; }
 
 const std::vector<FormatEngine>& FormatEngines() { return kEngines; }
 
@@ -142,8 +138,7 @@ int RunFormatCommand(BookFormat format, const CommandRun& run)
     const FormatEngine* engine = EngineOf(format);
     const std::string name = BookFormatName(format);
     if (engine == nullptr || !IsBuilt(*engine)) {
-        return run.Fail(run.args.book + " is " + WithArticle(name) + " book; this build has no " + name +
-                            " engine yet",
+        return run.Fail(run.args.book + " is " + WithArticle(name) + " book; this build has no " + name + " engine yet",
                         EngineResult::kNotSupported);
     }
     const EngineCommand command = engine->Of(run.args.command);
@@ -173,8 +168,8 @@ int CommandRun::Fail(const std::string& message, int code) const
 int CommandRun::PasswordRefused() const
 {
     std::fprintf(err, "orvia %s: %s\n", CommandName(args.command),
-                 (args.book + (args.hasPassword ? ": the password given is refused"
-                                                : ": the book needs a password (--password)"))
+                 (args.book +
+                  (args.hasPassword ? ": the password given is refused" : ": the book needs a password (--password)"))
                      .c_str());
     return kExitPassword;
 }

@@ -3,8 +3,8 @@
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Classes/BookManager/Library/BookDeletion.h"
-#include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
+#include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
@@ -82,8 +82,8 @@ bool ParseArgs(const std::vector<std::string>& args, LibraryArgs& parsed, std::s
             error = "delete takes BOOK...";
         return error.empty();
     }
-    static const std::map<std::string, size_t> kOperands = {{"init", 0},   {"list", 0}, {"search", 1},
-                                                            {"groups", 0}, {"info", 1}, {"move", 2},
+    static const std::map<std::string, size_t> kOperands = {{"init", 0},   {"list", 0},         {"search", 1},
+                                                            {"groups", 0}, {"info", 1},         {"move", 2},
                                                             {"group", 2},  {"clear-history", 0}};
     const auto found = kOperands.find(parsed.sub);
     if (found == kOperands.end()) {

@@ -132,8 +132,7 @@ std::string HandOver(const std::string& file, std::string& error)
     return copy;
 }
 
-int Import(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop& loop, std::FILE* out,
-           std::FILE* err)
+int Import(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop& loop, std::FILE* out, std::FILE* err)
 {
     int status = kExitDone;
     for (const std::string& file : o.files) {

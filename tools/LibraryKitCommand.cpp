@@ -63,7 +63,9 @@ bool Parse(const std::vector<std::string>& args, KitArgs& parsed, std::string& e
         return true;
     if (parsed.sub == "cover" && parsed.operands.size() == 1)
         return true;
-    error = parsed.sub == "scan" ? "scan takes no operand" : parsed.sub == "cover" ? "cover takes BOOK" : "no such subcommand";
+    error = parsed.sub == "scan"    ? "scan takes no operand"
+            : parsed.sub == "cover" ? "cover takes BOOK"
+                                    : "no such subcommand";
     return false;
 }
 
@@ -102,8 +104,8 @@ int Cover(BookSrcData& model, const KitArgs& args, std::FILE* out, std::FILE* er
 {
     BookDatabase& database = *model.bookDatabaseQuery();
     const std::string& book = args.operands[0];
-    const std::u16string path = !book.empty() && book[0] == '/' ? pf::FromUTF8(book)
-                                                                : database.getPathAbsoluted(pf::FromUTF8(book));
+    const std::u16string path =
+        !book.empty() && book[0] == '/' ? pf::FromUTF8(book) : database.getPathAbsoluted(pf::FromUTF8(book));
     const std::shared_ptr<BookBaseFullInfo> stored = database.getFileBaseFullInfoByPath(path);
     if (!stored)
         return Fail(err, book + ": not in the library");

@@ -439,8 +439,8 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
         if (turns) {
             std::string why;
             bool unreadable = false;
-            if (!RunLibraryReadScript(o.script, o.snapshots.empty() ? "." : o.snapshots, *window, *screen,
-                                      run.m_clock, run.m_loop, float(device.screenScale), why, unreadable))
+            if (!RunLibraryReadScript(o.script, o.snapshots.empty() ? "." : o.snapshots, *window, *screen, run.m_clock,
+                                      run.m_loop, float(device.screenScale), why, unreadable))
                 status = ReadFail(err, why);
             Settle(run.m_clock, run.m_loop);
         }

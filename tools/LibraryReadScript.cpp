@@ -54,8 +54,7 @@ class CReadScriptHost : public IReadScriptHost {
 public:
     CReadScriptHost(std::string folder, pf::CWindow& window, ReadingViewController& screen, pf::CVirtualClock& clock,
                     pf::CRunLoop& loop, float scale)
-        : m_folder(std::move(folder)), m_window(window), m_screen(screen), m_clock(clock), m_loop(loop),
-          m_scale(scale)
+        : m_folder(std::move(folder)), m_window(window), m_screen(screen), m_clock(clock), m_loop(loop), m_scale(scale)
     {
     }
 
@@ -105,8 +104,11 @@ public:
         case K::kTapTag:
         case K::kType:
         case K::kSnapshot:
-        case K::kDump: return true;
-        default: why = "not a step of orvia library read"; return false;
+        case K::kDump:
+            return true;
+        default:
+            why = "not a step of orvia library read";
+            return false;
         }
     }
 
@@ -151,7 +153,9 @@ public:
             }
             return true;
         }
-        default: why = "not a step of orvia library read"; return false;
+        default:
+            why = "not a step of orvia library read";
+            return false;
         }
     }
 

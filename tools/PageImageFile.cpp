@@ -32,7 +32,8 @@ uint8_t Luma(const uint8_t* pixel)
 
 // GreyRow; whiten: also turn every pixel of the row opaque white once its
 // grey is taken, writing only the groups that were not white.
-template <bool whiten> void GreyRowOf(uint8_t* pixels, int width, uint8_t* out)
+template <bool whiten>
+void GreyRowOf(uint8_t* pixels, int width, uint8_t* out)
 {
     int x = 0;
 #if defined(__SSE2__)
@@ -96,8 +97,7 @@ namespace {
 
 // The pixels are opaque, blue, green, red, alpha in memory; grey is the
 // luma of the three. whiten: a grey file leaves the pixels opaque white.
-bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool grey, bool whiten,
-              std::string* error)
+bool WritePnm(const __EK_BITMAPBUFFER_DEV& buffer, const std::string& path, bool grey, bool whiten, std::string* error)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {

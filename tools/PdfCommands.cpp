@@ -120,8 +120,8 @@ void PrintLinks(const CommandRun& run, IDPKPage& page, const char* name)
             continue;
         const DPKRect& r = records[i].rectangle;
         PrintInfoLine(run.out, name,
-                      InfoNumber(r.left) + " " + InfoNumber(r.bottom) + " " + InfoNumber(r.right) + " " + InfoNumber(r.top) + " " +
-                          LinkTarget(records[i], *annotation));
+                      InfoNumber(r.left) + " " + InfoNumber(r.bottom) + " " + InfoNumber(r.right) + " " +
+                          InfoNumber(r.top) + " " + LinkTarget(records[i], *annotation));
     }
     page.FreeLinks(records, count);
 }
@@ -424,9 +424,9 @@ int DocumentToc(const CommandRun& run, IDPKDoc& document)
 
 // Where a page lands in pixels at a resolution.
 struct PagePlacement {
-    DPKRect box;           // the visible box turned by /Rotate, in page units
-    double pixelsPerUnit;  // the request's scales
-    int width;             // whole pixels; a fraction of a pixel counts as one
+    DPKRect box;          // the visible box turned by /Rotate, in page units
+    double pixelsPerUnit; // the request's scales
+    int width;            // whole pixels; a fraction of a pixel counts as one
     int height;
 };
 
@@ -481,8 +481,12 @@ bool DrawPage(IDPKDoc& document, int n, int dpi, bool grey, CPageBuffer& pixels,
         why = "is not drawn: out of memory";
         return false;
     }
-    buffer = __EK_BITMAPBUFFER_DEV{placement.width, placement.height, kBitmapFormatOpaque, placement.width * 4,
-                                   static_cast<int>(kPdfPointsPerInch), memory};
+    buffer = __EK_BITMAPBUFFER_DEV{placement.width,
+                                   placement.height,
+                                   kBitmapFormatOpaque,
+                                   placement.width * 4,
+                                   static_cast<int>(kPdfPointsPerInch),
+                                   memory};
     DPKRenderRequest request;
     request.page = n;
     request.target = &buffer;

@@ -161,6 +161,6 @@ void ReadPrintVideo(std::FILE* out)
         return;
     }
     const pf::CRect r = movie->rectInView();
-    std::fprintf(out, "Video: %.1f,%.1f,%.1f,%.1f %s\n", double(r.origin.x), double(r.origin.y),
-                 double(r.size.width), double(r.size.height), movie->isPlaying() ? "playing" : "paused");
+    std::fprintf(out, "Video: %.1f,%.1f,%.1f,%.1f %s\n", double(r.origin.x), double(r.origin.y), double(r.size.width),
+                 double(r.size.height), movie->isPlaying() ? "playing" : "paused");
 }

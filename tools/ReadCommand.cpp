@@ -34,8 +34,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -187,15 +187,21 @@ void PrintPosition(std::FILE* out, OrviaKitScene& facade)
             continue;
         std::string text;
         switch (v.Kind()) {
-        case pf::EValueKind::kBoolean: text = v.AsBool() ? "yes" : "no"; break;
+        case pf::EValueKind::kBoolean:
+            text = v.AsBool() ? "yes" : "no";
+            break;
         case pf::EValueKind::kReal: {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%.4g", v.AsReal());
             text = buffer;
             break;
         }
-        case pf::EValueKind::kText: text = v.AsUTF8(); break;
-        default: text = std::to_string(v.AsInteger()); break;
+        case pf::EValueKind::kText:
+            text = v.AsUTF8();
+            break;
+        default:
+            text = std::to_string(v.AsInteger());
+            break;
         }
         std::fprintf(out, "%s: %s\n", line.name, text.c_str());
     }
@@ -209,11 +215,12 @@ std::string MarkedHit(const pf::CValue& hit)
     const std::u16string* text = content.TextValue();
     if (text == nullptr)
         return {};
-    const size_t begin = static_cast<size_t>(std::clamp<int64_t>(hit.Get(u"matchbegin").AsInteger(), 0, int64_t(text->size())));
+    const size_t begin =
+        static_cast<size_t>(std::clamp<int64_t>(hit.Get(u"matchbegin").AsInteger(), 0, int64_t(text->size())));
     const size_t length =
         static_cast<size_t>(std::clamp<int64_t>(hit.Get(u"matchlength").AsInteger(), 0, int64_t(text->size() - begin)));
-    std::u16string marked = text->substr(0, begin) + u"[[" + text->substr(begin, length) + u"]]" +
-                            text->substr(begin + length);
+    std::u16string marked =
+        text->substr(0, begin) + u"[[" + text->substr(begin, length) + u"]]" + text->substr(begin + length);
     // One hit, one line.
     for (char16_t& c : marked) {
         if (c == u'\n' || c == u'\r' || c == u'\t')
@@ -538,10 +545,11 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
 
     auto facade = OrviaKitScene::create();
     const std::u16string path = pf::FromUTF8(o.book);
-    const int32_t opened = o.hasPassword ? facade->open(path, pf::FromUTF8(o.password), plan.docType)
-                                         : facade->open(path, plan.docType);
+    const int32_t opened =
+        o.hasPassword ? facade->open(path, pf::FromUTF8(o.password), plan.docType) : facade->open(path, plan.docType);
     switch (opened) {
-    case kMKSceneOpened: break;
+    case kMKSceneOpened:
+        break;
     case kMKSceneNeedsPassword:
         std::fprintf(err, "orvia read: %s: the book needs a password (--password)\n", o.book.c_str());
         return kExitPassword;
@@ -552,7 +560,8 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
             return kExitPassword;
         }
         return Fail(err, o.book + ": the " + formatName + " book cannot be read");
-    default: return Fail(err, o.book + ": this build has no reading kit engine for " + formatName + " books");
+    default:
+        return Fail(err, o.book + ": this build has no reading kit engine for " + formatName + " books");
     }
 
     auto window = pf::CWindow::Create(frame);

@@ -37,10 +37,7 @@ constexpr double kPointsPerInch = 72.0;
 
 // VELM stories and EPUB chapters are laid out at the kit's resolution, their
 // default text size times the zoom.
-double VelmTextPixels()
-{
-    return kVelmStoryTextPoints * CMKSettingData::sharedSetting()->appDPI() / kPointsPerInch;
-}
+double VelmTextPixels() { return kVelmStoryTextPoints * CMKSettingData::sharedSetting()->appDPI() / kPointsPerInch; }
 
 double EpubTextPixels()
 {

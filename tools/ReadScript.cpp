@@ -101,8 +101,8 @@ bool BookmarkLine(const Words& w, CReadStep& step, std::string& why)
         return true;
     }
     double index = 0;
-    if (w.size() == 3 && w[1] == "delete" && ReadNumber(w[2], index) && index == std::floor(index) &&
-        index >= -1 && index < 1e9) {
+    if (w.size() == 3 && w[1] == "delete" && ReadNumber(w[2], index) && index == std::floor(index) && index >= -1 &&
+        index < 1e9) {
         step.kind = CReadStep::EKind::kBookmarkDelete;
         step.value = index;
         return true;
@@ -162,8 +162,8 @@ bool PageImageLine(const Words& w, CReadStep& step, std::string& why)
     double page = 0;
     const size_t x = w.size() == 4 ? w[2].find('x') : std::string::npos;
     if (x == std::string::npos || !ReadNumber(w[1], page) || page != std::floor(page) || page < 1 || page > 1e9 ||
-        !ReadNumber(w[2].substr(0, x), step.width) || !ReadNumber(w[2].substr(x + 1), step.height) ||
-        step.width < 1 || step.height < 1 || step.width > 8192 || step.height > 8192) {
+        !ReadNumber(w[2].substr(0, x), step.width) || !ReadNumber(w[2].substr(x + 1), step.height) || step.width < 1 ||
+        step.height < 1 || step.width > 8192 || step.height > 8192) {
         why = "expected page-image N WxH FILE (sizes 1 to 8192)";
         return false;
     }
@@ -452,24 +452,48 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
             return false;
         }
         switch (s.kind) {
-        case CReadStep::EKind::kTap: host.Tap(s.a); break;
-        case CReadStep::EKind::kDoubleTap: host.DoubleTap(s.a); break;
-        case CReadStep::EKind::kLongPress: host.LongPress(s.a); break;
-        case CReadStep::EKind::kDrag: host.Drag(s.a, s.b, s.fling); break;
-        case CReadStep::EKind::kPinch: host.Pinch(s.a, s.value); break;
-        case CReadStep::EKind::kWait: host.Wait(s.value); break;
-        case CReadStep::EKind::kGoto: host.Goto(s.pairs); break;
+        case CReadStep::EKind::kTap:
+            host.Tap(s.a);
+            break;
+        case CReadStep::EKind::kDoubleTap:
+            host.DoubleTap(s.a);
+            break;
+        case CReadStep::EKind::kLongPress:
+            host.LongPress(s.a);
+            break;
+        case CReadStep::EKind::kDrag:
+            host.Drag(s.a, s.b, s.fling);
+            break;
+        case CReadStep::EKind::kPinch:
+            host.Pinch(s.a, s.value);
+            break;
+        case CReadStep::EKind::kWait:
+            host.Wait(s.value);
+            break;
+        case CReadStep::EKind::kGoto:
+            host.Goto(s.pairs);
+            break;
         case CReadStep::EKind::kStrategy:
             if (!host.Strategy(s.text)) {
                 error = "line " + std::to_string(s.line) + ": the book has no " + s.text + " strategy";
                 return false;
             }
             break;
-        case CReadStep::EKind::kBookmarkAdd: host.AddBookmark(); break;
-        case CReadStep::EKind::kBookmarkDelete: host.DeleteBookmark(static_cast<int>(s.value)); break;
-        case CReadStep::EKind::kUpdate: host.Update(); break;
-        case CReadStep::EKind::kPrint: host.Print(); break;
-        case CReadStep::EKind::kCrops: host.Crops(static_cast<int>(s.value), s.odd, s.even, s.parity); break;
+        case CReadStep::EKind::kBookmarkAdd:
+            host.AddBookmark();
+            break;
+        case CReadStep::EKind::kBookmarkDelete:
+            host.DeleteBookmark(static_cast<int>(s.value));
+            break;
+        case CReadStep::EKind::kUpdate:
+            host.Update();
+            break;
+        case CReadStep::EKind::kPrint:
+            host.Print();
+            break;
+        case CReadStep::EKind::kCrops:
+            host.Crops(static_cast<int>(s.value), s.odd, s.even, s.parity);
+            break;
         case CReadStep::EKind::kPageImage:
             if (!host.PageImage(static_cast<int>(s.value), s.width, s.height, s.text)) {
                 error = "line " + std::to_string(s.line) + ": no image of page " +
@@ -477,7 +501,9 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
                 return false;
             }
             break;
-        case CReadStep::EKind::kSearch: host.Search(s.text); break;
+        case CReadStep::EKind::kSearch:
+            host.Search(s.text);
+            break;
         case CReadStep::EKind::kHandle:
         case CReadStep::EKind::kMenu: {
             std::string why;
@@ -489,9 +515,15 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
             }
             break;
         }
-        case CReadStep::EKind::kMark: host.Mark(s.pairs); break;
-        case CReadStep::EKind::kPrintSelection: host.PrintSelection(); break;
-        case CReadStep::EKind::kPaginate: host.Paginate(); break;
+        case CReadStep::EKind::kMark:
+            host.Mark(s.pairs);
+            break;
+        case CReadStep::EKind::kPrintSelection:
+            host.PrintSelection();
+            break;
+        case CReadStep::EKind::kPaginate:
+            host.Paginate();
+            break;
         case CReadStep::EKind::kTapTag:
         case CReadStep::EKind::kType:
         case CReadStep::EKind::kAlert:
@@ -516,16 +548,19 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kNote:
         case CReadStep::EKind::kAnnotations: {
             std::string why;
-            const bool done = s.kind == CReadStep::EKind::kDraw   ? host.DrawStroke(s.points, why)
-                              : s.kind == CReadStep::EKind::kNote ? host.TypeNote(s.text, why)
-                                                                  : host.PrintAnnotations(static_cast<int>(s.value), why);
+            const bool done = s.kind == CReadStep::EKind::kDraw ? host.DrawStroke(s.points, why)
+                              : s.kind == CReadStep::EKind::kNote
+                                  ? host.TypeNote(s.text, why)
+                                  : host.PrintAnnotations(static_cast<int>(s.value), why);
             if (!done) {
                 error = "line " + std::to_string(s.line) + ": " + why;
                 return false;
             }
             break;
         }
-        case CReadStep::EKind::kVideo: host.PrintVideo(); break;
+        case CReadStep::EKind::kVideo:
+            host.PrintVideo();
+            break;
         }
         host.AfterStep(i, s);
     }

@@ -75,8 +75,8 @@ bool ReadChooseMenu(pf::CTouchDriver& fingers, const std::string& key, std::stri
             continue;
         bool done = false;
         fingers.ChooseMenuItem(i, [&](const std::string& chosen) {
-            done = annotation && !byAction ? annotation->performMenuAction(chosen)
-                                           : controller->performMenuAction(chosen);
+            done =
+                annotation && !byAction ? annotation->performMenuAction(chosen) : controller->performMenuAction(chosen);
         });
         if (!done)
             why = "menu item " + key + " is carried out by the application";
@@ -100,8 +100,7 @@ void ReadPrintSelection(std::FILE* out)
     CMKDocPageGroupView* animation = view ? view->getAnimationView() : nullptr;
     if (info && info->textRectArray() && animation) {
         for (const pf::CRect& r : *info->textRectArray()) {
-            CMKDocPageView* page =
-                view->getReadingDocPageByAniPoint(pf::MakePoint(pf::MidX(r), pf::MidY(r)));
+            CMKDocPageView* page = view->getReadingDocPageByAniPoint(pf::MakePoint(pf::MidX(r), pf::MidY(r)));
             if (page == nullptr || !page->docPageData())
                 continue;
             const pf::CRect p = animation->ConvertRectTo(r, page);

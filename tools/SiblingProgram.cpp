@@ -20,7 +20,6 @@ bool g_replaceProcess = false;
 // set are left alone.
 constexpr const char* kHeapTunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=4194304";
 
-
 // The folder of the running binary, or "" when it cannot be told.
 std::string SiblingFolder()
 {

@@ -1,8 +1,8 @@
 #include "tools/TxtCommands.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,9 +21,9 @@ int RunTxtKitProgram(const CommandRun& run)
     const CommandArgs& args = run.args;
     char fontSize[32];
     std::snprintf(fontSize, sizeof fontSize, "%g", args.fontSize);
-    std::vector<std::string> line{"--txt", CommandName(args.command), "--size",
-                                  std::to_string(args.width) + "x" + std::to_string(args.height), "--font-size",
-                                  fontSize};
+    std::vector<std::string> line{"--txt",       CommandName(args.command),
+                                  "--size",      std::to_string(args.width) + "x" + std::to_string(args.height),
+                                  "--font-size", fontSize};
     if (!args.font.empty()) {
         line.push_back("--font");
         line.push_back(args.font);
@@ -60,8 +60,8 @@ int RunTxtKitProgram(const CommandRun& run)
 void PrintTextHits(std::FILE* out, const std::vector<TxtHit>& hits, const std::vector<size_t>& pageStarts)
 {
     for (const TxtHit& hit : hits) {
-        const size_t page = static_cast<size_t>(std::upper_bound(pageStarts.begin(), pageStarts.end(), hit.index) -
-                                                pageStarts.begin());
+        const size_t page =
+            static_cast<size_t>(std::upper_bound(pageStarts.begin(), pageStarts.end(), hit.index) - pageStarts.begin());
         std::fprintf(out, "%zu\t%s\n", page, ToUTF8(hit.context).c_str());
     }
 }

@@ -131,8 +131,8 @@ public:
         m_engine->setAnsiFont(narrow);
         // The renderer takes a default font only once its face opens.
         IXEKTextRenderer* renderer = m_engine->textRenderer();
-        for (const auto& [charset, name] : {std::pair{CMKTXTEngine::kGBCharset, wide},
-                                            std::pair{CMKTXTEngine::kAnsiCharset, narrow}}) {
+        for (const auto& [charset, name] :
+             {std::pair{CMKTXTEngine::kGBCharset, wide}, std::pair{CMKTXTEngine::kAnsiCharset, narrow}}) {
             const wchar_t* taken = renderer != nullptr ? renderer->GetDefaultFontName(charset) : nullptr;
             if (taken == nullptr || pf::ToWide(name) != taken) {
                 return run.Fail("cannot open font " + (args.font.empty() ? pf::ToUTF8(name) : args.font));
@@ -232,7 +232,8 @@ int CheckKitTxtBook(const CommandRun& run)
     std::string head(64 << 10, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), file.get()));
     const auto* data = reinterpret_cast<const uint8_t*>(head.data());
-    const bool wide = head.size() >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+    const bool wide =
+        head.size() >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
     const double share = TxtControlShare(data, head.size());
     if (!wide && share > kMaxTxtControlShare) {
         char percent[32];
@@ -375,17 +376,19 @@ int KitTxtText(const CommandRun& run)
     }
     std::FILE* out = output.Stream();
     bool first = true;
-    const int pages = book.ForEachPage(args, args.allPages ? 0 : args.lastPage, [&](int number, CMKTXTDocPageData& page) {
-        if (args.allPages || number >= args.firstPage) {
-            if (!first) {
-                std::fputc('\f', out);
+    const int pages =
+        book.ForEachPage(args, args.allPages ? 0 : args.lastPage, [&](int number, CMKTXTDocPageData& page) {
+            if (args.allPages || number >= args.firstPage) {
+                if (!first) {
+                    std::fputc('\f', out);
+                }
+                first = false;
+                const std::string text =
+                    page.pageTextData() != nullptr ? TxtPageText(page.pageTextData()->pageContent) : "";
+                std::fwrite(text.data(), 1, text.size(), out);
             }
-            first = false;
-            const std::string text = page.pageTextData() != nullptr ? TxtPageText(page.pageTextData()->pageContent) : "";
-            std::fwrite(text.data(), 1, text.size(), out);
-        }
-        return true;
-    });
+            return true;
+        });
     if (!args.allPages && pages < args.firstPage) {
         return run.Fail(args.book + " has only " + TxtPageCount(pages));
     }
@@ -417,7 +420,8 @@ int KitTxtSearch(const CommandRun& run)
                                          : std::u16string();
             // The match's own offset: the context's start and the text
             // before the match (after the dots of a cut side).
-            const size_t begin = std::min<size_t>(static_cast<size_t>(hit.Get(u"matchbegin").AsInteger()), context.size());
+            const size_t begin =
+                std::min<size_t>(static_cast<size_t>(hit.Get(u"matchbegin").AsInteger()), context.size());
             // A cut side holds 20 characters behind its three dots; an
             // uncut one fewer than 20.
             const size_t dots = begin == kTxtCutMatchBegin ? 3 : 0;

@@ -129,10 +129,14 @@ bool ParseOptions(const std::vector<std::string>& args, CUiOptions& o, std::stri
 double CoreFoundationOf(int os)
 {
     switch (os) {
-    case 4: return 550.52;
-    case 5: return 690.1;
-    case 6: return 793.0;
-    default: return 847.2;
+    case 4:
+        return 550.52;
+    case 5:
+        return 690.1;
+    case 6:
+        return 793.0;
+    default:
+        return 847.2;
     }
 }
 
@@ -205,9 +209,18 @@ public:
         PrintEvents();
     }
 
-    void Tap(CReadPoint p) override { Fingers([&](pf::CTouchDriver& f) { f.Tap(Point(p)); }); }
-    void DoubleTap(CReadPoint p) override { Fingers([&](pf::CTouchDriver& f) { f.DoubleTap(Point(p)); }); }
-    void LongPress(CReadPoint p) override { Fingers([&](pf::CTouchDriver& f) { f.LongPress(Point(p), 1.0); }); }
+    void Tap(CReadPoint p) override
+    {
+        Fingers([&](pf::CTouchDriver& f) { f.Tap(Point(p)); });
+    }
+    void DoubleTap(CReadPoint p) override
+    {
+        Fingers([&](pf::CTouchDriver& f) { f.DoubleTap(Point(p)); });
+    }
+    void LongPress(CReadPoint p) override
+    {
+        Fingers([&](pf::CTouchDriver& f) { f.LongPress(Point(p), 1.0); });
+    }
     void Drag(CReadPoint a, CReadPoint b, bool fling) override
     {
         Fingers([&](pf::CTouchDriver& f) {
@@ -362,8 +375,8 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
             return false;
         }
         const pf::CRect b = view->Bounds();
-        const pf::CPoint centre = view->ConvertPointTo({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2},
-                                                       window);
+        const pf::CPoint centre =
+            view->ConvertPointTo({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, window);
         Fingers([&](pf::CTouchDriver& f) { f.Tap(centre); });
         return true;
     }

@@ -385,8 +385,8 @@ int ReflowRender(const CommandRun& run)
         pixels.Reserve(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 4);
     if (memory == nullptr)
         return run.Fail("reflow pages are not drawn: out of memory");
-    __EK_BITMAPBUFFER_DEV buffer{settings.width, settings.height, kBitmapFormatOpaque, settings.width * 4,
-                                 settings.dpi, memory};
+    __EK_BITMAPBUFFER_DEV buffer{settings.width,     settings.height, kBitmapFormatOpaque,
+                                 settings.width * 4, settings.dpi,    memory};
     const int last = std::min(args.lastPage, pages);
     for (int n = args.firstPage; n <= last; ++n) {
         FillOpaqueWhite(buffer);
@@ -470,40 +470,39 @@ int ReflowSearch(const CommandRun& run)
     auto before = [](const __EK_FLOWPOSITION& a, unsigned p, unsigned e) {
         return a.nParaIndex != p ? a.nParaIndex < p : a.nElemIndex < e;
     };
-    return SearchPages(run, static_cast<int>(ranges.size()),
-                       [&](int n, const wchar_t* query, std::vector<TextMatch>& out) {
-                           const auto& [start, end] = ranges[static_cast<size_t>(n - 1)];
-                           __EK_FLOWSEARCHOPTION option{query, args.caseSensitive, false, args.wholeWord,
-                                                        args.queryWords > 1, args.context};
-                           __EK_FLOWPOSITION position{start.nParaIndex, 0};
-                           while (position.nParaIndex <= end.nParaIndex && position.nParaIndex != 0xFFFFFFFFu) {
-                               const uint32_t paragraph = position.nParaIndex;
-                               __EK_FLOWSEARCHRESULT* hits = nullptr;
-                               int count = 0;
-                               const int found = structure->Search(&option, &position, &hits, &count);
-                               for (int i = 0; found == 0 && i < count; ++i) {
-                                   const __EK_FLOWSEARCHRESULT& hit = hits[i];
-                                   // A hit belongs to the page that holds its start.
-                                   const bool onPage = !before({hit.startParagraph, hit.startElement},
-                                                               start.nParaIndex, start.nElemIndex) &&
-                                                       before({hit.startParagraph, hit.startElement},
-                                                              end.nParaIndex, end.nElemIndex);
-                                   if (!onPage)
-                                       continue;
-                                   TextMatch match;
-                                   match.text = hit.context != nullptr ? hit.context : L"";
-                                   match.matchOffset = hit.offset;
-                                   match.matchLength = hit.length;
-                                   out.push_back(std::move(match));
-                               }
-                               structure->FreeSearchResults(hits, count);
-                               if (found == 2 || found == 3 || found == EngineResult::kOutOfMemory)
-                                   break;
-                               if (position.nParaIndex <= paragraph)
-                                   break;
-                           }
-                           return true;
-                       });
+    return SearchPages(
+        run, static_cast<int>(ranges.size()), [&](int n, const wchar_t* query, std::vector<TextMatch>& out) {
+            const auto& [start, end] = ranges[static_cast<size_t>(n - 1)];
+            __EK_FLOWSEARCHOPTION option{query,          args.caseSensitive,  false,
+                                         args.wholeWord, args.queryWords > 1, args.context};
+            __EK_FLOWPOSITION position{start.nParaIndex, 0};
+            while (position.nParaIndex <= end.nParaIndex && position.nParaIndex != 0xFFFFFFFFu) {
+                const uint32_t paragraph = position.nParaIndex;
+                __EK_FLOWSEARCHRESULT* hits = nullptr;
+                int count = 0;
+                const int found = structure->Search(&option, &position, &hits, &count);
+                for (int i = 0; found == 0 && i < count; ++i) {
+                    const __EK_FLOWSEARCHRESULT& hit = hits[i];
+                    // A hit belongs to the page that holds its start.
+                    const bool onPage =
+                        !before({hit.startParagraph, hit.startElement}, start.nParaIndex, start.nElemIndex) &&
+                        before({hit.startParagraph, hit.startElement}, end.nParaIndex, end.nElemIndex);
+                    if (!onPage)
+                        continue;
+                    TextMatch match;
+                    match.text = hit.context != nullptr ? hit.context : L"";
+                    match.matchOffset = hit.offset;
+                    match.matchLength = hit.length;
+                    out.push_back(std::move(match));
+                }
+                structure->FreeSearchResults(hits, count);
+                if (found == 2 || found == 3 || found == EngineResult::kOutOfMemory)
+                    break;
+                if (position.nParaIndex <= paragraph)
+                    break;
+            }
+            return true;
+        });
 }
 
 // Document 1's metadata under pdfinfo's names where they share one.
@@ -644,8 +643,8 @@ void PrintOutlineLevel(const CommandRun& run, const IXEKOutlineElem& entry, int 
 // fixed page.
 void PrintStoryLine(const CommandRun& run, int depth, const wchar_t* name, uint32_t page, int reflowPage = -1)
 {
-    std::string line = std::string(static_cast<size_t>(depth) * 2, ' ') + Text(name) + "\t" +
-                       (page > 0 ? std::to_string(page) : "-");
+    std::string line =
+        std::string(static_cast<size_t>(depth) * 2, ' ') + Text(name) + "\t" + (page > 0 ? std::to_string(page) : "-");
     if (reflowPage >= 0)
         line += "\t" + (reflowPage > 0 ? std::to_string(reflowPage) : std::string("-"));
     std::fprintf(run.out, "%s\n", line.c_str());
@@ -685,8 +684,8 @@ int Toc(const CommandRun& run)
     if (run.args.reflow)
         return StoryToc(run, *doc);
     IXEKOutline* outline = doc->GetOutline();
-    const auto* root =
-        outline != nullptr ? static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID))
+    const auto* root = outline != nullptr
+                           ? static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID))
                            : nullptr;
     if (root != nullptr) {
         for (int n = 0; n < root->GetChildCount(); ++n)
@@ -849,7 +848,8 @@ bool DrawVelmPage(IXEKPage& page, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFE
     return true;
 }
 
-bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
+bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
+                  std::string& why)
 {
     // Given back once drawn, so the document's cache may move past it.
     const HeldVelmPage page = TakeVelmPage(doc, n);

@@ -1,8 +1,8 @@
 #include "Classes/Annotation/PDFAnnotation.h"
 
-#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
+#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Device.h"

@@ -106,8 +106,7 @@ private:
     int editHighLight(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space);
     // Underline (crossLine false) and strike-out (true) differ only in
     // where the line runs.
-    int editLineMark(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space,
-                     bool crossLine);
+    int editLineMark(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space, bool crossLine);
     int editPencil(CMKAnnotationObject& object, IDPKAnnotation* annotation, const PageSpace& space);
     int editNote(CMKAnnotationObject& object, IDPKAnnotation* annotation);
 

@@ -126,8 +126,7 @@ bool OrviaReaderAppDelegate::DidFinishLaunching(pf::CApplication& app, const std
 
     SystemSettingsController::setOpenRecentBookSink([](bool on) { ORAppState::setOpenRecentBook(on); });
     m_defaultsObserver = pf::CNotificationCenter::Default().Observe(
-        std::u16string(pf::kUserDefaultsDidChangeNotification), nullptr,
-        [this](const pf::CNotification&) {
+        std::u16string(pf::kUserDefaultsDidChangeNotification), nullptr, [this](const pf::CNotification&) {
             // The defaults may change on another thread (the rescan's); the
             // flag is the main thread's.
             if (pf::IsMainThread() || !pf::MainRunLoop())
@@ -180,8 +179,8 @@ void OrviaReaderAppDelegate::saveLastReadedBook()
 {
     const auto library = BookManagerViewController::currentBookManager();
     const int kind = ORAppState::activeScreenKind();
-    const bool bookOnScreen = kind == ORAppState::kScreenReading ||
-                              (kind == ORAppState::kScreenSettings && pf::CurrentDevice().IsTablet());
+    const bool bookOnScreen =
+        kind == ORAppState::kScreenReading || (kind == ORAppState::kScreenSettings && pf::CurrentDevice().IsTablet());
     const std::u16string book = library && bookOnScreen ? library->getCurrentBookPath() : std::u16string();
     const int mode = library ? library->getCurrentBookMode() : 0;
     const int32_t group = library ? library->getCurrentBookGroupID() : kLocalGroupID;

@@ -8,10 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <memory>
@@ -62,9 +62,9 @@ CArchiveLibrary LoadArchiveLibrary()
         return library;
     }
 #define ORVIA_ARCHIVE_RESOLVE(name)                                                                                    \
-    library.name = reinterpret_cast<decltype(library.name)>(::dlsym(handle, #name));                                  \
+    library.name = reinterpret_cast<decltype(library.name)>(::dlsym(handle, #name));                                   \
     if (library.name == nullptr) {                                                                                     \
-        pf::Log(pf::ELogLevel::kError, std::string("cannot load ") + kArchiveObject + ": " #name " is missing");        \
+        pf::Log(pf::ELogLevel::kError, std::string("cannot load ") + kArchiveObject + ": " #name " is missing");       \
         return CArchiveLibrary();                                                                                      \
     }
     ORVIA_ARCHIVE_FUNCTIONS(ORVIA_ARCHIVE_RESOLVE)

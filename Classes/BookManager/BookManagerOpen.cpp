@@ -81,8 +81,8 @@ void BookManagerViewController::openBook(const std::shared_ptr<BookInfo>& book)
         ShowOpenFailed(false);
         return;
     }
-    const int32_t result = m_bookSrcData ? m_bookSrcData->openBookPre(book->path(), std::nullopt)
-                                         : BookSrcData::kPreOpenNoDocument;
+    const int32_t result =
+        m_bookSrcData ? m_bookSrcData->openBookPre(book->path(), std::nullopt) : BookSrcData::kPreOpenNoDocument;
     if (result == 0) {
         m_userKey.reset();
         openBookAfter(*book);
@@ -201,8 +201,8 @@ void BookManagerViewController::openBookfromPassword(const std::u16string& passw
 void BookManagerViewController::openBookAfter(const BookInfo& book)
 {
     const bool tablet = IsTablet();
-    auto reading = ReadingViewController::initWithNibName(tablet ? "ReadingViewControllerForiPad"
-                                                                 : "ReadingViewController");
+    auto reading =
+        ReadingViewController::initWithNibName(tablet ? "ReadingViewControllerForiPad" : "ReadingViewController");
     m_readingController = reading;
     reading->setBookPath(m_curBookInfoPath.value_or(std::u16string()));
     reading->setUserKey(m_userKey);

@@ -162,7 +162,8 @@ void BookManagerViewController::ObserveNotifications()
 {
     viewDidUnload();
     std::weak_ptr<pf::CViewController> weak = weak_from_this();
-    auto on = [this, weak](const char16_t* name, std::function<void(BookManagerViewController&, const pf::CValue&)> fn) {
+    auto on = [this, weak](const char16_t* name,
+                           std::function<void(BookManagerViewController&, const pf::CValue&)> fn) {
         m_observers.push_back(pf::CNotificationCenter::Default().Observe(
             name, nullptr,
             [weak, fn](const pf::CNotification& note) {
@@ -181,7 +182,8 @@ void BookManagerViewController::ObserveNotifications()
        [](BookManagerViewController& s, const pf::CValue& o) { s.groupChangedFromCustomView(o); });
     on(BookSrcData::kAddDownloadBookNotification,
        [](BookManagerViewController& s, const pf::CValue&) { s.addDownloadBook(); });
-    on(BookSrcData::kAddLocalBookNotification, [](BookManagerViewController& s, const pf::CValue&) { s.addLocalBook(); });
+    on(BookSrcData::kAddLocalBookNotification,
+       [](BookManagerViewController& s, const pf::CValue&) { s.addLocalBook(); });
     on(kReturnToMgrNotification, [](BookManagerViewController& s, const pf::CValue&) { s.handlecloseBook(); });
 }
 

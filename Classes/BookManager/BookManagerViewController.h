@@ -23,8 +23,8 @@
 #include "Classes/Settings/SwitchElement.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/System/FolderWatcher.h"
-#include "Platform/Views/Controls/ActivityIndicatorView.h"
 #include "Platform/Views/Alert.h"
+#include "Platform/Views/Controls/ActivityIndicatorView.h"
 #include "Platform/Views/Controls/SearchBar.h"
 #include "Platform/Views/Controls/TextField.h"
 #include "Platform/Views/Popover.h"
@@ -32,11 +32,11 @@
 
 #include <atomic>
 #include <deque>
-#include <string_view>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BookMgrInfoDetailViewController;
@@ -297,10 +297,7 @@ public:
     // The group screen's edited groups stored in their order; answers the
     // current group's id, which the group screen takes as its own.
     int32_t editDone(BookGroupList& arrGroup);
-    void editDone(BookMgrGroupTableViewController& table) override
-    {
-        table.nCurrentGroupID = editDone(table.arrGroup);
-    }
+    void editDone(BookMgrGroupTableViewController& table) override { table.nCurrentGroupID = editDone(table.arrGroup); }
     void resetCustomGroupView() override;
     void dismissGroupTableViewController() override;
     // Tablets: the group popover placed at its button again.
@@ -361,7 +358,10 @@ public:
     void searchAgain() override;
     void releaseLibraryViews() override;
     // pf::IAlertViewDelegate, pf::ITextFieldDelegate: the password prompt.
-    void ClickedButtonAtIndex(pf::CAlertView& alert, int index) override { alertViewClickedButtonAtIndex(alert, index); }
+    void ClickedButtonAtIndex(pf::CAlertView& alert, int index) override
+    {
+        alertViewClickedButtonAtIndex(alert, index);
+    }
     bool ShouldReturn(pf::CTextField& field) override { return textFieldShouldReturn(field); }
 
 protected:

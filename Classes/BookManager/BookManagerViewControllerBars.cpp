@@ -32,7 +32,8 @@ void PostCommand(const char16_t* name, pf::CValue object)
 
 bool Blank(const std::u16string& text)
 {
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
 }
 
 // Equality of two book paths, their ends first: the selection's paths share
@@ -277,7 +278,8 @@ void BookManagerViewController::searchBarTextDidChange(const std::u16string& tex
         m_arrBooksDisplay.reset();
         m_lastSearch = text;
         if (m_bookSrcData)
-            m_arrBooksDisplay = std::make_shared<BookInfoList>(m_bookSrcData->searchBooksByKey(text, m_sortType, group));
+            m_arrBooksDisplay =
+                std::make_shared<BookInfoList>(m_bookSrcData->searchBooksByKey(text, m_sortType, group));
         reloadBooksToMgr(true);
         return;
     }

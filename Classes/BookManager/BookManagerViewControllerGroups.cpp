@@ -53,8 +53,8 @@ void BookManagerViewController::getBooksFromGroupIDThread(int32_t groupID)
         m_shelf->setArrSrcData(nullptr);
     if (m_list)
         m_list->setArrSrcData(nullptr);
-    auto books = std::make_shared<BookInfoList>(m_bookSrcData ? m_bookSrcData->getBooksByGroupID(groupID)
-                                                              : BookInfoList());
+    auto books =
+        std::make_shared<BookInfoList>(m_bookSrcData ? m_bookSrcData->getBooksByGroupID(groupID) : BookInfoList());
     if (m_front)
         m_front->setArrSrcData(nullptr);
     m_arrBooksDisplay = std::move(books);
@@ -297,7 +297,8 @@ pf::CRect BookManagerViewController::getBookShelfViewBounds() const
     const pf::CDeviceFacts device = pf::CurrentDevice();
     if (device.IsTablet()) {
         const double y = IsPlatform7(device) ? 81 : 61;
-        const pf::EInterfaceOrientation orientation = m_shelf ? m_shelf->curInterfaceOrientation : InterfaceOrientation();
+        const pf::EInterfaceOrientation orientation =
+            m_shelf ? m_shelf->curInterfaceOrientation : InterfaceOrientation();
         return pf::IsLandscape(orientation) ? pf::MakeRect(0, y, 1024, 748) : pf::MakeRect(0, y, 768, 1004);
     }
     return device.IsTallPhone() ? pf::MakeRect(0, 0, 320, 568) : pf::MakeRect(0, 0, 320, 480);
@@ -307,7 +308,8 @@ void BookManagerViewController::resetNavigationController()
 {
     const pf::CDeviceFacts device = pf::CurrentDevice();
     const pf::EInterfaceOrientation o = pf::CApplication::Shared().StatusBarOrientation();
-    const bool landscape = o != pf::EInterfaceOrientation::kPortrait && o != pf::EInterfaceOrientation::kPortraitUpsideDown;
+    const bool landscape =
+        o != pf::EInterfaceOrientation::kPortrait && o != pf::EInterfaceOrientation::kPortraitUpsideDown;
     pf::CNavigationController* navigation = NavigationController();
     if (navigation && !navigation->NavigationBar())
         navigation = nullptr;

@@ -141,7 +141,8 @@ void BookManagerViewController::showBookInfoDetail(const std::shared_ptr<BookInf
         if (navigation->NavigationBar())
             TitleBarPicture(*navigation->NavigationBar(), BarPicture("Navigationbar.png", -1, 322));
     } else {
-        const std::shared_ptr<pf::CView> background = SettingUtilities::sharedInstance().getGeneralSettingBackgroundImageView();
+        const std::shared_ptr<pf::CView> background =
+            SettingUtilities::sharedInstance().getGeneralSettingBackgroundImageView();
         view->AddSubview(background);
         view->SendSubviewToBack(background.get());
         if (modern) {
@@ -173,7 +174,8 @@ void BookManagerViewController::showBookInfoDetail(const std::shared_ptr<BookInf
         container->SetCenter(pf::MakePoint(pf::MidX(library), pf::MidY(library)));
         return;
     }
-    container->SetFrame(pf::MakeRect(0, 0, pf::CViewController::kFormSheetWidth, pf::CViewController::kFormSheetHeight));
+    container->SetFrame(
+        pf::MakeRect(0, 0, pf::CViewController::kFormSheetWidth, pf::CViewController::kFormSheetHeight));
     container->SetCenter(pf::MakePoint(pf::MidX(library), pf::MidY(library)));
     view->SetCornerRadius(6);
     view->SetClipsToBounds(true);
@@ -331,11 +333,14 @@ void BookManagerViewController::dismissSettingViewController()
         if (m_front && m_front == m_list)
             if (pf::CRunLoop* loop = pf::MainRunLoop()) {
                 std::weak_ptr<pf::CViewController> weak = weak_from_this();
-                loop->PerformAfter(0.2, this, "reloadAfterSettings", [weak] {
-                    if (const auto self = std::static_pointer_cast<BookManagerViewController>(weak.lock()))
-                        if (self->m_list)
-                            self->m_list->reloadData();
-                }, weak);
+                loop->PerformAfter(
+                    0.2, this, "reloadAfterSettings",
+                    [weak] {
+                        if (const auto self = std::static_pointer_cast<BookManagerViewController>(weak.lock()))
+                            if (self->m_list)
+                                self->m_list->reloadData();
+                    },
+                    weak);
             }
     }
     ORAppState::setActiveScreen(shared_from_this(), ORAppState::kScreenLibrary);
@@ -405,7 +410,8 @@ void BookManagerViewController::toggleToWifiTransfer()
     auto transfer = WifiTransferBooksViewController::initWithNibName(WifiTransferBooksViewController::kNibName);
     const pf::ViewPtr& view = transfer->View();
     if (!tablet) {
-        const std::shared_ptr<pf::CView> background = SettingUtilities::sharedInstance().getGeneralSettingBackgroundImageView();
+        const std::shared_ptr<pf::CView> background =
+            SettingUtilities::sharedInstance().getGeneralSettingBackgroundImageView();
         view->AddSubview(background);
         view->SendSubviewToBack(background.get());
     }
@@ -423,8 +429,7 @@ void BookManagerViewController::toggleToWifiTransfer()
     if (navigation->NavigationBar())
         TitleBarPicture(*navigation->NavigationBar(), titleBar);
 
-    auto title = pf::CLabel::Create(tablet ? pf::MakeRect(0, 0, 540, 44)
-                                           : pf::MakeRect(0, modern ? 20 : 0, 320, 44));
+    auto title = pf::CLabel::Create(tablet ? pf::MakeRect(0, 0, 540, 44) : pf::MakeRect(0, modern ? 20 : 0, 320, 44));
     title->SetBackgroundColor(pf::ClearColor());
     title->SetFont(pf::CFont::BoldSystemFont(20));
     title->SetTextColor(pf::WhiteColor());
@@ -537,10 +542,13 @@ void BookManagerViewController::presentSheet(const std::u16string& text, double 
                 self->performDismiss();
                 return;
             }
-            loop->PerformAfter(kMessageSheetShown, self.get(), "performDismiss", [weak] {
-                if (const auto screen = std::static_pointer_cast<BookManagerViewController>(weak.lock()))
-                    screen->performDismiss();
-            }, weak);
+            loop->PerformAfter(
+                kMessageSheetShown, self.get(), "performDismiss",
+                [weak] {
+                    if (const auto screen = std::static_pointer_cast<BookManagerViewController>(weak.lock()))
+                        screen->performDismiss();
+                },
+                weak);
         },
         weak);
 }

@@ -34,8 +34,7 @@ bool BookMgrAddGroupViewController::isBlankName(const std::u16string& name)
     // White space and line ends, as the platform's set of them.
     return std::all_of(name.begin(), name.end(), [](char16_t c) {
         return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-               c == 0x3000;
+               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
     });
 }
 
@@ -60,7 +59,8 @@ void BookMgrAddGroupViewController::LoadView()
     const CDeviceFacts device = CurrentDevice();
     auto view = CView::Create(MakeRect(0, 0, device.screenWidth, device.screenHeight));
     view->SetBackgroundColor(GroupedBackground());
-    m_table = BookMgrAddGroupTableView::Create(MakeRect(0, 10, view->Bounds().size.width, view->Bounds().size.height - 10));
+    m_table =
+        BookMgrAddGroupTableView::Create(MakeRect(0, 10, view->Bounds().size.width, view->Bounds().size.height - 10));
     m_table->SetAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
     view->AddSubview(m_table);
     SetView(view);
@@ -173,6 +173,7 @@ void BookMgrAddGroupViewController::saveGroupName()
     }
     groupNameTextField->ResignFirstResponder();
     d->setGroupArrayAndReloadData();
-    if (CNavigationController* navigation = NavigationController(); navigation && navigation->TopViewController() == this)
+    if (CNavigationController* navigation = NavigationController();
+        navigation && navigation->TopViewController() == this)
         navigation->Pop(true);
 }

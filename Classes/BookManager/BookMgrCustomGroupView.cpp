@@ -18,8 +18,7 @@ constexpr double kRightArrowOffset = 5 + BookMgrCustomGroupButtonBase::kHeaderWi
 std::shared_ptr<pf::CButton> Arrow(const pf::CRect& frame, const char* picture)
 {
     auto arrow = pf::CButton::Create(frame);
-    arrow->SetImage(pf::CImage::FromFile(pf::CBundle::Main().PathForResource(picture, "png")),
-                    pf::kControlStateNormal);
+    arrow->SetImage(pf::CImage::FromFile(pf::CBundle::Main().PathForResource(picture, "png")), pf::kControlStateNormal);
     return arrow;
 }
 
@@ -43,9 +42,8 @@ BookMgrCustomGroupView::BookMgrCustomGroupView(const pf::CRect& frame) : pf::CVi
 {
     const double h = Bounds().size.height;
     m_buttonLeft = Arrow(pf::MakeRect(0, 0, kArrowWidth, kArrowHeight), "Bookgroup_left");
-    m_buttonLeft->AddTarget(std::weak_ptr<void>(), pf::kControlEventTouchUpInside, [this](pf::CControl&) {
-        clickLeftButton();
-    });
+    m_buttonLeft->AddTarget(std::weak_ptr<void>(), pf::kControlEventTouchUpInside,
+                            [this](pf::CControl&) { clickLeftButton(); });
     AddSubview(m_buttonLeft);
 
     auto header = std::make_shared<BookMgrCustomGroupButtonHeader>(h);
@@ -59,11 +57,9 @@ BookMgrCustomGroupView::BookMgrCustomGroupView(const pf::CRect& frame) : pf::CVi
     AddSubview(footer);
     m_buttonArray = {header, footer};
 
-    m_buttonRight =
-        Arrow(pf::MakeRect(kHeaderX + kRightArrowOffset, 0, kArrowWidth, kArrowHeight), "Bookgroup_right");
-    m_buttonRight->AddTarget(std::weak_ptr<void>(), pf::kControlEventTouchUpInside, [this](pf::CControl&) {
-        clickRightButton();
-    });
+    m_buttonRight = Arrow(pf::MakeRect(kHeaderX + kRightArrowOffset, 0, kArrowWidth, kArrowHeight), "Bookgroup_right");
+    m_buttonRight->AddTarget(std::weak_ptr<void>(), pf::kControlEventTouchUpInside,
+                             [this](pf::CControl&) { clickRightButton(); });
     AddSubview(m_buttonRight);
 }
 

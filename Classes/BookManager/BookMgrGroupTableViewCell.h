@@ -20,8 +20,9 @@ public:
 
     BookMgrGroupTableViewCell(pf::ETableViewCellStyle style, std::string reuseIdentifier);
     // initWithStyle:reuseIdentifier:, which builds the subviews.
-    static std::shared_ptr<BookMgrGroupTableViewCell> Create(pf::ETableViewCellStyle style = pf::ETableViewCellStyle::kDefault,
-                                                             std::string reuseIdentifier = kReuseIdentifier);
+    static std::shared_ptr<BookMgrGroupTableViewCell>
+    Create(pf::ETableViewCellStyle style = pf::ETableViewCellStyle::kDefault,
+           std::string reuseIdentifier = kReuseIdentifier);
 
     std::shared_ptr<BookGroupName> _groupNameTextField;
     std::shared_ptr<pf::CImageView> _groupLockImageView;

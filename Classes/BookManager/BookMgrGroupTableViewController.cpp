@@ -26,10 +26,7 @@ bool GroupsOnTablet() { return CurrentDevice().IsTablet(); }
 bool IsOverlayPlatform() { return CurrentDevice().coreFoundationVersion > 793; }
 bool IsTallPhone() { return std::fabs(CurrentDevice().screenHeight - 568) < 1e-6; }
 
-bool IsLandscapeNow()
-{
-    return pf::IsLandscape(CApplication::Shared().StatusBarOrientation());
-}
+bool IsLandscapeNow() { return pf::IsLandscape(CApplication::Shared().StatusBarOrientation()); }
 
 bool IsFixedGroupID(int32_t id) { return id == kRecentGroupID || id == kLocalGroupID || id == kDownloadGroupID; }
 
@@ -133,7 +130,8 @@ void BookMgrGroupTableViewController::BuildButtons(double y)
     if (isMoveMode()) {
         m_topLeftButton = HeaderButton(MakeRect(10, y, 53, 31), u"STRING_CANCEL", 10);
         if (tablet) {
-            m_topLeftButton->AddTarget(weak, kControlEventTouchUpInside, act(&BookMgrGroupTableViewController::backToPrevious));
+            m_topLeftButton->AddTarget(weak, kControlEventTouchUpInside,
+                                       act(&BookMgrGroupTableViewController::backToPrevious));
         } else {
             m_topLeftButton->AddTarget(weak, kControlEventTouchUpInside, [weak](CControl&) {
                 auto self = std::static_pointer_cast<BookMgrGroupTableViewController>(weak.lock());
@@ -567,8 +565,8 @@ bool BookMgrGroupTableViewController::saveGroup(BookGroupInfo& group, int order)
     const auto d = Delegate();
     bool saved = false;
     if (eOperationType == kOperationRenaming) {
-        const bool sameName = order >= 0 && size_t(order) < arrGroup.size() &&
-                              arrGroup[size_t(order)]->groupName() == group.groupName();
+        const bool sameName =
+            order >= 0 && size_t(order) < arrGroup.size() && arrGroup[size_t(order)]->groupName() == group.groupName();
         const std::u16string name = group.groupName().value_or(std::u16string());
         if (sameName || isExistGroupByName(name) || !d)
             return false;
@@ -719,8 +717,8 @@ void BookMgrGroupTableViewController::OpenPasscode(EPasscodeAction action, const
     std::weak_ptr<IPasscodeViewControllerDelegate> answers;
     if (self)
         answers = std::shared_ptr<IPasscodeViewControllerDelegate>(self, this);
-    m_passcode = CPasscodeViewController::Create(action, group->_groupPassword().value_or(std::u16string()), answers,
-                                                 true);
+    m_passcode =
+        CPasscodeViewController::Create(action, group->_groupPassword().value_or(std::u16string()), answers, true);
     m_passcode->contentSizeForViewInPopover = MakeSize(320, 50);
     m_passcodeGroup = group;
     PushScreen(m_passcode);

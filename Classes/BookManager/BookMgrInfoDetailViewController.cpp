@@ -39,7 +39,8 @@ BookMgrInfoDetailViewController::~BookMgrInfoDetailViewController()
         loop->CancelPerforms(this);
 }
 
-std::shared_ptr<BookMgrInfoDetailViewController> BookMgrInfoDetailViewController::initWithNibName(const std::string& nibName)
+std::shared_ptr<BookMgrInfoDetailViewController>
+BookMgrInfoDetailViewController::initWithNibName(const std::string& nibName)
 {
     return std::make_shared<BookMgrInfoDetailViewController>(nibName);
 }
@@ -130,10 +131,13 @@ void BookMgrInfoDetailViewController::ViewDidLoad()
     if (!m_bookPath)
         return;
     if (pf::CRunLoop* loop = pf::MainRunLoop())
-        loop->PerformAfter(kFillDelay, this, "generateBookInfoDetail", [weak] {
-            if (const auto self = weak.lock())
-                self->generateBookInfoDetail();
-        }, weak);
+        loop->PerformAfter(
+            kFillDelay, this, "generateBookInfoDetail",
+            [weak] {
+                if (const auto self = weak.lock())
+                    self->generateBookInfoDetail();
+            },
+            weak);
     else
         generateBookInfoDetail();
 }

@@ -121,7 +121,8 @@ void BookMgrNavigationBarView::ViewDidLoad()
     const bool tablet = NavigationBarOnTablet();
     buttonEdit->SetTitle(NavigationBarText(u"STRING_DONE"), kControlStateSelected);
 
-    buttonGroup->SetBackgroundImage(CImage::Named("ButtonGroupStateNormal.png").Stretchable(8, 18), kControlStateNormal);
+    buttonGroup->SetBackgroundImage(CImage::Named("ButtonGroupStateNormal.png").Stretchable(8, 18),
+                                    kControlStateNormal);
     buttonGroup->SetBackgroundImage(CImage::Named("ButtonGroupStatePressed.png").Stretchable(8, 18),
                                     kControlStateHighlighted);
     const CImage arrow = CImage::Named("ButtonGroupArrow.png");
@@ -238,8 +239,10 @@ void BookMgrNavigationBarView::toggleSetting()
 void BookMgrNavigationBarView::resetButtonsTitle()
 {
     View();
-    buttonMove->SetTitle(Format(NavigationBarText(u"STRING_BOOKMGR_BUTTON_MOVE"), {operationBooksCount}), kControlStateNormal);
-    buttonDelete->SetTitle(Format(NavigationBarText(u"STRING_BOOKMGR_BUTTON_DELETE"), {operationBooksCount}), kControlStateNormal);
+    buttonMove->SetTitle(Format(NavigationBarText(u"STRING_BOOKMGR_BUTTON_MOVE"), {operationBooksCount}),
+                         kControlStateNormal);
+    buttonDelete->SetTitle(Format(NavigationBarText(u"STRING_BOOKMGR_BUTTON_DELETE"), {operationBooksCount}),
+                           kControlStateNormal);
 }
 
 void BookMgrNavigationBarView::restoreEditButtonTitle()

@@ -82,6 +82,7 @@ protected:
 private:
     std::shared_ptr<pf::CButton> BarButton(const pf::CRect& frame, const char16_t* titleKey,
                                            void (BookMgrNavigationBarView::*action)());
-    std::shared_ptr<pf::CButton> EditingButton(const char* picture, int topCap, void (BookMgrNavigationBarView::*action)());
+    std::shared_ptr<pf::CButton> EditingButton(const char* picture, int topCap,
+                                               void (BookMgrNavigationBarView::*action)());
     void Resign();
 };

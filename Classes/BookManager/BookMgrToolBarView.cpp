@@ -45,8 +45,8 @@ void BookMgrToolBarView::LoadView()
     changeShelfListView = CView::Create(MakeRect(kSwitchX, y, kSwitchWidth, kButtonHeight));
     changeShelfListView->SetBackgroundColor(std::nullopt);
     view->AddSubview(changeShelfListView);
-    buttontoBookShelf = ToolButton(MakeRect(0, 0, kSwitchWidth / 2, kButtonHeight), nullptr,
-                                   &BookMgrToolBarView::toggleToShelf);
+    buttontoBookShelf =
+        ToolButton(MakeRect(0, 0, kSwitchWidth / 2, kButtonHeight), nullptr, &BookMgrToolBarView::toggleToShelf);
     buttontoBookList = ToolButton(MakeRect(kSwitchWidth / 2, 0, kSwitchWidth / 2, kButtonHeight), nullptr,
                                   &BookMgrToolBarView::toggleToList);
     changeShelfListView->AddSubview(buttontoBookShelf);
@@ -95,8 +95,8 @@ void BookMgrToolBarView::ViewDidLoad()
     if (!ToolBarOnTablet())
         return;
     const CRect area = bookshelfInfo->bookGroupView->Frame();
-    customGropView = BookMgrCustomGroupView::initWithFrame(
-        MakeRect(area.origin.x + area.size.width + 10, area.origin.y, 480, 30));
+    customGropView =
+        BookMgrCustomGroupView::initWithFrame(MakeRect(area.origin.x + area.size.width + 10, area.origin.y, 480, 30));
     View()->AddSubview(customGropView);
 }
 

@@ -56,7 +56,8 @@ protected:
     void ViewDidLoad() override;
 
 private:
-    std::shared_ptr<pf::CButton> ToolButton(const pf::CRect& frame, const char* picture, void (BookMgrToolBarView::*action)());
+    std::shared_ptr<pf::CButton> ToolButton(const pf::CRect& frame, const char* picture,
+                                            void (BookMgrToolBarView::*action)());
     void ShowState(bool list);
 
     std::shared_ptr<pf::CViewController> m_wifiAndCode;

@@ -174,8 +174,8 @@ void BookShelfBookBody::initBodyImage()
         }
         const CSize badge = imageNewBook->Frame().size;
         imageNewBook->SetFrame(MakeRect(origin.x, origin.y, badge.width, badge.height));
-        for (const ViewPtr& view : std::vector<ViewPtr>{_coverButton, _unselectedImageView, _selectedImageView,
-                                                        imageNewBook}) {
+        for (const ViewPtr& view :
+             std::vector<ViewPtr>{_coverButton, _unselectedImageView, _selectedImageView, imageNewBook}) {
             AddSubview(view);
         }
         SetUserInteractionEnabled(true);
@@ -270,8 +270,8 @@ void BookShelfBookBody::drawBookCover()
         } else {
             const double margin = CurrentDevice().IsTablet() ? 15 : 9;
             const CRect cover = _coverButton->Frame();
-            const CRect bar = MakeRect(cover.origin.x + margin, MaxY(cover) - 9 - margin,
-                                       cover.size.width - 2 * margin, 11);
+            const CRect bar =
+                MakeRect(cover.origin.x + margin, MaxY(cover) - 9 - margin, cover.size.width - 2 * margin, 11);
             if (IsModernSystem()) {
                 processView = std::make_shared<CProgressView>(EProgressViewStyle::kDefault, bar);
                 processView->SetProgressTintColor(MakeColor255(255, 128, 0));

@@ -43,8 +43,13 @@ public:
 class BookShelfBookBody : public pf::CView, public DRMParseDelegate {
 public:
     // The library screen's command types.
-    enum ECommand : int { kCommandNone = 0, kCommandEditing = 1, kCommandMoving = 2, kCommandDeleting = 3,
-                          kCommandSorting = 4 };
+    enum ECommand : int {
+        kCommandNone = 0,
+        kCommandEditing = 1,
+        kCommandMoving = 2,
+        kCommandDeleting = 3,
+        kCommandSorting = 4
+    };
     static constexpr const char16_t* kCommandNotification = u"BookMgrCommandNotification";
     static constexpr const char16_t* kRotationNotification = u"directionChangePostByBookMgr";
     static constexpr double kLongPressDuration = 0.9;

@@ -5,8 +5,7 @@ using namespace pf;
 namespace {
 
 // Never recognizes anything: it only hears of each touch as it begins.
-class CTouchBeganWatch : public CGestureRecognizer {
-};
+class CTouchBeganWatch : public CGestureRecognizer {};
 
 } // namespace
 

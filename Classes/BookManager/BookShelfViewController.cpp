@@ -153,8 +153,8 @@ void BookShelfViewController::LoadView()
 {
     const bool tablet = IsTablet();
     const bool landscape = StatusBarLandscape();
-    auto view = CView::Create(MakeRect(0, tablet ? 61 : (BeforeSystem7() ? 45 : 0), rcFrame.size.width,
-                                       rcFrame.size.height));
+    auto view =
+        CView::Create(MakeRect(0, tablet ? 61 : (BeforeSystem7() ? 45 : 0), rcFrame.size.width, rcFrame.size.height));
     view->SetBackgroundColor(BlackColor());
     SetView(view);
 
@@ -167,21 +167,20 @@ void BookShelfViewController::LoadView()
     }
     m_shelfTableView->allowsSelection = false;
     m_shelfTableView->rowHeight = tablet ? BookShelfLayout::kTabletRowHeight : BookShelfLayout::kPhoneRowHeight;
-    m_shelfTableView->SetContentInset(
-        BookShelfLayout::contentInsets(tablet, landscape, CurrentDevice().screenHeight));
+    m_shelfTableView->SetContentInset(BookShelfLayout::contentInsets(tablet, landscape, CurrentDevice().screenHeight));
 
     const double screenWidth = CurrentDevice().screenWidth;
     if (tablet) {
         const CImage corner = CImage::Named("BookMgrNaviConner2.0.png");
         _leftConnerView = ShelfPicture(corner, MakeRect(0, 0, 39.5, 20.5));
         _rightConnerView = ShelfPicture(HandleImage::rotateImage(corner, HandleImage::kUpMirrored),
-                                       MakeRect(screenWidth - 39.5, 0, 39.5, 20.5));
+                                        MakeRect(screenWidth - 39.5, 0, 39.5, 20.5));
         view->AddSubview(_leftConnerView);
         view->AddSubview(_rightConnerView);
     }
     view->AddSubview(m_shelfTableView);
     m_bottomShadow = ShelfPicture(CImage::Named("BookMgrNaviShadow2.0.png").Stretchable(int(screenWidth - 79), 0),
-                                 tablet ? MakeRect(0, 0, landscape ? 1024 : 768, 40) : MakeRect(0, 0, 320, 15));
+                                  tablet ? MakeRect(0, 0, landscape ? 1024 : 768, 40) : MakeRect(0, 0, 320, 15));
     m_bottomShadow->SetUserInteractionEnabled(false);
     view->AddSubview(m_bottomShadow);
 
@@ -211,10 +210,10 @@ void BookShelfViewController::MakeHeader(bool tablet)
         m_tableHeaderView->AddSubview(_lineView);
     }
     const double rimWidth = tablet ? 13 : 9;
-    _headerViewLeftRim = ShelfPicture(CImage::Named("BookShelfTopLeftRim2.0"),
-                                     MakeRect(tablet ? 39 : 11, 0, rimWidth, height));
-    _headerViewRightRim = ShelfPicture(CImage::Named("BookShelfTopRightRim2.0"),
-                                      MakeRect(width - margin, 0, rimWidth, height));
+    _headerViewLeftRim =
+        ShelfPicture(CImage::Named("BookShelfTopLeftRim2.0"), MakeRect(tablet ? 39 : 11, 0, rimWidth, height));
+    _headerViewRightRim =
+        ShelfPicture(CImage::Named("BookShelfTopRightRim2.0"), MakeRect(width - margin, 0, rimWidth, height));
     m_tableHeaderView->AddSubview(_headerViewLeftRim);
     m_tableHeaderView->AddSubview(_headerViewRightRim);
 }
@@ -274,8 +273,8 @@ void BookShelfViewController::MakeCleanButton(bool tablet)
     m_cleanRecentBooksButton->SetBackgroundImage(CImage::Named("OrangeButtonPressed.png"), kControlStateHighlighted);
     const CImage trash = CImage::Named("TrashCan.png");
     auto icon = ShelfPicture(trash, MakeRect((buttonFrame.size.width - trash.Size().width) / 2,
-                                            (buttonFrame.size.height - trash.Size().height) / 2, trash.Size().width,
-                                            trash.Size().height));
+                                             (buttonFrame.size.height - trash.Size().height) / 2, trash.Size().width,
+                                             trash.Size().height));
     icon->SetUserInteractionEnabled(false);
     m_cleanRecentBooksButton->AddSubview(icon);
     std::weak_ptr<CViewController> weak = weak_from_this();
@@ -365,8 +364,8 @@ void BookShelfViewController::resizeToCurrentUIInterfaceOrientation(EInterfaceOr
         }
         if (_rightConnerView) {
             const CRect corner = _rightConnerView->Frame();
-            _rightConnerView->SetFrame(MakeRect(screen - corner.size.width, corner.origin.y, corner.size.width,
-                                                corner.size.height));
+            _rightConnerView->SetFrame(
+                MakeRect(screen - corner.size.width, corner.origin.y, corner.size.width, corner.size.height));
         }
     } else if (m_bottomShadow) {
         m_bottomShadow->SetFrame(MakeRect(0, 0, 320, 15));
@@ -391,7 +390,8 @@ double BookShelfViewController::HeightForRow(CTableView&, const CIndexPath&)
 std::shared_ptr<CTableViewCell> BookShelfViewController::CellForRow(CTableView& table, const CIndexPath& path)
 {
     const std::string identifier = path.row == 0 ? BookShelfCell::kHeaderIdentifier : BookShelfCell::kCellIdentifier;
-    std::shared_ptr<BookShelfCell> cell = std::dynamic_pointer_cast<BookShelfCell>(table.DequeueReusableCell(identifier));
+    std::shared_ptr<BookShelfCell> cell =
+        std::dynamic_pointer_cast<BookShelfCell>(table.DequeueReusableCell(identifier));
     if (cell) {
         const auto subviews = cell->contentView().Subviews();
         for (const ViewPtr& view : subviews) {

@@ -402,7 +402,8 @@ void BooksListViewController::MakeCleanButton()
 
 std::shared_ptr<CTableViewCell> BooksListViewController::SearchRow(CTableView& table)
 {
-    auto cell = std::dynamic_pointer_cast<BookListSearchCell>(table.DequeueReusableCell(BookListSearchCell::kReuseIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<BookListSearchCell>(table.DequeueReusableCell(BookListSearchCell::kReuseIdentifier));
     if (!cell) {
         cell = BookListSearchCell::loadFromLayout(Tablet());
         if (!Tablet()) {
@@ -434,7 +435,8 @@ std::shared_ptr<CTableViewCell> BooksListViewController::BookRow(CTableView& tab
         empty->selectionStyle = CTableViewCell::kSelectionStyleNone;
         return empty;
     }
-    auto cell = std::dynamic_pointer_cast<BookListViewCell>(table.DequeueReusableCell(BookListViewCell::kReuseIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<BookListViewCell>(table.DequeueReusableCell(BookListViewCell::kReuseIdentifier));
     if (!cell)
         cell = BookListViewCell::loadFromLayout(tablet);
     const std::shared_ptr<BookInfo> book = BookAt(row);
@@ -444,7 +446,8 @@ std::shared_ptr<CTableViewCell> BooksListViewController::BookRow(CTableView& tab
     cell->_bookInfo = book;
     cell->_nRow = row;
     if (auto self = weak_from_this().lock())
-        cell->_cellDelegate = std::shared_ptr<BookListViewCellDelegate>(self, static_cast<BookListViewCellDelegate*>(this));
+        cell->_cellDelegate =
+            std::shared_ptr<BookListViewCellDelegate>(self, static_cast<BookListViewCellDelegate*>(this));
     cell->_bookName->SetText(screen ? screen->getDisplayTitle(*book) : book->title().value_or(u""));
     cell->_bookAuthor->SetText(book->author().value_or(u""));
     cell->_publisher->SetText(book->publisher().value_or(u""));

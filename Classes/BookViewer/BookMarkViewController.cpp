@@ -231,7 +231,7 @@ void BookMarkViewController::DidRotateFromInterfaceOrientation(pf::EInterfaceOri
 int BookMarkViewController::NumberOfRows(pf::CTableView&, int) { return BookmarkCount(); }
 
 std::shared_ptr<pf::CTableViewCell> BookMarkViewController::CellForRow(pf::CTableView& table,
-                                                                        const pf::CIndexPath& path)
+                                                                       const pf::CIndexPath& path)
 {
     auto cell = std::dynamic_pointer_cast<BookmarkViewCell>(table.DequeueReusableCell("BookmarkViewCell"));
     if (!cell) {

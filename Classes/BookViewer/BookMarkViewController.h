@@ -65,7 +65,6 @@ public:
     // Rows show single-line separators (while editing from 7.0 on).
     bool showsSeparators() const { return m_separators; }
 
-
     void ViewWillAppear(bool animated) override;
     void refreshData();
     void actionEdit();

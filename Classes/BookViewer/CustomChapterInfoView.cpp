@@ -33,8 +33,8 @@ void CustomChapterInfoView::Init()
     m_pageNoInfo = pf::CLabel::Create();
     m_noChapPercentageInfo = pf::CLabel::Create();
     m_noChapPageNoInfo = pf::CLabel::Create();
-    for (const auto& label : {m_chapterInfo, m_percentageInfo, m_pageNoInfo, m_noChapPercentageInfo,
-                              m_noChapPageNoInfo}) {
+    for (const auto& label :
+         {m_chapterInfo, m_percentageInfo, m_pageNoInfo, m_noChapPercentageInfo, m_noChapPageNoInfo}) {
         label->SetBackgroundColor(std::nullopt);
         label->SetTextAlignment(pf::ETextAlignment::kCenter);
         label->SetFont(pf::CFont::BoldSystemFont(14));

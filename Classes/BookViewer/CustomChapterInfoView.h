@@ -57,8 +57,8 @@ protected:
 private:
     void Init();
     // Sets every label: the named ones to their texts, the others to "".
-    void SetTexts(std::u16string chapter, std::u16string percentage, std::u16string page, std::u16string noChapPercentage,
-                  std::u16string noChapPage);
+    void SetTexts(std::u16string chapter, std::u16string percentage, std::u16string page,
+                  std::u16string noChapPercentage, std::u16string noChapPage);
     void SetNotice(const char16_t* key);
 
     std::shared_ptr<pf::CLabel> m_chapterInfo;

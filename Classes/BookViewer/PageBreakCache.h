@@ -24,8 +24,7 @@ class CPageBreakCache {
 public:
     static constexpr const char* kVersion = "1.0";
     // The three orientation keys, in the order they are written.
-    static constexpr std::array<std::u16string_view, 3> kKeys = {u"portrait", u"landscape@single",
-                                                                 u"landscape@double"};
+    static constexpr std::array<std::u16string_view, 3> kKeys = {u"portrait", u"landscape@single", u"landscape@double"};
     // The kit's one-entry answers of a pagination pass.
     static constexpr int64_t kStalled = -1001;
     static constexpr int64_t kSwitchedOff = -1002;

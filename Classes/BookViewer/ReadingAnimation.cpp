@@ -6,8 +6,7 @@
 
 #include <cmath>
 
-void ReadingAnimation::Animate(const pf::ViewPtr& view, float duration, bool wait,
-                               const std::function<void()>& changes)
+void ReadingAnimation::Animate(const pf::ViewPtr& view, float duration, bool wait, const std::function<void()>& changes)
 {
     if (!view)
         return;

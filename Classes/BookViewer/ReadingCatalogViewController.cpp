@@ -319,24 +319,31 @@ int ReadingCatalogViewController::NumberOfRows(pf::CTableView&, int)
 }
 
 std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::CellForRow(pf::CTableView& table,
-                                                                              const pf::CIndexPath& path)
+                                                                             const pf::CIndexPath& path)
 {
     std::shared_ptr<pf::CTableViewCell> cell;
     switch (DocType()) {
-    case kTxtType: cell = loadTXTtableView(table, path); break;
-    case kEpubType: cell = loadEPUBtableView(table, path); break;
-    default: cell = loadCommontableView(table, path); break;
+    case kTxtType:
+        cell = loadTXTtableView(table, path);
+        break;
+    case kEpubType:
+        cell = loadEPUBtableView(table, path);
+        break;
+    default:
+        cell = loadCommontableView(table, path);
+        break;
     }
     cell->SetBackgroundColor(std::nullopt);
     return cell;
 }
 
 std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::loadTXTtableView(pf::CTableView& table,
-                                                                                    const pf::CIndexPath& path)
+                                                                                   const pf::CIndexPath& path)
 {
     if (m_status != kGenerating && EntryCount() > 0)
         return EntryCell(table, path, "TxtCatalogViewCell", false);
-    auto reused = std::dynamic_pointer_cast<CatalogViewGeneratingCell>(table.DequeueReusableCell("CatalogViewGeneratingCell"));
+    auto reused =
+        std::dynamic_pointer_cast<CatalogViewGeneratingCell>(table.DequeueReusableCell("CatalogViewGeneratingCell"));
     auto cell = reused ? reused
                        : CatalogViewGeneratingCell::initWithStyle(pf::ETableViewCellStyle::kDefault,
                                                                   "CatalogViewGeneratingCell");
@@ -346,8 +353,8 @@ std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::loadTXTtableVi
     cell->TextLabel().SetText(u"");
     if (m_status == kGenerating) {
         cell->labletitle().SetTextColor(TextBrown());
-        cell->labletitle().SetText(pf::Format(Localized(u"STRING_WAITING_FOR_GENERATE_OUTLINE_INFO"),
-                                              {double(m_process) * 100}));
+        cell->labletitle().SetText(
+            pf::Format(Localized(u"STRING_WAITING_FOR_GENERATE_OUTLINE_INFO"), {double(m_process) * 100}));
         cell->process().SetHidden(false);
         cell->process().SetProgress(m_process);
         return cell;
@@ -367,28 +374,27 @@ std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::loadTXTtableVi
 }
 
 std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::loadEPUBtableView(pf::CTableView& table,
-                                                                                     const pf::CIndexPath& path)
+                                                                                    const pf::CIndexPath& path)
 {
     return EntryCell(table, path, "CatalogViewEPUBCell", false);
 }
 
 std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::loadCommontableView(pf::CTableView& table,
-                                                                                       const pf::CIndexPath& path)
+                                                                                      const pf::CIndexPath& path)
 {
     return EntryCell(table, path, "CatalogViewCommonCell", true);
 }
 
 std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::EntryCell(pf::CTableView& table,
-                                                                           const pf::CIndexPath& path,
-                                                                           const std::string& identifier,
-                                                                           bool withPages)
+                                                                            const pf::CIndexPath& path,
+                                                                            const std::string& identifier,
+                                                                            bool withPages)
 {
     const bool txt = identifier == "TxtCatalogViewCell";
     auto cell = std::dynamic_pointer_cast<PublicSettingsCell>(table.DequeueReusableCell(identifier));
     if (!cell)
-        cell = PublicSettingsCell::initWithStyle(txt ? pf::ETableViewCellStyle::kDefault
-                                                     : pf::ETableViewCellStyle::kSubtitle,
-                                                 identifier);
+        cell = PublicSettingsCell::initWithStyle(
+            txt ? pf::ETableViewCellStyle::kDefault : pf::ETableViewCellStyle::kSubtitle, identifier);
     cell->setAccssoryView(nullptr);
     cell->TextLabel().SetFont(pf::CFont::BoldSystemFont(16));
     const int count = EntryCount();

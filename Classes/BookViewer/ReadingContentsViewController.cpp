@@ -89,9 +89,9 @@ void ReadingContentsViewController::ViewDidLoad()
     initViewControllers();
 }
 
-std::shared_ptr<pf::CButton> ReadingContentsViewController::TabButtonMade(
-    const char* image, const char* highlight, std::u16string_view titleKey, int tag,
-    void (ReadingContentsViewController::*action)(pf::CButton&))
+std::shared_ptr<pf::CButton>
+ReadingContentsViewController::TabButtonMade(const char* image, const char* highlight, std::u16string_view titleKey,
+                                             int tag, void (ReadingContentsViewController::*action)(pf::CButton&))
 {
     auto button = pf::CButton::Create();
     const pf::CImage lit = pf::CImage::Named(highlight);
@@ -271,7 +271,10 @@ unsigned ReadingContentsViewController::SupportedInterfaceOrientations()
 
 bool ReadingContentsViewController::ShouldAutorotate() { return IsTablet(); }
 
-void ReadingContentsViewController::DismissBox() { DismissViewController(true, [] {}); }
+void ReadingContentsViewController::DismissBox()
+{
+    DismissViewController(true, [] {});
+}
 
 void ReadingContentsViewController::back()
 {
@@ -281,14 +284,12 @@ void ReadingContentsViewController::back()
         return;
     }
     if (pf::CRunLoop* loop = pf::MainRunLoop())
-        loop->PerformAfter(kBackToReadDelay, this, "backToRead", [this] { backToRead(); }, weak_from_this());
+        loop->PerformAfter(
+            kBackToReadDelay, this, "backToRead", [this] { backToRead(); }, weak_from_this());
     DismissBox();
 }
 
-void ReadingContentsViewController::backToRead()
-{
-    pf::CNotificationCenter::Default().Post(kOrientationNotification);
-}
+void ReadingContentsViewController::backToRead() { pf::CNotificationCenter::Default().Post(kOrientationNotification); }
 
 void ReadingContentsViewController::dismissAnnView()
 {

@@ -153,7 +153,8 @@ void ReadingViewController::ViewDidLoad()
         pf::CApplication::kDidEnterBackgroundNotification, nullptr,
         [this](const pf::CNotification&) { writeCurrentBookData(); }, owner);
     if (pf::CRunLoop* loop = pf::MainRunLoop())
-        loop->PerformAfter(kOpenDelay, this, "openBook", [this] { openBook(); }, owner);
+        loop->PerformAfter(
+            kOpenDelay, this, "openBook", [this] { openBook(); }, owner);
 }
 
 void ReadingViewController::createWaitingView()
@@ -165,8 +166,8 @@ void ReadingViewController::createWaitingView()
     m_activityIndicator->SetFrame(pf::MakeRect(bounds.size.width / 2 - kIndicatorSide / 2,
                                                bounds.size.height / 2 - kIndicatorSide / 2, kIndicatorSide,
                                                kIndicatorSide));
-    m_activityIndicator->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin |
-                                             pf::kAutoresizingFlexibleTopMargin |
+    m_activityIndicator->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin |
+                                             pf::kAutoresizingFlexibleRightMargin | pf::kAutoresizingFlexibleTopMargin |
                                              pf::kAutoresizingFlexibleBottomMargin);
     View()->AddSubview(m_activityIndicator);
 }
@@ -208,8 +209,8 @@ void ReadingViewController::openBook()
             scene->close();
             OrviaKitScene::destroy(std::move(scene));
             if (pf::CRunLoop* loop = pf::MainRunLoop())
-                loop->PerformAfter(kFailedAlertDelay, this, "openFailedAfter", [this] { openFailedAfter(); },
-                                   weak_from_this());
+                loop->PerformAfter(
+                    kFailedAlertDelay, this, "openFailedAfter", [this] { openFailedAfter(); }, weak_from_this());
         } else {
             setbookCropsInfo();
             if (pf::ViewPtr kitView = scene->getOrviaKitView()) {
@@ -396,8 +397,8 @@ void ReadingViewController::ViewWillAppear(bool)
         host->setActiveScreen(std::static_pointer_cast<ReadingViewController>(shared_from_this()), 2);
     AppearWithStatusBar();
     if (pf::CRunLoop* loop = pf::MainRunLoop())
-        m_saveCurrentPageTimer =
-            loop->ScheduleTimer(kSaveInterval, true, [this] { writeCurrentBookData(); }, weak_from_this());
+        m_saveCurrentPageTimer = loop->ScheduleTimer(
+            kSaveInterval, true, [this] { writeCurrentBookData(); }, weak_from_this());
 }
 
 void ReadingViewController::ViewWillDisappear(bool)

@@ -10,13 +10,13 @@
 // (CReadingSceneEvents); all cache state and views belong to the main thread.
 #pragma once
 
+#include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/BookViewer/CustomChapterInfoView.h"
 #include "Classes/BookViewer/PageBreakCache.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
 #include "Classes/BookViewer/SearchTextDelegate.h"
 #include "Classes/Settings/BookDisplayAreaViewController.h"
 #include "Classes/Settings/BookEnvironmentViewController.h"
-#include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/Settings/SettingViewControllerForReadingDelegate.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"

@@ -114,7 +114,8 @@ void ReadingViewController::setToolbarStatus()
         m_cropsButton->SetEnabled(false);
         flowImage("BookView_Flow.png");
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -154,9 +155,10 @@ void ReadingViewController::initSliderView()
     const pf::CDeviceFacts device = pf::CurrentDevice();
     const bool statusBar = settingData().showStatusBar, overlay = IsOverlayMode();
     const double width = View()->Bounds().size.width;
-    auto background = BarBackground(
-        pf::CImage::Named(statusBar ? "BookView_NaviagtionView.png" : "BookView_SettingsBottom.png").Stretchable(10, 10),
-        width, kSliderBarHeight);
+    auto background =
+        BarBackground(pf::CImage::Named(statusBar ? "BookView_NaviagtionView.png" : "BookView_SettingsBottom.png")
+                          .Stretchable(10, 10),
+                      width, kSliderBarHeight);
     if (statusBar)
         background->SetTransform(pf::MakeRotation(kPi));
     m_sliderView->InsertSubviewAt(background, 0);
@@ -305,9 +307,10 @@ void ReadingViewController::endAnimation()
         pf::CApplication::Shared().SetStatusBarHidden(true, true);
         ShiftBelowStatusBar(false);
     }
-    for (pf::CView* view : {m_navigationView.get(), m_bottomView.get(), m_sliderView.get(),
-                            static_cast<pf::CView*>(m_currentInfoView.get()), static_cast<pf::CView*>(m_slider.get()),
-                            static_cast<pf::CView*>(m_progressView.get()), static_cast<pf::CView*>(m_cancelButton.get())})
+    for (pf::CView* view :
+         {m_navigationView.get(), m_bottomView.get(), m_sliderView.get(),
+          static_cast<pf::CView*>(m_currentInfoView.get()), static_cast<pf::CView*>(m_slider.get()),
+          static_cast<pf::CView*>(m_progressView.get()), static_cast<pf::CView*>(m_cancelButton.get())})
         view->SetHidden(true);
     if (pf::CView* strip = View()->ViewWithTag(kStatusBarStripTag); IsOverlayMode() && strip) {
         View()->BringSubviewToFront(strip);
@@ -525,7 +528,8 @@ void ReadingViewController::switchSliderActionButton(bool hideBoth)
         m_redoButton->SetEnabled(true);
         m_undoButton->SetHidden(true);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -590,14 +594,14 @@ void ReadingViewController::LayOutControls(pf::CView& view)
     m_bookMarkButton = pf::CButton::Create(pf::MakeRect(w - 50, 5, 44, 34));
     m_searchButton->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin);
     m_bookMarkButton->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin);
-    for (const pf::ViewPtr& v : std::initializer_list<pf::ViewPtr>{m_backToShelfButton, m_bookTitleLabel,
-                                                                     m_searchButton, m_bookMarkButton})
+    for (const pf::ViewPtr& v :
+         std::initializer_list<pf::ViewPtr>{m_backToShelfButton, m_bookTitleLabel, m_searchButton, m_bookMarkButton})
         m_navigationView->AddSubview(v);
     m_backToShelfButton->AddTarget(owner, pf::kControlEventTouchUpInside, [this](pf::CControl&) { backToBookMgr(); });
 
     // Six buttons share the bottom bar evenly.
-    std::shared_ptr<pf::CButton>* bottom[] = {&m_catalogButton, &m_fixedFlowButton, &m_lockScreenButton,
-                                              &m_cropsButton, &m_backgroundSetttingButton, &m_settingButton};
+    std::shared_ptr<pf::CButton>* bottom[] = {&m_catalogButton, &m_fixedFlowButton,          &m_lockScreenButton,
+                                              &m_cropsButton,   &m_backgroundSetttingButton, &m_settingButton};
     const double slot = w / 6;
     for (size_t i = 0; i < 6; ++i) {
         *bottom[i] = pf::CButton::Create(pf::MakeRect(slot * double(i) + (slot - 44) / 2, 2, 44, 44));

@@ -61,7 +61,7 @@ void DisplayPaging(bool horizontal, bool vertical)
 double TopBarClearOfStatusBar(const pf::CView& screen)
 {
     return screen.Frame().origin.y >= ReadingViewController::kStatusBarInset ? 0
-                                                                            : ReadingViewController::kStatusBarInset;
+                                                                             : ReadingViewController::kStatusBarInset;
 }
 
 bool IsPortraitOrientation(int orientation) { return orientation == 1 || orientation == 2; }
@@ -85,7 +85,8 @@ void ReadingViewController::HandCropsToKit()
     crops.setIsParityEnabled(m_bookCropsInfo->isParityEnabled());
     // Damaged user crops would cut the page to nothing or to garbage: the
     // page shows whole instead.
-    if (m_bookCropsInfo->eCropsType() == BookDisplayAreaViewController::kCropsUser && !UsableUserCrops(*m_bookCropsInfo)) {
+    if (m_bookCropsInfo->eCropsType() == BookDisplayAreaViewController::kCropsUser &&
+        !UsableUserCrops(*m_bookCropsInfo)) {
         crops.setECropsType(BookDisplayAreaViewController::kCropsNone);
     } else {
         crops.setECropsType(m_bookCropsInfo->eCropsType());
@@ -271,7 +272,8 @@ void ReadingViewController::changeFixedFlow()
     }
     if (m_settingNavigationController) {
         const pf::CViewController* top = m_settingNavigationController->TopViewController();
-        if (dynamic_cast<const ColumnModeOptionController*>(top) || dynamic_cast<const PageLayoutOptionController*>(top))
+        if (dynamic_cast<const ColumnModeOptionController*>(top) ||
+            dynamic_cast<const PageLayoutOptionController*>(top))
             m_settingNavigationController->Pop(false);
     }
     m_settingViewController->setNCurrentStrategry(Strategy());
@@ -295,8 +297,9 @@ void ReadingViewController::lockScreen()
             m_currentInfoView->setUnLockText();
     }
     if (m_lockScreenButton)
-        m_lockScreenButton->SetImage(pf::CImage::Named(locked ? "BookView_LockScreen.png" : "BookView_unLockScreen.png"),
-                                     pf::kControlStateNormal);
+        m_lockScreenButton->SetImage(
+            pf::CImage::Named(locked ? "BookView_LockScreen.png" : "BookView_unLockScreen.png"),
+            pf::kControlStateNormal);
     if (!locked) {
         // Unlocked: the window follows the way the device is held now.
         if (pf::CWindow* window = pf::CApplication::Shared().KeyWindow())
@@ -304,7 +307,8 @@ void ReadingViewController::lockScreen()
     }
     if (pf::CRunLoop* loop = pf::MainRunLoop()) {
         m_lockNoticeTimer.Invalidate();
-        m_lockNoticeTimer = loop->ScheduleTimer(kLockNoticeDelay, false, [this] { setInfoView(); }, weak_from_this());
+        m_lockNoticeTimer = loop->ScheduleTimer(
+            kLockNoticeDelay, false, [this] { setInfoView(); }, weak_from_this());
     }
     ORStatistics::event(kLockEvent, locked ? 0 : 1);
 }
@@ -316,12 +320,23 @@ void ReadingViewController::didAnnotated(int kind)
         return;
     int label = -1;
     switch (kind) {
-    case 1: label = 4; break;
-    case 4: label = 1; break;
-    case 5: label = 2; break;
-    case 6: label = 3; break;
-    case 7: label = 0; break;
-    default: return;
+    case 1:
+        label = 4;
+        break;
+    case 4:
+        label = 1;
+        break;
+    case 5:
+        label = 2;
+        break;
+    case 6:
+        label = 3;
+        break;
+    case 7:
+        label = 0;
+        break;
+    default:
+        return;
     }
     ORStatistics::event(type == 1 ? kPdfAnnotationEvent : kVelmAnnotationEvent, label);
 }
@@ -444,12 +459,12 @@ void ReadingViewController::ObserveMovies()
 {
     const std::weak_ptr<void> owner = weak_from_this();
     pf::CNotificationCenter& center = pf::CNotificationCenter::Default();
-    m_movieEnterObserver =
-        center.Observe(pf::CMoviePlayerController::kWillEnterFullscreenNotification, nullptr,
-                       [this](const pf::CNotification&) { moviePlayerWillEnterFullscreen(); }, owner);
-    m_movieExitObserver =
-        center.Observe(pf::CMoviePlayerController::kWillExitFullscreenNotification, nullptr,
-                       [this](const pf::CNotification&) { moviePlayerWillExitFullscreen(); }, owner);
+    m_movieEnterObserver = center.Observe(
+        pf::CMoviePlayerController::kWillEnterFullscreenNotification, nullptr,
+        [this](const pf::CNotification&) { moviePlayerWillEnterFullscreen(); }, owner);
+    m_movieExitObserver = center.Observe(
+        pf::CMoviePlayerController::kWillExitFullscreenNotification, nullptr,
+        [this](const pf::CNotification&) { moviePlayerWillExitFullscreen(); }, owner);
 }
 
 void ReadingViewController::moviePlayerWillEnterFullscreen()
@@ -518,7 +533,9 @@ void ReadingViewController::setReadingThemeType(int32_t type)
     background.setIsNightMode(false);
     const CustomReadingColorData& custom = *s.customReadingColor;
     switch (type) {
-    case 0: background.setBacgroundColor(EnvironmentDefault().backgroundColor()); break;
+    case 0:
+        background.setBacgroundColor(EnvironmentDefault().backgroundColor());
+        break;
     case 8: {
         const EnvironmentNight night;
         background.setBacgroundColor(night.backgroundColor());
@@ -540,8 +557,12 @@ void ReadingViewController::setReadingThemeType(int32_t type)
         background.setBacgroundColor(CustomColorOf(*custom.bgColor));
         background.setTextColor(CustomColorOf(*custom.textColor));
         break;
-    case 2: background.setBacgroundImage(EnvironmentGreen().backgroundImage()); break;
-    default: background.setBacgroundImage(EnvironmentParchment().backgroundImage()); break;
+    case 2:
+        background.setBacgroundImage(EnvironmentGreen().backgroundImage());
+        break;
+    default:
+        background.setBacgroundImage(EnvironmentParchment().backgroundImage());
+        break;
     }
     OrviaKitSetting::setBackground(background);
 }

@@ -19,8 +19,8 @@ namespace {
 
 // The edit-menu items the scene carries out itself.
 constexpr std::array<std::string_view, 9> kSceneMenuActions = {
-    "copyTextMenuItem:",  "selectAllTextItem:", "noteMenuItem:",       "backMainMenuItem:", "highlightMenuItem:",
-    "crosslineMenuItem:", "underlineMenuItem:", "annMenuItem:",        "drawMenuItem:",
+    "copyTextMenuItem:",  "selectAllTextItem:", "noteMenuItem:", "backMainMenuItem:", "highlightMenuItem:",
+    "crosslineMenuItem:", "underlineMenuItem:", "annMenuItem:",  "drawMenuItem:",
 };
 
 constexpr const char* kFeedbackSubject = "Orvia Reader for iOS";

@@ -123,14 +123,18 @@ void ReadingViewController::PresentPopover(const std::shared_ptr<pf::CViewContro
     unsigned arrow = pf::kPopoverArrowDown;
     double shift = -kRaised;
     switch (panel) {
-    case kPopContents: button = m_catalogButton.get(); break;
+    case kPopContents:
+        button = m_catalogButton.get();
+        break;
     case kPopSearch:
         button = m_searchButton.get();
         bar = m_navigationView.get();
         arrow = pf::kPopoverArrowUp;
         shift = kLowered;
         break;
-    case kPopSettings: button = m_settingButton.get(); break;
+    case kPopSettings:
+        button = m_settingButton.get();
+        break;
     default:
         button = m_backgroundSetttingButton.get();
         shift = ORGloble::isTablet() ? -kRaised : -kRaisedPhone;
@@ -162,10 +166,10 @@ void ReadingViewController::showCatalog()
             }
         }
         m_currentPopView = kPopContents;
-        PresentPopover(m_readingContents,
-                       pf::MakeSize(ReadingContentsViewController::kPopoverWidth,
-                                    ReadingContentsViewController::kPopoverHeight),
-                       kPopContents);
+        PresentPopover(
+            m_readingContents,
+            pf::MakeSize(ReadingContentsViewController::kPopoverWidth, ReadingContentsViewController::kPopoverHeight),
+            kPopContents);
         return;
     }
     DismissPopover();
@@ -252,9 +256,10 @@ void ReadingViewController::setBackground()
     m_currentPopView = kPopEnvironment;
     m_bookEnvironmentController->setSliderValue(settingData().light);
     m_bookEnvironmentController->setBackGroundColor(settingData().readingThemeType);
-    PresentPopover(m_bookEnvironmentController,
-                   pf::MakeSize(BookEnvironmentViewController::kPanelWidth, BookEnvironmentViewController::kPanelHeight),
-                   kPopEnvironment);
+    PresentPopover(
+        m_bookEnvironmentController,
+        pf::MakeSize(BookEnvironmentViewController::kPanelWidth, BookEnvironmentViewController::kPanelHeight),
+        kPopEnvironment);
 }
 
 void ReadingViewController::dismissSettingViewController()
@@ -318,9 +323,9 @@ void ReadingViewController::popWifiTransferView(pf::CViewController& presenter)
     if (!tablet)
         screen->InsertSubviewAt(SettingUtilities::sharedInstance().getGeneralSettingBackgroundImageView(), 0);
     fonts->setDelegate(presenter.weak_from_this());
-    std::shared_ptr<pf::CNavigationController> navigation =
-        !tablet && overlay ? BookMgrNavigationForiOS7ViewController::Create(fonts)
-                           : pf::CNavigationController::Create(fonts);
+    std::shared_ptr<pf::CNavigationController> navigation = !tablet && overlay
+                                                                ? BookMgrNavigationForiOS7ViewController::Create(fonts)
+                                                                : pf::CNavigationController::Create(fonts);
     pf::CView* host = screen.get();
     const double lower = !tablet && overlay ? kOverlayShift : 0;
     if (tablet) {

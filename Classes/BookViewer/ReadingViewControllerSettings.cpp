@@ -124,7 +124,8 @@ void ReadingViewController::loadBookSettings(int32_t docType)
         OrviaKitSetting::setFirstLineIndent(float(s.epubData->firstLineIndentId));
         OrviaKitSetting::setTextAlginType(s.epubData->alignType);
         break;
-    default: break;
+    default:
+        break;
     }
     setReadingThemeType(s.readingThemeType);
 }

@@ -108,8 +108,9 @@ std::u16string SearchViewController::PositionText(const pf::CValue& hit)
 
 std::u16string SearchViewController::StatusText(size_t count, bool hasMore)
 {
-    const std::u16string counted = pf::Format(
-        u"%@%d%@", {Localized(u"STRING_SEARCH_COUNT"), static_cast<long long>(count), Localized(u"STRING_SEARCH_COUNT_END")});
+    const std::u16string counted =
+        pf::Format(u"%@%d%@", {Localized(u"STRING_SEARCH_COUNT"), static_cast<long long>(count),
+                               Localized(u"STRING_SEARCH_COUNT_END")});
     if (hasMore)
         return counted + pf::Format(u", %@", {Localized(u"STRING_SEARCH_FOR_MORE")});
     return pf::Format(u"%@, %@", {Localized(u"STRING_SEARCH_FINISH"), counted});
@@ -635,8 +636,8 @@ void SearchViewController::DidScroll(pf::CScrollView&)
 void SearchViewController::LoadView()
 {
     const pf::CDeviceFacts device = pf::CurrentDevice();
-    const pf::CRect frame = IsTablet() ? pf::MakeRect(0, 0, kTabletWidth, 60)
-                                       : pf::MakeRect(0, 0, device.screenWidth, device.screenHeight);
+    const pf::CRect frame =
+        IsTablet() ? pf::MakeRect(0, 0, kTabletWidth, 60) : pf::MakeRect(0, 0, device.screenWidth, device.screenHeight);
     SetView(pf::CView::Create(frame));
 }
 
@@ -720,8 +721,8 @@ void SearchViewController::InitForPhone(pf::CView& view)
     m_searchBar = pf::CSearchBar::Create(overlay ? pf::MakeRect(10, 66, 300, 44) : pf::MakeRect(35, 46, 250, 44));
     m_searchBar->SetAutoresizingMask(stretch);
     const double top = overlay ? 110 : 90;
-    m_tableView = pf::CTableView::Create(pf::MakeRect(0, top, 320, std::max(0.0, height - 90)),
-                                         pf::ETableViewStyle::kGrouped);
+    m_tableView =
+        pf::CTableView::Create(pf::MakeRect(0, top, 320, std::max(0.0, height - 90)), pf::ETableViewStyle::kGrouped);
     m_tableView->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
     view.AddSubview(m_tableView);
     view.AddSubview(m_searchBar);
@@ -781,7 +782,8 @@ void SearchViewController::backToPrevious()
 {
     if (!IsTablet()) {
         if (pf::CRunLoop* loop = pf::MainRunLoop())
-            loop->PerformAfter(kBackToReadDelay, this, "backToRead", [this] { backToRead(); }, weak_from_this());
+            loop->PerformAfter(
+                kBackToReadDelay, this, "backToRead", [this] { backToRead(); }, weak_from_this());
     }
     DismissScreen();
 }

@@ -55,7 +55,8 @@ void BookDisplayAreaViewController::LoadView()
     view->AddSubview(m_bar);
     const std::weak_ptr<void> owner = weak_from_this();
     const auto button = [&](const char16_t* key, void (BookDisplayAreaViewController::*action)()) {
-        auto b = pf::CButton::Create(pf::MakeRect(0, 0, tablet ? kTabletButtonWidth : kPhoneButtonWidth, kButtonHeight));
+        auto b =
+            pf::CButton::Create(pf::MakeRect(0, 0, tablet ? kTabletButtonWidth : kPhoneButtonWidth, kButtonHeight));
         b->SetTitle(CropScreenText(key), pf::kControlStateNormal);
         b->SetTitleColor(pf::MakeColor(1, 1, 1, 1), pf::kControlStateNormal);
         b->SetFont(pf::CFont::BoldSystemFont(tablet ? 15 : 12));
@@ -146,12 +147,8 @@ void BookDisplayAreaViewController::reCalculateViewPosition()
     const double areaW = std::max(0.0, w - 2 * kPictureMargin);
     const double areaH = std::max(0.0, h - barHeight - 2 * kPictureMargin);
     const pf::CRect page = m_rectPageOriginal;
-    const double pageW = IsUsableCropRect(page) ? page.size.width
-                         : m_pageImage                   ? m_pageImage.Size().width
-                                                         : 0;
-    const double pageH = IsUsableCropRect(page) ? page.size.height
-                         : m_pageImage                   ? m_pageImage.Size().height
-                                                         : 0;
+    const double pageW = IsUsableCropRect(page) ? page.size.width : m_pageImage ? m_pageImage.Size().width : 0;
+    const double pageH = IsUsableCropRect(page) ? page.size.height : m_pageImage ? m_pageImage.Size().height : 0;
     if (!(pageW > 0 && pageH > 0) || areaW <= 0 || areaH <= 0) {
         m_pageImageView->SetFrame(pf::MakeRect(kPictureMargin, kPictureMargin, 0, 0));
         m_areaView->SetFrame(pf::MakeRect(kPictureMargin, kPictureMargin, 0, 0));

@@ -44,6 +44,5 @@ void BookmarkViewCell::LayoutSubviews()
     const double width = std::max(0.0, double(pf::Width(b)) - left - kInset);
     m_title->SetFrame(pf::MakeRect(left, 2, width, kTitleHeight));
     m_page->SetFrame(pf::MakeRect(left, 2 + kTitleHeight, std::min(width, kPageWidth), kLineHeight));
-    m_date->SetFrame(pf::MakeRect(left + kPageWidth, 2 + kTitleHeight, std::max(0.0, width - kPageWidth),
-                                  kLineHeight));
+    m_date->SetFrame(pf::MakeRect(left + kPageWidth, 2 + kTitleHeight, std::max(0.0, width - kPageWidth), kLineHeight));
 }

@@ -1,6 +1,6 @@
-// The option screen of the column mode of reflowed pages in landscape (one or two columns), pushed on the settings' navigation stack.
-// The reading screen knows it by its class: a switch between fixed pages
-// and reflowed text pops it, as its choices belong to the other mode.
+// The option screen of the column mode of reflowed pages in landscape (one or two columns), pushed on the settings'
+// navigation stack. The reading screen knows it by its class: a switch between fixed pages and reflowed text pops it,
+// as its choices belong to the other mode.
 //
 // Main thread only.
 #pragma once

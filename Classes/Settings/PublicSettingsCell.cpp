@@ -47,8 +47,7 @@ void PublicSettingsCell::LayoutSubviews()
     const pf::CRect b = Bounds();
     const pf::CSize size = m_accessoryView->Frame().size;
     m_accessoryView->SetFrame(pf::MakeRect(pf::MaxX(b) - kAccessoryInset - size.width,
-                                           pf::MinY(b) + (pf::Height(b) - size.height) / 2, size.width,
-                                           size.height));
+                                           pf::MinY(b) + (pf::Height(b) - size.height) / 2, size.width, size.height));
     // The texts end where the accessory begins, cut short there rather
     // than drawn under it.
     const double limit = pf::MinX(m_accessoryView->Frame());

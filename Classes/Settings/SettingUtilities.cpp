@@ -23,8 +23,7 @@ std::shared_ptr<pf::CView> ClearContainer(const pf::CRect& frame)
 }
 
 // A picture stretched with caps 10 and 10 over the frame.
-std::shared_ptr<pf::CImageView> Strip(std::string_view name, const pf::CRect& frame, int leftCap = 10,
-                                      int topCap = 10)
+std::shared_ptr<pf::CImageView> Strip(std::string_view name, const pf::CRect& frame, int leftCap = 10, int topCap = 10)
 {
     auto view = std::make_shared<pf::CImageView>(frame);
     view->SetImage(pf::CImage::Named(name).Stretchable(leftCap, topCap));
@@ -81,8 +80,7 @@ std::shared_ptr<pf::CView> SettingUtilities::getBackgroundImageView() const
 
 std::shared_ptr<pf::CView> SettingUtilities::getColorWheelBackgroundImageView() const
 {
-    return TopAndBody("BookView_ColorWheelBackground.png", pf::MakeRect(0, 0, 434, 45),
-                      pf::MakeRect(0, 45, 434, 475));
+    return TopAndBody("BookView_ColorWheelBackground.png", pf::MakeRect(0, 0, 434, 45), pf::MakeRect(0, 45, 434, 475));
 }
 
 std::shared_ptr<pf::CView> SettingUtilities::getColorWheelBackgroundImageViewForiPhone(float height) const

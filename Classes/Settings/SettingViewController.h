@@ -26,7 +26,10 @@ public:
     // The reading screen's settings screen: the screen told of each change
     // (kept unretained), who opened it, whether its views are made, the
     // open book's document type and its strategy (0 fixed, 1 reflow).
-    void setDelegate(std::weak_ptr<SettingViewControllerForReadingDelegate> delegate) { m_delegate = std::move(delegate); }
+    void setDelegate(std::weak_ptr<SettingViewControllerForReadingDelegate> delegate)
+    {
+        m_delegate = std::move(delegate);
+    }
     std::shared_ptr<SettingViewControllerForReadingDelegate> delegate() const { return m_delegate.lock(); }
     void setNCallerId(int32_t caller) { m_nCallerId = caller; }
     int32_t nCallerId() const { return m_nCallerId; }

@@ -11,7 +11,13 @@
 class UACellBackgroundView : public pf::CView {
 public:
     // Where a row sits in its group; kPositionNone draws nothing.
-    enum : int32_t { kPositionNone = -1, kPositionSingle = 0, kPositionTop = 1, kPositionBottom = 2, kPositionMiddle = 3 };
+    enum : int32_t {
+        kPositionNone = -1,
+        kPositionSingle = 0,
+        kPositionTop = 1,
+        kPositionBottom = 2,
+        kPositionMiddle = 3
+    };
     static constexpr double kCornerRadius = 10;
 
     explicit UACellBackgroundView(const pf::CRect& frame = pf::CRect{});

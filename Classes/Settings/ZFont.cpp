@@ -51,10 +51,7 @@ struct CNameRecord {
 // table.
 class CNameTable {
 public:
-    bool Load(const ZFont::Face& face)
-    {
-        return face != nullptr && face->CopyTable(kNameTableTag, &m_bytes);
-    }
+    bool Load(const ZFont::Face& face) { return face != nullptr && face->CopyTable(kNameTableTag, &m_bytes); }
 
     size_t Count() const
     {

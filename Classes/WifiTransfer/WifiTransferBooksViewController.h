@@ -33,7 +33,10 @@ public:
     }
 
     const std::string& nibName() const { return m_nibName; }
-    void setDelegate(std::weak_ptr<WifiTransferBooksViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    void setDelegate(std::weak_ptr<WifiTransferBooksViewControllerDelegate> delegate)
+    {
+        m_delegate = std::move(delegate);
+    }
     std::shared_ptr<WifiTransferBooksViewControllerDelegate> delegate() const { return m_delegate.lock(); }
 
     // The done action: the screen closes (its navigation controller with

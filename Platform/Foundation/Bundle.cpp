@@ -242,8 +242,8 @@ std::u16string CBundle::LocalizedString(std::u16string_view key, std::u16string_
     if (table.empty())
         table = kDefaultStringTable;
     for (const std::string& language : order) {
-        if (!IsValid() || !StaysInside(language) || language.find('/') != std::string::npos ||
-            !StaysInside(table) || table.find('/') != std::string_view::npos)
+        if (!IsValid() || !StaysInside(language) || language.find('/') != std::string::npos || !StaysInside(table) ||
+            table.find('/') != std::string_view::npos)
             break;
         std::string id = language + "/";
         id += table;

@@ -69,14 +69,11 @@ void CVirtualClock::Sleep(double seconds)
 size_t CVirtualClock::SleeperCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<size_t>(std::count_if(m_sleepers.begin(), m_sleepers.end(),
-                                             [](const auto& s) { return !s->woken; }));
+    return static_cast<size_t>(
+        std::count_if(m_sleepers.begin(), m_sleepers.end(), [](const auto& s) { return !s->woken; }));
 }
 
-void CVirtualClock::Advance(double seconds)
-{
-    AdvanceTo(Now() + seconds);
-}
+void CVirtualClock::Advance(double seconds) { AdvanceTo(Now() + seconds); }
 
 void CVirtualClock::AdvanceTo(double target)
 {
@@ -112,9 +109,8 @@ void CVirtualClock::AdvanceTo(double target)
             m_changed.notify_all();
             // Wait for the sleeper to leave Sleep so that what it does next
             // happens at its own time.
-            m_changed.wait(lock, [&] {
-                return std::find(m_sleepers.begin(), m_sleepers.end(), sleeper) == m_sleepers.end();
-            });
+            m_changed.wait(
+                lock, [&] { return std::find(m_sleepers.begin(), m_sleepers.end(), sleeper) == m_sleepers.end(); });
             // Give the woken thread a moment to post or sleep again, then run
             // what it posted before anything due later.
             const uint64_t posts = m_posts;
@@ -194,9 +190,6 @@ IClock& ProcessClock()
     return clock ? *clock : SystemClock();
 }
 
-void SetProcessClock(IClock* clock)
-{
-    CurrentClock().store(clock);
-}
+void SetProcessClock(IClock* clock) { CurrentClock().store(clock); }
 
 } // namespace pf

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Clock.h"
 
-#include <unicode/uchar.h>
 #include <unicode/ucal.h>
+#include <unicode/uchar.h>
 #include <unicode/udat.h>
 
 #include <cmath>
@@ -32,10 +32,7 @@ bool IsKnownZone(const std::u16string& zone)
 
 } // namespace
 
-CDate CDate::Now()
-{
-    return CDate(ProcessClock().DateNow());
-}
+CDate CDate::Now() { return CDate(ProcessClock().DateNow()); }
 
 std::u16string CDate::Description() const
 {
@@ -61,9 +58,9 @@ CDateFormatter::CDateFormatter(std::u16string_view pattern, std::string_view zon
     if (pattern.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) || !IsKnownZone(zoneId))
         return;
     UErrorCode status = U_ZERO_ERROR;
-    UDateFormat* format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale, zoneId.data(),
-                                    static_cast<int32_t>(zoneId.size()), pattern.data(),
-                                    static_cast<int32_t>(pattern.size()), &status);
+    UDateFormat* format =
+        udat_open(UDAT_PATTERN, UDAT_PATTERN, locale, zoneId.data(), static_cast<int32_t>(zoneId.size()),
+                  pattern.data(), static_cast<int32_t>(pattern.size()), &status);
     if (U_FAILURE(status) || !format) {
         if (format)
             udat_close(format);

@@ -54,7 +54,7 @@ public:
     std::optional<CDate> Parse(std::u16string_view text) const;
 
 private:
-    void* m_format = nullptr; // the ICU formatter
+    void* m_format = nullptr;    // the ICU formatter
     bool m_leadingSpace = false; // the pattern starts with white space
     mutable std::mutex m_mutex;
 };

@@ -28,10 +28,7 @@ CDeviceFacts& Device()
 
 } // namespace
 
-bool CDeviceFacts::IsTallPhone() const
-{
-    return !IsTablet() && std::fabs(screenHeight - 568) < 0.000001;
-}
+bool CDeviceFacts::IsTallPhone() const { return !IsTablet() && std::fabs(screenHeight - 568) < 0.000001; }
 
 CDeviceFacts DeviceProfile(EDeviceProfile profile)
 {

@@ -18,17 +18,17 @@ enum class EDeviceProfile { kPhone, kPhoneTall, kTablet, kTabletRetina };
 
 struct CDeviceFacts {
     EDeviceIdiom idiom = EDeviceIdiom::kPhone;
-    double screenWidth = 320;  // points, portrait
+    double screenWidth = 320; // points, portrait
     double screenHeight = 480;
-    double screenScale = 2;    // pixels per point
+    double screenScale = 2; // pixels per point
     std::string systemName = "Orvia";
     std::string systemVersion = "7.0";
     // Platform generations are told apart by this number: above 793 is
     // version 7 or later, below 675 before version 5.
     double coreFoundationVersion = 847.2;
-    std::string machine;       // hardware model text
+    std::string machine; // hardware model text
     std::string name = "Orvia Device";
-    double batteryLevel = -1;  // 0 to 1, -1 unknown
+    double batteryLevel = -1; // 0 to 1, -1 unknown
     EBatteryState batteryState = EBatteryState::kUnknown;
     std::vector<std::string> languages = {"en"}; // preferred first
     std::string timeZone = "UTC";                // a zone id such as "Asia/Shanghai"

@@ -69,15 +69,9 @@ private:
 
 } // namespace
 
-void SetMainRunLoop(CRunLoop* loop)
-{
-    MainLoop().store(loop);
-}
+void SetMainRunLoop(CRunLoop* loop) { MainLoop().store(loop); }
 
-CRunLoop* MainRunLoop()
-{
-    return MainLoop().load();
-}
+CRunLoop* MainRunLoop() { return MainLoop().load(); }
 
 bool IsMainThread()
 {
@@ -103,15 +97,9 @@ bool PostToMainAndWait(std::function<void()> fn)
     return true;
 }
 
-void DispatchBackground(std::function<void()> fn)
-{
-    CBackgroundQueue::Shared().Submit(std::move(fn));
-}
+void DispatchBackground(std::function<void()> fn) { CBackgroundQueue::Shared().Submit(std::move(fn)); }
 
-void DetachThread(std::function<void()> fn)
-{
-    std::thread(std::move(fn)).detach();
-}
+void DetachThread(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
 
 void SleepFor(double seconds)
 {

@@ -26,9 +26,15 @@ int CFileHandle::Open(const std::string& path, EMode mode)
     Close();
     int flags = O_CLOEXEC;
     switch (mode) {
-    case EMode::kRead: flags |= O_RDONLY; break;
-    case EMode::kWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case EMode::kUpdate: flags |= O_RDWR; break;
+    case EMode::kRead:
+        flags |= O_RDONLY;
+        break;
+    case EMode::kWrite:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case EMode::kUpdate:
+        flags |= O_RDWR;
+        break;
     }
     m_fd = ::open(path.c_str(), flags, 0644);
     if (m_fd < 0)
@@ -63,20 +69,11 @@ bool CFileHandle::Write(const std::string& bytes)
     return m_fd >= 0 && WriteFully(m_fd, bytes.data(), bytes.size()) == 0;
 }
 
-bool CFileHandle::Seek(int64_t offset)
-{
-    return m_fd >= 0 && offset >= 0 && ::lseek(m_fd, offset, SEEK_SET) == offset;
-}
+bool CFileHandle::Seek(int64_t offset) { return m_fd >= 0 && offset >= 0 && ::lseek(m_fd, offset, SEEK_SET) == offset; }
 
-int64_t CFileHandle::SeekToEnd()
-{
-    return m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_END) : -1;
-}
+int64_t CFileHandle::SeekToEnd() { return m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_END) : -1; }
 
-int64_t CFileHandle::Offset() const
-{
-    return m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
-}
+int64_t CFileHandle::Offset() const { return m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1; }
 
 int64_t CFileHandle::Size() const
 {
@@ -84,9 +81,6 @@ int64_t CFileHandle::Size() const
     return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-bool CFileHandle::Truncate(int64_t size)
-{
-    return m_fd >= 0 && size >= 0 && ::ftruncate(m_fd, size) == 0;
-}
+bool CFileHandle::Truncate(int64_t size) { return m_fd >= 0 && size >= 0 && ::ftruncate(m_fd, size) == 0; }
 
 } // namespace pf

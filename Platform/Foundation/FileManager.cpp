@@ -159,10 +159,7 @@ int CFileManager::MakeFolder(const std::string& path, bool withParents, std::str
     return Exists(path, &isFolder) && isFolder ? kOk : Failed(error, path, ENOTDIR);
 }
 
-int CFileManager::Remove(const std::string& path, std::string* error)
-{
-    return RemoveTree(path, error);
-}
+int CFileManager::Remove(const std::string& path, std::string* error) { return RemoveTree(path, error); }
 
 int CFileManager::Move(const std::string& from, const std::string& to, std::string* error)
 {

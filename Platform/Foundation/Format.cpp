@@ -4,11 +4,11 @@
 #include "Platform/Foundation/Text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace pf {
@@ -72,8 +72,15 @@ bool ParseSpec(std::u16string_view f, size_t& i, Spec& spec)
         return false;
     const char16_t c = f[i++];
     switch (c) {
-    case u'@': case u'd': case u'i': case u'u': case u'x': case u'X':
-    case u'f': case u'C': case u's':
+    case u'@':
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'f':
+    case u'C':
+    case u's':
         spec.conversion = static_cast<char>(c);
         return true;
     default:
@@ -213,9 +220,9 @@ std::u16string Format(std::u16string_view format, std::initializer_list<CFormatA
             // An unknown specifier consumes no argument: its argument type
             // cannot be known. The rest of it is skipped, up to its letter.
             i = start + 1;
-            while (i < format.size() && (IsDigit(format[i]) || format[i] == u'$' || format[i] == u'.' ||
-                                         format[i] == u'l' || format[i] == u'-' || format[i] == u'+' ||
-                                         format[i] == u' ' || format[i] == u'#'))
+            while (i < format.size() &&
+                   (IsDigit(format[i]) || format[i] == u'$' || format[i] == u'.' || format[i] == u'l' ||
+                    format[i] == u'-' || format[i] == u'+' || format[i] == u' ' || format[i] == u'#'))
                 ++i;
             if (i < format.size() && format[i] < 0x80 && std::isalpha(static_cast<int>(format[i])))
                 ++i;

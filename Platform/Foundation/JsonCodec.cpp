@@ -71,10 +71,7 @@ int FromJson(const Json& j, int depth, int maxDepth, CValue& out)
     }
 }
 
-std::optional<std::string> StrictUTF8(std::u16string_view text)
-{
-    return Encode(text, kEncodingUTF8);
-}
+std::optional<std::string> StrictUTF8(std::u16string_view text) { return Encode(text, kEncodingUTF8); }
 
 bool ToJson(const CValue& value, Json& out)
 {

@@ -30,11 +30,14 @@ int CCollator::Compare(std::u16string_view a, std::u16string_view b) const
     if (!m_collator || a.size() > kMax || b.size() > kMax)
         return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
     // Comparing through a collator that nobody changes is safe on any thread.
-    switch (ucol_strcoll(static_cast<const UCollator*>(m_collator), a.data(), static_cast<int32_t>(a.size()),
-                         b.data(), static_cast<int32_t>(b.size()))) {
-    case UCOL_LESS: return -1;
-    case UCOL_EQUAL: return 0;
-    default: return 1;
+    switch (ucol_strcoll(static_cast<const UCollator*>(m_collator), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                         static_cast<int32_t>(b.size()))) {
+    case UCOL_LESS:
+        return -1;
+    case UCOL_EQUAL:
+        return 0;
+    default:
+        return 1;
     }
 }
 

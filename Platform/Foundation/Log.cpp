@@ -23,10 +23,14 @@ LogSink& Sink()
 const char* LevelName(ELogLevel level)
 {
     switch (level) {
-    case ELogLevel::kDebug: return "debug";
-    case ELogLevel::kInfo: return "info";
-    case ELogLevel::kWarning: return "warning";
-    case ELogLevel::kError: return "error";
+    case ELogLevel::kDebug:
+        return "debug";
+    case ELogLevel::kInfo:
+        return "info";
+    case ELogLevel::kWarning:
+        return "warning";
+    case ELogLevel::kError:
+        return "error";
     }
     return "?";
 }
@@ -69,10 +73,7 @@ CLogCapture::CLogCapture() : m_state(std::make_shared<State>())
     });
 }
 
-CLogCapture::~CLogCapture()
-{
-    SetLogSink(std::move(m_previous));
-}
+CLogCapture::~CLogCapture() { SetLogSink(std::move(m_previous)); }
 
 std::vector<std::string> CLogCapture::Lines() const
 {

@@ -146,8 +146,8 @@ struct Reader {
         if (s.size() % 4 != 0 || s.size() > static_cast<size_t>(INT32_MAX))
             return Fail(kFormatError);
         for (char c : s) {
-            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '+' || c == '/' || c == '=';
+            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                            c == '/' || c == '=';
             if (!ok)
                 return Fail(kFormatError);
         }
@@ -309,11 +309,19 @@ struct Writer {
             const char16_t c = text[i];
             if (c < 0x80) {
                 switch (c) {
-                case u'&': out += "&amp;"; break;
-                case u'<': out += "&lt;"; break;
-                case u'>': out += "&gt;"; break;
+                case u'&':
+                    out += "&amp;";
+                    break;
+                case u'<':
+                    out += "&lt;";
+                    break;
+                case u'>':
+                    out += "&gt;";
+                    break;
                 // A carriage return would read back as a line feed.
-                case u'\r': out += "&#13;"; break;
+                case u'\r':
+                    out += "&#13;";
+                    break;
                 default:
                     if (c < 0x20 && c != u'\t' && c != u'\n')
                         return false;

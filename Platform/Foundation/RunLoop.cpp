@@ -142,10 +142,7 @@ CRunLoopToken CRunLoop::ScheduleTimer(double interval, bool repeats, std::functi
     return CRunLoopToken(m_self, id);
 }
 
-CRunLoopToken CRunLoop::AddReadSource(int fd, std::function<void()> fn)
-{
-    return AddSource(fd, POLLIN, std::move(fn));
-}
+CRunLoopToken CRunLoop::AddReadSource(int fd, std::function<void()> fn) { return AddSource(fd, POLLIN, std::move(fn)); }
 
 CRunLoopToken CRunLoop::AddWriteSource(int fd, std::function<void()> fn)
 {
@@ -202,8 +199,8 @@ bool CRunLoop::FireOneDue(double now)
         std::lock_guard<std::mutex> lock(m_mutex);
         auto best = m_timed.end();
         for (auto it = m_timed.begin(); it != m_timed.end(); ++it) {
-            if (it->due <= now && (best == m_timed.end() || it->due < best->due ||
-                                   (it->due == best->due && it->seq < best->seq)))
+            if (it->due <= now &&
+                (best == m_timed.end() || it->due < best->due || (it->due == best->due && it->seq < best->seq)))
                 best = it;
         }
         if (best == m_timed.end())
@@ -315,9 +312,6 @@ bool CRunLoop::RunUntil(const std::function<bool()>& done, double timeout)
     }
 }
 
-void CRunLoop::RunFor(double seconds)
-{
-    RunUntil(nullptr, seconds);
-}
+void CRunLoop::RunFor(double seconds) { RunUntil(nullptr, seconds); }
 
 } // namespace pf

@@ -108,8 +108,7 @@ std::u16string FromUTF8(std::string_view utf8)
         large.resize(utf8.size() + 1);
         wide = large.data();
     }
-    const long n =
-        DecodeReplacing(&DecodeUTF8, reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), wide);
+    const long n = DecodeReplacing(&DecodeUTF8, reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), wide);
     if (n < 0)
         return std::u16string();
     return FromWide(std::wstring_view(wide, static_cast<size_t>(n)));

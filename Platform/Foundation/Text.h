@@ -18,10 +18,10 @@ namespace pf {
 constexpr uint32_t kEncodingASCII = 1;
 constexpr uint32_t kEncodingUTF8 = 4;
 constexpr uint32_t kEncodingISOLatin1 = 5;
-constexpr uint32_t kEncodingUTF16 = 10;          // byte order from the mark, big-endian without one
+constexpr uint32_t kEncodingUTF16 = 10; // byte order from the mark, big-endian without one
 constexpr uint32_t kEncodingUTF16BE = 0x90000100;
 constexpr uint32_t kEncodingUTF16LE = 0x94000100;
-constexpr uint32_t kEncodingUTF32 = 0x8C000100;  // the engine's wide text, machine order
+constexpr uint32_t kEncodingUTF32 = 0x8C000100; // the engine's wide text, machine order
 constexpr uint32_t kEncodingGB18030 = 0x80000632;
 constexpr uint32_t kEncodingGB18030Number = 1586; // the same encoding under its table number
 // The older encodings of font name tables (decoding only).

@@ -4,9 +4,9 @@
 // does not load ICU at start.
 #include "Platform/Foundation/Text.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
-#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <cstring>
@@ -224,15 +224,9 @@ std::u16string MapCase(std::u16string_view text, const char* locale, CaseMapper 
 
 } // namespace
 
-std::u16string ToUpper(std::u16string_view text, const char* locale)
-{
-    return MapCase(text, locale, &u_strToUpper);
-}
+std::u16string ToUpper(std::u16string_view text, const char* locale) { return MapCase(text, locale, &u_strToUpper); }
 
-std::u16string ToLower(std::u16string_view text, const char* locale)
-{
-    return MapCase(text, locale, &u_strToLower);
-}
+std::u16string ToLower(std::u16string_view text, const char* locale) { return MapCase(text, locale, &u_strToLower); }
 
 int CompareCaseInsensitive(std::u16string_view a, std::u16string_view b)
 {

@@ -5,8 +5,7 @@
 
 namespace pf {
 
-CUserDefaults::CUserDefaults(std::string path, CNotificationCenter* center)
-    : m_path(std::move(path)), m_center(center)
+CUserDefaults::CUserDefaults(std::string path, CNotificationCenter* center) : m_path(std::move(path)), m_center(center)
 {
     CValue loaded = ReadPlistFile(m_path);
     m_values = loaded.DictionaryEntries() ? loaded : CValue::Dictionary();

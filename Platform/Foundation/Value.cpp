@@ -84,9 +84,9 @@ CValue CValue::Object(std::shared_ptr<void> object)
 EValueKind CValue::Kind() const
 {
     static constexpr EValueKind kinds[] = {EValueKind::kNull, EValueKind::kBoolean, EValueKind::kInteger,
-                                           EValueKind::kReal, EValueKind::kText, EValueKind::kData,
-                                           EValueKind::kDate, EValueKind::kArray, EValueKind::kDictionary,
-                                           EValueKind::kRect, EValueKind::kPoint, EValueKind::kObject};
+                                           EValueKind::kReal, EValueKind::kText,    EValueKind::kData,
+                                           EValueKind::kDate, EValueKind::kArray,   EValueKind::kDictionary,
+                                           EValueKind::kRect, EValueKind::kPoint,   EValueKind::kObject};
     return kinds[m_storage.index()];
 }
 
@@ -281,7 +281,9 @@ bool CValue::operator==(const CValue& other) const
         Overload{
             [](std::monostate, std::monostate) { return true; },
             [](bool a, bool b) { return a == b; },
-            [](const IntegerValue& a, const IntegerValue& b) { return a.bits == b.bits && a.isUnsigned == b.isUnsigned; },
+            [](const IntegerValue& a, const IntegerValue& b) {
+                return a.bits == b.bits && a.isUnsigned == b.isUnsigned;
+            },
             [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); },
             [](const std::u16string& a, const std::u16string& b) { return a == b; },
             [](const std::shared_ptr<CData>& a, const std::shared_ptr<CData>& b) { return *a == *b; },

@@ -26,7 +26,20 @@ using CArray = std::vector<CValue>;
 using CDictionary = std::map<std::u16string, CValue, std::less<>>;
 using CData = std::vector<uint8_t>;
 
-enum class EValueKind { kNull, kBoolean, kInteger, kReal, kText, kData, kDate, kArray, kDictionary, kRect, kPoint, kObject };
+enum class EValueKind {
+    kNull,
+    kBoolean,
+    kInteger,
+    kReal,
+    kText,
+    kData,
+    kDate,
+    kArray,
+    kDictionary,
+    kRect,
+    kPoint,
+    kObject
+};
 
 struct CRectValue {
     double x = 0, y = 0, width = 0, height = 0;
@@ -110,9 +123,9 @@ private:
     struct ObjectHolder {
         std::shared_ptr<void> object;
     };
-    using Storage = std::variant<std::monostate, bool, IntegerValue, double, std::u16string, std::shared_ptr<CData>,
-                                 CDateValue, std::shared_ptr<CArray>, std::shared_ptr<CDictionary>, CRectValue,
-                                 CPointValue, ObjectHolder>;
+    using Storage =
+        std::variant<std::monostate, bool, IntegerValue, double, std::u16string, std::shared_ptr<CData>, CDateValue,
+                     std::shared_ptr<CArray>, std::shared_ptr<CDictionary>, CRectValue, CPointValue, ObjectHolder>;
     explicit CValue(Storage storage) : m_storage(std::move(storage)) {}
     Storage m_storage;
 };

@@ -27,12 +27,18 @@ CColor MakeColorHSB(double hue, double saturation, double brightness, double alp
     const double f = h - sector;
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (sector) {
-    case 0: return MakeColor(v, t, p, alpha);
-    case 1: return MakeColor(q, v, p, alpha);
-    case 2: return MakeColor(p, v, t, alpha);
-    case 3: return MakeColor(p, q, v, alpha);
-    case 4: return MakeColor(t, p, v, alpha);
-    default: return MakeColor(v, p, q, alpha);
+    case 0:
+        return MakeColor(v, t, p, alpha);
+    case 1:
+        return MakeColor(q, v, p, alpha);
+    case 2:
+        return MakeColor(p, v, t, alpha);
+    case 3:
+        return MakeColor(p, q, v, alpha);
+    case 4:
+        return MakeColor(t, p, v, alpha);
+    default:
+        return MakeColor(v, p, q, alpha);
     }
 }
 

@@ -879,8 +879,8 @@ CImage EndImageContextWithImage()
     cairo_surface_t* surface = cairo_surface_reference(AsSurface(context->m_surface));
     cairo_surface_flush(surface);
     const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
-    CImage image = CImage::Adopt(cairo_image_surface_get_data(surface), context->PixelWidth(),
-                                 context->PixelHeight(), cairo_image_surface_get_stride(surface),
+    CImage image = CImage::Adopt(cairo_image_surface_get_data(surface), context->PixelWidth(), context->PixelHeight(),
+                                 cairo_image_surface_get_stride(surface),
                                  opaque ? EPixelFormat::kOpaqueXRGB : EPixelFormat::kPremultipliedARGB,
                                  context->Scale(), [surface](uint8_t*) { cairo_surface_destroy(surface); });
     if (!image) {

@@ -213,7 +213,6 @@ CImage EndImageContextWithImage();
 // pixels draw draws into a new image context of that size when they are
 // first asked for, on the asking thread: a picture prepared for a screen
 // that is never drawn costs no drawing. Empty for an unacceptable size.
-CImage DeferredImageFromDrawing(CSize size, bool opaque, float scale,
-                                std::function<void(CGraphicsContext&)> draw);
+CImage DeferredImageFromDrawing(CSize size, bool opaque, float scale, std::function<void(CGraphicsContext&)> draw);
 
 } // namespace pf

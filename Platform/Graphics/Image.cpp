@@ -127,7 +127,7 @@ CImage CImage::Wrap(cairo_surface_t* surface, float scale, std::shared_ptr<void>
 }
 
 CImage CImage::Deferred(int width, int height, bool opaque, float scale,
-                       std::function<cairo_surface_t*(std::shared_ptr<void>& keepAlive)> produce)
+                        std::function<cairo_surface_t*(std::shared_ptr<void>& keepAlive)> produce)
 {
     auto held = std::make_shared<CPixels>();
     held->width = width;
@@ -146,9 +146,9 @@ cairo_surface_t* CImage::CPixels::Get()
     if (deferred) {
         std::call_once(produced, [this] {
             cairo_surface_t* made = produce(keepAlive);
-            if (made != nullptr && (cairo_image_surface_get_width(made) != width ||
-                                    cairo_image_surface_get_height(made) != height ||
-                                    IsOpaqueSurface(made) != opaque)) {
+            if (made != nullptr &&
+                (cairo_image_surface_get_width(made) != width || cairo_image_surface_get_height(made) != height ||
+                 IsOpaqueSurface(made) != opaque)) {
                 cairo_surface_destroy(made);
                 made = nullptr;
                 keepAlive.reset();

@@ -34,7 +34,7 @@ CPangoLibrary LoadPango()
 #define ORVIA_PANGO_RESOLVE(name)                                                                                      \
     library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, #name));                                     \
     if (library.name == nullptr) {                                                                                     \
-        PangoMissing(#name);                                                                                                \
+        PangoMissing(#name);                                                                                           \
     }
     ORVIA_PANGO_FUNCTIONS(ORVIA_PANGO_RESOLVE)
 #undef ORVIA_PANGO_RESOLVE

@@ -29,7 +29,8 @@ cairo_font_options_t* LayoutOptions()
 
 PangoContext* NewContext()
 {
-    PangoContext* context = PangoLibrary().pango_font_map_create_context(PangoLibrary().pango_cairo_font_map_get_default());
+    PangoContext* context =
+        PangoLibrary().pango_font_map_create_context(PangoLibrary().pango_cairo_font_map_get_default());
     cairo_font_options_t* options = LayoutOptions();
     PangoLibrary().pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
@@ -128,8 +129,8 @@ size_t Utf8Offset(std::u16string_view text, size_t index)
     size_t bytes = 0;
     for (size_t i = 0; i < text.size() && i < index; ++i) {
         const char16_t c = text[i];
-        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                          text[i + 1] <= 0xDFFF;
+        const bool pair =
+            c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
         if (pair) {
             bytes += 4;
             ++i;
@@ -161,7 +162,9 @@ PangoAttrList* RunAttributes(std::u16string_view text, const CTextStyle& style, 
         if (run.font && run.font->Description() != nullptr)
             add(pango.pango_attr_font_desc_new(run.font->Description()));
         if (run.color && withColors) {
-            const auto channel = [](double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
+            const auto channel = [](double v) {
+                return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+            };
             add(pango.pango_attr_foreground_new(channel(run.color->red), channel(run.color->green),
                                                 channel(run.color->blue)));
             // A run's colour replaces the context's source, so the
@@ -191,17 +194,18 @@ void Layout(PangoContext* context, std::u16string_view text, const CTextStyle& s
         PangoLibrary().pango_attr_list_unref(runs);
     }
     // Pango counts in 32-bit units of 1/1024: wider than that is no limit.
-    const bool hasWidth = std::isfinite(constraint.width) && constraint.width > 0 &&
-                          constraint.width < double(INT_MAX / 2) / PANGO_SCALE;
+    const bool hasWidth =
+        std::isfinite(constraint.width) && constraint.width > 0 && constraint.width < double(INT_MAX / 2) / PANGO_SCALE;
     const bool singleLine = style.numberOfLines == 1 && style.lineBreak != ELineBreakMode::kWordWrap &&
                             style.lineBreak != ELineBreakMode::kCharWrap;
     if (hasWidth && !(singleLine && style.lineBreak == ELineBreakMode::kClip)) {
         PangoLibrary().pango_layout_set_width(layout, static_cast<int>(std::lround(constraint.width * PANGO_SCALE)));
     }
-    PangoLibrary().pango_layout_set_wrap(layout, style.lineBreak == ELineBreakMode::kCharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD);
+    PangoLibrary().pango_layout_set_wrap(layout, style.lineBreak == ELineBreakMode::kCharWrap ? PANGO_WRAP_CHAR
+                                                                                              : PANGO_WRAP_WORD);
     PangoLibrary().pango_layout_set_alignment(layout, style.alignment == ETextAlignment::kCenter  ? PANGO_ALIGN_CENTER
-                                       : style.alignment == ETextAlignment::kRight ? PANGO_ALIGN_RIGHT
-                                                                                   : PANGO_ALIGN_LEFT);
+                                                      : style.alignment == ETextAlignment::kRight ? PANGO_ALIGN_RIGHT
+                                                                                                  : PANGO_ALIGN_LEFT);
     const double height = std::isfinite(constraint.height) ? constraint.height : 0;
     // One line needs no look at the heights: at least one is always shown.
     int limit = style.numberOfLines == 1 ? 1 : LinesInHeight(layout, height);

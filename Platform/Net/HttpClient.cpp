@@ -34,10 +34,7 @@ constexpr size_t kMaxErrorBody = 64 * 1024;
 // How often the network thread looks at its transfers when nothing moves.
 constexpr int kPollMilliseconds = 20;
 
-double Seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void CurlGlobalInit()
 {
@@ -392,8 +389,8 @@ void CHttpTransfer::Complete(CURLcode code)
             Fail(kNetDomain, kNetTimedOut, "The request timed out.");
         else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                  code == CURLE_COULDNT_RESOLVE_PROXY)
-            Fail(kNetDomain, kNetConnectFailed, std::string("Could not connect to the server: ") +
-                                                      curl_easy_strerror(code));
+            Fail(kNetDomain, kNetConnectFailed,
+                 std::string("Could not connect to the server: ") + curl_easy_strerror(code));
         else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT)
             Fail(kNetDomain, kNetBadUrl, std::string("The address cannot be followed: ") + curl_easy_strerror(code));
         else
@@ -437,10 +434,7 @@ void CHttpRequest::SetDownloadDestination(std::string destinationPath, std::stri
     m_temporary = std::move(temporaryPath);
 }
 
-std::string CHttpRequest::ResponseHeader(std::string_view name) const
-{
-    return FindHeader(m_responseHeaders, name);
-}
+std::string CHttpRequest::ResponseHeader(std::string_view name) const { return FindHeader(m_responseHeaders, name); }
 
 void CHttpRequest::Start(CHttpClient* client)
 {
@@ -644,10 +638,7 @@ std::vector<std::string> CHttpClient::OpenedAddresses() const
     return m_impl->addresses;
 }
 
-int CHttpClient::RunningCount() const
-{
-    return m_impl->running;
-}
+int CHttpClient::RunningCount() const { return m_impl->running; }
 
 void CHttpClient::Start(const std::shared_ptr<CHttpRequest>& request)
 {
@@ -729,10 +720,7 @@ namespace {
 std::atomic<int> g_activity{0};
 } // namespace
 
-void CNetworkActivity::Show()
-{
-    ++g_activity;
-}
+void CNetworkActivity::Show() { ++g_activity; }
 
 void CNetworkActivity::Hide()
 {
@@ -743,9 +731,6 @@ void CNetworkActivity::Hide()
     }
 }
 
-int CNetworkActivity::Count()
-{
-    return g_activity.load();
-}
+int CNetworkActivity::Count() { return g_activity.load(); }
 
 } // namespace pf

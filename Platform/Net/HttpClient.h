@@ -29,9 +29,9 @@
 namespace pf {
 
 // Time-outs of the system's requests, in seconds.
-constexpr double kStoreRequestTimeout = 10;  // store requests, covers and logos
-constexpr double kFileDownloadTimeout = 15;  // book file downloads, second tries
-constexpr double kMicroblogTimeout = 180;    // the microblog API
+constexpr double kStoreRequestTimeout = 10; // store requests, covers and logos
+constexpr double kFileDownloadTimeout = 15; // book file downloads, second tries
+constexpr double kMicroblogTimeout = 180;   // the microblog API
 
 struct CHttpError {
     std::string domain;      // "NetErrorDomain", "HTTPStatusDomain" or "FileErrorDomain"

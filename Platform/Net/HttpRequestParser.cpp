@@ -23,10 +23,7 @@ bool IsToken(std::string_view s)
 
 } // namespace
 
-std::string CHttpRequestHead::Header(std::string_view name) const
-{
-    return FindHeader(headers, name);
-}
+std::string CHttpRequestHead::Header(std::string_view name) const { return FindHeader(headers, name); }
 
 EHeadParse ParseRequestHead(std::string_view buffer, size_t maxBytes, CHttpRequestHead& head, size_t& headLength)
 {
@@ -116,7 +113,8 @@ void ParseUrlEncodedBody(std::string_view body, HttpParameters& parameters)
 std::string MultipartBoundary(std::string_view contentType)
 {
     const size_t semi = contentType.find(';');
-    if (semi == std::string_view::npos || !EqualsIgnoringAsciiCase(TrimHttpSpace(contentType.substr(0, semi)), "multipart/form-data"))
+    if (semi == std::string_view::npos ||
+        !EqualsIgnoringAsciiCase(TrimHttpSpace(contentType.substr(0, semi)), "multipart/form-data"))
         return std::string();
     std::string_view rest = contentType.substr(semi + 1);
     while (!rest.empty()) {
@@ -179,7 +177,8 @@ void CMultipartReader::ParseDisposition(std::string_view value, std::string& nam
             ++i;
         } else {
             const size_t e = value.find(';', i);
-            v = std::string(TrimHttpSpace(value.substr(i, e == std::string_view::npos ? std::string_view::npos : e - i)));
+            v = std::string(
+                TrimHttpSpace(value.substr(i, e == std::string_view::npos ? std::string_view::npos : e - i)));
             i = e == std::string_view::npos ? value.size() : e;
         }
         if (key == "name")
@@ -201,8 +200,7 @@ bool CMultipartReader::Feed(const char* data, size_t size)
         case State::kPreamble: {
             if (m_pending.size() < m_open.size() + 2)
                 return true;
-            if (m_pending.compare(0, m_open.size(), m_open) != 0 ||
-                m_pending.compare(m_open.size(), 2, "\r\n") != 0)
+            if (m_pending.compare(0, m_open.size(), m_open) != 0 || m_pending.compare(m_open.size(), 2, "\r\n") != 0)
                 return Fail();
             m_pending.erase(0, m_open.size() + 2);
             m_state = State::kHeader;
@@ -237,7 +235,8 @@ bool CMultipartReader::Feed(const char* data, size_t size)
                 const std::string_view line = headers.substr(0, e);
                 headers = e == std::string_view::npos ? std::string_view() : headers.substr(e + 2);
                 const size_t colon = line.find(':');
-                if (colon != std::string_view::npos && EqualsIgnoringAsciiCase(TrimHttpSpace(line.substr(0, colon)), "Content-Disposition"))
+                if (colon != std::string_view::npos &&
+                    EqualsIgnoringAsciiCase(TrimHttpSpace(line.substr(0, colon)), "Content-Disposition"))
                     ParseDisposition(line.substr(colon + 1), name, fileName);
             }
             m_pending.erase(0, end + 4);

@@ -15,8 +15,8 @@ namespace pf {
 
 struct CHttpRequestHead {
     std::string method;
-    std::string target;  // as sent
-    std::string path;    // the target before "?", still escaped
+    std::string target; // as sent
+    std::string path;   // the target before "?", still escaped
     std::string query;
     std::string version; // "HTTP/1.1"
     HttpHeaders headers;

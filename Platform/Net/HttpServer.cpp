@@ -33,22 +33,38 @@ constexpr size_t kSendPerTurn = 4 << 20;
 const char* ReasonOf(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 416: return "Range Not Satisfiable";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Unknown";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 416:
+        return "Range Not Satisfiable";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Unknown";
     }
 }
 
@@ -67,7 +83,8 @@ std::string HttpDate(time_t when)
 
 bool EndsWithNoCase(const std::string& s, std::string_view suffix)
 {
-    return s.size() >= suffix.size() && EqualsIgnoringAsciiCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
+    return s.size() >= suffix.size() &&
+           EqualsIgnoringAsciiCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
 }
 
 std::string NewUuidText()
@@ -199,10 +216,7 @@ CHttpConnection::~CHttpConnection()
         close(m_fd);
 }
 
-std::string CHttpConnection::DecodedPath() const
-{
-    return PercentDecodeBytes(m_head.path);
-}
+std::string CHttpConnection::DecodedPath() const { return PercentDecodeBytes(m_head.path); }
 
 void CHttpConnectionOps::Watch(CHttpConnection& c, CRunLoop& loop)
 {
@@ -394,8 +408,8 @@ void CHttpConnectionOps::StartBody(CHttpConnection& c)
         server.hooks.bodyRead(0, io.contentLength);
     // Body bytes that came with the head, in reads of the same size.
     while (io.phase == Phase::kBody && !io.in.empty()) {
-        const size_t take = static_cast<size_t>(
-            std::min<uint64_t>({io.contentLength - io.bodyRead, io.in.size(), kServerReadChunk}));
+        const size_t take =
+            static_cast<size_t>(std::min<uint64_t>({io.contentLength - io.bodyRead, io.in.size(), kServerReadChunk}));
         const std::string chunk = io.in.substr(0, take);
         io.in.erase(0, take);
         if (!ConsumeBody(c, chunk.data(), chunk.size()))
@@ -567,7 +581,8 @@ void CHttpConnectionOps::OnWritable(CHttpConnection& c)
     io.lastActivity = c.m_server.m_impl->loop.Clock().Now();
     if (!io.writeToken.IsValid()) {
         CHttpConnection* conn = &c;
-        io.writeToken = c.m_server.m_impl->loop.AddWriteSource(c.m_fd, [conn] { CHttpConnectionOps::OnWritable(*conn); });
+        io.writeToken =
+            c.m_server.m_impl->loop.AddWriteSource(c.m_fd, [conn] { CHttpConnectionOps::OnWritable(*conn); });
     }
 }
 
@@ -765,7 +780,8 @@ void CHttpServer::Impl::ScheduleReap()
 void CHttpServer::Impl::Reap()
 {
     reapPosted = false;
-    std::erase_if(connections, [](const std::unique_ptr<CHttpConnection>& c) { return CHttpConnectionOps::IsClosed(*c); });
+    std::erase_if(connections,
+                  [](const std::unique_ptr<CHttpConnection>& c) { return CHttpConnectionOps::IsClosed(*c); });
 }
 
 void CHttpServer::Impl::CheckIdle()
@@ -787,7 +803,8 @@ void CHttpServer::Impl::Accept(CHttpServer& server)
         for (const auto& c : connections)
             open += !CHttpConnectionOps::IsClosed(*c);
         if (open >= config.maxConnections) {
-            static constexpr char kBusy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            static constexpr char kBusy[] =
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             [[maybe_unused]] const ssize_t n = send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             close(fd);
             continue;
@@ -803,10 +820,7 @@ CHttpServer::CHttpServer(CRunLoop& loop, CHttpServerConfig config)
 {
 }
 
-CHttpServer::~CHttpServer()
-{
-    Stop();
-}
+CHttpServer::~CHttpServer() { Stop(); }
 
 int CHttpServer::Start()
 {
@@ -851,30 +865,15 @@ void CHttpServer::Stop()
     m_impl->connections.clear();
 }
 
-bool CHttpServer::IsRunning() const
-{
-    return m_impl->listenFd >= 0;
-}
+bool CHttpServer::IsRunning() const { return m_impl->listenFd >= 0; }
 
-uint16_t CHttpServer::Port() const
-{
-    return m_impl->port;
-}
+uint16_t CHttpServer::Port() const { return m_impl->port; }
 
-void CHttpServer::AddHandler(std::shared_ptr<IHttpHandler> handler)
-{
-    m_impl->handlers.push_back(std::move(handler));
-}
+void CHttpServer::AddHandler(std::shared_ptr<IHttpHandler> handler) { m_impl->handlers.push_back(std::move(handler)); }
 
-void CHttpServer::SetHooks(CHttpServerHooks hooks)
-{
-    m_impl->hooks = std::move(hooks);
-}
+void CHttpServer::SetHooks(CHttpServerHooks hooks) { m_impl->hooks = std::move(hooks); }
 
-const CHttpServerConfig& CHttpServer::Config() const
-{
-    return m_impl->config;
-}
+const CHttpServerConfig& CHttpServer::Config() const { return m_impl->config; }
 
 size_t CHttpServer::ConnectionCount() const
 {
@@ -887,9 +886,17 @@ size_t CHttpServer::ConnectionCount() const
 std::string CHttpServer::ContentTypeOf(const std::string& name)
 {
     static const std::pair<const char*, const char*> kTypes[] = {
-        {".epub", "application/epub+zip"}, {".txt", "text/plain"}, {".velm", "application/x-velm"},
-        {".html", "text/html"}, {".htm", "text/html"}, {".css", "text/css"}, {".js", "application/javascript"},
-        {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
+        {".epub", "application/epub+zip"},
+        {".txt", "text/plain"},
+        {".velm", "application/x-velm"},
+        {".html", "text/html"},
+        {".htm", "text/html"},
+        {".css", "text/css"},
+        {".js", "application/javascript"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
         {".pdf", "application/pdf"},
     };
     for (const auto& [suffix, type] : kTypes) {

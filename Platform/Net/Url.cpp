@@ -21,8 +21,22 @@ bool IsUnreserved(unsigned char c)
 bool IsReserved(unsigned char c)
 {
     switch (c) {
-    case ':': case '/': case '?': case '#': case '@': case '!': case '$': case '&': case '\'':
-    case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+    case ':':
+    case '/':
+    case '?':
+    case '#':
+    case '@':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
         return true;
     default:
         return false;
@@ -218,9 +232,6 @@ std::optional<CUrl> CUrl::Parse(std::string_view text)
     return url;
 }
 
-std::string CUrl::Target() const
-{
-    return query.empty() ? path : path + "?" + query;
-}
+std::string CUrl::Target() const { return query.empty() ? path : path + "?" + query; }
 
 } // namespace pf

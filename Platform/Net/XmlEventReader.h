@@ -22,9 +22,13 @@ public:
     virtual ~IXmlEventDelegate() = default;
     // Attributes by their local name (a prefixed one by local name too).
     virtual void DidStartElement(const std::string& /*localName*/, const std::string& /*namespaceUri*/,
-                                 const std::string& /*qualifiedName*/, const XmlAttributes& /*attributes*/) {}
+                                 const std::string& /*qualifiedName*/, const XmlAttributes& /*attributes*/)
+    {
+    }
     virtual void DidEndElement(const std::string& /*localName*/, const std::string& /*namespaceUri*/,
-                               const std::string& /*qualifiedName*/) {}
+                               const std::string& /*qualifiedName*/)
+    {
+    }
     // Text in pieces as the parser splits it; entity references resolved.
     virtual void FoundCharacters(std::string_view /*text*/) {}
     // A whole CDATA section; its text reaches only this callback.

@@ -15,10 +15,7 @@ CFolderWatcher::CFolderWatcher(CRunLoop& loop, std::string folder, std::function
 {
 }
 
-CFolderWatcher::~CFolderWatcher()
-{
-    Stop();
-}
+CFolderWatcher::~CFolderWatcher() { Stop(); }
 
 int CFolderWatcher::Start()
 {

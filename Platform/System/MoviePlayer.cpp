@@ -31,10 +31,7 @@ void CMoviePlayerController::Pause()
         m_state = EMoviePlaybackState::kPaused;
 }
 
-void CMoviePlayerController::Stop()
-{
-    m_state = EMoviePlaybackState::kStopped;
-}
+void CMoviePlayerController::Stop() { m_state = EMoviePlaybackState::kStopped; }
 
 void CMoviePlayerController::SetFullscreen(bool fullscreen, bool)
 {

@@ -30,10 +30,7 @@ void CWebView::Begin(const CUrlRequest& request, ENavigationType type)
         m_delegate->DidStartLoad(*this);
 }
 
-void CWebView::LoadRequest(const CUrlRequest& request)
-{
-    Begin(request, ENavigationType::kOther);
-}
+void CWebView::LoadRequest(const CUrlRequest& request) { Begin(request, ENavigationType::kOther); }
 
 void CWebView::LoadHTMLString(const std::string& html, const std::string& baseUrl)
 {
@@ -43,15 +40,9 @@ void CWebView::LoadHTMLString(const std::string& html, const std::string& baseUr
     Begin(request, ENavigationType::kOther);
 }
 
-void CWebView::StopLoading()
-{
-    m_loading = false;
-}
+void CWebView::StopLoading() { m_loading = false; }
 
-void CWebView::Navigate(const CUrlRequest& request, ENavigationType type)
-{
-    Begin(request, type);
-}
+void CWebView::Navigate(const CUrlRequest& request, ENavigationType type) { Begin(request, type); }
 
 void CWebView::FinishLoad()
 {

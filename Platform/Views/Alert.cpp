@@ -26,10 +26,16 @@ void CAlertView::SetStyle(EAlertViewStyle style)
 {
     m_style = style;
     switch (style) {
-    case EAlertViewStyle::kDefault: m_texts.clear(); break;
+    case EAlertViewStyle::kDefault:
+        m_texts.clear();
+        break;
     case EAlertViewStyle::kSecureTextInput:
-    case EAlertViewStyle::kPlainTextInput: m_texts.resize(1); break;
-    case EAlertViewStyle::kLoginAndPasswordInput: m_texts.resize(2); break;
+    case EAlertViewStyle::kPlainTextInput:
+        m_texts.resize(1);
+        break;
+    case EAlertViewStyle::kLoginAndPasswordInput:
+        m_texts.resize(2);
+        break;
     }
 }
 

@@ -27,8 +27,8 @@ class CAlertView : public std::enable_shared_from_this<CAlertView> {
 public:
     // The cancel title (empty for none) becomes button 0; the others follow.
     static std::shared_ptr<CAlertView> Create(std::u16string title, std::u16string message,
-                                              std::weak_ptr<IAlertViewDelegate> delegate,
-                                              std::u16string cancelTitle, std::vector<std::u16string> otherTitles);
+                                              std::weak_ptr<IAlertViewDelegate> delegate, std::u16string cancelTitle,
+                                              std::vector<std::u16string> otherTitles);
 
     const std::u16string& Title() const { return m_title; }
     const std::u16string& Message() const { return m_message; }

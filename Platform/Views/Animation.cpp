@@ -56,8 +56,8 @@ void AnimateWithDuration(double duration, double delay, const std::function<void
         completion(true);
         return;
     }
-    loop->PerformAfter(wait, nullptr, "animation", [completion = std::move(completion)] { completion(true); },
-                       std::move(owner));
+    loop->PerformAfter(
+        wait, nullptr, "animation", [completion = std::move(completion)] { completion(true); }, std::move(owner));
 }
 
 void AddTransition(const std::shared_ptr<CView>& view, const CTransition& transition,
@@ -81,8 +81,7 @@ void AddTransition(const std::shared_ptr<CView>& view, const CTransition& transi
         return;
     }
     const CView* key = view.get();
-    loop->PerformAfter(std::max(0.0, transition.duration), key, kTransitionKey,
-                       [key] { StopTransition(key, true); });
+    loop->PerformAfter(std::max(0.0, transition.duration), key, kTransitionKey, [key] { StopTransition(key, true); });
 }
 
 CTransition RunningTransition(const CView* view)

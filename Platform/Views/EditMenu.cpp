@@ -19,7 +19,8 @@ std::vector<CMenuItem> CEditMenu::VisibleItems() const
     std::vector<CMenuItem> shown;
     const CView* responder = CView::FirstResponder();
     for (const CMenuItem& item : m_items) {
-        const bool can = m_canPerform ? m_canPerform(item.action) : !responder || responder->CanPerformAction(item.action);
+        const bool can =
+            m_canPerform ? m_canPerform(item.action) : !responder || responder->CanPerformAction(item.action);
         if (can) {
             shown.push_back(item);
         }

@@ -33,10 +33,7 @@ public:
     void SetShouldBegin(std::function<bool(CGestureRecognizer&)> fn) { m_shouldBegin = std::move(fn); }
     // Asked for each new touch (in the view's bounds); false keeps the
     // touch from this recognizer.
-    void SetShouldReceiveTouch(std::function<bool(CGestureRecognizer&, CPoint)> fn)
-    {
-        m_shouldReceive = std::move(fn);
-    }
+    void SetShouldReceiveTouch(std::function<bool(CGestureRecognizer&, CPoint)> fn) { m_shouldReceive = std::move(fn); }
     EGestureState State() const { return m_state; }
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled);

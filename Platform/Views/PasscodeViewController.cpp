@@ -35,9 +35,9 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 } // namespace
 
-std::shared_ptr<CPasscodeViewController> CPasscodeViewController::Create(
-    EPasscodeAction action, std::u16string passcode, std::weak_ptr<IPasscodeViewControllerDelegate> delegate,
-    bool simple)
+std::shared_ptr<CPasscodeViewController>
+CPasscodeViewController::Create(EPasscodeAction action, std::u16string passcode,
+                                std::weak_ptr<IPasscodeViewControllerDelegate> delegate, bool simple)
 {
     return std::make_shared<CPasscodeViewController>(action, std::move(passcode), std::move(delegate), simple);
 }

@@ -11,7 +11,9 @@ namespace pf {
 // panel, except where a passthrough view lies.
 class CPopoverController::CCatcher : public CControl {
 public:
-    CCatcher(const CRect& frame, std::weak_ptr<CPopoverController> owner) : CControl(frame), m_owner(std::move(owner)) {}
+    CCatcher(const CRect& frame, std::weak_ptr<CPopoverController> owner) : CControl(frame), m_owner(std::move(owner))
+    {
+    }
     CView* HitTest(const CPoint& point) override
     {
         const auto owner = m_owner.lock();
@@ -113,10 +115,22 @@ void CPopoverController::PresentFromRect(const CRect& rect, CView& view, unsigne
     }
     double x = 0, y = 0;
     switch (pick->arrow) {
-    case kPopoverArrowUp: y = MaxY(anchor) + kArrowSize; x = MidX(anchor) - w / 2; break;
-    case kPopoverArrowDown: y = MinY(anchor) - kArrowSize - h; x = MidX(anchor) - w / 2; break;
-    case kPopoverArrowLeft: x = MaxX(anchor) + kArrowSize; y = MidY(anchor) - h / 2; break;
-    default: x = MinX(anchor) - kArrowSize - w; y = MidY(anchor) - h / 2; break;
+    case kPopoverArrowUp:
+        y = MaxY(anchor) + kArrowSize;
+        x = MidX(anchor) - w / 2;
+        break;
+    case kPopoverArrowDown:
+        y = MinY(anchor) - kArrowSize - h;
+        x = MidX(anchor) - w / 2;
+        break;
+    case kPopoverArrowLeft:
+        x = MaxX(anchor) + kArrowSize;
+        y = MidY(anchor) - h / 2;
+        break;
+    default:
+        x = MinX(anchor) - kArrowSize - w;
+        y = MidY(anchor) - h / 2;
+        break;
     }
     x = std::clamp(x, double(MinX(area)), std::max(double(MinX(area)), double(MaxX(area)) - w));
     y = std::clamp(y, double(MinY(area)), std::max(double(MinY(area)), double(MaxY(area)) - h));
@@ -136,8 +150,8 @@ void CPopoverController::PresentFromRect(const CRect& rect, CView& view, unsigne
         m_content->ViewWillAppear(false);
     }
     m_panel->SetFrame(MakeRect(x, y, w, h));
-    m_background->SetFrame(MakeRect(bm.left, bm.top, std::max(0.0, w - bm.left - bm.right),
-                                    std::max(0.0, h - bm.top - bm.bottom)));
+    m_background->SetFrame(
+        MakeRect(bm.left, bm.top, std::max(0.0, w - bm.left - bm.right), std::max(0.0, h - bm.top - bm.bottom)));
     content->SetFrame(MakeRect(insetLeft, insetTop, size.width, size.height));
     if (content->Superview() != m_panel.get()) {
         m_panel->AddSubview(content);

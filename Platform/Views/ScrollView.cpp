@@ -154,7 +154,7 @@ void CScrollView::Panned(CGestureRecognizer& pan)
         m_dragging = true;
         m_panOffset = ContentOffset();
         m_panShift = CPoint{};
-            if (d) {
+        if (d) {
             d->WillBeginDragging(*this);
         }
         [[fallthrough]];
@@ -166,10 +166,10 @@ void CScrollView::Panned(CGestureRecognizer& pan)
         // of t is not the finger's, and those offsets stand.
         const CPoint t = p->Translation();
         const CPoint now = ContentOffset();
-        m_panShift = MakePoint(double(m_panShift.x) + now.x - m_panOffset.x,
-                               double(m_panShift.y) + now.y - m_panOffset.y);
-        CPoint target = MakePoint(double(now.x) - (double(t.x) - m_panShift.x),
-                                  double(now.y) - (double(t.y) - m_panShift.y));
+        m_panShift =
+            MakePoint(double(m_panShift.x) + now.x - m_panOffset.x, double(m_panShift.y) + now.y - m_panOffset.y);
+        CPoint target =
+            MakePoint(double(now.x) - (double(t.x) - m_panShift.x), double(now.y) - (double(t.y) - m_panShift.y));
         if (!bounces) {
             target = Clamped(target);
         }
@@ -194,8 +194,8 @@ void CScrollView::Panned(CGestureRecognizer& pan)
         // A throw glides on: the content travels a share of the speed,
         // within the limits (to the nearest page when paging).
         const CPoint v = p->Velocity();
-        const bool thrown = pan.State() == EGestureState::kEnded &&
-                            std::hypot(double(v.x), double(v.y)) >= kDecelerationSpeed;
+        const bool thrown =
+            pan.State() == EGestureState::kEnded && std::hypot(double(v.x), double(v.y)) >= kDecelerationSpeed;
         if (thrown) {
             const CPoint now = ContentOffset();
             CPoint glide = Clamped(MakePoint(double(now.x) - v.x * kDecelerationDuration / 2,
@@ -289,9 +289,8 @@ void CScrollView::ZoomToRect(const CRect& rect, bool animated)
         return;
     }
     const CSize b = Bounds().size;
-    const double scale =
-        std::clamp<double>(std::min(b.width / double(Width(rect)), b.height / double(Height(rect))), m_minZoom,
-                           m_maxZoom);
+    const double scale = std::clamp<double>(std::min(b.width / double(Width(rect)), b.height / double(Height(rect))),
+                                            m_minZoom, m_maxZoom);
     SetZoomScale(scale, animated);
     const double cx = MidX(rect) * double(m_zoomScale), cy = MidY(rect) * double(m_zoomScale);
     SetContentOffset(Clamped(MakePoint(cx - b.width / 2.0, cy - b.height / 2.0)), false);

@@ -51,7 +51,8 @@ void CTabBarController::SetViewControllers(std::vector<std::shared_ptr<CViewCont
 {
     for (const auto& controller : m_controllers) {
         controller->m_tabBar = nullptr;
-        if (controller->IsViewLoaded() && controller->View()->Superview() == (IsViewLoaded() ? View().get() : nullptr)) {
+        if (controller->IsViewLoaded() &&
+            controller->View()->Superview() == (IsViewLoaded() ? View().get() : nullptr)) {
             controller->View()->RemoveFromSuperview();
         }
     }
@@ -73,7 +74,8 @@ void CTabBarController::SetViewControllers(std::vector<std::shared_ptr<CViewCont
 
 CViewController* CTabBarController::SelectedViewController() const
 {
-    return m_selected >= 0 && m_selected < int(m_controllers.size()) ? m_controllers[size_t(m_selected)].get() : nullptr;
+    return m_selected >= 0 && m_selected < int(m_controllers.size()) ? m_controllers[size_t(m_selected)].get()
+                                                                     : nullptr;
 }
 
 void CTabBarController::SetSelectedIndex(int index) { Select(index, false); }

@@ -540,7 +540,8 @@ void CTableViewCell::SetShowsReorderControl(bool shown, const std::function<void
         AddSubview(m_reorder);
     }
     const CSize size = Bounds().size;
-    m_reorder->SetFrame(MakeRect(std::max(0.0, size.width - kReorderControlWidth), 0, kReorderControlWidth, size.height));
+    m_reorder->SetFrame(
+        MakeRect(std::max(0.0, size.width - kReorderControlWidth), 0, kReorderControlWidth, size.height));
     m_reorder->SetHidden(false);
     BringSubviewToFront(m_reorder.get());
     // One drag recognizer per grip, sending to the table that shows it now.
@@ -824,8 +825,8 @@ void CTableViewCell::TurnDeleteControl(bool turned)
 
 void CTableView::ShowDeleteControl(CTableViewCell& cell, const CIndexPath& path, ITableViewDelegate* delegate)
 {
-    const bool deletable = m_editing && delegate &&
-                           delegate->EditingStyleForRow(*this, path) == ETableViewCellEditingStyle::kDelete;
+    const bool deletable =
+        m_editing && delegate && delegate->EditingStyleForRow(*this, path) == ETableViewCellEditingStyle::kDelete;
     if (!deletable) {
         cell.SetShowsDeleteControl(false, {});
         return;

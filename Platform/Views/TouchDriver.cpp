@@ -52,7 +52,8 @@ void CTouchDriver::Move(CPoint from, CPoint to, double seconds)
     for (int i = 1; i <= steps; ++i) {
         m_clock.Advance(seconds / steps);
         const double f = double(i) / steps;
-        Send(ETouchPhase::kMoved, MakePoint(from.x + (double(to.x) - from.x) * f, from.y + (double(to.y) - from.y) * f));
+        Send(ETouchPhase::kMoved,
+             MakePoint(from.x + (double(to.x) - from.x) * f, from.y + (double(to.y) - from.y) * f));
     }
 }
 

@@ -15,16 +15,12 @@ namespace {
 // one of them leaves them out instead of recursing.
 thread_local std::vector<const CView*> t_drawing;
 
-bool IsDrawing(const CView* view)
-{
-    return std::find(t_drawing.begin(), t_drawing.end(), view) != t_drawing.end();
-}
+bool IsDrawing(const CView* view) { return std::find(t_drawing.begin(), t_drawing.end(), view) != t_drawing.end(); }
 
 // One axis of autoresizing: the superview's extent grew by delta; the
 // flexible parts of (near margin, size, far margin) share the change in
 // proportion to their current lengths, or equally when those are all zero.
-void ResizeAxis(double oldSuper, double delta, bool flexNear, bool flexSize, bool flexFar, double* origin,
-                double* size)
+void ResizeAxis(double oldSuper, double delta, bool flexNear, bool flexSize, bool flexFar, double* origin, double* size)
 {
     const double nearPart = *origin;
     const double sizePart = *size;
@@ -81,8 +77,7 @@ void CView::AddGestureRecognizer(const std::shared_ptr<CGestureRecognizer>& reco
 
 void CView::RemoveGestureRecognizer(const CGestureRecognizer* recognizer)
 {
-    auto it = std::find_if(m_gestures.begin(), m_gestures.end(),
-                           [&](const auto& r) { return r.get() == recognizer; });
+    auto it = std::find_if(m_gestures.begin(), m_gestures.end(), [&](const auto& r) { return r.get() == recognizer; });
     if (it != m_gestures.end()) {
         (*it)->m_view = nullptr;
         (*it)->Reset();

@@ -83,8 +83,7 @@ public:
     // Sent once the window has taken the new shape (the view's bounds are
     // the turned ones), before did-rotate: where a screen lays itself out
     // for the orientation.
-    virtual void WillAnimateRotationToInterfaceOrientation(EInterfaceOrientation /*orientation*/,
-                                                           double /*duration*/)
+    virtual void WillAnimateRotationToInterfaceOrientation(EInterfaceOrientation /*orientation*/, double /*duration*/)
     {
     }
     virtual void DidRotateFromInterfaceOrientation(EInterfaceOrientation /*from*/) {}

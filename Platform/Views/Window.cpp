@@ -150,10 +150,18 @@ void CWindow::SendEvent(const CTouchEvent& event)
     // as well: the lift that ends it must not reach the control.
     const bool wasRecognizing = m_dispatch.IsRecognizing();
     switch (event.phase) {
-    case ETouchPhase::kBegan: m_dispatch.Began(*this, event.location, second); break;
-    case ETouchPhase::kMoved: m_dispatch.Moved(event.location, second); break;
-    case ETouchPhase::kEnded: m_dispatch.Ended(event.location, second); break;
-    case ETouchPhase::kCancelled: m_dispatch.Cancelled(); break;
+    case ETouchPhase::kBegan:
+        m_dispatch.Began(*this, event.location, second);
+        break;
+    case ETouchPhase::kMoved:
+        m_dispatch.Moved(event.location, second);
+        break;
+    case ETouchPhase::kEnded:
+        m_dispatch.Ended(event.location, second);
+        break;
+    case ETouchPhase::kCancelled:
+        m_dispatch.Cancelled();
+        break;
     }
     const auto held = m_control.lock();
     auto* control = static_cast<CControl*>(held.get());
@@ -169,10 +177,18 @@ void CWindow::SendEvent(const CTouchEvent& event)
     }
     const CPoint local = control->ConvertPointFrom(event.location, this);
     switch (event.phase) {
-    case ETouchPhase::kBegan: control->TouchBegan(local); break;
-    case ETouchPhase::kMoved: control->TouchMoved(local); break;
-    case ETouchPhase::kEnded: control->TouchEnded(local); break;
-    case ETouchPhase::kCancelled: control->TouchCancelled(); break;
+    case ETouchPhase::kBegan:
+        control->TouchBegan(local);
+        break;
+    case ETouchPhase::kMoved:
+        control->TouchMoved(local);
+        break;
+    case ETouchPhase::kEnded:
+        control->TouchEnded(local);
+        break;
+    case ETouchPhase::kCancelled:
+        control->TouchCancelled();
+        break;
     }
 }
 

@@ -16,7 +16,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void Rgb(cairo_t* cr, int r, int g, int b, double a = 1) { cairo_set_source_rgba(cr, r / 255.0, g / 255.0, b / 255.0, a); }
+void Rgb(cairo_t* cr, int r, int g, int b, double a = 1)
+{
+    cairo_set_source_rgba(cr, r / 255.0, g / 255.0, b / 255.0, a);
+}
 
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
 {

@@ -61,8 +61,9 @@ void AnnotationViewCell::LayoutSubviews()
     const double indent = shouldIndentWhileEditing && ShowsDeleteControl() ? kDeleteControlWidth : 0;
     const double shown = double(annImage->Frame().origin.x) - kImageX;
     if (indent != shown) {
-        for (pf::CView* part : {static_cast<pf::CView*>(annImage.get()), static_cast<pf::CView*>(labelTime.get()),
-                                static_cast<pf::CView*>(labelContent.get()), static_cast<pf::CView*>(labelAuthor.get())}) {
+        for (pf::CView* part :
+             {static_cast<pf::CView*>(annImage.get()), static_cast<pf::CView*>(labelTime.get()),
+              static_cast<pf::CView*>(labelContent.get()), static_cast<pf::CView*>(labelAuthor.get())}) {
             pf::CRect frame = part->Frame();
             frame.origin.x = float(frame.origin.x + indent - shown);
             part->SetFrame(frame);

@@ -9,8 +9,8 @@
 
 class BookMgrNavigationForiOS7ViewController : public pf::CNavigationController {
 public:
-    static std::shared_ptr<BookMgrNavigationForiOS7ViewController> Create(
-        const std::shared_ptr<pf::CViewController>& root);
+    static std::shared_ptr<BookMgrNavigationForiOS7ViewController>
+    Create(const std::shared_ptr<pf::CViewController>& root);
 
     // 1: light content.
     int PreferredStatusBarStyle() const override { return 1; }
@@ -19,6 +19,6 @@ public:
     // The wrapper for a modally presented screen: this controller on a phone
     // whose Core Foundation number is above 793, a plain navigation
     // controller otherwise (tablets, older systems).
-    static std::shared_ptr<pf::CNavigationController> WrapForPresentation(
-        const std::shared_ptr<pf::CViewController>& root);
+    static std::shared_ptr<pf::CNavigationController>
+    WrapForPresentation(const std::shared_ptr<pf::CViewController>& root);
 };

@@ -19,9 +19,15 @@ struct PlainEvent {
 };
 
 constexpr PlainEvent kPlainEvents[] = {
-    {0, "KVT_LOGIN"},          {1, "STORE_KVT_DOWNLOADFINISHE"}, {2, "STORE_SHUCANG_DOWNLOADFINISHED"},
-    {10, "READING_BOOKMARK"},  {12, "TXT_FILEOPEN"},             {14, "TXT_EXTRACT_OUTLINE"},
-    {15, "PDF_FILEOPEN"},      {18, "VELM_FILEOPEN"},            {22, "EPUB_FILEOPEN"},
+    {0, "KVT_LOGIN"},
+    {1, "STORE_KVT_DOWNLOADFINISHE"},
+    {2, "STORE_SHUCANG_DOWNLOADFINISHED"},
+    {10, "READING_BOOKMARK"},
+    {12, "TXT_FILEOPEN"},
+    {14, "TXT_EXTRACT_OUTLINE"},
+    {15, "PDF_FILEOPEN"},
+    {18, "VELM_FILEOPEN"},
+    {22, "EPUB_FILEOPEN"},
     {26, "MANAGER_ENCRYPTIONGROUP"},
 };
 
@@ -49,11 +55,13 @@ const ValueEvent kValueEvents[] = {
     {11, "CONTENT_SHARE", {"Sina Weibo", "Tencent Weibo"}, "CONTENT_SHARE"},
     {13, "TXT_SEARCH", {kSearchWords[0], kSearchWords[1]}, "TXT_SEARCH"},
     {16, "PDF_SEARCH", {kSearchWords[0], kSearchWords[1]}, "PDF_SEARCH"},
-    {17, "PDF_ADDANNOTATION",
+    {17,
+     "PDF_ADDANNOTATION",
      {kAnnotationWords[0], kAnnotationWords[1], kAnnotationWords[2], kAnnotationWords[3], kAnnotationWords[4]},
      "PDF_ADDANNOTATION"},
     {19, "VELM_SEARCH", {kSearchWords[0], kSearchWords[1]}, "VELM_SEARCH"},
-    {20, "VELM_ADDANNOTATION",
+    {20,
+     "VELM_ADDANNOTATION",
      {kAnnotationWords[0], kAnnotationWords[1], kAnnotationWords[2], kAnnotationWords[3], kAnnotationWords[4]},
      "VELM_ADDANNOTATION"},
     {21, "VELM_READINGMODE_2", {"Fixed", "Flow"}, "VELM_READINGMODE"},
@@ -66,10 +74,7 @@ const ValueEvent kValueEvents[] = {
 
 std::string DeviceWord() { return ORGloble::isTablet() ? "iPad" : "iPhone"; }
 
-void Send(const char* name, const std::string& label)
-{
-    pf::CUsageStatistics::LogEvent(name, {{"label", label}});
-}
+void Send(const char* name, const std::string& label) { pf::CUsageStatistics::LogEvent(name, {{"label", label}}); }
 
 const char* CountWord(int count)
 {
@@ -109,8 +114,8 @@ void ORStatistics::event(int eventID, int value)
             word = entry.words[value];
         if (word == nullptr) {
             if (entry.errorName != nullptr)
-                pf::Log(pf::ELogLevel::kError, std::string("Error event:") + entry.errorName +
-                                                   " label:" + std::to_string(value));
+                pf::Log(pf::ELogLevel::kError,
+                        std::string("Error event:") + entry.errorName + " label:" + std::to_string(value));
             else
                 pf::Log(pf::ELogLevel::kError,
                         "Error event:" + std::to_string(eventID) + " label:" + std::to_string(value));

@@ -9,6 +9,9 @@ void UINavigationBarCustomHeight::layoutSubviews(pf::CNavigationBar& bar)
     }
 }
 
-void UINavigationBarCustomHeight::install() { pf::CNavigationBar::SetLayoutHook(&UINavigationBarCustomHeight::layoutSubviews); }
+void UINavigationBarCustomHeight::install()
+{
+    pf::CNavigationBar::SetLayoutHook(&UINavigationBarCustomHeight::layoutSubviews);
+}
 
 void UINavigationBarCustomHeight::uninstall() { pf::CNavigationBar::SetLayoutHook({}); }

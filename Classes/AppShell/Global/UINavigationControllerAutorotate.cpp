@@ -20,13 +20,29 @@ namespace {
 // Screens that stay upright on phones: the reading settings and their
 // option screens, search, the store login, the colour wheel, the passcode.
 constexpr std::array<std::string_view, 23> kPortraitOnPhone = {
-    "SettingViewController", "PDFSettingsController", "EPubSettingsController", "VELMSettingsController",
-    "TXTSettingsController", "PressPageLeftOptionController", "ParaSpacingController", "ParaHeadSpacingController",
-    "BlankLineStrategyController", "LineSpacingController", "ColumnModeOptionController",
-    "HyphenationOptionController", "SettingLineSpacingController", "TextAlignOptionController",
-    "PageLayoutOptionController", "FontListController", "VerticalGestureController", "HorizontalGestureController",
-    "PageAnimationOptionController", "SearchViewController", "BookStoreLoginViewController",
-    "ColorWheelViewController", UINavigationControllerAutorotate::kPasscodeScreenClassName};
+    "SettingViewController",
+    "PDFSettingsController",
+    "EPubSettingsController",
+    "VELMSettingsController",
+    "TXTSettingsController",
+    "PressPageLeftOptionController",
+    "ParaSpacingController",
+    "ParaHeadSpacingController",
+    "BlankLineStrategyController",
+    "LineSpacingController",
+    "ColumnModeOptionController",
+    "HyphenationOptionController",
+    "SettingLineSpacingController",
+    "TextAlignOptionController",
+    "PageLayoutOptionController",
+    "FontListController",
+    "VerticalGestureController",
+    "HorizontalGestureController",
+    "PageAnimationOptionController",
+    "SearchViewController",
+    "BookStoreLoginViewController",
+    "ColorWheelViewController",
+    UINavigationControllerAutorotate::kPasscodeScreenClassName};
 
 // Screens besides those that never turn on phones.
 constexpr std::array<std::string_view, 5> kFixedOnPhone = {
@@ -34,8 +50,7 @@ constexpr std::array<std::string_view, 5> kFixedOnPhone = {
     "BookMgrSettingsContentViewController", "BookMgrInfoDetailViewController"};
 
 // The platform's mail composer, under either of its names.
-constexpr std::array<std::string_view, 2> kMailComposer = {"MFMailComposeViewController",
-                                                           "CMailComposeViewController"};
+constexpr std::array<std::string_view, 2> kMailComposer = {"MFMailComposeViewController", "CMailComposeViewController"};
 
 template <size_t N>
 bool IsOneOf(const CViewController* controller, const std::array<std::string_view, N>& names)
@@ -83,15 +98,15 @@ void Place(CView* view, const CRect& frame)
 } // namespace
 
 UINavigationControllerAutorotate::CTabletLayout UINavigationControllerAutorotate::tabletLayout(bool shelfInFront,
-                                                                                              bool landscape)
+                                                                                               bool landscape)
 {
     const double switchY = shelfInFront ? 439 : 49;
     const double x = landscape ? 750 : 500;
     CTabletLayout layout;
     layout.shelfListSwitch = MakeRect(x, switchY, 0, 0);
     layout.timeTitleSwitch = MakeRect(x + 100, switchY, 0, 0);
-    layout.searchBar = shelfInFront ? MakeRect(100, 429, landscape ? 450 : 350, 50)
-                                    : MakeRect(100, 42, landscape ? 450 : 350, 44);
+    layout.searchBar =
+        shelfInFront ? MakeRect(100, 429, landscape ? 450 : 350, 50) : MakeRect(100, 42, landscape ? 450 : 350, 44);
     layout.cleanButtonOrigin = MakePoint(x + 100, switchY);
     return layout;
 }
@@ -203,7 +218,7 @@ void UINavigationControllerAutorotate::willRotateToInterfaceOrientation(CNavigat
 }
 
 void UINavigationControllerAutorotate::interfaceOrientationHasChangedToInterfaceOrientation(int orientation,
-                                                                                           double duration)
+                                                                                            double duration)
 {
     const auto host = Host();
     if (!host || (!host->hasShelfView() && !host->hasListView())) {
@@ -233,8 +248,8 @@ void UINavigationControllerAutorotate::interfaceOrientationHasChangedToInterface
             const CSize size = timeTitle ? timeTitle->Frame().size : CSize{};
             for (CView* background : {host->shelfCleanButtonBackground(), host->listCleanButtonBackground()}) {
                 if (background) {
-                    background->SetFrame(MakeRect(layout.cleanButtonOrigin.x, layout.cleanButtonOrigin.y,
-                                                  size.width, size.height));
+                    background->SetFrame(
+                        MakeRect(layout.cleanButtonOrigin.x, layout.cleanButtonOrigin.y, size.width, size.height));
                 }
             }
         },

@@ -172,7 +172,8 @@ void BookDatabase::Open()
         insertGroupPasswordtoFileGroupInfo();
         Session session(*this);
         if (const int migrated = MigrateLibrarySchema(session.store()); migrated != StoreResult::kOk)
-            pf::Log(pf::ELogLevel::kError, "Error: failed to migrate " + m_file + " (code " + std::to_string(migrated) + ")");
+            pf::Log(pf::ELogLevel::kError,
+                    "Error: failed to migrate " + m_file + " (code " + std::to_string(migrated) + ")");
     }
 }
 
@@ -394,7 +395,6 @@ void BookDatabase::SortBooks(BookInfoList& books, int32_t sortType)
     // One collator for the whole sort; a book without the text sorts as
     // empty text, so the order stays a strict one.
     static const pf::CCollator collator("zh-Hans");
-    std::stable_sort(books.begin(), books.end(), [&key](const auto& a, const auto& b) {
-        return collator.Compare(key(*a), key(*b)) < 0;
-    });
+    std::stable_sort(books.begin(), books.end(),
+                     [&key](const auto& a, const auto& b) { return collator.Compare(key(*a), key(*b)) < 0; });
 }

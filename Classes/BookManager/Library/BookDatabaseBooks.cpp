@@ -76,7 +76,8 @@ BookInfoList BookDatabase::getBooksByGroup(BookGroupInfo& group)
         group.setESortType(kSortByLastReading);
         sql += " ORDER BY " + GroupSortClause(kSortByLastReading) + " ";
         Session session(*this);
-        const std::set<int32_t> open = GroupIDs(session.store(), "SELECT GroupID FROM FileGroupInfo WHERE GroupPassword IS NULL");
+        const std::set<int32_t> open =
+            GroupIDs(session.store(), "SELECT GroupID FROM FileGroupInfo WHERE GroupPassword IS NULL");
         CStoreStatement statement(session.store(), sql);
         if (!statement) {
             LogError(kListingFailed);
@@ -259,7 +260,8 @@ int BookDatabase::getNumberOfFilesInGroup(int32_t groupID)
 
 int BookDatabase::getBookInfoCountByGroupID(int32_t groupID)
 {
-    return static_cast<int>(QueryInteger("SELECT COUNT(*) FROM FileInfo WHERE GroupID = " + std::to_string(groupID), 0));
+    return static_cast<int>(
+        QueryInteger("SELECT COUNT(*) FROM FileInfo WHERE GroupID = " + std::to_string(groupID), 0));
 }
 
 int BookDatabase::getLocalFileCount()

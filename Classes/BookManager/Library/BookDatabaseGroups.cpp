@@ -219,7 +219,10 @@ int32_t BookDatabase::getAutoGroupNameID()
     return static_cast<int32_t>(QueryInteger("SELECT MAX(GroupID) FROM FileGroupInfo", 1));
 }
 
-int BookDatabase::getGroupInfoCount() { return static_cast<int>(QueryInteger("SELECT COUNT(*) FROM FileGroupInfo", 0)); }
+int BookDatabase::getGroupInfoCount()
+{
+    return static_cast<int>(QueryInteger("SELECT COUNT(*) FROM FileGroupInfo", 0));
+}
 
 BookGroupList BookDatabase::getGroupInfoRange(int first, int count)
 {

@@ -46,9 +46,9 @@ void BindCrops(CStoreStatement& statement, int first, const BookCropsInfo& crops
 
 pf::CRect RectOfColumns(CStoreStatement& statement, int first)
 {
-    return {{static_cast<float>(statement.ColumnDouble(first)), static_cast<float>(statement.ColumnDouble(first + 1))},
-            {static_cast<float>(statement.ColumnDouble(first + 2)),
-             static_cast<float>(statement.ColumnDouble(first + 3))}};
+    return {
+        {static_cast<float>(statement.ColumnDouble(first)), static_cast<float>(statement.ColumnDouble(first + 1))},
+        {static_cast<float>(statement.ColumnDouble(first + 2)), static_cast<float>(statement.ColumnDouble(first + 3))}};
 }
 
 } // namespace
@@ -60,9 +60,10 @@ std::shared_ptr<BookHistoryInfo> BookDatabase::getFileHistoryByPath(const std::u
     const int32_t fileID = getFileIDbyPath(path);
     if (fileID < 0)
         return nullptr;
-    const std::string sql = "SELECT LastReadingMode, LastParaIndex, LastElemIndex, LastPageNumber, LastReflowScale, "
-                            "LastFixedScale, LastReadingTime, LastReadingProcess FROM FileHistoryInfo WHERE FileID = '" +
-                            std::to_string(fileID) + "'";
+    const std::string sql =
+        "SELECT LastReadingMode, LastParaIndex, LastElemIndex, LastPageNumber, LastReflowScale, "
+        "LastFixedScale, LastReadingTime, LastReadingProcess FROM FileHistoryInfo WHERE FileID = '" +
+        std::to_string(fileID) + "'";
     const std::u16string absolute = getPathAbsoluted(*getPathRelative(path));
     Session session(*this);
     CStoreStatement statement(session.store(), sql);

@@ -135,8 +135,8 @@ BookText CBookDeletion::storeIdentifierOf(const BookInfo& book)
         return book.identifer();
     if (const BookText* store = book.storeIdentifier(); store && *store && !(*store)->empty())
         return *store;
-    if (const auto* full = dynamic_cast<const BookBaseFullInfo*>(&book); full && full->identifier() &&
-                                                                          !full->identifier()->empty())
+    if (const auto* full = dynamic_cast<const BookBaseFullInfo*>(&book);
+        full && full->identifier() && !full->identifier()->empty())
         return full->identifier();
     return std::nullopt;
 }

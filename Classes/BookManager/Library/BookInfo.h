@@ -16,7 +16,12 @@
 using BookText = std::optional<std::u16string>;
 
 // Book sources (column FileSourceID).
-enum EBookSource : int32_t { kBookSourceLocal = 0, kBookSourceElibrary = 1, kBookSourceEBook = 2, kBookSourceOnlineShop = 3 };
+enum EBookSource : int32_t {
+    kBookSourceLocal = 0,
+    kBookSourceElibrary = 1,
+    kBookSourceEBook = 2,
+    kBookSourceOnlineShop = 3
+};
 
 // Sort types of a group (eSortType).
 enum EBookSortType : int32_t {

@@ -50,8 +50,8 @@ public:
     static constexpr const char* kInitAppPlist = "initApp.plist";
     // The store sub-folders, under Caches (books) and mirrored under the
     // history folder (per-book files), in the order the rescan takes them.
-    static constexpr const char* kStoreSubPaths[3] = {"/OnlineShop/Orvia/eLibrary/Velm", "/OnlineShop/Shucang/Books/PDF",
-                                                      "/OnlineShop/Shucang/Books/VELM"};
+    static constexpr const char* kStoreSubPaths[3] = {
+        "/OnlineShop/Orvia/eLibrary/Velm", "/OnlineShop/Shucang/Books/PDF", "/OnlineShop/Shucang/Books/VELM"};
     static constexpr const char* kLocalBooksFolder = "LocalBooks";
     // Results of openBookPre beyond the kit's: no document, or not a book.
     static constexpr int32_t kPreOpenNoDocument = 100;
@@ -155,7 +155,10 @@ public:
     static void writeCover(const pf::CImage& image, const std::u16string& coverPath, BookInfo& book);
 
     // ---- records, history and groups ----
-    BookInfoList getBooksByGroupID(int32_t groupID) { return m_database->getBooksByGroupID(groupID).value_or(BookInfoList()); }
+    BookInfoList getBooksByGroupID(int32_t groupID)
+    {
+        return m_database->getBooksByGroupID(groupID).value_or(BookInfoList());
+    }
     BookInfoList getBooksByGroup(BookGroupInfo& group) { return m_database->getBooksByGroup(group); }
     BookGroupList getBookGroupInfo() { return m_database->getFileGroupInfo(); }
     std::shared_ptr<BookGroupInfo> getBookGroupInfoByID(int32_t id) { return m_database->getFileGroupInfoByID(id); }
@@ -187,7 +190,10 @@ public:
     }
     bool updateHistoryInfo(const BookHistoryInfo& h) { return m_database->updateFileHistory(h); }
     bool getHasBookHistoryRecord() { return m_database->getHasFileHistoryRecord(); }
-    std::shared_ptr<BookCropsInfo> getCropsInfoByPath(const std::u16string& p) { return m_database->getCropsInfoByPath(p); }
+    std::shared_ptr<BookCropsInfo> getCropsInfoByPath(const std::u16string& p)
+    {
+        return m_database->getCropsInfoByPath(p);
+    }
     bool updateCropsInfoByPath(const BookCropsInfo& c, const std::u16string& p)
     {
         return m_database->updateBookCropsInfo(c, p);

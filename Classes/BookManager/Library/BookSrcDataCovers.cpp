@@ -106,10 +106,10 @@ pf::CImage BookSrcData::getBookDefaultCoverImage(const std::u16string& title, co
     picture->SetFrame(pf::MakeRect(0, 0, width, height));
     picture->SetContentMode(pf::EContentMode::kScaleToFill);
     canvas->AddSubview(picture);
-    canvas->AddSubview(CoverLabel(pf::MakeRect(35 * d, 75 * d, width - 50 * d, 100 * d), "HelveticaNeue-Bold", 30 * d,
-                                  title));
-    canvas->AddSubview(CoverLabel(pf::MakeRect(15 * d, 250 * d, width - 15 * d, 38 * d), "Georgia", 30 * d,
-                                  UpperExtension(bookPath)));
+    canvas->AddSubview(
+        CoverLabel(pf::MakeRect(35 * d, 75 * d, width - 50 * d, 100 * d), "HelveticaNeue-Bold", 30 * d, title));
+    canvas->AddSubview(
+        CoverLabel(pf::MakeRect(15 * d, 250 * d, width - 15 * d, 38 * d), "Georgia", 30 * d, UpperExtension(bookPath)));
     return getImageFromView(*canvas);
 }
 
@@ -125,8 +125,8 @@ pf::CImage BookSrcData::getSecrecyCoverImage(const pf::CImage& image)
         return image;
     pf::CGraphicsContext& context = *pf::CurrentContext();
     context.DrawImageUpright(pf::MakeRect(0, 0, size.width, size.height), image);
-    context.DrawImageUpright(
-        pf::MakeRect(0.8 * size.width, 0.8 * size.height, 0.2 * size.width, 0.2 * size.height), badge);
+    context.DrawImageUpright(pf::MakeRect(0.8 * size.width, 0.8 * size.height, 0.2 * size.width, 0.2 * size.height),
+                             badge);
     pf::CImage result = pf::ImageFromCurrentImageContext();
     pf::EndImageContext();
     return result;

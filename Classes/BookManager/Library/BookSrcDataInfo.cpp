@@ -37,8 +37,7 @@ pf::CImage CoverOf(OrviaKitDoc* doc, bool rendered, pf::CSize size)
     return doc != nullptr ? doc->getCover(rendered, size) : pf::CImage();
 }
 
-int32_t Open(OrviaKitDoc& doc, const std::u16string& path, const std::optional<std::u16string>& password,
-             int32_t type)
+int32_t Open(OrviaKitDoc& doc, const std::u16string& path, const std::optional<std::u16string>& password, int32_t type)
 {
     return password ? doc.open(path, *password, type) : doc.open(path, type);
 }
@@ -102,8 +101,7 @@ void BookSrcData::generateVELMBookInfo(const std::u16string& plistDir, BookInfo&
     book.setTotalNo(info ? int64_t(info->number()) : 0);
 }
 
-void BookSrcData::generatePDFBookInfo(const std::u16string& plistDir, BookInfo& book, OrviaKitDoc* doc,
-                                      int32_t docType)
+void BookSrcData::generatePDFBookInfo(const std::u16string& plistDir, BookInfo& book, OrviaKitDoc* doc, int32_t docType)
 {
     const std::u16string name = NameWithout(book, u".pdf");
     if (docType != kOpened) {
@@ -120,8 +118,7 @@ void BookSrcData::generatePDFBookInfo(const std::u16string& plistDir, BookInfo& 
     book.setTotalNo(info ? int64_t(info->number()) : 0);
 }
 
-void BookSrcData::generateTXTBookInfo(const std::u16string& plistDir, BookInfo& book, OrviaKitDoc* doc,
-                                      int32_t docType)
+void BookSrcData::generateTXTBookInfo(const std::u16string& plistDir, BookInfo& book, OrviaKitDoc* doc, int32_t docType)
 {
     book.setTitle(NameWithout(book, u".txt"));
     book.setAuthor(std::nullopt);
@@ -194,11 +191,16 @@ using Builder = void (BookSrcData::*)(const std::u16string&, BookInfo&, OrviaKit
 Builder BuilderOf(int32_t type)
 {
     switch (type) {
-    case 0: return &BookSrcData::generateVELMBookInfo;
-    case 1: return &BookSrcData::generatePDFBookInfo;
-    case 2: return &BookSrcData::generateTXTBookInfo;
-    case 3: return &BookSrcData::generateePubBookInfo;
-    default: return nullptr;
+    case 0:
+        return &BookSrcData::generateVELMBookInfo;
+    case 1:
+        return &BookSrcData::generatePDFBookInfo;
+    case 2:
+        return &BookSrcData::generateTXTBookInfo;
+    case 3:
+        return &BookSrcData::generateePubBookInfo;
+    default:
+        return nullptr;
     }
 }
 

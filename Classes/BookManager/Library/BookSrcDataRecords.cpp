@@ -229,7 +229,8 @@ bool BookSrcData::copyHelpDoctoDocument()
     const std::string target = getBookDir() + "/" + kHelpBookName;
     if (pf::CFileManager::Exists(target)) {
         pf::CFileManager::Remove(target);
-        const std::string list = pf::ToUTF8(getPlistPathfromBookPath(pf::FromUTF8(target))) + "/" + kHelpBookName + ".plist";
+        const std::string list =
+            pf::ToUTF8(getPlistPathfromBookPath(pf::FromUTF8(target))) + "/" + kHelpBookName + ".plist";
         if (pf::CFileManager::Exists(list) && pf::CFileManager::IsDeletable(list))
             pf::CFileManager::Remove(list);
     }

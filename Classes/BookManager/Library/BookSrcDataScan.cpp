@@ -42,7 +42,7 @@ std::optional<int64_t> IntegerOrNone(const pf::CValue& dictionary, std::u16strin
         // real file.
         const uint64_t offset = value.AsUnsigned();
         return offset > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                       : static_cast<int64_t>(offset);
+                                                                      : static_cast<int64_t>(offset);
     }
     return value.AsInteger();
 }

@@ -498,8 +498,8 @@ void CMKDocController::cleanCachePageData()
         return;
     }
     _currentDocPageData->setBDrawPart(false);
-    const pf::CRect page = pf::MakeRect(0, 0, settings ? settings->pageSize().width : 0,
-                                        settings ? settings->pageSize().height : 0);
+    const pf::CRect page =
+        pf::MakeRect(0, 0, settings ? settings->pageSize().width : 0, settings ? settings->pageSize().height : 0);
     _currentDocPageData->setRcPage(page);
     _currentDocPageData->setRcPart(page);
     _currentDocPageData->setRcViewMinimumPage(page);

@@ -153,9 +153,10 @@ void CMKDocController::drawPagesAnnInfoByDocPage(CMKDocPageView* view, const CMK
                 }
             } else {
                 const auto* mark = static_cast<const CMKAnnTextBlockObject*>(a.get());
-                const auto found = mark->refObject() ? engine->getRectsfromRefContent(mark->refObject().get(), view,
-                                                                                      view->docPageData().get(), superview)
-                                                     : nullptr;
+                const auto found = mark->refObject()
+                                       ? engine->getRectsfromRefContent(mark->refObject().get(), view,
+                                                                        view->docPageData().get(), superview)
+                                       : nullptr;
                 if (found)
                     rects.assign(found->begin(), found->end());
             }

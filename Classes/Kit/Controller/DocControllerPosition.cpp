@@ -56,8 +56,8 @@ void CMKDocController::gotoPosition(const pf::CValue& position)
         return;
     pf::CValue target = position;
     if (position.Get(u"bookMark").AsBool()) {
-        const int64_t page = static_cast<int32_t>(std::clamp<int64_t>(position.Get(u"pageNo").AsInteger(),
-                                                                      INT32_MIN, INT32_MAX));
+        const int64_t page =
+            static_cast<int32_t>(std::clamp<int64_t>(position.Get(u"pageNo").AsInteger(), INT32_MIN, INT32_MAX));
         const int64_t para = position.Get(u"paraIndex").AsInteger();
         const int64_t elem = position.Get(u"elemIndex").AsInteger();
         target = pf::CValue::Dictionary();

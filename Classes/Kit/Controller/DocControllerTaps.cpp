@@ -18,7 +18,7 @@ namespace {
 // The actions the kit's edit menus may show; share and search are carried
 // out by the application's responder.
 constexpr std::array<std::string_view, 11> kKitMenuActions = {
-    "selectAllTextItem:", "copyTextMenuItem:", "noteMenuItem:",      "backMainMenuItem:",
+    "selectAllTextItem:", "copyTextMenuItem:",  "noteMenuItem:",      "backMainMenuItem:",
     "highlightMenuItem:", "crosslineMenuItem:", "underlineMenuItem:", "annMenuItem:",
     "drawMenuItem:",      "selectSearchItem:",  "selectShareItem:",
 };

@@ -349,7 +349,9 @@ void CMKSelectionController::highlightPosition(const pf::CValue& position)
     Space s;
     if (!Spaces(&s))
         return;
-    const auto dataAt = [&pages](size_t i) { return std::static_pointer_cast<CMKDocPageData>(pages.At(i).ObjectValue()); };
+    const auto dataAt = [&pages](size_t i) {
+        return std::static_pointer_cast<CMKDocPageData>(pages.At(i).ObjectValue());
+    };
     position.Set(u"Current", pages.At(0));
     pf::CValue first = position.Get(u"rects");
     pf::CValue second;

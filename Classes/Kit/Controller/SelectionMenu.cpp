@@ -30,10 +30,12 @@ struct KeyAction {
     const char* action;
 };
 constexpr KeyAction kMenuActions[] = {
-    {kMenuCopyKey, "copyTextMenuItem:"},       {kMenuAnnotationKey, "annMenuItem:"},     {kMenuNoteKey, "noteMenuItem:"},
-    {kMenuShareKey, "selectShareItem:"},       {kMenuSearchKey, "selectSearchItem:"},    {kMenuSelectAllKey, "selectAllTextItem:"},
-    {kMenuDrawKey, "drawMenuItem:"},           {kMenuHighlightKey, "highlightMenuItem:"}, {kMenuCrosslineKey, "crosslineMenuItem:"},
-    {kMenuUnderlineKey, "underlineMenuItem:"}, {kMenuBackTitle, "backMainMenuItem:"},
+    {kMenuCopyKey, "copyTextMenuItem:"},       {kMenuAnnotationKey, "annMenuItem:"},
+    {kMenuNoteKey, "noteMenuItem:"},           {kMenuShareKey, "selectShareItem:"},
+    {kMenuSearchKey, "selectSearchItem:"},     {kMenuSelectAllKey, "selectAllTextItem:"},
+    {kMenuDrawKey, "drawMenuItem:"},           {kMenuHighlightKey, "highlightMenuItem:"},
+    {kMenuCrosslineKey, "crosslineMenuItem:"}, {kMenuUnderlineKey, "underlineMenuItem:"},
+    {kMenuBackTitle, "backMainMenuItem:"},
 };
 
 std::vector<pf::CRect> RectsOfText(const std::shared_ptr<CMKPageTextObject>& text)
@@ -41,10 +43,7 @@ std::vector<pf::CRect> RectsOfText(const std::shared_ptr<CMKPageTextObject>& tex
     return text && text->textRectArray() ? *text->textRectArray() : std::vector<pf::CRect>{};
 }
 
-void Add(Items& items, const char16_t* key)
-{
-    items.emplace_back(key, CMKSelectionController::actionForKey(key));
-}
+void Add(Items& items, const char16_t* key) { items.emplace_back(key, CMKSelectionController::actionForKey(key)); }
 
 } // namespace
 

@@ -21,13 +21,12 @@ namespace {
 // Word selection's typographic marks, as the kit has always listed them
 // (the left single quotation mark twice, the right one not at all).
 constexpr int kPunctuationMarks[] = {
-    9,     32,    164,   167,   168,   169,   174,   176,   711,   713,   8212,  8214,  8216,  8216,  8220,
-    8221,  8230,  8240,  8242,  8243,  8251,  8451,  8592,  8593,  8594,  8595,  8758,  9312,  9313,  9314,
-    9315,  9316,  9317,  9318,  9319,  9320,  9321,  9632,  9633,  9650,  9651,  9670,  9671,  9675,  9678,
-    9679,  9733,  9734,  12288, 12289, 12290, 12291, 12296, 12297, 12298, 12299, 12300, 12301, 12302, 12303,
-    12304, 12305, 12307, 12308, 12309, 12310, 12311, 65089, 65090, 65091, 65092, 65103, 65281, 65282, 65283,
-    65284, 65285, 65286, 65287, 65288, 65289, 65292, 65294, 65306, 65307, 65311, 65312, 65339, 65340, 65341,
-    65342};
+    9,     32,    164,   167,   168,   169,   174,   176,   711,   713,   8212,  8214,  8216,  8216,  8220,  8221,
+    8230,  8240,  8242,  8243,  8251,  8451,  8592,  8593,  8594,  8595,  8758,  9312,  9313,  9314,  9315,  9316,
+    9317,  9318,  9319,  9320,  9321,  9632,  9633,  9650,  9651,  9670,  9671,  9675,  9678,  9679,  9733,  9734,
+    12288, 12289, 12290, 12291, 12296, 12297, 12298, 12299, 12300, 12301, 12302, 12303, 12304, 12305, 12307, 12308,
+    12309, 12310, 12311, 65089, 65090, 65091, 65092, 65103, 65281, 65282, 65283, 65284, 65285, 65286, 65287, 65288,
+    65289, 65292, 65294, 65306, 65307, 65311, 65312, 65339, 65340, 65341, 65342};
 
 // The screen's scale when it reports one, else 1.
 double ScreenScaleOrOne()
@@ -103,8 +102,8 @@ bool CMKDocEngineBuilder::saveTilesOfSize(pf::CSize tileSize, const uint8_t* pix
                 return false;
             const std::string path =
                 directory + "/" + prefix + "_" + std::to_string(row) + "_" + std::to_string(column) + ".png";
-            if (pf::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()),
-                                                               png.size())) != 0)
+            if (pf::WriteFileAtomically(path,
+                                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) != 0)
                 return false;
         }
     }
@@ -216,8 +215,8 @@ bool CMKDocEngineBuilder::paintSettingsBackground(CMKPageBuffer& buffer)
 }
 
 bool CMKDocEngineBuilder::setEnvironmentBackgroundWidth(int width, int height, int64_t size,
-                                                        const std::optional<pf::CColor>& color,
-                                                        const pf::CImage& image, bool stretch)
+                                                        const std::optional<pf::CColor>& color, const pf::CImage& image,
+                                                        bool stretch)
 {
     uint8_t* pixels = CMKBitMap::getBitMapBytes();
     return setEnvironmentBackgroundImageData(&pixels, width, height, size, color, image, stretch);

@@ -28,10 +28,7 @@ bool IsDocFormat(int32_t format) { return format >= kDocFormatVELM && format <= 
 
 CMKDocPageData::CMKDocPageData() = default;
 
-CMKDocPageData::CMKDocPageData(CZero)
-    : m_nPageNumber(0), m_dDocZoomScale(0), m_szClip{0, 0}
-{
-}
+CMKDocPageData::CMKDocPageData(CZero) : m_nPageNumber(0), m_dDocZoomScale(0), m_szClip{0, 0} {}
 
 std::shared_ptr<CMKDocPageData> CMKDocPageData::initWithPageData(const CMKDocPageData* source)
 {
@@ -65,9 +62,8 @@ void CMKDocPageData::setMakerForDocFormat(int32_t docFormat, Maker maker)
     makers.makers[size_t(docFormat)] = maker;
 }
 
-std::shared_ptr<CMKDocPageData> CMKDocPageData::copyForDocFormat(int32_t docFormat,
-                                                                 const std::shared_ptr<CMKDocPageData>& source,
-                                                                 bool keepDrawPart)
+std::shared_ptr<CMKDocPageData>
+CMKDocPageData::copyForDocFormat(int32_t docFormat, const std::shared_ptr<CMKDocPageData>& source, bool keepDrawPart)
 {
     if (!source)
         return nullptr;

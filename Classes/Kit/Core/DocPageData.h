@@ -43,9 +43,8 @@ public:
     // class where the format has one (so its positions travel too),
     // carrying source's rcPart, and its bDrawPart when keepDrawPart; else a
     // plain copy (initWithPageData). Null for a null source.
-    static std::shared_ptr<CMKDocPageData> copyForDocFormat(int32_t docFormat,
-                                                            const std::shared_ptr<CMKDocPageData>& source,
-                                                            bool keepDrawPart = false);
+    static std::shared_ptr<CMKDocPageData>
+    copyForDocFormat(int32_t docFormat, const std::shared_ptr<CMKDocPageData>& source, bool keepDrawPart = false);
     // The descriptors of the formats that derive their own: the engines of
     // those formats register their makers (they stand above the kit's
     // core); format 1 is this class itself. A null maker removes one.

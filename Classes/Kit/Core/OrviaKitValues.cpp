@@ -19,9 +19,8 @@ std::shared_ptr<OrviaKitAnnObjectStyle> OrviaKitAnnObjectStyle::initStyleWithRed
     return initStyleWithRed(red, green, blue, aphla, style, kStyledLineWidth);
 }
 
-std::shared_ptr<OrviaKitAnnObjectStyle> OrviaKitAnnObjectStyle::initStyleWithRed(float red, float green, float blue,
-                                                                                 float aphla, int32_t style,
-                                                                                 float width)
+std::shared_ptr<OrviaKitAnnObjectStyle>
+OrviaKitAnnObjectStyle::initStyleWithRed(float red, float green, float blue, float aphla, int32_t style, float width)
 {
     auto made = std::make_shared<OrviaKitAnnObjectStyle>();
     made->setColor(OrviaKitColor::initStyleWithRed(red, green, blue, aphla));

@@ -24,10 +24,14 @@ public:
         m_engine->setIsPreOpenBook(true);
         const int32_t result = password ? m_engine->openBookfromPath(path, password) : m_engine->openBookfromPath(path);
         switch (result) {
-        case kMKOpenFailed: return kMKSceneFailed;
-        case kMKOpened: return kMKSceneOpened;
-        case kMKOpenNeedsPassword: return kMKSceneNeedsPassword;
-        default: return kMKSceneNoEngine;
+        case kMKOpenFailed:
+            return kMKSceneFailed;
+        case kMKOpened:
+            return kMKSceneOpened;
+        case kMKOpenNeedsPassword:
+            return kMKSceneNeedsPassword;
+        default:
+            return kMKSceneNoEngine;
         }
     }
 

@@ -36,8 +36,8 @@ std::u16string TemporaryFolder()
     std::string error;
     if (container.Open({}, &error) != 0)
         pf::Log(pf::ELogLevel::kWarning, "the kit's temporary folder cannot be made: " + error);
-    const std::string tmp = container.Home().empty() ? pf::CAppContainer::ResolveHome({}) + "/tmp"
-                                                     : container.Temporary();
+    const std::string tmp =
+        container.Home().empty() ? pf::CAppContainer::ResolveHome({}) + "/tmp" : container.Temporary();
     return pf::FromUTF8(tmp);
 }
 

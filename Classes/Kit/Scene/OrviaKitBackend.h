@@ -85,8 +85,7 @@ public:
     virtual ~IOrviaKitDocBackend() = default;
     // The facade's results: 0 opened, 1 failed, 2 password needed, 4 no
     // engine.
-    virtual int32_t open(const std::u16string& path, const std::optional<std::u16string>& password,
-                         int32_t type) = 0;
+    virtual int32_t open(const std::u16string& path, const std::optional<std::u16string>& password, int32_t type) = 0;
     virtual void close() = 0;
     // Empty without a book.
     virtual pf::CImage getCover(bool rendered, pf::CSize size) = 0;

@@ -34,6 +34,9 @@ void OrviaKitDoc::close()
     _doc.reset();
 }
 
-pf::CImage OrviaKitDoc::getCover(bool rendered, pf::CSize size) { return _doc ? _doc->getCover(rendered, size) : pf::CImage{}; }
+pf::CImage OrviaKitDoc::getCover(bool rendered, pf::CSize size)
+{
+    return _doc ? _doc->getCover(rendered, size) : pf::CImage{};
+}
 
 std::shared_ptr<OrviaKitDocInfo> OrviaKitDoc::getDocInfo() { return _doc ? _doc->getDocInfo() : nullptr; }

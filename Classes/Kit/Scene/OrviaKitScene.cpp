@@ -238,12 +238,6 @@ std::shared_ptr<pf::CViewController> OrviaKitScene::getAnnotationViewController(
 
 bool OrviaKitScene::canPerformAction(const std::string& action) { return _scene && _scene->canPerformAction(action); }
 
-bool OrviaKitScene::performMenuAction(const std::string& action)
-{
-    return _scene && _scene->performMenuAction(action);
-}
+bool OrviaKitScene::performMenuAction(const std::string& action) { return _scene && _scene->performMenuAction(action); }
 
-std::optional<std::u16string> OrviaKitScene::getSelectText()
-{
-    return _scene ? _scene->getSelectText() : std::nullopt;
-}
+std::optional<std::u16string> OrviaKitScene::getSelectText() { return _scene ? _scene->getSelectText() : std::nullopt; }

@@ -10,8 +10,7 @@ namespace {
 
 std::shared_ptr<CMKSettingData> Settings() { return CMKSettingData::sharedSetting(); }
 
-void Register(int (*registrar)(const wchar_t*, const wchar_t*), const std::u16string& name,
-              const std::u16string& path)
+void Register(int (*registrar)(const wchar_t*, const wchar_t*), const std::u16string& name, const std::u16string& path)
 {
     wchar_t* wideName = CMKDocEngine::allocWCharWithString(name);
     wchar_t* widePath = CMKDocEngine::allocWCharWithString(path);
@@ -44,10 +43,7 @@ void OrviaKitSetting::setViewDirectionReverse(bool reverse) { Settings()->setBDi
 void OrviaKitSetting::setViewPressPageLeftEnabled(bool enabled) { Settings()->setBEnablePageLelf(enabled); }
 void OrviaKitSetting::setAnimationType(int32_t type) { Settings()->setAnimationType(type); }
 void OrviaKitSetting::setViewDegree(float degree) { Settings()->setViewDegree(degree); }
-void OrviaKitSetting::setViewDegreeByGesture(bool enabled)
-{
-    Settings()->setBEnableAjustLightDegreeByGesture(enabled);
-}
+void OrviaKitSetting::setViewDegreeByGesture(bool enabled) { Settings()->setBEnableAjustLightDegreeByGesture(enabled); }
 
 void OrviaKitSetting::setBackground(const OrviaKitViewBackground& background)
 {

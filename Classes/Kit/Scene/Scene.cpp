@@ -80,10 +80,14 @@ int32_t CMKScene::OpenEngine(const std::optional<std::u16string>& password)
     const int32_t result =
         password ? _docEngine->openBookfromPath(_bookPath, password) : _docEngine->openBookfromPath(_bookPath);
     switch (result) {
-    case kMKOpenFailed: return kMKSceneFailed;
-    case kMKOpenNeedsPassword: return kMKSceneNeedsPassword;
-    case kMKOpened: break;
-    default: return kMKSceneNoEngine;
+    case kMKOpenFailed:
+        return kMKSceneFailed;
+    case kMKOpenNeedsPassword:
+        return kMKSceneNeedsPassword;
+    case kMKOpened:
+        break;
+    default:
+        return kMKSceneNoEngine;
     }
     // Plain-text books make their catalog on request.
     const bool catalog = _docType != kMKDocTXT;
@@ -294,8 +298,8 @@ void CMKScene::setDocStrategy(int32_t strategy)
     // The engine's switch turns from the current strategy to the other one
     // (and carries the position over): it runs only when the book is not
     // in the wanted strategy already, and can reach it.
-    const bool reachable = strategy == kMKStrategyFixed ? _docEngine->hasFixedStrategy()
-                                                        : _docEngine->hasReflowStrategy();
+    const bool reachable =
+        strategy == kMKStrategyFixed ? _docEngine->hasFixedStrategy() : _docEngine->hasReflowStrategy();
     if (_docEngine->getCurrentStrategy() == strategy || !reachable) {
         ShowStrategyView();
     } else if (!_docController || !_docController->currentDocPageData()) {

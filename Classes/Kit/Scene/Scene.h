@@ -59,8 +59,8 @@ public:
     static constexpr double kPromptFade = 0.3;
     static constexpr double kPromptShown = 1.0;
 
-    static std::shared_ptr<CMKScene> initWithDoc(const std::u16string& path,
-                                                 std::shared_ptr<CMKSettingScene> setting, int32_t type);
+    static std::shared_ptr<CMKScene> initWithDoc(const std::u16string& path, std::shared_ptr<CMKSettingScene> setting,
+                                                 int32_t type);
     CMKScene(std::u16string path, std::shared_ptr<CMKSettingScene> setting, int32_t type);
     ~CMKScene() override;
     CMKScene(const CMKScene&) = delete;

@@ -61,7 +61,8 @@ void CMKDocPageView::drawBackgroundImage(const pf::CImage& image)
 void CMKDocPageView::drawTitledLayerImage(const pf::CImage& image, const pf::CRect& rect)
 {
     auto self = std::static_pointer_cast<CMKDocPageView>(shared_from_this());
-    OnMainForPageView(self, [image, rect](CMKDocPageView& view) { view.drawTitledLayerImageOnMainThread(image, rect); });
+    OnMainForPageView(self,
+                      [image, rect](CMKDocPageView& view) { view.drawTitledLayerImageOnMainThread(image, rect); });
 }
 
 void CMKDocPageView::drawTitledLayerImageOnMainThread(const pf::CImage& image, const pf::CRect& rect)
@@ -201,8 +202,8 @@ void CMKDocPageGroupView::zoomToFitScale(double scale)
     // A scale from a damaged size or a failed zoom keeps the base size.
     if (!(std::isfinite(scale) && scale >= 0))
         scale = 1;
-    SetBounds(pf::MakeRect(0, 0, double(m_rcCellOriginal.size.width) * scale,
-                           double(m_rcCellOriginal.size.height) * scale));
+    SetBounds(
+        pf::MakeRect(0, 0, double(m_rcCellOriginal.size.width) * scale, double(m_rcCellOriginal.size.height) * scale));
     for (auto* view : {m_left.get(), m_right.get()}) {
         if (view == nullptr || !view->docPageData())
             continue;
@@ -303,11 +304,20 @@ pf::CRect ScrollToNextRectObject::getNextRect(const pf::CRect& page, int area, c
     const double fw = window.size.width, fh = window.size.height;
     double d = 0;
     switch (area) {
-    case 0: d = ox - page.origin.x; break;
-    case 1: d = double(page.origin.x) + page.size.width - ox - fw; break;
-    case 2: d = oy - page.origin.y; break;
-    case 3: d = double(page.origin.y) + page.size.height - oy - fh; break;
-    default: return pf::CRect{};
+    case 0:
+        d = ox - page.origin.x;
+        break;
+    case 1:
+        d = double(page.origin.x) + page.size.width - ox - fw;
+        break;
+    case 2:
+        d = oy - page.origin.y;
+        break;
+    case 3:
+        d = double(page.origin.y) + page.size.height - oy - fh;
+        break;
+    default:
+        return pf::CRect{};
     }
     // Also a NaN room, or a window without size, ends the stepping.
     if (!(d >= 1))
@@ -320,9 +330,13 @@ pf::CRect ScrollToNextRectObject::getNextRect(const pf::CRect& page, int area, c
         step = d / (std::floor(d / span) + 1);
     }
     switch (area) {
-    case 0: return pf::MakeRect(ox - step, oy, step, fh);
-    case 1: return pf::MakeRect(ox + step, oy, step, fh);
-    case 2: return pf::MakeRect(ox, oy - step, fw, step);
-    default: return pf::MakeRect(ox, oy + step, fw, step);
+    case 0:
+        return pf::MakeRect(ox - step, oy, step, fh);
+    case 1:
+        return pf::MakeRect(ox + step, oy, step, fh);
+    case 2:
+        return pf::MakeRect(ox, oy - step, fw, step);
+    default:
+        return pf::MakeRect(ox, oy + step, fw, step);
     }
 }

@@ -173,8 +173,8 @@ void CMKReadingFixedDocView::setViewScale(double s)
         if (!view)
             continue;
         const pf::CRect f = view->Frame();
-        const pf::CRect scaled = pf::MakeRect(double(f.origin.x) * s, double(f.origin.y) * s,
-                                              double(f.size.width) * s, double(f.size.height) * s);
+        const pf::CRect scaled = pf::MakeRect(double(f.origin.x) * s, double(f.origin.y) * s, double(f.size.width) * s,
+                                              double(f.size.height) * s);
         view->setFrame(scaled);
         view->SetBounds(pf::MakeRect(0, 0, scaled.size.width, scaled.size.height));
         if (view->docPageData())
@@ -192,7 +192,9 @@ int CMKReadingFixedDocView::setPageCustomLayoutPageNumber(int p, const pf::CRect
     int left = -1, right = -1, answer = e;
     switch (nViewLayout) {
     case 0:
-    case 1: left = e; break;
+    case 1:
+        left = e;
+        break;
     case 2:
         if (e % 2 == 1) {
             left = e;
@@ -217,7 +219,8 @@ int CMKReadingFixedDocView::setPageCustomLayoutPageNumber(int p, const pf::CRect
             answer = p;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (CMKDocPageGroupView* group = getCurrentReadingPageView()) {
         if (const auto d = group->leftData()) {
@@ -313,7 +316,8 @@ std::shared_ptr<CMKDocPageGroupView> CMKReadingFixedDocView::NewNeighbourGroup()
     group->nDocFormat = nDocFormat;
     group->SetBackgroundColor(PreloadComputesData() ? pf::ClearColor() : pf::WhiteColor());
     std::shared_ptr<CMKReadingFixedDocView> self = std::static_pointer_cast<CMKReadingFixedDocView>(shared_from_this());
-    group->cellViewDelegate = std::shared_ptr<CMKDocPageGroupViewDelegate>(self, static_cast<CMKDocPageGroupViewDelegate*>(this));
+    group->cellViewDelegate =
+        std::shared_ptr<CMKDocPageGroupViewDelegate>(self, static_cast<CMKDocPageGroupViewDelegate*>(this));
     group->readingViewDelegate = readingDocDelegate;
     group->rcInitFrame = rcInitFrame;
     group->setLayout(nViewLayout);
@@ -332,7 +336,8 @@ std::shared_ptr<CMKDocPageGroupView> CMKReadingFixedDocView::createNextPageView(
             return nullptr;
         std::shared_ptr<CMKDocPageData> left, right;
         if (IsTwoPages()) {
-            left = delegate->getNextPageDatafrom(current->imageViewRight() ? current->rightData() : current->leftData());
+            left =
+                delegate->getNextPageDatafrom(current->imageViewRight() ? current->rightData() : current->leftData());
             right = left ? delegate->getNextPageDatafrom(left) : nullptr;
         } else {
             left = delegate->getNextPageDatafrom(current->leftData());
@@ -390,7 +395,9 @@ std::shared_ptr<CMKPageLoadJob> CMKReadingFixedDocView::MakePageLoad(const std::
     if (getData) {
         if (CMKDocPageGroupView* current = getCurrentReadingPageView()) {
             job->fromLeft = CMKDocPageData::copyForDocFormat(nDocFormat, current->leftData());
-            job->fromRight = current->imageViewRight() ? CMKDocPageData::copyForDocFormat(nDocFormat, current->rightData()) : nullptr;
+            job->fromRight = current->imageViewRight()
+                                 ? CMKDocPageData::copyForDocFormat(nDocFormat, current->rightData())
+                                 : nullptr;
         } else {
             job->empty = true;
         }

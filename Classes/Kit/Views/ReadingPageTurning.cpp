@@ -182,7 +182,8 @@ void CMKReadingFixedDocView::Fold(bool vertical, bool next)
     CMKDocPageGroupView* m = getCurrentReadingPageView();
     if (!m)
         return;
-    const int tag = next ? (vertical ? kMKPageGroupDown : kMKPageGroupRight) : (vertical ? kMKPageGroupUp : kMKPageGroupLeft);
+    const int tag =
+        next ? (vertical ? kMKPageGroupDown : kMKPageGroupRight) : (vertical ? kMKPageGroupUp : kMKPageGroupLeft);
     const std::shared_ptr<CMKDocPageGroupView>& cache = next ? nextPage : previousPage;
     CMKDocPageGroupView* old = GroupWithTag(tag);
     if (!old && IsReady(cache)) {
@@ -211,10 +212,10 @@ void CMKReadingFixedDocView::foldVerticalPreviousPage() { Fold(true, false); }
 
 void CMKReadingFixedDocView::Commit(bool vertical, bool next)
 {
-    const int towards = next ? (vertical ? kMKPageGroupDown : kMKPageGroupRight)
-                             : (vertical ? kMKPageGroupUp : kMKPageGroupLeft);
-    const int behind = next ? (vertical ? kMKPageGroupUp : kMKPageGroupLeft)
-                            : (vertical ? kMKPageGroupDown : kMKPageGroupRight);
+    const int towards =
+        next ? (vertical ? kMKPageGroupDown : kMKPageGroupRight) : (vertical ? kMKPageGroupUp : kMKPageGroupLeft);
+    const int behind =
+        next ? (vertical ? kMKPageGroupUp : kMKPageGroupLeft) : (vertical ? kMKPageGroupDown : kMKPageGroupRight);
     const std::shared_ptr<CMKDocPageGroupView> incoming = SharedGroupWithTag(towards);
     const std::shared_ptr<CMKDocPageGroupView> current = SharedGroupWithTag(kMKPageGroupCurrent);
     if (!incoming || !current)
@@ -318,8 +319,8 @@ void CMKReadingFixedDocView::ScrollToPage(bool next)
     }
     if (k == 1) {
         Fold(vertical, next);
-        const int tag = next ? (vertical ? kMKPageGroupDown : kMKPageGroupRight)
-                             : (vertical ? kMKPageGroupUp : kMKPageGroupLeft);
+        const int tag =
+            next ? (vertical ? kMKPageGroupDown : kMKPageGroupRight) : (vertical ? kMKPageGroupUp : kMKPageGroupLeft);
         if (GroupWithTag(tag))
             StartCurl(vertical, next);
         else
@@ -342,7 +343,8 @@ void CMKReadingFixedDocView::ScrollToPage(bool next)
     const pf::CPoint o = ContentOffset();
     pf::CPoint target;
     if (next)
-        target = vertical ? pf::MakePoint(o.x, TurnBottom(m->Frame()) + g) : pf::MakePoint(TurnRight(m->Frame()) + g, o.y);
+        target =
+            vertical ? pf::MakePoint(o.x, TurnBottom(m->Frame()) + g) : pf::MakePoint(TurnRight(m->Frame()) + g, o.y);
     else
         target = vertical ? pf::MakePoint(o.x, std::max(TurnBottom(n->Frame()) - rcInitFrame.size.height, 0.0))
                           : pf::MakePoint(std::max(TurnRight(n->Frame()) - rcInitFrame.size.width, 0.0), o.y);
@@ -564,9 +566,7 @@ void CMKReadingFixedDocView::DragEndedSlowly()
             target = len(after->Frame()) < w ? mEnd + g : pos(after->Frame());
         } else {
             turnstatus = kTurnNone;
-            target = len(m->Frame()) > w ? mEnd - w
-                     : before          ? pos(before->Frame()) + len(before->Frame()) + g
-                                       : 0;
+            target = len(m->Frame()) > w ? mEnd - w : before ? pos(before->Frame()) + len(before->Frame()) + g : 0;
         }
     } else {
         return;

@@ -27,10 +27,9 @@ void CMKSearchResultView::Draw(pf::CGraphicsContext& context, const pf::CRect&)
     for (const pf::CRect& r : m_dataArray) {
         // A hit's rectangles come from the engine: what is not finite or
         // lies outside the overlay is not drawn.
-        const pf::CRect shown =
-            MKVisiblePart(pf::MakeRect(r.origin.x - frame.origin.x, r.origin.y - frame.origin.y, r.size.width,
-                                       r.size.height),
-                          bounds);
+        const pf::CRect shown = MKVisiblePart(
+            pf::MakeRect(r.origin.x - frame.origin.x, r.origin.y - frame.origin.y, r.size.width, r.size.height),
+            bounds);
         if (!pf::IsNull(shown))
             context.FillRect(shown);
     }

@@ -42,8 +42,7 @@ void CMKSelectionTextController::addSelectionText(const pf::CRect& frame, const 
         view.BringSubviewToFront(m_selectionView.get());
     }
     if (m_magnifyView) {
-        m_magnifyView->SetFrame(
-            pf::MakeRect(m_ptMagnify.x, m_ptMagnify.y - kMagnifySize, kMagnifySize, kMagnifySize));
+        m_magnifyView->SetFrame(pf::MakeRect(m_ptMagnify.x, m_ptMagnify.y - kMagnifySize, kMagnifySize, kMagnifySize));
     } else {
         m_magnifyView = MagnifyView::initWithFrame(pf::CRect{});
         m_magnifyView->SetTag(kMKMagnifyViewTag);

@@ -80,10 +80,7 @@ std::shared_ptr<pf::CImageView> MakeHandle(const pf::CPoint& p)
 
 } // namespace
 
-CMKSelectionView::CMKSelectionView(const pf::CRect& frame) : pf::CView(frame)
-{
-    SetBackgroundColor(std::nullopt);
-}
+CMKSelectionView::CMKSelectionView(const pf::CRect& frame) : pf::CView(frame) { SetBackgroundColor(std::nullopt); }
 
 std::shared_ptr<CMKSelectionView> CMKSelectionView::initWithFrame(const pf::CRect& frame)
 {
@@ -196,10 +193,7 @@ void CMKSelectionView::setEndPointViewPos(const pf::CPoint& point)
     m_endPointView->SetCenter(pf::MakePoint(p.x, p.y + kHandleOffset));
 }
 
-double CMKSelectionView::TapMargin() const
-{
-    return pf::CurrentDevice().IsTablet() ? kTabletMargin : kPhoneMargin;
-}
+double CMKSelectionView::TapMargin() const { return pf::CurrentDevice().IsTablet() ? kTabletMargin : kPhoneMargin; }
 
 void CMKSelectionView::touchesBegan(const pf::CPoint& point)
 {
@@ -260,7 +254,8 @@ void CMKSelectionView::touchesEnded(const pf::CPoint& point)
     ReadingSelectViewDelegate* delegate = m_delegate;
     const double m = TapMargin();
     for (const pf::CRect& r : m_rectArray) {
-        if (isInRect(point, pf::MakeRect(r.origin.x - m, r.origin.y - m, r.size.width + 2 * m, r.size.height + 2 * m))) {
+        if (isInRect(point,
+                     pf::MakeRect(r.origin.x - m, r.origin.y - m, r.size.width + 2 * m, r.size.height + 2 * m))) {
             m_isInCurrentRect = true;
             if (delegate)
                 delegate->showSelectionMenu();

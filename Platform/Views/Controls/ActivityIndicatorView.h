@@ -11,7 +11,8 @@ enum class EActivityIndicatorStyle { kWhiteLarge, kWhite, kGray };
 class CActivityIndicatorView : public CView {
 public:
     explicit CActivityIndicatorView(EActivityIndicatorStyle style = EActivityIndicatorStyle::kWhite);
-    static std::shared_ptr<CActivityIndicatorView> Create(EActivityIndicatorStyle style = EActivityIndicatorStyle::kWhite)
+    static std::shared_ptr<CActivityIndicatorView>
+    Create(EActivityIndicatorStyle style = EActivityIndicatorStyle::kWhite)
     {
         return std::make_shared<CActivityIndicatorView>(style);
     }
@@ -21,7 +22,11 @@ public:
     // the centre.
     void SetStyle(EActivityIndicatorStyle style);
     CColor Color() const { return m_color; }
-    void SetColor(const CColor& color) { m_color = color; SetNeedsDisplay(); }
+    void SetColor(const CColor& color)
+    {
+        m_color = color;
+        SetNeedsDisplay();
+    }
     // Starting shows the view; stopping hides it when asked to.
     void StartAnimating();
     void StopAnimating();

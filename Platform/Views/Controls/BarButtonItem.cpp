@@ -10,12 +10,18 @@ namespace {
 std::u16string SystemTitle(EBarButtonSystemItem item)
 {
     switch (item) {
-    case EBarButtonSystemItem::kDone: return u"Done";
-    case EBarButtonSystemItem::kCancel: return u"Cancel";
-    case EBarButtonSystemItem::kEdit: return u"Edit";
-    case EBarButtonSystemItem::kAdd: return u"+";
-    case EBarButtonSystemItem::kAction: return u"\u2191";
-    default: return {};
+    case EBarButtonSystemItem::kDone:
+        return u"Done";
+    case EBarButtonSystemItem::kCancel:
+        return u"Cancel";
+    case EBarButtonSystemItem::kEdit:
+        return u"Edit";
+    case EBarButtonSystemItem::kAdd:
+        return u"+";
+    case EBarButtonSystemItem::kAction:
+        return u"\u2191";
+    default:
+        return {};
     }
 }
 } // namespace

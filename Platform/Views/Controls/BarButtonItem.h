@@ -19,8 +19,10 @@ class CBarButtonItem : public std::enable_shared_from_this<CBarButtonItem> {
 public:
     using Action = std::function<void(CBarButtonItem&)>;
 
-    static std::shared_ptr<CBarButtonItem> WithTitle(std::u16string title, EBarButtonItemStyle style = EBarButtonItemStyle::kBordered);
-    static std::shared_ptr<CBarButtonItem> WithImage(const CImage& image, EBarButtonItemStyle style = EBarButtonItemStyle::kPlain);
+    static std::shared_ptr<CBarButtonItem> WithTitle(std::u16string title,
+                                                     EBarButtonItemStyle style = EBarButtonItemStyle::kBordered);
+    static std::shared_ptr<CBarButtonItem> WithImage(const CImage& image,
+                                                     EBarButtonItemStyle style = EBarButtonItemStyle::kPlain);
     // Spaces take no touches; the others get the system's title.
     static std::shared_ptr<CBarButtonItem> WithSystemItem(EBarButtonSystemItem item);
     static std::shared_ptr<CBarButtonItem> WithCustomView(ViewPtr view);

@@ -48,15 +48,32 @@ CRect ContentRect(EContentMode mode, const CSize& content, const CRect& box)
     // The unscaled modes: the image's size, placed by the named edges.
     double x = x0 + (bw - cw) / 2, y = y0 + (bh - ch) / 2;
     switch (mode) {
-    case EContentMode::kTop: y = y0; break;
-    case EContentMode::kBottom: y = y0 + bh - ch; break;
-    case EContentMode::kLeft: x = x0; break;
-    case EContentMode::kRight: x = x0 + bw - cw; break;
-    case EContentMode::kTopLeft: x = x0, y = y0; break;
-    case EContentMode::kTopRight: x = x0 + bw - cw, y = y0; break;
-    case EContentMode::kBottomLeft: x = x0, y = y0 + bh - ch; break;
-    case EContentMode::kBottomRight: x = x0 + bw - cw, y = y0 + bh - ch; break;
-    default: break;
+    case EContentMode::kTop:
+        y = y0;
+        break;
+    case EContentMode::kBottom:
+        y = y0 + bh - ch;
+        break;
+    case EContentMode::kLeft:
+        x = x0;
+        break;
+    case EContentMode::kRight:
+        x = x0 + bw - cw;
+        break;
+    case EContentMode::kTopLeft:
+        x = x0, y = y0;
+        break;
+    case EContentMode::kTopRight:
+        x = x0 + bw - cw, y = y0;
+        break;
+    case EContentMode::kBottomLeft:
+        x = x0, y = y0 + bh - ch;
+        break;
+    case EContentMode::kBottomRight:
+        x = x0 + bw - cw, y = y0 + bh - ch;
+        break;
+    default:
+        break;
     }
     return MakeRect(x, y, cw, ch);
 }

@@ -15,7 +15,8 @@ std::function<void(CNavigationBar&)>& LayoutHook()
 void CNavigationBar::SetLayoutHook(std::function<void(CNavigationBar&)> hook) { LayoutHook() = std::move(hook); }
 
 CNavigationBar::CNavigationBar(const CRect& frame)
-    : CView(MakeRect(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height > 0 ? frame.size.height : kHeight))
+    : CView(MakeRect(frame.origin.x, frame.origin.y, frame.size.width,
+                     frame.size.height > 0 ? frame.size.height : kHeight))
 {
     SetBackgroundColor(MakeColor255(247, 247, 247));
     m_titleLabel = CLabel::Create();
@@ -147,8 +148,8 @@ void CNavigationBar::LayoutSubviews()
         if (!view) {
             return;
         }
-        const BarButtonItemPtr& item = atLeft ? (m_backItem ? m_backItem : owner->leftBarButtonItem)
-                                              : owner->rightBarButtonItem;
+        const BarButtonItemPtr& item =
+            atLeft ? (m_backItem ? m_backItem : owner->leftBarButtonItem) : owner->rightBarButtonItem;
         const double w = item ? BarItemWidth(*item) : double(view->Frame().size.width);
         const double vh = item && item->CustomView() ? double(view->Frame().size.height) : h;
         if (atLeft) {

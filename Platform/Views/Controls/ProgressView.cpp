@@ -8,7 +8,8 @@
 namespace pf {
 
 CProgressView::CProgressView(EProgressViewStyle style, const CRect& frame)
-    : CView(MakeRect(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height > 0 ? frame.size.height : kHeight)),
+    : CView(MakeRect(frame.origin.x, frame.origin.y, frame.size.width,
+                     frame.size.height > 0 ? frame.size.height : kHeight)),
       m_style(style)
 {
 }

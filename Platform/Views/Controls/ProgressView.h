@@ -25,17 +25,37 @@ public:
     float Progress() const { return m_progress; }
     // Clamped to 0..1; not a number counts as 0.
     void SetProgress(double progress, bool animated = false);
-    void SetProgressTintColor(const CColor& color) { m_tint = color; SetNeedsDisplay(); }
-    void SetTrackTintColor(const CColor& color) { m_track = color; SetNeedsDisplay(); }
+    void SetProgressTintColor(const CColor& color)
+    {
+        m_tint = color;
+        SetNeedsDisplay();
+    }
+    void SetTrackTintColor(const CColor& color)
+    {
+        m_track = color;
+        SetNeedsDisplay();
+    }
     CColor ProgressTintColor() const { return m_tint; }
     CColor TrackTintColor() const { return m_track; }
     // Stretched pictures in place of the colours; empty restores them.
-    void SetProgressImage(const CImage& image) { m_progressImage = image; SetNeedsDisplay(); }
-    void SetTrackImage(const CImage& image) { m_trackImage = image; SetNeedsDisplay(); }
+    void SetProgressImage(const CImage& image)
+    {
+        m_progressImage = image;
+        SetNeedsDisplay();
+    }
+    void SetTrackImage(const CImage& image)
+    {
+        m_trackImage = image;
+        SetNeedsDisplay();
+    }
 
     // 0 the plain bar, 1 the coloured striped one; other values count as 0.
     int ProgressBarMode() const { return m_mode; }
-    void SetProgressBarMode(int mode) { m_mode = mode == 1 ? 1 : 0; SetNeedsDisplay(); }
+    void SetProgressBarMode(int mode)
+    {
+        m_mode = mode == 1 ? 1 : 0;
+        SetNeedsDisplay();
+    }
     // Whether the stripes move (mode 1); they advance with the main run
     // loop's clock while on.
     bool StripesAnimating() const { return m_stripesAnimating; }

@@ -37,7 +37,8 @@ private:
 };
 
 CSearchBar::CSearchBar(const CRect& frame)
-    : CView(MakeRect(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height > 0 ? frame.size.height : kHeight))
+    : CView(MakeRect(frame.origin.x, frame.origin.y, frame.size.width,
+                     frame.size.height > 0 ? frame.size.height : kHeight))
 {
     m_field = CTextField::Create();
     m_field->SetBorderStyle(ETextBorderStyle::kRoundedRect);

@@ -24,14 +24,34 @@ public:
     void SetRange(double minimum, double maximum);
     bool continuous = true;
 
-    void SetMinimumTrackTintColor(const CColor& color) { m_minTint = color; SetNeedsDisplay(); }
-    void SetMaximumTrackTintColor(const CColor& color) { m_maxTint = color; SetNeedsDisplay(); }
+    void SetMinimumTrackTintColor(const CColor& color)
+    {
+        m_minTint = color;
+        SetNeedsDisplay();
+    }
+    void SetMaximumTrackTintColor(const CColor& color)
+    {
+        m_maxTint = color;
+        SetNeedsDisplay();
+    }
     CColor MinimumTrackTintColor() const { return m_minTint; }
     CColor MaximumTrackTintColor() const { return m_maxTint; }
     // Pictures in place of the flat look; an empty one restores it.
-    void SetThumbImage(const CImage& image) { m_thumb = image; SetNeedsDisplay(); }
-    void SetMinimumTrackImage(const CImage& image) { m_minTrack = image; SetNeedsDisplay(); }
-    void SetMaximumTrackImage(const CImage& image) { m_maxTrack = image; SetNeedsDisplay(); }
+    void SetThumbImage(const CImage& image)
+    {
+        m_thumb = image;
+        SetNeedsDisplay();
+    }
+    void SetMinimumTrackImage(const CImage& image)
+    {
+        m_minTrack = image;
+        SetNeedsDisplay();
+    }
+    void SetMaximumTrackImage(const CImage& image)
+    {
+        m_maxTrack = image;
+        SetNeedsDisplay();
+    }
 
     // Where the thumb sits for the current value, in the bounds.
     CRect ThumbRect() const;

@@ -203,7 +203,8 @@ void CTextField::Draw(CGraphicsContext& context, const CRect&)
 {
     const CRect b = Bounds();
     switch (m_border) {
-    case ETextBorderStyle::kNone: break;
+    case ETextBorderStyle::kNone:
+        break;
     case ETextBorderStyle::kLine:
         context.SetStrokeColor(BlackColor());
         context.SetLineWidth(1);

@@ -5,7 +5,8 @@
 namespace pf {
 
 CToolbar::CToolbar(const CRect& frame)
-    : CView(MakeRect(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height > 0 ? frame.size.height : kHeight))
+    : CView(MakeRect(frame.origin.x, frame.origin.y, frame.size.width,
+                     frame.size.height > 0 ? frame.size.height : kHeight))
 {
     SetBackgroundColor(MakeColor255(247, 247, 247));
 }

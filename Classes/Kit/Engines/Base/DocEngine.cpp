@@ -108,9 +108,8 @@ std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
     switch (type) {
     case kMKDocVELM:
         // Reflowed pages carry flow positions: the views make VELM descriptors.
-        CMKDocPageData::setMakerForDocFormat(kMKDocVELM, [] {
-            return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKVELMDocPageData>());
-        });
+        CMKDocPageData::setMakerForDocFormat(
+            kMKDocVELM, [] { return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKVELMDocPageData>()); });
         engine = std::make_shared<CMKVELMEngine>();
         break;
     case kMKDocPDF:
@@ -118,16 +117,14 @@ std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
         break;
     case kMKDocTXT:
         // Its pages carry byte offsets: the views make TXT descriptors.
-        CMKDocPageData::setMakerForDocFormat(kMKDocTXT, [] {
-            return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKTXTDocPageData>());
-        });
+        CMKDocPageData::setMakerForDocFormat(
+            kMKDocTXT, [] { return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKTXTDocPageData>()); });
         engine = std::make_shared<CMKTXTEngine>();
         break;
     case kMKDocEPUB:
         // Its pages carry chapters and flow positions.
-        CMKDocPageData::setMakerForDocFormat(kMKDocEPUB, [] {
-            return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKEPubDocPageData>());
-        });
+        CMKDocPageData::setMakerForDocFormat(
+            kMKDocEPUB, [] { return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKEPubDocPageData>()); });
         engine = std::make_shared<CMKEPubEngine>();
         break;
     default:
@@ -414,7 +411,9 @@ void CMKDocEngine::stopCatalogThreads()
         pf::SleepFor(kCatalogPollSeconds);
     // The thread's last step holds this lock: once it is free the thread
     // touches the engine no more.
-    { const std::lock_guard<std::mutex> ended(m_catalogEnded); }
+    {
+        const std::lock_guard<std::mutex> ended(m_catalogEnded);
+    }
     setCatalog(nullptr);
 }
 
@@ -604,7 +603,10 @@ int CMKDocEngine::updateBookMarkTitle(const std::u16string& title, size_t index)
     return _annotation != nullptr ? _annotation->updateBookMarkTitle(title, index) : 0;
 }
 
-int CMKDocEngine::deleteBookMark(size_t index) { return _annotation != nullptr ? _annotation->deleteBookMark(index) : 0; }
+int CMKDocEngine::deleteBookMark(size_t index)
+{
+    return _annotation != nullptr ? _annotation->deleteBookMark(index) : 0;
+}
 
 bool CMKDocEngine::hasBookMark(int64_t page, int64_t paraIndex, int64_t elemIndex) const
 {

@@ -77,8 +77,7 @@ public:
     // from the page's first text to a point, from a point to the page's last
     // text, and the word (or all text) under a point with the hit's two
     // ends written into start and end when given.
-    virtual std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start,
-                                                             pf::CPoint end)
+    virtual std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end)
     {
         (void)pageData;
         (void)start;

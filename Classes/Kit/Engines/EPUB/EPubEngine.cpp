@@ -4,8 +4,8 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/EPUB/EPubCatalog.h"
 #include "Engine/EPUB/EPUBEngine.h"
-#include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Text.h"
 
 #include <algorithm>
 #include <cmath>

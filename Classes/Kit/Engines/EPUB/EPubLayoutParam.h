@@ -24,7 +24,7 @@ public:
     // The reader's font scales, ascending; 0.9 is not among them.
     static const std::vector<float>& scaleTable()
     {
-        static const std::vector<float> table = {0.5f, 0.6f,  0.7f, 0.8f,  1.0f, 1.05f, 1.1f, 1.15f, 1.2f,
+        static const std::vector<float> table = {0.5f,  0.6f, 0.7f,  0.8f, 1.0f,  1.05f, 1.1f, 1.15f, 1.2f,
                                                  1.25f, 1.3f, 1.35f, 1.4f, 1.45f, 1.5f,  2.0f, 2.5f,  3.0f};
         return table;
     }

@@ -61,7 +61,10 @@ void CMKEPubPage::BuildPercentTable()
 
 // Layout parameters and reading style.
 
-float CMKEPubPage::getCurrentReflowScale(float x) const { return CMKEPubLayout::getCurrentReflowScale(m_scaleArray, x); }
+float CMKEPubPage::getCurrentReflowScale(float x) const
+{
+    return CMKEPubLayout::getCurrentReflowScale(m_scaleArray, x);
+}
 
 void CMKEPubPage::layoutPreamble(pf::CSize pageSize, int* width, int* height)
 {
@@ -105,8 +108,8 @@ void CMKEPubPage::setLayoutParam(const __EK_BOX& paint, double scale)
         setDScale(snapped);
     m_enFontName = RegisteredFont(settings->defaultAnsiFontFileName(), settings->defaultAnsiFontFilePath(),
                                   m_enFontName, kDefaultAnsiFontName);
-    m_gbkFontName = RegisteredFont(settings->defaultGBFontFileName(), settings->defaultGBFontFilePath(),
-                                   m_gbkFontName, kDefaultGBKFontName);
+    m_gbkFontName = RegisteredFont(settings->defaultGBFontFileName(), settings->defaultGBFontFilePath(), m_gbkFontName,
+                                   kDefaultGBKFontName);
     const int hyphenation = CMKEPubLayout::hyphenationCode(settings->nHyphenationLanguage());
     const std::optional<pf::CColor>& colour = settings->textColor();
     // Everything sent, so that a call changing nothing sends nothing: the

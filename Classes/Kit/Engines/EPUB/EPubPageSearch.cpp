@@ -31,8 +31,9 @@ bool PageFrame(IXEKPage* page, __EK_BOX* frame)
     CDoubleRect application, physical;
     if (page->GetPageBox(1, &application) != 0 || page->GetPageBox(0, &physical) != 0)
         return false;
-    *frame = CMKDocEngineBuilder::getBoxIntersect({application.left, application.top, application.right, application.bottom},
-                                                  {physical.left, physical.top, physical.right, physical.bottom});
+    *frame =
+        CMKDocEngineBuilder::getBoxIntersect({application.left, application.top, application.right, application.bottom},
+                                             {physical.left, physical.top, physical.right, physical.bottom});
     return true;
 }
 
@@ -83,8 +84,7 @@ pf::CValue CMKEPubPage::SearchPage(IXEKPage* page, const std::wstring& keyword, 
     std::optional<std::u16string> title;
     if (docEngineDelegate() != nullptr)
         title = docEngineDelegate()->getCatalogTextByNumber(chapter);
-    const float percent =
-        getPercentOfChapter(chapter, pageNumber, getSizePercentOfChapter(chapter), pageSize) * 100.0f;
+    const float percent = getPercentOfChapter(chapter, pageNumber, getSizePercentOfChapter(chapter), pageSize) * 100.0f;
     char percentText[32];
     std::snprintf(percentText, sizeof percentText, "%.2f", static_cast<double>(percent));
     for (uint32_t i = 0; i < count; ++i) {
@@ -123,7 +123,8 @@ void CMKEPubPage::searchingFor(const pf::CValue& search)
     const pf::CValue pageGiven = search.Get(u"page");
     if (pageGiven.IsNull())
         search.Set(u"page", pf::CValue::Integer(1));
-    const int32_t p = pageGiven.IsNull() ? 1 : static_cast<int32_t>(std::clamp<int64_t>(pageGiven.AsInteger(), 1, 0x7FFFFFFE));
+    const int32_t p =
+        pageGiven.IsNull() ? 1 : static_cast<int32_t>(std::clamp<int64_t>(pageGiven.AsInteger(), 1, 0x7FFFFFFE));
     const bool wasParsed = isChapterParsed(c);
     const pf::CSize pageSize = CMKSettingData::sharedSetting()->pageSize();
     const CHold hold(m_takesRenderLock);

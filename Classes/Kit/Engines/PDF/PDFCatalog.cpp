@@ -75,8 +75,8 @@ pf::CValue CMKPDFCatalog::getOutline()
     int found = RelatedItem(_pdfOutline, 0, &info, kDPKOutlineFirstChild);
     for (size_t k = 0; found == 1; ++k) {
         const __DPK_OUTLINEINFO item = info;
-        auto title = std::make_shared<const std::u16string>(item.title != nullptr ? pf::FromWide(item.title)
-                                                                                   : std::u16string());
+        auto title =
+            std::make_shared<const std::u16string>(item.title != nullptr ? pf::FromWide(item.title) : std::u16string());
         const int32_t page = ChildPage(_pdfOutline, item.serial);
         auto node = std::make_shared<OutlineNode>();
         node->setName(*title);
@@ -105,8 +105,8 @@ pf::CValue CMKPDFCatalog::addOutline(int serial, const std::shared_ptr<OutlineNo
     for (int found = RelatedItem(_pdfOutline, serial, &info, kDPKOutlineFirstChild); found == 1;
          found = RelatedItem(_pdfOutline, info.serial, &info, kDPKOutlineNextSibling)) {
         const __DPK_OUTLINEINFO item = info;
-        auto title = std::make_shared<const std::u16string>(item.title != nullptr ? pf::FromWide(item.title)
-                                                                                   : std::u16string());
+        auto title =
+            std::make_shared<const std::u16string>(item.title != nullptr ? pf::FromWide(item.title) : std::u16string());
         const int32_t page = ChildPage(_pdfOutline, item.serial);
         auto child = std::make_shared<OutlineNode>();
         child->setName(*title);

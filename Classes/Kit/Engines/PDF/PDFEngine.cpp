@@ -1,8 +1,8 @@
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 
-#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Annotation/PDFAnnotation.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
+#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/PDF/PDFCatalog.h"

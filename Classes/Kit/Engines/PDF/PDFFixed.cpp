@@ -223,8 +223,8 @@ void CMKPDFFixed::setDocZoomScale(CMKDocPageData* pageData)
 }
 
 std::shared_ptr<CMKPageTextObject> CMKPDFFixed::LineBetween(CMKDocPageData* pageData, const pf::CRect& pageRect,
-                                                            double m, pf::CPoint from, pf::CPoint to,
-                                                            pf::CPoint* start, pf::CPoint* end)
+                                                            double m, pf::CPoint from, pf::CPoint to, pf::CPoint* start,
+                                                            pf::CPoint* end)
 {
     CMKPDFSelectPage select(_pdfDoc);
     auto result = select.hitTestByLine(pageData->nPageNumber(), pageRect, pageData->rcPage(), m, &from, &to);

@@ -46,8 +46,8 @@ public:
     using CMKDocStrategy::hitTestByLine;
     using CMKDocStrategy::selectTextFromPageStart;
     using CMKDocStrategy::selectTextToPageEnd;
-    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
-                                                      pf::CPoint* start, pf::CPoint* end, bool isSelectAll) override;
+    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point, pf::CPoint* start,
+                                                      pf::CPoint* end, bool isSelectAll) override;
 
     pf::CPoint logicalToDevicePoint(pf::CPoint point, const pf::CRect& viewRect, int32_t page) override;
     pf::CRect logicalToDeviceRect(const pf::CRect& rect, const pf::CRect& viewRect, int32_t page) override;
@@ -67,8 +67,7 @@ private:
     bool Factor(int32_t page, const pf::CRect& viewRect, pf::CRect* pageRect, double* m);
     // Line selection between two page points.
     std::shared_ptr<CMKPageTextObject> LineBetween(CMKDocPageData* pageData, const pf::CRect& pageRect, double m,
-                                                   pf::CPoint from, pf::CPoint to, pf::CPoint* start,
-                                                   pf::CPoint* end);
+                                                   pf::CPoint from, pf::CPoint to, pf::CPoint* start, pf::CPoint* end);
 
     IDPKDoc* _pdfDoc;
 };

@@ -1,7 +1,7 @@
 #include "Classes/Kit/Engines/PDF/PDFSelectPage.h"
 
-#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
+#include "Classes/Kit/Core/PDFDocHold.h"
 #include "Classes/Kit/Engines/PDF/WordClass.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
@@ -74,8 +74,8 @@ std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::Select(IDPKPage* page, int 
     int count = 0;
     const wchar_t* text = nullptr;
     int length = 0;
-    if (page->SelectText(x1, y1, x2, y2, mode, kSelectFlag, &rects, &count, &text, &length) != 1 ||
-        rects == nullptr || count < 1)
+    if (page->SelectText(x1, y1, x2, y2, mode, kSelectFlag, &rects, &count, &text, &length) != 1 || rects == nullptr ||
+        count < 1)
         return nullptr;
     auto result = std::make_shared<CMKPageTextObject>();
     auto view = std::make_shared<std::vector<pf::CRect>>();
@@ -87,8 +87,8 @@ std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::Select(IDPKPage* page, int 
         const double lo = std::min(r.top, r.bottom);
         const double width = static_cast<double>(r.right) - r.left;
         source->push_back(pf::MakeRect(r.left, hi, width, lo - hi));
-        view->push_back(pf::MakeRect((r.left - pageRect.origin.x) / scale, (top - hi) / scale, width / scale,
-                                     (hi - lo) / scale));
+        view->push_back(
+            pf::MakeRect((r.left - pageRect.origin.x) / scale, (top - hi) / scale, width / scale, (hi - lo) / scale));
     }
     result->setTextRectArray(std::move(view));
     result->setSrcRectArray(std::move(source));
@@ -146,9 +146,9 @@ std::vector<FixedTextInfo> CMKPDFSelectPage::LineCells(IDPKPage* page, const __D
             const FixedTextInfo& e = line[i - 1];
             const double d = f.dLeft - e.dRight;
             const bool wide = d > 0 && d > (f.dRight - f.dLeft) / kSelectWordGap + gap;
-            const bool newLine = !(d > 0) && intersectline(static_cast<float>(e.dLeft), static_cast<float>(e.dRight),
-                                                           static_cast<float>(f.dLeft),
-                                                           static_cast<float>(f.dRight)) == 0;
+            const bool newLine =
+                !(d > 0) && intersectline(static_cast<float>(e.dLeft), static_cast<float>(e.dRight),
+                                          static_cast<float>(f.dLeft), static_cast<float>(f.dRight)) == 0;
             if (wide || newLine)
                 words.push_back(FixedTextInfo{kSelectSeparator, f.dLeft, f.dTop, f.dRight, f.dBottom});
         }

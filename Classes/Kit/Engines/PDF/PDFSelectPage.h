@@ -26,17 +26,15 @@ public:
     // nothing is found. The out points get the view points of the word's
     // first and last character.
     std::shared_ptr<CMKPageTextObject> getWordByPointFixed(int32_t page, const pf::CRect& pageRect,
-                                                           const pf::CRect& viewRect, double scale,
-                                                           pf::CPoint point, pf::CPoint* start, pf::CPoint* end);
+                                                           const pf::CRect& viewRect, double scale, pf::CPoint point,
+                                                           pf::CPoint* start, pf::CPoint* end);
     // Everything on the page; the point is not used.
     std::shared_ptr<CMKPageTextObject> getSelectAll(int32_t page, const pf::CRect& pageRect, const pf::CRect& viewRect,
-                                                    double scale, pf::CPoint point, pf::CPoint* start,
-                                                    pf::CPoint* end);
+                                                    double scale, pf::CPoint point, pf::CPoint* start, pf::CPoint* end);
     // The text flowing from *start to *end (page units in, view points out:
     // both are overwritten once the page is there, found or not).
-    std::shared_ptr<CMKPageTextObject> hitTestByLine(int32_t page, const pf::CRect& pageRect,
-                                                     const pf::CRect& viewRect, double scale, pf::CPoint* start,
-                                                     pf::CPoint* end);
+    std::shared_ptr<CMKPageTextObject> hitTestByLine(int32_t page, const pf::CRect& pageRect, const pf::CRect& viewRect,
+                                                     double scale, pf::CPoint* start, pf::CPoint* end);
 
     // The overlap of the closed intervals [a1, a2] and [b1, b2] counted
     // with both ends (so touching ends overlap by 1); 0 when apart.

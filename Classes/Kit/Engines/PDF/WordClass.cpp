@@ -22,8 +22,7 @@ bool CMKWordClassMember(uint32_t hit, uint32_t c)
            !CMKDocEngineBuilder::isPunct(c <= 0x7FFFFFFF ? static_cast<int>(c) : -1);
 }
 
-void CMKWordClassBounds(const std::vector<FixedTextInfo>& cells, size_t k, uint32_t hit, size_t* start,
-                        size_t* end)
+void CMKWordClassBounds(const std::vector<FixedTextInfo>& cells, size_t k, uint32_t hit, size_t* start, size_t* end)
 {
     size_t first = k;
     while (first > 0 && CMKWordClassMember(hit, cells[first - 1].wChar))

@@ -17,5 +17,4 @@ bool CMKWordClassMember(uint32_t hit, uint32_t c);
 
 // The first and last cell of the word around cell k (k itself always
 // belongs): the cells before and after k are taken while they belong.
-void CMKWordClassBounds(const std::vector<FixedTextInfo>& cells, size_t k, uint32_t hit, size_t* start,
-                        size_t* end);
+void CMKWordClassBounds(const std::vector<FixedTextInfo>& cells, size_t k, uint32_t hit, size_t* start, size_t* end);

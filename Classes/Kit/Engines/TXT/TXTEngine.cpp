@@ -256,8 +256,8 @@ int32_t CMKTXTEngine::openBookfromPath(const std::u16string& path, ISimpleBlockP
     _nTotalPageNumber = static_cast<uint32_t>(size);
     _textCoding = getTextEncoding();
     setStringEncodingAccordingToResult(_textCoding);
-    *strategy = std::make_shared<CMKTXTFlow>(*renderer, *processor, static_cast<uint32_t>(_totalFileLength),
-                                             _eStringEncoding);
+    *strategy =
+        std::make_shared<CMKTXTFlow>(*renderer, *processor, static_cast<uint32_t>(_totalFileLength), _eStringEncoding);
     (*strategy)->setDocEngine(this);
     (*strategy)->setNTotalNumber(_totalFileLength);
     return kMKOpened;

@@ -34,12 +34,12 @@ class IXEKTextRenderer;
 
 // Text codings of a book file.
 enum : int32_t {
-    kMKTxtWide = 0,      // shorter than 2 bytes
-    kMKTxtGB18030 = 1,   // no mark and not UTF-8
-    kMKTxtUTF16BE = 2,   // FE FF
-    kMKTxtUTF16LE = 3,   // FF FE
-    kMKTxtUTF8 = 4,      // no mark, a UTF-8 test succeeds
-    kMKTxtUTF8Mark = 5,  // EF BB BF
+    kMKTxtWide = 0,     // shorter than 2 bytes
+    kMKTxtGB18030 = 1,  // no mark and not UTF-8
+    kMKTxtUTF16BE = 2,  // FE FF
+    kMKTxtUTF16LE = 3,  // FF FE
+    kMKTxtUTF8 = 4,     // no mark, a UTF-8 test succeeds
+    kMKTxtUTF8Mark = 5, // EF BB BF
 };
 
 // A byte range of the file (a dirty line).
@@ -80,8 +80,8 @@ public:
     // The book, or the second instance of the page-break pass when the
     // processor and renderer slots are empty and the engine makes its own.
     // 1 opened, 0 failed. Files of 2^31 bytes and more are refused.
-    int32_t openBookfromPath(const std::u16string& path, ISimpleBlockProcessor** processor,
-                             IXEKTextRenderer** renderer, std::shared_ptr<CMKTXTFlow>* strategy);
+    int32_t openBookfromPath(const std::u16string& path, ISimpleBlockProcessor** processor, IXEKTextRenderer** renderer,
+                             std::shared_ptr<CMKTXTFlow>* strategy);
     int32_t openBookfromPath(const std::u16string& path) override;
     int32_t openBookfromPath(const std::u16string& path, const std::optional<std::u16string>& code) override;
     bool closeBook() override;

@@ -107,8 +107,8 @@ int32_t CMKTXTEngine::byteLengthOf(std::u16string_view text) const
         int64_t bytes = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             const char16_t c = text[i];
-            const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                              text[i + 1] <= 0xDFFF;
+            const bool pair =
+                c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
             if (_textCoding == kMKTxtWide)
                 bytes += 4;
             else
@@ -307,8 +307,7 @@ int32_t CMKTXTEngine::FindNextLineBreakWithin(int32_t offset, pf::CFileHandle* h
     int64_t at = offset;
     const int64_t end = std::min<int64_t>(_totalFileLength, limit);
     while (at < end) {
-        const std::string chunk =
-            ReadAt(handle, at, static_cast<size_t>(std::min<int64_t>(m_pageLineSize, end - at)));
+        const std::string chunk = ReadAt(handle, at, static_cast<size_t>(std::min<int64_t>(m_pageLineSize, end - at)));
         if (chunk.empty())
             break;
         const int32_t r = findFirstLineBreak(chunk);
@@ -354,8 +353,7 @@ void CMKTXTEngine::ignoreInvalidChar(int32_t* offset)
     *offset += static_cast<int32_t>(i);
 }
 
-std::u16string CMKTXTEngine::reConstructContentWithData(std::string_view bytes, int32_t offset,
-                                                        pf::CFileHandle* handle)
+std::u16string CMKTXTEngine::reConstructContentWithData(std::string_view bytes, int32_t offset, pf::CFileHandle* handle)
 {
     std::u16string result;
     const int64_t reach = kTxtSearchCapChunks * m_pageLineSize;

@@ -327,8 +327,8 @@ std::shared_ptr<CMKTXTDocPageData> CMKTXTEngine::PageDownLocked(CMKDocPageData* 
     return result;
 }
 
-int32_t CMKTXTEngine::PageUpStartPos(ISimpleBlockLayoutEnumerator* layout, const std::wstring& text,
-                                     int32_t blockStart, int32_t linesPerPage, int32_t consumed)
+int32_t CMKTXTEngine::PageUpStartPos(ISimpleBlockLayoutEnumerator* layout, const std::wstring& text, int32_t blockStart,
+                                     int32_t linesPerPage, int32_t consumed)
 {
     std::vector<int> lineStarts;
     layout->Reset();
@@ -351,8 +351,8 @@ int32_t CMKTXTEngine::PageUpStartPos(ISimpleBlockLayoutEnumerator* layout, const
             break;
         // Each trial knows whether its text begins a paragraph: at the block
         // start the file says so, elsewhere a line feed before it does.
-        const uint8_t startsParagraph =
-            start == 0 ? (isNewParagraph(blockStart, nullptr) ? 1 : 0) : (text[static_cast<size_t>(start) - 1] == L'\n');
+        const uint8_t startsParagraph = start == 0 ? (isNewParagraph(blockStart, nullptr) ? 1 : 0)
+                                                   : (text[static_cast<size_t>(start) - 1] == L'\n');
         const std::wstring trial = text.substr(static_cast<size_t>(start), u - static_cast<size_t>(start));
         if (_pProcesser->LayoutTextEx(trial.c_str(), &startsParagraph, 1) != 2)
             break;
@@ -403,7 +403,8 @@ std::shared_ptr<CMKTXTDocPageData> CMKTXTEngine::getPageUpPageData(CMKDocPageDat
         const size_t end = std::min<size_t>(static_cast<size_t>(std::max(consumed, 0)), wide.size());
         const size_t from = TxtUnitsOf(wide, static_cast<size_t>(std::max(a, 0)));
         const size_t to = TxtUnitsOf(wide, end);
-        const int32_t bytes = a < 1 ? byteLengthOf(*text) : byteLengthOf(std::u16string_view(*text).substr(from, to > from ? to - from : 0));
+        const int32_t bytes = a < 1 ? byteLengthOf(*text)
+                                    : byteLengthOf(std::u16string_view(*text).substr(from, to > from ? to - from : 0));
         start = std::max(skipToPrevValidOffsetFrom(r, bytes), _fileStartPos);
         // The page before starts before r, whatever the mapping made of it.
         if (start >= r)

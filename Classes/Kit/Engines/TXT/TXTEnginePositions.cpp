@@ -239,8 +239,8 @@ std::optional<std::u16string> CMKTXTEngine::getBookMarkContentfromPage(CMKDocPag
     if (txt == nullptr || txt->pageTextData() == nullptr || txt->pageTextData()->pageContent.empty())
         return std::nullopt;
     const CMKTXTPage& page = *txt->pageTextData();
-    const size_t n = std::min({kTxtBookmarkChars, static_cast<size_t>(std::max(page.getCharCount(), 0)),
-                               page.pageContent.size()});
+    const size_t n =
+        std::min({kTxtBookmarkChars, static_cast<size_t>(std::max(page.getCharCount(), 0)), page.pageContent.size()});
     const std::u16string_view head = std::u16string_view(page.pageContent).substr(0, n);
     size_t from = 0;
     while (from < head.size() && TxtPosSkipped(head[from]))
@@ -311,8 +311,8 @@ void CMKTXTEngine::cancelProcessPagesBreak()
     settings->setPagesBreakInfo(std::nullopt);
 }
 
-bool CMKTXTEngine::PagesBreakLoop(ISimpleBlockProcessor* processor, pf::CFileHandle* handle,
-                                  CMKTXTDocPageData* pages, std::vector<int64_t>* list)
+bool CMKTXTEngine::PagesBreakLoop(ISimpleBlockProcessor* processor, pf::CFileHandle* handle, CMKTXTDocPageData* pages,
+                                  std::vector<int64_t>* list)
 {
     const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
     int zeros = 0;

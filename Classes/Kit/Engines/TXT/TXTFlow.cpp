@@ -29,8 +29,7 @@ double TxtFlowScale()
 
 } // namespace
 
-CMKTXTFlow::CMKTXTFlow(IXEKTextRenderer* renderer, ISimpleBlockProcessor* processor, uint32_t total,
-                       uint32_t encoding)
+CMKTXTFlow::CMKTXTFlow(IXEKTextRenderer* renderer, ISimpleBlockProcessor* processor, uint32_t total, uint32_t encoding)
     : _pTextRenderer(renderer), _pProcesser(processor), _eStringEncoding(encoding)
 {
     setNTotalNumber(static_cast<int32_t>(std::min<uint32_t>(total, 0x7FFFFFFF)));
@@ -93,7 +92,8 @@ bool CMKTXTFlow::DrawSlot(__EK_BITMAPBUFFER_DEV* device, const CMKTXTPage& page,
             continue;
         if (!oneFont && (record.nWide != 0 ? 1 : 0) != slot)
             continue;
-        if (_pTextRenderer->GetProcessor() == nullptr || _pTextRenderer->GetProcessor()->GetLayoutEnumerator() == nullptr)
+        if (_pTextRenderer->GetProcessor() == nullptr ||
+            _pTextRenderer->GetProcessor()->GetLayoutEnumerator() == nullptr)
             break;
         _pTextRenderer->DrawChar(static_cast<uint32_t>(record.nChar),
                                  XEKTextPosition{offset.x + record.x, offset.y + record.y});

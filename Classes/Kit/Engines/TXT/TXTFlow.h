@@ -41,11 +41,12 @@ public:
     std::shared_ptr<std::vector<pf::CRect>> getSearchResultRectsFromData(const pf::CValue& data,
                                                                          CMKDocPageData* pageData);
 
-    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end) override;
+    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start,
+                                                     pf::CPoint end) override;
     std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end) override;
     std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start) override;
-    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
-                                                      pf::CPoint* start, pf::CPoint* end, bool selectAll) override;
+    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point, pf::CPoint* start,
+                                                      pf::CPoint* end, bool selectAll) override;
 
     uint32_t stringEncoding() const { return _eStringEncoding; }
 

@@ -152,12 +152,14 @@ void CMKTXTFlow::searchingFor(const pf::CValue& search)
                            engine->fileStartPos(), std::max(engine->fileStartPos(), engine->totalFileLength()));
             pf::CValue hit = pf::CValue::Dictionary();
             hit.Set(u"percent", pf::CValue::Real(engine->getPercentForPosition(begins)));
-            if (std::optional<std::u16string> chapter = engine->getCatalogTextByNumber(begins); chapter && !chapter->empty())
+            if (std::optional<std::u16string> chapter = engine->getCatalogTextByNumber(begins);
+                chapter && !chapter->empty())
                 hit.Set(u"catalogInfo", pf::CValue::Text(*chapter));
             hit.Set(u"startOffset", pf::CValue::Integer(begins));
             hit.Set(u"contentText", pf::CValue::Text(content));
             hit.Set(u"text", pf::CValue::Text(target));
-            hit.Set(u"matchbegin", pf::CValue::Integer(static_cast<int64_t>(cutBefore ? 3 + kTxtHitContext : context.before.size())));
+            hit.Set(u"matchbegin",
+                    pf::CValue::Integer(static_cast<int64_t>(cutBefore ? 3 + kTxtHitContext : context.before.size())));
             hit.Set(u"matchlength", pf::CValue::Integer(static_cast<int64_t>(target.size())));
             results.Append(hit);
             at = int64_t{offset} + engine->byteLengthOf(target);
@@ -185,7 +187,7 @@ pf::CValue CMKTXTFlow::getRectsfromPosition(const pf::CValue& position)
 }
 
 std::shared_ptr<std::vector<pf::CRect>> CMKTXTFlow::getSearchResultRectsFromData(const pf::CValue& data,
-                                                                                  CMKDocPageData* pageData)
+                                                                                 CMKDocPageData* pageData)
 {
     const CMKTXTPage* page = TxtPageOf(pageData);
     if (page == nullptr)

@@ -46,10 +46,7 @@ bool CMKReadVelmGotoAction(const IXEKOutlineElem* entry, CMKVelmGotoAction* out)
     return true;
 }
 
-CMKVELMCatalog::CMKVELMCatalog(IXEKDoc* doc, int32_t pageCount) : _pXEKDoc(doc)
-{
-    _nTotalPageNumber = pageCount;
-}
+CMKVELMCatalog::CMKVELMCatalog(IXEKDoc* doc, int32_t pageCount) : _pXEKDoc(doc) { _nTotalPageNumber = pageCount; }
 
 void CMKVELMCatalog::FillTitlesBefore(int64_t page)
 {
@@ -66,8 +63,8 @@ pf::CValue CMKVELMCatalog::getOutline()
     if (_pXEKDoc == nullptr)
         return {};
     IXEKOutline* outline = _pXEKDoc->GetOutline();
-    const auto* root =
-        outline != nullptr ? static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID))
+    const auto* root = outline != nullptr
+                           ? static_cast<IXEKOutlineElem*>(outline->QueryInterface(IXEKOutlineElem::kInterfaceID))
                            : nullptr;
     if (root == nullptr)
         return {};

@@ -214,8 +214,8 @@ void CMKVELMEngine::getFitReadingMode()
         }
     }
     const int32_t kind = ChooseReadingStrategy(VelmDeviceKind(), _pXEKDoc != nullptr, _flow != nullptr, entries);
-    _currentStrategy = kind == kMKStrategyReflow && _flow != nullptr ? static_cast<CMKDocStrategy*>(_flow.get())
-                                                                      : _fixed.get();
+    _currentStrategy =
+        kind == kMKStrategyReflow && _flow != nullptr ? static_cast<CMKDocStrategy*>(_flow.get()) : _fixed.get();
 }
 
 bool CMKVELMEngine::getIsAnnotation()
@@ -368,8 +368,8 @@ void CMKVELMEngine::gotoPosition(CMKDocPageData* pageData, const pf::CValue& pos
         return;
     if (!position.Get(u"xpos").IsNull() && !position.Get(u"ypos").IsNull()) {
         if (auto* paging = dynamic_cast<IMKVELMFlowPaging*>(_flow.get()))
-            paging->getPageImageByPoint(
-                pageData, pf::MakePoint(position.Get(u"xpos").AsReal(), position.Get(u"ypos").AsReal()));
+            paging->getPageImageByPoint(pageData,
+                                        pf::MakePoint(position.Get(u"xpos").AsReal(), position.Get(u"ypos").AsReal()));
         return;
     }
     auto* flowData = dynamic_cast<CMKVELMDocPageData*>(pageData);

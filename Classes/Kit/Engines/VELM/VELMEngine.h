@@ -158,13 +158,11 @@ public:
     // view's coordinates when both views are given; null when they cannot
     // be had.
     std::shared_ptr<std::vector<pf::CRect>> getRectsfromRefContent(const CMKRefContentObject* reference,
-                                                                   const pf::CView* pageView,
-                                                                   CMKDocPageData* pageData,
+                                                                   const pf::CView* pageView, CMKDocPageData* pageData,
                                                                    const pf::CView* toView) override;
     // The box of the annotation's character on a reflow page, whichever
     // strategy is current; false without the reflow strategy.
-    bool getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData,
-                        pf::CRect* rect) override;
+    bool getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData, pf::CRect* rect) override;
 
     IXEKVELMFile* xekFile() const { return _pXEKFile; }
     IXEKDoc* xekDoc() const { return _pXEKDoc; }
@@ -180,15 +178,14 @@ private:
                    const std::function<T(IXEKPage*, const XEKObjectInfo&)>& fn);
     // Puts the default font of a charset: the built-in name when the path
     // is empty, else the font registered under the given name first.
-    void ApplyDefaultFont(const std::u16string& name, const std::u16string& path, const char16_t* builtIn,
-                          int charset);
+    void ApplyDefaultFont(const std::u16string& name, const std::u16string& path, const char16_t* builtIn, int charset);
     bool FixedIsCurrent() const;
     bool HasStory() const;
     // The text between two points of a page (GetTextInfo with the option
     // after the outputs given): false when the page, its distiller or the
     // text cannot be had.
-    bool PageTextBetween(int32_t page, const __EK_POS& from, const __EK_POS& to, int lineBreaks,
-                         std::u16string* text, std::vector<pf::CRect>* boxes);
+    bool PageTextBetween(int32_t page, const __EK_POS& from, const __EK_POS& to, int lineBreaks, std::u16string* text,
+                         std::vector<pf::CRect>* boxes);
     pf::CRect FixedPageRect(int32_t page);
     std::shared_ptr<std::vector<pf::CRect>> FlowRectsOf(const CMKRefContentObject& reference,
                                                         const CMKVELMDocPageData& pageData);

@@ -97,8 +97,8 @@ std::optional<std::string> CMKVELMEngine::createVideoDataFile(CMKDocPageData* pa
         if (video->ReadFile(&data) == 0 && data.size >= 1 && data.data != nullptr) {
             pf::CAppContainer container;
             if (container.Open() == 0) {
-                const std::string path = container.Caches() + "/" + std::to_string(info.unitId) + "." +
-                                         VideoExtensionOf(data);
+                const std::string path =
+                    container.Caches() + "/" + std::to_string(info.unitId) + "." + VideoExtensionOf(data);
                 const std::string_view bytes(reinterpret_cast<const char*>(data.data), data.size);
                 if (pf::WriteFileAtomically(path, bytes) == 0)
                     out = path;

@@ -49,8 +49,8 @@ const XEKTextLine* ReadableLine(const CMKVELMPageLines& lines, uint32_t index)
 // that lines read from top to bottom whatever order the engine gives.
 void InsertByTop(std::vector<pf::CRect>& rects, const pf::CRect& r)
 {
-    const auto at = std::find_if(rects.begin(), rects.end(),
-                                 [&](const pf::CRect& other) { return other.origin.y >= r.origin.y; });
+    const auto at =
+        std::find_if(rects.begin(), rects.end(), [&](const pf::CRect& other) { return other.origin.y >= r.origin.y; });
     rects.insert(at, r);
 }
 
@@ -135,14 +135,14 @@ std::shared_ptr<CMKPageTextObject> CMKVELMEngine::getTextInfofromElemPos(const _
         auto rects = std::make_shared<std::vector<pf::CRect>>();
         for (int n = 0; n < count; ++n) {
             const XEKTextBox& b = boxes[n];
-            InsertByTop(*rects, pf::MakeRect((b.left - rcOriginal.origin.x) / scale,
-                                             (b.top - rcOriginal.origin.y) / scale, (b.right - b.left) / scale,
-                                             (b.bottom - b.top) / scale));
+            InsertByTop(*rects,
+                        pf::MakeRect((b.left - rcOriginal.origin.x) / scale, (b.top - rcOriginal.origin.y) / scale,
+                                     (b.right - b.left) / scale, (b.bottom - b.top) / scale));
         }
         object->setTextRectArray(rects);
     }
-    const std::wstring_view wide = text != nullptr && length > 0 ? std::wstring_view(text, static_cast<size_t>(length))
-                                                                   : std::wstring_view();
+    const std::wstring_view wide =
+        text != nullptr && length > 0 ? std::wstring_view(text, static_cast<size_t>(length)) : std::wstring_view();
     object->setStrContent(std::make_shared<std::u16string>(pf::FromWide(std::wstring(wide))));
     return object;
 }
@@ -249,8 +249,8 @@ bool CMKVELMEngine::PageTextBetween(int32_t page, const __EK_POS& from, const __
     if (text != nullptr && wide != nullptr && length > 0)
         *text += pf::FromWide(std::wstring(wide, static_cast<size_t>(length)));
     for (int n = 0; boxes != nullptr && found != nullptr && n < count; ++n)
-        boxes->push_back(pf::MakeRect(found[n].left, found[n].top, found[n].right - found[n].left,
-                                      found[n].bottom - found[n].top));
+        boxes->push_back(
+            pf::MakeRect(found[n].left, found[n].top, found[n].right - found[n].left, found[n].bottom - found[n].top));
     return true;
 }
 
@@ -276,8 +276,8 @@ CMKVELMEngine::getContentOfAnnObject(const std::shared_ptr<CMKAnnotationObject>&
     bool found = false;
     if (startPage == endPage) {
         // Without line breaks: the text of a mark reads as one line.
-        found = PageTextBetween(startPage, getPosfromRefPosObject(&start), getPosfromRefPosObject(&end), 0, &text,
-                                nullptr);
+        found =
+            PageTextBetween(startPage, getPosfromRefPosObject(&start), getPosfromRefPosObject(&end), 0, &text, nullptr);
     } else {
         const pf::CRect first = FixedPageRect(startPage);
         const pf::CRect last = FixedPageRect(endPage);
@@ -409,8 +409,7 @@ std::shared_ptr<std::vector<pf::CRect>> CMKVELMEngine::getRectsfromRefContent(co
     return rects;
 }
 
-bool CMKVELMEngine::getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData,
-                                   pf::CRect* rect)
+bool CMKVELMEngine::getRectfromAnn(const CMKAnnSimpleTextObject* annotation, CMKDocPageData* pageData, pf::CRect* rect)
 {
     auto* flow = dynamic_cast<CMKVELMFlow*>(flowStrategy());
     return flow != nullptr && flow->getRectfromAnn(annotation, pageData, rect);

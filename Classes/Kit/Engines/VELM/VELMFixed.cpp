@@ -57,7 +57,8 @@ CMKVELMEngine* CMKVELMFixed::Engine() const { return dynamic_cast<CMKVELMEngine*
 bool CMKVELMFixed::CroppedBox(IXEKPage* page, int32_t number, int32_t cropsType, __EK_BOX* out)
 {
     CDoubleRect application, physical;
-    if (page->GetPageBox(kFixedApplicationBox, &application) != 0 || page->GetPageBox(kFixedPhysicalBox, &physical) != 0)
+    if (page->GetPageBox(kFixedApplicationBox, &application) != 0 ||
+        page->GetPageBox(kFixedPhysicalBox, &physical) != 0)
         return false;
     __EK_BOX box = CMKDocEngineBuilder::getBoxIntersect(FixedBoxOf(application), FixedBoxOf(physical));
     if (cropsType == kFixedCropsOwnBox) {
@@ -67,7 +68,8 @@ bool CMKVELMFixed::CroppedBox(IXEKPage* page, int32_t number, int32_t cropsType,
     } else if (cropsType == kFixedCropsUserRects) {
         const CMKBookCropsInfo& crops = cropsInfo();
         const bool even = crops.isParityEnabled() && number % 2 == 0;
-        box = CMKDocEngineBuilder::getBoxIntersect(box, FixedBoxOfRect(even ? crops.rcCropsEven() : crops.rcCropsOdd()));
+        box =
+            CMKDocEngineBuilder::getBoxIntersect(box, FixedBoxOfRect(even ? crops.rcCropsEven() : crops.rcCropsOdd()));
     }
     *out = box;
     return true;
@@ -172,9 +174,9 @@ void CMKVELMFixed::DrawVideoPlaceholders(IXEKPage* page, CMKDocPageData* pageDat
         return;
     const bool part = pageData->bDrawPart();
     const pf::CRect page_ = pageData->rcPage();
-    const pf::CRect view = part ? pf::MakeRect(page_.origin.x * s, page_.origin.y * s, page_.size.width * s,
-                                               page_.size.height * s)
-                                : pf::MakeRect(0, 0, buffer.Width(), buffer.Height());
+    const pf::CRect view =
+        part ? pf::MakeRect(page_.origin.x * s, page_.origin.y * s, page_.size.width * s, page_.size.height * s)
+             : pf::MakeRect(0, 0, buffer.Width(), buffer.Height());
     std::unique_ptr<pf::CGraphicsContext> context;
     for (uint32_t n = 0; n < count; ++n) {
         const double* b = videos[n].boundary;
@@ -184,8 +186,8 @@ void CMKVELMFixed::DrawVideoPlaceholders(IXEKPage* page, CMKDocPageData* pageDat
         auto* video = static_cast<IXEKVideo*>(page->QueryObjectUnit(videos[n].objectId, IXEKVideo::kInterfaceId));
         // Only a poster picture can be shown here; a poster taken from the
         // video's own frames needs the player.
-        IXEKImage* poster = video != nullptr && video->GetPosterKind() == kFixedPosterImage ? video->GetPosterImage()
-                                                                                        : nullptr;
+        IXEKImage* poster =
+            video != nullptr && video->GetPosterKind() == kFixedPosterImage ? video->GetPosterImage() : nullptr;
         if (poster == nullptr)
             continue;
         XEKFileData data;

@@ -74,13 +74,14 @@ public:
     void setBaseReflowRenderOption(__EK_FLOWRENDEROPTION* option, const __EK_BOX& paint, bool textGamma);
 
     // Text selection on a page (view points of the page's view).
-    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end) override;
+    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start,
+                                                     pf::CPoint end) override;
     std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end) override;
     std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start) override;
     std::shared_ptr<CMKPageTextObject> getSelectAllPageTextInfo(CMKDocPageData* pageData, __EK_POS* docStart,
                                                                 __EK_POS* docEnd);
-    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
-                                                      pf::CPoint* start, pf::CPoint* end, bool selectAll) override;
+    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point, pf::CPoint* start,
+                                                      pf::CPoint* end, bool selectAll) override;
 
     // The word under a point of a page held by the caller.
     struct WordHit {
@@ -88,8 +89,8 @@ public:
         __EK_POS docStart{}, docEnd{};
         __EK_GREFELEMPOS startPos{}, endPos{};
     };
-    bool getWordByPointFixed(int32_t pageNumber, IXEKPage* page, const pf::CRect& pageRect,
-                             const pf::CRect& viewRect, pf::CPoint point, WordHit* out);
+    bool getWordByPointFixed(int32_t pageNumber, IXEKPage* page, const pf::CRect& pageRect, const pf::CRect& viewRect,
+                             pf::CPoint point, WordHit* out);
     // The overlap of [a1, a2] and [b1, b2] counted inclusively; 0 apart.
     static float intersectline(float a1, float a2, float b1, float b2);
     // The index of the hit character's word bounds in the collected
@@ -121,8 +122,8 @@ private:
     bool PixelSize(const __EK_BOX& box, double* width, double* height);
     // The zoom of a render into the descriptor's rectangle at screen scale s.
     static double ZoomOf(const CMKDocPageData& pageData, double s, double width, double height);
-    void DrawVideoPlaceholders(IXEKPage* page, CMKDocPageData* pageData, const __EK_BOX& box,
-                               const __EK_BOX& area, CMKPageBuffer& buffer, double s);
+    void DrawVideoPlaceholders(IXEKPage* page, CMKDocPageData* pageData, const __EK_BOX& box, const __EK_BOX& area,
+                               CMKPageBuffer& buffer, double s);
     void SearchPage(IXEKPage* page, int32_t number, const std::u16string& keyword, pf::CValue& hits);
     // The view factor of the page rectangle in a view; false when either
     // has no size.

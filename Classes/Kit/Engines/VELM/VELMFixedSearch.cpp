@@ -158,9 +158,12 @@ bool CMKVELMFixed::switchStrategy(CMKDocPageData* pageData)
     // The reflow strategy takes the laid-out page over; a layout that fails
     // leaves the start where the fixed page begins.
     if (_pStructDoc->RenderPage(&option, &result) == 0) {
-        flowData->setRenderResult(CMKFlowRenderResult{
-            result.nRowCount, {result.posStart.nParaIndex, result.posStart.nElemIndex},
-            {result.posEnd.nParaIndex, result.posEnd.nElemIndex}, result.bPageBreak, result.bDocBegin, result.bDocEnd});
+        flowData->setRenderResult(CMKFlowRenderResult{result.nRowCount,
+                                                      {result.posStart.nParaIndex, result.posStart.nElemIndex},
+                                                      {result.posEnd.nParaIndex, result.posEnd.nElemIndex},
+                                                      result.bPageBreak,
+                                                      result.bDocBegin,
+                                                      result.bDocEnd});
         flowData->setPosStart({result.posStart.nParaIndex, result.posStart.nElemIndex});
         flowData->setPosEnd({result.posEnd.nParaIndex, result.posEnd.nElemIndex});
     }

@@ -148,8 +148,8 @@ std::shared_ptr<CMKPageTextObject> CMKVELMFixed::selectTextToPageEnd(CMKDocPageD
     return SelectToPoint(pageData, start, false);
 }
 
-std::shared_ptr<CMKPageTextObject> CMKVELMFixed::getSelectAllPageTextInfo(CMKDocPageData* pageData,
-                                                                          __EK_POS* docStart, __EK_POS* docEnd)
+std::shared_ptr<CMKPageTextObject> CMKVELMFixed::getSelectAllPageTextInfo(CMKDocPageData* pageData, __EK_POS* docStart,
+                                                                          __EK_POS* docEnd)
 {
     CMKVELMEngine* engine = Engine();
     if (pageData == nullptr || engine == nullptr)
@@ -249,10 +249,10 @@ std::vector<FixedTextInfo> CMKVELMFixed::CollectWordChars(const std::vector<Line
         if (!words.empty()) {
             const FixedTextInfo& prev = words.back();
             const double d = cur.dLeft - prev.dRight;
-            const bool apart = d >= 0 ? d >= gap + (cur.dRight - cur.dLeft) * kSplitWidthShare
-                                      : intersectline(static_cast<float>(prev.dLeft), static_cast<float>(prev.dRight),
-                                                      static_cast<float>(cur.dLeft),
-                                                      static_cast<float>(cur.dRight)) == 0;
+            const bool apart = d >= 0
+                                   ? d >= gap + (cur.dRight - cur.dLeft) * kSplitWidthShare
+                                   : intersectline(static_cast<float>(prev.dLeft), static_cast<float>(prev.dRight),
+                                                   static_cast<float>(cur.dLeft), static_cast<float>(cur.dRight)) == 0;
             if (apart) {
                 FixedTextInfo separator = cur;
                 separator.wChar = kWordSeparator;
@@ -294,7 +294,8 @@ bool CMKVELMFixed::getWordByPointFixed(int32_t pageNumber, IXEKPage* page, const
         return false;
     const XEKTextBox H = boxes[0];
     __EK_GREFELEMPOS E, unused;
-    if (distiller->GetTextPositions(D, D, &E, &unused, kFixedSelectOption) != 0 || page->GetObjectState(E.objectId) != 0)
+    if (distiller->GetTextPositions(D, D, &E, &unused, kFixedSelectOption) != 0 ||
+        page->GetObjectState(E.objectId) != 0)
         return false;
     out->docStart = out->docEnd = D;
     out->startPos = out->endPos = E;
@@ -340,5 +341,6 @@ bool CMKVELMFixed::getWordByPointFixed(int32_t pageNumber, IXEKPage* page, const
     out->docEnd = {(chars[last].dLeft + chars[last].dRight) / 2, (chars[last].dTop + chars[last].dBottom) / 2};
     out->viewStart = ViewPointOf(pageRect, m, out->docStart);
     out->viewEnd = ViewPointOf(pageRect, m, out->docEnd);
-    return distiller->GetTextPositions(out->docStart, out->docEnd, &out->startPos, &out->endPos, kFixedSelectOption) == 0;
+    return distiller->GetTextPositions(out->docStart, out->docEnd, &out->startPos, &out->endPos, kFixedSelectOption) ==
+           0;
 }

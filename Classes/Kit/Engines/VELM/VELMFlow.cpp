@@ -91,11 +91,16 @@ void CMKVELMFlow::setBaseReflowRenderOption(__EK_FLOWRENDEROPTION* option, const
 std::optional<int> CMKVELMFlow::HyphenationOf(int32_t language)
 {
     switch (language) {
-    case 0: return 0;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 1;
-    default: return std::nullopt;
+    case 0:
+        return 0;
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    case 3:
+        return 1;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -139,10 +144,18 @@ int CMKVELMFlow::RunLayout(const CMKDocPageData* pageData, Layout& layout, __EK_
     option.direction = layout.direction;
     option.measureOnly = layout.pixels == nullptr;
     switch (layout.anchor) {
-    case Layout::kTop: option.startCoordinate = paint.top; break;
-    case Layout::kBottom: option.startCoordinate = paint.bottom; break;
-    case Layout::kThird: option.startCoordinate = size.height / 3; break;
-    case Layout::kZero: option.startCoordinate = 0; break;
+    case Layout::kTop:
+        option.startCoordinate = paint.top;
+        break;
+    case Layout::kBottom:
+        option.startCoordinate = paint.bottom;
+        break;
+    case Layout::kThird:
+        option.startCoordinate = size.height / 3;
+        break;
+    case Layout::kZero:
+        option.startCoordinate = 0;
+        break;
     }
     *result = {};
     return story->RenderPage(&option, result);
@@ -245,7 +258,9 @@ std::shared_ptr<CMKDocPageData> CMKVELMFlow::getDocPageDatafrom(CMKDocPageData* 
         if (pageData != nullptr && Story() != nullptr)
             Story()->GetPositionOfPage(pageData->nPageNumber(), &layout.start);
         break;
-    default: layout.anchor = Layout::kZero; break;
+    default:
+        layout.anchor = Layout::kZero;
+        break;
     }
     const CMKVELMRenderHold hold;
     __EK_FLOWRENDERRESULT result{};
@@ -325,6 +340,5 @@ std::shared_ptr<CMKAnnotationObjects> CMKVELMFlow::getAnnObjectsfromPage(CMKDocP
     // page that ends the book runs to its end.
     const auto word = [](uint32_t v) { return static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX)); };
     return database->getAnnotationsfromRange(word(r->posStart.nParaIndex), word(r->posStart.nElemIndex),
-                                             r->bDocEnd ? -1 : word(r->posEnd.nParaIndex),
-                                             word(r->posEnd.nElemIndex));
+                                             r->bDocEnd ? -1 : word(r->posEnd.nParaIndex), word(r->posEnd.nElemIndex));
 }

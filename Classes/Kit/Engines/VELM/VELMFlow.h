@@ -92,11 +92,12 @@ public:
     pf::CValue getRectsfromPosition(const pf::CValue& position) override;
 
     // Text selection (view points of the page).
-    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start, pf::CPoint end) override;
+    std::shared_ptr<CMKPageTextObject> hitTestByLine(CMKDocPageData* pageData, pf::CPoint start,
+                                                     pf::CPoint end) override;
     std::shared_ptr<CMKPageTextObject> selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint end) override;
     std::shared_ptr<CMKPageTextObject> selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint start) override;
-    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
-                                                      pf::CPoint* start, pf::CPoint* end, bool selectAll) override;
+    std::shared_ptr<CMKPageTextObject> getWordByPoint(CMKDocPageData* pageData, pf::CPoint point, pf::CPoint* start,
+                                                      pf::CPoint* end, bool selectAll) override;
 
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(CMKDocPageData* pageData) override;
     // The box of the annotation's character on the page (view points);

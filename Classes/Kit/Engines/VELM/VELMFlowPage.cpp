@@ -214,9 +214,9 @@ bool CMKVELMFlowPage::getLineTextContent(int startX, int endX, int lineIndex, pf
     }
     if (first >= elems.size() || last >= elems.size() || last < first)
         return false;
-    pf::CRect r = pf::MakeRect(elems[first].nStartX, line.rcRow.origin.y,
-                               double(elems[last].nStartX) + elems[last].nWidth - elems[first].nStartX,
-                               line.rcRow.size.height);
+    pf::CRect r =
+        pf::MakeRect(elems[first].nStartX, line.rcRow.origin.y,
+                     double(elems[last].nStartX) + elems[last].nWidth - elems[first].nStartX, line.rcRow.size.height);
     reflowToLogicalRect(&r);
     if (rect != nullptr)
         *rect = r;

@@ -30,7 +30,10 @@ double FlowScreenScale()
     return std::isfinite(s) && s > 1 ? s : 1.0;
 }
 
-bool FlowBeyond(const __EK_FLOWPOSITION& p) { return p.nParaIndex == kFlowBeyondText || p.nElemIndex == kFlowBeyondText; }
+bool FlowBeyond(const __EK_FLOWPOSITION& p)
+{
+    return p.nParaIndex == kFlowBeyondText || p.nElemIndex == kFlowBeyondText;
+}
 
 int64_t FlowKey(const pf::CValue& dictionary, const char16_t* key)
 {
@@ -69,8 +72,8 @@ pf::CValue FlowSearchHit(const __EK_FLOWSEARCHRESULT& hit, int32_t page, const s
 }
 
 // The boxes of [start, end) in view points; false when the engine refuses.
-bool FlowRangeRects(IXEKStructureDoc* story, __EK_FLOWPOSITION start, __EK_FLOWPOSITION end, double s,
-                    bool keepEmpty, std::vector<pf::CRect>* out)
+bool FlowRangeRects(IXEKStructureDoc* story, __EK_FLOWPOSITION start, __EK_FLOWPOSITION end, double s, bool keepEmpty,
+                    std::vector<pf::CRect>* out)
 {
     __EK_BOX* boxes = nullptr;
     int count = 0;
@@ -119,7 +122,7 @@ void CMKVELMFlow::searchingFor(const pf::CValue& search)
         return;
     const pf::CValue title = search.Get(u"title");
     wchar_t* wide = CMKDocEngineBuilder::NSStringToWCharArray(title.Kind() == pf::EValueKind::kText ? title.AsText()
-                                                                                                  : std::u16string());
+                                                                                                    : std::u16string());
     if (wide == nullptr)
         return;
     __EK_FLOWSEARCHOPTION option{wide, false, false, false, false, kSearchContext};
@@ -161,8 +164,7 @@ pf::CValue CMKVELMFlow::getRectsfromPosition(const pf::CValue& position)
     if (story == nullptr || pageData == nullptr || !reRenderBeforeSelect(pageData))
         return {};
     const __EK_FLOWPOSITION start{FlowIndexOf(FlowKey(position, u"para")), FlowIndexOf(FlowKey(position, u"elem"))};
-    const __EK_FLOWPOSITION end{FlowIndexOf(FlowKey(position, u"endPara")),
-                                FlowIndexOf(FlowKey(position, u"endElem"))};
+    const __EK_FLOWPOSITION end{FlowIndexOf(FlowKey(position, u"endPara")), FlowIndexOf(FlowKey(position, u"endElem"))};
     std::vector<pf::CRect> rects;
     FlowRangeRects(story, start, end, FlowScreenScale(), true, &rects);
     pf::CValue array = pf::CValue::Array();
