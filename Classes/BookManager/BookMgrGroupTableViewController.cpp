@@ -1,7 +1,7 @@
 #include "Classes/BookManager/BookMgrGroupTableViewController.h"
 
 #include "Classes/AppShell/Global/ORStatistics.h"
-#include "Classes/Settings/BookMgrGroupContentViewController.h"
+#include "Classes/BookManager/BookMgrGroupContentViewController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Format.h"

@@ -1,6 +1,6 @@
 // The group container: made with the running library screen's mode, groups
 // and current group, on phones and in the tablet's popover.
-#include "Classes/Settings/BookMgrGroupContentViewController.h"
+#include "Classes/BookManager/BookMgrGroupContentViewController.h"
 
 #include "Classes/BookManager/BookMgrGroupTableViewController.h"
 #include "tests/support/LibraryScreenFixture.h"

@@ -1,8 +1,6 @@
 // The container of the group table: the settings look behind the table,
 // shown on its own on phones and inside the tablet's popover. It makes the
-// table with the library screen's mode, groups, current group and delegate;
-// the table lives a floor above, in the library's screens, so the two
-// members that make it are defined there (BookMgrGroupContentViews.cpp).
+// table with the library screen's mode, groups, current group and delegate.
 // Main thread only.
 #pragma once
 
