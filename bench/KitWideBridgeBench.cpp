@@ -3,7 +3,7 @@
 // zero-terminated 32-bit string through the kit's bridge and back into new
 // platform text, against glibc iconv converting the same text UTF-16LE to
 // UTF-32LE and back, each side making its two results anew every round.
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 
 #include <benchmark/benchmark.h>

@@ -57,9 +57,25 @@ def library_sources(root):
     for cm in cmake_files(root):
         text = strip_cmake_comments(cm.read_text(encoding="utf-8"))
         here = cm.parent
-        for m in re.finditer(r"orvia_area\(\s*(\w+)\s+([\w/]+)", text):
+        for m in re.finditer(r"orvia_area\(\s*(\w+)\s+([\w/]+)([^)]*)\)", text):
             target, folder = m.group(1), m.group(2)
-            libs[target] = glob_sources(root, root / folder, True)
+            # orvia_area's ALSO folders join the library; its EXCLUDE
+            # subfolders of the first folder belong to another one.
+            words = m.group(3).split()
+            also, exclude, part = [], [], None
+            for w in words:
+                if w in ("ALSO", "EXCLUDE", "PUBLIC", "PRIVATE"):
+                    part = w
+                elif part == "ALSO":
+                    also.append(w)
+                elif part == "EXCLUDE":
+                    exclude.append(w)
+            found = glob_sources(root, root / folder, True)
+            for sub in exclude:
+                found = [f for f in found if not f.startswith(f"{folder}/{sub}/")]
+            for extra in also:
+                found += glob_sources(root, root / extra, True)
+            libs[target] = found
         for m in re.finditer(r"add_(?:library|executable)\(\s*(\w+)\s+([^)]*)\)", text):
             target, args = m.group(1), m.group(2).split()
             files = [a for a in args if a.endswith(SOURCE_SUFFIXES) and "$" not in a]

@@ -27,7 +27,10 @@ and the subfolders of Platform/ and of Classes/ have floors of their own,
 printed and checked as an area's are (named "Platform" and "Classes"). The
 floors of Classes/ also keep the order CLASSES_ORDER below names (the
 reading kit's core, engines, views, controller and scene, and the
-annotations between them): no file includes a floor after its own.
+annotations between them): no file includes a floor after its own. The
+kit's core, annotations and engines (BOOK_LAYER) are the book layer, a
+library below the views: none of their files includes the platform's views
+or a floor of Classes/ that stands on them (BOOK_LAYER_BELOW).
 From there the engine is reached through faces only. FACES below names, per
 area of Engine/, the headers a file above may include: each format engine
 has one face header that gathers its interfaces, entry functions, result
@@ -111,6 +114,13 @@ CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "
                  "BookStore/Screens",
                  # The library screen, then the application shell on top.
                  "BookManager", "AppShell")
+
+# The book layer: the floors of CLASSES_ORDER that make the library below
+# the views, which a program without views reads books through; and what its
+# files may not include, the platform's views and the settings, whose
+# screens are views.
+BOOK_LAYER = ("Kit/Core", "Annotation", "Kit/Engines")
+BOOK_LAYER_BELOW = ("Platform/Views/", "Classes/Settings/")
 
 # The knots of each area (see the README's floors).
 KNOTS = {
@@ -241,6 +251,19 @@ def order_faults():
     return faults
 
 
+def book_faults():
+    """Lines naming every include of a file of the book layer that reaches
+    the views."""
+    faults = []
+    for rel, text in sources("Classes"):
+        if above_unit(rel) not in BOOK_LAYER:
+            continue
+        for target in ABOVE_INCLUDE.findall(text):
+            if target.startswith(BOOK_LAYER_BELOW):
+                faults.append(f"{rel}: includes {target}, above the book layer")
+    return faults
+
+
 def reaches(edges, start):
     """The units start reaches through includes, start among them."""
     seen, todo = {start}, [start]
@@ -358,7 +381,7 @@ def main():
             rows.setdefault(level, []).append(unit)
         line = " < ".join(", ".join(sorted(rows[k])) for k in sorted(rows))
         print(f"{name}: {line}")
-    for line in order_faults():
+    for line in order_faults() + book_faults():
         failed = failed or not checked or "Classes" in checked
         print(line)
     for counts, line in face_faults():

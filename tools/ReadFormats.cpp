@@ -1,7 +1,7 @@
 #include "tools/ReadFormats.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Engines/EPUB/EPubLayoutParam.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Platform/Foundation/Device.h"

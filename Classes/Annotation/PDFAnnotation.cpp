@@ -1,8 +1,8 @@
 #include "Classes/Annotation/PDFAnnotation.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Classes/Kit/Core/PDFDocHold.h"
+#include "Classes/Kit/Core/StringBridge.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Device.h"
@@ -62,8 +62,8 @@ T* Query(IDPKAnnotation* annotation, int id)
 // A wide copy of platform text for one engine call.
 class CWide {
 public:
-    explicit CWide(std::u16string_view text) : m_text(CMKDocEngine::allocWCharWithString(text)) {}
-    ~CWide() { CMKDocEngine::deallocWChar(m_text); }
+    explicit CWide(std::u16string_view text) : m_text(CMKStringBridge::allocWCharWithString(text)) {}
+    ~CWide() { CMKStringBridge::deallocWChar(m_text); }
     CWide(const CWide&) = delete;
     CWide& operator=(const CWide&) = delete;
     const wchar_t* get() const { return m_text; }

@@ -4,7 +4,7 @@
 #include "Classes/Annotation/AnnotationParser.h"
 #include "Classes/Annotation/AnnotationResult.h"
 #include "Classes/Annotation/DataBase.h"
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Core/StringBridge.h"
 #include "Engine/VELM/VELMEngine.h"
 
 #include <string_view>
@@ -16,7 +16,7 @@ class CEngineStrings {
 public:
     const wchar_t* Make(std::u16string_view text)
     {
-        wchar_t* made = CMKDocEngine::allocWCharWithString(text);
+        wchar_t* made = CMKStringBridge::allocWCharWithString(text);
         if (made != nullptr)
             m_made.push_back(made);
         return made;
@@ -24,7 +24,7 @@ public:
     ~CEngineStrings()
     {
         for (wchar_t* made : m_made)
-            CMKDocEngine::deallocWChar(made);
+            CMKStringBridge::deallocWChar(made);
     }
 
 private:

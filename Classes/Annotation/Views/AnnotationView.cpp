@@ -41,8 +41,9 @@ constexpr const char* kStyleActions[] = {"selectSolidMenuItem", "selectDashMenuI
                                          "selectDotDashMenuItem"};
 constexpr const char* kWidthActions[] = {"selectOnePixelMenuItem", "selectTwoPixelMenuItem", "selectThreePixelMenuItem",
                                          "selectFourPixelMenuItem", "selectFivePixelMenuItem"};
-constexpr const char* kMenuActions[] = {"selectColorMenuItem", "selectLineStyleMenuItem", "selectLineWidthMenuItem",
-                                        "selectShareItem",     "selectDeleteItem",        "backToEditMenuItem"};
+constexpr const char* kAnnotationMenuActions[] = {"selectColorMenuItem",     "selectLineStyleMenuItem",
+                                                  "selectLineWidthMenuItem", "selectShareItem",
+                                                  "selectDeleteItem",        "backToEditMenuItem"};
 
 bool Finite(const pf::CRect& r)
 {
@@ -360,7 +361,7 @@ bool AnnotationView::CanPerformAction(const std::string& action) const
                 return action == a;
         });
     };
-    return in(kMenuActions) || in(kColorActions) || in(kStyleActions) || in(kWidthActions);
+    return in(kAnnotationMenuActions) || in(kColorActions) || in(kStyleActions) || in(kWidthActions);
 }
 
 void AnnotationView::passTouchToParent(int phase, const pf::CPoint& point)

@@ -2,8 +2,8 @@
 
 #include "Classes/Annotation/AnnotationDates.h"
 #include "Classes/Annotation/Views/SystemVersion.h"
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/PageObject.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"

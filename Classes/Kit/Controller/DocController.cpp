@@ -4,9 +4,9 @@
 #include "Classes/Kit/Controller/DocController.h"
 
 #include "Classes/Annotation/Views/AnnotationController.h"
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/Lock.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Views/MovieController.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Platform/Foundation/Dispatch.h"

@@ -5,7 +5,7 @@
 // another thread is posted there and never waited for.
 #include "Classes/Annotation/Views/AnnotationController.h"
 #include "Classes/Kit/Controller/DocController.h"
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"

@@ -7,8 +7,8 @@
 #include "Classes/Annotation/Views/AnnotationViewController.h"
 #include "Classes/Kit/Controller/DocController.h"
 #include "Classes/Kit/Controller/SelectionController.h"
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 
 namespace {

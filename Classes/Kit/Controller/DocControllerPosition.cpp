@@ -2,8 +2,8 @@
 // uncropped page images of the crop editor.
 #include "Classes/Kit/Controller/DocController.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"

@@ -5,7 +5,7 @@
 #include "Classes/Annotation/Views/AnnotationController.h"
 #include "Classes/Kit/Controller/DocController.h"
 #include "Classes/Kit/Controller/SelectionController.h"
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Views/MovieController.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Platform/Views/EditMenu.h"

@@ -2,8 +2,8 @@
 // and the scroll-view events of the active reading view.
 #include "Classes/Kit/Controller/DocController.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Views/EditMenu.h"

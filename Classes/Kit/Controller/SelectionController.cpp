@@ -1,6 +1,6 @@
 #include "Classes/Kit/Controller/SelectionController.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Classes/Kit/Views/SearchResultView.h"
 #include "Classes/Kit/Views/SelectionGeometry.h"

@@ -1,7 +1,7 @@
 // The selection controller's edit menus and where they point.
 #include "Classes/Kit/Controller/SelectionController.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Classes/Kit/Views/SelectionGeometry.h"
 #include "Platform/Foundation/Bundle.h"
@@ -29,7 +29,7 @@ struct KeyAction {
     const char16_t* key;
     const char* action;
 };
-constexpr KeyAction kMenuActions[] = {
+constexpr KeyAction kSelectionMenuActions[] = {
     {kMenuCopyKey, "copyTextMenuItem:"},       {kMenuAnnotationKey, "annMenuItem:"},
     {kMenuNoteKey, "noteMenuItem:"},           {kMenuShareKey, "selectShareItem:"},
     {kMenuSearchKey, "selectSearchItem:"},     {kMenuSelectAllKey, "selectAllTextItem:"},
@@ -49,7 +49,7 @@ void Add(Items& items, const char16_t* key) { items.emplace_back(key, CMKSelecti
 
 std::string CMKSelectionController::actionForKey(std::u16string_view key)
 {
-    for (const KeyAction& k : kMenuActions) {
+    for (const KeyAction& k : kSelectionMenuActions) {
         if (key == k.key)
             return k.action;
     }

@@ -1,9 +1,9 @@
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 
 #include "Classes/Kit/Core/BitMap.h"
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Core/StringBridge.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/GraphicsContext.h"
@@ -226,7 +226,7 @@ wchar_t* CMKDocEngineBuilder::NSStringToWCharArray(std::u16string_view text)
 {
     if (text.empty())
         return nullptr;
-    return CMKDocEngine::allocWCharWithString(text);
+    return CMKStringBridge::allocWCharWithString(text);
 }
 
 std::u16string CMKDocEngineBuilder::WCharArrayToNSString(const wchar_t* text)
@@ -236,7 +236,7 @@ std::u16string CMKDocEngineBuilder::WCharArrayToNSString(const wchar_t* text)
     return pf::FromWide(std::wstring_view(text));
 }
 
-void CMKDocEngineBuilder::deleteWChar(wchar_t* text) { CMKDocEngine::deallocWChar(text); }
+void CMKDocEngineBuilder::deleteWChar(wchar_t* text) { CMKStringBridge::deallocWChar(text); }
 
 bool CMKDocEngineBuilder::isAlphaOrNumber(int c)
 {

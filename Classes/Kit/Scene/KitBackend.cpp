@@ -1,7 +1,7 @@
 // The kit's own backend of the public classes: scenes on the director's
 // stack, and engines opened only for a book's cover and information.
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/OrviaKitBackend.h"
 #include "Classes/Kit/Scene/Scene.h"

@@ -1,6 +1,6 @@
 #include "Classes/Kit/Scene/KitEngines.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Engine/EPUB/EPUBEngine.h"
 #include "Engine/PDF/PDFEngine.h"

@@ -1,7 +1,7 @@
 #include "Classes/Kit/Scene/OrviaKit.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/KitEngines.h"
 #include "Classes/Settings/ZFont.h"
@@ -23,7 +23,7 @@ CMKEngineStart& Engines()
     return engines;
 }
 
-bool FileExists(const std::u16string& path)
+bool DefaultFontFileExists(const std::u16string& path)
 {
     bool isFolder = false;
     return !path.empty() && pf::CFileManager::Exists(pf::ToUTF8(path), &isFolder) && !isFolder;
@@ -73,9 +73,9 @@ bool OrviaKit::initializeXEK(const std::u16string& resourceFolder, const std::u1
     return Engines().start(engines.steps, CMKKitEngines::kCount, [&fonts] {
         // Only logged: the engines report their own failure when a book asks
         // for the font.
-        if (!FileExists(fonts.ansiPath))
+        if (!DefaultFontFileExists(fonts.ansiPath))
             pf::Log(pf::ELogLevel::kWarning, "ansiFont is not exist");
-        if (!FileExists(fonts.gbPath))
+        if (!DefaultFontFileExists(fonts.gbPath))
             pf::Log(pf::ELogLevel::kWarning, "gbFont is not exist");
     });
 }

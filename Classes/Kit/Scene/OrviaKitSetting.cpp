@@ -1,8 +1,8 @@
 #include "Classes/Kit/Scene/OrviaKitSetting.h"
 
 #include "Classes/Annotation/DataBase.h"
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Engine/VELM/VELMEngine.h"
 

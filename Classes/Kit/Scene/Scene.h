@@ -12,7 +12,7 @@
 
 #include "Classes/Kit/Controller/DocControllerDelegate.h"
 #include "Classes/Kit/Core/BookCropsInfo.h"
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Scene/OrviaKitBackend.h"
 #include "Classes/Kit/Scene/SceneToPublicDelegate.h"
 #include "Platform/Foundation/Value.h"

@@ -5,7 +5,7 @@
 // Main thread only.
 #pragma once
 
-#include "Engine/VELM/VELMEngine.h"
+#include "Classes/Kit/Core/FlowPosition.h"
 #include "Platform/Views/View.h"
 
 #include <memory>
@@ -47,12 +47,12 @@ public:
 
 class FindReflowResult {
 public:
-    const __EK_FLOWPOSITION& posStart() const { return m_start; }
-    const __EK_FLOWPOSITION& posEnd() const { return m_end; }
-    void setPosStart(const __EK_FLOWPOSITION& pos) { m_start = pos; }
-    void setPosEnd(const __EK_FLOWPOSITION& pos) { m_end = pos; }
+    const CMKFlowPosition& posStart() const { return m_start; }
+    const CMKFlowPosition& posEnd() const { return m_end; }
+    void setPosStart(const CMKFlowPosition& pos) { m_start = pos; }
+    void setPosEnd(const CMKFlowPosition& pos) { m_end = pos; }
 
 private:
-    __EK_FLOWPOSITION m_start{};
-    __EK_FLOWPOSITION m_end{};
+    CMKFlowPosition m_start;
+    CMKFlowPosition m_end;
 };

@@ -1,4 +1,4 @@
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Platform/Foundation/Text.h"
 

@@ -9,7 +9,7 @@
 // and per format "xpos" and "ypos" (VELM) or "chapter" and "tag" (EPUB).
 #pragma once
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Platform/Foundation/Value.h"
 
 #include <atomic>

@@ -1,8 +1,7 @@
-// The instance operations of the kit's document engine (declared with its
-// class in the kit's core): the common open and close, strategies, positions,
-// forwarding to the current strategy and the annotation store, and the
-// catalog thread.
-#include "Classes/Kit/Core/DocEngine.h"
+// The kit's document engine: the count of open books, the common open and
+// close, strategies, positions, forwarding to the current strategy and the
+// annotation store, and the catalog thread.
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
@@ -14,6 +13,7 @@
 #include "Platform/Foundation/Dispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -33,6 +33,8 @@ constexpr int kCatalogRequestTaken = 1;
 constexpr int kCatalogRequestTakenBack = 2;
 // Idle catalog threads kept for the next request.
 constexpr int kCatalogThreadsKept = 2;
+
+std::atomic<int> gOpenDocuments{0};
 
 // Catalog builds run on threads kept for the next request: every open of a
 // book asks for its catalog, and starting a thread costs more than building
@@ -101,6 +103,19 @@ private:
 };
 
 } // namespace
+
+void CMKDocEngine::documentOpened() { gOpenDocuments.fetch_add(1); }
+
+void CMKDocEngine::documentClosed()
+{
+    // A close without an open is a caller's slip; the count never goes
+    // below zero, so it cannot hold the engines up for good.
+    int now = gOpenDocuments.load();
+    while (now > 0 && !gOpenDocuments.compare_exchange_weak(now, now - 1)) {
+    }
+}
+
+int CMKDocEngine::openDocumentCount() { return gOpenDocuments.load(); }
 
 std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
 {

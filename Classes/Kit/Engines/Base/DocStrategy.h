@@ -6,9 +6,9 @@
 #pragma once
 
 #include "Classes/Kit/Core/BookCropsInfo.h"
-#include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/DocPageData.h"
 #include "Classes/Kit/Core/PageObject.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"

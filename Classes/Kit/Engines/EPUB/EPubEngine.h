@@ -11,7 +11,7 @@
 // count the chapter count.
 #pragma once
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Engines/EPUB/EPubPage.h"
 
 #include <atomic>

@@ -10,7 +10,7 @@
 // work on a document itself.
 #pragma once
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Engines/PDF/FileOP.h"
 #include "Classes/Kit/Engines/PDF/PDFFixed.h"
 

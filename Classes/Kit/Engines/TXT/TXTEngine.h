@@ -11,7 +11,7 @@
 // each block read.
 #pragma once
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
 #include "Classes/Kit/Engines/TXT/TXTByteSearch.h"
 #include "Classes/Kit/Engines/TXT/TXTDocPageData.h"

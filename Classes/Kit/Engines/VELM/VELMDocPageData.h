@@ -3,16 +3,11 @@
 #pragma once
 
 #include "Classes/Kit/Core/DocPageData.h"
+#include "Classes/Kit/Core/FlowPosition.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-struct CMKFlowPosition {
-    uint32_t nParaIndex = 0;
-    uint32_t nElemIndex = 0;
-    bool operator==(const CMKFlowPosition&) const = default;
-};
 
 // What the layout of a reflow page answered: its rows, its first and last
 // positions and whether it ends at a break or at either end of the story.

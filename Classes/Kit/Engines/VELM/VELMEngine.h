@@ -11,7 +11,7 @@
 // layout calls, so no caller wraps an engine or strategy call in it.
 #pragma once
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
 #include "Classes/Kit/Engines/VELM/VELMDocPageData.h"
 

@@ -6,6 +6,7 @@
 // survive a switch between the layouts.
 #include "Classes/Annotation/AnnotationObject.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
+#include "Classes/Kit/Engines/Base/ViewGeometry.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMFixed.h"
 #include "Classes/Kit/Engines/VELM/VELMFlow.h"
@@ -14,7 +15,6 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Image.h"
-#include "Platform/Views/View.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,9 +75,18 @@ std::shared_ptr<CMKRefContentObject> ReferenceOf(const std::shared_ptr<CMKAnnota
     return mark != nullptr ? mark->refObject() : nullptr;
 }
 
+// Both views exist only where the kit's views are linked, and they install
+// their geometry before main.
 pf::CRect BetweenViews(const pf::CRect& r, const pf::CView* from, const pf::CView* to)
 {
-    return from != nullptr && to != nullptr ? from->ConvertRectTo(r, to) : r;
+    const CMKViewGeometry* geometry = CMKViewGeometry::installed();
+    return from != nullptr && to != nullptr && geometry != nullptr ? geometry->convertRect(r, *from, *to) : r;
+}
+
+pf::CSize PageViewSizeOf(const pf::CView* view, const CMKDocPageData& pageData)
+{
+    const CMKViewGeometry* geometry = CMKViewGeometry::installed();
+    return view != nullptr && geometry != nullptr ? geometry->boundsSize(*view) : pageData.rcPage().size;
 }
 
 } // namespace
@@ -382,7 +391,7 @@ std::shared_ptr<std::vector<pf::CRect>> CMKVELMEngine::getRectsfromRefContent(co
     }
     const int32_t page = pageData->nPageNumber();
     const pf::CRect R = FixedPageRect(page);
-    const pf::CSize view = pageView != nullptr ? pageView->Bounds().size : pageData->rcPage().size;
+    const pf::CSize view = PageViewSizeOf(pageView, *pageData);
     if (!(R.size.width > 0) || !(R.size.height > 0) || !(view.width > 0) || !(view.height > 0))
         return nullptr;
     const double m = std::min(R.size.width / view.width, R.size.height / view.height);

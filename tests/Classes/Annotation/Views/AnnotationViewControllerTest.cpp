@@ -1,6 +1,6 @@
 #include "Classes/Annotation/Views/AnnotationViewController.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Core/PageObject.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"

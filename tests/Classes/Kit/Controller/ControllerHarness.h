@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Classes/Kit/Controller/DocController.h"
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Core/Lock.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"

@@ -1,5 +1,5 @@
 #include "Classes/Kit/Core/WideOffsets.h"
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Classes/Kit/Core/PageObject.h"
 #include "Platform/Foundation/Text.h"

@@ -1,6 +1,6 @@
 #include "Classes/Kit/Scene/KitEngines.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Platform/Foundation/Log.h"
 
 #include <gtest/gtest.h>

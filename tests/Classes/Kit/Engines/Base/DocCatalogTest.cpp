@@ -1,6 +1,6 @@
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Platform/Foundation/Clock.h"
 #include "support/VirtualClockDriver.h"
 

@@ -1,4 +1,4 @@
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"

@@ -3,6 +3,7 @@
 #include "Classes/Annotation/AnnotationObject.h"
 #include "Classes/Kit/Engines/VELM/VELMFixed.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Views/View.h"
 #include "support/KitScope.h"
 #include "support/KitVelmTextPages.h"
 
@@ -202,6 +203,33 @@ TEST_F(VELMEngineTextTest, RectanglesOfAMarkOverTwoPages)
     // nothing.
     auto plain = std::make_shared<CMKDocPageData>();
     EXPECT_EQ(m_engine->getRectsfromRefContent(mark->refObject().get(), nullptr, plain.get(), nullptr), nullptr);
+}
+
+// Given the page's view and a view to answer in, the rectangles are sized
+// by the page view's bounds and placed in the other view, through the
+// geometry the kit's views install.
+TEST_F(VELMEngineTextTest, RectanglesOfAMarkInTheViewAsked)
+{
+    const std::shared_ptr<CMKAnnHighlightObject> mark = Mark(1, 19, 2, 4);
+    const auto plain = m_engine->getRectsfromRefContent(mark->refObject().get(), nullptr, PageOf(1).get(), nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_FALSE(plain->empty());
+    // The page shown at half its size, 30 and 40 points into its holder.
+    const pf::ViewPtr holder = pf::CView::Create(pf::MakeRect(0, 0, 300, 400));
+    const pf::ViewPtr page = pf::CView::Create(pf::MakeRect(30, 40, 74, 105));
+    holder->AddSubview(page);
+    const auto placed =
+        m_engine->getRectsfromRefContent(mark->refObject().get(), page.get(), PageOf(1).get(), holder.get());
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(placed->size(), plain->size());
+    for (size_t n = 0; n < plain->size(); ++n) {
+        const pf::CRect& r = (*plain)[n];
+        const pf::CRect& p = (*placed)[n];
+        EXPECT_NEAR(p.origin.x, 30 + r.origin.x / 2, 1e-6) << n;
+        EXPECT_NEAR(p.origin.y, 40 + r.origin.y / 2, 1e-6) << n;
+        EXPECT_NEAR(p.size.width, r.size.width / 2, 1e-6) << n;
+        EXPECT_NEAR(p.size.height, r.size.height / 2, 1e-6) << n;
+    }
 }
 
 // Search, one page per call: hits with context marked where the engine

@@ -1,20 +1,15 @@
-// The kit's document engine: one object drives each open book. The class is
-// declared here, on the core floor, because the annotation stores and the
-// scene use its wide-string bridge and its count of open documents; its
-// instance operations need the strategies, the catalog and the annotation
-// store and are defined on the engines floor
-// (Classes/Kit/Engines/Base/DocEngine.cpp), which only names the types below.
-//
-// Each format derives from it (CMKVELMEngine, ...): the base fixes the
-// codes, the position dictionary, the forwarding to the current strategy
-// and to the annotation store, and the catalog thread; every operation a
-// format does not offer answers nothing, null, NO or zero here.
+// The kit's document engine: one object drives each open book. Each format
+// derives from it (CMKVELMEngine, ...): the base fixes the codes, the
+// position dictionary, the forwarding to the current strategy and to the
+// annotation store, and the catalog thread; every operation a format does
+// not offer answers nothing, null, NO or zero here.
 #pragma once
 
 #include "Classes/Kit/Core/BookCropsInfo.h"
 #include "Classes/Kit/Core/DocPageData.h"
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/PageObject.h"
+#include "Classes/Kit/Core/StringBridge.h"
 #include "Platform/Foundation/Value.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"
@@ -81,17 +76,18 @@ public:
 
 class CMKDocEngine : public CMKDocCatalogDelegate, public CMKDocStrategyDelegate {
 public:
-    // A new zero-terminated UTF-32 copy of text for an engine call, owned by
-    // the caller until deallocWChar; null only when memory is exhausted.
-    static wchar_t* allocWCharWithString(std::u16string_view text);
-    // Frees a string from allocWCharWithString; null is allowed.
-    static void deallocWChar(wchar_t* text);
-    // A new zero-terminated UTF-8 copy (sized by its UTF-8 bytes, so any
-    // text fits), owned by the caller until deallocChar; null only when
-    // memory is exhausted. byteLength, when given, gets the bytes without
-    // the terminator.
-    static char* allocCharWithString(std::u16string_view text, size_t* byteLength = nullptr);
-    static void deallocChar(char* text);
+    // The string bridge (Classes/Kit/Core/StringBridge.h), reached through
+    // the engine as the adapters and the scene call it.
+    static wchar_t* allocWCharWithString(std::u16string_view text)
+    {
+        return CMKStringBridge::allocWCharWithString(text);
+    }
+    static void deallocWChar(wchar_t* text) { CMKStringBridge::deallocWChar(text); }
+    static char* allocCharWithString(std::u16string_view text, size_t* byteLength = nullptr)
+    {
+        return CMKStringBridge::allocCharWithString(text, byteLength);
+    }
+    static void deallocChar(char* text) { CMKStringBridge::deallocChar(text); }
 
     // Every format engine counts its book from a successful open to its
     // close: while one is open the kit stops no engine, since a book that
@@ -102,8 +98,7 @@ public:
 
     // The engine of a document type (kMKDocVELM ...), new, with docType
     // set; null for another type or a format whose engine is not built yet
-    // (the scene reports that as its own failure). Defined with the
-    // engines.
+    // (the scene reports that as its own failure).
     static std::shared_ptr<CMKDocEngine> createEngineWithType(int32_t type);
 
     CMKDocEngine();

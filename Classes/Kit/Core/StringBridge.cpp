@@ -1,18 +1,12 @@
-#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Core/StringBridge.h"
 
 #include "Platform/Foundation/Text.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
 
-namespace {
-
-std::atomic<int> gOpenDocuments{0};
-
-} // namespace
-
-wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text)
+wchar_t* CMKStringBridge::allocWCharWithString(std::u16string_view text)
 {
     // Converted straight into the engine's array: a pair makes one
     // character, so the text's length is enough.
@@ -23,9 +17,9 @@ wchar_t* CMKDocEngine::allocWCharWithString(std::u16string_view text)
     return out;
 }
 
-void CMKDocEngine::deallocWChar(wchar_t* text) { delete[] text; }
+void CMKStringBridge::deallocWChar(wchar_t* text) { delete[] text; }
 
-char* CMKDocEngine::allocCharWithString(std::u16string_view text, size_t* byteLength)
+char* CMKStringBridge::allocCharWithString(std::u16string_view text, size_t* byteLength)
 {
     // Sized by the UTF-8 form itself: a character of the text may take up
     // to three bytes for its one UTF-16 unit, so the text's length is not
@@ -41,17 +35,4 @@ char* CMKDocEngine::allocCharWithString(std::u16string_view text, size_t* byteLe
     return out;
 }
 
-void CMKDocEngine::deallocChar(char* text) { delete[] text; }
-
-void CMKDocEngine::documentOpened() { gOpenDocuments.fetch_add(1); }
-
-void CMKDocEngine::documentClosed()
-{
-    // A close without an open is a caller's slip; the count never goes
-    // below zero, so it cannot hold the engines up for good.
-    int now = gOpenDocuments.load();
-    while (now > 0 && !gOpenDocuments.compare_exchange_weak(now, now - 1)) {
-    }
-}
-
-int CMKDocEngine::openDocumentCount() { return gOpenDocuments.load(); }
+void CMKStringBridge::deallocChar(char* text) { delete[] text; }

@@ -1,0 +1,1 @@
+#include "Platform/Views/View.h"

@@ -1,0 +1,2 @@
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/Views/View.h"
