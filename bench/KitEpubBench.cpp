@@ -26,6 +26,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 #include "Engine/EPUB/EPUBEngine.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -69,8 +70,7 @@ struct KitEpubBook {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
         path = CorpusDocument("ubuntu-packaging-guide.epub");
         const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
-        ok = !path.empty() && XEKInitialize(resources.c_str(), folder.WidePath().c_str(), nullptr) == 0 &&
-             InitEPKEngine(L"/tmp/", folder.WidePath().c_str(), nullptr) == 0;
+        ok = !path.empty() && EngineSetStart(resources.c_str(), folder.WidePath().c_str()) == 0;
         if (ok) {
             std::error_code error;
             const CWideString root = XEKGetResourceFolder();

@@ -19,6 +19,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -86,7 +87,7 @@ struct KitTxtBooks {
     {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
         const std::string root = ORVIA_RESOURCE_DIR "/../";
-        XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr);
+        EngineSetStart(std::wstring(root.begin(), root.end()).c_str(), nullptr);
         XEKRegisterFont(L"DefaultGBKFontName", kKitTxtCjkFont);
         englishText = KitTxtText(0, kKitTxtPageBytes);
         chineseText = KitTxtText(1, kKitTxtPageBytes / 2);

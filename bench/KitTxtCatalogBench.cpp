@@ -20,6 +20,7 @@
 #include "Classes/Kit/Engines/TXT/TXTCatalog.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -125,7 +126,7 @@ struct CatalogBooks {
     {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
         const std::string root = ORVIA_RESOURCE_DIR "/../";
-        XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr);
+        EngineSetStart(std::wstring(root.begin(), root.end()).c_str(), nullptr);
         XEKRegisterFont(L"DefaultGBKFontName", kCatalogCjkFont);
         novel = folder.WriteFile("novel.txt", CatalogNovel());
         englishText = CatalogText(0, kCatalogPassBytes);

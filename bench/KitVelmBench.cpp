@@ -23,6 +23,7 @@
 #include "BenchProcess.h"
 #include "Classes/Kit/Engines/VELM/VELMCatalog.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/ScratchFolder.h"
@@ -51,7 +52,7 @@ struct KitBooks {
     {
         // The kit's stores keep their files in the container.
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
-        XEKInitialize(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str(), nullptr);
+        EngineSetStart(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str());
         velm = folder.Join("kit.velm");
         pdf = folder.Join("kit.pdf");
         VelmBookSpec spec;

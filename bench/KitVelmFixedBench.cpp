@@ -20,6 +20,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMFixed.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -54,7 +55,7 @@ struct FixedBook {
     FixedBook()
     {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
-        XEKInitialize(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str(), nullptr);
+        EngineSetStart(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str());
         velm = folder.Join("fixed.velm");
         pdf = folder.Join("fixed.pdf");
         ok = WriteVelmMixedBook(velm, pdf, kFixedBookPages, kFixedBookSeed, kPlanted) == 0;

@@ -19,6 +19,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMFlow.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -48,7 +49,7 @@ struct FlowBook {
     FlowBook()
     {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
-        XEKInitialize(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str(), nullptr);
+        EngineSetStart(L"" ORVIA_RESOURCE_DIR "/../", folder.WidePath().c_str());
         XEKRegisterFont(L"DejaVu Sans", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         velm = folder.Join("story.velm");
         xhtml = folder.Join("story.xhtml");

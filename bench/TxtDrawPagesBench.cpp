@@ -19,6 +19,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/Binding/EngineStart.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -88,13 +89,14 @@ void TxtDrawPagesOurs(benchmark::State& state)
     setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
     const std::string path = folder.WriteFile("book.txt", pf::ToUTF8(pf::FromWide(Book())));
     const std::string root = ORVIA_RESOURCE_DIR "/../";
-    // The kit's engine stands on the VELM engine, started for the run.
-    if (XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr) != 0) {
-        state.SkipWithError("the VELM engine does not start");
+    // The engines started for the run through the engine set, as the kit
+    // starts them.
+    if (EngineSetStart(std::wstring(root.begin(), root.end()).c_str(), nullptr) != 0) {
+        state.SkipWithError("the engines do not start");
         return;
     }
     struct Stop {
-        ~Stop() { XEKTerminate(); }
+        ~Stop() { EngineSetStop(); }
     } stop;
     pf::CDeviceFacts device = pf::CurrentDevice();
     device.idiom = pf::EDeviceIdiom::kPhone;

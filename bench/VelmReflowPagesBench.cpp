@@ -18,6 +18,7 @@
 
 #include <pango/pangocairo.h>
 
+#include "Engine/Layout/LayoutEngine.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
@@ -73,6 +74,9 @@ void VelmReflowPaginateOurs(benchmark::State& state)
         return;
     }
     const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
+    // The layout engine first, as the engine set starts it: reflowed text
+    // hyphenates with its patterns.
+    InitLayoutEngine(resources.c_str());
     XEKInitialize(resources.c_str(), nullptr, nullptr);
     XEKRegisterFont(L"DejaVu Sans", Wide(kBenchLatinFontPath).c_str());
     XEKRegisterFont(L"WenQuanYi Zen Hei", Wide(kBenchCjkFontPath).c_str());
@@ -106,6 +110,7 @@ void VelmReflowPaginateOurs(benchmark::State& state)
     state.counters["pages"] = pages;
     while (XEKIsInitialized())
         XEKTerminate();
+    UninitLayoutEngine();
 }
 BENCHMARK(VelmReflowPaginateOurs)
     ->Name("VelmReflowPaginate/ours")

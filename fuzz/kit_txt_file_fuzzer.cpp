@@ -17,6 +17,7 @@
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "fuzz/FuzzTarget.h"
@@ -33,7 +34,7 @@ const std::string& TxtFuzzFolder()
         std::filesystem::create_directories(made + "/home");
         setenv("ORVIA_HOME", (made + "/home").c_str(), 1);
         const std::string root = ORVIA_RESOURCE_DIR "/../";
-        XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr);
+        EngineSetStart(std::wstring(root.begin(), root.end()).c_str(), nullptr);
         XEKRegisterFont(L"DefaultGBKFontName", L"" ORVIA_RESOURCE_DIR "/DefaultFonts/DroidSansFallback.ttf");
         return made;
     }();

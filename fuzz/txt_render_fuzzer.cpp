@@ -19,6 +19,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -40,8 +41,8 @@ const std::string& TxtRenderFolder()
         setenv("ORVIA_HOME", (made + "/home").c_str(), 1);
         const std::string root = ORVIA_RESOURCE_DIR "/../";
         // Started for the life of the process, as the kit keeps it.
-        if (XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr) != 0) {
-            std::fprintf(stderr, "txt_render: the VELM engine does not start\n");
+        if (EngineSetStart(std::wstring(root.begin(), root.end()).c_str(), nullptr) != 0) {
+            std::fprintf(stderr, "txt_render: the engines do not start\n");
             std::abort();
         }
         XEKRegisterFont(L"DefaultGBKFontName", L"" ORVIA_RESOURCE_DIR "/DefaultFonts/DroidSansFallback.ttf");

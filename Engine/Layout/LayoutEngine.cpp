@@ -7,17 +7,22 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineFolders.h"
+#include "Engine/Base/EngineUse.h"
+#include "Engine/Layout/LayoutEngineUse.h"
 #include "Engine/Layout/Simple/SimpleBlockProcessor.h"
 #include "Engine/Layout/Text/GuessLanguage.h"
 
 namespace {
 
+void TearDownLayoutEngine();
+
 // The engine's state: a TXT renderer on one thread and a book's pagination on
-// another each start and stop the engine, so the count is kept under a lock.
+// another each reach the engine, so the count is kept under the use's lock.
 // The root is the engines' shared one, joined by the first start and left by
-// the last stop; it is read only while the engine is started.
+// the tear-down; it is read only while the set-up stands. The last stop
+// leaves the tear-down to the last open document (LayoutEngineUse.h).
 struct LayoutEngineState {
-    std::mutex lock;
+    CEngineUse use{&TearDownLayoutEngine};
     int referenceCount = 0;
     std::atomic<bool> started{false};
 };
@@ -28,20 +33,37 @@ LayoutEngineState& State()
     return state;
 }
 
+// The last stop's work, or the last open document's when the stop waited for
+// it; under the use's lock.
+void TearDownLayoutEngine()
+{
+    LayoutEngineState& state = State();
+    UnloadLanguageData();
+    state.started.store(false, std::memory_order_release);
+    EngineFoldersLeave();
+}
+
 } // namespace
 
 int InitLayoutEngine(const wchar_t* resourceRoot)
 {
     LayoutEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     if (state.referenceCount <= 0) {
         state.referenceCount = 0;
-        if (!EngineFoldersJoin(resourceRoot, nullptr)) {
-            EngineFoldersLeave();
-            return 0;
+        if (state.use.IsSetUp()) {
+            // The last stop waits for open documents: this start takes the
+            // set-up over, root and data.
+            state.use.MarkSetUp();
+        } else {
+            if (!EngineFoldersJoin(resourceRoot, nullptr)) {
+                EngineFoldersLeave();
+                return 0;
+            }
+            state.started.store(true, std::memory_order_release);
+            InitLanguageData();
+            state.use.MarkSetUp();
         }
-        state.started.store(true, std::memory_order_release);
-        InitLanguageData();
     }
     ++state.referenceCount;
     return 1;
@@ -50,19 +72,18 @@ int InitLayoutEngine(const wchar_t* resourceRoot)
 int UninitLayoutEngine()
 {
     LayoutEngineState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::lock_guard<std::mutex> guard(state.use.Lock());
     if (state.referenceCount - 1 < 0) {
         state.referenceCount = 0;
         return 0;
     }
     --state.referenceCount;
-    if (state.referenceCount == 0) {
-        UnloadLanguageData();
-        state.started.store(false, std::memory_order_release);
-        EngineFoldersLeave();
-    }
+    if (state.referenceCount == 0 && state.use.EndNowOrDefer())
+        TearDownLayoutEngine();
     return 1;
 }
+
+CEngineUse& LayoutEngineUse() { return State().use; }
 
 const wchar_t* GetLayoutResourceRoot()
 {

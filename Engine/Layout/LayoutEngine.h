@@ -16,9 +16,11 @@
 // argument or, when it is null or empty, the current directory; '/' is
 // appended when missing. It also loads the language-detection data.
 int InitLayoutEngine(const wchar_t* resourceRoot);
-// 0 without a matching start; the last stop frees the root and the data.
-// Starts and stops may come from several threads (each TXT renderer starts
-// the engine); they are counted under a lock.
+// 0 without a matching start; the last stop frees the root and the data,
+// or, while documents that lay text out with the engine are open
+// (LayoutEngineUse.h), leaves that to the last of them; a start in between
+// takes the set-up over. Starts and stops may come from several threads;
+// they are counted under a lock.
 int UninitLayoutEngine();
 // GetLayoutResourceRoot (LayoutResourceRoot.h) gives the root.
 

@@ -94,9 +94,11 @@ int EngineSetStop()
     return EngineResult::kOk;
 }
 
-bool EngineSetIsStarted()
+bool EngineSetIsStarted() { return EngineSetStartCount() >= 1; }
+
+int EngineSetStartCount()
 {
     EngineSetState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    return state.count >= 1;
+    return state.count;
 }

@@ -1,9 +1,10 @@
 // The one start and stop of every engine, for the floors above the engine
-// (the reading kit, the front end): the layout engine, then the VELM engine
-// (which the TXT renderer and the EPUB engine's pages stand on), the PDF
-// engine and the EPUB engine, in this order, all on one resource root and one
-// temporary folder. The engines' own start functions stay callable and keep
-// their counts; the set holds one start of each while it is started.
+// (the reading kit, the front end, the tests): the layout engine, then the
+// VELM engine (which the TXT renderer and the EPUB engine's pages stand on),
+// the PDF engine and the EPUB engine, in this order, all on one resource root
+// and one temporary folder. The engines' own start functions stay callable
+// and keep their counts; the set holds one start of each while it is
+// started.
 #pragma once
 
 // Result codes of the set's own (the engines' codes pass through as they
@@ -26,3 +27,6 @@ int EngineSetStart(const wchar_t* resourceFolder, const wchar_t* temporaryFolder
 // takes it over.
 int EngineSetStop();
 bool EngineSetIsStarted();
+// The starts the set holds: one for each start not yet stopped, whoever
+// made it (the application's kit, the front end, a test).
+int EngineSetStartCount();

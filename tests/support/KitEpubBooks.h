@@ -1,13 +1,15 @@
-// The reading kit's EPUB engine on small written books: the VELM and EPUB
-// engines started, DejaVu Sans registered under the kit's two default font
-// names, books of any number of chapters (chapter i: paragraphs "Chapter i
-// paragraph j ..." with ids "p<j>") written into a scratch folder, and the
-// kit's settings at a small page of 240 x 320 points without margins.
+// The reading kit's EPUB engine on small written books: the engines started
+// through the engine set, DejaVu Sans registered under the kit's two default
+// font names, books of any number of chapters (chapter i: paragraphs
+// "Chapter i paragraph j ..." with ids "p<j>") written into a scratch
+// folder, and the kit's settings at a small page of 240 x 320 points without
+// margins.
 #pragma once
 
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 #include "Engine/EPUB/EPUBEngine.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/EpubBookBuilder.h"
@@ -25,8 +27,7 @@ public:
     KitEpubEngineScope()
     {
         const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
-        m_velm = XEKInitialize(resources.c_str(), m_folder.WidePath().c_str(), nullptr);
-        m_epub = InitEPKEngine(L"/tmp/", m_folder.WidePath().c_str(), nullptr);
+        m_started = EngineSetStart(resources.c_str(), m_folder.WidePath().c_str());
         XEKRegisterFont(L"DefaultAnsiFontName", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         XEKRegisterFont(L"DefaultGBKFontName", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
@@ -36,15 +37,13 @@ public:
     }
     ~KitEpubEngineScope()
     {
-        if (m_epub == 0)
-            UninitEPKEngine();
-        if (m_velm == 0)
-            XEKTerminate();
+        if (m_started == 0)
+            EngineSetStop();
     }
     KitEpubEngineScope(const KitEpubEngineScope&) = delete;
     KitEpubEngineScope& operator=(const KitEpubEngineScope&) = delete;
 
-    bool Ready() const { return m_velm == 0 && m_epub == 0; }
+    bool Ready() const { return m_started == 0; }
     const ScratchFolder& Folder() const { return m_folder; }
 
     // A book of paragraphs[i] paragraphs in chapter i + 1, each of words
@@ -109,6 +108,5 @@ public:
 
 private:
     ScratchFolder m_folder;
-    int m_velm = -1;
-    int m_epub = -1;
+    int m_started = -1;
 };

@@ -1,10 +1,11 @@
-// The reading kit's TXT engine on the test fonts: the VELM engine started
-// on the resource folder, the CJK test font registered as the kit's default
+// The reading kit's TXT engine on the test fonts: the engines started
+// through the engine set on the resource folder, the CJK test font registered as the kit's default
 // font and the Latin one for the other characters, books written as bytes
 // into a scratch folder, and the book's text made in any of its codings.
 #pragma once
 
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/ScratchFolder.h"
@@ -17,7 +18,7 @@
 class KitTxtEngineScope {
 public:
     KitTxtEngineScope()
-        : m_started(XEKInitialize((std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../").c_str(), nullptr, nullptr))
+        : m_started(EngineSetStart((std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../").c_str(), nullptr))
     {
         if (m_started != 0)
             return;
@@ -28,7 +29,7 @@ public:
     ~KitTxtEngineScope()
     {
         if (m_started == 0)
-            XEKTerminate();
+            EngineSetStop();
     }
     KitTxtEngineScope(const KitTxtEngineScope&) = delete;
     KitTxtEngineScope& operator=(const KitTxtEngineScope&) = delete;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/ScratchFolder.h"
@@ -19,12 +20,13 @@ public:
     pf::CRect getPageRectByPageNumber(int32_t, int32_t) override { return pf::MakeRect(0, 0, 148, 210); }
 };
 
-// The VELM engine started for one test (no resource folder) and stopped
-// after it; the engine's strategies made by the makers given.
+// The engines started for one test through the engine set (on a scratch
+// folder: no resources) and stopped after it; the VELM engine's strategies
+// made by the makers given.
 class KitVelmEngineScope {
 public:
     explicit KitVelmEngineScope(CMKVELMStrategyMakers makers = {})
-        : m_started(XEKInitialize(m_folder.WidePath().c_str(), nullptr, nullptr))
+        : m_started(EngineSetStart(m_folder.WidePath().c_str(), nullptr))
     {
         if (!makers.fixed)
             makers.fixed = [](IXEKVELMFile*, IXEKDoc*, IXEKStructureDoc*, int32_t) {
@@ -36,7 +38,7 @@ public:
     {
         CMKVELMEngine::setStrategyMakers({});
         if (m_started == 0)
-            XEKTerminate();
+            EngineSetStop();
     }
     KitVelmEngineScope(const KitVelmEngineScope&) = delete;
     KitVelmEngineScope& operator=(const KitVelmEngineScope&) = delete;

@@ -1,5 +1,8 @@
 #include "tools/ResourceFolder.h"
 
+#include "Engine/Set/EngineSet.h"
+#include "Engine/VELM/VELMEngine.h"
+
 #include <string>
 #include <sys/stat.h>
 
@@ -80,6 +83,20 @@ TEST(ResourceFolder, TheTemporaryFolderIsTmpdirElseTmp)
     EXPECT_EQ(TemporaryFolder("/var/scratch"), "/var/scratch");
     EXPECT_EQ(TemporaryFolder(""), "/tmp");
     EXPECT_EQ(TemporaryFolder(nullptr), "/tmp");
+}
+
+// The front end's start is one start of the engine set, held while a
+// command runs.
+TEST(ResourceFolder, TheEnginesStartThroughTheSet)
+{
+    const int before = EngineSetStartCount();
+    {
+        const CEngineSetStart start(ORVIA_RESOURCE_DIR "/../", "/tmp");
+        ASSERT_EQ(start.Status(), 0);
+        EXPECT_EQ(EngineSetStartCount(), before + 1);
+        EXPECT_TRUE(XEKIsInitialized());
+    }
+    EXPECT_EQ(EngineSetStartCount(), before);
 }
 
 } // namespace

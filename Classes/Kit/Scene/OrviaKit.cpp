@@ -1,7 +1,7 @@
 #include "Classes/Kit/Scene/OrviaKit.h"
 
 #include "Classes/Kit/Core/SettingData.h"
-#include "Classes/Kit/Engines/Base/DocEngine.h"
+#include "Classes/Kit/Core/StringBridge.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/KitEngines.h"
 #include "Classes/Settings/ZFont.h"
@@ -69,8 +69,7 @@ bool OrviaKit::initializeXEK(const std::u16string& resourceFolder, const std::u1
     const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
     const CMKDefaultFonts fonts{settings->defaultAnsiFontFileName(), settings->defaultAnsiFontFilePath(),
                                 settings->defaultGBFontFileName(), settings->defaultGBFontFilePath()};
-    const CMKKitEngines engines = MakeKitEngines(resourceFolder, workingFolder, fonts);
-    return Engines().start(engines.steps, CMKKitEngines::kCount, [&fonts] {
+    return Engines().start(resourceFolder, workingFolder, fonts, [&fonts] {
         // Only logged: the engines report their own failure when a book asks
         // for the font.
         if (!DefaultFontFileExists(fonts.ansiPath))
@@ -94,15 +93,15 @@ void OrviaKit::registerUIFonts()
         if (font.PostScriptName().empty() || file == names.end() || file->second.empty())
             continue;
         const std::u16string name = RegistrationName(font, file->second);
-        wchar_t* wideName = CMKDocEngine::allocWCharWithString(name);
-        wchar_t* widePath = CMKDocEngine::allocWCharWithString(pf::FromUTF8(file->second));
+        wchar_t* wideName = CMKStringBridge::allocWCharWithString(name);
+        wchar_t* widePath = CMKStringBridge::allocWCharWithString(pf::FromUTF8(file->second));
         XEKRegisterFont(wideName, widePath);
-        CMKDocEngine::deallocWChar(wideName);
-        CMKDocEngine::deallocWChar(widePath);
+        CMKStringBridge::deallocWChar(wideName);
+        CMKStringBridge::deallocWChar(widePath);
     }
 }
 
-void OrviaKit::destroyXEK() { Engines().stop(&StopKitEngines); }
+void OrviaKit::destroyXEK() { Engines().stop(); }
 
 void OrviaKit::destroy()
 {

@@ -7,7 +7,6 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/EngineFolders.h"
 #include "Engine/Base/EngineUse.h"
-#include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/DeviceFactory.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
@@ -88,7 +87,6 @@ void TearDownEngine()
     DrawDeviceShutdown(state.drawModule);
     state.drawModule = 0;
     XMLDOMShutdown();
-    UninitLayoutEngine();
     EngineFoldersLeave();
 }
 
@@ -129,7 +127,6 @@ int XEKInitialize(const wchar_t* resourceFolder, const wchar_t* workingFolder, c
         AbandonStart(state);
         return kXmlDomNotStarted;
     }
-    InitLayoutEngine(EngineResourceRoot());
     state.use.MarkSetUp();
     state.count = 1;
     return EngineResult::kOk;

@@ -11,6 +11,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/EngineUse.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/Layout/LayoutEngineUse.h"
 #include "Engine/VELM/Binding/EngineStart.h"
 #include "Engine/VELM/Document/IXEKTextRenderer.h"
 
@@ -62,9 +63,11 @@ public:
 private:
     void TearDown();
 
-    // First, so that it goes last: the engine stays set up until the
-    // renderer has let go of everything.
+    // First, so that they go last: the engine, and the layout engine whose
+    // language data and hyphenation the renderer's text is laid out with, stay
+    // set up until the renderer has let go of everything.
     CEngineDocument m_engineDocument{XEKEngineUse()};
+    CEngineDocument m_layoutDocument{LayoutEngineUse()};
     ISimpleBlockProcessor* m_processor = nullptr;
     CDrawDevice* m_device = nullptr;
     CDrawPath* m_glyphPath = nullptr;

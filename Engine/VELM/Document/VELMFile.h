@@ -10,6 +10,7 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/EngineUse.h"
 #include "Engine/Base/WideString.h"
+#include "Engine/Layout/LayoutEngineUse.h"
 #include "Engine/VELM/Binding/EngineStart.h"
 #include "Engine/VELM/Document/IXEKVELMFile.h"
 #include "Engine/VELM/PageContent/Node.h"
@@ -71,9 +72,11 @@ private:
     // The password check of document n in the context: 0, or 50.
     int CheckAccess(int n, CXEKDocContext* context, const wchar_t* password);
 
-    // First, so that it goes last: the engine stays set up until the file
-    // has let go of everything.
+    // First, so that they go last: the engine, and the layout engine whose
+    // language data and hyphenation the file's text is laid out with, stay
+    // set up until the file has let go of everything.
     CEngineDocument m_engineDocument{XEKEngineUse()};
+    CEngineDocument m_layoutDocument{LayoutEngineUse()};
     CRWLock m_lock;
     CWideString m_path;
     IEosStream* m_streamAdapter = nullptr;

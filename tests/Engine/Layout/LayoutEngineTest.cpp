@@ -1,11 +1,14 @@
 #include "Engine/Layout/LayoutEngine.h"
 
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "Engine/Base/EngineUse.h"
 #include "Engine/Layout/Font/MPFontEngine.h"
+#include "Engine/Layout/LayoutEngineUse.h"
 #include "Engine/Layout/MercEnviroment.h"
 #include "Engine/Layout/Simple/SimpleBlockProcessor.h"
 #include "support/ScratchFolder.h"
@@ -69,6 +72,32 @@ TEST(LayoutEngine, ReferenceCounted)
     EXPECT_EQ(InitLayoutEngine(L"/third"), 1);
     EXPECT_EQ(Root(), L"/third/");
     StopEngine();
+}
+
+// The last stop while a document lays text out with the engine leaves the
+// root and the language data to that document: gone with the last one, or
+// taken over by a start that comes first.
+TEST(LayoutEngine, LastStopWaitsForTheOpenDocuments)
+{
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "started again before the close" : "closed stopped");
+        StopEngine();
+        ASSERT_EQ(InitLayoutEngine(L"/first"), 1);
+        auto document = std::make_unique<CEngineDocument>(LayoutEngineUse());
+        EXPECT_EQ(UninitLayoutEngine(), 1);
+        EXPECT_EQ(Root(), L"/first/");
+        if (restart) {
+            EXPECT_EQ(InitLayoutEngine(L"/second"), 1);
+            EXPECT_EQ(Root(), L"/first/");
+        }
+        document.reset();
+        EXPECT_EQ(Root(), restart ? L"/first/" : L"<null>");
+        if (restart) {
+            EXPECT_EQ(UninitLayoutEngine(), 1);
+            EXPECT_EQ(Root(), L"<null>");
+        }
+        EXPECT_EQ(UninitLayoutEngine(), 0);
+    }
 }
 
 TEST(LayoutEngine, ProcessorTakesTheRectangleSize)

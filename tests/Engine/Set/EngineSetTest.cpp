@@ -118,6 +118,42 @@ TEST(EngineSet, StopUnderAnOpenBookWaitsForItToClose)
     }
 }
 
+// Every start not yet stopped counts, whoever made it; a stop without a
+// start counts nothing.
+TEST(EngineSet, TheStartsHeldAreCounted)
+{
+    ASSERT_EQ(EngineSetStartCount(), 0);
+    ASSERT_EQ(EngineSetStart(Wide(kRoot).c_str(), nullptr), 0);
+    ASSERT_EQ(EngineSetStart(nullptr, nullptr), 0);
+    EXPECT_EQ(EngineSetStartCount(), 2);
+    EXPECT_EQ(EngineSetStop(), 0);
+    EXPECT_EQ(EngineSetStartCount(), 1);
+    EXPECT_EQ(EngineSetStop(), 0);
+    EXPECT_EQ(EngineSetStartCount(), 0);
+    EXPECT_EQ(EngineSetStop(), kEngineSetNotStarted);
+    EXPECT_EQ(EngineSetStartCount(), 0);
+}
+
+// The layout engine, which the set starts first and which no other engine
+// starts, stays set up under a book that lays text out with it after the
+// set stopped, and goes with the book.
+TEST(EngineSet, TheLayoutEngineWaitsForTheBooksThatLayOutText)
+{
+    for (const EngineBookFormat format : {EngineBookFormat::kVelm, EngineBookFormat::kEpub, EngineBookFormat::kTxt}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        ScratchFolder folder;
+        ASSERT_EQ(EngineSetStart(Wide(kRoot).c_str(), folder.WidePath().c_str()), 0);
+        const std::wstring root = GetLayoutResourceRoot();
+        std::unique_ptr<CEngineBook> book = OpenEngineBook(format, folder);
+        ASSERT_TRUE(book->Draw().has_value());
+        ASSERT_EQ(EngineSetStop(), 0);
+        ASSERT_NE(GetLayoutResourceRoot(), nullptr);
+        EXPECT_EQ(std::wstring(GetLayoutResourceRoot()), root);
+        book.reset();
+        ExpectAllStopped("after the close");
+    }
+}
+
 } // namespace
 
 }  // namespace ORVIA_UNITY_ID

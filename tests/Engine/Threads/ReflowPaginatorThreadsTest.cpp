@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "Engine/Layout/LayoutEngine.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
@@ -57,6 +58,8 @@ TEST(ReflowPaginatorThreads, QueriesWhilePassesRestart)
     const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
     ScratchFile font;
     ASSERT_TRUE(font.Write(testfonts::LatinTestFont().Build()));
+    // The layout engine first, as the engine set starts it.
+    ASSERT_EQ(InitLayoutEngine(resources.c_str()), 1);
     ASSERT_EQ(XEKInitialize(resources.c_str(), nullptr, nullptr), 0);
     ASSERT_EQ(XEKRegisterFont(L"Test Latin", font.WidePath().c_str()), 0);
     {
@@ -120,6 +123,7 @@ TEST(ReflowPaginatorThreads, QueriesWhilePassesRestart)
     XEKResetDefaultFonts();
     while (XEKIsInitialized())
         XEKTerminate();
+    UninitLayoutEngine();
 }
 
 } // namespace

@@ -90,8 +90,8 @@ public:
     static void deallocChar(char* text) { CMKStringBridge::deallocChar(text); }
 
     // Every format engine counts its book from a successful open to its
-    // close: while one is open the kit stops no engine, since a book that
-    // outlives its engine's stop cannot be destroyed safely.
+    // close: the kit's books open now. A stop of the engines meanwhile is
+    // deferred by the engines themselves until the books are destroyed.
     static void documentOpened();
     static void documentClosed();
     static int openDocumentCount();

@@ -1,113 +1,100 @@
 #include "Classes/Kit/Scene/KitEngines.h"
 
-#include "Classes/Kit/Engines/Base/DocEngine.h"
+#include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Set/EngineSet.h"
+#include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Text.h"
+#include "support/KitVelmBooks.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
 
-// Three engines whose starts answer as told, recording starts and stops.
-struct FakeEngines {
-    std::vector<std::string> calls;
-    int answers[3] = {0, 0, 0};
-    CMKEngineStep steps[3];
-    FakeEngines()
-    {
-        const char* names[] = {"VELM", "PDF", "EPUB"};
-        for (int i = 0; i < 3; ++i)
-            steps[i] = {names[i],
-                        [this, i, names] {
-                            calls.push_back(std::string("start ") + names[i]);
-                            return answers[i];
-                        },
-                        [this, i, names] { calls.push_back(std::string("stop ") + names[i]); }};
-    }
-    void StopAll() { CMKStopEngines(steps, 3); }
-};
+const std::u16string kResources = pf::FromUTF8(ORVIA_RESOURCE_DIR "/../");
+const char16_t kFontPath[] = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-using Calls = std::vector<std::string>;
+CMKDefaultFonts Fonts() { return {u"Kit Ansi Default", kFontPath, u"Kit GB Default", kFontPath}; }
 
-// All or none: an engine that does not start leaves none started, and the
-// ones before it are stopped in reverse order.
-TEST(KitEnginesTest, AllOrNone)
+// The file the engines' shared font registry has for a name; empty for none.
+std::wstring RegisteredFile(const wchar_t* name)
 {
-    const struct {
-        int failing;
-        Calls calls;
-    } cases[] = {
-        {0, {"start VELM"}},
-        {1, {"start VELM", "start PDF", "stop VELM"}},
-        {2, {"start VELM", "start PDF", "start EPUB", "stop PDF", "stop VELM"}},
-    };
-    for (const auto& c : cases) {
-        FakeEngines engines;
-        engines.answers[c.failing] = 20090020;
-        const char* failed = nullptr;
-        EXPECT_EQ(CMKStartEngines(engines.steps, 3, &failed), 20090020);
-        EXPECT_STREQ(failed, engines.steps[c.failing].name);
-        EXPECT_EQ(engines.calls, c.calls);
-    }
+    CFontRegistry* registry = XEKGetFontRegistry();
+    if (registry == nullptr)
+        return {};
+    CWideString path;
+    const wchar_t* family = nullptr;
+    registry->FindFontFile(name, path, &family);
+    return path.GetString();
 }
 
-// A failed start answers false and is not remembered: the next call starts
-// anew; a start while started touches no engine.
-TEST(KitEnginesTest, StartedOnlyWhenAllStarted)
+// The kit's start is one start of the engine set, the set the front end and
+// the tests' engine scopes start as well: held once however often the kit
+// starts, with the default fonts under their names, and given back by the
+// kit's stop.
+TEST(KitEnginesTest, OneStartOfTheSetHeldOnce)
 {
-    FakeEngines engines;
+    ScratchFolder folder;
+    const int before = EngineSetStartCount();
     CMKEngineStart start;
-    engines.answers[2] = 1;
     int checks = 0;
-    {
-        pf::CLogCapture log;
-        EXPECT_FALSE(start.start(engines.steps, 3, [&] { ++checks; }));
-        ASSERT_EQ(log.Lines().size(), 1u);
-        EXPECT_NE(log.Lines()[0].find("EPUB engine does not start (code 1)"), std::string::npos);
-    }
-    EXPECT_FALSE(start.isStarted());
-    engines.answers[2] = 0;
-    engines.calls.clear();
-    EXPECT_TRUE(start.start(engines.steps, 3, [&] { ++checks; }));
+    ASSERT_TRUE(start.start(kResources, pf::FromUTF8(folder.Path()), Fonts(), [&] { ++checks; }));
     EXPECT_TRUE(start.isStarted());
-    EXPECT_EQ(engines.calls, (Calls{"start VELM", "start PDF", "start EPUB"}));
-    engines.calls.clear();
-    EXPECT_TRUE(start.start(engines.steps, 3, [&] { ++checks; }));
-    EXPECT_TRUE(engines.calls.empty());
-    EXPECT_EQ(checks, 2);
-    EXPECT_TRUE(start.stop([&] { engines.StopAll(); }));
+    EXPECT_EQ(EngineSetStartCount(), before + 1);
+    EXPECT_EQ(RegisteredFile(L"Kit Ansi Default"), pf::ToWide(kFontPath));
+    EXPECT_EQ(RegisteredFile(L"Kit GB Default"), pf::ToWide(kFontPath));
+    EXPECT_TRUE(start.start(u"/elsewhere/", u"/elsewhere/tmp/", Fonts(), [&] { ++checks; }));
+    EXPECT_EQ(EngineSetStartCount(), before + 1);
+    EXPECT_EQ(checks, 1);
+    {
+        const KitVelmEngineScope tests;
+        ASSERT_EQ(tests.Started(), 0);
+        EXPECT_EQ(EngineSetStartCount(), before + 2);
+    }
+    EXPECT_EQ(EngineSetStartCount(), before + 1);
+    start.stop();
     EXPECT_FALSE(start.isStarted());
-    // A stop without a start stops nothing.
-    engines.calls.clear();
-    EXPECT_TRUE(start.stop([&] { engines.StopAll(); }));
-    EXPECT_TRUE(engines.calls.empty());
+    EXPECT_EQ(EngineSetStartCount(), before);
+    // A stop without a start gives nothing back.
+    start.stop();
+    EXPECT_EQ(EngineSetStartCount(), before);
 }
 
-// No engine stops under an open book of the kit; once it closes they do.
-TEST(KitEnginesTest, NoStopWhileABookIsOpen)
+// A start the set refuses is logged and holds nothing; the next call starts
+// anew.
+TEST(KitEnginesTest, AFailedStartIsLoggedAndTriedAnew)
 {
-    FakeEngines engines;
+    const int before = EngineSetStartCount();
     CMKEngineStart start;
-    ASSERT_TRUE(start.start(engines.steps, 3));
-    engines.calls.clear();
-    CMKDocEngine::documentOpened();
-    CMKDocEngine::documentOpened();
+    const std::filesystem::path home = std::filesystem::current_path();
     {
+        // No resource folder, and a current directory that no longer exists
+        // to stand for it.
+        ScratchFolder folder;
+        const std::string gone = folder.Join("gone");
+        std::filesystem::create_directory(gone);
+        ASSERT_EQ(chdir(gone.c_str()), 0);
+        std::filesystem::remove(gone);
         pf::CLogCapture log;
-        EXPECT_FALSE(start.stop([&] { engines.StopAll(); }));
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{"the kit keeps its engines started while 2 of its books are open"});
+        const bool started = start.start(u"", u"", Fonts());
+        ASSERT_EQ(chdir(home.c_str()), 0);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(log.Lines(),
+                  std::vector<std::string>{"the kit's engines do not start (code 1); no engine is left started"});
     }
-    EXPECT_TRUE(start.isStarted());
-    EXPECT_TRUE(engines.calls.empty());
-    CMKDocEngine::documentClosed();
-    CMKDocEngine::documentClosed();
-    // A close too many does not make the count negative.
-    CMKDocEngine::documentClosed();
-    EXPECT_EQ(CMKDocEngine::openDocumentCount(), 0);
-    EXPECT_TRUE(start.stop([&] { engines.StopAll(); }));
-    EXPECT_EQ(engines.calls, (Calls{"stop VELM", "stop PDF", "stop EPUB"}));
+    EXPECT_FALSE(start.isStarted());
+    EXPECT_EQ(EngineSetStartCount(), before);
+    EXPECT_FALSE(XEKIsInitialized());
+    ASSERT_TRUE(start.start(kResources, u"", Fonts()));
+    EXPECT_EQ(EngineSetStartCount(), before + 1);
+    start.stop();
+    EXPECT_EQ(EngineSetStartCount(), before);
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -1,17 +1,26 @@
 #include "Classes/Kit/Scene/OrviaKit.h"
 
-#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
+#include "Classes/Kit/Engines/VELM/VELMDocPageData.h"
+#include "Classes/Settings/ZFont.h"
+#include "Engine/Base/EngineFolders.h"
 #include "Engine/EPUB/EPUBEngine.h"
+#include "Engine/Layout/LayoutResourceRoot.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Log.h"
-#include "Classes/Settings/ZFont.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/FontCatalog.h"
+#include "support/KitEpubBooks.h"
+#include "support/KitPdfBooks.h"
 #include "support/KitScope.h"
+#include "support/KitTxtBooks.h"
+#include "support/KitVelmBooks.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -123,23 +132,107 @@ TEST_F(OrviaKitTest, SecondStartTouchesNoEngine)
     ExpectEnginesStarted(false);
 }
 
-// A book of the kit still open keeps the engines: the stop is refused and
-// logged, and the next stop after the book closed goes through.
-TEST_F(OrviaKitTest, OpenBookKeepsTheEnginesStarted)
+// The kit's books of every format, written into a folder, and a page of
+// each to draw.
+struct KitBookCase {
+    const char* name;
+    int32_t type;
+    std::u16string (*write)(const ScratchFolder& folder);
+    std::shared_ptr<CMKDocPageData> (*page)(CMKDocEngine& engine);
+};
+
+const KitBookCase kKitBooks[] = {
+    {"VELM", kMKDocVELM,
+     [](const ScratchFolder& folder) {
+         const std::string path = folder.Join("book.velm");
+         return WriteVelmBook(KitVelmOutlineBook(2, ""), path) == 0 ? pf::FromUTF8(path) : std::u16string();
+     },
+     [](CMKDocEngine&) {
+         auto page = std::make_shared<CMKVELMDocPageData>();
+         page->setNPageNumber(1);
+         page->setRcPage(pf::MakeRect(0, 0, 148, 210));
+         return std::shared_ptr<CMKDocPageData>(page);
+     }},
+    {"PDF", kMKDocPDF,
+     [](const ScratchFolder& folder) {
+         return pf::FromUTF8(
+             folder.WriteFile("book.pdf", KitPdfBook({PdfTestPage("0 0 1 rg 10 10 60 60 re f BT /F1 18 Tf 10 75 Td "
+                                                                  "(Open) Tj ET")})));
+     },
+     [](CMKDocEngine&) {
+         auto page = std::make_shared<CMKDocPageData>();
+         page->setNPageNumber(1);
+         page->setRcPage(pf::MakeRect(0, 0, 200, 100));
+         return page;
+     }},
+    {"EPUB", kMKDocEPUB,
+     [](const ScratchFolder& folder) {
+         const std::string path = folder.Join("book.epub");
+         KitEpubEngineScope::Book({3}).WriteTo(path);
+         return pf::FromUTF8(path);
+     },
+     [](CMKDocEngine&) { return std::shared_ptr<CMKDocPageData>(KitEpubEngineScope::Page(1, 1)); }},
+    {"TXT", kMKDocTXT,
+     [](const ScratchFolder& folder) {
+         return pf::FromUTF8(folder.WriteFile("book.txt", "Some words on a page.\nAnd a second line of them.\n"));
+     },
+     // The first page as laid out from the text's start.
+     [](CMKDocEngine& engine) {
+         const int32_t start = static_cast<CMKTXTEngine&>(engine).fileStartPos();
+         return engine.getDocPageDatafrom(KitTxtPageAt(start).get(), 1);
+     }},
+};
+
+// An image's pixels, one value.
+uint64_t Digest(const pf::CImage& image)
 {
-    ASSERT_TRUE(OrviaKit::initialize());
-    CMKDocEngine::documentOpened();
-    {
-        pf::CLogCapture log;
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < image.PixelHeight(); ++y)
+        for (int x = 0; x < image.PixelWidth(); ++x) {
+            const pf::CColor255 c = image.PixelAt(x, y);
+            for (const int v : {c.red, c.green, c.blue, c.alpha})
+                h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+        }
+    return h;
+}
+
+// A book of the kit still open when the kit stops: the stop goes through,
+// the book draws on as before, and the engines stop once it is destroyed.
+TEST_F(OrviaKitTest, StopUnderAnOpenBookWaitsForTheBook)
+{
+    for (const KitBookCase& c : kKitBooks) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OrviaKit::initialize());
+        const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
+        settings->setPageSize(pf::MakeSize(KitEpubEngineScope::kPageWidth, KitEpubEngineScope::kPageHeight));
+        settings->setNMarginX(0);
+        settings->setNMarginY(0);
+        ScratchFolder folder;
+        const std::u16string path = c.write(folder);
+        ASSERT_FALSE(path.empty());
+        std::shared_ptr<CMKDocEngine> engine = CMKDocEngine::createEngineWithType(c.type);
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(engine->openBookfromPath(path), kMKOpened);
+        engine->updateBookSettings();
+        const std::shared_ptr<CMKDocPageData> page = c.page(*engine);
+        ASSERT_NE(page, nullptr);
+        const pf::CImage before = engine->getPageImage(page.get());
+        ASSERT_TRUE(before.IsValid());
+
         OrviaKit::destroyXEK();
-        EXPECT_TRUE(Logged(log, "the kit keeps its engines started while 1 of its books are open"));
+        EXPECT_FALSE(OrviaKit::isStarted());
+        EXPECT_FALSE(EngineSetIsStarted());
+        EXPECT_NE(EngineResourceRoot(), nullptr) << "the open book's engine keeps its set-up";
+        const pf::CImage after = engine->getPageImage(c.page(*engine).get());
+        ASSERT_TRUE(after.IsValid()) << "the open book draws after the stop";
+        EXPECT_EQ(Digest(after), Digest(before));
+
+        EXPECT_TRUE(engine->closeBook());
+        engine.reset();
+        ExpectEnginesStarted(false);
+        EXPECT_EQ(GetLayoutResourceRoot(), nullptr);
+        EXPECT_EQ(EngineResourceRoot(), nullptr);
     }
-    ExpectEnginesStarted(true);
-    // Still started: a start answers yes without a second count.
-    EXPECT_TRUE(OrviaKit::initialize());
-    CMKDocEngine::documentClosed();
-    OrviaKit::destroyXEK();
-    ExpectEnginesStarted(false);
 }
 
 // When a book first looks a font up, the interface families are registered

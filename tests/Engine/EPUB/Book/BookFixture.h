@@ -15,6 +15,7 @@
 #include "Engine/EPUB/Book/Book.h"
 #include "Engine/EPUB/Book/Chapter.h"
 #include "Engine/EPUB/EngineEntry.h"
+#include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/Document/Doc.h"
@@ -30,6 +31,9 @@ protected:
     void SetUp() override
     {
         const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
+        // The layout engine first, as the engine set starts it: chapters
+        // hyphenate with its patterns.
+        ASSERT_EQ(InitLayoutEngine(resources.c_str()), 1);
         ASSERT_EQ(XEKInitialize(resources.c_str(), folder.WidePath().c_str(), nullptr), 0);
         ASSERT_EQ(InitEPKEngine(L"/tmp/", folder.WidePath().c_str(), nullptr), 0);
         XEKRegisterFont(L"DejaVu Sans", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -41,6 +45,7 @@ protected:
         UninitEPKEngine();
         while (XEKIsInitialized())
             XEKTerminate();
+        UninitLayoutEngine();
     }
 
     // The settings every test book starts with: a 60 x 40 mm page with 2 mm

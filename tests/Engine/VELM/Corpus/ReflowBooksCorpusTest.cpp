@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "Engine/Layout/LayoutEngine.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
@@ -90,6 +91,9 @@ class ReflowBooksCorpusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The layout engine first, as the engine set starts it: reflowed
+        // text hyphenates with its patterns.
+        ASSERT_EQ(InitLayoutEngine(kResourceRoot.c_str()), 1);
         ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
         XEKRegisterFont(L"DejaVu Sans", WideText(kBenchLatinFontPath).c_str());
         XEKRegisterFont(L"WenQuanYi Zen Hei", WideText(kBenchCjkFontPath).c_str());
@@ -99,6 +103,7 @@ protected:
         XEKResetDefaultFonts();
         while (XEKIsInitialized())
             XEKTerminate();
+        UninitLayoutEngine();
     }
 
     void Check(const VelmReflowBenchBook& book)

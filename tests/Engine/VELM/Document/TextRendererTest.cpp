@@ -32,6 +32,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(latin.Write(testfonts::LatinTestFont().Build()));
+        // The layout engine first, as the engine set starts it: reflowed
+        // text hyphenates with its patterns.
+        ASSERT_EQ(InitLayoutEngine(kResourceRoot.c_str()), 1);
         ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
         ASSERT_EQ(XEKRegisterFont(L"Test Latin", latin.WidePath().c_str()), 0);
         ASSERT_EQ(XEKCreateTextRenderer(&renderer), 0);
@@ -47,6 +50,7 @@ protected:
         XEKResetDefaultFonts();
         while (XEKIsInitialized())
             XEKTerminate();
+        UninitLayoutEngine();
     }
     CXEKTextRenderer& Impl() { return *static_cast<CXEKTextRenderer*>(renderer); }
 

@@ -103,6 +103,9 @@ class HtmlChapterSourceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The layout engine first, as the engine set starts it: reflowed
+        // text hyphenates with its patterns.
+        ASSERT_EQ(InitLayoutEngine(kResourceRoot.c_str()), 1);
         ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
         structures[0] = &part;
         structures[1] = &built;
@@ -111,6 +114,7 @@ protected:
     {
         while (XEKIsInitialized())
             XEKTerminate();
+        UninitLayoutEngine();
     }
     CXEKHtmlChapterSource MakeSource()
     {

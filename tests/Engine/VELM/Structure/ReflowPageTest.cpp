@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Layout/LayoutEngine.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageDistiller.h"
@@ -45,6 +46,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_font.Write(testfonts::LatinTestFont().Build()));
+        // The layout engine first, as the engine set starts it: reflowed
+        // text hyphenates with its patterns.
+        ASSERT_EQ(InitLayoutEngine(kResourceRoot.c_str()), 1);
         ASSERT_EQ(XEKInitialize(kResourceRoot.c_str(), nullptr, nullptr), 0);
         ASSERT_EQ(XEKRegisterFont(L"Test Latin", m_font.WidePath().c_str()), 0);
         ASSERT_EQ(XEKRegisterFont(L"Arial", m_font.WidePath().c_str()), 0);
@@ -55,6 +59,7 @@ protected:
         XEKResetDefaultFonts();
         while (XEKIsInitialized())
             XEKTerminate();
+        UninitLayoutEngine();
     }
     void Close()
     {

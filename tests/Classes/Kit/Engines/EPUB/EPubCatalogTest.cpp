@@ -1,6 +1,7 @@
 #include "Classes/Kit/Engines/EPUB/EPubCatalog.h"
 
 #include "Engine/EPUB/EPUBEngine.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "support/EpubBookBuilder.h"
 #include "support/ScratchFolder.h"
@@ -37,15 +38,12 @@ protected:
     void SetUp() override
     {
         const std::wstring resources = std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../";
-        ASSERT_EQ(XEKInitialize(resources.c_str(), folder.WidePath().c_str(), nullptr), 0);
-        ASSERT_EQ(InitEPKEngine(L"/tmp/", folder.WidePath().c_str(), nullptr), 0);
+        ASSERT_EQ(EngineSetStart(resources.c_str(), folder.WidePath().c_str()), 0);
     }
     void TearDown() override
     {
         ReleaseEPKBook(book);
-        UninitEPKEngine();
-        while (XEKIsInitialized())
-            XEKTerminate();
+        EngineSetStop();
     }
     // The small book with the NCX's navMap replaced (kept when empty),
     // opened.

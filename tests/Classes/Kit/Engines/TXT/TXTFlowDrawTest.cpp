@@ -5,6 +5,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Engine/Render/Font/FontRegistry.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/Binding/EngineStart.h"
 #include "Platform/Foundation/Device.h"
 #include "support/KitScope.h"
@@ -248,7 +249,7 @@ TEST(TXTFlowEngineTest, WithoutTheResourceFolderPagingStillEnds)
 {
     KitScope kit;
     ScratchFolder folder;
-    ASSERT_EQ(XEKInitialize(L"/nonexistent/", nullptr, nullptr), 0);
+    ASSERT_EQ(EngineSetStart(L"/nonexistent/", nullptr), 0);
     {
         CMKTXTEngine engine;
         engine.setDocType(kMKDocTXT);
@@ -266,7 +267,7 @@ TEST(TXTFlowEngineTest, WithoutTheResourceFolderPagingStillEnds)
         }
         EXPECT_EQ(at->currentOffset(), engine.totalFileLength());
     }
-    XEKTerminate();
+    EngineSetStop();
 }
 
 // The kit's engine makes its renderer on the started engine only: before a
@@ -287,7 +288,7 @@ TEST(TXTFlowEngineTest, OpensOnlyOnAStartedEngine)
 TEST(TXTFlowResourceFontsTest, DefaultFontsComeFromTheResourceFolder)
 {
     KitScope kit;
-    ASSERT_EQ(XEKInitialize((std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../").c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(EngineSetStart((std::wstring(L"" ORVIA_RESOURCE_DIR) + L"/../").c_str(), nullptr), 0);
     {
         pf::CDeviceFacts device = pf::CurrentDevice();
         device.screenScale = 1;
@@ -330,7 +331,7 @@ TEST(TXTFlowResourceFontsTest, DefaultFontsComeFromTheResourceFolder)
         EXPECT_EQ(inked, 4);
         engine.closeBook();
     }
-    XEKTerminate();
+    EngineSetStop();
 }
 
 }  // namespace ORVIA_UNITY_ID
