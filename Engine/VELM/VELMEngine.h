@@ -26,7 +26,7 @@
 #include "Engine/VELM/Structure/IXEKReflowPaginator.h"
 #include "Engine/VELM/Structure/IXEKStructureDoc.h"
 #include "Engine/VELM/Structure/IXEKStyleTable.h"
-#include "Engine/VELM/Structure/PieceStyle.h"
+#include "Engine/VELM/Structure/IXEKPieceStyle.h"
 #include "Engine/VELM/Structure/StoryOutline.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
 #include "Engine/VELM/XML/XMLDOMNode.h"
