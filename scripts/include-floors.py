@@ -81,7 +81,15 @@ FACES = {
         "Image/PNGImageEncoder.h",
         "Image/RasterBitmap.h",
     ],
-    "Layout": [],
+    # The simple block processor and the font engine the VELM text renderer
+    # hands out, the processor's enumerator and their records: the reading
+    # kit lays its TXT pages out and picks each character's face through them.
+    "Layout": [
+        "Font/IMPFontEngine.h",
+        "LayoutTypes.h",
+        "Simple/ISimpleBlockLayoutEnumerator.h",
+        "Simple/ISimpleBlockProcessor.h",
+    ],
     "PDF": ["PDFEngine.h"],
     "EPUB": ["EPUBEngine.h"],
     "VELM": ["VELMEngine.h"],

@@ -13,6 +13,7 @@
 
 #include "Engine/EPUB/Book/Book.h"
 #include "Engine/EPUB/Book/IEPKBook.h"
+#include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/IDPKDoc.h"
 #include "Engine/PDF/Render/RenderRequest.h"

@@ -15,7 +15,7 @@
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
 #include "Classes/Kit/Engines/TXT/TXTByteSearch.h"
 #include "Classes/Kit/Engines/TXT/TXTDocPageData.h"
-#include "Engine/TXT/TXTEngine.h"
+#include "Engine/Layout/LayoutTypes.h"
 #include "Platform/Foundation/FileHandle.h"
 
 #include <atomic>

@@ -7,6 +7,7 @@
 #include "Classes/Kit/Core/Lock.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
 #include "Engine/TXT/TXTEngine.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"

@@ -8,6 +8,7 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTCatalog.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Text.h"

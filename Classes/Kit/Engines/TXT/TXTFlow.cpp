@@ -5,6 +5,8 @@
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
+#include "Engine/Layout/Font/IMPFontEngine.h"
+#include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
 #include "Engine/TXT/TXTEngine.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"

@@ -6,6 +6,7 @@
 #include "Classes/Kit/Core/Lock.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
+#include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
 #include "Platform/Foundation/Device.h"
 
 #include <algorithm>

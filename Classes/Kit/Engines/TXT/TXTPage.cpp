@@ -1,6 +1,6 @@
 #include "Classes/Kit/Engines/TXT/TXTPage.h"
 
-#include "Engine/TXT/TXTEngine.h"
+#include "Engine/Layout/Simple/ISimpleBlockLayoutEnumerator.h"
 
 void CMKTXTPage::initPage(ISimpleBlockLayoutEnumerator* layout)
 {

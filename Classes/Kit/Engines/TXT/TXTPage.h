@@ -2,7 +2,7 @@
 // the block processor made for it.
 #pragma once
 
-#include "Engine/TXT/TXTEngine.h"
+#include "Engine/Layout/LayoutTypes.h"
 
 #include <string>
 #include <vector>

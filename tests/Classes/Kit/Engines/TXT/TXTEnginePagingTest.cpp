@@ -2,6 +2,7 @@
 
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTFlow.h"
+#include "Engine/Layout/Simple/ISimpleBlockProcessor.h"
 #include "support/KitScope.h"
 #include "support/KitTxtBooks.h"
 
