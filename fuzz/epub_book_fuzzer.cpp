@@ -44,7 +44,7 @@ void Draw(CEPKBook& book, CXEKPage* page)
     option.nPageIndex = static_cast<int32_t>(page->GetPageIndex());
     option.pDevTarget = &buffer;
     option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
-    book.Document()->RenderPage(&option, nullptr);
+    book.GetDocument()->RenderPage(&option, nullptr);
 }
 
 } // namespace
@@ -66,7 +66,7 @@ FUZZ_ENTRY int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int flags = -1;
     if (book->Open(&flags) != 0) {
         FUZZ_CHECK(book->GetChapterCount() == 0 && book->GetChapter(1) == nullptr);
-        FUZZ_CHECK(book->GetMetadata() == nullptr && book->Document() == nullptr);
+        FUZZ_CHECK(book->GetMetadata() == nullptr && book->GetDocument() == nullptr);
         ReleaseEPKBook(made);
         return 0;
     }

@@ -157,7 +157,7 @@ public:
         option.pDevTarget = &target.buffer;
         option.rcView = {0, 0, 60, 40};
         option.dScaleX = option.dScaleY = 4;
-        const bool drawn = static_cast<CEPKBook*>(m_book)->Document()->RenderPage(&option, nullptr) == 0;
+        const bool drawn = m_book->GetDocument()->RenderPage(&option, nullptr) == 0;
         chapter->ReleasePage(page);
         return drawn ? DigestIfInked(target, 0xFFFFFFFF) : std::nullopt;
     }

@@ -13,12 +13,11 @@
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Outline.h"
 #include "Engine/EPUB/Package.h"
-#include "Engine/VELM/Binding/DocContext.h"
-#include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/VELMFile.h"
-#include "Engine/VELM/Document/VELMFileElement.h"
+#include "Engine/VELM/Document/IXEKBuiltPages.h"
+#include "Engine/VELM/Document/IXEKDoc.h"
+#include "Engine/VELM/Document/IXEKPackageEditor.h"
+#include "Engine/VELM/Document/IXEKVELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/HtmlChapterSource.h"
 
 namespace {
@@ -79,10 +78,9 @@ CEPKBook::~CEPKBook()
 
 void CEPKBook::HoldFonts()
 {
-    CXEKDocContext* context = m_doc != nullptr ? m_doc->GetContext() : nullptr;
-    CXEKFontCache* cache = context != nullptr ? context->GetFontCache() : nullptr;
-    if (cache != nullptr && m_fontHold == nullptr)
-        m_fontHold = std::make_unique<CRWLockGuard>(cache->GetLock(), CRWLockGuard::kWrite);
+    const CRWLock fonts = m_pages != nullptr ? m_pages->GetFontCacheLock() : CRWLock();
+    if (!fonts.IsNull() && m_fontHold == nullptr)
+        m_fontHold = std::make_unique<CRWLockGuard>(fonts, CRWLockGuard::kWrite);
 }
 
 void CEPKBook::LetGoFonts() { m_fontHold.reset(); }
@@ -146,21 +144,17 @@ int CEPKBook::OpenSteps(int* flags)
     int status = XEKCreateFile(&m_file);
     if (status != EngineResult::kOk)
         return Propagate(status, kCreateFile);
-    // The package file's editing side is its companion's.
-    auto* file = static_cast<CXEKVELMFile*>(m_file->QueryInterface(0));
-    CXEKVELMFileElement* element = file != nullptr ? file->EnsureElement() : nullptr;
-    auto* editor = element != nullptr
-                       ? static_cast<IXEKPackageEditor*>(element->QueryInterface(IXEKPackageEditor::kInterfaceID))
-                       : nullptr;
+    auto* editor = static_cast<IXEKPackageEditor*>(m_file->QueryInterface(IXEKPackageEditor::kInterfaceID));
     if (editor == nullptr)
         return EngineResult::kOutOfMemory;
     IXEKDoc* doc = nullptr;
     status = editor->CreateDocument(0, &doc);
     if (status != EngineResult::kOk)
         return status;
-    m_docInterface = doc;
-    m_doc = doc != nullptr ? static_cast<CXEKDoc*>(doc->QueryInterface(0)) : nullptr;
-    if (m_doc == nullptr)
+    m_doc = doc;
+    m_pages =
+        doc != nullptr ? static_cast<IXEKBuiltPages*>(doc->QueryInterface(IXEKBuiltPages::kInterfaceID)) : nullptr;
+    if (m_pages == nullptr)
         return kDocumentNotReady;
     m_settings.SetDefaultFontSink([this](int charset, const wchar_t* name) {
         if (m_doc != nullptr)
@@ -229,7 +223,7 @@ void CEPKBook::Close()
         m_file = nullptr;
     }
     m_doc = nullptr;
-    m_docInterface = nullptr;
+    m_pages = nullptr;
     m_package.reset();
     m_state = kClosed;
 }

@@ -22,7 +22,7 @@ class CEPKBookHostImpl;
 class CEPKChapter;
 class CEPKLayout;
 class CEPKPackage;
-class CXEKDoc;
+class IXEKBuiltPages;
 class IXEKDoc;
 class IXEKHtmlChapterSource;
 class IXEKVELMFile;
@@ -73,7 +73,8 @@ public:
     CEPKLayout* Layout() const { return m_layout.get(); }
     CEPKBookHostImpl* Host() const { return m_host.get(); }
     const CEPKLayoutSettings& Settings() const { return m_settings; }
-    CXEKDoc* Document() const { return m_doc; }
+    // The book's VELM document as its pages are built and go.
+    IXEKBuiltPages* BuiltPages() const { return m_pages; }
     IXEKDoc* GetDocument() override;
     IXEKHtmlChapterSource* ChapterSource() const { return m_source; }
     CEPKChapter* Chapter(int chapter) const;
@@ -119,8 +120,8 @@ private:
     int m_state = kClosed;
     CRWLock m_lock;
     IXEKVELMFile* m_file = nullptr;
-    CXEKDoc* m_doc = nullptr;
-    IXEKDoc* m_docInterface = nullptr;
+    IXEKDoc* m_doc = nullptr;
+    IXEKBuiltPages* m_pages = nullptr;
     IXEKHtmlChapterSource* m_source = nullptr;
     std::unique_ptr<CEPKOutline> m_outline;
     std::vector<std::unique_ptr<CEPKChapter>> m_chapters;

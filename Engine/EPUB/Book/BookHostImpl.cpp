@@ -12,7 +12,7 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/FontFaces.h"
 #include "Engine/Layout/LayoutItems.h"
-#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/IXEKDoc.h"
 #include "Engine/VELM/Document/ResourceSet.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Fonts/Font.h"
@@ -280,7 +280,7 @@ int CEPKBookHostImpl::GetFontForKey(const EPKFontFace* face, const wchar_t* name
 
 CXEKFont* CEPKBookHostImpl::MakeFont(const FontKey& key, const EPKFontFace* face)
 {
-    CXEKDoc* doc = m_book->Document();
+    IXEKDoc* doc = m_book->GetDocument();
     CXEKResourceSetElement* factory = doc != nullptr ? doc->GetResourceFactory() : nullptr;
     if (factory == nullptr || key.name.empty())
         return nullptr;
@@ -333,7 +333,7 @@ CXEKDrawParam* CEPKBookHostImpl::Paint(const EPKPaintKey& key)
     auto found = m_paints.find(key);
     if (found != m_paints.end())
         return found->second;
-    CXEKDoc* doc = m_book->Document();
+    IXEKDoc* doc = m_book->GetDocument();
     CXEKResourceSetElement* factory = doc != nullptr ? doc->GetResourceFactory() : nullptr;
     auto* param = factory != nullptr ? static_cast<CXEKDrawParam*>(factory->CreateResource(kXEKKindDrawParam)) : nullptr;
     if (param != nullptr) {

@@ -10,11 +10,11 @@
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
-#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/Document/IXEKBuiltPages.h"
+#include "Engine/VELM/Document/IXEKDoc.h"
 #include "Engine/VELM/Structure/HtmlChapterSource.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageElement.h"
-#include "Engine/VELM/Document/PageMap.h"
 
 namespace {
 
@@ -338,8 +338,9 @@ CXEKPage* CEPKChapter::MakePage(int n)
 
 void CEPKChapter::FreePage(CXEKPage* page)
 {
-    CXEKDoc* doc = m_book->Document();
-    if (page == nullptr || doc == nullptr)
+    IXEKDoc* doc = m_book->GetDocument();
+    IXEKBuiltPages* pages = m_book->BuiltPages();
+    if (page == nullptr || doc == nullptr || pages == nullptr)
         return;
     // A built page exists only in memory: nothing is lost when it goes, so
     // it counts as unchanged and the document may unload it.
@@ -348,16 +349,14 @@ void CEPKChapter::FreePage(CXEKPage* page)
     page->unsavedChanges = 0;
     doc->ReleasePage(page);
     const uint32_t index = page->GetPageIndex();
-    const bool inPlace = doc->GetLoadedPage(index) == page;
+    const bool inPlace = pages->GetLoadedPage(index) == page;
     IXEKHtmlChapterSource* source = m_book->ChapterSource();
     if (source == nullptr || source->UnloadPage(page) != EngineResult::kOk || !inPlace)
         return;
     // The page is gone; its place leaves the document too (later pages move
     // down by one and learn their new index): paging a whole book would
     // otherwise leave a slot, a path and a page-map entry per page made.
-    if (doc->pages != nullptr)
-        doc->pages->RemovePage(index);
-    doc->ErasePageSlot(index);
+    pages->RemovePageSlot(index);
 }
 
 void CEPKChapter::FreeVelmPage(EPKPageRecord& record)

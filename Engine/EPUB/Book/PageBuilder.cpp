@@ -12,8 +12,8 @@
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
-#include "Engine/VELM/Document/Doc.h"
-#include "Engine/VELM/Document/DocElement.h"
+#include "Engine/VELM/Document/IXEKDoc.h"
+#include "Engine/VELM/Document/IXEKDocEditor.h"
 #include "Engine/VELM/Document/IXEKPageEdit.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/ResourceSet.h"
@@ -80,8 +80,9 @@ bool CEPKPageBuilder::CreateVelmPage(EPKPageRecord& record)
 {
     if (record.page != nullptr)
         return true;
-    CXEKDoc* doc = m_book->Document();
-    CXEKDocElement* editor = doc != nullptr ? doc->EnsureElement() : nullptr;
+    IXEKDoc* doc = m_book->GetDocument();
+    auto* editor =
+        doc != nullptr ? static_cast<IXEKDocEditor*>(doc->QueryInterface(IXEKDocEditor::kInterfaceID)) : nullptr;
     if (editor == nullptr)
         return false;
     CXEKPage* page = nullptr;

@@ -501,6 +501,8 @@ void* CXEKDoc::QueryInterface(int id)
         CXEKDocElement* element = EnsureElement();
         return element != nullptr ? static_cast<IXEKDocEditor*>(element) : nullptr;
     }
+    if (id == IXEKBuiltPages::kInterfaceID)
+        return static_cast<IXEKBuiltPages*>(this);
     if (id == IXEKDocUpdater::kInterfaceId) {
         std::call_once(m_updaterOnce, [this] { m_updater.reset(new (std::nothrow) CXEKDocUpdater(this)); });
         return static_cast<IXEKDocUpdater*>(m_updater.get());

@@ -14,6 +14,7 @@
 #include "Engine/Base/RWLock.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/VELM/Binding/IXEKPageSource.h"
+#include "Engine/VELM/Document/IXEKBuiltPages.h"
 #include "Engine/VELM/Document/IXEKDoc.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/Page.h"
@@ -98,7 +99,7 @@ public:
     std::vector<CXEKExtension*>* extPart = nullptr;
 };
 
-class CXEKDoc final : public CXEKNode, public IXEKDoc, public IXEKPageSource {
+class CXEKDoc final : public CXEKNode, public IXEKDoc, public IXEKPageSource, public IXEKBuiltPages {
 public:
     friend class CXEKDocElement;
     // The structure floor's keeper of the document's structure documents.
@@ -107,6 +108,8 @@ public:
     // level, or null with the status in result.
     using PageFactory = CXEKPage* (*)(CXEKDoc* doc, uint32_t index, const CWideString& path, int* result);
 
+    // The document's own interface id is IXEKDoc's.
+    using IXEKDoc::kInterfaceID;
     static constexpr int kDefaultCacheSize = 50;
     // Use flags of a page slot.
     static constexpr uint32_t kHeldByEngine = 1;
@@ -277,7 +280,7 @@ public:
 
     // Editing the page list (DocPageList.cpp). The page in slot index when
     // one is loaded, without loading or holding it; null otherwise.
-    CXEKPage* GetLoadedPage(uint32_t index) const;
+    CXEKPage* GetLoadedPage(uint32_t index) const override;
     // Every loaded page drops what it derived from the story (its story
     // link table goes stale); the structure document calls it when the
     // story's shape changes.
@@ -297,6 +300,9 @@ public:
     // Slot index leaves the page list: later slots move down by one; the
     // page it held (null when none) is the caller's.
     CXEKPage* ErasePageSlot(uint32_t index);
+    // The page list as another engine's built pages go (IXEKBuiltPages.h).
+    CRWLock GetFontCacheLock() const override;
+    void RemovePageSlot(uint32_t index) override;
 
     // Signatures. The parts a signature covers: the root part, forms,
     // structure root, custom tags, public resources, extension data, the

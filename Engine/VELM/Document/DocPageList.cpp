@@ -11,6 +11,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageMap.h"
+#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 
 CXEKPage* CXEKDoc::GetLoadedPage(uint32_t index) const
 {
@@ -138,4 +139,18 @@ CXEKPage* CXEKDoc::ErasePageSlot(uint32_t index)
             --entry;
     --m_pageCount;
     return slot.page;
+}
+
+CRWLock CXEKDoc::GetFontCacheLock() const
+{
+    const CXEKDocContext* context = GetContext();
+    const CXEKFontCache* cache = context != nullptr ? context->GetFontCache() : nullptr;
+    return cache != nullptr ? cache->GetLock() : CRWLock();
+}
+
+void CXEKDoc::RemovePageSlot(uint32_t index)
+{
+    if (pages != nullptr)
+        pages->RemovePage(index);
+    ErasePageSlot(index);
 }

@@ -90,7 +90,8 @@ public:
     static constexpr int kInterfaceID = 32;
     virtual ~IXEKDoc() = default;
     // kXEKInterfaceObject the implementation, 32 this interface, 112 the
-    // editing interface, 159 the updater; other ids null.
+    // editing interface, 159 the updater, 163 the built pages
+    // (IXEKBuiltPages.h); other ids null.
     virtual void* QueryInterface(int id) = 0;
 
     virtual float GetUnit() const = 0;

@@ -26,8 +26,8 @@ public:
     // document.
     static constexpr int kWrongPassword = 50;
     virtual ~IXEKVELMFile() = default;
-    // kXEKInterfaceObject the implementation, 24 this interface; other ids
-    // null.
+    // kXEKInterfaceObject the implementation, 24 this interface, 104 the
+    // package editor (IXEKPackageEditor.h); other ids null.
     virtual void* QueryInterface(int id) = 0;
     virtual int Open(const wchar_t* path, int sectionCount) = 0;
     virtual int OpenStream(IXEKStream* stream, int sectionCount) = 0;

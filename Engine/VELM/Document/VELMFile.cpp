@@ -10,6 +10,7 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Binding/StreamAdapters.h"
+#include "Engine/VELM/Document/VELMFileElement.h"
 #include "Engine/VELM/Binding/XEKStream.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocInfo.h"
@@ -79,6 +80,10 @@ void* CXEKVELMFile::QueryInterface(int id)
         return this;
     if (id == kInterfaceID)
         return static_cast<IXEKVELMFile*>(this);
+    if (id == IXEKPackageEditor::kInterfaceID) {
+        CXEKVELMFileElement* element = EnsureElement();
+        return element != nullptr ? static_cast<IXEKPackageEditor*>(element) : nullptr;
+    }
     return nullptr;
 }
 

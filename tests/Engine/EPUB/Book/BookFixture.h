@@ -126,7 +126,7 @@ protected:
         option.pDevTarget = &buffer;
         option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
         option.nRenderFlags = CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
-        if (book->Document()->RenderPage(&option, nullptr) != 0)
+        if (book->GetDocument()->RenderPage(&option, nullptr) != 0)
             return {};
         std::vector<unsigned char> gray(static_cast<size_t>(w) * static_cast<size_t>(h));
         for (size_t i = 0; i < gray.size(); ++i)

@@ -105,7 +105,7 @@ TEST_F(EPKChapterTest, ReleasedPagesStayBuiltForTheCacheSize)
         CXEKPage* one = static_cast<CXEKPage*>(chapter->GetPage(1, nullptr));
         ASSERT_NE(one, nullptr);
         chapter->ReleasePage(one);
-        const uint32_t built = book->Document()->GetPageCountValue();
+        const uint32_t built = book->GetDocument()->GetPageCountValue();
         // Two further hand-outs, then page 1 again.
         for (int n : {2, 3}) {
             CXEKPage* page = static_cast<CXEKPage*>(chapter->GetPage(n, nullptr));
@@ -117,11 +117,11 @@ TEST_F(EPKChapterTest, ReleasedPagesStayBuiltForTheCacheSize)
         if (size == 3) {
             EXPECT_EQ(again, one);
             EXPECT_EQ(chapter->Record(1)->page, one);
-            EXPECT_EQ(book->Document()->GetPageCountValue(), built + 2);
+            EXPECT_EQ(book->GetDocument()->GetPageCountValue(), built + 2);
         } else {
             // Every release freed its page and its place in the document:
             // page 1 was built anew, the only page alive.
-            EXPECT_EQ(book->Document()->GetPageCountValue(), built + 1);
+            EXPECT_EQ(book->GetDocument()->GetPageCountValue(), built + 1);
             EXPECT_EQ(chapter->CachedPages(), 0u);
         }
         chapter->ReleasePage(again);
@@ -171,7 +171,7 @@ TEST_F(EPKChapterTest, PagesLetGoLeaveTheDocument)
     int status = 0;
     CEPKBook* book = OpenBook(builder, &status);
     ASSERT_EQ(status, 0);
-    CXEKDoc* doc = book->Document();
+    IXEKDoc* doc = book->GetDocument();
     const uint32_t before = doc->GetPageCountValue();
     auto chapter = [&](int n) { return static_cast<CEPKChapter*>(book->GetChapter(n)); };
     // Every page of a chapter handed out and given back, then its layout let go.

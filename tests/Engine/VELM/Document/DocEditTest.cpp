@@ -25,6 +25,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/DocInfo.h"
+#include "Engine/VELM/Document/IXEKBuiltPages.h"
 #include "Engine/VELM/Document/IXEKDocEditor.h"
 #include "Engine/VELM/Document/IXEKSaveProgress.h"
 #include "Engine/VELM/Document/Outline.h"
@@ -88,6 +89,41 @@ TEST_F(DocSaveTest, PagesInsertedAndDeleted)
     ASSERT_EQ(editor->DeletePages(3, 100), 0);
     EXPECT_EQ(m_doc->GetPageCountValue(), 2u);
     EXPECT_EQ(PageText(m_doc, 2), L"Page 2 more words");
+}
+
+// Another engine builds pages in a document through named interfaces alone:
+// the package file answers its editor, the document its editor and its
+// built pages; a page appended there is found in its slot, and once the
+// page is gone its slot leaves the document, later pages moving down.
+TEST_F(DocSaveTest, BuiltPagesThroughTheirInterfaces)
+{
+    VelmBookSpec spec;
+    spec.documents = {TextDoc(2)};
+    ASSERT_NE(Open(Book(spec)), nullptr);
+    EXPECT_EQ(m_file->QueryInterface(IXEKPackageEditor::kInterfaceID), static_cast<void*>(Editor()));
+    auto* built = static_cast<IXEKBuiltPages*>(m_doc->QueryInterface(IXEKBuiltPages::kInterfaceID));
+    auto* editor = static_cast<IXEKDocEditor*>(m_doc->QueryInterface(IXEKDocEditor::kInterfaceID));
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(built->GetFontCacheLock().IsNull());
+    CXEKPage* made[2] = {};
+    for (CXEKPage*& page : made)
+        ASSERT_EQ(editor->InsertPage(m_doc->GetPageCountValue() + 1, nullptr, &page), 0);
+    ASSERT_EQ(m_doc->GetPageCountValue(), 4u);
+    EXPECT_EQ(built->GetLoadedPage(3), made[0]);
+    EXPECT_EQ(built->GetLoadedPage(4), made[1]);
+    // As a book lets a built page go: unchanged, given back, unloaded, its
+    // slot removed.
+    made[0]->EnsureElement()->ClearModified();
+    made[0]->unsavedChanges = 0;
+    m_doc->ReleasePage(made[0]);
+    ASSERT_EQ(m_doc->UnloadPage(made[0]), 0);
+    built->RemovePageSlot(3);
+    EXPECT_EQ(m_doc->GetPageCountValue(), 3u);
+    EXPECT_EQ(built->GetLoadedPage(3), made[1]);
+    EXPECT_EQ(made[1]->GetPageIndex(), 3u);
+    EXPECT_EQ(PageText(m_doc, 2), L"Page 2 more words");
+    m_doc->ReleasePage(made[1]);
 }
 
 TEST_F(DocSaveTest, InsertedPageTakesItsLayersAlong)
