@@ -3,6 +3,7 @@
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
+#include "Classes/Kit/Engines/TXT/TXTBookPages.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Engine/Base/ByteReader.h"
@@ -70,6 +71,13 @@ std::shared_ptr<CMKDocEngine> CreateEpub()
     return std::make_shared<CMKEPubEngine>();
 }
 
+// Plain text takes no password.
+std::unique_ptr<CMKBookPages> OpenTxtPages(const std::u16string& path, const std::optional<std::u16string>&,
+                                           const CMKPagesLayout& layout, CMKPagesOpen* open)
+{
+    return CMKTXTBookPages::open(path, layout, open);
+}
+
 constexpr const char* kVelmExtensions[] = {"velm", nullptr};
 constexpr const char* kEpubExtensions[] = {"epub", nullptr};
 constexpr const char* kPdfExtensions[] = {"pdf", nullptr};
@@ -77,13 +85,15 @@ constexpr const char* kTxtExtensions[] = {"txt", nullptr};
 
 // A ZIP archive is looked at before the PDF header, which may stand anywhere
 // in the head, also inside a member's bytes.
-constexpr CMKBookFormat kVelm{kMKDocVELM, "VELM", kVelmExtensions, SniffVelm, nullptr, nullptr, CreateVelm, true, false};
-constexpr CMKBookFormat kEpub{
-    kMKDocEPUB, "EPUB", kEpubExtensions, SniffEpub, IsZip, "a ZIP archive", CreateEpub, false, false};
-constexpr CMKBookFormat kPdf{
-    kMKDocPDF, "PDF", kPdfExtensions, SniffPdf, nullptr, nullptr, CreatePdf, true, false};
+constexpr CMKBookFormat kVelm{kMKDocVELM, "VELM",     kVelmExtensions, SniffVelm, nullptr,
+                              nullptr,    CreateVelm, nullptr,         true,      false};
+constexpr CMKBookFormat kEpub{kMKDocEPUB,      "EPUB",     kEpubExtensions, SniffEpub, IsZip,
+                              "a ZIP archive", CreateEpub, nullptr,         false,     false};
+constexpr CMKBookFormat kPdf{kMKDocPDF, "PDF",     kPdfExtensions, SniffPdf, nullptr,
+                             nullptr,   CreatePdf, nullptr,        true,     false};
 // Plain text has no signature: its engine decides whether a file is text.
-constexpr CMKBookFormat kTxt{kMKDocTXT, "TXT", kTxtExtensions, nullptr, nullptr, nullptr, CreateTxt, false, true};
+constexpr CMKBookFormat kTxt{kMKDocTXT, "TXT",     kTxtExtensions, nullptr, nullptr,
+                             nullptr,   CreateTxt, OpenTxtPages,   false,   true};
 constexpr const CMKBookFormat* kFormats[] = {&kVelm, &kEpub, &kPdf, &kTxt};
 
 // Signatures of common files that are not books; every one holds bytes that

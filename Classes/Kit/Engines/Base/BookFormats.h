@@ -13,7 +13,10 @@
 #include <string_view>
 
 class CByteSpan;
+class CMKBookPages;
 class CMKDocEngine;
+struct CMKPagesLayout;
+struct CMKPagesOpen;
 
 struct CMKBookFormat {
     // The kit's document type (kMKDocVELM, kMKDocPDF, kMKDocTXT, kMKDocEPUB).
@@ -35,6 +38,11 @@ struct CMKBookFormat {
     const char* containerKind;
     // A new engine of the format with its docType set.
     std::shared_ptr<CMKDocEngine> (*create)();
+    // The book opened in a new engine of the format as pages at a layout,
+    // with the password when one is given (CMKOpenBookPages).
+    std::unique_ptr<CMKBookPages> (*openPages)(const std::u16string& path,
+                                               const std::optional<std::u16string>& password,
+                                               const CMKPagesLayout& layout, CMKPagesOpen* open);
     // Whether a book of the format may ask for a password when it opens.
     bool takesPassword;
     // The format of a file of no signature and no known extension.
