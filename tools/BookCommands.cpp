@@ -19,14 +19,14 @@
 namespace {
 
 // "3 pages", "1 reflow page".
-std::string PageCount(const CMKBookPages& pages, int count)
+std::string CountOfPages(const CMKBookPages& pages, int count)
 {
     return std::to_string(count) + " " + pages.pageNoun() + (count == 1 ? "" : "s");
 }
 
 std::string HasOnly(const CommandRun& run, const CMKBookPages& pages, int count)
 {
-    return run.args.book + " has only " + PageCount(pages, count);
+    return run.args.book + " has only " + CountOfPages(pages, count);
 }
 
 // Where a drawn page lies, after its file's name.
@@ -39,7 +39,7 @@ std::string PagePlace(const CMKWalkedPage& page)
     return std::to_string(page.pixels.nWidth) + " x " + std::to_string(page.pixels.nHeight);
 }
 
-int Render(const CommandRun& run, const PagesForm& form, CMKBookPages& pages)
+int RenderPages(const CommandRun& run, const PagesForm& form, CMKBookPages& pages)
 {
     const CommandArgs& args = run.args;
     const int counted = pages.countedPages();
@@ -74,7 +74,7 @@ int Render(const CommandRun& run, const PagesForm& form, CMKBookPages& pages)
     return failed ? kExitFailed : kExitDone;
 }
 
-int Text(const CommandRun& run, CMKBookPages& pages)
+int WriteBookText(const CommandRun& run, CMKBookPages& pages)
 {
     const CommandArgs& args = run.args;
     const int first = args.allPages ? 1 : args.firstPage;
@@ -138,7 +138,7 @@ std::string HitNumber(double value)
 }
 
 // Line breaks and tabs inside the context would break the line of a match.
-std::wstring OneLine(std::wstring text)
+std::wstring HitLine(std::wstring text)
 {
     for (wchar_t& c : text)
         if (c == L'\n' || c == L'\r' || c == L'\t' || c == L'\f')
@@ -159,10 +159,10 @@ void PrintMarkedHit(const CommandRun& run, const CMKPageHit& hit)
     const size_t length = std::min(text.size() - start, static_cast<size_t>(std::max(0, hit.matchLength)));
     const std::wstring marked =
         text.substr(0, start) + L"[[" + text.substr(start, length) + L"]]" + text.substr(start + length);
-    std::fprintf(run.out, "%d\t%s\t%s\n", hit.page, rects.c_str(), ToUTF8(OneLine(marked)).c_str());
+    std::fprintf(run.out, "%d\t%s\t%s\n", hit.page, rects.c_str(), ToUTF8(HitLine(marked)).c_str());
 }
 
-int Search(const CommandRun& run, const PagesForm& form, CMKBookPages& pages)
+int SearchBook(const CommandRun& run, const PagesForm& form, CMKBookPages& pages)
 {
     const CommandArgs& args = run.args;
     wchar_t* decoded = nullptr;
@@ -203,7 +203,7 @@ int Search(const CommandRun& run, const PagesForm& form, CMKBookPages& pages)
     return failed ? kExitFailed : kExitDone;
 }
 
-int Toc(const CommandRun& run, CMKBookPages& pages)
+int PrintToc(const CommandRun& run, CMKBookPages& pages)
 {
     std::vector<CMKTocLine> lines;
     std::string failure;
@@ -248,15 +248,15 @@ int RunBookPages(const CommandRun& run, const PagesForm& form)
     });
     switch (args.command) {
     case OrviaCommand::kRender:
-        return Render(run, form, *pages);
+        return RenderPages(run, form, *pages);
     case OrviaCommand::kInfo:
         return form.info(run, *pages);
     case OrviaCommand::kToc:
-        return Toc(run, *pages);
+        return PrintToc(run, *pages);
     case OrviaCommand::kText:
-        return Text(run, *pages);
+        return WriteBookText(run, *pages);
     case OrviaCommand::kSearch:
-        return Search(run, form, *pages);
+        return SearchBook(run, form, *pages);
     }
     return kExitUsage;
 }

@@ -14,7 +14,7 @@ namespace {
 
 CMKTXTBookPages& TxtPages(CMKBookPages& pages) { return static_cast<CMKTXTBookPages&>(pages); }
 
-int Info(const CommandRun& run, CMKBookPages& pages)
+int TxtInfoLines(const CommandRun& run, CMKBookPages& pages)
 {
     CMKTXTBookPages& book = TxtPages(pages);
     const std::vector<int64_t> starts = book.pageStarts();
@@ -40,7 +40,7 @@ void RenderPreface(const CommandRun& run, CMKBookPages& pages)
                  engine.totalFileLength());
 }
 
-const PagesForm kTxtForm{kMKDocTXT, Info, RenderPreface, "holds no text", false, true};
+const PagesForm kTxtForm{kMKDocTXT, TxtInfoLines, RenderPreface, "holds no text", false, true};
 
 } // namespace
 
