@@ -222,6 +222,8 @@ int RunBookPages(const CommandRun& run, const PagesForm& form)
     const CommandArgs& args = run.args;
     if (form.needsResources && run.setup.resourceRoot.empty())
         return run.Fail(run.setup.resourceError);
+    if (form.prepare != nullptr)
+        form.prepare(run);
     CMKPagesLayout layout;
     layout.bookName = args.book;
     layout.width = args.width;

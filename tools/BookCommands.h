@@ -13,6 +13,9 @@ class CMKBookPages;
 
 struct PagesForm {
     int32_t docType;
+    // Run before the book opens: what the command's pages need of the
+    // engines (the fonts of pages that draw text), null for nothing.
+    void (*prepare)(const CommandRun& run) = nullptr;
     // The info command's lines.
     int (*info)(const CommandRun& run, CMKBookPages& pages) = nullptr;
     // Printed before render's pages (null: nothing).

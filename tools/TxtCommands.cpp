@@ -40,7 +40,7 @@ void RenderPreface(const CommandRun& run, CMKBookPages& pages)
                  engine.totalFileLength());
 }
 
-const PagesForm kTxtForm{kMKDocTXT, TxtInfoLines, RenderPreface, "holds no text", false, true};
+const PagesForm kTxtForm{kMKDocTXT, nullptr, TxtInfoLines, RenderPreface, "holds no text", false, true};
 
 } // namespace
 
