@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include "FrontEndFixture.h" // beside the tests
 #include "support/EpubBookBuilder.h"
 #include "support/ScratchFolder.h"
@@ -34,7 +37,7 @@ protected:
         EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
         lastPath = path;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunFormatCommand(BookFormat::kEpub, CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(*CMKBookFormatOfType(kMKDocEPUB), CommandRun{parsed, setup, out, err});
         });
     }
 

@@ -1,5 +1,8 @@
 #include "tools/FrontEnd.h"
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -139,22 +142,22 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
     const std::string velm = folder.Join("book.velm");
     ASSERT_EQ(WriteVelmBook(VelmBookSpec(), velm), 0);
     const struct Book {
-        BookFormat format;
+        int32_t docType;
         std::string path;
         std::string info; // what info's first line says
     } books[] = {
-        {BookFormat::kTxt, book, "Format:          TXT\n"},
-        {BookFormat::kPdf, pdf, "Format:          PDF\n"},
-        {BookFormat::kEpub, epub, "Format:          EPUB\n"},
-        {BookFormat::kVelm, velm, "Format:          VELM\n"},
+        {kMKDocTXT, book, "Format:          TXT\n"},
+        {kMKDocPDF, pdf, "Format:          PDF\n"},
+        {kMKDocEPUB, epub, "Format:          EPUB\n"},
+        {kMKDocVELM, velm, "Format:          VELM\n"},
     };
     // Per format: the refusal of each command ("" when it is answered), in
     // the order render, info, toc, text, search.
-    const std::map<BookFormat, std::vector<std::string>> refusals = {
-        {BookFormat::kTxt, {"", "", "", "", ""}},
-        {BookFormat::kPdf, {"", "", "", "", ""}},
-        {BookFormat::kEpub, {"", "", "", "", ""}},
-        {BookFormat::kVelm, {"", "", "", "", ""}},
+    const std::map<int32_t, std::vector<std::string>> refusals = {
+        {kMKDocTXT, {"", "", "", "", ""}},
+        {kMKDocPDF, {"", "", "", "", ""}},
+        {kMKDocEPUB, {"", "", "", "", ""}},
+        {kMKDocVELM, {"", "", "", "", ""}},
     };
     const OrviaCommand commands[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
                                      OrviaCommand::kText, OrviaCommand::kSearch};
@@ -162,16 +165,16 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
     for (const Book& b : books) {
         const FormatEngine* row = nullptr;
         for (const FormatEngine& engine : FormatEngines()) {
-            row = engine.format == b.format ? &engine : row;
+            row = engine.docType == b.docType ? &engine : row;
         }
-        ASSERT_NE(row, nullptr) << BookFormatName(b.format);
+        ASSERT_NE(row, nullptr) << CMKBookFormatOfType(b.docType)->name;
         // A function per command: the table dispatches, not a row's own
         // switch over the command.
         std::set<EngineCommand> functions;
         for (const OrviaCommand command : commands) {
             functions.insert(row->Of(command));
         }
-        EXPECT_EQ(functions.size(), std::size(commands)) << BookFormatName(b.format);
+        EXPECT_EQ(functions.size(), std::size(commands)) << CMKBookFormatOfType(b.docType)->name;
         for (size_t i = 0; i < std::size(commands); ++i) {
             const char* name = CommandName(commands[i]);
             Args args = {name, b.path, "--font", font, "--size", "100x100", "--font-size", "20"};
@@ -183,8 +186,8 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
                 args.push_back("Line");
             }
             const CapturedRun o = Orvia(args, setup);
-            const std::string& refusal = refusals.at(b.format)[i];
-            const std::string line = std::string(name) + " " + BookFormatName(b.format);
+            const std::string& refusal = refusals.at(b.docType)[i];
+            const std::string line = std::string(name) + " " + CMKBookFormatOfType(b.docType)->name;
             if (refusal.empty()) {
                 EXPECT_EQ(o.status, 0) << line << "\n" << o.err;
                 EXPECT_EQ(o.err, "") << line;

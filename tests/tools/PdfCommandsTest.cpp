@@ -1,5 +1,8 @@
 #include "tools/PdfCommands.h"
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -25,7 +28,7 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunFormatCommand(BookFormat::kPdf, CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(*CMKBookFormatOfType(kMKDocPDF), CommandRun{parsed, setup, out, err});
         });
     }
 

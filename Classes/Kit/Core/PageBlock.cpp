@@ -1,5 +1,6 @@
-#include "tools/PageBuffer.h"
+#include "Classes/Kit/Core/PageBlock.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/mman.h>
@@ -10,9 +11,20 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 } // namespace
 
-CPageBuffer::~CPageBuffer() { std::free(m_data); }
+std::string MKPagePixelsRefusal(double w, double h)
+{
+    if (w * h <= kMKMaxPagePixels)
+        return {};
+    // The numbers as %g prints them, as the page lines of info do.
+    char text[96];
+    std::snprintf(text, sizeof text, "it would be %g x %g pixels, more than %lld; lower --dpi", w, h,
+                  static_cast<long long>(kMKMaxPagePixels));
+    return text;
+}
 
-unsigned char* CPageBuffer::Reserve(size_t bytes)
+CMKPageBlock::~CMKPageBlock() { std::free(m_data); }
+
+unsigned char* CMKPageBlock::Reserve(size_t bytes)
 {
     if (bytes > m_capacity) {
         std::free(m_data);
