@@ -16,7 +16,7 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/EpubBookBuilder.h"
+#include "support/epub/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -48,7 +48,7 @@
 #include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmStoryStage.h"
-#include "support/VelmBook.h"
+#include "support/velm/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

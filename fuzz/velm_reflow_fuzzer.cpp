@@ -22,7 +22,7 @@
 #include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/VelmBook.h"
+#include "support/velm/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/epub/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

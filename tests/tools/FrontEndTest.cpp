@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/EpubBookBuilder.h"
-#include "support/PdfSampleFile.h"
-#include "support/VelmBook.h"
-#include "support/ZipWriter.h"
+#include "support/bytes/ZipWriter.h"
+#include "support/epub/EpubBookBuilder.h"
+#include "support/pdf/PdfSampleFile.h"
+#include "support/velm/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

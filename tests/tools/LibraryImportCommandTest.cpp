@@ -1,9 +1,9 @@
 #include "tools/LibraryImportCommand.h"
 
 #include "Platform/Foundation/FileManager.h"
-#include "tests/support/RarWriter.h"
-#include "tests/support/ScratchFolder.h"
-#include "tests/support/ZipWriter.h"
+#include "tests/support/bytes/RarWriter.h"
+#include "tests/support/bytes/ZipWriter.h"
+#include "tests/support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/PdfPagesFile.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfPagesFile.h"
 #include "tools/PdfCommands.h"
 
 namespace ORVIA_UNITY_ID {

@@ -1,12 +1,12 @@
 #include "FrontEndFixture.h"
 
-#include "support/KitPdfBooks.h"
-#include "support/EpubBookBuilder.h"
-#include "support/PageCompare.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
-#include "support/VelmBook.h"
+#include "support/common/ScratchFolder.h"
+#include "support/epub/EpubBookBuilder.h"
+#include "support/kit/KitPdfBooks.h"
+#include "support/pdf/QpdfFixture.h"
+#include "support/render/PageCompare.h"
+#include "support/velm/VelmBook.h"
+#include "support/velm/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

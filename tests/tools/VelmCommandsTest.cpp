@@ -13,11 +13,11 @@
 #include "Engine/Render/Font/SystemFonts.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "FrontEndFixture.h" // beside the tests
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
-#include "support/VelmReflowBook.h"
-#include "support/VelmStoryBuilder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/VelmBook.h"
+#include "support/velm/VelmReflowBook.h"
+#include "support/velm/VelmStoryBuilder.h"
+#include "support/velm/VelmTwinPages.h"
 #include "tools/ResourceFolder.h"
 
 namespace ORVIA_UNITY_ID {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "VelmTwinPages.h"
+#include "support/velm/VelmTwinPages.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/EpubBookBuilder.h"
+#include "support/epub/EpubBookBuilder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // kind, their values in the form data of the book's Forms part.
 #include <cstdio>
 
-#include "VelmFormsBook.h"
+#include "support/velm/VelmFormsBook.h"
 
 int main(int argc, char** argv)
 {

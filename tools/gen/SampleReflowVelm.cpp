@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Engine/Base/Charset.h"
-#include "VelmReflowBook.h"
+#include "support/velm/VelmReflowBook.h"
 
 int main(int argc, char** argv)
 {

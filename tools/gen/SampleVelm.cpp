@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "VelmTwinPages.h"
+#include "support/velm/VelmTwinPages.h"
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "VelmTwinPages.h"
+#include "support/velm/VelmTwinPages.h"
 
 int main(int argc, char** argv)
 {

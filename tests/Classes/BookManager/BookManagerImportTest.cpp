@@ -4,9 +4,9 @@
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookViewer/ReadingViewController.h"
 #include "Platform/Foundation/PlistCodec.h"
-#include "tests/support/LibraryScreenFixture.h"
-#include "tests/support/RarWriter.h"
-#include "tests/support/ZipWriter.h"
+#include "tests/support/bytes/RarWriter.h"
+#include "tests/support/bytes/ZipWriter.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Engine/Base/ZlibBlockCodec.h"
 
-#include "support/ByteBuilder.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/ByteBuilder.h"
+#include "support/bytes/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/epub/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,8 +10,8 @@
 
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Package.h"
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/epub/EpubBookBuilder.h"
 
 class EpubBookTest : public ::testing::Test {
 protected:

@@ -10,8 +10,8 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "EpubFixture.h"
-#include "support/FailingAllocations.h"
-#include "support/ZipWriter.h"
+#include "support/bytes/ZipWriter.h"
+#include "support/common/FailingAllocations.h"
 
 namespace ORVIA_UNITY_ID {
 

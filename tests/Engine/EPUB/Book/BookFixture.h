@@ -20,8 +20,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/epub/EpubBookBuilder.h"
 
 class EpkBookTest : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

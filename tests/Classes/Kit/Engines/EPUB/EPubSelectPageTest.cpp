@@ -2,8 +2,8 @@
 
 #include "Engine/EPUB/EPUBEngine.h"
 #include "Engine/VELM/VELMEngine.h"
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/epub/EpubBookBuilder.h"
 
 #include <gtest/gtest.h>
 
