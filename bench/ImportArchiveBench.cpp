@@ -19,7 +19,7 @@
 #include "Platform/Foundation/Text.h"
 #include "bench/BenchRandom.h"
 #include "tests/support/bytes/RarWriter.h"
-#include "tests/support/bytes/ZipWriter.h"
+#include "tools/gen/books/ZipWriter.h"
 
 #include <archive.h>
 #include <archive_entry.h>

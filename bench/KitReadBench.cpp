@@ -21,7 +21,7 @@
 
 #include "BenchProcess.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

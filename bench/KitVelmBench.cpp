@@ -26,7 +26,7 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

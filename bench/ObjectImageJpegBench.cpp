@@ -28,8 +28,8 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/common/ScratchFolder.h"
 #include "support/images/ImageSamples.h"
-#include "support/velm/VelmBook.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -35,7 +35,7 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

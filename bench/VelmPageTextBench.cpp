@@ -24,7 +24,7 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #ifdef ORVIA_HAVE_POPPLER_GLIB
 #include <poppler.h>

@@ -28,8 +28,8 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "support/common/ScratchFolder.h"
 #include "support/render/PixelTarget.h"
-#include "support/velm/VelmBook.h"
 #include "support/velm/VelmScenePage.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,7 +15,7 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/VELMFileElement.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #ifdef ORVIA_HAVE_QPDF
 #include <qpdf/QPDF.hh>

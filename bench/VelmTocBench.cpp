@@ -14,7 +14,7 @@
 #include "BenchOutlineTwin.h"
 #include "BenchProcess.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -37,9 +37,9 @@
 #include "Engine/VELM/Security/Signature.h"
 #include "Engine/VELM/Security/SignatureEntry.h"
 #include "support/common/RsaKeyBlocks.h"
-#include "support/velm/VelmBook.h"
 #include "support/velm/VelmTextPage.h"
 #include "support/velm/VpkBlockData.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -23,7 +23,7 @@
 #include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/epub/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

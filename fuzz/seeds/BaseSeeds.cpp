@@ -22,7 +22,7 @@
 #include "fuzz/StreamDrive.h"
 #include "support/bytes/IfcFileBuilder.h"
 #include "support/bytes/StreamFixtures.h"
-#include "support/bytes/ZipWriter.h"
+#include "tools/gen/books/ZipWriter.h"
 
 void NumberTextSeeds(SeedFolder& seeds)
 {

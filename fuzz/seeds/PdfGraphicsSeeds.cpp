@@ -22,10 +22,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/PathDrive.h"
 #include "fuzz/PdfValueDrive.h"
-#include "support/bytes/ByteBuilder.h"
 #include "support/bytes/CodecIo.h"
 #include "support/bytes/IfcFileBuilder.h"
-#include "support/epub/EpubBookBuilder.h"
 #include "support/fonts/TrueTypeFontBuilder.h"
 #include "support/images/BilevelImage.h"
 #include "support/images/ImageFileBuilder.h"
@@ -33,7 +31,9 @@
 #include "support/pdf/PdfDocumentDouble.h"
 #include "support/pdf/PdfPagesFile.h"
 #include "support/pdf/PdfValueBuilder.h"
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/ByteBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
+#include "tools/gen/books/VelmResPart.h"
 
 // Image dictionaries of every kind over data they decode: the flags byte,
 // the image's dictionary, the dictionary of object 1 0 (a second stream over

@@ -32,11 +32,9 @@
 #include "Engine/PDF/Object/StreamData.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/PdfValueDrive.h"
-#include "support/bytes/ByteBuilder.h"
 #include "support/bytes/CodecIo.h"
 #include "support/common/HexBytes.h"
 #include "support/common/ScratchFolder.h"
-#include "support/epub/EpubBookBuilder.h"
 #include "support/images/BilevelImage.h"
 #include "support/images/ImageFileBuilder.h"
 #include "support/images/ImageSamples.h"
@@ -48,7 +46,9 @@
 #include "support/pdf/PdfPagesFile.h"
 #include "support/pdf/PdfSampleFile.h"
 #include "support/pdf/QpdfFixture.h"
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/ByteBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace {
 

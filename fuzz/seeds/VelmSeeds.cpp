@@ -21,7 +21,6 @@
 #include "Engine/VELM/SXC/SXCCodec.h"
 #include "fuzz/CodecDrive.h"
 #include "fuzz/FuzzInput.h"
-#include "support/bytes/ByteBuilder.h"
 #include "support/bytes/CodecIo.h"
 #include "support/bytes/IfcFileBuilder.h"
 #include "support/bytes/StreamFixtures.h"
@@ -38,12 +37,13 @@
 #include "support/velm/BindToySchema.h"
 #include "support/velm/SxcEvents.h"
 #include "support/velm/SxcTestSchemas.h"
-#include "support/velm/VelmBook.h"
 #include "support/velm/VelmControlsPart.h"
-#include "support/velm/VelmMiniBook.h"
-#include "support/velm/VelmResPart.h"
 #include "support/velm/VelmSecurityParts.h"
 #include "support/velm/VpkBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmMiniBook.h"
+#include "tools/gen/books/VelmResPart.h"
 
 // Packages laid out by the test byte builder: every width, plain and coded
 // tables, pieces across sections, a removal, deflated and enciphered parts

@@ -13,7 +13,7 @@
 
 #include "FrontEndFixture.h" // beside the tests
 #include "support/common/ScratchFolder.h"
-#include "support/epub/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -25,7 +25,7 @@ protected:
                     const std::vector<std::string>& after = {})
     {
         const std::string path = folder.Join("book" + std::to_string(++m_books) + ".epub");
-        book.WriteTo(path);
+        EXPECT_TRUE(book.WriteTo(path));
         CommandArgs parsed;
         std::string error;
         std::vector<std::string> words = options;

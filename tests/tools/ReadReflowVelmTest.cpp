@@ -2,8 +2,8 @@
 
 #include "support/common/ScratchFolder.h"
 #include "support/render/PageCompare.h"
-#include "support/velm/VelmBook.h"
-#include "support/velm/VelmReflowBook.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 #include <gtest/gtest.h>
 

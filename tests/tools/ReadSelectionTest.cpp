@@ -5,7 +5,7 @@
 
 #include "support/common/ScratchFolder.h"
 #include "support/render/PageCompare.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 

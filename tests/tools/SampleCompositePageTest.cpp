@@ -10,7 +10,7 @@
 #include "FrontEndFixture.h" // beside the tests
 #include "support/common/ScratchFolder.h"
 #include "support/render/PixelTarget.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -14,11 +14,11 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "FrontEndFixture.h" // beside the tests
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmBook.h"
-#include "support/velm/VelmReflowBook.h"
 #include "support/velm/VelmStoryBuilder.h"
-#include "support/velm/VelmTwinPages.h"
 #include "tools/ResourceFolder.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

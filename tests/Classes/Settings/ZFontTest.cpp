@@ -2,10 +2,10 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/FontCatalog.h"
-#include "support/bytes/ByteBuilder.h"
 #include "support/common/ScratchFolder.h"
 #include "support/fonts/ResourceFontConfig.h"
 #include "support/fonts/TrueTypeFontBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Engine/Base/IFCBlockFile.h"
 
-#include "support/bytes/ByteBuilder.h"
 #include "support/bytes/IfcFileBuilder.h"
 #include "support/bytes/StreamFixtures.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -43,13 +43,13 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "support/common/ScratchFolder.h"
-#include "support/epub/EpubBookBuilder.h"
 #include "support/epub/EpubLayoutHost.h"
 #include "support/kit/EngineBooks.h"
 #include "support/pdf/PdfPagesFile.h"
 #include "support/render/PixelTarget.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmMiniBook.h"
+#include "tools/gen/books/EpubBookBuilder.h"
+#include "tools/gen/books/VelmMiniBook.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -214,7 +214,7 @@ void WriteEpub(const std::string& path)
                  "<h1>Chapter " +
                      std::to_string(i) + "</h1>" + body + "</body></html>");
     }
-    book.WriteTo(path);
+    EXPECT_TRUE(book.WriteTo(path));
 }
 
 Outcome EpubJob(const std::wstring& path, const std::wstring& work)

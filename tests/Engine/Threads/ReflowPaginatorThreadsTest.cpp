@@ -19,7 +19,7 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/common/ScratchFolder.h"
 #include "support/fonts/TestFonts.h"
-#include "support/velm/VelmReflowBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 namespace ORVIA_UNITY_ID {
 

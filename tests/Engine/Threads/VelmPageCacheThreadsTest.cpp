@@ -18,7 +18,7 @@
 #include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "support/bytes/ByteBuilder.h"
 #include "support/bytes/StreamFixtures.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace IfcFileBuilder {
 

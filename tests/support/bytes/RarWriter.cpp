@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "support/bytes/ByteBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/fonts/CffFontBuilder.h"
 
-#include "support/bytes/ByteBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "support/fonts/TrueTypeFontBuilder.h"
 
 #include "Engine/Base/ByteReader.h"
-#include "support/bytes/ByteBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/bytes/ByteBuilder.h"
 #include "support/images/ImageSamples.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace testimage {
 

@@ -1,8 +1,8 @@
 #include "support/images/Jbig2Builder.h"
 
 #include "Engine/Filter/FaxCodec.h"
-#include "support/bytes/ByteBuilder.h"
 #include "support/bytes/CodecIo.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace Jbig2Builder {
 

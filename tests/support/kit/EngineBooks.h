@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,10 +24,10 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "support/common/ScratchFolder.h"
-#include "support/epub/EpubBookBuilder.h"
 #include "support/pdf/PdfPagesFile.h"
 #include "support/render/PixelTarget.h"
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/EpubBookBuilder.h"
+#include "tools/gen/books/VelmBook.h"
 
 enum class EngineBookFormat { kVelm, kPdf, kEpub, kTxt };
 
@@ -129,7 +130,7 @@ public:
     explicit CEngineEpubBook(const ScratchFolder& folder)
     {
         const std::string path = folder.Join("book.epub");
-        CEpubBookBuilder::SmallBook().WriteTo(path);
+        EXPECT_TRUE(CEpubBookBuilder::SmallBook().WriteTo(path));
         m_book = CreateEPKBook(Wide(path).c_str());
         static __EKFONTFORCHARSET fonts[] = {{const_cast<wchar_t*>(L"Arial"), 0, 0}};
         __EKLAYOUTPARAM param;

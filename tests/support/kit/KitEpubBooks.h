@@ -11,8 +11,9 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/common/ScratchFolder.h"
-#include "support/epub/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +84,7 @@ public:
     std::u16string Write(const CEpubBookBuilder& book, const std::string& name = "book.epub") const
     {
         const std::string path = m_folder.Join(name);
-        book.WriteTo(path);
+        EXPECT_TRUE(book.WriteTo(path));
         return pf::FromUTF8(path);
     }
 

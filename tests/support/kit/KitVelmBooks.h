@@ -8,7 +8,7 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 #include <memory>
 #include <string>

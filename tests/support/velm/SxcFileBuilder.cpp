@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "support/bytes/ByteBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 SxcBytes SxcDeflate(const SxcBytes& bytes)
 {

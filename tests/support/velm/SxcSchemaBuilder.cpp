@@ -1,6 +1,6 @@
 #include "support/velm/SxcSchemaBuilder.h"
 
-#include "support/bytes/ByteBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 SxcId SxcTestId(uint8_t seed)
 {

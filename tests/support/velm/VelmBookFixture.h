@@ -16,8 +16,8 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "support/common/ScratchFolder.h"
 #include "support/velm/BindProbe.h"
-#include "support/velm/VelmBook.h"
 #include "support/velm/VpkPackageFixture.h"
+#include "tools/gen/books/VelmBook.h"
 
 // The root part of a one-document book of the version ("1.0", "1.1", "1.2").
 inline std::string VelmRootXml(const std::string& version, const std::string& body = "",

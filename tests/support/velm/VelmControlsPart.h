@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/VelmResPart.h"
 
 // IDs of the resources the controls refer to.
 constexpr int kVelmControlsText = 5;

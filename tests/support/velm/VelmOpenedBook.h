@@ -15,7 +15,8 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "support/common/ScratchFolder.h"
-#include "support/velm/VelmBook.h"
+#include "support/velm/VelmBytesStream.h"
+#include "tools/gen/books/VelmBook.h"
 
 class VelmOpenedBook {
 public:

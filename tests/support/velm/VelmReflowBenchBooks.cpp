@@ -6,7 +6,7 @@
 #include "support/common/Corpus.h"
 #include "support/common/WideText.h"
 #include "support/epub/EpubParagraphs.h"
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace {
 

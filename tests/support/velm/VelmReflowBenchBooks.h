@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/velm/VelmReflowBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 struct VelmReflowBenchBook {
     std::string name;

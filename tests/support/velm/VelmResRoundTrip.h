@@ -9,8 +9,8 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmResPart.h"
 #include "support/velm/VelmXmlOut.h"
+#include "tools/gen/books/VelmResPart.h"
 
 class VelmResRoundTripTest : public VelmBookTest {
 protected:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 // Page n (0-based); its unit IDs (10 * (n + 1) and the nine after) are
 // apart from every other page's.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Engine/Base/Charset.h"
-#include "support/bytes/ByteBuilder.h"
 #include "support/common/ScratchFolder.h"
 #include "support/pdf/PdfEngineScope.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -18,10 +18,10 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
-#include "support/bytes/ByteBuilder.h"
 #include "support/pdf/PdfDocumentDouble.h"
 #include "support/pdf/PdfValueBuilder.h"
 #include "support/render/PixelTarget.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

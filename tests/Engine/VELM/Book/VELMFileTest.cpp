@@ -11,6 +11,7 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmBytesStream.h"
 #include "support/velm/VelmSecurityParts.h"
 
 namespace ORVIA_UNITY_ID {

@@ -12,7 +12,7 @@
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/PageContent/Units/ImageUnit.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

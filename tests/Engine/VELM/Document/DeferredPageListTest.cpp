@@ -9,6 +9,7 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmBytesStream.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,7 +10,7 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Interactive/Forms.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmFormsBook.h"
+#include "tools/gen/books/VelmFormsBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,7 +10,7 @@
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -51,10 +51,10 @@
 #include "support/images/ImageFileBuilder.h"
 #include "support/velm/VelmBookFixture.h"
 #include "support/velm/VelmDocSaveFixture.h"
-#include "support/velm/VelmFormsBook.h"
 #include "support/velm/VelmStoryBuilder.h"
 #include "support/velm/VelmTextPage.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmFormsBook.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -11,9 +11,9 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "support/velm/VelmBookFixture.h"
 #include "support/velm/VelmDocDoubles.h"
-#include "support/velm/VelmMiniBook.h"
-#include "support/velm/VelmResPart.h"
 #include "support/velm/VelmXmlOut.h"
+#include "tools/gen/books/VelmMiniBook.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

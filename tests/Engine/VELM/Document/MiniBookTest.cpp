@@ -9,7 +9,7 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmMiniBook.h"
+#include "tools/gen/books/VelmMiniBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -20,10 +20,10 @@
 #include "Engine/VELM/PageContent/Units/CompositeUnit.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmMiniBook.h"
 #include "support/velm/VelmOpenedBook.h"
-#include "support/velm/VelmResPart.h"
 #include "support/velm/VelmXmlOut.h"
+#include "tools/gen/books/VelmMiniBook.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,7 +8,7 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -11,7 +11,7 @@
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "support/velm/VelmBookFixture.h"
 #include "support/velm/VelmFormFields.h"
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

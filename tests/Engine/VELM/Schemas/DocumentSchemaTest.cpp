@@ -7,7 +7,7 @@
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmMiniBook.h"
+#include "tools/gen/books/VelmMiniBook.h"
 
 namespace ORVIA_UNITY_ID {
 

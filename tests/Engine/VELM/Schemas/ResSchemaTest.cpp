@@ -19,7 +19,7 @@
 #include "Engine/VELM/PageContent/Units/TableUnit.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

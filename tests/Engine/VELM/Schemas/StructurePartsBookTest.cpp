@@ -14,8 +14,8 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
 #include "support/velm/VelmBookFixture.h"
-#include "support/velm/VelmMiniBook.h"
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/VelmMiniBook.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

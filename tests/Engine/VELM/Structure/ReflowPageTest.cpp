@@ -21,7 +21,7 @@
 #include "support/common/ScratchFolder.h"
 #include "support/fonts/TestFonts.h"
 #include "support/render/PixelTarget.h"
-#include "support/velm/VelmReflowBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -20,7 +20,7 @@
 #include "support/common/XmlTextCompare.h"
 #include "support/velm/VelmBookFixture.h"
 #include "support/velm/VelmModelDoubles.h"
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

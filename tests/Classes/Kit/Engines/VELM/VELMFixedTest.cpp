@@ -9,7 +9,7 @@
 #include "support/kit/KitVelmBooks.h"
 #include "support/pdf/QpdfFixture.h"
 #include "support/render/PageCompare.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 

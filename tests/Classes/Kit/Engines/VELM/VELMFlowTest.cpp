@@ -9,7 +9,7 @@
 #include "support/kit/KitScope.h"
 #include "support/kit/KitVelmBooks.h"
 #include "support/velm/VelmReflowBenchBooks.h"
-#include "support/velm/VelmReflowBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "Engine/VELM/PageContent/Units/TextCursor.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
 #include "support/velm/VelmPageScene.h"
-#include "support/velm/VelmResPart.h"
 #include "support/velm/VelmResRoundTrip.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -1,4 +1,4 @@
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,18 +12,15 @@
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Security/SecurityPart.h"
-#include "support/velm/VelmMiniBook.h"
-#include "support/velm/VelmResPart.h"
+#include "tools/gen/books/VelmMiniBook.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace {
 
 constexpr int kDigestSha1 = 2;
 constexpr int kEncryptAesCtr = 4;
 
-std::string VersionText(int version)
-{
-    return version == 0x100 ? "1.0" : version == 0x101 ? "1.1" : "1.2";
-}
+std::string VersionText(int version) { return version == 0x100 ? "1.0" : version == 0x101 ? "1.1" : "1.2"; }
 
 std::string TempPath()
 {
@@ -213,8 +210,7 @@ int WriteDocumentParts(CXEKDocContext& context, CXEKSecurityPart* security, cons
                 return keyed;
         }
         const int result = context.WritePartFromBuffer(part.path.c_str(), part.xml.data(),
-                                                       static_cast<int64_t>(part.xml.size()), key,
-                                                       kXEKFilterDeflate);
+                                                       static_cast<int64_t>(part.xml.size()), key, kXEKFilterDeflate);
         if (result != 0)
             return result;
     }
@@ -319,9 +315,9 @@ int PackVelmParts(const std::vector<VelmRawPart>& parts, int version, std::vecto
         for (const VelmRawPart& part : parts) {
             if (result != 0)
                 break;
-            result = context.WritePartFromBuffer(part.path.c_str(), part.data.data(),
-                                                 static_cast<int64_t>(part.data.size()), CXEKPartKey(),
-                                                 kXEKFilterDeflate);
+            result =
+                context.WritePartFromBuffer(part.path.c_str(), part.data.data(), static_cast<int64_t>(part.data.size()),
+                                            CXEKPartKey(), kXEKFilterDeflate);
         }
         if (result == 0)
             result = holder.package->Save(false, false);

@@ -1,12 +1,13 @@
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #include <cairo-pdf.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "support/images/ImageSamples.h"
+#include "Engine/Render/Image/JPEGImageEncoder.h"
 
 namespace {
 
@@ -14,9 +15,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
 // The order in which a resource part holds its clusters.
-const char* const kClusterOrder[] = {"ColorSpaces", "DrawParams", "Fonts",  "Texts",  "Paths",
-                                     "Images",      "Shadings",   "Patterns", "Tables",
-                                     "CompositeGraphicUnits"};
+const char* const kClusterOrder[] = {"ColorSpaces", "DrawParams", "Fonts",    "Texts",  "Paths",
+                                     "Images",      "Shadings",   "Patterns", "Tables", "CompositeGraphicUnits"};
 
 } // namespace
 
@@ -47,7 +47,8 @@ CVelmTwinPages::CVelmTwinPages(const std::string& pdfPath, double width, double 
 {
     m_content.width = width;
     m_content.height = height;
-    m_content.publicRes = "<ColorSpaces><ColorSpace ID='" + std::to_string(NewID()) + "' Type='RGB' BitsPerComponent='8'/></ColorSpaces>";
+    m_content.publicRes =
+        "<ColorSpaces><ColorSpace ID='" + std::to_string(NewID()) + "' Type='RGB' BitsPerComponent='8'/></ColorSpaces>";
     if (pdfPath.empty())
         return;
     m_surface = cairo_pdf_surface_create(pdfPath.c_str(), width * kPointsPerMm, height * kPointsPerMm);
@@ -338,8 +339,7 @@ private:
     struct ArcShape {
         double cx, cy, rx, ry, rotation, a0, sweep;
     };
-    static void PointOn(double cx, double cy, double rx, double ry, double rotation, double angle, double& x,
-                        double& y)
+    static void PointOn(double cx, double cy, double rx, double ry, double rotation, double angle, double& x, double& y)
     {
         const double t = angle * kPi / 180;
         const double r = rotation * kPi / 180;
@@ -492,8 +492,8 @@ void PlaceShading(CVelmTwinPages& pages, int shading, const CTwinPath& clip, cai
 void AddAxial(CVelmTwinPages& pages, double x, double y, double w, double h, uint32_t from, uint32_t to)
 {
     const int id = pages.NewID();
-    pages.Res("Shadings") += "<AxialShd ID='" + std::to_string(id) + "' Extend='3' StartPoint='" + VelmNumber(x) +
-                             " " + VelmNumber(y) + "' EndPoint='" + VelmNumber(x + w) + " " + VelmNumber(y + h * 0.3) +
+    pages.Res("Shadings") += "<AxialShd ID='" + std::to_string(id) + "' Extend='3' StartPoint='" + VelmNumber(x) + " " +
+                             VelmNumber(y) + "' EndPoint='" + VelmNumber(x + w) + " " + VelmNumber(y + h * 0.3) +
                              "'><ColorSpace>1</ColorSpace><StartColor Value='" + VelmColor(from) +
                              "'/><EndColor Value='" + VelmColor(to) + "'/></AxialShd>";
     cairo_pattern_t* twin = cairo_pattern_create_linear(x, y, x + w, y + h * 0.3);
@@ -509,12 +509,11 @@ void AddRadial(CVelmTwinPages& pages, double cx, double cy, double r, uint32_t i
     const int id = pages.NewID();
     const double fx = cx - r * 0.3;
     const double fy = cy - r * 0.3;
-    pages.Res("Shadings") += "<RadialShd ID='" + std::to_string(id) +
-                             "'><ColorSpace>1</ColorSpace><Ellipse Center='" + VelmNumber(fx) + " " + VelmNumber(fy) +
-                             "' Radius='" + VelmNumber(r * 0.1) + "' Extend='true'><Color Value='" + VelmColor(inner) +
-                             "'/></Ellipse><Ellipse Center='" + VelmNumber(cx) + " " + VelmNumber(cy) + "' Radius='" +
-                             VelmNumber(r) + "' Extend='true'><Color Value='" + VelmColor(outer) +
-                             "'/></Ellipse></RadialShd>";
+    pages.Res("Shadings") += "<RadialShd ID='" + std::to_string(id) + "'><ColorSpace>1</ColorSpace><Ellipse Center='" +
+                             VelmNumber(fx) + " " + VelmNumber(fy) + "' Radius='" + VelmNumber(r * 0.1) +
+                             "' Extend='true'><Color Value='" + VelmColor(inner) + "'/></Ellipse><Ellipse Center='" +
+                             VelmNumber(cx) + " " + VelmNumber(cy) + "' Radius='" + VelmNumber(r) +
+                             "' Extend='true'><Color Value='" + VelmColor(outer) + "'/></Ellipse></RadialShd>";
     cairo_pattern_t* twin = cairo_pattern_create_radial(fx, fy, r * 0.1, cx, cy, r);
     cairo_pattern_add_color_stop_rgb(twin, 0, ((inner >> 16) & 0xFF) / 255.0, ((inner >> 8) & 0xFF) / 255.0,
                                      (inner & 0xFF) / 255.0);
@@ -559,7 +558,8 @@ void AddPattern(CVelmTwinPages& pages, std::mt19937& random, double x, double y)
     pages.Res("Patterns") += "<Pattern ID='" + std::to_string(id) + "' Width='" + VelmNumber(w) + "' Height='" +
                              VelmNumber(h) + "' ReflectMethod='RowAndColumn'><CellContent CellWidth='" +
                              VelmNumber(cw) + "' CellHeight='" + VelmNumber(ch) + "'><Layer><PageBlock ID='" +
-                             std::to_string(pages.NewID()) + "'>" + cell + "</PageBlock></Layer></CellContent></Pattern>";
+                             std::to_string(pages.NewID()) + "'>" + cell +
+                             "</PageBlock></Layer></CellContent></Pattern>";
     pages.Place(id, 0, x, y);
     cairo_t* cr = pages.Cairo();
     if (cr == nullptr)
@@ -692,7 +692,12 @@ void AddPicture(CVelmTwinPages& pages, bool jpeg, uint32_t tint, double x, doubl
     cairo_surface_mark_dirty(image);
     std::vector<uint8_t> file;
     if (jpeg) {
-        file = ImageSamples::MakeJpeg(rgb, pw, ph, 3, 92, false);
+        unsigned char* encoded = nullptr;
+        size_t size = 0;
+        if (EncodeJPEG(rgb.data(), pw, ph, 3, 92, false, &encoded, &size)) {
+            file.assign(encoded, encoded + size);
+            std::free(encoded);
+        }
     } else {
         cairo_surface_write_to_png_stream(image, AppendBytes, &file);
     }
@@ -708,8 +713,9 @@ void AddPicture(CVelmTwinPages& pages, bool jpeg, uint32_t tint, double x, doubl
         if (jpeg) {
             // The PDF carries the same JPEG bytes, decoded by its reader.
             auto* kept = new std::vector<uint8_t>(file);
-            cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG, kept->data(), kept->size(),
-                                        [](void* bytes) { delete static_cast<std::vector<uint8_t>*>(bytes); }, kept);
+            cairo_surface_set_mime_data(
+                image, CAIRO_MIME_TYPE_JPEG, kept->data(), kept->size(),
+                [](void* bytes) { delete static_cast<std::vector<uint8_t>*>(bytes); }, kept);
         }
         cairo_save(cr);
         cairo_translate(cr, x, y);

@@ -1,23 +1,23 @@
-#include "support/bytes/ZipWriter.h"
+#include "tools/gen/books/ZipWriter.h"
 
-#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
 
-#include "support/bytes/ByteBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 std::vector<unsigned char> RawDeflate(const std::vector<unsigned char>& data)
 {
     z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
     std::vector<unsigned char> out(deflateBound(&z, data.size()) + 16);
     z.next_in = const_cast<unsigned char*>(data.data());
     z.avail_in = static_cast<uInt>(data.size());
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
+    const bool whole = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(whole ? z.total_out : 0);
     deflateEnd(&z);
     return out;
 }
@@ -95,12 +95,11 @@ std::vector<unsigned char> CZipWriter::Finish(bool centralDirectory) const
     return out.Bytes();
 }
 
-void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+bool SaveFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!bytes.empty()) {
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    }
-    std::fclose(f);
+    if (f == nullptr)
+        return false;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
 }

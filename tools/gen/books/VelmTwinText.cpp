@@ -17,7 +17,7 @@
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
-#include "support/velm/VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace {
 

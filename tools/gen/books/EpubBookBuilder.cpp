@@ -1,6 +1,6 @@
-#include "support/epub/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
-#include "support/bytes/ZipWriter.h"
+#include "tools/gen/books/ZipWriter.h"
 
 const char* const CEpubBookBuilder::kOpfPath = "OEBPS/content.opf";
 const char* const CEpubBookBuilder::kNcxPath = "OEBPS/toc.ncx";
@@ -120,4 +120,4 @@ std::vector<unsigned char> CEpubBookBuilder::Finish() const
     return zip.Finish();
 }
 
-void CEpubBookBuilder::WriteTo(const std::string& path) const { WriteFileBytes(path, Finish()); }
+bool CEpubBookBuilder::WriteTo(const std::string& path) const { return SaveFileBytes(path, Finish()); }

@@ -1,4 +1,4 @@
-#include "support/velm/VelmReflowBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 #include "Engine/Base/Charset.h"
 
@@ -64,10 +64,11 @@ VelmBookContent VelmReflowBookContent(const VelmReflowBookSpec& spec)
             const std::string id = std::to_string(100 + 3 * n);
             const double y = 10 + 20.0 * static_cast<double>(n - p * perPage);
             boldFace = boldFace || isHeading[n];
-            texts += "<Text ID='" + id + (isHeading[n] ? "' Font='2' Size='" + std::to_string(spec.headingSize)
-                                                       : "' Font='1' Size='" + std::to_string(spec.size)) +
-                     "'><TextCode x='5' y='" +
-                     std::to_string(y) + "'>" + Escaped(Utf8(paragraphs[n])) + "</TextCode></Text>";
+            texts += "<Text ID='" + id +
+                     (isHeading[n] ? "' Font='2' Size='" + std::to_string(spec.headingSize)
+                                   : "' Font='1' Size='" + std::to_string(spec.size)) +
+                     "'><TextCode x='5' y='" + std::to_string(y) + "'>" + Escaped(Utf8(paragraphs[n])) +
+                     "</TextCode></Text>";
             const std::string anchor = spec.anchorNames ? "' AnchorName='p" + std::to_string(n) : "";
             blocks += "<PageBlock ID='" + std::to_string(101 + 3 * n) + "'><PageObject ID='" +
                       std::to_string(102 + 3 * n) + anchor + "' BaseRef='" + id + "'/></PageBlock>";
@@ -94,13 +95,14 @@ VelmBookContent VelmReflowBookContent(const VelmReflowBookSpec& spec)
     // of every part per paragraph made a large book take minutes.
     const int firstPage = VelmBookPageID(content, 0);
     for (size_t c = 0; c < spec.chapters.size(); ++c) {
-        story += "<Story Name='chapter" + std::to_string(c + 1) + "'><Section Name='part" + std::to_string(c + 1) + "'>";
+        story +=
+            "<Story Name='chapter" + std::to_string(c + 1) + "'><Section Name='part" + std::to_string(c + 1) + "'>";
         for (size_t k = 0; k < spec.chapters[c].size(); ++k, ++n) {
             const int page = firstPage + static_cast<int>(n / perPage);
             const std::string styled = isHeading[n] ? " StyleID='" + heading + "'" : "";
             story += "<Paragraph Name='p" + std::to_string(n) + "'" + styled + "><Fragment PageID='" +
-                     std::to_string(page) + "'><Piece" + styled + "><ReferenceBlockList>[" + std::to_string(101 + 3 * n) +
-                     "]</ReferenceBlockList></Piece></Fragment></Paragraph>";
+                     std::to_string(page) + "'><Piece" + styled + "><ReferenceBlockList>[" +
+                     std::to_string(101 + 3 * n) + "]</ReferenceBlockList></Piece></Fragment></Paragraph>";
         }
         story += "</Section></Story>";
     }

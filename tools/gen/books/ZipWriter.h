@@ -1,6 +1,7 @@
-// A small ZIP writer for test archives: stored and deflated members, members
-// with data descriptors, wrong CRCs and sizes, unknown methods, and the
-// central directory, so that other tools can list what it writes.
+// A small ZIP writer for the sample EPUB and test archives: stored and
+// deflated members, members with data descriptors, wrong CRCs and sizes,
+// unknown methods, and the central directory, so that other tools can list
+// what it writes.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,8 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// Raw deflate (no zlib header) of the bytes.
+// Raw deflate (no zlib header) of the bytes; empty when zlib fails.
 std::vector<unsigned char> RawDeflate(const std::vector<unsigned char>& data);
-// Writes the bytes to a file; fails the current test when it cannot.
-void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+// Writes the bytes to a file: false when it cannot (the tests' WriteFileBytes
+// fails the current test then).
+[[nodiscard]] bool SaveFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);

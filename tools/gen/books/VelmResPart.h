@@ -80,7 +80,8 @@ inline std::string VelmResPartEveryResource()
 inline std::string VelmResPartLarge(int texts, int paths, int codesPerText)
 {
     std::string body =
-        "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/><ColorSpace ID='2' Type='CMYK'/></ColorSpaces>"
+        "<ColorSpaces><ColorSpace ID='1' Type='RGB' BitsPerComponent='8'/><ColorSpace ID='2' "
+        "Type='CMYK'/></ColorSpaces>"
         "<Fonts><Font ID='3' FontName='Serif'/><Font ID='4' FontName='Sans'><WidthTable DefaultWidth='1000'>"
         "<Widths>500 600 700</Widths></WidthTable></Font></Fonts>";
     std::string codes;

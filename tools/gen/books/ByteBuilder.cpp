@@ -1,4 +1,4 @@
-#include "support/bytes/ByteBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-// EPUB books for tests and fuzz seeds: an OCF ZIP container with its
+// EPUB books for the sample, tests and fuzz seeds: an OCF ZIP container with its
 // "mimetype" first (stored), META-INF/container.xml and any other members.
 // SmallBook() is a complete little book whose members tests replace to make
 // their variants.
@@ -24,8 +24,8 @@ public:
 
     // The archive: "mimetype" first, then the members in path order.
     std::vector<unsigned char> Finish() const;
-    // Writes the archive to a file; fails the current test when it cannot.
-    void WriteTo(const std::string& path) const;
+    // Writes the archive to a file: false when it cannot.
+    [[nodiscard]] bool WriteTo(const std::string& path) const;
 
     static const char* const kOpfPath; // "OEBPS/content.opf"
     static const char* const kNcxPath; // "OEBPS/toc.ncx"

@@ -1,4 +1,4 @@
-#include "support/velm/VelmMiniBook.h"
+#include "tools/gen/books/VelmMiniBook.h"
 
 #include <algorithm>
 

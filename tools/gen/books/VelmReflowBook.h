@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 struct VelmReflowBookSpec {
     // The paragraphs of each chapter (section) in order.

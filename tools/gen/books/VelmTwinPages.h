@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 class CVelmTwinPages {
 public:

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/velm/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 // The body of the Controls cluster: one control of every kind, unit IDs
 // from firstID, each with a caption naming the Text unit captionText.

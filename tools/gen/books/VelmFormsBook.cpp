@@ -1,4 +1,4 @@
-#include "support/velm/VelmFormsBook.h"
+#include "tools/gen/books/VelmFormsBook.h"
 
 namespace {
 
@@ -63,8 +63,8 @@ std::string VelmFormsPartXml(int formID)
                               "<UIBorder/><UIBackground/><TextStyle Font='Arial' Size='9'/>";
     return "<?xml version='1.0' encoding='UTF-8'?><Forms><Form ID='" + Id(formID) +
            "' Name='f'><DefaultFormData>f_DefaultData.xml</DefaultFormData><FormData>f_Data.xml</FormData></Form>"
-           "<ControlStyle Name='plain'>" + style + "</ControlStyle><ControlStyle Name='framed'>" + style +
-           "</ControlStyle></Forms>";
+           "<ControlStyle Name='plain'>" +
+           style + "</ControlStyle><ControlStyle Name='framed'>" + style + "</ControlStyle></Forms>";
 }
 
 VelmBookDoc VelmFormsDoc()
