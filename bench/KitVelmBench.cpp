@@ -26,8 +26,8 @@
 #include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/VelmBook.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

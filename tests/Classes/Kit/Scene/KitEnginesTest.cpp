@@ -5,8 +5,8 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitVelmBooks.h"
-#include "support/ScratchFolder.h"
+#include "support/kit/KitVelmBooks.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

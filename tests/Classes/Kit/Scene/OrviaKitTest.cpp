@@ -15,12 +15,12 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/FontCatalog.h"
-#include "support/KitEpubBooks.h"
-#include "support/KitPdfBooks.h"
-#include "support/KitScope.h"
-#include "support/KitTxtBooks.h"
-#include "support/KitVelmBooks.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/kit/KitEpubBooks.h"
+#include "support/kit/KitPdfBooks.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitTxtBooks.h"
+#include "support/kit/KitVelmBooks.h"
 
 #include <gtest/gtest.h>
 
@@ -168,8 +168,7 @@ const KitBookCase kKitBooks[] = {
     {"EPUB", kMKDocEPUB,
      [](const ScratchFolder& folder) {
          const std::string path = folder.Join("book.epub");
-         KitEpubEngineScope::Book({3}).WriteTo(path);
-         return pf::FromUTF8(path);
+         return KitEpubEngineScope::Book({3}).WriteTo(path) ? pf::FromUTF8(path) : std::u16string();
      },
      [](CMKDocEngine&) { return std::shared_ptr<CMKDocPageData>(KitEpubEngineScope::Page(1, 1)); }},
     {"TXT", kMKDocTXT,

@@ -4,8 +4,8 @@
 #include "Classes/Kit/Engines/VELM/VELMFixed.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/View.h"
-#include "support/KitScope.h"
-#include "support/KitVelmTextPages.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitVelmTextPages.h"
 
 #include <gtest/gtest.h>
 
