@@ -1,5 +1,6 @@
 #include "Classes/Kit/Views/DocPageView.h"
 
+#include "Classes/Kit/Views/PageViewGeometry.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Dispatch.h"
 
@@ -44,6 +45,7 @@ pf::CRect ScaledPageRect(const pf::CRect& r, double s)
 CMKDocPageView::CMKDocPageView(const pf::CRect& frame) : pf::CImageView(pf::Integral(frame))
 {
     SetUserInteractionEnabled(true);
+    MKInstallPageViewGeometry();
 }
 
 CMKDocPageView::~CMKDocPageView() = default;

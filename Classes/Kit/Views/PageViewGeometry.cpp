@@ -1,5 +1,5 @@
-// The views' geometry for the engines (Classes/Kit/Engines/Base/ViewGeometry.h),
-// installed before main.
+#include "Classes/Kit/Views/PageViewGeometry.h"
+
 #include "Classes/Kit/Engines/Base/ViewGeometry.h"
 #include "Platform/Views/View.h"
 
@@ -15,11 +15,9 @@ public:
 };
 
 const CMKPageViewGeometry kPageViewGeometry;
-[[maybe_unused]] const bool kPageViewGeometryInstalled = (CMKViewGeometry::install(&kPageViewGeometry), true);
+// Before main, so that a view built before the first page view converts too.
+[[maybe_unused]] const bool kPageViewGeometryInstalled = (MKInstallPageViewGeometry(), true);
 
 } // namespace
 
-// Every program that links the kit's views asks the linker for this symbol
-// (CMakeLists.txt), so that the installation above is linked in wherever a
-// view can be handed to an engine.
-extern "C" const int MKPageViewGeometryLinked = 1;
+void MKInstallPageViewGeometry() { CMKViewGeometry::install(&kPageViewGeometry); }

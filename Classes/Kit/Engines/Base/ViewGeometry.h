@@ -2,8 +2,9 @@
 // engine is handed a page's view and a view to answer in only to size the
 // page and to place the rectangles it answers, so it reaches the views
 // through this and links no view code. The kit's views install theirs
-// before main (Classes/Kit/Views/PageViewGeometry.cpp); a program without
-// them has no view to hand an engine.
+// before main in every program that makes page views
+// (Classes/Kit/Views/PageViewGeometry.h); a program without them has no view
+// to hand an engine.
 #pragma once
 
 #include "Platform/Graphics/Geometry.h"
