@@ -1,7 +1,7 @@
 #include "Classes/Kit/Engines/EPUB/EPubBookPages.h"
 
-#include "support/KitEpubBooks.h"
-#include "support/KitScope.h"
+#include "support/kit/KitEpubBooks.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 
