@@ -22,6 +22,7 @@ class CEPKBookHostImpl;
 class CEPKChapter;
 class CEPKLayout;
 class CEPKPackage;
+class CEPKPackageFace;
 class IXEKBuiltPages;
 class IXEKDoc;
 class IXEKHtmlChapterSource;
@@ -76,6 +77,7 @@ public:
     // The book's VELM document as its pages are built and go.
     IXEKBuiltPages* BuiltPages() const { return m_pages; }
     IXEKDoc* GetDocument() override;
+    IEPKPackage* GetPackage() override;
     IXEKHtmlChapterSource* ChapterSource() const { return m_source; }
     CEPKChapter* Chapter(int chapter) const;
     int ChapterCountValue() const { return static_cast<int>(m_chapters.size()); }
@@ -114,6 +116,8 @@ private:
     CWideString m_path;
     bool m_hasPath = false;
     std::unique_ptr<CEPKPackage> m_package;
+    // The package's face for the kit, made once the book is open.
+    std::unique_ptr<CEPKPackageFace> m_packageFace;
     std::unique_ptr<CEPKBookHostImpl> m_host;
     CEPKLayoutSettings m_settings;
     std::unique_ptr<CEPKLayout> m_layout;
