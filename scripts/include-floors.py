@@ -146,10 +146,10 @@ CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "
 
 # The book layer: the floors of CLASSES_ORDER that make the library below
 # the views, which a program without views reads books through; and what its
-# files may not include, the platform's views and the settings, whose
-# screens are views.
+# files may not include: the platform's views, its system services, which
+# stand on them, and the settings, whose screens are views.
 BOOK_LAYER = ("Kit/Core", "Annotation", "Kit/Engines")
-BOOK_LAYER_BELOW = ("Platform/Views/", "Classes/Settings/")
+BOOK_LAYER_BELOW = ("Platform/Views/", "Platform/System/", "Classes/Settings/")
 
 # The knots of each area (see the floors in docs/layout.md).
 KNOTS = {

@@ -1,2 +1,3 @@
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Views/View.h"
+#include "Platform/System/MoviePlayer.h"
