@@ -3,8 +3,9 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Core/StringBridge.h"
 #include "Classes/Kit/Scene/Director.h"
-#include "Classes/Kit/Scene/KitEngines.h"
+#include "Classes/Kit/Scene/KitFonts.h"
 #include "Classes/Settings/ZFont.h"
+#include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/FileManager.h"
@@ -13,13 +14,21 @@
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/FontCatalog.h"
 
+#include <mutex>
 #include <string>
 
 namespace {
 
-CMKEngineStart& Engines()
+// The kit's one start of the engine set, held from its start to its stop,
+// however often the application starts the kit.
+struct KitEngineStart {
+    std::mutex lock;
+    bool held = false;
+};
+
+KitEngineStart& Engines()
 {
-    static CMKEngineStart engines;
+    static KitEngineStart engines;
     return engines;
 }
 
@@ -66,17 +75,32 @@ bool OrviaKit::initialize()
 
 bool OrviaKit::initializeXEK(const std::u16string& resourceFolder, const std::u16string& workingFolder)
 {
+    KitEngineStart& engines = Engines();
+    std::lock_guard<std::mutex> guard(engines.lock);
+    if (engines.held)
+        return true;
     const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
     const CMKDefaultFonts fonts{settings->defaultAnsiFontFileName(), settings->defaultAnsiFontFilePath(),
                                 settings->defaultGBFontFileName(), settings->defaultGBFontFilePath()};
-    return Engines().start(resourceFolder, workingFolder, fonts, [&fonts] {
-        // Only logged: the engines report their own failure when a book asks
-        // for the font.
-        if (!DefaultFontFileExists(fonts.ansiPath))
-            pf::Log(pf::ELogLevel::kWarning, "ansiFont is not exist");
-        if (!DefaultFontFileExists(fonts.gbPath))
-            pf::Log(pf::ELogLevel::kWarning, "gbFont is not exist");
-    });
+    // Only logged: the engines report their own failure when a book asks for
+    // the font.
+    if (!DefaultFontFileExists(fonts.ansiPath))
+        pf::Log(pf::ELogLevel::kWarning, "ansiFont is not exist");
+    if (!DefaultFontFileExists(fonts.gbPath))
+        pf::Log(pf::ELogLevel::kWarning, "gbFont is not exist");
+    wchar_t* resource = CMKStringBridge::allocWCharWithString(resourceFolder);
+    wchar_t* working = CMKStringBridge::allocWCharWithString(workingFolder);
+    const int status = EngineSetStart(resource, working);
+    CMKStringBridge::deallocWChar(resource);
+    CMKStringBridge::deallocWChar(working);
+    if (status != 0) {
+        pf::Log(pf::ELogLevel::kError,
+                "the kit's engines do not start (code " + std::to_string(status) + "); no engine is left started");
+        return false;
+    }
+    RegisterKitFonts(fonts);
+    engines.held = true;
+    return true;
 }
 
 void OrviaKit::registerUIFonts()
@@ -101,7 +125,17 @@ void OrviaKit::registerUIFonts()
     }
 }
 
-void OrviaKit::destroyXEK() { Engines().stop(); }
+void OrviaKit::destroyXEK()
+{
+    KitEngineStart& engines = Engines();
+    std::lock_guard<std::mutex> guard(engines.lock);
+    if (!engines.held)
+        return;
+    engines.held = false;
+    // A book of the kit still open keeps its engine's set-up: the set defers
+    // that engine's stop to the book's end.
+    EngineSetStop();
+}
 
 void OrviaKit::destroy()
 {
@@ -112,4 +146,9 @@ void OrviaKit::destroy()
     destroyXEK();
 }
 
-bool OrviaKit::isStarted() { return Engines().isStarted(); }
+bool OrviaKit::isStarted()
+{
+    KitEngineStart& engines = Engines();
+    std::lock_guard<std::mutex> guard(engines.lock);
+    return engines.held;
+}

@@ -25,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -112,24 +114,64 @@ TEST_F(OrviaKitTest, MissingDefaultFontsAreLoggedAndStartUpGoesOn)
     ExpectEnginesStarted(true);
 }
 
-// A second start answers yes and touches no engine: one stop stops them all,
-// and the folders stay the first start's.
-TEST_F(OrviaKitTest, SecondStartTouchesNoEngine)
+// The kit's start is one start of the engine set, the one the front end and
+// the tests' engine scopes take as well: a second start answers yes and
+// touches no engine (the folders stay the first start's), one stop gives
+// the kit's start back, and a stop too many gives nothing.
+TEST_F(OrviaKitTest, OneStartOfTheSetHeldOnce)
 {
+    ASSERT_EQ(EngineSetStartCount(), 0);
     ASSERT_TRUE(OrviaKit::initialize());
+    EXPECT_EQ(EngineSetStartCount(), 1);
     const std::wstring resources = XEKGetResourceFolder().GetString();
     const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
     settings->setDefaultAnsiFontFilePath(u"/nonexistent/a.ttf");
-    pf::CLogCapture log;
-    EXPECT_TRUE(OrviaKit::initialize());
-    EXPECT_TRUE(OrviaKit::initializeXEK(u"/elsewhere/", u"/elsewhere/tmp/"));
-    EXPECT_TRUE(log.Lines().empty());
+    {
+        pf::CLogCapture log;
+        EXPECT_TRUE(OrviaKit::initialize());
+        EXPECT_TRUE(OrviaKit::initializeXEK(u"/elsewhere/", u"/elsewhere/tmp/"));
+        EXPECT_TRUE(log.Lines().empty());
+    }
+    EXPECT_EQ(EngineSetStartCount(), 1);
     EXPECT_EQ(std::wstring(XEKGetResourceFolder().GetString()), resources);
+    {
+        const KitVelmEngineScope tests;
+        ASSERT_EQ(tests.Started(), 0);
+        EXPECT_EQ(EngineSetStartCount(), 2);
+    }
+    EXPECT_EQ(EngineSetStartCount(), 1);
     OrviaKit::destroyXEK();
+    EXPECT_EQ(EngineSetStartCount(), 0);
     ExpectEnginesStarted(false);
-    // A stop too many stops nothing that is not started.
     OrviaKit::destroyXEK();
+    EXPECT_EQ(EngineSetStartCount(), 0);
     ExpectEnginesStarted(false);
+}
+
+// A start the set refuses is logged and holds nothing; the next call starts
+// anew.
+TEST_F(OrviaKitTest, AFailedStartIsLoggedAndTriedAnew)
+{
+    const std::filesystem::path home = std::filesystem::current_path();
+    {
+        // No resource folder, and a current directory that no longer exists
+        // to stand for it.
+        ScratchFolder folder;
+        const std::string gone = folder.Join("gone");
+        std::filesystem::create_directory(gone);
+        ASSERT_EQ(chdir(gone.c_str()), 0);
+        std::filesystem::remove(gone);
+        pf::CLogCapture log;
+        const bool started = OrviaKit::initializeXEK(u"", u"");
+        ASSERT_EQ(chdir(home.c_str()), 0);
+        EXPECT_FALSE(started);
+        EXPECT_TRUE(Logged(log, "the kit's engines do not start (code 1); no engine is left started"));
+    }
+    EXPECT_EQ(EngineSetStartCount(), 0);
+    ExpectEnginesStarted(false);
+    ASSERT_TRUE(OrviaKit::initialize());
+    EXPECT_EQ(EngineSetStartCount(), 1);
+    ExpectEnginesStarted(true);
 }
 
 // The kit's books of every format, written into a folder, and a page of
