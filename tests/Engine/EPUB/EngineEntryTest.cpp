@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "Engine/EPUB/Vocabulary.h"
 #include "support/common/ScratchFolder.h"
@@ -67,17 +66,12 @@ TEST(EngineEntry, StopWithoutStartLeavesTheNextStartAFirstOne)
 
 TEST(EngineEntry, FailedFirstStartIsAnsweredUntilTheLastStop)
 {
-    const std::filesystem::path home = std::filesystem::current_path();
     {
         // A current directory that no longer exists cannot serve as the
         // resource folder.
-        ScratchFolder folder;
-        const std::string gone = folder.Join("gone");
-        std::filesystem::create_directory(gone);
-        ASSERT_EQ(chdir(gone.c_str()), 0);
-        std::filesystem::remove(gone);
+        const GoneCurrentDirectory gone;
+        ASSERT_TRUE(gone.Entered());
         EXPECT_EQ(InitEPKEngine(nullptr, L"/work/", nullptr), 1);
-        ASSERT_EQ(chdir(home.c_str()), 0);
     }
     EXPECT_EQ(EPKStartStatus(), 1);
     EXPECT_EQ(EPKResourceDirectory(), nullptr);

@@ -92,3 +92,20 @@ bool ScratchFile::Write(const std::vector<uint8_t>& bytes) const
 }
 
 bool ScratchFile::Write(const std::string& text) const { return Write(std::vector<uint8_t>(text.begin(), text.end())); }
+
+GoneCurrentDirectory::GoneCurrentDirectory()
+{
+    std::error_code error;
+    m_before = std::filesystem::current_path(error).string();
+    const std::string gone = m_folder.Join("gone");
+    if (error || !std::filesystem::create_directory(gone, error) || chdir(gone.c_str()) != 0)
+        return;
+    m_entered = true;
+    std::filesystem::remove(gone, error);
+}
+
+GoneCurrentDirectory::~GoneCurrentDirectory()
+{
+    if (m_entered && chdir(m_before.c_str()) != 0)
+        std::abort();
+}

@@ -49,3 +49,22 @@ public:
 private:
     std::string m_path;
 };
+
+// For one scope, the process's current directory is a folder that no longer
+// exists, so that a start falling back on it for its resource folder finds
+// none; the directory before is current again when the object goes away.
+class GoneCurrentDirectory {
+public:
+    GoneCurrentDirectory();
+    ~GoneCurrentDirectory();
+    GoneCurrentDirectory(const GoneCurrentDirectory&) = delete;
+    GoneCurrentDirectory& operator=(const GoneCurrentDirectory&) = delete;
+
+    // False when the directory could not be left; nothing changed then.
+    bool Entered() const { return m_entered; }
+
+private:
+    ScratchFolder m_folder;
+    std::string m_before;
+    bool m_entered = false;
+};

@@ -25,9 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -152,19 +150,12 @@ TEST_F(OrviaKitTest, OneStartOfTheSetHeldOnce)
 // anew.
 TEST_F(OrviaKitTest, AFailedStartIsLoggedAndTriedAnew)
 {
-    const std::filesystem::path home = std::filesystem::current_path();
     {
-        // No resource folder, and a current directory that no longer exists
-        // to stand for it.
-        ScratchFolder folder;
-        const std::string gone = folder.Join("gone");
-        std::filesystem::create_directory(gone);
-        ASSERT_EQ(chdir(gone.c_str()), 0);
-        std::filesystem::remove(gone);
+        // No resource folder, and no current directory to stand for it.
+        const GoneCurrentDirectory gone;
+        ASSERT_TRUE(gone.Entered());
         pf::CLogCapture log;
-        const bool started = OrviaKit::initializeXEK(u"", u"");
-        ASSERT_EQ(chdir(home.c_str()), 0);
-        EXPECT_FALSE(started);
+        EXPECT_FALSE(OrviaKit::initializeXEK(u"", u""));
         EXPECT_TRUE(Logged(log, "the kit's engines do not start (code 1); no engine is left started"));
     }
     EXPECT_EQ(EngineSetStartCount(), 0);
