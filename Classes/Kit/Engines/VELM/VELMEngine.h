@@ -60,6 +60,16 @@ struct CMKVELMReadingMode {
     int32_t reflow = 0;
 };
 
+// Where an open stopped short of the book, and the engine's code there (0
+// where it gave none): the package file not made, the package not opened, a
+// protected document and no password, or the document not opened (a
+// password refused among them).
+struct CMKVELMOpenFailure {
+    enum EStep : int32_t { kNone, kNoFile, kPackage, kNeedsPassword, kDocument };
+    EStep step = kNone;
+    int code = 0;
+};
+
 class CMKVELMEngine : public CMKDocEngine {
 public:
     static constexpr float kTabletFlowScale = 1.25f;
@@ -93,6 +103,12 @@ public:
     // Stops the catalog threads before the package goes: they walk its
     // outline.
     bool closeBook() override;
+    // Why the last open did not open the book; step kNone when it did.
+    const CMKVELMOpenFailure& openFailure() const { return m_openFailure; }
+    // Whether an open whose document does not open keeps the package, so
+    // that what the package says of itself can be read until the close (the
+    // open still answers that it failed).
+    void setKeepsPackage(bool keep) { m_keepsPackage = keep; }
     void getFitReadingMode();
     bool getIsAnnotation();
     void updateBookSettings() override;
@@ -194,6 +210,8 @@ private:
     IXEKDoc* _pXEKDoc = nullptr;
     IXEKStructureDoc* _pStructDoc = nullptr;
     int32_t _nTotalNumber = 1;
+    CMKVELMOpenFailure m_openFailure;
+    bool m_keepsPackage = false;
     struct Held {
         IXEKPage* page = nullptr;
         int32_t count = 0;
