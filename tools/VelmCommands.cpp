@@ -207,8 +207,7 @@ int InfoLines(const CommandRun& run, CMKBookPages& pages)
         PrintSecurity(run.out, *doc);
         PrintInfoLine(run.out, "Pages", std::to_string(doc->GetPageCountValue()));
         PrintSections(run, *doc);
-        // The document's story as the engine found it when the book opened.
-        IXEKStructureDoc* structure = book.velmEngine().structDoc();
+        IXEKStructureDoc* structure = book.storyDoc();
         if (structure != nullptr && XEKGetStoryMode(structure) == 0) {
             PrintInfoLine(run.out, "Structure", "story");
             PrintInfoLine(run.out, "Paragraphs", std::to_string(XEKGetStoryParagraphCount(structure)));

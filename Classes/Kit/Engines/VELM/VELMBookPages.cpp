@@ -118,6 +118,7 @@ std::unique_ptr<CMKBookPages> CMKVELMBookPages::open(const std::u16string& path,
     engine.setDocType(kMKDocVELM);
     engine.setIsPreOpenBook(true);
     engine.setKeepsPackage(true);
+    engine.setMakesStrategies(false);
     // The open's failure says more than its result.
     engine.openBookfromPath(path, password);
     const CMKVELMOpenFailure& failure = engine.openFailure();
@@ -180,7 +181,7 @@ bool CMKVELMBookPages::prepare(CMKPagesOpen* open)
         }
     case EMKPagesUse::kContents: {
         // The sections of the story come from the story itself.
-        IXEKStructureDoc* structure = m_engine->structDoc();
+        IXEKStructureDoc* structure = storyDoc();
         if (structure == nullptr || XEKGetStoryMode(structure) != 0) {
             open->failure = book + " has no story to reflow";
             return false;
@@ -206,7 +207,7 @@ CMKVELMBookPages::EStory CMKVELMBookPages::layOutStory()
     if (m_story != EStory::kUntried)
         return m_story;
     m_story = EStory::kNoStory;
-    IXEKStructureDoc* structure = m_engine->structDoc();
+    IXEKStructureDoc* structure = storyDoc();
     if (structure == nullptr || structure->IsEmpty())
         return m_story;
     // The reader's style settings: every attribute of the book's styles, its
@@ -240,10 +241,18 @@ CMKVELMBookPages::EStory CMKVELMBookPages::layOutStory()
     return m_story;
 }
 
+IXEKStructureDoc* CMKVELMBookPages::storyDoc()
+{
+    if (!m_structureAsked && m_engine->xekDoc() != nullptr)
+        m_structure = m_engine->xekDoc()->GetStructureDoc();
+    m_structureAsked = true;
+    return m_structure;
+}
+
 IXEKReflowPaginator* CMKVELMBookPages::storyPaginator()
 {
     const bool first = m_story == EStory::kUntried;
-    if (layOutStory() == EStory::kNoStory && first && m_engine->structDoc() != nullptr)
+    if (layOutStory() == EStory::kNoStory && first && storyDoc() != nullptr)
         notice(m_layout.bookName + " has no story to reflow");
     return m_paginator;
 }
@@ -306,9 +315,9 @@ CMKWalk CMKVELMBookPages::walkFixed(int first, int last, unsigned what,
         }
         const bool more = visit(page);
         if (page.failure.empty() && (what & kMKWalkDraw))
-            m_pixels.SetWhite(page.whitened ? static_cast<size_t>(page.pixels.nStride) *
-                                                  static_cast<size_t>(page.pixels.nHeight)
-                                            : 0);
+            m_pixels.SetWhite(page.whitened
+                                  ? static_cast<size_t>(page.pixels.nStride) * static_cast<size_t>(page.pixels.nHeight)
+                                  : 0);
         if (!more)
             break;
     }
@@ -320,12 +329,12 @@ CMKWalk CMKVELMBookPages::walkReflow(int first, int last, unsigned what,
 {
     CMKWalk walk;
     if (layOutStory() != EStory::kLaidOut) {
-        walk.failure = m_story == EStory::kNoStory ? m_layout.bookName + " has no story to reflow"
-                                                   : "the reflow pages of " + m_layout.bookName +
-                                                         " could not be laid out";
+        walk.failure = m_story == EStory::kNoStory
+                           ? m_layout.bookName + " has no story to reflow"
+                           : "the reflow pages of " + m_layout.bookName + " could not be laid out";
         return walk;
     }
-    IXEKStructureDoc* structure = m_engine->structDoc();
+    IXEKStructureDoc* structure = storyDoc();
     walk.pages = static_cast<int>(m_ranges.size());
     if (first > walk.pages)
         return walk;
@@ -394,9 +403,9 @@ CMKWalk CMKVELMBookPages::search(const CMKSearchRequest& request, const std::fun
         return walk;
     }
     if (m_layout.reflow && layOutStory() != EStory::kLaidOut) {
-        walk.failure = m_story == EStory::kNoStory ? m_layout.bookName + " has no story to reflow"
-                                                   : "the reflow pages of " + m_layout.bookName +
-                                                         " could not be laid out";
+        walk.failure = m_story == EStory::kNoStory
+                           ? m_layout.bookName + " has no story to reflow"
+                           : "the reflow pages of " + m_layout.bookName + " could not be laid out";
         return walk;
     }
     walk.pages = countedPages();
@@ -404,8 +413,7 @@ CMKWalk CMKVELMBookPages::search(const CMKSearchRequest& request, const std::fun
     if (!m_layout.reflow)
         keepOnePage();
     for (int n = std::max(request.first, 1); n <= last; ++n) {
-        const bool searched =
-            m_layout.reflow ? searchReflowPage(n, request, hit) : searchFixedPage(n, request, hit);
+        const bool searched = m_layout.reflow ? searchReflowPage(n, request, hit) : searchFixedPage(n, request, hit);
         if (!searched) {
             walk.pageFailed = true;
             pageFailed("page " + std::to_string(n) + " cannot be read");
@@ -454,7 +462,7 @@ bool CMKVELMBookPages::searchFixedPage(int n, const CMKSearchRequest& request,
 bool CMKVELMBookPages::searchReflowPage(int n, const CMKSearchRequest& request,
                                         const std::function<void(const CMKPageHit&)>& hit)
 {
-    IXEKStructureDoc* structure = m_engine->structDoc();
+    IXEKStructureDoc* structure = storyDoc();
     const auto& [start, end] = m_ranges[static_cast<size_t>(n - 1)];
     __EK_FLOWSEARCHOPTION option{request.query.c_str(), request.caseSensitive, false,
                                  request.wholeWord,     request.splitWords,    request.context};

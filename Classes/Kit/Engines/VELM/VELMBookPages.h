@@ -7,9 +7,10 @@
 // (fixed pages give the hits' rectangles in points); the table of contents
 // is the document's outline, or the story's sections with their reflow pages.
 //
-// The engine opens the book as for its cover and information only: the
-// document keeps the engine's own default fonts and layout mode, and no
-// annotation store is made.
+// The engine opens the book as for its cover and information only, and
+// without reading strategies: the document keeps the engine's own default
+// fonts and layout mode, no annotation store is made, and the story is read
+// only for the reflow pages and the description.
 #pragma once
 
 #include "Classes/Kit/Core/PageBlock.h"
@@ -25,8 +26,7 @@
 class CMKVELMBookPages : public CMKBookPages {
 public:
     // The book opened at the layout; null with the reason in *open.
-    static std::unique_ptr<CMKBookPages> open(const std::u16string& path,
-                                              const std::optional<std::u16string>& password,
+    static std::unique_ptr<CMKBookPages> open(const std::u16string& path, const std::optional<std::u16string>& password,
                                               const CMKPagesLayout& layout, CMKPagesOpen* open);
     ~CMKVELMBookPages() override;
 
@@ -44,6 +44,10 @@ public:
     bool tableOfContents(std::vector<CMKTocLine>& lines, std::string* failure) override;
 
     CMKVELMEngine& velmEngine() const { return *m_engine; }
+    // The document's structure document as the document first answers it
+    // (a story that does not load is none, though the document derives one
+    // from its pages when asked again); null without one.
+    IXEKStructureDoc* storyDoc();
     // The story paginated at the layout, once: null for a book without a
     // structure document, or (said through the notice) with an empty one, or
     // when the pass cannot run.
@@ -80,6 +84,8 @@ private:
     // The story, with the layout's reflow settings.
     int m_reflowDpi = 0;
     double m_reflowScale = 1;
+    IXEKStructureDoc* m_structure = nullptr;
+    bool m_structureAsked = false;
     EStory m_story = EStory::kUntried;
     IXEKReflowPaginator* m_paginator = nullptr;
     std::vector<ReflowRange> m_ranges;

@@ -85,6 +85,30 @@ CMKVELMEngine::~CMKVELMEngine()
     closeBook();
 }
 
+void CMKVELMEngine::MakeStrategies()
+{
+    _pStructDoc = _pXEKDoc->GetStructureDoc();
+    const CMKVELMStrategyMakers makers = strategyMakers();
+    if (_pStructDoc != nullptr && _pStructDoc->IsEmpty() == 0) {
+        _flow = makers.flow ? makers.flow(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
+                            : std::make_shared<CMKVELMFlow>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
+        if (_flow != nullptr) {
+            _flow->setDocEngine(this);
+            _flow->setNTotalNumber(_nTotalNumber);
+        }
+    }
+    if (_fixed == nullptr) {
+        _fixed = makers.fixed ? makers.fixed(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
+                              : std::make_shared<CMKVELMFixed>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
+        if (_fixed != nullptr) {
+            _fixed->setDocEngine(this);
+            _fixed->setNTotalNumber(_nTotalNumber);
+        }
+    }
+    if (_flow != nullptr)
+        _flow->setDScale(VelmDeviceKind() == 1 ? kTabletFlowScale : kPhoneFlowScale);
+}
+
 int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path) { return openBookfromPath(path, std::nullopt); }
 
 int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path, const std::optional<std::u16string>& code)
@@ -116,26 +140,8 @@ int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path, const std::o
         uint32_t count = 0;
         _pXEKDoc->GetPageCount(&count);
         _nTotalNumber = static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX));
-        _pStructDoc = _pXEKDoc->GetStructureDoc();
-        const CMKVELMStrategyMakers makers = strategyMakers();
-        if (_pStructDoc != nullptr && _pStructDoc->IsEmpty() == 0) {
-            _flow = makers.flow ? makers.flow(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
-                                : std::make_shared<CMKVELMFlow>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
-            if (_flow != nullptr) {
-                _flow->setDocEngine(this);
-                _flow->setNTotalNumber(_nTotalNumber);
-            }
-        }
-        if (_fixed == nullptr) {
-            _fixed = makers.fixed ? makers.fixed(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
-                                  : std::make_shared<CMKVELMFixed>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
-            if (_fixed != nullptr) {
-                _fixed->setDocEngine(this);
-                _fixed->setNTotalNumber(_nTotalNumber);
-            }
-        }
-        if (_flow != nullptr)
-            _flow->setDScale(VelmDeviceKind() == 1 ? kTabletFlowScale : kPhoneFlowScale);
+        if (m_makesStrategies)
+            MakeStrategies();
         _nTotalPageNumber = static_cast<uint32_t>(_nTotalNumber);
         result = kMKOpened;
     }

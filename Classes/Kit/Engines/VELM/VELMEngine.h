@@ -109,6 +109,10 @@ public:
     // that what the package says of itself can be read until the close (the
     // open still answers that it failed).
     void setKeepsPackage(bool keep) { m_keepsPackage = keep; }
+    // Whether an open makes the reading strategies and fetches the structure
+    // document they lay out; a program that reads the pages itself goes
+    // without them.
+    void setMakesStrategies(bool make) { m_makesStrategies = make; }
     void getFitReadingMode();
     bool getIsAnnotation();
     void updateBookSettings() override;
@@ -203,6 +207,8 @@ private:
     bool PageTextBetween(int32_t page, const __EK_POS& from, const __EK_POS& to, int lineBreaks, std::u16string* text,
                          std::vector<pf::CRect>* boxes);
     pf::CRect FixedPageRect(int32_t page);
+    // The structure document, and the strategies of the open document.
+    void MakeStrategies();
     std::shared_ptr<std::vector<pf::CRect>> FlowRectsOf(const CMKRefContentObject& reference,
                                                         const CMKVELMDocPageData& pageData);
 
@@ -212,6 +218,7 @@ private:
     int32_t _nTotalNumber = 1;
     CMKVELMOpenFailure m_openFailure;
     bool m_keepsPackage = false;
+    bool m_makesStrategies = true;
     struct Held {
         IXEKPage* page = nullptr;
         int32_t count = 0;
