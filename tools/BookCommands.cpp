@@ -267,6 +267,8 @@ int RunBookPages(const CommandRun& run, const PagesForm& form)
     if (pages == nullptr) {
         if (open.result == kMKOpenNeedsPassword)
             return run.PasswordRefused();
+        if (form.explainOpen != nullptr)
+            form.explainOpen(run, open);
         return FailWith(run, open.failure, open.code);
     }
     pages->setNotice([&](const std::string& sentence) {

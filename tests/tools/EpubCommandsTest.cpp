@@ -15,8 +15,8 @@
 #include "Classes/Kit/Engines/Base/BookFormats.h"
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -28,7 +28,7 @@ protected:
                     const std::vector<std::string>& after = {})
     {
         const std::string path = folder.Join("book" + std::to_string(++m_books) + ".epub");
-        book.WriteTo(path);
+        EXPECT_TRUE(book.WriteTo(path));
         CommandArgs parsed;
         std::string error;
         std::vector<std::string> words = options;

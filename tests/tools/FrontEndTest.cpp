@@ -12,10 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/EpubBookBuilder.h"
-#include "support/PdfSampleFile.h"
-#include "support/VelmBook.h"
-#include "support/ZipWriter.h"
+#include "support/bytes/FileBytes.h"
+#include "support/pdf/PdfSampleFile.h"
+#include "tools/gen/books/EpubBookBuilder.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/ZipWriter.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -138,7 +139,7 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
 {
     const std::string pdf = folder.WriteFile("book.pdf", PdfSampleFile(2));
     const std::string epub = folder.Join("book.epub");
-    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    EXPECT_TRUE(CEpubBookBuilder::SmallBook().WriteTo(epub));
     const std::string velm = folder.Join("book.velm");
     ASSERT_EQ(WriteVelmBook(VelmBookSpec(), velm), 0);
     const struct Book {
@@ -211,7 +212,7 @@ TEST_F(FrontEnd, TextThatCannotBeWrittenFailsForEveryFormat)
 {
     const std::string pdf = folder.WriteFile("book.pdf", PdfSampleFile(2));
     const std::string epub = folder.Join("book.epub");
-    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    EXPECT_TRUE(CEpubBookBuilder::SmallBook().WriteTo(epub));
     for (const std::string& path : {book, pdf, epub}) {
         std::FILE* full = std::fopen("/dev/full", "w");
         if (full == nullptr) {

@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/PdfMemoryDocument.h"
-#include "support/PdfPagesFile.h"
-#include "support/PdfSampleFile.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfMemoryDocument.h"
+#include "support/pdf/PdfPagesFile.h"
+#include "support/pdf/PdfSampleFile.h"
+#include "support/pdf/QpdfFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,8 +9,8 @@
 #include "Classes/Kit/Engines/Base/BookFormats.h"
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/PdfPagesFile.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfPagesFile.h"
 #include "tools/PdfCommands.h"
 
 namespace ORVIA_UNITY_ID {

@@ -11,9 +11,9 @@
 #include "Classes/Kit/Engines/Base/BookFormats.h"
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/render/PixelTarget.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

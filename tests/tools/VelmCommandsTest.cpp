@@ -16,12 +16,12 @@
 #include "Engine/Render/Font/SystemFonts.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "FrontEndFixture.h" // beside the tests
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
-#include "support/VelmReflowBook.h"
-#include "support/VelmStoryBuilder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/VelmStoryBuilder.h"
 #include "tools/ResourceFolder.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -3,9 +3,9 @@
 #include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
-#include "support/KitVelmBooks.h"
-#include "support/VelmReflowBook.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitVelmBooks.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 #include <gtest/gtest.h>
 
