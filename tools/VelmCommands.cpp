@@ -228,7 +228,7 @@ int InfoLines(const CommandRun& run, CMKBookPages& pages)
 }
 
 // The verbs that draw or read text, and those of the reflow pages, draw glyphs.
-void PrepareFonts(const CommandRun& run)
+void PrepareVelmFonts(const CommandRun& run)
 {
     const OrviaCommand command = run.args.command;
     if (run.args.reflow || command == OrviaCommand::kRender || command == OrviaCommand::kText ||
@@ -236,7 +236,7 @@ void PrepareFonts(const CommandRun& run)
         DeferVelmStartFonts();
 }
 
-const PagesForm kVelmForm{kMKDocVELM, PrepareFonts, InfoLines, nullptr, nullptr, true, false};
+const PagesForm kVelmForm{kMKDocVELM, PrepareVelmFonts, InfoLines, nullptr, nullptr, true, false};
 
 } // namespace
 
