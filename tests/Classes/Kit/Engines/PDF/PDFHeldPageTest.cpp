@@ -140,4 +140,4 @@ TEST_F(KitPdfTest, PageThatCannotBeHadAnswersNothing)
     EXPECT_FALSE(none);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
