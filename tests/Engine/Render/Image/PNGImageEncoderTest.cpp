@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "Engine/Render/Image/PNGImageEncoder.h"
-#include "support/FailingAllocations.h"
+#include "support/common/FailingAllocations.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -2,8 +2,8 @@
 
 #include "Classes/Kit/Engines/EPUB/EPubCatalog.h"
 #include "Engine/VELM/Document/IXEKDoc.h"
-#include "support/KitEpubBooks.h"
-#include "support/KitScope.h"
+#include "support/kit/KitEpubBooks.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 
