@@ -13,27 +13,7 @@
 
 namespace {
 
-constexpr int kTextContentOrder = 1;
-constexpr int kTextWithLineFeeds = 1;
-
 std::string PageCount(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
-
-// The page's text, or false when the page cannot be read; the page's text
-// analysis is dropped afterwards, so a long book keeps one page's worth.
-bool PageText(IDPKDoc& document, int number, std::wstring& text)
-{
-    IDPKPage* page = document.GetPage(number);
-    if (page == nullptr)
-        return false;
-    const wchar_t* chars = nullptr;
-    int length = 0;
-    text.clear();
-    if (page->GetTextSpan(&chars, &length, kTextWithLineFeeds, kTextContentOrder) != 0 && chars != nullptr)
-        text.assign(chars, static_cast<size_t>(length));
-    page->ReleaseCaches();
-    document.ReleasePage(page, 0);
-    return true;
-}
 
 std::string Number(double value)
 {
@@ -133,42 +113,4 @@ int SearchPages(const CommandRun& run, int pages, const PageSearcher& searchPage
     if (std::fflush(run.out) != 0)
         return run.Fail(std::string("cannot write the standard output: ") + std::strerror(errno));
     return failed ? kExitFailed : kExitDone;
-}
-
-int WritePdfText(const CommandRun& run, IDPKDoc& document)
-{
-    return WritePagesText(run, document.GetPageCount(),
-                          [&](int n, std::wstring& text) { return PageText(document, n, text); });
-}
-
-int SearchPdfText(const CommandRun& run, IDPKDoc& document)
-{
-    const CommandArgs& args = run.args;
-    __DPK_SEARCHOPTION options;
-    options.caseSensitive = args.caseSensitive ? 1 : 0;
-    options.wholeWord = args.wholeWord ? 1 : 0;
-    options.splitWords = args.queryWords > 1 ? 1 : 0;
-    options.context = args.context;
-    return SearchPages(run, document.GetPageCount(), [&](int n, const wchar_t* query, std::vector<TextMatch>& out) {
-        IDPKPage* page = document.GetPage(n);
-        if (page == nullptr)
-            return false;
-        options.pattern = query;
-        __DPK_SEARCHRESULT* results = nullptr;
-        int count = 0;
-        if (page->FindText(&options, &results, &count) == 1) {
-            for (int i = 0; i < count; ++i) {
-                const __DPK_SEARCHRESULT& match = results[i];
-                TextMatch found;
-                found.rects.assign(match.rects, match.rects + std::max(0, match.rectCount));
-                found.text = match.text != nullptr ? match.text : L"";
-                found.matchOffset = match.matchOffset;
-                found.matchLength = match.matchLength;
-                out.push_back(std::move(found));
-            }
-        }
-        page->ReleaseCaches();
-        document.ReleasePage(page, 0);
-        return true;
-    });
 }

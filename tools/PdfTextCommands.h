@@ -25,6 +25,3 @@ using PageTextSource = std::function<bool(int page, std::wstring& text)>;
 using PageSearcher = std::function<bool(int page, const wchar_t* query, std::vector<TextMatch>& matches)>;
 int WritePagesText(const CommandRun& run, int pages, const PageTextSource& pageText);
 int SearchPages(const CommandRun& run, int pages, const PageSearcher& searchPage);
-
-int WritePdfText(const CommandRun& run, IDPKDoc& document);
-int SearchPdfText(const CommandRun& run, IDPKDoc& document);

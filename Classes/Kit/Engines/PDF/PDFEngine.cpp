@@ -74,9 +74,7 @@ int32_t CMKPDFEngine::openBookfromPath(const std::u16string& path, const std::op
         result = kMKOpenNeedsPassword;
     }
     if (result == kMKOpened && !isPreOpenBook()) {
-        const int ansi[] = {kPdfCharsetAnsi};
-        SetDefaultFonts(kDefaultAnsiFontName, ansi, 1);
-        SetDefaultFonts(kDefaultGBFontName, kPdfOpenGBCharsets, std::size(kPdfOpenGBCharsets));
+        setOpenDefaultFonts();
         if (_annotation == nullptr) {
             _annotation = std::make_unique<CMKPDFAnnotation>(_pdfDoc);
             _annotation->setFilePath(path);
@@ -87,6 +85,15 @@ int32_t CMKPDFEngine::openBookfromPath(const std::u16string& path, const std::op
     deallocChar(password);
     deallocWChar(widePath);
     return result;
+}
+
+void CMKPDFEngine::setOpenDefaultFonts()
+{
+    if (_pdfDoc == nullptr)
+        return;
+    const int ansi[] = {kPdfCharsetAnsi};
+    SetDefaultFonts(kDefaultAnsiFontName, ansi, 1);
+    SetDefaultFonts(kDefaultGBFontName, kPdfOpenGBCharsets, std::size(kPdfOpenGBCharsets));
 }
 
 void CMKPDFEngine::SetDefaultFonts(const std::u16string& name, const int* charsets, size_t count)

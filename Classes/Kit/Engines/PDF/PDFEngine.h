@@ -67,6 +67,10 @@ public:
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(CMKDocPageData* pageData) override;
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPageNumber(int32_t page, const pf::CRect& rect) override;
 
+    // The default fonts a reading open sets, for a book opened without
+    // reading it (isPreOpenBook) that draws its pages all the same.
+    void setOpenDefaultFonts();
+
     IDPKDoc* pdfDoc() const { return _pdfDoc; }
     CMKPDFFixed* pdfFixed() const { return static_cast<CMKPDFFixed*>(_fixed.get()); }
     const COVKFileOP* fileOp() const { return _fileOp.get(); }
