@@ -75,7 +75,7 @@ bool MKDrawVelmPage(IXEKPage& page, int dpi, CMKPageBlock& pixels, __EK_BITMAPBU
 }
 
 bool MKDrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CMKPageBlock& pixels, __EK_BITMAPBUFFER_DEV& buffer,
-                  std::string& why)
+                    std::string& why)
 {
     // Given back once drawn, so the document's cache may move past it.
     const HeldVelmPage page(doc.GetPage(n), VelmPageRelease{&doc});
@@ -85,4 +85,3 @@ bool MKDrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CMKPageBlock& pixels, __E
     }
     return MKDrawVelmPage(*page, dpi, pixels, buffer, why);
 }
-
