@@ -108,8 +108,8 @@ public:
 
 private:
     // One layout's request: where it starts, which way it runs, where the
-    // start is anchored, and the pixels when the page is drawn. Defined here
-    // because the selection file lays pages out too.
+    // start is anchored, and the pixels when the page is drawn. The
+    // selection's file lays pages out too.
     struct Layout {
         enum EAnchor { kTop, kBottom, kThird, kZero };
         __EK_FLOWPOSITION start{};
