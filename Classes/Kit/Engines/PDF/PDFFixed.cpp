@@ -72,20 +72,29 @@ std::shared_ptr<const CMKPDFHeldPage> CMKPDFFixed::holdPage(int32_t page, bool k
     if (_pdfDoc == nullptr || page < 1 || page > nTotalNumber())
         return nullptr;
     const CMKPDFDocHold serial;
-    if (_held != nullptr && _held->Number() == page)
-        return _held;
+    const auto at =
+        std::find_if(_held.begin(), _held.end(), [page](const auto& held) { return held->Number() == page; });
+    if (at != _held.end() && !keep)
+        return *at;
+    if (at != _held.end()) {
+        std::rotate(_held.begin(), at, at + 1);
+        return _held.front();
+    }
     auto held = std::make_shared<const CMKPDFHeldPage>(_pdfDoc, page);
     if (!*held)
         return nullptr;
-    if (keep)
-        _held = held;
+    if (keep) {
+        if (_held.size() == kHeldPages)
+            _held.pop_back();
+        _held.insert(_held.begin(), held);
+    }
     return held;
 }
 
 void CMKPDFFixed::releaseHeldPage()
 {
     const CMKPDFDocHold serial;
-    _held.reset();
+    _held.clear();
 }
 
 pf::CRect CMKPDFFixed::getPageRectByPageNumber(int32_t cropsType, int32_t page)

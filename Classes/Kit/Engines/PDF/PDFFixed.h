@@ -2,7 +2,7 @@
 // rectangle in page units (the media box cut to the visible box, and
 // optionally to the reader's crop rectangles), the conversions between page
 // units and the view, the search of one page per call, and the text
-// selections handed to the PDF selection geometry. It keeps the page the kit
+// selections handed to the PDF selection geometry. It keeps the pages the kit
 // last worked on held, so that a page's draw, its annotation pass, its
 // selections and its search fetch it once.
 //
@@ -17,8 +17,10 @@
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
 #include "Classes/Kit/Engines/PDF/PDFHeldPage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IDPKDoc;
 
@@ -32,12 +34,18 @@ public:
 
     pf::CRect getPageRectByPageNumber(int32_t cropsType, int32_t page) override;
 
-    // The page held: the one held last when it has this number, else the
-    // page fetched now; keep false leaves the page held last in its place
-    // (a search walking the book). Null for a page outside the book or one
-    // that cannot be had.
+    // The pages kept held: the page shown and the two a reading view lays
+    // out beside it, so that the annotation passes that follow a draw and
+    // its neighbours' layout find the draw's fetch.
+    static constexpr size_t kHeldPages = 3;
+
+    // The page held: a page kept held when it has this number (it becomes
+    // the one used last), else the page fetched now, which takes the place
+    // of the page used longest ago; keep false leaves the pages kept as they
+    // are (a search walking the book). Null for a page outside the book or
+    // one that cannot be had.
     std::shared_ptr<const CMKPDFHeldPage> holdPage(int32_t page, bool keep = true);
-    // Lets the page held last go: before the document closes.
+    // Lets the pages kept held go: before the document closes.
     void releaseHeldPage();
 
     // One page per call; see the kit's search dictionary.
@@ -76,6 +84,6 @@ private:
                                                    pf::CPoint* start, pf::CPoint* end);
 
     IDPKDoc* _pdfDoc;
-    // Read and replaced under the document lock.
-    std::shared_ptr<const CMKPDFHeldPage> _held;
+    // Used last first; read and changed under the document lock.
+    std::vector<std::shared_ptr<const CMKPDFHeldPage>> _held;
 };

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kHeldTextWithLineFeeds = 1;
-constexpr int kHeldTextContentOrder = 1;
 // What DPKRenderHeldPage answers when the drawing ran.
 constexpr int kHeldRenderRan = -1;
 
@@ -59,34 +57,9 @@ bool CMKPDFHeldPage::Render(const DPKRenderRequest& request) const
     return _page != nullptr && DPKRenderHeldPage(*_doc, *_page, request) == kHeldRenderRan;
 }
 
-std::wstring CMKPDFHeldPage::Text() const
-{
-    const wchar_t* chars = nullptr;
-    int length = 0;
-    if (_page == nullptr || _page->GetTextSpan(&chars, &length, kHeldTextWithLineFeeds, kHeldTextContentOrder) == 0 ||
-        chars == nullptr || length < 1)
-        return {};
-    return std::wstring(chars, static_cast<size_t>(length));
-}
-
 bool CMKPDFHeldPage::Find(const __DPK_SEARCHOPTION& options, __DPK_SEARCHRESULT** hits, int* count) const
 {
     *hits = nullptr;
     *count = 0;
     return _page != nullptr && _page->FindText(&options, hits, count) == 1;
-}
-
-IDPKAnnotList* CMKPDFHeldPage::Annotations() const { return _page != nullptr ? _page->GetAnnotList() : nullptr; }
-
-bool CMKPDFHeldPage::Links(__DPK_LINKINFO** records, int* count) const
-{
-    *records = nullptr;
-    *count = 0;
-    return _page != nullptr && _page->GetLinks(records, count) != 0;
-}
-
-void CMKPDFHeldPage::FreeLinks(__DPK_LINKINFO* records, int count) const
-{
-    if (_page != nullptr && records != nullptr)
-        _page->FreeLinks(records, count);
 }

@@ -473,15 +473,18 @@ TEST_F(KitPdfTest, UpdateBookSettingsSetsTheDefaultFonts)
 
 // A page is fetched once for its draw (the annotations the kit draws hidden
 // on the same page); the passes over the page shown after it (its
-// annotations, sizes, zoom, selections, search) use that fetch. A search
-// walking the book fetches its pages without taking the shown page's place.
+// annotations, sizes, zoom, selections, search) use that fetch, also after a
+// reading view has laid out the pages beside it. A search walking the book
+// fetches its pages without taking the place of the pages kept; a fourth
+// page kept lets the one used longest ago go.
 TEST_F(KitPdfTest, OneFetchPerPage)
 {
     PdfTestPage annotated = KitPdfTextPage();
     annotated.entries = "/Annots[<</Type/Annot/Subtype/Highlight/Rect[10 77 50 89]"
                         "/QuadPoints[10 89 50 89 10 77 50 77]>>]";
     int32_t result = 0;
-    auto engine = Open(KitPdfBook({annotated, KitPdfTextPage(), KitPdfTextPage()}), &result);
+    auto engine = Open(KitPdfBook({annotated, KitPdfTextPage(), KitPdfTextPage(), KitPdfTextPage(), KitPdfTextPage()}),
+                       &result);
     ASSERT_EQ(result, kMKOpened);
     CMKPDFFixed* fixed = engine->pdfFixed();
     ASSERT_NE(fixed, nullptr);
@@ -491,6 +494,7 @@ TEST_F(KitPdfTest, OneFetchPerPage)
         PixelsHold pixels{engine->getPageImageBytes(page.get(), &w, &h)};
         EXPECT_NE(pixels.pixels, nullptr);
     };
+    const auto annotations = [&](int32_t n) { engine->getAnnObjectsfromPage(PdfPageOf(n, 200, 100).get()); };
     const auto search = [&](int32_t n) {
         const pf::CValue step = pf::CValue::Dictionary();
         step.Set(u"title", pf::CValue::Text(u"world"));
@@ -542,10 +546,31 @@ TEST_F(KitPdfTest, OneFetchPerPage)
          },
          0},
         {"a search of the page shown", [&] { search(1); }, 0},
-        {"the next page drawn", [&] { draw(2); }, 1},
-        {"a search of another page", [&] { search(3); }, 1},
-        {"the page shown drawn after the search", [&] { draw(2); }, 0},
-        {"a page drawn before", [&] { draw(1); }, 1},
+        {"a page further on drawn", [&] { draw(3); }, 1},
+        {"the pages beside it laid out",
+         [&] {
+             for (const int32_t n : {4, 2})
+                 EXPECT_EQ(engine->getPageSizeToView(n, shown->rcPage(), 0).width, 200);
+         },
+         2},
+        {"the annotation passes of the three",
+         [&] {
+             for (const int32_t n : {3, 2, 4})
+                 annotations(n);
+         },
+         0},
+        {"a search of another page", [&] { search(5); }, 1},
+        {"the page shown drawn after the search", [&] { draw(3); }, 0},
+        // Kept: 3, 4, 2 (used last first).
+        {"the first page again, in place of the page used longest ago", [&] { draw(1); }, 1},
+        {"the page it let go", [&] { annotations(2); }, 1},
+        {"the pages kept",
+         [&] {
+             annotations(1);
+             annotations(2);
+             draw(3);
+         },
+         0},
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.name);

@@ -14,13 +14,11 @@ namespace ORVIA_UNITY_ID {
 
 namespace {
 
-// Page 1: the text page with a link and a highlight; page 2: a 300 x 400
-// page shown through a crop box and turned a quarter.
+// Page 1: the text page; page 2: a 300 x 400 page shown through a crop box
+// and turned a quarter.
 std::vector<PdfTestPage> HeldPages()
 {
     PdfTestPage text = KitPdfTextPage();
-    text.entries = "/Annots[<</Type/Annot/Subtype/Link/Rect[10 10 50 30]/A<</S/URI/URI(https://example.org)>>>>"
-                   "<</Type/Annot/Subtype/Highlight/Rect[10 77 50 89]/QuadPoints[10 89 50 89 10 77 50 77]>>]";
     PdfTestPage turned;
     turned.mediaBox = "0 0 300 400";
     turned.entries = "/CropBox[10 20 210 320]/Rotate 90";
@@ -63,7 +61,7 @@ TEST_F(KitPdfTest, HeldPageKeepsItsBoxes)
     }
 }
 
-TEST_F(KitPdfTest, HeldPageDrawsReadsAndAnswersForItsMarks)
+TEST_F(KitPdfTest, HeldPageDrawsAndSearches)
 {
     int32_t result = 0;
     auto engine = Open(KitPdfBook(HeldPages()), &result);
@@ -88,7 +86,6 @@ TEST_F(KitPdfTest, HeldPageDrawsReadsAndAnswersForItsMarks)
         ink += (p & 0xFF) < 128 ? 1 : 0;
     EXPECT_GT(ink, 50);
 
-    EXPECT_EQ(held.Text().rfind(L"Hello world, again", 0), 0u);
     const std::wstring word = L"world";
     __DPK_SEARCHOPTION options;
     options.pattern = word.c_str();
@@ -96,18 +93,6 @@ TEST_F(KitPdfTest, HeldPageDrawsReadsAndAnswersForItsMarks)
     int count = -1;
     ASSERT_TRUE(held.Find(options, &hits, &count));
     EXPECT_EQ(count, 1);
-
-    IDPKAnnotList* list = held.Annotations();
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetCount(), 2);
-    __DPK_LINKINFO* links = nullptr;
-    int linkCount = 0;
-    ASSERT_TRUE(held.Links(&links, &linkCount));
-    ASSERT_EQ(linkCount, 2);
-    EXPECT_EQ(links[0].actionKind, kDPKActionURI);
-    EXPECT_EQ(links[0].rectangle.left, 10);
-    EXPECT_EQ(links[0].rectangle.top, 30);
-    held.FreeLinks(links, linkCount);
 }
 
 TEST_F(KitPdfTest, PageThatCannotBeHadAnswersNothing)
@@ -124,17 +109,11 @@ TEST_F(KitPdfTest, PageThatCannotBeHadAnswersNothing)
         EXPECT_EQ(held.Box(), pf::CRect());
         EXPECT_EQ(held.VisibleHeight(), 0);
         EXPECT_FALSE(held.Render(DPKRenderRequest()));
-        EXPECT_TRUE(held.Text().empty());
         __DPK_SEARCHOPTION options;
         __DPK_SEARCHRESULT* hits = nullptr;
         int count = -1;
         EXPECT_FALSE(held.Find(options, &hits, &count));
         EXPECT_EQ(count, 0);
-        EXPECT_EQ(held.Annotations(), nullptr);
-        __DPK_LINKINFO* links = nullptr;
-        EXPECT_FALSE(held.Links(&links, &count));
-        EXPECT_EQ(links, nullptr);
-        held.FreeLinks(links, count);
     }
     const CMKPDFHeldPage none(nullptr, 1);
     EXPECT_FALSE(none);
