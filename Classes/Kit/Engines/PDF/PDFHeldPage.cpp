@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kHeldTextWithLineFeeds = 1;
+constexpr int kHeldTextContentOrder = 1;
 // What DPKRenderHeldPage answers when the drawing ran.
 constexpr int kHeldRenderRan = -1;
 
@@ -55,6 +57,16 @@ pf::CRect CMKPDFHeldPage::Rect(int32_t cropsType, const CMKBookCropsInfo& crops)
 bool CMKPDFHeldPage::Render(const DPKRenderRequest& request) const
 {
     return _page != nullptr && DPKRenderHeldPage(*_doc, *_page, request) == kHeldRenderRan;
+}
+
+std::wstring CMKPDFHeldPage::Text() const
+{
+    const wchar_t* chars = nullptr;
+    int length = 0;
+    if (_page == nullptr || _page->GetTextSpan(&chars, &length, kHeldTextWithLineFeeds, kHeldTextContentOrder) == 0 ||
+        chars == nullptr || length < 1)
+        return {};
+    return std::wstring(chars, static_cast<size_t>(length));
 }
 
 bool CMKPDFHeldPage::Find(const __DPK_SEARCHOPTION& options, __DPK_SEARCHRESULT** hits, int* count) const

@@ -2,8 +2,8 @@
 // and given back when its last holder lets it go, so that the page's draw,
 // the annotation pass over it, its selections and its search all use the one
 // fetch. It keeps what is asked of the page again and again (its box in page
-// units and the height render requests start from) and draws and searches
-// the page.
+// units and the height render requests start from) and draws, reads and
+// searches the page.
 //
 // Page units are the page's text space: origin at the visible box's top-left
 // corner, y upward (see PDFFixed.h).
@@ -17,6 +17,7 @@
 #include "Platform/Graphics/Geometry.h"
 
 #include <cstdint>
+#include <string>
 
 class IDPKDoc;
 class IDPKPage;
@@ -54,6 +55,9 @@ public:
     // Draws the request on this page, its scales in target pixels per page
     // unit; true when the drawing ran.
     bool Render(const DPKRenderRequest& request) const;
+    // The page's text in content order, lines ended by line feeds; empty
+    // for a page without text.
+    std::wstring Text() const;
     // The hits of a search on the page (the page owns them until its next
     // search); false when the page could not be searched.
     bool Find(const __DPK_SEARCHOPTION& options, __DPK_SEARCHRESULT** hits, int* count) const;
