@@ -6,9 +6,13 @@
 //     password (page count, reading mode, default fonts, a catalog thread
 //     started and stopped by the close), against MuPDF opening the twin,
 //     authenticating the same password and counting its pages;
-//   KitVelmCatalog: the catalog built on the open book (entries and page
-//     titles), against fz_load_outline of the open twin walked to every
-//     entry's page.
+//   KitVelmCatalog: the catalog built on the opened book (every entry with
+//     its page, every page's title), against fz_load_outline of the opened
+//     twin (which resolves every entry's page) walked. The open document
+//     keeps what it has read (ours the bound outline, MuPDF its objects):
+//     both sides open their book afresh before every iteration, outside the
+//     timing. Both count every entry and sum their pages, and must agree
+//     before the timing.
 #include <benchmark/benchmark.h>
 
 
@@ -19,6 +23,8 @@
 
 #include <unistd.h>
 
+#include "BenchAgree.h"
+#include "BenchCatalog.h"
 #include "BenchOutlineTwin.h"
 #include "BenchProcess.h"
 #include "Classes/Kit/Engines/VELM/VELMCatalog.h"
@@ -98,26 +104,6 @@ void KitVelmOpenOurs(benchmark::State& state)
     benchmark::DoNotOptimize(pages);
 }
 
-void KitVelmCatalogOurs(benchmark::State& state)
-{
-    const KitBooks& books = TheKitBooks();
-    CMKVELMEngine engine;
-    if (!books.velmOk || engine.openBookfromPath(pf::FromUTF8(books.velm), std::u16string(u"u")) != kMKOpened) {
-        state.SkipWithError("the book does not open");
-        return;
-    }
-    size_t titles = 0;
-    for (auto _ : state) {
-        CMKVELMCatalog catalog(engine.xekDoc(), engine.totalNumber());
-        const pf::CValue entries = catalog.getOutline();
-        titles += catalog.titleCount() + entries.Count();
-    }
-    benchmark::DoNotOptimize(titles);
-    if (titles == 0)
-        state.SkipWithError("no catalog");
-    engine.closeBook();
-}
-
 #ifdef ORVIA_HAVE_MUPDF
 fz_context* NewKitContext()
 {
@@ -147,17 +133,6 @@ int KitMupdfOpenCount(fz_context* ctx, const std::string& path)
     return pages;
 }
 
-int64_t KitWalkOutline(fz_context* ctx, fz_document* doc, fz_outline* item)
-{
-    int64_t sum = 0;
-    for (; item != nullptr; item = item->next) {
-        const fz_location at = fz_resolve_link(ctx, doc, item->uri, nullptr, nullptr);
-        sum += fz_page_number_from_location(ctx, doc, at) + 1;
-        sum += KitWalkOutline(ctx, doc, item->down);
-    }
-    return sum;
-}
-
 void KitVelmOpenRef(benchmark::State& state)
 {
     const KitBooks& books = TheKitBooks();
@@ -177,22 +152,6 @@ void KitVelmOpenRef(benchmark::State& state)
         state.SkipWithError("MuPDF does not open the PDF");
 }
 
-// The outline loaded and walked to every entry's page; -1 on failure. The
-// locals live across fz_try: volatile.
-int64_t KitMupdfOutlinePages(fz_context* ctx, fz_document* doc)
-{
-    fz_outline* volatile outline = nullptr;
-    volatile int64_t sum = 0;
-    fz_try(ctx)
-    {
-        outline = fz_load_outline(ctx, doc);
-        sum = KitWalkOutline(ctx, doc, outline);
-    }
-    fz_always(ctx) { fz_drop_outline(ctx, outline); }
-    fz_catch(ctx) { sum = -1; }
-    return sum;
-}
-
 fz_document* KitMupdfOpen(fz_context* ctx, const std::string& path)
 {
     fz_document* volatile doc = nullptr;
@@ -210,28 +169,116 @@ fz_document* KitMupdfOpen(fz_context* ctx, const std::string& path)
     return doc;
 }
 
-void KitVelmCatalogRef(benchmark::State& state)
+// The catalog of the opened book: its entries, their page sum; -1 when the
+// book does not open.
+int64_t KitVelmCatalogBuild(CMKVELMEngine& engine, int64_t* pageSum, size_t* titles)
+{
+    CMKVELMCatalog catalog(engine.xekDoc(), engine.totalNumber());
+    const pf::CValue entries = catalog.getOutline();
+    *titles = catalog.titleCount();
+    return BenchCatalogEntries(entries, pageSum);
+}
+
+bool KitVelmOpenBook(CMKVELMEngine& engine, const KitBooks& books)
+{
+    return books.velmOk && engine.openBookfromPath(pf::FromUTF8(books.velm), std::u16string(u"u")) == kMKOpened;
+}
+
+int64_t KitVelmCatalogOnce(int64_t* pageSum)
+{
+    CMKVELMEngine engine;
+    if (!KitVelmOpenBook(engine, TheKitBooks()))
+        return -1;
+    size_t titles = 0;
+    const int64_t count = KitVelmCatalogBuild(engine, pageSum, &titles);
+    engine.closeBook();
+    return count;
+}
+
+int64_t KitMupdfCatalogOnce(int64_t* pageSum)
 {
     const KitBooks& books = TheKitBooks();
     fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
     fz_document* doc = ctx != nullptr ? KitMupdfOpen(ctx, books.pdf) : nullptr;
-    if (doc == nullptr) {
-        if (ctx != nullptr)
-            fz_drop_context(ctx);
-        state.SkipWithError("qpdf or Cairo could not make the PDF, or MuPDF does not open it");
+    const int64_t count = doc != nullptr ? BenchMupdfOutline(ctx, doc, pageSum) : -1;
+    if (doc != nullptr)
+        fz_drop_document(ctx, doc);
+    if (ctx != nullptr)
+        fz_drop_context(ctx);
+    return count;
+}
+
+// Both sides' entries and page sums, found once untimed.
+bool KitVelmCatalogAgree(benchmark::State& state, bool ours)
+{
+    static int64_t oursSum = 0, refSum = 0;
+    static const int64_t oursCount = KitVelmCatalogOnce(&oursSum);
+    static const int64_t refCount = KitMupdfCatalogOnce(&refSum);
+    return BenchAgree(state, "entries", double(ours ? oursCount : refCount), double(ours ? refCount : oursCount)) &&
+           BenchAgree(state, "page_sum", double(ours ? oursSum : refSum), double(ours ? refSum : oursSum));
+}
+
+void KitVelmCatalogOurs(benchmark::State& state)
+{
+    const KitBooks& books = TheKitBooks();
+    if (!books.velmOk) {
+        state.SkipWithError("the book was not written");
+        return;
+    }
+    if (!KitVelmCatalogAgree(state, true))
+        return;
+    size_t titles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<CMKVELMEngine>();
+        if (!KitVelmOpenBook(*engine, books)) {
+            state.SkipWithError("the book does not open");
+            break;
+        }
+        state.ResumeTiming();
+        int64_t pageSum = 0;
+        benchmark::DoNotOptimize(KitVelmCatalogBuild(*engine, &pageSum, &titles));
+        state.PauseTiming();
+        engine->closeBook();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["titles"] = double(titles);
+}
+
+void KitVelmCatalogRef(benchmark::State& state)
+{
+    const KitBooks& books = TheKitBooks();
+    fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
+    if (ctx == nullptr) {
+        state.SkipWithError("qpdf or Cairo could not make the PDF");
+        return;
+    }
+    if (!KitVelmCatalogAgree(state, false)) {
+        fz_drop_context(ctx);
         return;
     }
     int64_t sum = 0;
-    for (auto _ : state)
-        sum += KitMupdfOutlinePages(ctx, doc);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fz_document* doc = KitMupdfOpen(ctx, books.pdf);
+        if (doc == nullptr) {
+            state.SkipWithError("MuPDF does not open the PDF");
+            break;
+        }
+        state.ResumeTiming();
+        int64_t pageSum = 0;
+        sum += BenchMupdfOutline(ctx, doc, &pageSum) + pageSum;
+        state.PauseTiming();
+        fz_drop_document(ctx, doc);
+        state.ResumeTiming();
+    }
     benchmark::DoNotOptimize(sum);
-    fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
-    if (sum <= 0)
-        state.SkipWithError("MuPDF does not read the outline");
 }
 #else
 void KitVelmOpenRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
+void KitVelmCatalogOurs(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
 void KitVelmCatalogRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
 #endif
 
