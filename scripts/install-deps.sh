@@ -51,10 +51,8 @@ PACKAGES=(
   liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
-  # poppler-glib: the reference of the VELM page search benchmark
+  # poppler-glib: the reference of the VELM page search benchmarks
   libpoppler-glib-dev
-  # poppler-cpp: the reference of the kit's VELM fixed-page search benchmark
-  libpoppler-cpp-dev
   # the font list the front end registers with the PDF engine
   libfontconfig-dev
   # reference lexer of the PDF syntax benchmark (the package names none of the
