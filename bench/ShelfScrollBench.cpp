@@ -11,6 +11,7 @@
 // screens they draw and must agree before the timing.
 #include "Classes/BookManager/BookShelfViewController.h"
 
+#include "BenchAgree.h"
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/Bundle.h"
@@ -20,7 +21,6 @@
 #include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Window.h"
-#include "BenchAgree.h"
 #include "tests/support/common/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -237,8 +237,8 @@ struct Pieces {
     // shown at (whole pixels, the region filling width by height of it).
     cairo_surface_t* AtSize(cairo_surface_t* s, double sw, double sh, double width, double height)
     {
-        cairo_surface_t* sized = Keep(
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(width)), int(std::ceil(height))));
+        cairo_surface_t* sized =
+            Keep(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(width)), int(std::ceil(height))));
         cairo_t* cr = cairo_create(sized);
         cairo_scale(cr, width / sw, height / sh);
         cairo_set_source_surface(cr, s, 0, 0);
