@@ -39,7 +39,9 @@ PACKAGES=(
   libdeflate-dev
   # free fonts of the resource font folder
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-wqy-zenhei fonts-arphic-uming
-  # reference program of the font-subsetting benchmark
+  # reference subsetter of the font-subsetting benchmark (libharfbuzz-subset0)
+  libharfbuzz-dev
+  # the StandardEncoding vector read by gen-pdf-font-tables.py
   fonttools
   # sources of the layout resources (hyphenation patterns, Unicode blocks)
   hyphen-en-us hyphen-de unicode-data
