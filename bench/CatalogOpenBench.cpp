@@ -61,56 +61,35 @@ int64_t CatalogBuild(CMKPDFEngine& engine, CatalogScreen& screen, int64_t* pageS
     return BenchCatalogEntries(screen.outline, pageSum);
 }
 
-int64_t CatalogOurs(int64_t* pageSum)
+BenchCatalogCount CatalogOurs()
 {
     CatalogScreen screen;
+    BenchCatalogCount count;
     const std::string path = CorpusDocument(kCatalogBook);
     auto engine = path.empty() ? nullptr : BenchOpenKitPdf(path);
-    return engine != nullptr ? CatalogBuild(*engine, screen, pageSum) : -1;
+    if (engine != nullptr)
+        count.entries = CatalogBuild(*engine, screen, &count.pageSum);
+    return count;
 }
 
 #ifdef ORVIA_HAVE_MUPDF
-fz_context* CatalogContext()
+fz_document* CatalogMupdfOpen(fz_context* ctx)
 {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (ctx != nullptr) {
-        fz_register_document_handlers(ctx);
-        fz_set_warning_callback(ctx, nullptr, nullptr);
-        fz_set_error_callback(ctx, nullptr, nullptr);
-    }
-    return ctx;
-}
-
-fz_document* CatalogMupdfOpen(fz_context* ctx, const std::string& path)
-{
+    const std::string path = CorpusDocument(kCatalogBook);
     fz_document* volatile doc = nullptr;
     fz_try(ctx) { doc = fz_open_document(ctx, path.c_str()); }
     fz_catch(ctx) { doc = nullptr; }
     return doc;
 }
 
-int64_t CatalogRef(int64_t* pageSum)
-{
-    const std::string path = CorpusDocument(kCatalogBook);
-    fz_context* ctx = path.empty() ? nullptr : CatalogContext();
-    fz_document* doc = ctx != nullptr ? CatalogMupdfOpen(ctx, path) : nullptr;
-    const int64_t count = doc != nullptr ? BenchMupdfOutline(ctx, doc, pageSum) : -1;
-    if (doc != nullptr)
-        fz_drop_document(ctx, doc);
-    if (ctx != nullptr)
-        fz_drop_context(ctx);
-    return count;
-}
-
 // Both sides' entries and page sums, found once untimed; false when the
 // state failed.
 bool CatalogAgree(benchmark::State& state, bool ours)
 {
-    static int64_t oursSum = 0, refSum = 0;
-    static const int64_t oursCount = CatalogOurs(&oursSum);
-    static const int64_t refCount = CatalogRef(&refSum);
-    return BenchAgree(state, "entries", double(ours ? oursCount : refCount), double(ours ? refCount : oursCount)) &&
-           BenchAgree(state, "page_sum", double(ours ? oursSum : refSum), double(ours ? refSum : oursSum));
+    static const BenchCatalogCount our = CatalogOurs();
+    static const BenchCatalogCount ref = BenchMupdfCatalogOnce(
+        CorpusDocument(kCatalogBook).empty() ? nullptr : BenchMupdfQuietContext(), CatalogMupdfOpen);
+    return BenchCatalogAgree(state, ours ? our : ref, ours ? ref : our);
 }
 #else
 bool CatalogAgree(benchmark::State& state, bool)
@@ -161,31 +140,13 @@ void CatalogOpenOurs(benchmark::State& state)
 void CatalogOpenRef(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kCatalogBook);
-    fz_context* ctx = path.empty() ? nullptr : CatalogContext();
+    fz_context* ctx = path.empty() ? nullptr : BenchMupdfQuietContext();
     if (ctx == nullptr) {
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;
     }
-    if (!CatalogAgree(state, false)) {
-        fz_drop_context(ctx);
-        return;
-    }
-    int64_t sum = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fz_document* doc = CatalogMupdfOpen(ctx, path);
-        if (doc == nullptr) {
-            state.SkipWithError("MuPDF does not open the book");
-            break;
-        }
-        state.ResumeTiming();
-        int64_t pageSum = 0;
-        sum += BenchMupdfOutline(ctx, doc, &pageSum) + pageSum;
-        state.PauseTiming();
-        fz_drop_document(ctx, doc);
-        state.ResumeTiming();
-    }
-    benchmark::DoNotOptimize(sum);
+    if (CatalogAgree(state, false))
+        BenchMupdfCatalogLoop(state, ctx, CatalogMupdfOpen);
     fz_drop_context(ctx);
 }
 #else

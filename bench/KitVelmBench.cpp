@@ -105,17 +105,6 @@ void KitVelmOpenOurs(benchmark::State& state)
 }
 
 #ifdef ORVIA_HAVE_MUPDF
-fz_context* NewKitContext()
-{
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (ctx != nullptr) {
-        fz_register_document_handlers(ctx);
-        fz_set_warning_callback(ctx, nullptr, nullptr);
-        fz_set_error_callback(ctx, nullptr, nullptr);
-    }
-    return ctx;
-}
-
 // The twin opened and authenticated; its page count, -1 on failure.
 int KitMupdfOpenCount(fz_context* ctx, const std::string& path)
 {
@@ -136,7 +125,7 @@ int KitMupdfOpenCount(fz_context* ctx, const std::string& path)
 void KitVelmOpenRef(benchmark::State& state)
 {
     const KitBooks& books = TheKitBooks();
-    fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
+    fz_context* ctx = books.pdfOk ? BenchMupdfQuietContext() : nullptr;
     if (ctx == nullptr) {
         state.SkipWithError("qpdf or Cairo could not make the PDF");
         return;
@@ -184,38 +173,27 @@ bool KitVelmOpenBook(CMKVELMEngine& engine, const KitBooks& books)
     return books.velmOk && engine.openBookfromPath(pf::FromUTF8(books.velm), std::u16string(u"u")) == kMKOpened;
 }
 
-int64_t KitVelmCatalogOnce(int64_t* pageSum)
+BenchCatalogCount KitVelmCatalogOnce()
 {
     CMKVELMEngine engine;
+    BenchCatalogCount count;
     if (!KitVelmOpenBook(engine, TheKitBooks()))
-        return -1;
+        return count;
     size_t titles = 0;
-    const int64_t count = KitVelmCatalogBuild(engine, pageSum, &titles);
+    count.entries = KitVelmCatalogBuild(engine, &count.pageSum, &titles);
     engine.closeBook();
     return count;
 }
 
-int64_t KitMupdfCatalogOnce(int64_t* pageSum)
-{
-    const KitBooks& books = TheKitBooks();
-    fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
-    fz_document* doc = ctx != nullptr ? KitMupdfOpen(ctx, books.pdf) : nullptr;
-    const int64_t count = doc != nullptr ? BenchMupdfOutline(ctx, doc, pageSum) : -1;
-    if (doc != nullptr)
-        fz_drop_document(ctx, doc);
-    if (ctx != nullptr)
-        fz_drop_context(ctx);
-    return count;
-}
+fz_document* KitMupdfOpenTwin(fz_context* ctx) { return KitMupdfOpen(ctx, TheKitBooks().pdf); }
 
 // Both sides' entries and page sums, found once untimed.
 bool KitVelmCatalogAgree(benchmark::State& state, bool ours)
 {
-    static int64_t oursSum = 0, refSum = 0;
-    static const int64_t oursCount = KitVelmCatalogOnce(&oursSum);
-    static const int64_t refCount = KitMupdfCatalogOnce(&refSum);
-    return BenchAgree(state, "entries", double(ours ? oursCount : refCount), double(ours ? refCount : oursCount)) &&
-           BenchAgree(state, "page_sum", double(ours ? oursSum : refSum), double(ours ? refSum : oursSum));
+    static const BenchCatalogCount our = KitVelmCatalogOnce();
+    static const BenchCatalogCount ref =
+        BenchMupdfCatalogOnce(TheKitBooks().pdfOk ? BenchMupdfQuietContext() : nullptr, KitMupdfOpenTwin);
+    return BenchCatalogAgree(state, ours ? our : ref, ours ? ref : our);
 }
 
 void KitVelmCatalogOurs(benchmark::State& state)
@@ -249,31 +227,13 @@ void KitVelmCatalogOurs(benchmark::State& state)
 void KitVelmCatalogRef(benchmark::State& state)
 {
     const KitBooks& books = TheKitBooks();
-    fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
+    fz_context* ctx = books.pdfOk ? BenchMupdfQuietContext() : nullptr;
     if (ctx == nullptr) {
         state.SkipWithError("qpdf or Cairo could not make the PDF");
         return;
     }
-    if (!KitVelmCatalogAgree(state, false)) {
-        fz_drop_context(ctx);
-        return;
-    }
-    int64_t sum = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fz_document* doc = KitMupdfOpen(ctx, books.pdf);
-        if (doc == nullptr) {
-            state.SkipWithError("MuPDF does not open the PDF");
-            break;
-        }
-        state.ResumeTiming();
-        int64_t pageSum = 0;
-        sum += BenchMupdfOutline(ctx, doc, &pageSum) + pageSum;
-        state.PauseTiming();
-        fz_drop_document(ctx, doc);
-        state.ResumeTiming();
-    }
-    benchmark::DoNotOptimize(sum);
+    if (KitVelmCatalogAgree(state, false))
+        BenchMupdfCatalogLoop(state, ctx, KitMupdfOpenTwin);
     fz_drop_context(ctx);
 }
 #else

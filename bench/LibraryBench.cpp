@@ -21,6 +21,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "bench/BenchAgree.h"
+#include "bench/BenchLibrary.h"
 #include "bench/BenchRandom.h"
 
 #include <sqlite3.h>
@@ -271,13 +272,9 @@ struct QueriesConnection {
     QueriesConnection()
     {
         QueryLibrary& library = Library();
-        if (!library.ok || sqlite3_open(library.file.c_str(), &db) != SQLITE_OK) {
-            sqlite3_close(db);
-            db = nullptr;
+        db = library.ok ? BenchOpenLibraryFile(library.file) : nullptr;
+        if (db == nullptr)
             return;
-        }
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(db, 5000);
         for (const std::u16string& path : library.paths)
             paths.push_back(pf::ToUTF8(*BookDatabase::getPathRelative(path)));
     }

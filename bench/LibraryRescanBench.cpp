@@ -20,6 +20,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "bench/BenchAgree.h"
+#include "bench/BenchLibrary.h"
 #include "bench/BenchProcess.h"
 #include "support/common/Corpus.h"
 
@@ -132,13 +133,9 @@ struct RescanConnection {
     RescanConnection()
     {
         RescanLibrary& library = Rescan();
-        if (!library.ok || sqlite3_open(library.file.c_str(), &db) != SQLITE_OK) {
-            sqlite3_close(db);
-            db = nullptr;
+        db = library.ok ? BenchOpenLibraryFile(library.file) : nullptr;
+        if (db == nullptr)
             return;
-        }
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(db, 5000);
         sqlite3_prepare_v2(db, "SELECT FilePath, FileSourceID, CoverPath FROM FileInfo", -1, &rows, nullptr);
         sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &lookup, nullptr);
     }

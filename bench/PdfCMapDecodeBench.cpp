@@ -19,6 +19,7 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Font/CMap.h"
 #include "Engine/PDF/Font/FontTables.h"
+#include "Platform/Foundation/Text.h"
 #include "bench/BenchAgree.h"
 #include "bench/BenchPdfEngine.h"
 #include "bench/BenchRandom.h"
@@ -34,40 +35,27 @@ namespace {
 
 constexpr size_t kTextBytes = 8u << 20;
 
-void AppendUtf8(std::string& out, uint32_t c)
+// A paragraph: clauses of ideographs (U+4E00-U+9FA5, all in GBK) ended by
+// full-width marks, now and then an ASCII word or number.
+std::u16string Paragraph(BenchRandom& random)
 {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// A paragraph in UTF-8: clauses of ideographs (U+4E00-U+9FA5, all in GBK)
-// ended by full-width marks, now and then an ASCII word or number.
-std::string Paragraph(BenchRandom& random)
-{
-    static const uint32_t marks[] = {0xFF0C, 0x3001, 0xFF1B, 0xFF1A, 0x3002, 0xFF01, 0xFF1F, 0x201C, 0x201D};
-    static const char* const words[] = {"LaTeX", "PDF", "Unicode", "font", "2024", "(1.2.3)", "ISO", "x86_64"};
-    std::string text;
+    static const char16_t marks[] = {0xFF0C, 0x3001, 0xFF1B, 0xFF1A, 0x3002, 0xFF01, 0xFF1F, 0x201C, 0x201D};
+    static const char16_t* const words[] = {u"LaTeX", u"PDF",     u"Unicode", u"font",
+                                            u"2024",  u"(1.2.3)", u"ISO",     u"x86_64"};
+    std::u16string text;
     const int clauses = 2 + static_cast<int>(random.Next() % 8);
     for (int c = 0; c < clauses; ++c) {
         const int length = 3 + static_cast<int>(random.Next() % 20);
         for (int i = 0; i < length; ++i)
-            AppendUtf8(text, 0x4E00 + random.Next() % (0x9FA6 - 0x4E00));
+            text += static_cast<char16_t>(0x4E00 + random.Next() % (0x9FA6 - 0x4E00));
         if (random.Next() % 4 == 0) {
-            text += ' ';
+            text += u' ';
             text += words[random.Next() % std::size(words)];
-            text += ' ';
+            text += u' ';
         }
-        AppendUtf8(text, marks[random.Next() % std::size(marks)]);
+        text += marks[random.Next() % std::size(marks)];
     }
-    text += '\n';
+    text += u'\n';
     return text;
 }
 
@@ -81,9 +69,10 @@ std::vector<uint8_t> GbkText()
     text.reserve(kTextBytes + 4096);
     std::vector<char> out(1 << 16);
     while (text.size() < kTextBytes) {
-        std::string piece;
-        while (piece.size() < 16000)
-            piece += Paragraph(random);
+        std::u16string paragraphs;
+        while (paragraphs.size() < 5000)
+            paragraphs += Paragraph(random);
+        std::string piece = pf::ToUTF8(paragraphs);
         char* in = piece.data();
         size_t inLeft = piece.size();
         char* o = out.data();
