@@ -6,6 +6,7 @@
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTBookPages.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
+#include "Classes/Kit/Engines/VELM/VELMBookPages.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Engine/Base/ByteReader.h"
 
@@ -93,8 +94,8 @@ constexpr const char* kTxtExtensions[] = {"txt", nullptr};
 
 // A ZIP archive is looked at before the PDF header, which may stand anywhere
 // in the head, also inside a member's bytes.
-constexpr CMKBookFormat kVelm{kMKDocVELM, "VELM",     kVelmExtensions, SniffVelm, nullptr,
-                              nullptr,    CreateVelm, nullptr,         true,      false};
+constexpr CMKBookFormat kVelm{kMKDocVELM, "VELM",     kVelmExtensions,        SniffVelm, nullptr,
+                              nullptr,    CreateVelm, CMKVELMBookPages::open, true,      false};
 constexpr CMKBookFormat kEpub{kMKDocEPUB,      "EPUB",     kEpubExtensions, SniffEpub, IsZip,
                               "a ZIP archive", CreateEpub, OpenEpubPages,   false,     false};
 constexpr CMKBookFormat kPdf{kMKDocPDF, "PDF",     kPdfExtensions, SniffPdf, nullptr,

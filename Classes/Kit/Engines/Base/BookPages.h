@@ -21,6 +21,11 @@
 class CMKDocEngine;
 struct CMKBookFormat;
 
+// What a program opens a book's pages for: an open does the work that asks
+// for and refuses there what cannot be done for it; a description (what the
+// book says of itself) opens whatever of the book opens.
+enum class EMKPagesUse { kDraw, kRead, kContents, kDescription };
+
 // What the pages are asked at.
 struct CMKPagesLayout {
     // The book as the user named it, for the failures' sentences.
@@ -39,6 +44,9 @@ struct CMKPagesLayout {
     std::wstring fontFile;
     // The folder of the engines' resources (fonts of the kit's defaults).
     std::string resourceRoot;
+    // Drawing pages, reading their text or searching them, the table of
+    // contents, or the description.
+    EMKPagesUse use = EMKPagesUse::kDraw;
 };
 
 // How an open went.
@@ -84,8 +92,10 @@ struct CMKWalk {
     int pages = 0;
     // Whether a page was handed over failed.
     bool pageFailed = false;
-    // Why the walk stopped before it was done; empty when it did not.
+    // Why the walk stopped before it was done; empty when it did not. The
+    // engine's code of it (0: none).
     std::string failure;
+    int code = 0;
 };
 
 // A hit of a search.
