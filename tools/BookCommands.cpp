@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Engines/Base/BookFormats.h"
@@ -255,6 +256,8 @@ int RunBookPages(const CommandRun& run, const PagesForm& form)
     layout.dpi = args.dpi;
     layout.dpiGiven = args.dpiGiven;
     layout.reflow = args.reflow;
+    const std::string_view output = args.output;
+    layout.grey = args.command == OrviaCommand::kRender && output.ends_with(".pgm");
     layout.fontFile = WidenArgument(args.font);
     layout.resourceRoot = run.setup.resourceRoot;
     layout.use = PagesUseOf(args.command);

@@ -3,6 +3,7 @@
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Engines/EPUB/EPubBookPages.h"
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
+#include "Classes/Kit/Engines/PDF/PDFBookPages.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTBookPages.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
@@ -81,6 +82,12 @@ std::unique_ptr<CMKBookPages> OpenTxtPages(const std::u16string& path, const std
 }
 
 // An EPUB book takes no password.
+std::unique_ptr<CMKBookPages> OpenPdfPages(const std::u16string& path, const std::optional<std::u16string>& password,
+                                           const CMKPagesLayout& layout, CMKPagesOpen* open)
+{
+    return CMKPDFBookPages::open(path, password, layout, open);
+}
+
 std::unique_ptr<CMKBookPages> OpenEpubPages(const std::u16string& path, const std::optional<std::u16string>&,
                                             const CMKPagesLayout& layout, CMKPagesOpen* open)
 {
@@ -99,7 +106,7 @@ constexpr CMKBookFormat kVelm{kMKDocVELM, "VELM",     kVelmExtensions,        Sn
 constexpr CMKBookFormat kEpub{kMKDocEPUB,      "EPUB",     kEpubExtensions, SniffEpub, IsZip,
                               "a ZIP archive", CreateEpub, OpenEpubPages,   false,     false};
 constexpr CMKBookFormat kPdf{kMKDocPDF, "PDF",     kPdfExtensions, SniffPdf, nullptr,
-                             nullptr,   CreatePdf, nullptr,        true,     false};
+                             nullptr,   CreatePdf, OpenPdfPages,   true,     false};
 // Plain text has no signature: its engine decides whether a file is text.
 constexpr CMKBookFormat kTxt{kMKDocTXT, "TXT",     kTxtExtensions, nullptr, nullptr,
                              nullptr,   CreateTxt, OpenTxtPages,   false,   true};

@@ -38,6 +38,8 @@ struct CMKPagesLayout {
     // (reflowed VELM pages have a resolution of their own otherwise).
     int dpi = 150;
     bool dpiGiven = false;
+    // Only the grey of each pixel is kept: a format that can draws grey.
+    bool grey = false;
     // A VELM book's story laid out to the page instead of its fixed pages.
     bool reflow = false;
     // One font file for all the text (UTF-32 path); empty: the defaults.
