@@ -129,12 +129,27 @@ struct Run {
     }
 };
 
+// The recent books (0) or a group of the table: a listing of any other id
+// would be empty and look like a group without books.
+bool KnownGroup(BookDatabase& database, long id)
+{
+    return id == kRecentGroupID ||
+           database.isGroupInfoIDInRange(static_cast<int32_t>(id), 0, database.getGroupInfoCount());
+}
+
 int List(const Run& run, BookDatabase& database)
 {
     long group = kLocalGroupID;
     long sort = 0;
     if (!run.Option("--group", 0, INT32_MAX, kLocalGroupID, &group) || !run.Option("--sort", 0, 6, 0, &sort))
         return run.Usage("--group takes a group id, --sort 0 to 6");
+    if (!KnownGroup(database, group))
+        return run.Fail("no group " + std::to_string(group));
+    // Only the recent books carry a reading time to order by.
+    if (sort == kSortByLastReading && group != kRecentGroupID) {
+        std::fprintf(run.err, "orvia library: --sort 5 is the recent books' order (--group 0)\n");
+        return kExitUsage;
+    }
     std::shared_ptr<BookGroupInfo> info = database.getFileGroupInfoByID(static_cast<int32_t>(group));
     if (!info)
         return run.Fail(database.file() + ": the groups cannot be read");
@@ -152,6 +167,8 @@ int Search(const Run& run, BookDatabase& database)
     long sort = 0;
     if (!run.Option("--group", 0, INT32_MAX, kLocalGroupID, &group) || !run.Option("--sort", 0, 6, 0, &sort))
         return run.Usage("--group takes a group id, --sort 0 to 6");
+    if (!KnownGroup(database, group))
+        return run.Fail("no group " + std::to_string(group));
     const std::optional<BookInfoList> books = database.searchBooksByKey(
         pf::FromUTF8(run.args.operands[0]), static_cast<int32_t>(sort), static_cast<int32_t>(group));
     for (const std::shared_ptr<BookInfo>& book : books.value_or(BookInfoList()))
@@ -310,7 +327,7 @@ std::string LibraryUsage()
            "      [--script FILE [--snapshot DIR]]  then runs the touches of orvia ui on its screen\n"
            "                                     (tap, drag, tap-tag, type, wait, bookmark add|delete N,\n"
            "                                     snapshot NAME, dump NAME)\n"
-           "  import FILE...                     books and ZIP or RAR archives taken in: Imported:, Open:\n"
+           "  import FILE...                     books and ZIP or RAR archives taken in: Imported:, Skipped:, Open:\n"
            "  watch [--for SECONDS]              the library screen's watcher and sync: Added:, Removed:\n"
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"

@@ -105,6 +105,7 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
         std::vector<std::string> args;
         int status;
         std::string out;
+        std::string err = {};
     };
     const Case cases[] = {
         {{"list", "--sort", "6"},
@@ -121,11 +122,19 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
         {{"info", "none.pdf"}, 1, ""},
         {{"list", "--sort", "9"}, 2, ""},
         {{"move", "c.epub"}, 2, ""},
+        // An unknown group, or an order only the recent books have, is an error.
+        {{"list", "--group", "99"}, 1, "", "orvia library: no group 99\n"},
+        {{"search", "Title", "--group", "99"}, 1, "", "orvia library: no group 99\n"},
+        {{"list", "--group", "3", "--sort", "5"}, 2, "", "orvia library: --sort 5 is the recent books' order (--group 0)\n"},
+        {{"list", "--group", "0", "--sort", "5"}, 0, "1\ta.txt\tTitle a.txt\tAnn\t11\n"},
     };
     for (const Case& c : cases) {
         const Output got = Library(c.args);
         EXPECT_EQ(got.status, c.status) << c.args[0] << " " << got.err;
         EXPECT_EQ(got.out, c.out) << c.args[0];
+        if (!c.err.empty()) {
+            EXPECT_EQ(got.err, c.err) << c.args[0];
+        }
     }
     const Output info = Library({"info", folder.Join("Documents/a.txt")});
     ASSERT_EQ(info.status, 0);
