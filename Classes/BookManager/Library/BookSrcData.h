@@ -30,6 +30,21 @@ namespace pf {
 class CView;
 }
 
+// A note, in UserData/Recording, naming the book whose record is being
+// written, from its first record until its own values are in: a process
+// killed in between leaves the note, and the next scan finishes the record.
+class CRecordingNote {
+public:
+    explicit CRecordingNote(const std::u16string& path);
+    ~CRecordingNote();
+    CRecordingNote(const CRecordingNote&) = delete;
+    CRecordingNote& operator=(const CRecordingNote&) = delete;
+    static std::string Folder();
+
+private:
+    std::string m_note;
+};
+
 // What the library screen tells the model.
 class ReadBookDataDelegate {
 public:
@@ -258,6 +273,13 @@ private:
     // The folder scan's step for one book not yet recorded, into the group
     // for new books or the record's own; false when the book is gone.
     bool RecordNewBook(const std::u16string& path, bool toNewGroup);
+    // The book's own values into the record a stopped scan left half-written,
+    // keeping its group and date.
+    bool CompleteRecord(const std::u16string& path);
+    // Finishes the records whose recording notes a killed process left.
+    bool FinishStoppedRecords();
+    // Removes the temporary covers of writes that never finished.
+    static void RemoveDeadCoverWrites(const std::string& coverDir);
     // The group a new book goes to: currentGroupID, or 1 for 0 and 2.
     int32_t GroupForNewBook() const;
     // The default cover for the record written to its cover path, with the
