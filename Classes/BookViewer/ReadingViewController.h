@@ -419,6 +419,10 @@ protected:
 
 private:
     int32_t DocType() const { return getDocTypefromPath(m_bookPath); }
+    // The pages of the list in force, when the book is paginated.
+    std::optional<int64_t> PaginatedPageCount() const;
+    // The paginated count into the book's record when it differs.
+    void RecordPageCount();
     bool IsPaginated() const;
     int32_t Strategy() const;
     void CloseScene();

@@ -288,6 +288,8 @@ private:
     // The own cover fitted to the shelf and written, or the default cover
     // when it has no area.
     void WriteScaledCover(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const;
+    // The picture written as the cover, or the default cover without one.
+    void WriteCoverOrDefault(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const;
 
     std::function<std::shared_ptr<BookDatabase>()> m_opener;
     std::shared_ptr<BookDatabase> m_database;

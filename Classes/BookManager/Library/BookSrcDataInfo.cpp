@@ -77,6 +77,16 @@ void BookSrcData::WriteScaledCover(const pf::CImage& cover, const std::u16string
     writeCover(fitted, plistDir + u"/" + FileName(book) + u".jpg", book);
 }
 
+void BookSrcData::WriteCoverOrDefault(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const
+{
+    // The default cover the first record got carries the file name: a book
+    // the kit draws no picture of gets one with the title found since.
+    if (cover)
+        writeCover(cover, plistDir + u"/" + FileName(book) + u".jpg", book);
+    else
+        WriteDefaultCover(book, plistDir, false);
+}
+
 void BookSrcData::generateVELMBookInfo(const std::u16string& plistDir, BookInfo& book, OrviaKitDoc* doc,
                                        int32_t docType)
 {
@@ -95,7 +105,7 @@ void BookSrcData::generateVELMBookInfo(const std::u16string& plistDir, BookInfo&
     if (own && docType != kNeedsPassword)
         WriteScaledCover(own, plistDir, book);
     else if (untitled && docType != kNeedsPassword)
-        writeCover(CoverOf(doc, true, velmPdfCoverSize()), plistDir + u"/" + FileName(book) + u".jpg", book);
+        WriteCoverOrDefault(CoverOf(doc, true, velmPdfCoverSize()), plistDir, book);
     else
         WriteDefaultCover(book, plistDir, docType == kNeedsPassword);
     book.setTotalNo(info ? int64_t(info->number()) : 0);
@@ -114,7 +124,7 @@ void BookSrcData::generatePDFBookInfo(const std::u16string& plistDir, BookInfo& 
     const std::shared_ptr<OrviaKitDocInfo> info = InfoOf(doc);
     book.setTitle(info && !IsBlank(info->title()) ? info->title() : name);
     book.setAuthor(info && !IsBlank(info->author()) ? BookText(info->author()) : std::nullopt);
-    writeCover(CoverOf(doc, true, velmPdfCoverSize()), plistDir + u"/" + FileName(book) + u".jpg", book);
+    WriteCoverOrDefault(CoverOf(doc, true, velmPdfCoverSize()), plistDir, book);
     book.setTotalNo(info ? int64_t(info->number()) : 0);
 }
 
@@ -153,7 +163,7 @@ void BookSrcData::generateePubBookInfo(const std::u16string& plistDir, BookInfo&
     if (cover)
         WriteScaledCover(cover, plistDir, book);
     else
-        writeCover(cover, plistDir + u"/" + FileName(book) + u".jpg", book);
+        WriteDefaultCover(book, plistDir, false);
 }
 
 void BookSrcData::getBookPublisherAndDate(OrviaKitDoc* doc, BookBaseFullInfo& book)
