@@ -1,6 +1,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 
 #include "Engine/Base/FileSystem.h"
+#include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/FoundationResult.h"
 #include "Platform/Foundation/Text.h"
 
@@ -15,6 +16,8 @@ namespace pf {
 namespace {
 
 constexpr int kLinkAttempts = 16;
+// Room left in a temporary file's name for the dots and the stamp.
+constexpr size_t kMaxTempNameBase = kMaxFileNameBytes - 40;
 
 // The bytes in a file of folder that has no name while they are written,
 // then linked under a fresh temporary name beside the target: a process
@@ -61,7 +64,9 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::wstring wideFolder = ToWide(FromUTF8(folder));
-    const std::wstring prefix = ToWide(FromUTF8("." + name + "."));
+    // Cut so the decorated name stays within the limit for a file whose
+    // own name nearly reaches it.
+    const std::wstring prefix = ToWide(FromUTF8("." + CutUTF8(name, kMaxTempNameBase) + "."));
     const std::wstring widePath = ToWide(FromUTF8(path));
     const std::string unnamed = WriteUnnamed(folder, wideFolder, prefix, bytes);
     if (!unnamed.empty()) {

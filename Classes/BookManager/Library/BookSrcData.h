@@ -123,6 +123,8 @@ public:
     // The path's last component without its extension.
     static std::u16string getBookIdentifier(std::u16string_view path);
     // "%@/%@.jpg": the per-book folder and the book's file name.
+    // The cover's file name for a book's file name, within the name limit.
+    static std::u16string coverFileName(const std::u16string& bookName);
     static std::u16string coverPathOfBook(const std::u16string& path);
     // The kit's document type of the path's extension: 0 VELM, 1 PDF, 2 TXT,
     // 3 EPUB, -1 another.

@@ -56,7 +56,7 @@ void BookSrcData::WriteDefaultCover(BookInfo& book, const std::u16string& plistD
     pf::CImage cover = getBookDefaultCoverImage(displayTitle(book), book.path());
     if (locked)
         cover = getSecrecyCoverImage(cover);
-    writeCover(cover, plistDir + u"/" + FileName(book) + u".jpg", book);
+    writeCover(cover, plistDir + u"/" + coverFileName(FileName(book)), book);
 }
 
 void BookSrcData::WriteScaledCover(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const
@@ -74,7 +74,7 @@ void BookSrcData::WriteScaledCover(const pf::CImage& cover, const std::u16string
         WriteDefaultCover(book, plistDir, false);
         return;
     }
-    writeCover(fitted, plistDir + u"/" + FileName(book) + u".jpg", book);
+    writeCover(fitted, plistDir + u"/" + coverFileName(FileName(book)), book);
 }
 
 void BookSrcData::WriteCoverOrDefault(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const
@@ -82,7 +82,7 @@ void BookSrcData::WriteCoverOrDefault(const pf::CImage& cover, const std::u16str
     // The default cover the first record got carries the file name: a book
     // the kit draws no picture of gets one with the title found since.
     if (cover)
-        writeCover(cover, plistDir + u"/" + FileName(book) + u".jpg", book);
+        writeCover(cover, plistDir + u"/" + coverFileName(FileName(book)), book);
     else
         WriteDefaultCover(book, plistDir, false);
 }

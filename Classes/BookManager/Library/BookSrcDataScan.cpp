@@ -333,7 +333,7 @@ void BookSrcData::getBookBaseInfoFromPlist(const std::string& plistPath, const p
 
     const size_t slash = plistPath.find_last_of('/');
     const std::u16string folder = pf::FromUTF8(slash == std::string::npos ? std::string() : plistPath.substr(0, slash));
-    const std::u16string coverPath = folder + u"/" + name + u".jpg";
+    const std::u16string coverPath = folder + u"/" + coverFileName(name);
     const bool txt = BookFormatOfPath(book.path()) == u"TXT";
     const pf::CValue image = dictionary.Get(u"image");
     pf::CImage cover;

@@ -38,6 +38,12 @@ TEST(AtomicFileTest, AWriteReplacesTheFileAndLeavesNothingElse)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ASSERT_EQ(pf::WriteFileAtomically(scratch.Join("fresh.jpg"), ""), pf::kOk);
     EXPECT_EQ(Listed(scratch.Path()), (std::vector<std::string>{"cover.jpg", "fresh.jpg"}));
+    // A name at the limit leaves no room for decorations: the temporary
+    // name is cut.
+    const std::string longest = scratch.Join(std::string(251, 'l') + ".jpg");
+    ASSERT_EQ(pf::WriteFileAtomically(longest, "cover"), pf::kOk);
+    EXPECT_EQ(ScratchFolder::ReadFile(longest), "cover");
+    pf::CFileManager::Remove(longest);
     EXPECT_NE(pf::WriteFileAtomically(scratch.Join("missing/file"), "x"), pf::kOk);
     EXPECT_NE(pf::WriteFileAtomically(scratch.Join("folder/"), "x"), pf::kOk);
 }

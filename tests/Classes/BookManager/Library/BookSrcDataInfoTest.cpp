@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace ORVIA_UNITY_ID {
 
 namespace {
@@ -124,6 +126,23 @@ TEST_F(BookSrcDataInfoTest, ACoverWithoutAPictureCarriesTheTitle)
         ASSERT_TRUE(written);
         EXPECT_LT(TitleAreaDifference(written, library.getBookDefaultCoverImage(u"Packaged Title", path)), 20);
         EXPECT_GT(TitleAreaDifference(written, library.getBookDefaultCoverImage(u"Named", path)), 100);
+    }
+}
+
+// A book whose name nearly fills the file systems' limit gets its cover
+// under a shortened name, the one the record keeps.
+TEST_F(BookSrcDataInfoTest, ALongNameGetsItsCover)
+{
+    BookSrcData& library = Model();
+    for (const char* extension : {".pdf", ".epub", ".txt"}) {
+        SCOPED_TRACE(extension);
+        const std::u16string path = Put("Documents/" + std::string(250 - std::strlen(extension), 'n') + extension);
+        const std::shared_ptr<BookBaseFullInfo> full = library.generateBookFullInfo(path);
+        ASSERT_TRUE(full && full->coverPath());
+        EXPECT_EQ(*full->coverPath(), BookSrcData::coverPathOfBook(path));
+        const std::string cover = pf::ToUTF8(*full->coverPath());
+        EXPECT_LE(cover.size() - cover.find_last_of('/') - 1, 255u);
+        EXPECT_TRUE(Cover(path));
     }
 }
 
