@@ -27,6 +27,26 @@ struct LibraryArgs {
 
 std::string Utf8(const BookText& text) { return text ? pf::ToUTF8(*text) : std::string(); }
 
+// A field of a TAB-separated line: a tab, a line break or a backslash in a
+// title would break the line a program reads.
+std::string Field(const BookText& text)
+{
+    std::string out;
+    for (const char c : Utf8(text)) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
 // A whole decimal number within the range; false otherwise.
 bool ParseNumber(const std::string& text, long low, long high, long* value)
 {
@@ -100,8 +120,8 @@ bool ParseArgs(const std::vector<std::string>& args, LibraryArgs& parsed, std::s
 void PrintBook(std::FILE* out, BookDatabase& database, const BookInfo& book, int32_t groupID)
 {
     const int32_t group = groupID >= 0 ? groupID : database.getBookGroupIDByBookPath(book.path());
-    std::fprintf(out, "%d\t%s\t%s\t%s\t%" PRId64 "\n", group, Utf8(book.relativePath()).c_str(),
-                 Utf8(book.title()).c_str(), Utf8(book.author()).c_str(), book.totalNo().value_or(0));
+    std::fprintf(out, "%d\t%s\t%s\t%s\t%" PRId64 "\n", group, Field(book.relativePath()).c_str(),
+                 Field(book.title()).c_str(), Field(book.author()).c_str(), book.totalNo().value_or(0));
 }
 
 struct Run {
@@ -181,7 +201,7 @@ int Groups(const Run& run, BookDatabase& database)
     for (const std::shared_ptr<BookGroupInfo>& group : database.getFileGroupInfo()) {
         if (group->groupID() == kRecentGroupID)
             continue;
-        std::fprintf(run.out, "%d\t%s\t%d\t%s\t%d\n", group->groupID(), Utf8(group->groupName()).c_str(),
+        std::fprintf(run.out, "%d\t%s\t%d\t%s\t%d\n", group->groupID(), Field(group->groupName()).c_str(),
                      group->eSortType(), group->_groupPassword() ? "locked" : "-",
                      database.getBookInfoCountByGroupID(group->groupID()));
     }

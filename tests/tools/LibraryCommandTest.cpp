@@ -144,6 +144,29 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
     EXPECT_NE(info.out.find("Page: 4\nProgress: 0.5\n"), std::string::npos);
 }
 
+// Titles, authors, paths and group names holding a tab, a line break or a
+// backslash keep every record on one line of TAB-separated fields.
+TEST_F(LibraryCommandTest, FieldsAreEscapedSoEachRecordKeepsItsLine)
+{
+    ASSERT_EQ(Library({"init"}).status, 0);
+    {
+        BookDatabase db(File());
+        BookGroupInfo group;
+        group.setGroupName(std::u16string(u"Tab\there"));
+        ASSERT_TRUE(db.insertGroupInfo(group, 2));
+        BookBaseFullInfo book(pf::FromUTF8(folder.Join("Documents/back\\slash.txt")));
+        book.setTitle(std::u16string(u"Line\nbreak\tand\r\\"));
+        book.setAuthor(std::u16string(u"A\tB"));
+        book.setGroupID(1);
+        book.setTotalNo(2);
+        ASSERT_TRUE(db.insertFileInfo(book));
+    }
+    const std::string line = "1\tback\\\\slash.txt\tLine\\nbreak\\tand\\r\\\\\tA\\tB\t2\n";
+    EXPECT_EQ(Library({"list"}).out, line);
+    EXPECT_EQ(Library({"search", "break"}).out, line);
+    EXPECT_NE(Library({"groups"}).out.find("\n3\tTab\\there\t0\t-\t0\n"), std::string::npos);
+}
+
 TEST_F(LibraryCommandTest, DamagedOrMissingDatabaseExitsOneNamingTheFile)
 {
     EXPECT_EQ(Library({"groups"}).status, 1);
