@@ -8,6 +8,7 @@
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 #include "tools/SiblingProgram.h"
 
@@ -333,7 +334,7 @@ bool IsKitVerb(const std::vector<std::string>& args)
 
 std::string LibraryUsage()
 {
-    return "usage: orvia library [--home DIR] SUB\n"
+    return "usage: orvia library [--home DIR] [--verbose] SUB\n"
            "  init                               make the container and the library database\n"
            "  list [--group ID] [--sort 0-6]     the books of a group (0: the recent books)\n"
            "  search KEY [--sort N] [--group ID] books whose path, title, author or publisher hold KEY\n"
@@ -356,8 +357,19 @@ std::string LibraryUsage()
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
 
-int RunLibrary(const std::vector<std::string>& args, const FrontEndSetup& setup, std::FILE* out, std::FILE* err)
+int RunLibrary(const std::vector<std::string>& given, const FrontEndSetup& setup, std::FILE* out, std::FILE* err)
 {
+    // --verbose: the information lines on standard error too, also in the
+    // kit's program, which inherits the setting.
+    std::vector<std::string> args;
+    for (const std::string& arg : given) {
+        if (arg != "--verbose") {
+            args.push_back(arg);
+            continue;
+        }
+        ::setenv("ORVIA_VERBOSE", "1", 1);
+        pf::SetLogVerbose(true);
+    }
     if (IsKitVerb(args))
         return RunSiblingProgram("library", "orvia_library_kit", args, out, err);
     LibraryArgs parsed;

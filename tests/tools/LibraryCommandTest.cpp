@@ -290,8 +290,8 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
 {
     const auto run = [this](const std::string& arguments) {
         Output result;
-        const std::string command =
-            std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " + arguments + " 2>/dev/null";
+        const std::string command = std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " +
+                                    arguments + " 2>'" + folder.Join("err.txt") + "'";
         std::FILE* pipe = popen(command.c_str(), "r");
         char buffer[4096];
         size_t n = 0;
@@ -299,6 +299,7 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
             result.out.append(buffer, n);
         const int status = pipe != nullptr ? pclose(pipe) : -1;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = ScratchFolder::ReadFile(folder.Join("err.txt"));
         return result;
     };
     pf::CFileManager::MakeFolder(folder.Join("Documents"), true);
@@ -310,6 +311,11 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
     EXPECT_NE(first.out.find("Added: notes.txt\n"), std::string::npos);
     EXPECT_NE(first.out.find("Books: 2\n"), std::string::npos);
     EXPECT_EQ(first.out.find("skip.zip"), std::string::npos);
+    // A scan that went well says nothing on standard error: its information
+    // lines are in the container's log, and on standard error with --verbose.
+    EXPECT_EQ(first.err, "");
+    const std::string log = ScratchFolder::ReadFile(folder.Join("Library/Logs/orvia.log"));
+    EXPECT_NE(log.find("[info] not fileExistsAtPathInDatabase"), std::string::npos) << log;
     EXPECT_NE(Library({"list"}).out.find("How to make your library"), std::string::npos);
 
     const Output cover = run("cover notes.txt -o '" + folder.Join("notes.jpg") + "'");
@@ -322,6 +328,9 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
     const Output second = run("scan");
     EXPECT_NE(second.out.find("Removed: notes.txt\n"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Books: 1\n"), std::string::npos);
+    EXPECT_EQ(second.err, "");
+    folder.WriteFile("Documents/again.txt", "Line one.\n");
+    EXPECT_NE(run("--verbose scan").err.find("[info] not fileExistsAtPathInDatabase"), std::string::npos);
     EXPECT_FALSE(pf::CFileManager::Exists(folder.Join("Library/UserData/History/LocalBooks/notes.txt.jpg")));
     EXPECT_EQ(run("scan extra").status, 2);
 }
