@@ -72,4 +72,4 @@ TEST(AtomicFileTest, AKilledWriterLeavesNoTemporaryFile)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

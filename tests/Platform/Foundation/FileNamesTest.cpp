@@ -44,4 +44,4 @@ TEST(FileNamesTest, NamesThatFitStayAndLongOnesAreCutAndKeyed)
     EXPECT_EQ(pf::CutUTF8(chinese + chinese, 4), chinese);
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

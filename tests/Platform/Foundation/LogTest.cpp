@@ -57,4 +57,4 @@ TEST(LogTest, InformationGoesToTheLogFileAndTroubleToStandardError)
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
