@@ -333,6 +333,54 @@ TEST(UiCommandTest, QuitAndSigtermKeepTheReadingPlace)
     EXPECT_EQ(page(), "2");
 }
 
+// Every screen a phone reaches from the library, in English and in Chinese:
+// no text of the form STRING_... in any dump (a key shown for want of its
+// translation).
+TEST(UiCommandTest, TheScreensShowNoStringKeysInEitherLanguage)
+{
+    ScratchFolder folder;
+    const std::string base = folder.Join("base");
+    std::filesystem::create_directories(base + "/Documents");
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", base + "/Documents/sample.txt");
+    ASSERT_EQ(RunOrviaUi("--home '" + base + "' --script '" + folder.WriteFile("first.script", "quit\n") + "'").status,
+              0);
+    const struct {
+        const char* name;
+        const char* steps;
+    } screens[] = {
+        {"shelf", ""},
+        {"list", "tap 60,458\n"},
+        {"groups", "tap 160,42\n"},
+        {"details", "long-press 155,130\n"},
+        {"settings", "tap 248,458\n"},
+        {"store", "tap 36,42\n"},
+        {"reading", "open sample.txt\nwait 3\ntap 160,240\n"},
+        {"contents", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 27,455\n"},
+    };
+    for (const char* language : {"en", "zh-Hans"}) {
+        std::string shelf;
+        for (const auto& screen : screens) {
+            SCOPED_TRACE(std::string(language) + " " + screen.name);
+            // Each screen from the same library: a run leaves its book open
+            // and its display for the next launch.
+            const std::string home = folder.Join("home");
+            std::filesystem::remove_all(home);
+            std::filesystem::copy(base, home, std::filesystem::copy_options::recursive);
+            const std::string script = folder.WriteFile(
+                "screen.script", std::string("wait 1\n") + screen.steps + "wait 2\ndump " + screen.name + "\nquit\n");
+            const UiRun run = RunOrviaUi("--home '" + home + "' --language " + language + " --snapshot '" +
+                                         folder.Join("out") + "' --script '" + script + "'");
+            ASSERT_EQ(run.status, 0) << run.out;
+            const std::string dump = ScratchFolder::ReadFile(folder.Join(std::string("out/") + screen.name + ".txt"));
+            EXPECT_EQ(dump.find("\"STRING_"), std::string::npos) << dump;
+            if (shelf.empty())
+                shelf = dump;
+            else
+                EXPECT_NE(dump, shelf) << "the screen did not come up";
+        }
+    }
+}
+
 TEST(UiCommandTest, ExitCodes)
 {
     ScratchFolder folder;
