@@ -192,6 +192,12 @@ TEST_F(BookManagerViewControllerBarsTest, SortMenuIsAPopoverOnTabletsAndASheetOn
     menu->DidSelectRow(*menu->tableView(), {0, 0});
     EXPECT_EQ(tablet.sortType(), 0);
     EXPECT_EQ(ORGloble::userDefaults().Integer(u"bookSortType"), 0);
+    // A turn of the tablet takes the menu down: its arrow would point at the
+    // button's old place.
+    tablet.toggleSort();
+    ASSERT_TRUE(tablet.popoverController()->IsPopoverVisible());
+    tablet.DidRotateFromInterfaceOrientation(EInterfaceOrientation::kPortrait);
+    EXPECT_FALSE(tablet.popoverController()->IsPopoverVisible());
 
     Release();
     BookManagerViewController& phone = Library(EDeviceProfile::kPhoneTall);
