@@ -106,6 +106,20 @@ std::string Narrow(const CWideString& text)
     return out;
 }
 
+// The narrow form of an entry kept in its slot: every check reads the same
+// entries, so the slot is only written again when the entry changed.
+const std::string& NarrowInto(const CWideString& text, std::string& slot)
+{
+    const int length = text.GetLength() > 0 ? text.GetLength() : 0;
+    const wchar_t* source = text.GetString();
+    bool same = slot.size() == static_cast<size_t>(length);
+    for (int i = 0; same && i < length; ++i)
+        same = slot[static_cast<size_t>(i)] == static_cast<char>(source[i]);
+    if (!same)
+        slot = Narrow(text);
+    return slot;
+}
+
 CWideString WideOf(const char* text, int length)
 {
     CWideString out;
@@ -219,8 +233,8 @@ int CXEKLocalSecurity::CheckPassword(const CWideString& password)
     if (m_keyDerivation == nullptr || m_cipher == nullptr)
         return CXEKSecurityPart::kNotGranted;
     std::vector<unsigned char> bytes = XEKPasswordBytes(password.GetString());
-    const std::string admin = Narrow(adminPassword);
-    const std::string user = Narrow(userPassword);
+    const std::string& admin = NarrowInto(adminPassword, m_narrowAdmin);
+    const std::string& user = NarrowInto(userPassword, m_narrowUser);
     const unsigned char* rights = rightsObjectBytes.empty() ? nullptr : rightsObjectBytes.data();
     // One key serves both entries and the unwrapping: an entry is the text
     // the key of its password makes.
@@ -262,7 +276,7 @@ int CXEKLocalSecurity::CheckPassword(const CWideString& password)
     }
     int level = CXEKSecurityPart::kNotGranted;
     if (access != 0) {
-        const std::string wrapped = Narrow(eck);
+        const std::string& wrapped = NarrowInto(eck, m_narrowEck);
         NewArray<unsigned char> content;
         if (m_cipher->OpenKeys(key.data, key.length, access, reinterpret_cast<const unsigned char*>(admin.data()),
                                static_cast<int>(admin.size()), reinterpret_cast<const unsigned char*>(user.data()),

@@ -156,6 +156,11 @@ private:
 
     std::unique_ptr<IKeyDerivation> m_keyDerivation;
     std::unique_ptr<ICipherHandler> m_cipher;
+    // The narrow forms of the stored entries a check compares and hands on,
+    // made again only when an entry changed.
+    std::string m_narrowAdmin;
+    std::string m_narrowUser;
+    std::string m_narrowEck;
 };
 
 // The low 16 bits of each character, little-endian, no terminator: the bytes
