@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <string>
@@ -106,18 +107,18 @@ std::string Narrow(const CWideString& text)
     return out;
 }
 
-// The narrow form of an entry kept in its slot: every check reads the same
-// entries, so the slot is only written again when the entry changed.
-const std::string& NarrowInto(const CWideString& text, std::string& slot)
+// The narrow form of an entry kept in its slot with the entry it was made
+// from: every check reads the same entries, so the slot is only written
+// again when the entry changed.
+const std::string& NarrowInto(const CWideString& text, CXEKNarrowEntry& slot)
 {
-    const int length = text.GetLength() > 0 ? text.GetLength() : 0;
-    const wchar_t* source = text.GetString();
-    bool same = slot.size() == static_cast<size_t>(length);
-    for (int i = 0; same && i < length; ++i)
-        same = slot[static_cast<size_t>(i)] == static_cast<char>(source[i]);
-    if (!same)
-        slot = Narrow(text);
-    return slot;
+    const size_t length = text.GetLength() > 0 ? static_cast<size_t>(text.GetLength()) : 0;
+    const wchar_t* source = length > 0 ? text.GetString() : L"";
+    if (slot.wide.size() != length || std::wmemcmp(slot.wide.data(), source, length) != 0) {
+        slot.narrow = Narrow(text);
+        slot.wide.assign(source, length);
+    }
+    return slot.narrow;
 }
 
 CWideString WideOf(const char* text, int length)
