@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kPointsPerInch = 72.0;
+constexpr double kPdfPointsPerInch = 72.0;
 
 std::string OpenFailureText(DPKOpenFailure failure)
 {
@@ -83,7 +83,7 @@ std::string CMKPDFBookPages::draw(const CMKPDFHeldPage& page, __EK_BITMAPBUFFER_
     // UserUnit points long, so it spans UserUnit times dpi / 72 pixels.
     DPKRect box;
     engine.GetBox(kDPKBoxVisibleSize, &box);
-    const double pixelsPerUnit = engine.GetUserScale() * kPointsPerInch * m_layout.dpi / kPointsPerInch;
+    const double pixelsPerUnit = engine.GetUserScale() * kPdfPointsPerInch * m_layout.dpi / kPdfPointsPerInch;
     // A fraction of a pixel counts as one.
     const double w = std::ceil((box.right - box.left) * pixelsPerUnit - 1e-6);
     const double h = std::ceil((box.top - box.bottom) * pixelsPerUnit - 1e-6);
@@ -97,8 +97,8 @@ std::string CMKPDFBookPages::draw(const CMKPDFHeldPage& page, __EK_BITMAPBUFFER_
     unsigned char* memory = m_pixels.Reserve(bytes);
     if (memory == nullptr)
         return "is not drawn: out of memory";
-    pixels =
-        __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, static_cast<int>(kPointsPerInch), memory};
+    pixels = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, static_cast<int>(kPdfPointsPerInch),
+                                   memory};
     DPKRenderRequest request;
     request.page = page.Number();
     request.target = &pixels;

@@ -196,4 +196,4 @@ TEST_F(PDFBookPagesTest, OpenAnswers)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
