@@ -180,7 +180,7 @@ TEST_F(StoreStatementTest, FailuresAreKeptAndStopTheStatement)
         EXPECT_EQ(wrong.Run(), StoreResult::kStatementFailed);
     }
     {
-        CStoreStatement missing(session, "SELECT * FROM Nothing");
+        CStoreStatement missing(session, "SELECT * FROM Missing");
         EXPECT_EQ(missing.result(), StoreResult::kStatementFailed);
     }
     {
@@ -234,6 +234,15 @@ TEST(StoreSessionTest, WithoutConnectionEverythingAnswersItsCode)
     EXPECT_FALSE(statement);
     EXPECT_FALSE(statement.Next());
     EXPECT_EQ(statement.Run(), StoreResult::kNoConnection);
+    EXPECT_FALSE(session.ErrorText().empty());
+}
+
+TEST_F(StoreStatementTest, ErrorTextNamesTheLastFailure)
+{
+    CStoreSession session(*m_connection);
+    EXPECT_EQ(session.ErrorText(), "not an error");
+    EXPECT_EQ(session.Exec("SELECT * FROM Missing"), StoreResult::kStatementFailed);
+    EXPECT_EQ(session.ErrorText(), "no such table: Missing");
 }
 
 }  // namespace ORVIA_UNITY_ID
