@@ -13,7 +13,7 @@ per target: `name | area | edges covered/total | percent | runs`. The
 figure counts the area's code linked into the target; code of the area the
 target cannot reach at all is not linked and not counted.
 
-The README's fuzz table is made from this output."""
+The coverage table of docs/fuzzing.md is made from this output."""
 import argparse
 import os
 import re

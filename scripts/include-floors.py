@@ -112,7 +112,7 @@ CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "
                  # The library screen, then the application shell on top.
                  "BookManager", "AppShell")
 
-# The knots of each area (see the README's floors).
+# The knots of each area (see the floors in docs/layout.md).
 KNOTS = {
     "PDF": [],
     "VELM": [],
