@@ -30,7 +30,7 @@ void CStoreValue::Bind(CStoreStatement& statement, int index) const
 }
 
 int StoreRun(CStoreSession& session, std::string_view sql, std::span<const CStoreValue> values,
-             const CStoreFailureLines& lines, const StoreRowReader& row)
+             const CStoreFailureLines& lines, const StoreRowReader& row, EStoreRows rows)
 {
     CStoreStatement statement(session, sql);
     if (!statement) {
@@ -43,6 +43,8 @@ int StoreRun(CStoreSession& session, std::string_view sql, std::span<const CStor
     while (statement.Next()) {
         if (row)
             row(statement);
+        if (rows == EStoreRows::kFirst)
+            break;
     }
     if (statement.result() != StoreResult::kOk)
         LogFailure(lines.step, sql);

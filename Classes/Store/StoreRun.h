@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 class CStoreStatement;
 
@@ -47,6 +48,18 @@ private:
     std::variant<std::monostate, int64_t, double, std::string> m_value;
 };
 
+// Values made in place, for a list made apart from the statement it is
+// run with: a vector made from a braced list copies its values, texts and
+// all.
+template <typename... Values>
+std::vector<CStoreValue> StoreValues(Values&&... values)
+{
+    std::vector<CStoreValue> out;
+    out.reserve(sizeof...(values));
+    (out.emplace_back(std::forward<Values>(values)), ...);
+    return out;
+}
+
 // The lines logged (as errors) when a statement fails; "%@" in a line
 // stands for the statement's text. An empty line logs nothing.
 struct CStoreFailureLines {
@@ -63,14 +76,20 @@ struct CStoreFailureLines {
 // Sees each row; the statement is on the row for the call only.
 using StoreRowReader = std::function<void(const CStoreStatement&)>;
 
+// How far a statement is stepped: to its end, every row read, or once, for
+// a statement whose first row is all its caller wants (a lookup by a unique
+// key, a count, a test whether a row exists).
+enum class EStoreRows { kAll, kFirst };
+
 // Runs sql on the session with values bound to parameters 1, 2, ... in
-// order, stepping to its end and handing every row to row (when given).
-// kOk, else the code of the first failure, its line logged; the rows before
-// a failed step have been read.
+// order, handing the rows to row (when given) as far as rows says. kOk, else
+// the code of the first failure, its line logged; the rows before a failed
+// step have been read.
 int StoreRun(CStoreSession& session, std::string_view sql, std::span<const CStoreValue> values,
-             const CStoreFailureLines& lines = {}, const StoreRowReader& row = {});
+             const CStoreFailureLines& lines = {}, const StoreRowReader& row = {}, EStoreRows rows = EStoreRows::kAll);
 inline int StoreRun(CStoreSession& session, std::string_view sql, std::initializer_list<CStoreValue> values,
-                    const CStoreFailureLines& lines = {}, const StoreRowReader& row = {})
+                    const CStoreFailureLines& lines = {}, const StoreRowReader& row = {},
+                    EStoreRows rows = EStoreRows::kAll)
 {
-    return StoreRun(session, sql, std::span<const CStoreValue>(values.begin(), values.size()), lines, row);
+    return StoreRun(session, sql, std::span<const CStoreValue>(values.begin(), values.size()), lines, row, rows);
 }

@@ -84,18 +84,13 @@ int BookDatabase::MigrateLibrarySchema(CStoreSession& session)
 
 bool BookDatabase::isExistsTable(const std::string& table)
 {
-    bool found = false;
-    Run("select name from sqlite_master WHERE type = \"table\" AND name = ?", {table}, {},
-        [&found](const CStoreStatement&) { found = true; });
-    return found;
+    return HasRow("select name from sqlite_master WHERE type = \"table\" AND name = ?", {table});
 }
 
 bool BookDatabase::isExistsColumn(const std::string& table, const std::string& column, const std::string& type)
 {
-    bool found = false;
-    Run("select * from sqlite_master WHERE type = 'table' and name = ? and sql like ?",
-        {table, "%[" + column + "] " + type + "%"}, {}, [&found](const CStoreStatement&) { found = true; });
-    return found;
+    return HasRow("select * from sqlite_master WHERE type = 'table' and name = ? and sql like ?",
+                  {table, "%[" + column + "] " + type + "%"});
 }
 
 void BookDatabase::deleteSameFileInfo()
@@ -139,16 +134,26 @@ void BookDatabase::insertGroupPasswordtoFileGroupInfo()
 // ---- helpers ----
 
 int BookDatabase::Run(std::string_view sql, std::span<const CStoreValue> values, const CStoreFailureLines& lines,
-                      const StoreRowReader& row)
+                      const StoreRowReader& row, EStoreRows rows)
 {
     Session session(*this);
-    return StoreRun(session.store(), sql, values, lines, row);
+    return StoreRun(session.store(), sql, values, lines, row, rows);
+}
+
+bool BookDatabase::HasRow(std::string_view sql, std::initializer_list<CStoreValue> values,
+                          const CStoreFailureLines& lines)
+{
+    bool found = false;
+    const auto read = [&found](const CStoreStatement&) { found = true; };
+    Run(sql, values, lines, read, EStoreRows::kFirst);
+    return found;
 }
 
 int64_t BookDatabase::QueryInteger(std::string_view sql, int64_t fallback)
 {
     int64_t value = fallback;
-    Run(sql, {}, {kFailedLine}, [&value](const CStoreStatement& row) { value = row.ColumnInt64(0); });
+    const auto read = [&value](const CStoreStatement& row) { value = row.ColumnInt64(0); };
+    Run(sql, {}, {kFailedLine}, read, EStoreRows::kFirst);
     return value;
 }
 

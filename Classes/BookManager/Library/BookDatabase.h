@@ -157,15 +157,17 @@ private:
 
     void Open();
     // One statement under the lock (StoreRun): values bound to parameters
-    // 1, 2, ...; lines logged when it fails; row called for every row. The
-    // store's code.
+    // 1, 2, ...; lines logged when it fails; row called for every row, or
+    // for the first. The store's code.
     int Run(std::string_view sql, std::span<const CStoreValue> values, const CStoreFailureLines& lines = {},
-            const StoreRowReader& row = {});
+            const StoreRowReader& row = {}, EStoreRows rows = EStoreRows::kAll);
     int Run(std::string_view sql, std::initializer_list<CStoreValue> values, const CStoreFailureLines& lines = {},
-            const StoreRowReader& row = {})
+            const StoreRowReader& row = {}, EStoreRows rows = EStoreRows::kAll)
     {
-        return Run(sql, std::span<const CStoreValue>(values.begin(), values.size()), lines, row);
+        return Run(sql, std::span<const CStoreValue>(values.begin(), values.size()), lines, row, rows);
     }
+    // True when the statement gives a row.
+    bool HasRow(std::string_view sql, std::initializer_list<CStoreValue> values, const CStoreFailureLines& lines = {});
     // The first column of the first row as an integer; fallback on failure.
     int64_t QueryInteger(std::string_view sql, int64_t fallback);
     // Reads the common columns of a book row (FilePath 0, OrderInGroup 1,

@@ -100,8 +100,9 @@ int32_t BookDatabase::getFileIDbyPath(const std::u16string& path)
     int32_t fileID = -1;
     // The unique index on FilePath finds the one row; equality is exact
     // (binary collation).
-    Run("SELECT FileID FROM FileInfo WHERE FilePath = ?", {pf::ToUTF8(*getPathRelative(path))}, {},
-        [&fileID](const CStoreStatement& row) { fileID = row.ColumnInt(0); });
+    const auto read = [&fileID](const CStoreStatement& row) { fileID = row.ColumnInt(0); };
+    Run("SELECT FileID FROM FileInfo WHERE FilePath = ?", {pf::ToUTF8(*getPathRelative(path))}, {}, read,
+        EStoreRows::kFirst);
     return fileID;
 }
 
@@ -234,19 +235,11 @@ namespace {
 // Parameters 3-15 of the insert (1-13 of the update) from a full record.
 std::vector<CStoreValue> BookColumns(const BookBaseFullInfo& book)
 {
-    return {Utf8OrNone(book.format()),
-            book.groupID(),
-            book.order(),
-            book.classifier(),
-            Utf8OrNone(book.date()),
-            Utf8OrNone(book.title()),
-            Utf8OrNone(book.author()),
-            Utf8OrNone(book.publisher()),
-            Utf8OrNone(book.publisherDate()),
-            static_cast<int32_t>(book.totalNo().value_or(0)),
-            book.fileSize(),
-            Utf8OrNone(BookDatabase::getCoverPathRelative(book.coverPath())),
-            Utf8OrNone(book.identifier())};
+    return StoreValues(Utf8OrNone(book.format()), book.groupID(), book.order(), book.classifier(),
+                       Utf8OrNone(book.date()), Utf8OrNone(book.title()), Utf8OrNone(book.author()),
+                       Utf8OrNone(book.publisher()), Utf8OrNone(book.publisherDate()),
+                       static_cast<int32_t>(book.totalNo().value_or(0)), book.fileSize(),
+                       Utf8OrNone(BookDatabase::getCoverPathRelative(book.coverPath())), Utf8OrNone(book.identifier()));
 }
 
 } // namespace
@@ -256,7 +249,8 @@ bool BookDatabase::insertFileInfo(const BookBaseFullInfo& book)
     if (getFileIDbyPath(book.path()) != -1)
         return false;
     std::vector<CStoreValue> values = BookColumns(book);
-    values.insert(values.begin(), {std::nullopt, Utf8OrNone(getPathRelative(book.path()))});
+    values.emplace(values.begin(), Utf8OrNone(getPathRelative(book.path())));
+    values.emplace(values.begin(), std::nullopt);
     // A scan and an add racing for one path: the unique index refuses the
     // second row.
     return Run("INSERT INTO FileInfo (FileID, FilePath, FileFormat, GroupID, OrderInGroup, FileSourceID, DateAdded, "

@@ -86,10 +86,7 @@ std::shared_ptr<BookGroupInfo> BookDatabase::getFileGroupInfoByName(const std::u
 
 bool BookDatabase::isExistsAtGroupName(const std::u16string& name)
 {
-    bool found = false;
-    Run("SELECT GroupID FROM FileGroupInfo WHERE GroupName = ?", {pf::ToUTF8(name)}, {},
-        [&found](const CStoreStatement&) { found = true; });
-    return found;
+    return HasRow("SELECT GroupID FROM FileGroupInfo WHERE GroupName = ?", {pf::ToUTF8(name)});
 }
 
 bool BookDatabase::insertGroupInfo(const BookGroupInfo& group, int32_t order)

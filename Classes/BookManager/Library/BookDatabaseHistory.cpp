@@ -18,14 +18,12 @@ namespace {
 // 32 bits in a large file.
 std::vector<CStoreValue> HistoryColumns(const BookHistoryInfo& history)
 {
-    return {static_cast<int32_t>(history.readingMode.value_or(0)),
-            history.reflowStartParaIndex.value_or(0),
-            static_cast<int32_t>(history.reflowStartElemIndex.value_or(0)),
-            static_cast<int32_t>(history.curPageNo.value_or(0)),
-            static_cast<float>(history.reflowScale.value_or(0)),
-            static_cast<float>(history.fixedScale.value_or(0)),
-            pf::ToUTF8(pf::CDate::Now().Description()),
-            history.readingProcess};
+    return StoreValues(static_cast<int32_t>(history.readingMode.value_or(0)), history.reflowStartParaIndex.value_or(0),
+                       static_cast<int32_t>(history.reflowStartElemIndex.value_or(0)),
+                       static_cast<int32_t>(history.curPageNo.value_or(0)),
+                       static_cast<float>(history.reflowScale.value_or(0)),
+                       static_cast<float>(history.fixedScale.value_or(0)), pf::ToUTF8(pf::CDate::Now().Description()),
+                       history.readingProcess);
 }
 
 // Parameters 1-10 of a crops update (2-11 of the insert): the rectangles
@@ -34,11 +32,8 @@ std::vector<CStoreValue> CropsColumns(const BookCropsInfo& crops)
 {
     const pf::CRect& odd = crops.rcCropsOdd();
     const pf::CRect& even = crops.rcCropsEven();
-    return {crops.eCropsType(), crops.isParityEnabled() ? 1 : 0,
-            odd.origin.x,       odd.origin.y,
-            odd.size.width,     odd.size.height,
-            even.origin.x,      even.origin.y,
-            even.size.width,    even.size.height};
+    return StoreValues(crops.eCropsType(), crops.isParityEnabled() ? 1 : 0, odd.origin.x, odd.origin.y, odd.size.width,
+                       odd.size.height, even.origin.x, even.origin.y, even.size.width, even.size.height);
 }
 
 pf::CRect RectOfColumns(const CStoreStatement& row, int first)
@@ -83,10 +78,7 @@ bool BookDatabase::HistoryExistsAtPathInDatabase(const std::u16string& path)
     const int32_t fileID = getFileIDbyPath(path);
     if (fileID < 0)
         return false;
-    bool found = false;
-    Run("SELECT FileID FROM FileHistoryInfo WHERE FileID = " + std::to_string(fileID), {}, {kFailedLine},
-        [&found](const CStoreStatement&) { found = true; });
-    return found;
+    return HasRow("SELECT FileID FROM FileHistoryInfo WHERE FileID = " + std::to_string(fileID), {}, {kFailedLine});
 }
 
 bool BookDatabase::insertFileHistory(const BookHistoryInfo& history)

@@ -85,12 +85,14 @@ TEST_F(StoreRunTest, BindsEachKindOfValue)
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(quoted, c.quoted);
     }
-    // Values go to parameters 1, 2, ... in order.
+    // Values go to parameters 1, 2, ... in order, from a braced list or a
+    // list made apart.
     std::string joined;
-    EXPECT_EQ(StoreRun(session, "SELECT ?1 || ?2 || ?3", {"a", 2, "c"}, {},
-                       [&](const CStoreStatement& row) { joined = row.ColumnText(0); }),
-              StoreResult::kOk);
-    EXPECT_EQ(joined, "a2c");
+    const auto join = [&joined](const CStoreStatement& row) { joined += row.ColumnText(0); };
+    EXPECT_EQ(StoreRun(session, "SELECT ?1 || ?2 || ?3", {"a", 2, "c"}, {}, join), StoreResult::kOk);
+    const std::vector<CStoreValue> apart = StoreValues(std::string("d"), 5, std::nullopt, 0.5);
+    EXPECT_EQ(StoreRun(session, "SELECT ?1 || ?2 || coalesce(?3, '-') || ?4", apart, {}, join), StoreResult::kOk);
+    EXPECT_EQ(joined, "a2cd5-0.5");
 }
 
 TEST_F(StoreRunTest, RowReaderSeesEveryRowInOrder)
@@ -191,6 +193,31 @@ TEST_F(StoreRunTest, RowsBeforeAFailedStepAreRead)
     EXPECT_EQ(seen, (std::vector<int64_t>{1, 2, 3, 4}));
     ASSERT_EQ(capture.lines.size(), 1u);
     EXPECT_EQ(capture.lines[0].second, "failed at a row");
+}
+
+TEST_F(StoreRunTest, FirstRowOnlyStepsOnce)
+{
+    CStoreSession session(*m_connection);
+    std::vector<int64_t> seen;
+    LevelCapture capture;
+    // The failing row is never stepped to.
+    EXPECT_EQ(StoreRun(
+                  session,
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9) "
+                  "SELECT abs(CASE WHEN i = 2 THEN -9223372036854775807 - 1 ELSE i END) FROM n",
+                  {}, {"", "failed at a row"},
+                  [&seen](const CStoreStatement& row) { seen.push_back(row.ColumnInt64(0)); }, EStoreRows::kFirst),
+              StoreResult::kOk);
+    EXPECT_EQ(seen, (std::vector<int64_t>{1}));
+    EXPECT_TRUE(capture.lines.empty());
+    // A write runs as it does to its end.
+    EXPECT_EQ(StoreRun(session, "INSERT INTO Item (Name) VALUES (?)", {"once"}, {}, {}, EStoreRows::kFirst),
+              StoreResult::kOk);
+    EXPECT_EQ(
+        StoreRun(session, "INSERT INTO Item (Name) VALUES (?)", {"once"}, {"", "refused"}, {}, EStoreRows::kFirst),
+        StoreResult::kConstraint);
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_EQ(capture.lines[0].second, "refused");
 }
 
 TEST(StoreRunSessionTest, WithoutConnectionNothingRunsAndThePrepareLineIsLogged)
