@@ -10,7 +10,7 @@
 #include "BenchPdfEngine.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 inline std::unique_ptr<CMKPDFEngine> BenchOpenKitPdf(const std::string& path)
 {

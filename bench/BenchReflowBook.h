@@ -19,7 +19,7 @@
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "bench/BenchReflowStory.h"
-#include "support/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace benchreflow {
 

@@ -18,7 +18,7 @@
 #include "Classes/Kit/Engines/PDF/PDFCatalog.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

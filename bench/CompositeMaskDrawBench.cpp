@@ -20,8 +20,8 @@
 #include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/PageContent/Units/CompositeUnit.h"
 #include "bench/BenchScreenDevice.h"
-#include "support/PixelTarget.h"
-#include "support/VelmPageScene.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmPageScene.h"
 
 namespace ORVIA_UNITY_ID {
 

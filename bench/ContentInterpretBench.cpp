@@ -12,8 +12,8 @@
 #include "Engine/PDF/Content/ContentInterpreter.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "support/Corpus.h"
-#include "support/PdfEngineScope.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfEngineScope.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

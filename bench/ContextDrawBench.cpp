@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchRandom.h"
-#include "support/CairoReference.h"
+#include "support/render/CairoReference.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>

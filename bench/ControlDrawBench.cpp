@@ -22,8 +22,8 @@
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "bench/BenchScreenDevice.h"
-#include "support/PixelTarget.h"
-#include "support/VelmFormFields.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmFormFields.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -16,8 +16,8 @@
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/Corpus.h"
-#include "support/ScratchFolder.h"
+#include "support/common/Corpus.h"
+#include "support/common/ScratchFolder.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -18,7 +18,7 @@
 #include "Engine/EPUB/Package.h"
 #include "Engine/EPUB/PackagePart.h"
 #include "Engine/EPUB/Style/CssParser.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 namespace ORVIA_UNITY_ID {
 

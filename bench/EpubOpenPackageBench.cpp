@@ -20,7 +20,7 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Outline.h"
 #include "Engine/EPUB/Package.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 namespace ORVIA_UNITY_ID {
 

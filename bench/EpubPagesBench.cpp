@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "BenchProcess.h"
-#include "support/Corpus.h"
-#include "support/ScratchFolder.h"
+#include "support/common/Corpus.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

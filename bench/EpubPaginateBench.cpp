@@ -16,8 +16,8 @@
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Package.h"
-#include "support/Corpus.h"
-#include "support/EpubLayoutHost.h"
+#include "support/common/Corpus.h"
+#include "support/epub/EpubLayoutHost.h"
 
 #ifdef ORVIA_HAVE_PANGO
 #include "BenchPangoLines.h"

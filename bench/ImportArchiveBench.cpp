@@ -18,8 +18,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
 #include "bench/BenchRandom.h"
-#include "tests/support/RarWriter.h"
-#include "tests/support/ZipWriter.h"
+#include "tests/support/bytes/RarWriter.h"
+#include "tools/gen/books/ZipWriter.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -20,7 +20,7 @@
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -23,7 +23,7 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #ifdef ORVIA_HAVE_PANGO
 #include "BenchPangoLines.h"

@@ -25,8 +25,8 @@
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/VelmBook.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -1,5 +1,5 @@
 // The reading kit's VELM fixed strategy on a generated book of 100 pages
-// (text, vector and shape pages in turn, tests/support/VelmTwinPages.h) and
+// (text, vector and shape pages in turn, tools/gen/books/VelmTwinPages.h) and
 // its PDF twin drawn on Cairo's PDF surface (the same fonts and glyph
 // positions):
 //   KitVelmPageImage: every page as a page image through getPageImage (fitted
@@ -23,8 +23,8 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -1,5 +1,5 @@
 // The reading kit's VELM reflow strategy on the story book of
-// tests/support/VelmReflowBenchBooks.h (DejaVu Sans, 12 points, 96 dpi):
+// tests/support/velm/VelmReflowBenchBooks.h (DejaVu Sans, 12 points, 96 dpi):
 //   KitVelmReflowPages: 200 reflow pages forwards from the start of the book,
 //     each the next page's data and then its image at 640 x 960 on a scale-1
 //     screen (font scale 1, the kit's margins of 10 by 15 pixels), against
@@ -22,8 +22,8 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmReflowBenchBooks.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/VelmReflowBenchBooks.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -18,7 +18,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "bench/BenchProcess.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 #include <dirent.h>
 #include <sqlite3.h>

@@ -16,7 +16,7 @@
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "bench/BenchReflowStory.h"
-#include "support/VelmFormFields.h"
+#include "support/velm/VelmFormFields.h"
 
 #ifdef ORVIA_HAVE_PANGO
 #include <pango/pangoft2.h>

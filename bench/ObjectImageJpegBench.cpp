@@ -26,10 +26,10 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/ImageSamples.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/images/ImageSamples.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

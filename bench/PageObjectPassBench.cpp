@@ -17,8 +17,8 @@
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "bench/BenchScreenDevice.h"
-#include "support/PixelTarget.h"
-#include "support/VelmPageScene.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmPageScene.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -19,8 +19,8 @@
 #include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "bench/BenchRandom.h"
 #include "bench/BenchScreenDevice.h"
-#include "support/PixelTarget.h"
-#include "support/VelmPageScene.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmPageScene.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -33,7 +33,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchPdfEngine.h"
 #include "BenchProcess.h"
 #include "Engine/PDF/Annot/AnnotAppearance.h"
 #include "Engine/PDF/Annot/AnnotEditor.h"
@@ -46,9 +45,10 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "support/Corpus.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfFileBuilder.h"
+#include "bench/BenchPdfEngine.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfFileBuilder.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchPdfEngine.h"
 #include "BenchProcess.h"
 #include "Classes/Annotation/PDFAnnotation.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Platform/Foundation/Text.h"
-#include "support/Corpus.h"
+#include "bench/BenchPdfEngine.h"
+#include "support/common/Corpus.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -25,11 +25,11 @@
 
 #include <unistd.h>
 
-#include "bench/BenchPdfEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "support/Corpus.h"
-#include "support/PdfOpenedFile.h"
+#include "bench/BenchPdfEngine.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfOpenedFile.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -17,8 +17,8 @@
 #include "Engine/Filter/Predictor.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Parser/FileStream.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,9 +15,9 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
-#include "support/Corpus.h"
-#include "support/PdfEngineScope.h"
-#include "support/PdfOpenedFile.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfOpenedFile.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

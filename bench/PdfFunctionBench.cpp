@@ -10,10 +10,10 @@
 #include "Engine/PDF/Graphics/Function.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #if ORVIA_HAVE_MUPDF
-#include "support/MupdfFunction.h"
+#include "support/pdf/MupdfFunction.h"
 #endif
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

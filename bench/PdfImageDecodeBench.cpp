@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchPdfEngine.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -23,9 +22,10 @@
 #include "Engine/PDF/Parser/StdFileStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
-#include "support/Corpus.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfIndirectObjects.h"
+#include "bench/BenchPdfEngine.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfIndirectObjects.h"
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 namespace ORVIA_UNITY_ID {
 

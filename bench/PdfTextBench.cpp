@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,8 +15,8 @@
 
 #include "BenchProcess.h"
 #include "Platform/Foundation/FileManager.h"
-#include "support/Corpus.h"
-#include "support/ScratchFolder.h"
+#include "support/common/Corpus.h"
+#include "support/common/ScratchFolder.h"
 
 #include <unistd.h>
 

@@ -17,7 +17,7 @@
 #include "Classes/BookViewer/SearchViewController.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 namespace ORVIA_UNITY_ID {
 

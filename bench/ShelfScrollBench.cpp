@@ -16,7 +16,7 @@
 #include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Window.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/support/common/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 

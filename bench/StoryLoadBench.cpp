@@ -17,7 +17,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/VelmStoryBuilder.h"
+#include "support/velm/VelmStoryBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

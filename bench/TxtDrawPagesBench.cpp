@@ -22,7 +22,7 @@
 #include "Engine/VELM/Binding/EngineStart.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -24,8 +24,8 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "support/BindToy.h"
-#include "support/BindToySchema.h"
+#include "support/velm/BindToy.h"
+#include "support/velm/BindToySchema.h"
 
 namespace ORVIA_UNITY_ID {
 

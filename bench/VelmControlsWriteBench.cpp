@@ -21,7 +21,7 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
-#include "support/VelmControlsPart.h"
+#include "support/velm/VelmControlsPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -16,7 +16,7 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "support/VelmMiniBook.h"
+#include "tools/gen/books/VelmMiniBook.h"
 
 namespace ORVIA_UNITY_ID {
 

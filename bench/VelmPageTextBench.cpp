@@ -23,8 +23,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #ifdef ORVIA_HAVE_POPPLER_GLIB
 #include <poppler.h>

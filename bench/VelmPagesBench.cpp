@@ -26,10 +26,10 @@
 #include "BenchProcess.h"
 #include "BenchScreenDevice.h"
 #include "Engine/Render/Device/DrawDevice.h"
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
-#include "support/VelmScenePage.h"
+#include "support/common/ScratchFolder.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmScenePage.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -25,8 +25,8 @@
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "bench/BenchProcess.h"
 #include "bench/BenchReflowBook.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmReflowBenchBooks.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/VelmReflowBenchBooks.h"
 
 namespace ORVIA_UNITY_ID {
 

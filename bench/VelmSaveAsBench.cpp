@@ -14,8 +14,8 @@
 
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/VELMFileElement.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #ifdef ORVIA_HAVE_QPDF
 #include <qpdf/QPDF.hh>

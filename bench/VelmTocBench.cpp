@@ -13,8 +13,8 @@
 
 #include "BenchOutlineTwin.h"
 #include "BenchProcess.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -36,10 +36,10 @@
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Security/Signature.h"
 #include "Engine/VELM/Security/SignatureEntry.h"
-#include "support/RsaKeyBlocks.h"
-#include "support/VelmBook.h"
-#include "support/VelmTextPage.h"
-#include "support/VpkBlockData.h"
+#include "support/common/RsaKeyBlocks.h"
+#include "support/velm/VelmTextPage.h"
+#include "support/velm/VpkBlockData.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/VelmBook.h"
+#include "tools/gen/books/VelmBook.h"
 
 inline std::vector<uint8_t> KitVelmBookBytes(const std::string& input, int version = 0x102)
 {

@@ -4,8 +4,8 @@
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 CDPKValue ParsePdfDictText(CPdfDocumentDouble& doc, const std::vector<uint8_t>& text)
 {

@@ -8,8 +8,8 @@
 #include "Engine/VELM/SXC/ISXCContentSink.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/SxcEvents.h"
-#include "support/SxcTestSchemas.h"
+#include "support/velm/SxcEvents.h"
+#include "support/velm/SxcTestSchemas.h"
 
 namespace SxcDrive {
 

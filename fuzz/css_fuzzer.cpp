@@ -24,7 +24,7 @@
 #include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

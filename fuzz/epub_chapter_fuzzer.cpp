@@ -16,14 +16,14 @@
 
 #include "Engine/Base/Charset.h"
 #include "Engine/EPUB/Package.h"
-#include "Engine/EPUB/XmlPart.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/RuleStore.h"
 #include "Engine/EPUB/Style/Style.h"
+#include "Engine/EPUB/XmlPart.h"
 #include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -16,8 +16,8 @@
 #include "fuzz/EpubEngineStart.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/EpubBookBuilder.h"
-#include "support/EpubLayoutHost.h"
+#include "support/epub/EpubLayoutHost.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

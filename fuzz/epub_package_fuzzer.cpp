@@ -16,7 +16,7 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -27,7 +27,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/Window.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/KitVelmBooks.h"
+#include "support/kit/KitVelmBooks.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -17,7 +17,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 #include "fuzz/FuzzTarget.h"
-#include "tests/support/OrviaKitDouble.h"
+#include "tests/support/kit/OrviaKitDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

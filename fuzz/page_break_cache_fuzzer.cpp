@@ -23,7 +23,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/Application.h"
 #include "fuzz/FuzzTarget.h"
-#include "tests/support/OrviaKitDouble.h"
+#include "tests/support/kit/OrviaKitDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -26,7 +26,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfEngineStart.h"
 #include "fuzz/PdfObjectsFile.h"
-#include "support/MemoryFileOp.h"
+#include "support/pdf/MemoryFileOp.h"
 
 namespace ORVIA_UNITY_ID {
 

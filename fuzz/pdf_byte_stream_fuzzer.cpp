@@ -18,7 +18,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfEngineStart.h"
-#include "support/MemoryFileOp.h"
+#include "support/pdf/MemoryFileOp.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -20,11 +20,11 @@
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/PaintedItemPainter.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfStreamFile.h"
-#include "support/PdfValueBuilder.h"
-#include "support/PixelTarget.h"
+#include "support/pdf/PaintedItemPainter.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/PdfValueBuilder.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -11,7 +11,7 @@
 #include "Engine/PDF/Document/Page.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfEngineStart.h"
-#include "support/MemoryFileOp.h"
+#include "support/pdf/MemoryFileOp.h"
 
 namespace ORVIA_UNITY_ID {
 

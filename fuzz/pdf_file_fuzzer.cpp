@@ -14,7 +14,7 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfEngineStart.h"
-#include "support/PdfOpenedFile.h"
+#include "support/pdf/PdfOpenedFile.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -22,8 +22,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfDictText.h"
 #include "fuzz/PdfEngineStart.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

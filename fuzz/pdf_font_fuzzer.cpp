@@ -19,8 +19,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfFontEngine.h"
 #include "fuzz/PdfValueDrive.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -30,9 +30,9 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfDictText.h"
 #include "fuzz/PdfEngineStart.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PixelTarget.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

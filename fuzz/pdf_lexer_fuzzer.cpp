@@ -18,7 +18,7 @@
 #include "Engine/PDF/Parser/Lexer.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/MemoryFileOp.h"
+#include "support/pdf/MemoryFileOp.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -16,9 +16,9 @@
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueCompare.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueCompare.h"
 
 namespace ORVIA_UNITY_ID {
 

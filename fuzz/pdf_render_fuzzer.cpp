@@ -12,7 +12,7 @@
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/PdfEngineStart.h"
-#include "support/MemoryFileOp.h"
+#include "support/pdf/MemoryFileOp.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -19,7 +19,7 @@
 #include "Engine/PDF/Security/SecurityHandler.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

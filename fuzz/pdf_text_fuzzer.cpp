@@ -15,9 +15,9 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/TextList.h"
 #include "fuzz/FuzzTarget.h"
-#include "fuzz/PdfObjectsFile.h"
 #include "fuzz/PdfEngineStart.h"
-#include "support/MemoryFileOp.h"
+#include "fuzz/PdfObjectsFile.h"
+#include "support/pdf/MemoryFileOp.h"
 
 namespace ORVIA_UNITY_ID {
 

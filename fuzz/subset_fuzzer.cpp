@@ -9,10 +9,10 @@
 #include FT_FREETYPE_H
 
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
-#include "support/TrueTypeFontBuilder.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

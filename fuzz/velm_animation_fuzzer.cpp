@@ -24,7 +24,7 @@
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/VelmResPart.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

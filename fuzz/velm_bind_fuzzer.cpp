@@ -24,8 +24,8 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmLogCheck.h"
 #include "fuzz/VelmMemoryPackage.h"
-#include "support/BindToy.h"
-#include "support/BindToySchema.h"
+#include "support/velm/BindToy.h"
+#include "support/velm/BindToySchema.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -48,7 +48,8 @@
 #include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/VelmStoryStage.h"
-#include "support/VelmBook.h"
+#include "support/velm/VelmBytesStream.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -22,7 +22,8 @@
 #include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/VelmBook.h"
+#include "support/velm/VelmBytesStream.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

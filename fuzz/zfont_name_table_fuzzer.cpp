@@ -13,7 +13,7 @@
 #include "Platform/Foundation/Text.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzTarget.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

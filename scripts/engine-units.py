@@ -33,7 +33,7 @@ GLOBBED = {
     "orvia_bench": ("bench", False),
 }
 # Files a globbed target leaves out (tests/support's optional reference).
-EXCLUDED = {"tests/support/MupdfFunction.cpp"}
+EXCLUDED = {"tests/support/pdf/MupdfFunction.cpp"}
 
 SOURCE_SUFFIXES = (".cpp", ".c", ".cc")
 

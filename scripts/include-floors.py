@@ -36,7 +36,9 @@ Filter, Render, Layout) list the few headers of value types, result codes,
 character conversions, files, the bitmap buffer, image codecs and the font
 registry that the floors above use. With --check an include from above of
 any other header of an area fails, whatever areas are named; an engine
-whose face header does not exist yet is listed but not counted.
+whose face header does not exist yet is listed but not counted. The few
+files above that write the engine's own formats through its writers
+(WRITERS below) may include the headers listed for them, and no other.
 """
 import os
 import re
@@ -84,6 +86,25 @@ FACES = {
     "VELM": ["VELMEngine.h"],
     "TXT": ["TXTEngine.h"],
     "Set": ["EngineSet.h"],         # the one start and stop of all the engines
+}
+# The files above the engine that write the engine's own file formats
+# through its own writers, which no face offers, and the headers inside the
+# engine each may include besides the faces: the book builders of the
+# build's generators (tools/gen/books), which the tests share. A listed header
+# the file no longer includes fails the check too, so that the list shrinks.
+WRITERS = {
+    "tools/gen/books/VelmBook.cpp": [
+        "Engine/VELM/Binding/DocContext.h",     # parts written under their keys and filters
+        "Engine/VELM/Document/DocInfo.h",       # a document's metadata
+        "Engine/VELM/Document/PackageRoot.h",   # the package's root part
+        "Engine/VELM/Package/VPKPackage.h",     # the package file
+        "Engine/VELM/Security/SecurityPart.h",  # the passwords and keys of a protected book
+    ],
+    "tools/gen/books/VelmTwinText.cpp": [
+        "Engine/Base/EFCIndexFile.h",           # the embedded font cluster
+        "Engine/Base/Stream/DynamicMemoryStream.h",  # the cluster written into memory
+        "Engine/Render/Subset/TrueTypeSubsetter.h",  # the fonts cut to the text's glyphs
+    ],
 }
 # The format engines: one face header each, checked once it exists.
 ENGINES = ("PDF", "EPUB", "VELM", "TXT")
@@ -209,10 +230,13 @@ def face_faults():
                                + (" yet; includes of Engine/" + area + " are not checked" if pending else "")))
     for level, top in enumerate(ABOVE):
         for rel, text in sources(top):
-            for target in INCLUDE.findall(text):
+            included = INCLUDE.findall(text)
+            for target in included:
                 area, inner = target.split("/", 2)[1:]
                 faced = FACES.get(area)
                 if faced is not None and inner in faced:
+                    continue
+                if target in WRITERS.get(rel, ()):
                     continue
                 pending = area in ENGINES and faced and not all(
                     os.path.isfile(os.path.join(ROOT, "Engine", area, h)) for h in faced)
@@ -223,6 +247,9 @@ def face_faults():
             for target in ABOVE_INCLUDE.findall(text):
                 if ABOVE.index(target.split("/")[0]) > level:
                     faults.append((True, f"{rel}: includes {target}, a floor above {top}"))
+            for target in WRITERS.get(rel, ()):
+                if target not in included:
+                    faults.append((True, f"{rel}: no longer includes {target}; take it off WRITERS"))
     return faults
 
 

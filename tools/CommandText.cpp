@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "Engine/Base/Charset.h"
-#include "tools/PageImageFile.h"
 
 namespace {
 
@@ -36,12 +35,4 @@ std::string InfoNumber(double value)
     char text[64];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
-}
-
-std::string PagePixelsRefusal(double w, double h)
-{
-    if (w * h <= kMaxPagePixels)
-        return {};
-    return "it would be " + InfoNumber(w) + " x " + InfoNumber(h) + " pixels, more than " +
-           std::to_string(static_cast<long long>(kMaxPagePixels)) + "; lower --dpi";
 }

@@ -14,6 +14,3 @@ std::string ToUTF8(std::wstring_view text);
 void PrintInfoLine(std::FILE* out, const char* name, const std::string& value);
 // A number of info as pdfinfo prints it ("%g").
 std::string InfoNumber(double value);
-// Why a page of w x h pixels is not drawn: empty when it is within the bound
-// of the page writers (kMaxPagePixels), else the reason with the way out.
-std::string PagePixelsRefusal(double w, double h);

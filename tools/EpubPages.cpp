@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Kit/Core/PageBlock.h"
 #include "Classes/Kit/Engines/EPUB/EPubLayoutParam.h"
+#include "Classes/Kit/Engines/VELM/VELMPageDraw.h"
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/EPUB/EPUBEngine.h"
@@ -14,7 +16,6 @@
 #include "Engine/TXT/TXTEngine.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "tools/CommandText.h"
-#include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
 #include "tools/TextOutput.h"
 #include "tools/TxtCommands.h"
@@ -212,7 +213,7 @@ int EpubRender(const CommandRun& run)
     PagedBook book(run);
     if (const int opened = book.Open(); opened != kExitDone)
         return opened;
-    CPageBuffer pixels;
+    CMKPageBlock pixels;
     __EK_BITMAPBUFFER_DEV buffer{};
     std::string failure;
     int pages = 0;
@@ -221,7 +222,7 @@ int EpubRender(const CommandRun& run)
         [&](int number, IEPKChapter* chapter, int page, IXEKPage* velmPage) {
             const std::string name = PageFileName(args.output, number);
             std::string why;
-            if (!DrawVelmPage(*velmPage, static_cast<int>(kDpi), pixels, buffer, why)) {
+            if (!MKDrawVelmPage(*velmPage, static_cast<int>(kDpi), pixels, buffer, why)) {
                 failure = "page " + std::to_string(number) + " " + why;
                 return false;
             }

@@ -7,8 +7,9 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Engine/Base/EngineResult.h"
-#include "tools/BookFormat.h"
 #include "tools/EpubCommands.h"
 #include "tools/EpubPages.h"
 #include "tools/LibraryCommand.h"
@@ -26,10 +27,10 @@
 namespace {
 
 const std::vector<FormatEngine> kEngines = {
-    {BookFormat::kTxt, TxtRender, TxtInfo, TxtToc, TxtText, TxtSearch},
-    {BookFormat::kPdf, PdfRender, PdfInfo, PdfToc, PdfText, PdfSearch},
-    {BookFormat::kEpub, EpubRender, EpubInfo, EpubToc, EpubText, EpubSearch},
-    {BookFormat::kVelm, VelmRender, VelmInfo, VelmToc, VelmText, VelmSearch},
+    {kMKDocTXT, TxtRender, TxtInfo, TxtToc, TxtText, TxtSearch},
+    {kMKDocPDF, PdfRender, PdfInfo, PdfToc, PdfText, PdfSearch},
+    {kMKDocEPUB, EpubRender, EpubInfo, EpubToc, EpubText, EpubSearch},
+    {kMKDocVELM, VelmRender, VelmInfo, VelmToc, VelmText, VelmSearch},
 };
 
 // The columns of the table in the order of OrviaCommand, and what each
@@ -43,10 +44,10 @@ static_assert(std::size(kColumns) == std::size(kCommandsInOrder) && std::size(kC
                   static_cast<size_t>(OrviaCommand::kSearch) + 1 == std::size(kColumns),
               "a column and a noun for every command, in the order of OrviaCommand");
 
-const FormatEngine* EngineOf(BookFormat format)
+const FormatEngine* EngineOf(const CMKBookFormat& format)
 {
     for (const FormatEngine& engine : kEngines) {
-        if (engine.format == format) {
+        if (engine.docType == format.docType) {
             return &engine;
         }
     }
@@ -102,7 +103,7 @@ bool ReadHead(const std::string& path, std::vector<uint8_t>& head, std::string& 
         why = "not a regular file";
         return false;
     }
-    head.resize(kBookHeadBytes);
+    head.resize(kMKBookHeadBytes);
     head.resize(std::fread(head.data(), 1, head.size(), file.get()));
     if (std::ferror(file.get())) {
         why = std::strerror(errno);
@@ -120,11 +121,11 @@ int RunCommand(const CommandRun& run)
         return run.Fail("cannot read " + book + ": " + why);
     }
     std::string kind;
-    const BookFormat format = IdentifyBook(head.data(), head.size(), book, &kind);
-    if (format == BookFormat::kOther) {
+    const CMKBookFormat* format = CMKIdentifyBook(head.data(), head.size(), book, &kind);
+    if (format == nullptr) {
         return run.Fail(book + " is " + kind + ", not a book", EngineResult::kNotSupported);
     }
-    return RunFormatCommand(format, run);
+    return RunFormatCommand(*format, run);
 }
 
 } // namespace
@@ -133,10 +134,10 @@ EngineCommand FormatEngine::Of(OrviaCommand command) const { return this->*kColu
 
 const std::vector<FormatEngine>& FormatEngines() { return kEngines; }
 
-int RunFormatCommand(BookFormat format, const CommandRun& run)
+int RunFormatCommand(const CMKBookFormat& format, const CommandRun& run)
 {
     const FormatEngine* engine = EngineOf(format);
-    const std::string name = BookFormatName(format);
+    const std::string name = format.name;
     if (engine == nullptr || !IsBuilt(*engine)) {
         return run.Fail(run.args.book + " is " + WithArticle(name) + " book; this build has no " + name + " engine yet",
                         EngineResult::kNotSupported);
@@ -180,7 +181,7 @@ std::string OrviaUsage()
     std::string recognised;
     for (const FormatEngine& engine : kEngines) {
         std::string& list = IsBuilt(engine) ? built : recognised;
-        list += (list.empty() ? "" : ", ") + std::string(BookFormatName(engine.format));
+        list += (list.empty() ? "" : ", ") + std::string(CMKBookFormatOfType(engine.docType)->name);
     }
     std::string usage = "usage: orvia COMMAND BOOK [options]\n"
                         "       orvia help | -h | --help | --version\n\n";

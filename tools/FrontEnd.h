@@ -13,12 +13,14 @@
 // format engine plugs in with a row of five functions, one per command.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tools/BookFormat.h"
 #include "tools/CommandLine.h"
+
+struct CMKBookFormat;
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
@@ -57,7 +59,7 @@ using EngineCommand = int (*)(const CommandRun& run);
 // command the engine does not answer yet (a format whose row is all null is
 // recognised but not built).
 struct FormatEngine {
-    BookFormat format;
+    int32_t docType; // the format's in the kit's table (CMKBookFormat)
     EngineCommand render;
     EngineCommand info;
     EngineCommand toc;
@@ -67,12 +69,12 @@ struct FormatEngine {
     EngineCommand Of(OrviaCommand command) const;
 };
 
-// The table: a row for each format a book can have.
+// The table: a row for each format of the kit's table.
 const std::vector<FormatEngine>& FormatEngines();
 
 // Runs the command on a book of a known format through the format's row:
 // its function, else the refusal that names what is built (exit 1, code 3).
-int RunFormatCommand(BookFormat format, const CommandRun& run);
+int RunFormatCommand(const CMKBookFormat& format, const CommandRun& run);
 
 // Runs one command line, the words after the program's name. Results and
 // progress go to out, messages to err; the answer is the exit status.

@@ -7,9 +7,6 @@
 
 #include "Engine/Render/Device/BitmapBuffer.h"
 
-// Pages are refused above this many pixels (1 GiB of 32-bit pixels).
-constexpr double kMaxPagePixels = 268435456.0;
-
 // The grey of each of `width` pixels (blue, green, red, alpha in memory): the
 // luma 0.299 R + 0.587 G + 0.114 B, rounded, in 16-bit fixed point, so a grey
 // pixel keeps its value.

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "Classes/Kit/Core/PageBlock.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "tools/CommandText.h"
-#include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
 #include "tools/PdfTextCommands.h"
 
@@ -444,7 +444,7 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
         why = "its visible box is empty";
         return false;
     }
-    if (why = PagePixelsRefusal(w, h); !why.empty())
+    if (why = MKPagePixelsRefusal(w, h); !why.empty())
         return false;
     placement.pixelsPerUnit = pixelsPerUnit;
     placement.width = static_cast<int>(w);
@@ -454,7 +454,7 @@ bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& w
 
 // Draws page n whole into pixels; false with the reason when it is not.
 // grey: only the grey of each pixel is kept.
-bool DrawPage(IDPKDoc& document, int n, int dpi, bool grey, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
+bool DrawPage(IDPKDoc& document, int n, int dpi, bool grey, CMKPageBlock& pixels, __EK_BITMAPBUFFER_DEV& buffer,
               std::string& why)
 {
     IDPKPage* page = document.GetPage(n);
@@ -517,7 +517,7 @@ int RenderDocument(const CommandRun& run, IDPKDoc& document)
         return run.Fail(args.book + " has only " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
     const int last = std::min(args.lastPage, pages);
     bool failed = false;
-    CPageBuffer pixels;
+    CMKPageBlock pixels;
     const std::string_view output = args.output;
     const bool grey = output.size() >= 4 && output.substr(output.size() - 4) == ".pgm";
     for (int n = args.firstPage; n <= last; ++n) {

@@ -2,6 +2,7 @@
 
 #include "Classes/Kit/Controller/DocController.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Classes/Kit/Scene/OrviaKitScene.h"
@@ -17,7 +18,6 @@
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Window.h"
-#include "tools/BookFormat.h"
 #include "tools/FrontEnd.h"
 #include "tools/KitQueues.h"
 #include "tools/PngFile.h"
@@ -486,16 +486,16 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     std::ifstream book(o.book, std::ios::binary);
     if (!book)
         return Fail(err, o.book + ": cannot be opened");
-    uint8_t head[kBookHeadBytes] = {};
+    uint8_t head[kMKBookHeadBytes] = {};
     book.read(reinterpret_cast<char*>(head), sizeof head);
     std::string kind;
-    const BookFormat format = IdentifyBook(head, static_cast<size_t>(book.gcount()), o.book, &kind);
-    if (format == BookFormat::kOther)
+    const CMKBookFormat* format = CMKIdentifyBook(head, static_cast<size_t>(book.gcount()), o.book, &kind);
+    if (format == nullptr)
         return Fail(err, o.book + ": " + kind + ", not a book");
-    const std::string formatName = BookFormatName(format);
+    const std::string formatName = format->name;
     CReadPlan plan;
     std::string refused;
-    if (!PlanRead(format, o, plan, refused)) {
+    if (!PlanRead(*format, o, plan, refused)) {
         std::fprintf(err, "orvia read: %s: %s\n", o.book.c_str(), refused.c_str());
         return kExitUsage;
     }
@@ -575,7 +575,7 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     const float scale = static_cast<float>(device.screenScale);
     CReader reader(run.Clock(), run.Loop(), *window, *facade, out, scale);
     reader.snapshots = o.snapshots;
-    reader.epub = format == BookFormat::kEpub;
+    reader.epub = format->docType == kMKDocEPUB;
     reader.Settle();
     std::string why;
     const bool ran = RunReadScript(steps, reader, why);

@@ -2,6 +2,7 @@
 
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Classes/Kit/Engines/EPUB/EPubLayoutParam.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Platform/Foundation/Device.h"
@@ -118,26 +119,26 @@ bool PlanEpub(const CReadOptions& o, CReadPlan& plan, std::string&)
 using Planner = bool (*)(const CReadOptions&, CReadPlan&, std::string&);
 
 struct CFormatRow {
-    BookFormat format;
+    int32_t docType;
     Planner plan;
 };
 
 constexpr CFormatRow kFormats[] = {
-    {BookFormat::kVelm, PlanVelm},
-    {BookFormat::kPdf, PlanPdf},
-    {BookFormat::kTxt, PlanTxt},
-    {BookFormat::kEpub, PlanEpub},
+    {kMKDocVELM, PlanVelm},
+    {kMKDocPDF, PlanPdf},
+    {kMKDocTXT, PlanTxt},
+    {kMKDocEPUB, PlanEpub},
 };
 
 } // namespace
 
-bool PlanRead(BookFormat format, const CReadOptions& options, CReadPlan& plan, std::string& why)
+bool PlanRead(const CMKBookFormat& format, const CReadOptions& options, CReadPlan& plan, std::string& why)
 {
     for (const CFormatRow& row : kFormats) {
-        if (row.format == format)
+        if (row.docType == format.docType)
             return row.plan(options, plan, why);
     }
-    why = "the reading kit does not read " + std::string(BookFormatName(format)) + " books";
+    why = "the reading kit does not read " + std::string(format.name) + " books";
     return false;
 }
 

@@ -6,12 +6,13 @@
 
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Value.h"
-#include "tools/BookFormat.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+struct CMKBookFormat;
 
 // The read program's options.
 struct CReadOptions {
@@ -46,7 +47,7 @@ struct CReadPlan {
 
 // The plan for a book of the format, or false with the reason (a usage
 // error) when the options ask what the format cannot do.
-bool PlanRead(BookFormat format, const CReadOptions& options, CReadPlan& plan, std::string& why);
+bool PlanRead(const CMKBookFormat& format, const CReadOptions& options, CReadPlan& plan, std::string& why);
 
 // --font-size as the zoom that draws the format's text at that many pixels,
 // put on the start as the flow scale a saved position would bring (a scale

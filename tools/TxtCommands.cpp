@@ -2,58 +2,45 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/TXT/TXTBookPages.h"
+#include "tools/BookCommands.h"
 #include "tools/CommandText.h"
-#include "tools/ReadCommand.h"
 
 namespace {
 
-// The kit's TXT commands where this program links the kit, else empty.
-TxtKitCommands g_kit;
+CMKTXTBookPages& TxtPages(CMKBookPages& pages) { return static_cast<CMKTXTBookPages&>(pages); }
 
-// The command run by the read program, which links the reading kit (its
-// views load Pango, which orvia's start-up does without).
-int RunTxtKitProgram(const CommandRun& run)
+int TxtInfoLines(const CommandRun& run, CMKBookPages& pages)
 {
-    const CommandArgs& args = run.args;
+    CMKTXTBookPages& book = TxtPages(pages);
+    const std::vector<int64_t> starts = book.pageStarts();
+    const size_t chapters = book.outline().Count();
     char fontSize[32];
-    std::snprintf(fontSize, sizeof fontSize, "%g", args.fontSize);
-    std::vector<std::string> line{"--txt",       CommandName(args.command),
-                                  "--size",      std::to_string(args.width) + "x" + std::to_string(args.height),
-                                  "--font-size", fontSize};
-    if (!args.font.empty()) {
-        line.push_back("--font");
-        line.push_back(args.font);
-    }
-    const bool pages = args.command == OrviaCommand::kRender || (args.command == OrviaCommand::kText && !args.allPages);
-    if (pages) {
-        line.push_back("--pages");
-        line.push_back(std::to_string(args.firstPage) + "-" + std::to_string(args.lastPage));
-    }
-    if ((args.command == OrviaCommand::kRender || args.command == OrviaCommand::kText) && !args.output.empty()) {
-        line.push_back("-o");
-        line.push_back(args.output);
-    }
-    // The book (and the search text) after the options' end: names that
-    // start with a dash stay operands.
-    line.push_back("--");
-    line.push_back(args.book);
-    if (args.command == OrviaCommand::kSearch)
-        line.push_back(args.query);
-    if (!run.setup.resourceRoot.empty()) {
-        // The folder found here (the variable names the resource folder
-        // itself, the root holds it).
-        std::string root = run.setup.resourceRoot;
-        if (root.back() != '/') {
-            root += '/';
-        }
-        setenv("ORVIA_RESOURCE_DIR", (root + "Resource").c_str(), 1);
-    }
-    return RunReadProgram(line, run.out, run.err);
+    std::snprintf(fontSize, sizeof fontSize, "%g pixels", run.args.fontSize);
+    PrintInfoLine(run.out, "Format", "TXT");
+    PrintInfoLine(run.out, "Encoding", CMKTXTEngine::codingName(book.txtEngine().textCoding()));
+    PrintInfoLine(run.out, "Pages", std::to_string(starts.size()));
+    PrintInfoLine(run.out, "Chapters", std::to_string(chapters));
+    PrintInfoLine(run.out, "Page size",
+                  std::to_string(run.args.width) + " x " + std::to_string(run.args.height) + " pixels");
+    PrintInfoLine(run.out, "Font size", fontSize);
+    PrintInfoLine(run.out, "File size", std::to_string(book.txtEngine().totalFileLength()) + " bytes");
+    return kExitDone;
 }
+
+// The book's coding and length before its pages.
+void RenderPreface(const CommandRun& run, CMKBookPages& pages)
+{
+    const CMKTXTEngine& engine = TxtPages(pages).txtEngine();
+    std::fprintf(run.out, "%s: %s, %d bytes\n", run.args.book.c_str(), CMKTXTEngine::codingName(engine.textCoding()),
+                 engine.totalFileLength());
+}
+
+const PagesForm kTxtForm{kMKDocTXT, nullptr, TxtInfoLines, RenderPreface, "holds no text", false, true};
 
 } // namespace
 
@@ -66,13 +53,11 @@ void PrintTextHits(std::FILE* out, const std::vector<TxtHit>& hits, const std::v
     }
 }
 
-int TxtRender(const CommandRun& run) { return g_kit.render != nullptr ? g_kit.render(run) : RunTxtKitProgram(run); }
+int TxtRender(const CommandRun& run) { return RunBookPages(run, kTxtForm); }
 
-int TxtInfo(const CommandRun& run) { return g_kit.info != nullptr ? g_kit.info(run) : RunTxtKitProgram(run); }
+int TxtInfo(const CommandRun& run) { return RunBookPages(run, kTxtForm); }
 
-int TxtToc(const CommandRun& run) { return g_kit.toc != nullptr ? g_kit.toc(run) : RunTxtKitProgram(run); }
-
-void SetTxtKitCommands(const TxtKitCommands& commands) { g_kit = commands; }
+int TxtToc(const CommandRun& run) { return RunBookPages(run, kTxtForm); }
 
 int TxtText(const CommandRun& run)
 {
@@ -81,7 +66,7 @@ int TxtText(const CommandRun& run)
                      CommandName(run.args.command), run.args.book.c_str());
         return kExitUsage;
     }
-    return g_kit.text != nullptr ? g_kit.text(run) : RunTxtKitProgram(run);
+    return RunBookPages(run, kTxtForm);
 }
 
-int TxtSearch(const CommandRun& run) { return g_kit.search != nullptr ? g_kit.search(run) : RunTxtKitProgram(run); }
+int TxtSearch(const CommandRun& run) { return RunBookPages(run, kTxtForm); }

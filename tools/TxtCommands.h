@@ -18,21 +18,6 @@ int TxtToc(const CommandRun& run);
 int TxtText(const CommandRun& run);
 int TxtSearch(const CommandRun& run);
 
-// The commands on the reading kit (tools/TxtKitCommands.cpp, linked into the
-// read program and the tests), registered there; without them orvia runs
-// the commands in the read program.
-struct TxtKitCommands {
-    EngineCommand render = nullptr;
-    EngineCommand info = nullptr;
-    EngineCommand toc = nullptr;
-    EngineCommand text = nullptr;
-    EngineCommand search = nullptr;
-};
-void SetTxtKitCommands(const TxtKitCommands& commands);
-// The read program's side: runs an orvia command line with the kit's TXT
-// commands registered.
-int RunTxtKitProcess(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
-
 // A line per hit: the page it lies on (the number of page starts at or
 // before it), a TAB and its context. Paged EPUB text is searched the same
 // way.

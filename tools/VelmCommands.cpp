@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Kit/Core/PageBlock.h"
 #include "Classes/Kit/Engines/VELM/VELMFlowOption.h"
+#include "Classes/Kit/Engines/VELM/VELMPageDraw.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "tools/CommandText.h"
-#include "tools/PageBuffer.h"
 #include "tools/PageImageFile.h"
 #include "tools/PdfTextCommands.h"
 
@@ -369,7 +370,7 @@ int ReflowRender(const CommandRun& run)
         return opened;
     const CommandArgs& args = run.args;
     const ReflowSettings settings = ReflowSettingsOf(args);
-    if (const std::string refusal = PagePixelsRefusal(settings.width, settings.height); !refusal.empty())
+    if (const std::string refusal = MKPagePixelsRefusal(settings.width, settings.height); !refusal.empty())
         return run.Fail("reflow pages are not drawn: " + refusal);
     int status = kExitDone;
     IXEKStructureDoc* structure = nullptr;
@@ -380,7 +381,7 @@ int ReflowRender(const CommandRun& run)
     if (args.firstPage > pages)
         return run.Fail(args.book + " has only " + std::to_string(pages) +
                         (pages == 1 ? " reflow page" : " reflow pages"));
-    CPageBuffer pixels;
+    CMKPageBlock pixels;
     unsigned char* memory =
         pixels.Reserve(static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 4);
     if (memory == nullptr)
@@ -585,11 +586,11 @@ int Render(const CommandRun& run)
         return run.Fail(args.book + " has only " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
     const int last = std::min(args.lastPage, pages);
     bool failed = false;
-    CPageBuffer pixels;
+    CMKPageBlock pixels;
     for (int n = args.firstPage; n <= last; ++n) {
         __EK_BITMAPBUFFER_DEV buffer{};
         std::string why;
-        if (!DrawVelmPage(*doc, static_cast<uint32_t>(n), args.dpi, pixels, buffer, why)) {
+        if (!MKDrawVelmPage(*doc, static_cast<uint32_t>(n), args.dpi, pixels, buffer, why)) {
             std::fprintf(run.err, "orvia render: page %d %s\n", n, why.c_str());
             failed = true;
             continue;
@@ -795,70 +796,6 @@ int Search(const CommandRun& run)
 }
 
 } // namespace
-
-bool DrawVelmPage(IXEKPage& page, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why)
-{
-    CDoubleRect box;
-    if (page.GetPageBox(1, &box) != EngineResult::kOk) {
-        why = "has no page box";
-        return false;
-    }
-    const double pixelsPerUnit = page.GetUnit() / kMillimetresPerInch * dpi;
-    // A box laid out at a pixel size comes back through single-precision
-    // millimetres a few thousandths of a pixel over or under, depending on
-    // how the compiler evaluated it: a page asked for at 400 wide must not
-    // grow to 401, so the rounding up forgives less than a hundredth.
-    constexpr double kLayoutSlack = 0.01;
-    const double w = std::ceil((box.right - box.left) * pixelsPerUnit - kLayoutSlack);
-    const double h = std::ceil((box.bottom - box.top) * pixelsPerUnit - kLayoutSlack);
-    if (!(w >= 1 && h >= 1)) {
-        why = "is not drawn: its page box is empty";
-        return false;
-    }
-    if (const std::string refusal = PagePixelsRefusal(w, h); !refusal.empty()) {
-        why = "is not drawn: " + refusal;
-        return false;
-    }
-    const int width = static_cast<int>(w);
-    const int height = static_cast<int>(h);
-    unsigned char* memory = pixels.Reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (memory == nullptr) {
-        why = "is not drawn: out of memory";
-        return false;
-    }
-    buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, kRequestDpi, memory};
-    FillOpaqueWhite(buffer);
-    __EK_RENDEROPTION option;
-    option.nDevType = kTargetBitmapBuffer;
-    option.pDevTarget = &buffer;
-    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
-    option.dScaleX = option.dScaleY = static_cast<double>(dpi) / kRequestDpi;
-    // Screen pages: smoothed glyph and path edges and filtered images, as
-    // the other formats draw theirs; without them text comes out in hard
-    // one-bit glyphs.
-    option.nRenderFlags =
-        CDrawDevice::kFlagFilterBitmaps | CDrawDevice::kFlagAntiAlias | CDrawDevice::kFlagPathAntiAlias;
-    // The page names itself in the request: the document draws the page
-    // already held here.
-    const int drawn = page.Render(&option, nullptr);
-    if (drawn != EngineResult::kOk) {
-        why = "could not be drawn (code " + std::to_string(drawn) + ")";
-        return false;
-    }
-    return true;
-}
-
-bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
-                  std::string& why)
-{
-    // Given back once drawn, so the document's cache may move past it.
-    const HeldVelmPage page = TakeVelmPage(doc, n);
-    if (page == nullptr) {
-        why = "cannot be read";
-        return false;
-    }
-    return DrawVelmPage(*page, dpi, pixels, buffer, why);
-}
 
 int VelmRender(const CommandRun& run) { return Render(run); }
 

@@ -15,7 +15,6 @@
 
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "tools/FrontEnd.h"
-#include "tools/PageBuffer.h"
 
 class IXEKDoc;
 class IXEKPage;
@@ -38,11 +37,3 @@ int VelmInfo(const CommandRun& run);
 int VelmToc(const CommandRun& run);
 int VelmText(const CommandRun& run);
 int VelmSearch(const CommandRun& run);
-
-// Draws the page, its application box whole at dpi, into pixels, which the
-// buffer then describes; false with the reason when it is not drawn. EPUB
-// pages are pages of a VELM document and are drawn the same way.
-bool DrawVelmPage(IXEKPage& page, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why);
-// The same for page n (from 1) of the document, taken and given back.
-bool DrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CPageBuffer& pixels, __EK_BITMAPBUFFER_DEV& buffer,
-                  std::string& why);

@@ -7,6 +7,7 @@
 #include "Classes/BookManager/ArchiveBooks.h"
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookManager/LastBookRecord.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileManager.h"
@@ -24,11 +25,6 @@ std::u16string HandedInExtension(std::u16string_view name)
     if (dot == std::u16string_view::npos)
         return {};
     return pf::ToLower(name.substr(dot + 1));
-}
-
-bool IsBookExtension(const std::u16string& extension)
-{
-    return extension == u"velm" || extension == u"pdf" || extension == u"epub" || extension == u"txt";
 }
 
 std::string LastComponent(const std::string& path)
@@ -65,7 +61,7 @@ std::vector<std::u16string> BookManagerViewController::checkBookFormat(const std
 {
     std::vector<std::u16string> books;
     for (const std::u16string& entry : entries)
-        if (IsBookExtension(HandedInExtension(entry)))
+        if (CMKBookFormatOfPath(entry) != nullptr)
             books.push_back(entry);
     return books;
 }
@@ -329,7 +325,7 @@ void BookManagerViewController::scanLocalBook()
     pf::CFileManager::List(BookSrcData::getBookDir(), names);
     int count = 0;
     for (const std::string& name : names)
-        if (name.find('/') == std::string::npos && IsBookExtension(HandedInExtension(pf::FromUTF8(name))))
+        if (name.find('/') == std::string::npos && CMKBookFormatOfPath(name) != nullptr)
             ++count;
     const int recorded = m_bookSrcData && m_bookSrcData->bookDatabaseQuery()
                              ? m_bookSrcData->bookDatabaseQuery()->getLocalFileCount()

@@ -5,6 +5,7 @@
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Classes/BookViewer/ReadingSceneEvents.h"
 #include "Classes/BookViewer/ReadingViewHost.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Classes/Kit/Scene/OrviaKitScene.h"
 #include "Classes/Kit/Scene/OrviaKitSetting.h"
 #include "Classes/Settings/SettingViewController.h"
@@ -88,25 +89,8 @@ BookSettingData& ReadingViewController::settingData() const { return *m_settingV
 
 int32_t ReadingViewController::getDocTypefromPath(std::u16string_view path)
 {
-    const size_t slash = path.find_last_of(u'/');
-    const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of(u'.');
-    if (dot == std::u16string_view::npos)
-        return -1;
-    std::u16string ext(name.substr(dot + 1));
-    for (char16_t& c : ext) {
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-    }
-    const struct {
-        const char16_t* ext;
-        int32_t type;
-    } types[] = {{u"velm", 0}, {u"txt", 2}, {u"epub", 3}, {u"pdf", 1}};
-    for (const auto& t : types) {
-        if (ext == t.ext)
-            return t.type;
-    }
-    return -1;
+    const CMKBookFormat* format = CMKBookFormatOfPath(path);
+    return format != nullptr ? format->docType : -1;
 }
 
 double ReadingViewController::statusBarInset() const

@@ -20,9 +20,9 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "fuzz/StreamDrive.h"
-#include "support/IfcFileBuilder.h"
-#include "support/StreamFixtures.h"
-#include "support/ZipWriter.h"
+#include "support/bytes/IfcFileBuilder.h"
+#include "support/bytes/StreamFixtures.h"
+#include "tools/gen/books/ZipWriter.h"
 
 void NumberTextSeeds(SeedFolder& seeds)
 {

@@ -12,10 +12,10 @@
 #include "Engine/Filter/LzwCodec.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "fuzz/CodecDrive.h"
-#include "support/BilevelImage.h"
-#include "support/CodecIo.h"
-#include "support/ImageSamples.h"
-#include "support/Jbig2Builder.h"
+#include "support/bytes/CodecIo.h"
+#include "support/images/BilevelImage.h"
+#include "support/images/ImageSamples.h"
+#include "support/images/Jbig2Builder.h"
 
 namespace {
 

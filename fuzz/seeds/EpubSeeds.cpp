@@ -9,7 +9,7 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "fuzz/FuzzInput.h"
-#include "support/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 // The first byte picks the member: 0 container.xml, 1 encryption.xml, 2 the
 // OPF, 3 the NCX.

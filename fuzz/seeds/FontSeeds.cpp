@@ -11,7 +11,7 @@
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "fuzz/FuzzInput.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/BitmapTransformDrive.h"
 #include "fuzz/FuzzInput.h"
-#include "support/ImageFileBuilder.h"
+#include "support/images/ImageFileBuilder.h"
 
 void ImageSeeds(SeedFolder& seeds, const char* format)
 {

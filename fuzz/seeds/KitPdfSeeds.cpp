@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "support/KitPdfBooks.h"
-#include "support/QpdfFixture.h"
+#include "support/kit/KitPdfBooks.h"
+#include "support/pdf/QpdfFixture.h"
 
 void KitPdfBookSeeds(SeedFolder& seeds)
 {

@@ -13,8 +13,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/PdfObjectsFile.h"
 
-#include "support/PdfFileBuilder.h"
-#include "support/PdfMemoryDocument.h"
+#include "support/pdf/PdfFileBuilder.h"
+#include "support/pdf/PdfMemoryDocument.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "Engine/Base/EFCIndexFile.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
-#include "support/StreamFixtures.h"
-#include "support/TestFonts.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/fonts/TestFonts.h"
 
 namespace {
 

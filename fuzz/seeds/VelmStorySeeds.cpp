@@ -6,7 +6,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/seeds/SeedFolder.h"
-#include "support/VelmStoryBuilder.h"
+#include "support/velm/VelmStoryBuilder.h"
 
 namespace {
 

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include "FrontEndFixture.h" // beside the tests
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -25,7 +28,7 @@ protected:
                     const std::vector<std::string>& after = {})
     {
         const std::string path = folder.Join("book" + std::to_string(++m_books) + ".epub");
-        book.WriteTo(path);
+        EXPECT_TRUE(book.WriteTo(path));
         CommandArgs parsed;
         std::string error;
         std::vector<std::string> words = options;
@@ -34,7 +37,7 @@ protected:
         EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
         lastPath = path;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunFormatCommand(BookFormat::kEpub, CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(*CMKBookFormatOfType(kMKDocEPUB), CommandRun{parsed, setup, out, err});
         });
     }
 

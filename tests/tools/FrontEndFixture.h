@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/KitScope.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/kit/KitScope.h"
 #include "tools/FrontEnd.h"
 
 struct CapturedRun {

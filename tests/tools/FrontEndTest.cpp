@@ -1,5 +1,8 @@
 #include "tools/FrontEnd.h"
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -9,10 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/EpubBookBuilder.h"
-#include "support/PdfSampleFile.h"
-#include "support/VelmBook.h"
-#include "support/ZipWriter.h"
+#include "support/bytes/FileBytes.h"
+#include "support/pdf/PdfSampleFile.h"
+#include "tools/gen/books/EpubBookBuilder.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/ZipWriter.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -135,26 +139,26 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
 {
     const std::string pdf = folder.WriteFile("book.pdf", PdfSampleFile(2));
     const std::string epub = folder.Join("book.epub");
-    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    EXPECT_TRUE(CEpubBookBuilder::SmallBook().WriteTo(epub));
     const std::string velm = folder.Join("book.velm");
     ASSERT_EQ(WriteVelmBook(VelmBookSpec(), velm), 0);
     const struct Book {
-        BookFormat format;
+        int32_t docType;
         std::string path;
         std::string info; // what info's first line says
     } books[] = {
-        {BookFormat::kTxt, book, "Format:          TXT\n"},
-        {BookFormat::kPdf, pdf, "Format:          PDF\n"},
-        {BookFormat::kEpub, epub, "Format:          EPUB\n"},
-        {BookFormat::kVelm, velm, "Format:          VELM\n"},
+        {kMKDocTXT, book, "Format:          TXT\n"},
+        {kMKDocPDF, pdf, "Format:          PDF\n"},
+        {kMKDocEPUB, epub, "Format:          EPUB\n"},
+        {kMKDocVELM, velm, "Format:          VELM\n"},
     };
     // Per format: the refusal of each command ("" when it is answered), in
     // the order render, info, toc, text, search.
-    const std::map<BookFormat, std::vector<std::string>> refusals = {
-        {BookFormat::kTxt, {"", "", "", "", ""}},
-        {BookFormat::kPdf, {"", "", "", "", ""}},
-        {BookFormat::kEpub, {"", "", "", "", ""}},
-        {BookFormat::kVelm, {"", "", "", "", ""}},
+    const std::map<int32_t, std::vector<std::string>> refusals = {
+        {kMKDocTXT, {"", "", "", "", ""}},
+        {kMKDocPDF, {"", "", "", "", ""}},
+        {kMKDocEPUB, {"", "", "", "", ""}},
+        {kMKDocVELM, {"", "", "", "", ""}},
     };
     const OrviaCommand commands[] = {OrviaCommand::kRender, OrviaCommand::kInfo, OrviaCommand::kToc,
                                      OrviaCommand::kText, OrviaCommand::kSearch};
@@ -162,16 +166,16 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
     for (const Book& b : books) {
         const FormatEngine* row = nullptr;
         for (const FormatEngine& engine : FormatEngines()) {
-            row = engine.format == b.format ? &engine : row;
+            row = engine.docType == b.docType ? &engine : row;
         }
-        ASSERT_NE(row, nullptr) << BookFormatName(b.format);
+        ASSERT_NE(row, nullptr) << CMKBookFormatOfType(b.docType)->name;
         // A function per command: the table dispatches, not a row's own
         // switch over the command.
         std::set<EngineCommand> functions;
         for (const OrviaCommand command : commands) {
             functions.insert(row->Of(command));
         }
-        EXPECT_EQ(functions.size(), std::size(commands)) << BookFormatName(b.format);
+        EXPECT_EQ(functions.size(), std::size(commands)) << CMKBookFormatOfType(b.docType)->name;
         for (size_t i = 0; i < std::size(commands); ++i) {
             const char* name = CommandName(commands[i]);
             Args args = {name, b.path, "--font", font, "--size", "100x100", "--font-size", "20"};
@@ -183,8 +187,8 @@ TEST_F(FrontEnd, EveryFormatAnswersEveryCommandAsDocumented)
                 args.push_back("Line");
             }
             const CapturedRun o = Orvia(args, setup);
-            const std::string& refusal = refusals.at(b.format)[i];
-            const std::string line = std::string(name) + " " + BookFormatName(b.format);
+            const std::string& refusal = refusals.at(b.docType)[i];
+            const std::string line = std::string(name) + " " + CMKBookFormatOfType(b.docType)->name;
             if (refusal.empty()) {
                 EXPECT_EQ(o.status, 0) << line << "\n" << o.err;
                 EXPECT_EQ(o.err, "") << line;
@@ -208,7 +212,7 @@ TEST_F(FrontEnd, TextThatCannotBeWrittenFailsForEveryFormat)
 {
     const std::string pdf = folder.WriteFile("book.pdf", PdfSampleFile(2));
     const std::string epub = folder.Join("book.epub");
-    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    EXPECT_TRUE(CEpubBookBuilder::SmallBook().WriteTo(epub));
     for (const std::string& path : {book, pdf, epub}) {
         std::FILE* full = std::fopen("/dev/full", "w");
         if (full == nullptr) {

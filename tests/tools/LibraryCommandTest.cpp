@@ -5,9 +5,9 @@
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Platform/Foundation/FileManager.h"
-#include "Platform/Foundation/Value.h"
 #include "Platform/Foundation/Text.h"
-#include "tests/support/ScratchFolder.h"
+#include "Platform/Foundation/Value.h"
+#include "tests/support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

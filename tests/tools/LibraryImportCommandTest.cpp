@@ -1,9 +1,10 @@
 #include "tools/LibraryImportCommand.h"
 
 #include "Platform/Foundation/FileManager.h"
-#include "tests/support/RarWriter.h"
-#include "tests/support/ScratchFolder.h"
-#include "tests/support/ZipWriter.h"
+#include "support/bytes/FileBytes.h"
+#include "tests/support/bytes/RarWriter.h"
+#include "tests/support/common/ScratchFolder.h"
+#include "tools/gen/books/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

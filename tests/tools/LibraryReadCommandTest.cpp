@@ -1,7 +1,7 @@
 #include "tools/LibraryReadCommand.h"
 
 #include "Platform/Foundation/FileManager.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

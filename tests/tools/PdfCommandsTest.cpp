@@ -1,5 +1,8 @@
 #include "tools/PdfCommands.h"
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -7,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h" // beside the tests
-#include "support/PdfMemoryDocument.h"
-#include "support/PdfPagesFile.h"
-#include "support/PdfSampleFile.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfMemoryDocument.h"
+#include "support/pdf/PdfPagesFile.h"
+#include "support/pdf/PdfSampleFile.h"
+#include "support/pdf/QpdfFixture.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -25,7 +28,7 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunFormatCommand(BookFormat::kPdf, CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(*CMKBookFormatOfType(kMKDocPDF), CommandRun{parsed, setup, out, err});
         });
     }
 

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include "FrontEndFixture.h" // beside the tests
-#include "support/PdfPagesFile.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfPagesFile.h"
 #include "tools/PdfCommands.h"
 
 namespace ORVIA_UNITY_ID {
@@ -38,7 +41,7 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunFormatCommand(BookFormat::kPdf, CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(*CMKBookFormatOfType(kMKDocPDF), CommandRun{parsed, setup, out, err});
         });
     }
 

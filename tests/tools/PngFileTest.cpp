@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

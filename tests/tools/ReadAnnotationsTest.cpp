@@ -4,9 +4,9 @@
 // stays black.
 #include "FrontEndFixture.h"
 
-#include "support/PageCompare.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/render/PageCompare.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "FrontEndFixture.h"
 
-#include "support/KitPdfBooks.h"
-#include "support/EpubBookBuilder.h"
-#include "support/PageCompare.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
-#include "support/VelmBook.h"
+#include "support/common/ScratchFolder.h"
+#include "support/kit/KitPdfBooks.h"
+#include "support/pdf/QpdfFixture.h"
+#include "support/render/PageCompare.h"
+#include "tools/gen/books/EpubBookBuilder.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ TEST(ReadCommandTest, EpubBookPagedAndPaginated)
                                         "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>One</title></head><body>" +
                                             body + "</body></html>\n");
     const std::string book = folder.Join("book.epub");
-    builder.WriteTo(book);
+    EXPECT_TRUE(builder.WriteTo(book));
     const ReadRun at = RunOrviaRead(Quoted(book) + " --position chapter=1,page=2");
     ASSERT_EQ(at.status, 0) << at.out;
     EXPECT_NE(at.out.find("Format: EPUB\nStrategy: reflow\nPage: 1\n"), std::string::npos) << at.out;
@@ -150,7 +150,7 @@ TEST(ReadCommandTest, FontSizeIsPixelsOfReflowedText)
 {
     ScratchFolder folder;
     const std::string epub = folder.Join("book.epub");
-    CEpubBookBuilder::SmallBook().WriteTo(epub);
+    EXPECT_TRUE(CEpubBookBuilder::SmallBook().WriteTo(epub));
     std::string text;
     for (int i = 0; i < 20; ++i)
         text += "Line " + std::to_string(i) + " of the harbour book.\n";

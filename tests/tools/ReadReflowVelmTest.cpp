@@ -1,9 +1,9 @@
 #include "FrontEndFixture.h"
 
-#include "support/PageCompare.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
-#include "support/VelmReflowBook.h"
+#include "support/common/ScratchFolder.h"
+#include "support/render/PageCompare.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 #include <gtest/gtest.h>
 

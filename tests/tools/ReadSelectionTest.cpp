@@ -3,9 +3,9 @@
 // the right page of a spread, a copy, and what was copied printed.
 #include "FrontEndFixture.h"
 
-#include "support/PageCompare.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/render/PageCompare.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tools/ReadingLock.h"
 
 #include "Platform/Foundation/FileManager.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

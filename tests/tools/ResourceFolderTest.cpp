@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include "FrontEndFixture.h" // beside the tests
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/render/PixelTarget.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -37,7 +40,7 @@ TEST(SampleCompositePageTest, MaskedCompositeRendersAsComputed)
                                  parsed, error))
         << error;
     const CapturedRun run = CaptureRun([&](std::FILE* out, std::FILE* err) {
-        return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+        return RunFormatCommand(*CMKBookFormatOfType(kMKDocVELM), CommandRun{parsed, setup, out, err});
     });
     ASSERT_EQ(run.status, 0) << run.err;
     std::FILE* file = std::fopen(folder.Join("page-1.ppm").c_str(), "rb");

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include <png.h>
 
 #include "FrontEndFixture.h" // beside the tests
@@ -31,7 +34,7 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, args, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunFormatCommand(BookFormat::kTxt, CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(*CMKBookFormatOfType(kMKDocTXT), CommandRun{parsed, setup, out, err});
         });
     }
 };

@@ -2,7 +2,7 @@
 // application run headless by the front end on a phone and a tablet.
 #include "FrontEndFixture.h"
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 #include "tools/ReadScript.h"
 
 #include <gtest/gtest.h>

@@ -9,16 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
+
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "FrontEndFixture.h" // beside the tests
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
-#include "support/VelmReflowBook.h"
-#include "support/VelmStoryBuilder.h"
-#include "support/VelmTwinPages.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/VelmStoryBuilder.h"
 #include "tools/ResourceFolder.h"
+#include "tools/gen/books/VelmBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -45,7 +48,7 @@ protected:
         words.push_back(path);
         EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(*CMKBookFormatOfType(kMKDocVELM), CommandRun{parsed, setup, out, err});
         });
     }
 
@@ -227,7 +230,7 @@ TEST_F(VelmCommandRun, RenderSmoothsTheEdgesOfText)
     std::string error;
     ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kRender, {"--dpi", "150", "-o", image, book}, parsed, error)) << error;
     const CapturedRun o = CaptureRun([&](std::FILE* out, std::FILE* err) {
-        return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+        return RunFormatCommand(*CMKBookFormatOfType(kMKDocVELM), CommandRun{parsed, setup, out, err});
     });
     ASSERT_EQ(o.status, 0) << o.err;
     std::FILE* file = std::fopen(folder.Join("text-1.pgm").c_str(), "rb");
@@ -262,7 +265,7 @@ TEST_F(VelmCommandRun, TextAndSearchReadThePages)
         std::string error;
         EXPECT_TRUE(ParseCommandArgs(command, words, parsed, error)) << error;
         return CaptureRun([&](std::FILE* out, std::FILE* err) {
-            return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+            return RunFormatCommand(*CMKBookFormatOfType(kMKDocVELM), CommandRun{parsed, setup, out, err});
         });
     };
     const CapturedRun text = run(OrviaCommand::kText, {book});
@@ -482,7 +485,7 @@ TEST_F(VelmCommandRun, ReflowPagesOfTheStory)
     std::string error;
     ASSERT_TRUE(ParseCommandArgs(OrviaCommand::kSearch, search, parsed, error)) << error;
     const CapturedRun found = CaptureRun([&](std::FILE* out, std::FILE* err) {
-        return RunFormatCommand(BookFormat::kVelm, CommandRun{parsed, setup, out, err});
+        return RunFormatCommand(*CMKBookFormatOfType(kMKDocVELM), CommandRun{parsed, setup, out, err});
     });
     EXPECT_EQ(found.status, 0) << found.err;
     EXPECT_NE(found.out.find("lighthouse"), std::string::npos) << found.out;

@@ -1,5 +1,5 @@
-// Writes the application's help book "HowtoMake.velm" with the test
-// support's book builder: a few pages of our own text on getting books into
+// Writes the application's help book "HowtoMake.velm" with the book
+// builder of gen/books: a few pages of our own text on getting books into
 // the library and reading them, English with DejaVu Sans embedded. The
 // library installs it into Documents when the application's version is new.
 //   orvia_help_book OUT.velm
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace {
 

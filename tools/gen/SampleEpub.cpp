@@ -1,7 +1,7 @@
 // Writes the sample EPUB of `make run`: the bundled sample story as a book of
 // two chapters (one per story, a paragraph a line of the text file), our own
 // style sheet with a bordered title and a shaded note, and a picture drawn
-// here with Cairo, zipped by the test support's EPUB book builder.
+// here with Cairo, zipped by the EPUB book builder of gen/books.
 //
 // Usage: orvia_sample_epub STORY.txt OUT.epub
 #include <cairo.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/EpubBookBuilder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace {
 
@@ -120,6 +120,9 @@ int main(int argc, char** argv)
         const auto& story = stories.size() > i ? stories[i] : stories.back();
         book.Set("OEBPS/text/ch" + std::to_string(i + 1) + ".xhtml", Chapter(story.first, story.second, i == 0));
     }
-    book.WriteTo(argv[2]);
+    if (!book.WriteTo(argv[2])) {
+        std::cerr << "orvia_sample_epub: cannot write " << argv[2] << "\n";
+        return 1;
+    }
     return 0;
 }

@@ -2,7 +2,7 @@
 // kind, their values in the form data of the book's Forms part.
 #include <cstdio>
 
-#include "VelmFormsBook.h"
+#include "tools/gen/books/VelmFormsBook.h"
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Engine/Base/Charset.h"
-#include "VelmReflowBook.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 int main(int argc, char** argv)
 {

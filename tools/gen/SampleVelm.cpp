@@ -1,12 +1,12 @@
 // Writes the sample VELM book of `make run`: one document of four pages
-// with its metadata, made by the test support's book builder: a page of
+// with its metadata, made by the book builder of gen/books: a page of
 // vector art with a picture of our own, a page of English text and a page
 // of Chinese text, DejaVu Sans and WenQuanYi Zen Hei embedded, and a page
 // of a composite unit under an alpha mask.
 #include <cstdio>
 #include <random>
 
-#include "VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "VelmTwinPages.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,6 @@
 #include "Classes/BookManager/Library/BookInfo.h"
 
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
@@ -8,28 +9,11 @@
 
 BookText BookFormatOfPath(std::u16string_view path)
 {
-    const size_t dot = path.find_last_of(u'.');
-    const size_t slash = path.find_last_of(u'/');
-    if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash))
+    const CMKBookFormat* format = CMKBookFormatOfPath(path);
+    if (format == nullptr)
         return std::nullopt;
-    // The four extensions are ASCII: folding A-Z is enough, and a row read
-    // does not pay for full case mapping.
-    std::u16string extension(path.substr(dot + 1));
-    if (extension.size() > 4)
-        return std::nullopt;
-    for (char16_t& c : extension) {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    if (extension == u"velm")
-        return u"VELM";
-    if (extension == u"pdf")
-        return u"PDF";
-    if (extension == u"txt")
-        return u"TXT";
-    if (extension == u"epub")
-        return u"EPUB";
-    return std::nullopt;
+    const std::string_view name = format->name;
+    return std::u16string(name.begin(), name.end());
 }
 
 BookBaseFullInfo::BookBaseFullInfo(std::u16string path) : BookInfo(std::move(path))

@@ -4,6 +4,7 @@
 // so the front end's library command links it without the kit.
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
@@ -119,16 +120,8 @@ std::u16string BookSrcData::coverPathOfBook(const std::u16string& path)
 
 int32_t BookSrcData::docTypeOfPath(std::u16string_view path)
 {
-    const BookText format = BookFormatOfPath(path);
-    if (!format)
-        return -1;
-    if (*format == u"VELM")
-        return 0;
-    if (*format == u"PDF")
-        return 1;
-    if (*format == u"TXT")
-        return 2;
-    return 3;
+    const CMKBookFormat* format = CMKBookFormatOfPath(path);
+    return format != nullptr ? format->docType : -1;
 }
 
 std::shared_ptr<BookInfo> BookSrcData::recordForPath(const std::u16string& path)

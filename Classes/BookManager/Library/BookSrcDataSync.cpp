@@ -8,6 +8,7 @@
 #include "Classes/BookManager/Library/BookSrcData.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
@@ -26,13 +27,7 @@ constexpr double kGrowthStep = 1.0;
 
 bool IsSharedBookName(const std::string& relative)
 {
-    if (relative.empty() || relative.find('/') != std::string::npos)
-        return false;
-    const size_t dot = relative.find_last_of('.');
-    if (dot == std::string::npos)
-        return false;
-    const std::u16string extension = pf::ToLower(pf::FromUTF8(relative.substr(dot + 1)));
-    return extension == u"velm" || extension == u"pdf" || extension == u"txt" || extension == u"epub";
+    return !relative.empty() && relative.find('/') == std::string::npos && CMKBookFormatOfPath(relative) != nullptr;
 }
 
 int64_t SharedFileSize(const std::string& path)

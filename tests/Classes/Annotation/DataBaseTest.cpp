@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/PlistCodec.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

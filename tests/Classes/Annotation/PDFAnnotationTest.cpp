@@ -19,10 +19,10 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/Corpus.h"
-#include "support/PdfAnnotPage.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/Corpus.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfAnnotPage.h"
+#include "support/pdf/QpdfFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,8 +7,8 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmTextPage.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmTextPage.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -3,9 +3,10 @@
 #include "Classes/BookManager/ArchiveBooks.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
-#include "tests/support/RarWriter.h"
-#include "tests/support/ScratchFolder.h"
-#include "tests/support/ZipWriter.h"
+#include "support/bytes/FileBytes.h"
+#include "tests/support/bytes/RarWriter.h"
+#include "tests/support/common/ScratchFolder.h"
+#include "tools/gen/books/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

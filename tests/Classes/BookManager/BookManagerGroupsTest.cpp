@@ -1,7 +1,7 @@
 // The library screen's groups on the shelf and the list: the shelf/list
 // switch, showing a group, the tablet's strip pages and the frames.
 #include "Classes/BookManager/BookManagerViewController.h"
-#include "tests/support/LibraryScreenFixture.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <gtest/gtest.h>
 

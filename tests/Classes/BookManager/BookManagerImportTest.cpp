@@ -4,9 +4,10 @@
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookViewer/ReadingViewController.h"
 #include "Platform/Foundation/PlistCodec.h"
-#include "tests/support/LibraryScreenFixture.h"
-#include "tests/support/RarWriter.h"
-#include "tests/support/ZipWriter.h"
+#include "support/bytes/FileBytes.h"
+#include "tests/support/bytes/RarWriter.h"
+#include "tests/support/views/LibraryScreenFixture.h"
+#include "tools/gen/books/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Views/ActionSheet.h"
-#include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Snapshot.h"
-#include "tests/support/LibraryScreenFixture.h"
-#include "tests/support/PageCompare.h"
-#include "tests/support/ResourceFontConfig.h"
+#include "Platform/Views/TouchDriver.h"
+#include "tests/support/fonts/ResourceFontConfig.h"
+#include "tests/support/render/PageCompare.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <cairo.h>
 

@@ -7,7 +7,7 @@
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Views/ActionSheet.h"
-#include "tests/support/LibraryScreenFixture.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <gtest/gtest.h>
 

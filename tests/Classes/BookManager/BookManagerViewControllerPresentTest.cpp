@@ -12,9 +12,9 @@
 #include "Classes/Settings/HelpViewController.h"
 #include "Classes/WifiTransfer/WifiTransferBooksViewController.h"
 #include "Platform/Views/Snapshot.h"
-#include "tests/support/LibraryScreenFixture.h"
-#include "tests/support/PageCompare.h"
-#include "tests/support/ResourceFontConfig.h"
+#include "tests/support/fonts/ResourceFontConfig.h"
+#include "tests/support/render/PageCompare.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <cairo.h>
 

@@ -2,7 +2,7 @@
 // rescan, notifications and teardown.
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Platform/Foundation/Log.h"
-#include "tests/support/LibraryScreenFixture.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // scratch home) and its entry to the wifi font transfer.
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/WifiTransfer/WifiTransferFontsViewController.h"
-#include "tests/support/LibraryScreenFixture.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Classes/Settings/BookMgrGroupContentViewController.h"
 
 #include "Classes/BookManager/BookMgrGroupTableViewController.h"
-#include "tests/support/LibraryScreenFixture.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Window.h"
-#include "tests/support/GroupTableDoubles.h"
-#include "tests/support/PageCompare.h"
-#include "tests/support/ResourceFontConfig.h"
+#include "tests/support/fonts/ResourceFontConfig.h"
+#include "tests/support/render/PageCompare.h"
+#include "tests/support/views/GroupTableDoubles.h"
 
 #include <cairo.h>
 

@@ -4,7 +4,7 @@
 #include "Classes/BookManager/BookMgrRotationHost.h"
 
 #include "Classes/BookManager/BookManagerViewController.h"
-#include "tests/support/LibraryScreenFixture.h"
+#include "tests/support/views/LibraryScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Platform/Views/Animation.h"
 #include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Window.h"
-#include "tests/support/ShelfFixture.h"
+#include "tests/support/views/ShelfFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Classes/BookManager/BookShelfTableView.h"
 #include "Platform/Views/TouchDriver.h"
-#include "tests/support/ShelfFixture.h"
+#include "tests/support/views/ShelfFixture.h"
 
 #include <gtest/gtest.h>
 

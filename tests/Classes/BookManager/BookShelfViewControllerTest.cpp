@@ -7,9 +7,9 @@
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Window.h"
-#include "tests/support/PageCompare.h"
-#include "tests/support/ResourceFontConfig.h"
-#include "tests/support/ShelfFixture.h"
+#include "tests/support/fonts/ResourceFontConfig.h"
+#include "tests/support/render/PageCompare.h"
+#include "tests/support/views/ShelfFixture.h"
 
 #include <cairo.h>
 #include <zlib.h>

@@ -4,7 +4,7 @@
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Controls/SearchBar.h"
 #include "Platform/Views/Window.h"
-#include "tests/support/ShelfFixture.h"
+#include "tests/support/views/ShelfFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/PlistCodec.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

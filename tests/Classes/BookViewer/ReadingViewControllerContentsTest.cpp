@@ -8,9 +8,9 @@
 #include "Platform/Views/Popover.h"
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/Window.h"
-#include "tests/support/PageCompare.h"
-#include "tests/support/ReadingScreenFixture.h"
-#include "tests/support/ResourceFontConfig.h"
+#include "tests/support/fonts/ResourceFontConfig.h"
+#include "tests/support/render/PageCompare.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <cairo.h>
 

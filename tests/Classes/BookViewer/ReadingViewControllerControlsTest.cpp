@@ -8,7 +8,7 @@
 #include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/Controls/ProgressView.h"
 #include "Platform/Views/Controls/Slider.h"
-#include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <gtest/gtest.h>
 

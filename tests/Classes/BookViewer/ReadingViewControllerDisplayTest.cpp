@@ -1,5 +1,6 @@
 #include "Classes/BookViewer/ReadingViewController.h"
 
+#include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookViewer/CustomChapterInfoView.h"
 #include "Classes/BookViewer/SearchViewController.h"
 #include "Classes/Kit/Core/SettingData.h"
@@ -7,6 +8,7 @@
 #include "Classes/Settings/ColumnModeOptionController.h"
 #include "Classes/Settings/PageLayoutOptionController.h"
 #include "Classes/Settings/SettingViewController.h"
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/System/MoviePlayer.h"
 #include "Platform/System/UsageStatistics.h"
 #include "Platform/Views/Application.h"
@@ -18,10 +20,8 @@
 #include "Platform/Views/Navigation.h"
 #include "Platform/Views/Popover.h"
 #include "Platform/Views/Window.h"
-#include "Classes/AppShell/Global/ORGloble.h"
-#include "Platform/Foundation/FileManager.h"
-#include "tests/support/ImageFileBuilder.h"
-#include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/images/ImageFileBuilder.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/System/MailComposer.h"
 #include "Platform/System/UsageStatistics.h"
-#include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Platform/Views/Controls/ProgressView.h"
 #include "Platform/Views/Controls/Slider.h"
 #include "Platform/Views/Window.h"
-#include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "Platform/Views/Navigation.h"
 #include "Platform/Views/Popover.h"
 #include "Platform/Views/Window.h"
-#include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Classes/Kit/Core/SettingData.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Platform/System/UsageStatistics.h"
 #include "Platform/Views/Alert.h"
 #include "Platform/Views/Application.h"
-#include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/Window.h"
-#include "support/KitScope.h"
-#include "tests/support/LibraryFixture.h"
-#include "tests/support/PageCompare.h"
-#include "tests/support/ResourceFontConfig.h"
+#include "support/kit/KitScope.h"
+#include "tests/support/fonts/ResourceFontConfig.h"
+#include "tests/support/render/PageCompare.h"
+#include "tests/support/views/LibraryFixture.h"
 
 #include <cairo.h>
 

@@ -4,7 +4,7 @@
 #include "Classes/BookViewer/SearchViewCell.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/System/UsageStatistics.h"
-#include "tests/support/ReadingScreenFixture.h"
+#include "tests/support/views/ReadingScreenFixture.h"
 
 #include <gtest/gtest.h>
 

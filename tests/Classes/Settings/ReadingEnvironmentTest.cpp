@@ -1,8 +1,8 @@
 #include "Classes/Settings/ReadingEnvironment.h"
 
 #include "Platform/Foundation/FileManager.h"
-#include "tests/support/ImageFileBuilder.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/support/common/ScratchFolder.h"
+#include "tests/support/images/ImageFileBuilder.h"
 
 #include <gtest/gtest.h>
 

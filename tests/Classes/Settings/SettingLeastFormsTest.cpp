@@ -10,7 +10,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/TouchDriver.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/FontCatalog.h"
-#include "support/ByteBuilder.h"
-#include "support/ResourceFontConfig.h"
-#include "support/ScratchFolder.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/ResourceFontConfig.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Classes/Store/StoreStatement.h"
 #include "Classes/Store/StoreTransaction.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

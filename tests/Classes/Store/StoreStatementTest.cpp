@@ -1,6 +1,6 @@
 #include "Classes/Store/StoreStatement.h"
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

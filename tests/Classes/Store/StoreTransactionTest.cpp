@@ -1,7 +1,7 @@
 #include "Classes/Store/StoreTransaction.h"
 
 #include "Classes/Store/StoreStatement.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

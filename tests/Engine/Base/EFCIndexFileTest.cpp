@@ -1,8 +1,8 @@
 #include "Engine/Base/EFCIndexFile.h"
 
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
-#include "support/ByteBuilder.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

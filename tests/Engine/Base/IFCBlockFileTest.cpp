@@ -1,8 +1,8 @@
 #include "Engine/Base/IFCBlockFile.h"
 
-#include "support/ByteBuilder.h"
-#include "support/IfcFileBuilder.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/IfcFileBuilder.h"
+#include "support/bytes/StreamFixtures.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Engine/Base/LockedFile.h"
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Engine/Base/Stream/IEosStream.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
 
 namespace ORVIA_UNITY_ID {
 

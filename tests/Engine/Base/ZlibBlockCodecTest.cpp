@@ -1,7 +1,7 @@
 #include "Engine/Base/ZlibBlockCodec.h"
 
-#include "support/ByteBuilder.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -22,7 +22,7 @@ protected:
     std::unique_ptr<IEPKPackage> Open(const CEpubBookBuilder& book, int* status)
     {
         const std::string path = folder.Join("book.epub");
-        book.WriteTo(path);
+        EXPECT_TRUE(book.WriteTo(path));
         const std::wstring wide(path.begin(), path.end());
         std::unique_ptr<IEPKPackage> package = CreateEPKPackage(wide.c_str(), folder.WidePath().c_str());
         if (package != nullptr)

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "Engine/EPUB/Vocabulary.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

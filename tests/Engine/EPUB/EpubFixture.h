@@ -10,8 +10,8 @@
 
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Package.h"
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 class EpubBookTest : public ::testing::Test {
 protected:
@@ -24,7 +24,7 @@ protected:
     std::unique_ptr<CEPKPackage> Open(const CEpubBookBuilder& book, int* status, int* flags = nullptr)
     {
         const std::string path = folder.Join("book" + std::to_string(++m_books) + ".epub");
-        book.WriteTo(path);
+        EXPECT_TRUE(book.WriteTo(path));
         return OpenFile(path, status, flags);
     }
     std::unique_ptr<CEPKPackage> OpenFile(const std::string& path, int* status, int* flags = nullptr)

@@ -10,8 +10,8 @@
 #include "Engine/EPUB/Keywords.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "EpubFixture.h"
-#include "support/FailingAllocations.h"
-#include "support/ZipWriter.h"
+#include "support/common/FailingAllocations.h"
+#include "tools/gen/books/ZipWriter.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -34,7 +34,7 @@ std::string OpfWith(const std::string& spineEntries, const std::string& manifest
 TEST_F(Package, OpensOnceAndNeverReopensAfterAFailure)
 {
     const std::string path = folder.Join("once.epub");
-    CEpubBookBuilder::SmallBook().WriteTo(path);
+    EXPECT_TRUE(CEpubBookBuilder::SmallBook().WriteTo(path));
     int status = -1;
     auto package = OpenFile(path, &status);
     ASSERT_EQ(status, 0);

@@ -11,9 +11,9 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/EPUB/EPKResult.h"
 #include "Engine/EPUB/PackagePart.h"
-#include "support/ScratchFolder.h"
-#include "support/StreamFixtures.h"
-#include "support/WideText.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/common/ScratchFolder.h"
+#include "support/common/WideText.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Engine/Filter/CodecFactory.h"
-#include "support/CodecIo.h"
+#include "support/bytes/CodecIo.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,10 +9,10 @@
 #include "Engine/Filter/FlateCodec.h"
 #include "Engine/Filter/LzwCodec.h"
 #include "Engine/Filter/MixEnDe.h"
-#include "support/BilevelImage.h"
-#include "support/CodecIo.h"
-#include "support/ImageSamples.h"
-#include "support/Jbig2Builder.h"
+#include "support/bytes/CodecIo.h"
+#include "support/images/BilevelImage.h"
+#include "support/images/ImageSamples.h"
+#include "support/images/Jbig2Builder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Filter/CodecFactory.h"
-#include "support/CodecIo.h"
-#include "support/ImageSamples.h"
+#include "support/bytes/CodecIo.h"
+#include "support/images/ImageSamples.h"
 
 namespace ORVIA_UNITY_ID {
 

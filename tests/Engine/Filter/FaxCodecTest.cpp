@@ -4,9 +4,9 @@
 
 #include "Engine/Filter/CodecFactory.h"
 #include "Engine/Filter/FaxCodec.h"
-#include "support/BilevelImage.h"
-#include "support/CodecIo.h"
-#include "support/TiffCodecs.h"
+#include "support/bytes/CodecIo.h"
+#include "support/images/BilevelImage.h"
+#include "support/images/TiffCodecs.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,8 +4,8 @@
 
 #include "Engine/Filter/CodecFactory.h"
 #include "Engine/Filter/FlateCodec.h"
-#include "support/CodecIo.h"
-#include "support/FailingAllocations.h"
+#include "support/bytes/CodecIo.h"
+#include "support/common/FailingAllocations.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,8 +4,8 @@
 
 #include "Engine/Filter/CodecFactory.h"
 #include "Engine/Filter/JpxCodec.h"
-#include "support/CodecIo.h"
-#include "support/ImageSamples.h"
+#include "support/bytes/CodecIo.h"
+#include "support/images/ImageSamples.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,8 +6,8 @@
 
 #include "Engine/Filter/CodecFactory.h"
 #include "Engine/Filter/LzwCodec.h"
-#include "support/CodecIo.h"
-#include "support/TiffCodecs.h"
+#include "support/bytes/CodecIo.h"
+#include "support/images/TiffCodecs.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Filter/CodecFactory.h"
-#include "support/CodecIo.h"
+#include "support/bytes/CodecIo.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/PdfPagesFile.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfPagesFile.h"
 
 namespace ORVIA_UNITY_ID {
 

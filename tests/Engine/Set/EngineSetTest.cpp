@@ -14,8 +14,8 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Core/ResourceRoot.h"
 #include "Engine/VELM/Binding/EngineStart.h"
-#include "support/EngineBooks.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/kit/EngineBooks.h"
 
 namespace ORVIA_UNITY_ID {
 

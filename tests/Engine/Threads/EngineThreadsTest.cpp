@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/Base/FilePath.h"
 #include "Engine/Base/WideString.h"
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Layout/Layout.h"
@@ -30,6 +31,7 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"
+#include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Set/EngineSet.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/EngineStart.h"
@@ -38,18 +40,16 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/Page.h"
-#include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/Base/FilePath.h"
-#include "support/EngineBooks.h"
-#include "support/EpubBookBuilder.h"
-#include "support/EpubLayoutHost.h"
-#include "support/PdfPagesFile.h"
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmMiniBook.h"
+#include "support/common/ScratchFolder.h"
+#include "support/epub/EpubLayoutHost.h"
+#include "support/kit/EngineBooks.h"
+#include "support/pdf/PdfPagesFile.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/EpubBookBuilder.h"
+#include "tools/gen/books/VelmMiniBook.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -214,7 +214,7 @@ void WriteEpub(const std::string& path)
                  "<h1>Chapter " +
                      std::to_string(i) + "</h1>" + body + "</body></html>");
     }
-    book.WriteTo(path);
+    EXPECT_TRUE(book.WriteTo(path));
 }
 
 Outcome EpubJob(const std::wstring& path, const std::wstring& work)

@@ -17,9 +17,9 @@
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/ReflowPaginator.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
-#include "support/VelmReflowBook.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 namespace ORVIA_UNITY_ID {
 

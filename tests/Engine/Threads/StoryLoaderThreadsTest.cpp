@@ -16,8 +16,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/VelmOpenedBook.h"
-#include "support/VelmStoryBuilder.h"
+#include "support/velm/VelmOpenedBook.h"
+#include "support/velm/VelmStoryBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

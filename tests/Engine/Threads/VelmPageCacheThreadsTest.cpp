@@ -17,8 +17,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageHolder.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/FoundationResult.h"
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

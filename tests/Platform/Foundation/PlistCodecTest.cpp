@@ -1,7 +1,7 @@
 #include "Platform/Foundation/PlistCodec.h"
 
 #include "Platform/Foundation/FoundationResult.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

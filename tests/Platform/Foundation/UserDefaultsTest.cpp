@@ -4,7 +4,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PlistCodec.h"
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

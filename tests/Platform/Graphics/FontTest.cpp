@@ -3,7 +3,7 @@
 #include "Platform/Graphics/FontCatalog.h"
 #include "Platform/Graphics/TextLayout.h"
 
-#include "support/ResourceFontConfig.h"
+#include "support/fonts/ResourceFontConfig.h"
 
 #include <gtest/gtest.h>
 

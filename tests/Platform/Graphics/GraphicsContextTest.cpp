@@ -2,7 +2,7 @@
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Platform/Foundation/Device.h"
 
-#include "support/CairoReference.h"
+#include "support/render/CairoReference.h"
 
 #include <gtest/gtest.h>
 

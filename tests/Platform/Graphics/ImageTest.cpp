@@ -5,8 +5,8 @@
 #include "Platform/Graphics/GraphicsContext.h"
 #include "Platform/Graphics/ImageCodec.h"
 
-#include "support/ImageFileBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/images/ImageFileBuilder.h"
 
 #include <gtest/gtest.h>
 

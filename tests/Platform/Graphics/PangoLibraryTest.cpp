@@ -2,7 +2,7 @@
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/TextLayout.h"
 
-#include "support/ResourceFontConfig.h"
+#include "support/fonts/ResourceFontConfig.h"
 
 #include <gtest/gtest.h>
 

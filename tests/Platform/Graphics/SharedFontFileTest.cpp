@@ -15,9 +15,9 @@
 #include "Engine/VELM/Binding/EngineStart.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Platform/Graphics/Font.h"
-#include "support/ResourceFontConfig.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/ResourceFontConfig.h"
+#include "support/fonts/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -1,8 +1,8 @@
 #include "Platform/Graphics/TextLayout.h"
 #include "Platform/Graphics/GraphicsContext.h"
 
-#include "support/PageCompare.h"
-#include "support/ResourceFontConfig.h"
+#include "support/fonts/ResourceFontConfig.h"
+#include "support/render/PageCompare.h"
 
 #include <gtest/gtest.h>
 

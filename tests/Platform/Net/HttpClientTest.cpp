@@ -1,10 +1,10 @@
+#include "Platform/Net/HttpClient.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
-#include "Platform/Net/HttpClient.h"
 #include "Platform/Net/NetResult.h"
-#include "support/ScratchFolder.h"
-#include "support/ScriptedHttpServer.h"
+#include "support/common/ScratchFolder.h"
+#include "support/common/ScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "Platform/Net/HttpServer.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Net/HttpServer.h"
 #include "Platform/Net/NetResult.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

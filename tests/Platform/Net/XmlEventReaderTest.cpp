@@ -1,5 +1,5 @@
 #include "Platform/Net/XmlEventReader.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/FoundationResult.h"
 #include "Platform/System/FolderWatcher.h"
-#include "support/ScratchFolder.h"
+#include "Platform/Foundation/FoundationResult.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Platform/Graphics/ImageCodec.h"
 #include "Platform/System/ImagePicker.h"
-#include "support/ScratchFolder.h"
+#include "Platform/Graphics/ImageCodec.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

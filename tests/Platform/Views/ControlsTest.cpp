@@ -3,7 +3,7 @@
 #include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/Snapshot.h"
 
-#include "support/ResourceFontConfig.h"
+#include "support/fonts/ResourceFontConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "support/PageCompare.h"
+#include "support/render/PageCompare.h"
 
 #include <gtest/gtest.h>
 

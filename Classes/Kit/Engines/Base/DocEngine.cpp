@@ -5,12 +5,9 @@
 #include "Classes/Kit/Core/DocEngine.h"
 
 #include "Classes/Annotation/DocAnnotation.h"
+#include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
-#include "Classes/Kit/Engines/EPUB/EPubEngine.h"
-#include "Classes/Kit/Engines/PDF/PDFEngine.h"
-#include "Classes/Kit/Engines/TXT/TXTEngine.h"
-#include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Dispatch.h"
 
 #include <algorithm>
@@ -104,32 +101,10 @@ private:
 
 std::shared_ptr<CMKDocEngine> CMKDocEngine::createEngineWithType(int32_t type)
 {
-    std::shared_ptr<CMKDocEngine> engine;
-    switch (type) {
-    case kMKDocVELM:
-        // Reflowed pages carry flow positions: the views make VELM descriptors.
-        CMKDocPageData::setMakerForDocFormat(
-            kMKDocVELM, [] { return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKVELMDocPageData>()); });
-        engine = std::make_shared<CMKVELMEngine>();
-        break;
-    case kMKDocPDF:
-        engine = std::make_shared<CMKPDFEngine>();
-        break;
-    case kMKDocTXT:
-        // Its pages carry byte offsets: the views make TXT descriptors.
-        CMKDocPageData::setMakerForDocFormat(
-            kMKDocTXT, [] { return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKTXTDocPageData>()); });
-        engine = std::make_shared<CMKTXTEngine>();
-        break;
-    case kMKDocEPUB:
-        // Its pages carry chapters and flow positions.
-        CMKDocPageData::setMakerForDocFormat(
-            kMKDocEPUB, [] { return std::shared_ptr<CMKDocPageData>(std::make_shared<CMKEPubDocPageData>()); });
-        engine = std::make_shared<CMKEPubEngine>();
-        break;
-    default:
+    const CMKBookFormat* format = CMKBookFormatOfType(type);
+    if (format == nullptr)
         return nullptr;
-    }
+    std::shared_ptr<CMKDocEngine> engine = format->create();
     engine->setDocType(type);
     return engine;
 }

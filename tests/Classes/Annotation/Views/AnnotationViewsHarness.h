@@ -16,7 +16,7 @@
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Window.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "Classes/Annotation/Views/SystemVersion.h"
 
 #include "Platform/Foundation/Device.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Classes/Annotation/DataBase.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
 
-#include "tests/support/LibraryFixture.h"
+#include "tests/support/views/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/Log.h"
-#include "tests/support/LibraryModelFixture.h"
+#include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Log.h"
-#include "tests/support/LibraryFixture.h"
+#include "tests/support/views/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 

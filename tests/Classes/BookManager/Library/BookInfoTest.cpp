@@ -1,7 +1,7 @@
 #include "Classes/BookManager/Library/BookInfo.h"
 
 #include "Platform/Foundation/Text.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

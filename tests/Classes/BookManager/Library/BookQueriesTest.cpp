@@ -1,7 +1,7 @@
 #include "Classes/BookManager/Library/BookDatabase.h"
 
 #include "Platform/Foundation/Bundle.h"
-#include "tests/support/LibraryFixture.h"
+#include "tests/support/views/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 

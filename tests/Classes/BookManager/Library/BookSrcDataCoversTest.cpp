@@ -2,7 +2,7 @@
 // the format written over it, its size by device, and the lock badge.
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Platform/Foundation/Device.h"
-#include "tests/support/LibraryModelFixture.h"
+#include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // with a password, and the covers they write.
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Platform/Foundation/Device.h"
-#include "tests/support/LibraryModelFixture.h"
+#include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // book's store rebuilds) are left alone by a rescan.
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
-#include "tests/support/LibraryModelFixture.h"
+#include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
 

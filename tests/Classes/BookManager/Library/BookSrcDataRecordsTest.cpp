@@ -3,7 +3,7 @@
 // installation by the bundle's version.
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Platform/Foundation/Bundle.h"
-#include "tests/support/LibraryModelFixture.h"
+#include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/ImageCodec.h"
-#include "tests/support/LibraryModelFixture.h"
+#include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "tests/support/LibraryModelFixture.h"
+#include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Classes/Kit/Scene/OrviaKitDoc.h"
-#include "support/Corpus.h"
-#include "support/QpdfFixture.h"
-#include "tests/support/LibraryModelFixture.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/QpdfFixture.h"
+#include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
 

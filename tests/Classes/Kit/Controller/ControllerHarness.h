@@ -15,7 +15,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/Window.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <algorithm>
 #include <atomic>

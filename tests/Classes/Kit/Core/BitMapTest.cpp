@@ -1,6 +1,6 @@
 #include "Classes/Kit/Core/BitMap.h"
 
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

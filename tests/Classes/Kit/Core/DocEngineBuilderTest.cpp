@@ -3,8 +3,8 @@
 #include "Classes/Kit/Core/BitMap.h"
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
-#include "support/KitScope.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/FontCatalog.h"
 #include "Platform/Graphics/Image.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

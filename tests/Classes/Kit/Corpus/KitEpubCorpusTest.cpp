@@ -4,9 +4,9 @@
 // book (the live manual's chapters share files), and a search of the first
 // chapters. The figures go to the test's output.
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
-#include "support/Corpus.h"
-#include "support/KitEpubBooks.h"
-#include "support/KitScope.h"
+#include "support/common/Corpus.h"
+#include "support/kit/KitEpubBooks.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

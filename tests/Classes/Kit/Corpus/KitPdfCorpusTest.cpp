@@ -3,17 +3,17 @@
 // the catalog against the document's outline as the front end's toc walks
 // it, and a search page by page against the engine's own hits. The figures
 // of every page go to the test's output.
+#include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Engines/PDF/PDFCatalog.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
-#include "Classes/Kit/Core/PageBuffer.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/Corpus.h"
-#include "support/KitScope.h"
-#include "support/PageCompare.h"
-#include "support/PdfEngineScope.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/Corpus.h"
+#include "support/common/ScratchFolder.h"
+#include "support/kit/KitScope.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/QpdfFixture.h"
+#include "support/render/PageCompare.h"
 
 #include <gtest/gtest.h>
 

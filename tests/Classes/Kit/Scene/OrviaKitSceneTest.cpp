@@ -3,8 +3,8 @@
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/OrviaKitDoc.h"
 #include "Platform/Views/View.h"
-#include "support/KitScope.h"
-#include "support/OrviaKitDouble.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/OrviaKitDouble.h"
 
 #include <gtest/gtest.h>
 

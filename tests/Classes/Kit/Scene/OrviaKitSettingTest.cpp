@@ -6,7 +6,7 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -2,16 +2,16 @@
 
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Core/SettingData.h"
+#include "Classes/Settings/ZFont.h"
 #include "Engine/EPUB/EPUBEngine.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Log.h"
-#include "Classes/Settings/ZFont.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/FontCatalog.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Platform/Graphics/Image.h"
-#include "support/PageCompare.h"
+#include "support/render/PageCompare.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "Platform/Views/Window.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <algorithm>
 #include <atomic>

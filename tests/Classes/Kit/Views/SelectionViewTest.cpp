@@ -4,7 +4,7 @@
 #include "Classes/Kit/Views/SearchResultView.h"
 #include "Classes/Kit/Views/SelectionTextController.h"
 #include "Platform/Views/Snapshot.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

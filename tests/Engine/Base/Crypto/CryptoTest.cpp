@@ -1,6 +1,6 @@
 #include "Engine/Base/Crypto/Crypto.h"
 
-#include "support/HexBytes.h"
+#include "support/common/HexBytes.h"
 
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>

@@ -3,7 +3,7 @@
 #include "Engine/Base/Crypto/SecurityFactory.h"
 #include "Engine/Base/WideString.h"
 
-#include "support/DigestOf.h"
+#include "support/common/DigestOf.h"
 
 #include <gtest/gtest.h>
 

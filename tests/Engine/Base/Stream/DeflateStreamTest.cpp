@@ -8,7 +8,7 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/MemoryStream.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
 
 namespace ORVIA_UNITY_ID {
 

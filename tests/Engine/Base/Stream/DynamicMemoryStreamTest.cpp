@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Engine/Base/EngineResult.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
 
 namespace ORVIA_UNITY_ID {
 

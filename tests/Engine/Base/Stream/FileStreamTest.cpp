@@ -19,8 +19,8 @@
 #include "Engine/Base/LockedFile.h"
 #include "Engine/Base/Stream/OpenFileRegistry.h"
 #include "Engine/Base/Stream/StreamFactory.h"
-#include "support/ScratchFolder.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,7 +9,7 @@
 #include "Engine/Base/MD5.h"
 #include "Engine/Base/Stream/DeflateStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
 
 namespace ORVIA_UNITY_ID {
 

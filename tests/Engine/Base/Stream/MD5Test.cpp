@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
 
 namespace ORVIA_UNITY_ID {
 

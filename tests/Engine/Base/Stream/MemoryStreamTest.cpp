@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "Engine/Base/EngineResult.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -3,9 +3,9 @@
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 
-#include "support/HexBytes.h"
-#include "support/ScratchFolder.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/common/HexBytes.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -11,9 +11,9 @@
 #include "Engine/Base/Stream/FileStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Stream/ReadOnlySubStream.h"
-#include "support/ScratchFolder.h"
-#include "support/StreamFixtures.h"
-#include "support/StreamKinds.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/bytes/StreamKinds.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

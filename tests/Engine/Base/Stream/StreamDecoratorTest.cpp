@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Engine/Base/EngineResult.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,9 +5,10 @@
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/IEosStream.h"
 
-#include "support/FailingAllocations.h"
-#include "support/StreamFixtures.h"
-#include "support/ZipWriter.h"
+#include "support/bytes/FileBytes.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/common/FailingAllocations.h"
+#include "tools/gen/books/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

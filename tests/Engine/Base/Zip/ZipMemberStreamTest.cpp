@@ -3,7 +3,7 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -20,8 +20,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/XEKEngine.h"
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 class EpkBookTest : public ::testing::Test {
 protected:
@@ -67,7 +67,7 @@ protected:
                        const __EKLAYOUTPARAM& param = SmallPages())
     {
         const std::string path = folder.Join("book" + std::to_string(m_books.size() + 1) + ".epub");
-        builder.WriteTo(path);
+        EXPECT_TRUE(builder.WriteTo(path));
         const std::wstring wide(path.begin(), path.end());
         IEPKBook* book = CreateEPKBook(wide.c_str());
         EXPECT_NE(book, nullptr);

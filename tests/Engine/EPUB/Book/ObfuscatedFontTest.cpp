@@ -15,7 +15,7 @@
 #include "BookFixture.h"
 #include "Engine/EPUB/FontObfuscation.h"
 #include "Engine/EPUB/Package.h"
-#include "support/PageCompare.h"
+#include "support/render/PageCompare.h"
 
 namespace ORVIA_UNITY_ID {
 

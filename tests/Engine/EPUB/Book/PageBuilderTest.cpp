@@ -17,7 +17,7 @@
 #include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 #include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
-#include "support/ImageFileBuilder.h"
+#include "support/images/ImageFileBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

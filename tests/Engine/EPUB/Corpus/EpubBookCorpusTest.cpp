@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "Engine/EPUB/Book/Book.h"
+#include "Engine/EPUB/Book/BookFixture.h"
 #include "Engine/EPUB/Book/Chapter.h"
 #include "Engine/EPUB/Chapter/ChapterText.h"
-#include "Engine/EPUB/Book/BookFixture.h"
 #include "Engine/EPUB/EngineEntry.h"
 #include "Engine/EPUB/Package.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,7 +15,7 @@
 #include "Engine/EPUB/Style/ContentRecords.h"
 #include "Engine/EPUB/Style/Style.h"
 #include "Engine/EPUB/XmlPart.h"
-#include "support/Corpus.h"
+#include "support/common/Corpus.h"
 
 namespace ORVIA_UNITY_ID {
 

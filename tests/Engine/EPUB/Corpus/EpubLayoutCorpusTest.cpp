@@ -12,8 +12,8 @@
 #include "Engine/EPUB/EpubFixture.h"
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Style/ContentRecords.h"
-#include "support/Corpus.h"
-#include "support/EpubLayoutHost.h"
+#include "support/common/Corpus.h"
+#include "support/epub/EpubLayoutHost.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "support/ImageFileBuilder.h"
+#include "support/images/ImageFileBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

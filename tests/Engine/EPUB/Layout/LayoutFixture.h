@@ -9,7 +9,7 @@
 
 #include "../Chapter/ChapterFixture.h"
 #include "Engine/EPUB/Layout/Layout.h"
-#include "support/EpubLayoutHost.h"
+#include "support/epub/EpubLayoutHost.h"
 
 class LayoutTest : public ChapterTest {
 protected:

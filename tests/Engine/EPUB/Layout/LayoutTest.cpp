@@ -9,7 +9,7 @@
 #include <cmath>
 #include <set>
 
-#include "support/ImageFileBuilder.h"
+#include "support/images/ImageFileBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

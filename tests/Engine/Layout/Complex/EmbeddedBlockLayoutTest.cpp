@@ -6,7 +6,7 @@
 
 #include <linebreak.h>
 
-#include "support/LayoutDoubles.h"
+#include "support/fonts/LayoutDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/LayoutDoubles.h"
+#include "support/fonts/LayoutDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

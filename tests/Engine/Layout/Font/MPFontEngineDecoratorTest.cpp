@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Layout/Font/MPFontEngine.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,10 +8,10 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
-#include "support/FreeTypeMemoryProbe.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/FreeTypeMemoryProbe.h"
+#include "support/fonts/TestFonts.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

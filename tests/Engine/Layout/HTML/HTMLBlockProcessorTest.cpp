@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Layout/Stream/StreamItemFeed.h"
-#include "support/LayoutDoubles.h"
+#include "support/fonts/LayoutDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

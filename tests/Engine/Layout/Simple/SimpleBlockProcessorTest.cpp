@@ -8,8 +8,8 @@
 
 #include "Engine/Layout/Font/MPFontEngine.h"
 #include "Engine/Layout/LayoutEngine.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Layout/LayoutEngine.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

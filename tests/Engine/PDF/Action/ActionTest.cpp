@@ -13,7 +13,7 @@
 
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "support/PdfMemoryDocument.h"
+#include "support/pdf/PdfMemoryDocument.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -22,9 +22,9 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "support/FailingAllocations.h"
-#include "support/PdfAnnotPage.h"
-#include "support/PdfMemoryDocument.h"
+#include "support/common/FailingAllocations.h"
+#include "support/pdf/PdfAnnotPage.h"
+#include "support/pdf/PdfMemoryDocument.h"
 
 namespace ORVIA_UNITY_ID {
 

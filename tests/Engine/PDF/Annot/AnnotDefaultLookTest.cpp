@@ -23,11 +23,11 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "support/PdfEngineScope.h"
-#include "support/PdfFileBuilder.h"
-#include "support/PdfPagesFile.h"
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfFileBuilder.h"
+#include "support/pdf/PdfPagesFile.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -18,7 +18,7 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/NewObject.h"
 #include "Engine/PDF/Object/PdfArray.h"
-#include "support/PdfAnnotPage.h"
+#include "support/pdf/PdfAnnotPage.h"
 
 namespace ORVIA_UNITY_ID {
 

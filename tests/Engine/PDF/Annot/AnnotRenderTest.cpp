@@ -15,12 +15,12 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "support/PageCompare.h"
-#include "support/PdfFileBuilder.h"
-#include "support/PdfPagesFile.h"
-#include "support/PixelTarget.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfFileBuilder.h"
+#include "support/pdf/PdfPagesFile.h"
+#include "support/pdf/QpdfFixture.h"
+#include "support/render/PageCompare.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

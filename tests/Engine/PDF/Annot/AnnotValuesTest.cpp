@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Engine/PDF/Object/PdfArray.h"
-#include "support/PdfAnnotPage.h"
-#include "support/PdfFileBuilder.h"
+#include "support/pdf/PdfAnnotPage.h"
+#include "support/pdf/PdfFileBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

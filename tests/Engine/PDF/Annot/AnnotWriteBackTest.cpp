@@ -21,9 +21,9 @@
 #include "Engine/PDF/Object/PdfObject.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "support/PdfAnnotPage.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfAnnotPage.h"
+#include "support/pdf/QpdfFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

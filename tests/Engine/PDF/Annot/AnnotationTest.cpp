@@ -18,7 +18,7 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Engine/PDF/Parser/Parser.h"
-#include "support/PdfMemoryDocument.h"
+#include "support/pdf/PdfMemoryDocument.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "support/PdfAnnotPage.h"
+#include "support/pdf/PdfAnnotPage.h"
 
 namespace ORVIA_UNITY_ID {
 

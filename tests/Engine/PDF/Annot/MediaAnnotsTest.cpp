@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/PdfAnnotPage.h"
+#include "support/pdf/PdfAnnotPage.h"
 
 namespace ORVIA_UNITY_ID {
 

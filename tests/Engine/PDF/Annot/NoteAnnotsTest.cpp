@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/PdfAnnotPage.h"
+#include "support/pdf/PdfAnnotPage.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine/PDF/Annot/NoteAnnots.h"
-#include "support/PdfAnnotPage.h"
+#include "support/pdf/PdfAnnotPage.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Engine/PDF/Annot/ShapeAnnots.h"
-#include "support/PdfAnnotPage.h"
+#include "support/pdf/PdfAnnotPage.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/PDF/Annot/WatermarkAnnot.h"
-#include "support/PdfAnnotPage.h"
+#include "support/pdf/PdfAnnotPage.h"
 
 namespace ORVIA_UNITY_ID {
 

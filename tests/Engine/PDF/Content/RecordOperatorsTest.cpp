@@ -13,9 +13,9 @@
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfStreamFile.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

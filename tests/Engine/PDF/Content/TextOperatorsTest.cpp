@@ -14,9 +14,9 @@
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Graphics/GraphicsState.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfEngineScope.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -16,12 +16,12 @@
 #include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
-#include "support/PaintedItemPainter.h"
-#include "support/PdfContentPage.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfStreamFile.h"
-#include "support/PdfValueBuilder.h"
-#include "support/PixelTarget.h"
+#include "support/pdf/PaintedItemPainter.h"
+#include "support/pdf/PdfContentPage.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/PdfValueBuilder.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Engine/Base/Charset.h"
-#include "support/ByteBuilder.h"
-#include "support/PdfEngineScope.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/PdfEngineScope.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfEngineScope.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

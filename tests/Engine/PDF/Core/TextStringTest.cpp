@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/HexBytes.h"
-#include "support/PdfEngineScope.h"
-#include "support/ScratchFolder.h"
+#include "support/common/HexBytes.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfEngineScope.h"
 
 namespace ORVIA_UNITY_ID {
 

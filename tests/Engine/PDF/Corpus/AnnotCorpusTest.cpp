@@ -11,8 +11,8 @@
 #include "Engine/PDF/Annot/AnnotList.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "support/PdfCorpusDocument.h"
-#include "support/QpdfView.h"
+#include "support/pdf/PdfCorpusDocument.h"
+#include "support/pdf/QpdfView.h"
 
 namespace ORVIA_UNITY_ID {
 

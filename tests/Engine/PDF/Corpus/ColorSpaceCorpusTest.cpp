@@ -17,8 +17,8 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
-#include "support/PdfCorpusDocument.h"
-#include "support/PdfOpenedFile.h"
+#include "support/pdf/PdfCorpusDocument.h"
+#include "support/pdf/PdfOpenedFile.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,10 +10,10 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "support/Corpus.h"
-#include "support/PdfCorpusDocument.h"
-#include "support/PdfEngineScope.h"
-#include "support/PixelTarget.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfCorpusDocument.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

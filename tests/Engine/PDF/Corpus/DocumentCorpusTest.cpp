@@ -12,8 +12,8 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "support/Corpus.h"
-#include "support/PdfCorpusDocument.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfCorpusDocument.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -19,13 +19,13 @@
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
-#include "support/Corpus.h"
-#include "support/PdfCorpusDocument.h"
-#include "support/PdfOpenedFile.h"
-#include "support/PdfStreamFile.h"
-#include "support/QpdfFixture.h"
-#include "support/QpdfJsonCompare.h"
-#include "support/QpdfView.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfCorpusDocument.h"
+#include "support/pdf/PdfOpenedFile.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/QpdfFixture.h"
+#include "support/pdf/QpdfJsonCompare.h"
+#include "support/pdf/QpdfView.h"
 
 namespace ORVIA_UNITY_ID {
 

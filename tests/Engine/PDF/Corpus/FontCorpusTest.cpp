@@ -24,9 +24,9 @@
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
-#include "support/Corpus.h"
-#include "support/PdfEngineScope.h"
-#include "support/PdfOpenedFile.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfOpenedFile.h"
 
 namespace ORVIA_UNITY_ID {
 

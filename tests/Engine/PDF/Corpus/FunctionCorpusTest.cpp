@@ -18,10 +18,10 @@
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "support/PdfCorpusDocument.h"
-#include "support/PdfOpenedFile.h"
+#include "support/pdf/PdfCorpusDocument.h"
+#include "support/pdf/PdfOpenedFile.h"
 #if ORVIA_HAVE_MUPDF
-#include "support/MupdfFunction.h"
+#include "support/pdf/MupdfFunction.h"
 #endif
 
 namespace ORVIA_UNITY_ID {

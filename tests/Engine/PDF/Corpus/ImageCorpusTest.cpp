@@ -18,8 +18,8 @@
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
 #include "Engine/PDF/Resource/Resources.h"
-#include "support/PdfCorpusDocument.h"
-#include "support/PdfImagesView.h"
+#include "support/pdf/PdfCorpusDocument.h"
+#include "support/pdf/PdfImagesView.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,8 +15,8 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Outline.h"
-#include "support/Corpus.h"
-#include "support/QpdfFixture.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/QpdfFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

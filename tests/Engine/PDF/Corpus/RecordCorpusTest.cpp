@@ -11,8 +11,8 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
-#include "support/Corpus.h"
-#include "support/PdfEngineScope.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfEngineScope.h"
 
 namespace ORVIA_UNITY_ID {
 

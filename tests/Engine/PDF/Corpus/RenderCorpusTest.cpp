@@ -14,12 +14,12 @@
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "support/Corpus.h"
-#include "support/PageCompare.h"
-#include "support/PdfEngineScope.h"
-#include "support/PixelTarget.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/Corpus.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/QpdfFixture.h"
+#include "support/render/PageCompare.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -16,9 +16,9 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
-#include "support/PdfCorpusDocument.h"
-#include "support/PdfOpenedFile.h"
-#include "support/PixelTarget.h"
+#include "support/pdf/PdfCorpusDocument.h"
+#include "support/pdf/PdfOpenedFile.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

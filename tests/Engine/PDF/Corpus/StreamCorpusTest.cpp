@@ -11,12 +11,12 @@
 
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "support/Corpus.h"
-#include "support/ImageSamples.h"
-#include "support/PdfCorpusDocument.h"
-#include "support/PdfStreamFile.h"
-#include "support/QpdfView.h"
-#include "support/ScratchFolder.h"
+#include "support/common/Corpus.h"
+#include "support/common/ScratchFolder.h"
+#include "support/images/ImageSamples.h"
+#include "support/pdf/PdfCorpusDocument.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/QpdfView.h"
 
 namespace ORVIA_UNITY_ID {
 

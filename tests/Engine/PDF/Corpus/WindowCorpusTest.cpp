@@ -11,8 +11,8 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Parser/FileStream.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
-#include "support/Corpus.h"
-#include "support/PdfCorpusDocument.h"
+#include "support/common/Corpus.h"
+#include "support/pdf/PdfCorpusDocument.h"
 
 namespace ORVIA_UNITY_ID {
 

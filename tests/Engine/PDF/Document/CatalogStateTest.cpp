@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/PDF/Document/Page.h"
-#include "support/PdfPageTreeBuilder.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfPageTreeBuilder.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

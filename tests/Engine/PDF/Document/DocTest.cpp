@@ -9,11 +9,11 @@
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Font/FontResource.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
-#include "support/PdfPageTreeBuilder.h"
-#include "support/PdfValueBuilder.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
 #include "Engine/Render/Font/GlyphRequest.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/pdf/PdfPageTreeBuilder.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

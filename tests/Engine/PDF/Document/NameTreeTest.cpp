@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Engine/PDF/Parser/Parser.h"
-#include "support/PdfMemoryDocument.h"
+#include "support/pdf/PdfMemoryDocument.h"
 
 namespace ORVIA_UNITY_ID {
 

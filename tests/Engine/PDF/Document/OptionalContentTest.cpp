@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/PdfMemoryDocument.h"
+#include "support/pdf/PdfMemoryDocument.h"
 
 namespace ORVIA_UNITY_ID {
 

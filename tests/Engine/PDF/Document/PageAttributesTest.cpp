@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/PDF/Object/PdfDict.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

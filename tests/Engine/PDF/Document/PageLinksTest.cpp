@@ -16,7 +16,7 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Render/RenderCache.h"
-#include "support/PdfMemoryDocument.h"
+#include "support/pdf/PdfMemoryDocument.h"
 
 namespace ORVIA_UNITY_ID {
 

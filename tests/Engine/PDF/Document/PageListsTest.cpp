@@ -16,9 +16,9 @@
 #include "Engine/PDF/Graphics/GraphicsList.h"
 #include "Engine/PDF/Graphics/TextList.h"
 #include "Engine/PDF/Render/RenderRequest.h"
-#include "support/PdfPagesFile.h"
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfPagesFile.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

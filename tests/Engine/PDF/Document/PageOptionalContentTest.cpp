@@ -9,8 +9,8 @@
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "support/PdfPagesFile.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfPagesFile.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "Engine/PDF/Document/CatalogState.h"
-#include "support/PdfPageTreeBuilder.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfPageTreeBuilder.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,7 +9,7 @@
 #include "Engine/PDF/Document/CatalogState.h"
 #include "Engine/PDF/Document/Page.h"
 #include "Engine/PDF/Object/PdfArray.h"
-#include "support/PdfPageTreeBuilder.h"
+#include "support/pdf/PdfPageTreeBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -14,8 +14,8 @@
 #include "Engine/PDF/Filter/CryptStream.h"
 #include "Engine/PDF/Filter/DecodeStages.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "support/CodecIo.h"
-#include "support/PdfStreamFile.h"
+#include "support/bytes/CodecIo.h"
+#include "support/pdf/PdfStreamFile.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,11 +15,11 @@
 #include "Engine/Filter/Predictor.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfStream.h"
-#include "support/BilevelImage.h"
-#include "support/CodecIo.h"
-#include "support/ImageSamples.h"
-#include "support/Jbig2Builder.h"
-#include "support/PdfStreamFile.h"
+#include "support/bytes/CodecIo.h"
+#include "support/images/BilevelImage.h"
+#include "support/images/ImageSamples.h"
+#include "support/images/Jbig2Builder.h"
+#include "support/pdf/PdfStreamFile.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "support/PdfDrawnPage.h"
-#include "support/PdfEngineScope.h"
-#include "support/CffFontBuilder.h"
-#include "support/PdfFileBuilder.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/CffFontBuilder.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
+#include "support/pdf/PdfDrawnPage.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfFileBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

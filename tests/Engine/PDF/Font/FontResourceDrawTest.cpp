@@ -21,7 +21,7 @@
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
-#include "support/PixelTarget.h"
+#include "support/render/PixelTarget.h"
 #include "tests/Engine/PDF/Font/FontTestDocument.h"
 
 namespace ORVIA_UNITY_ID {

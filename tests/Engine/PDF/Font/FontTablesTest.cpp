@@ -16,8 +16,8 @@
 #include "Engine/PDF/Core/StdFile.h"
 #include "Engine/PDF/Font/CMap.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
-#include "support/PdfEngineScope.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfEngineScope.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,7 +4,7 @@
 
 #include "Engine/PDF/Font/CIDFont.h"
 #include "Engine/PDF/Font/SimpleFont.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 #include "tests/Engine/PDF/Font/FontTestDocument.h"
 
 namespace ORVIA_UNITY_ID {

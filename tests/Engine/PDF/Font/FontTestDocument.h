@@ -13,9 +13,9 @@
 #include "Engine/PDF/Font/Font.h"
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/FontRegistry.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfEngineScope.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 // One glyph's decoding.
 struct MappedCode {

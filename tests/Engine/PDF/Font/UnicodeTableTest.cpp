@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Engine/PDF/Font/FontTables.h"
-#include "support/PdfEngineScope.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfEngineScope.h"
 
 namespace ORVIA_UNITY_ID {
 

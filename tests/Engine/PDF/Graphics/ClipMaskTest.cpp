@@ -6,7 +6,7 @@
 
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
-#include "support/PixelTarget.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "support/FailingAllocations.h"
+#include "support/common/FailingAllocations.h"
 
 namespace ORVIA_UNITY_ID {
 

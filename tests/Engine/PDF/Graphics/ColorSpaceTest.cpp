@@ -16,10 +16,10 @@
 #include "Engine/PDF/Graphics/SpecialColorSpace.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfEngineScope.h"
-#include "support/PdfValueBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

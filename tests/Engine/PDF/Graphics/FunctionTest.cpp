@@ -12,8 +12,8 @@
 #include "Engine/PDF/Graphics/StitchingFunction.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

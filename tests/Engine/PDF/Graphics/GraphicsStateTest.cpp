@@ -11,7 +11,7 @@
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Engine/PDF/Object/BuiltinNames.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -18,10 +18,10 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
-#include "support/ByteBuilder.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
-#include "support/PixelTarget.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
+#include "support/render/PixelTarget.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -14,9 +14,9 @@
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
-#include "support/PixelTarget.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Engine/PDF/Filter/DecodeStages.h"
-#include "support/CodecIo.h"
-#include "support/PdfMemoryStream.h"
+#include "support/bytes/CodecIo.h"
+#include "support/pdf/PdfMemoryStream.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -17,13 +17,13 @@
 #include "Engine/PDF/Resource/Resources.h"
 #include "Engine/Render/Device/DrawCanvas.h"
 #include "Engine/Render/Device/PDFDrawDevice.h"
-#include "support/CodecIo.h"
-#include "support/ImageSamples.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfMemoryStream.h"
-#include "support/PdfStreamFile.h"
-#include "support/PdfValueBuilder.h"
-#include "support/PixelTarget.h"
+#include "support/bytes/CodecIo.h"
+#include "support/images/ImageSamples.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfMemoryStream.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/PdfValueBuilder.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

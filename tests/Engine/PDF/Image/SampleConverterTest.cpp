@@ -8,8 +8,8 @@
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/PdfWindow.h"
+#include "support/pdf/PdfWindow.h"
 
 namespace ORVIA_UNITY_ID {
 

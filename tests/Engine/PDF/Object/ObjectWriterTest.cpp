@@ -11,8 +11,8 @@
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

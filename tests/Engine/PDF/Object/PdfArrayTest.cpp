@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/PDF/Object/PdfScalars.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,7 +9,7 @@
 
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfScalars.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

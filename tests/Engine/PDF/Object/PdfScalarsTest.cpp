@@ -4,7 +4,7 @@
 
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfValue.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,10 +15,10 @@
 #include "Engine/PDF/Object/IDPKDecoderSource.h"
 #include "Engine/PDF/Object/StreamData.h"
 #include "Engine/PDF/Parser/InlineImageStream.h"
-#include "support/CodecIo.h"
-#include "support/FailingAllocations.h"
-#include "support/PdfStreamFile.h"
-#include "support/PdfWindow.h"
+#include "support/bytes/CodecIo.h"
+#include "support/common/FailingAllocations.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/PdfWindow.h"
 
 namespace ORVIA_UNITY_ID {
 

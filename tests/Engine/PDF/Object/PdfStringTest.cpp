@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine/PDF/Object/PdfValue.h"
-#include "support/PdfEngineScope.h"
+#include "support/pdf/PdfEngineScope.h"
 
 namespace ORVIA_UNITY_ID {
 

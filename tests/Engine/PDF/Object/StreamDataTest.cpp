@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/CodecIo.h"
-#include "support/FailingAllocations.h"
-#include "support/PdfDocumentDouble.h"
+#include "support/bytes/CodecIo.h"
+#include "support/common/FailingAllocations.h"
+#include "support/pdf/PdfDocumentDouble.h"
 
 namespace ORVIA_UNITY_ID {
 

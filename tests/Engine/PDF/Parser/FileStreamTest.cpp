@@ -14,10 +14,10 @@
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Parser/StdFileStream.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfWindow.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfWindow.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -13,9 +13,9 @@
 #include "Engine/PDF/Object/PdfScalars.h"
 #include "Engine/PDF/Object/PdfString.h"
 #include "Engine/PDF/Parser/ObjectParser.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfWindow.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfWindow.h"
 
 namespace ORVIA_UNITY_ID {
 

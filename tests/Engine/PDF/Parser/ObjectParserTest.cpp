@@ -17,8 +17,8 @@
 #include "Engine/PDF/Parser/Lexer.h"
 #include "Engine/PDF/Security/CryptFilter.h"
 #include "Engine/PDF/Security/ObjectKey.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfWindow.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfWindow.h"
 
 namespace ORVIA_UNITY_ID {
 

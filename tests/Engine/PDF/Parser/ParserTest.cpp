@@ -13,12 +13,12 @@
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Object/PdfString.h"
-#include "support/MemoryFileOp.h"
-#include "support/PdfFileBuilder.h"
-#include "support/PdfOpenedFile.h"
-#include "support/PdfStreamFile.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/MemoryFileOp.h"
+#include "support/pdf/PdfFileBuilder.h"
+#include "support/pdf/PdfOpenedFile.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/QpdfFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Engine/Base/Stream/IEosStream.h"
-#include "support/ScratchFolder.h"
-#include "support/StreamKinds.h"
+#include "support/bytes/StreamKinds.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

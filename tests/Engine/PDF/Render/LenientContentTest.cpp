@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/PdfDrawnPage.h"
-#include "support/PdfEngineScope.h"
-#include "support/PdfFileBuilder.h"
+#include "support/pdf/PdfDrawnPage.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfFileBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "Engine/PDF/Graphics/ColorSpace.h"
-#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Graphics/Shading.h"
+#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Object/PdfDict.h"
 #include "Engine/PDF/Object/PdfStream.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
-#include "support/PdfDocumentDouble.h"
-#include "support/PdfStreamFile.h"
-#include "support/PdfValueBuilder.h"
+#include "support/pdf/PdfDocumentDouble.h"
+#include "support/pdf/PdfStreamFile.h"
+#include "support/pdf/PdfValueBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

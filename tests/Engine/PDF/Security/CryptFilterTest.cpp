@@ -2,7 +2,7 @@
 
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/PDF/Security/PasswordCheck.h"
-#include "support/HexBytes.h"
+#include "support/common/HexBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Engine/PDF/Security/ObjectKey.h"
 
 #include "Engine/Base/Crypto/Crypto.h"
-#include "support/HexBytes.h"
+#include "support/common/HexBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Engine/PDF/Security/PasswordCheck.h"
 
-#include "support/HexBytes.h"
-#include "support/QpdfFixture.h"
+#include "support/common/HexBytes.h"
+#include "support/pdf/QpdfFixture.h"
 
 #include <gtest/gtest.h>
 

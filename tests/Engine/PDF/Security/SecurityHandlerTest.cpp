@@ -2,10 +2,10 @@
 
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
-#include "support/HexBytes.h"
-#include "support/PdfJsonValue.h"
-#include "support/QpdfFixture.h"
-#include "support/ScratchFolder.h"
+#include "support/common/HexBytes.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfJsonValue.h"
+#include "support/pdf/QpdfFixture.h"
 
 #include <gtest/gtest.h>
 

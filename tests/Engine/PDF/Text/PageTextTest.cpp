@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "Engine/PDF/Action/Action.h"
+#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
 #include "Engine/PDF/Document/Doc.h"
 #include "Engine/PDF/Document/Page.h"
-#include "Engine/PDF/Content/DisplayList.h"
 #include "Engine/PDF/Document/TextPage.h"
 #include "Engine/PDF/Resource/ResourceCache.h"
-#include "support/ImageFileBuilder.h"
-#include "support/PdfPagesFile.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/pdf/PdfPagesFile.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,7 +4,7 @@
 #include "Engine/Render/Device/PDFDrawDevice.h"
 #include "Engine/Render/Font/FontRegistry.h"
 
-#include "support/PixelTarget.h"
+#include "support/render/PixelTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "Engine/Render/Device/Shading.h"
 #include "Engine/Render/Image/DrawBitmap.h"
 
-#include "support/PixelTarget.h"
+#include "support/render/PixelTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "Engine/Render/Device/DeviceGeometry.h"
 
-#include "support/CallLogDevice.h"
-#include "support/DeviceOnTarget.h"
+#include "support/render/CallLogDevice.h"
+#include "support/render/DeviceOnTarget.h"
 
 #include <gtest/gtest.h>
 

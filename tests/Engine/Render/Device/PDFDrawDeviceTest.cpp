@@ -9,8 +9,8 @@
 #include "Engine/Render/Image/DIBHeader.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
 
-#include "support/ImageFileBuilder.h"
-#include "support/PixelTarget.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/render/PixelTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/Render/Image/DrawBitmap.h"
 
-#include "support/DeviceOnTarget.h"
+#include "support/render/DeviceOnTarget.h"
 
 #include <gtest/gtest.h>
 

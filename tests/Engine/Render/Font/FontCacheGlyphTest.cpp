@@ -18,9 +18,9 @@
 #include "Engine/Base/DoubleVector.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/Render/Font/GlyphDib.h"
-#include "support/FontCacheFixture.h"
-#include "support/TestFonts.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/FontCacheFixture.h"
+#include "support/fonts/TestFonts.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/FontCacheFixture.h"
-#include "support/FreeTypeMemoryProbe.h"
-#include "support/TestFonts.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/FontCacheFixture.h"
+#include "support/fonts/FreeTypeMemoryProbe.h"
+#include "support/fonts/TestFonts.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

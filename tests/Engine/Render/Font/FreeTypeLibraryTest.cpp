@@ -5,7 +5,7 @@
 #include FT_CACHE_H
 #include FT_GLYPH_H
 
-#include "support/FreeTypeMemoryProbe.h"
+#include "support/fonts/FreeTypeMemoryProbe.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 
 #include FT_OUTLINE_H
 
-#include "support/TestFonts.h"
+#include "support/fonts/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 

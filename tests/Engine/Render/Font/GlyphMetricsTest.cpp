@@ -8,8 +8,8 @@
 
 #include "Engine/Render/Font/FontCache.h"
 #include "Engine/Render/Font/GlyphRequest.h"
-#include "support/TestFonts.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

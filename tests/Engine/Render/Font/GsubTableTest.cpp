@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TestFonts.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Engine/Render/Font/FontRegistry.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -3,9 +3,9 @@
 #include "Engine/Render/Image/MemoryImageStream.h"
 #include "Engine/Render/Image/RasterBitmap.h"
 
-#include "support/ByteBuilder.h"
-#include "support/ImageFileBuilder.h"
-#include "support/ResidentPeak.h"
+#include "support/common/ResidentPeak.h"
+#include "support/images/ImageFileBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
 
-#include "support/ImageFileBuilder.h"
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/render/PixelTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Engine/Render/Image/MemoryImageStream.h"
 #include "Engine/Render/Image/RasterBitmap.h"
 
-#include "support/ImageFileBuilder.h"
+#include "support/images/ImageFileBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Engine/Render/Image/JPEGImageEncoder.h"
-#include "support/ImageSamples.h"
+#include "support/images/ImageSamples.h"
 
 namespace ORVIA_UNITY_ID {
 

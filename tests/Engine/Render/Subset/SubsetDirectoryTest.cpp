@@ -1,6 +1,6 @@
 #include "Engine/Render/Subset/SubsetDirectory.h"
 
-#include "support/TrueTypeFontBuilder.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 #include <gtest/gtest.h>
 

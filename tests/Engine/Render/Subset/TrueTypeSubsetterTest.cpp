@@ -1,8 +1,8 @@
 #include "Engine/Render/Subset/TrueTypeSubsetter.h"
 
-#include "support/ByteBuilder.h"
-#include "support/ScratchFolder.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
+#include "tools/gen/books/ByteBuilder.h"
 
 #include <gtest/gtest.h>
 

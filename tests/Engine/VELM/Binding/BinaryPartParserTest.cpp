@@ -7,12 +7,12 @@
 #include "Engine/VELM/Binding/BinaryPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
-#include "support/BindProbe.h"
-#include "support/BindToy.h"
-#include "support/BindToySchema.h"
-#include "support/SaxRecorder.h"
-#include "support/ScratchFolder.h"
-#include "support/SxcEvents.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/BindProbe.h"
+#include "support/velm/BindToy.h"
+#include "support/velm/BindToySchema.h"
+#include "support/velm/SaxRecorder.h"
+#include "support/velm/SxcEvents.h"
 
 namespace ORVIA_UNITY_ID {
 

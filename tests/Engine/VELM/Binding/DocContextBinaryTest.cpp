@@ -9,10 +9,10 @@
 
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
-#include "support/BindProbe.h"
-#include "support/BindToy.h"
-#include "support/BindToySchema.h"
-#include "support/VpkPackageFixture.h"
+#include "support/velm/BindProbe.h"
+#include "support/velm/BindToy.h"
+#include "support/velm/BindToySchema.h"
+#include "support/velm/VpkPackageFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -17,9 +17,9 @@
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
-#include "support/BindProbe.h"
-#include "support/BindToy.h"
-#include "support/VpkPackageFixture.h"
+#include "support/velm/BindProbe.h"
+#include "support/velm/BindToy.h"
+#include "support/velm/VpkPackageFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

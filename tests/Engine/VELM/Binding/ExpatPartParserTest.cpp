@@ -6,7 +6,7 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
-#include "support/SaxRecorder.h"
+#include "support/velm/SaxRecorder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Engine/VELM/Binding/SXCMemoryStream.h"
-#include "support/SaxRecorder.h"
+#include "support/velm/SaxRecorder.h"
 
 namespace ORVIA_UNITY_ID {
 

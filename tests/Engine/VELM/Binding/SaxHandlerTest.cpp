@@ -6,9 +6,9 @@
 
 #include "Engine/VELM/Binding/DiagLog.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
-#include "support/BindProbe.h"
-#include "support/BindToy.h"
-#include "support/FailingAllocations.h"
+#include "support/common/FailingAllocations.h"
+#include "support/velm/BindProbe.h"
+#include "support/velm/BindToy.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -11,7 +11,7 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/XML/XMLWriter.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,8 +8,8 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/TemplatePage.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "support/PixelTarget.h"
-#include "support/VelmBookFixture.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

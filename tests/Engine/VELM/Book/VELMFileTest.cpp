@@ -10,8 +10,9 @@
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmSecurityParts.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmBytesStream.h"
+#include "support/velm/VelmSecurityParts.h"
 
 namespace ORVIA_UNITY_ID {
 

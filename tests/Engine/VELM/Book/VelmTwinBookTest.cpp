@@ -11,8 +11,8 @@
 #include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/PageContent/Units/ImageUnit.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmTwinPages.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

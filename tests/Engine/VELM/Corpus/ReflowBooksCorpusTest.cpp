@@ -17,9 +17,9 @@
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "bench/BenchReflowStory.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmReflowBenchBooks.h"
-#include "support/WideText.h"
+#include "support/common/ScratchFolder.h"
+#include "support/common/WideText.h"
+#include "support/velm/VelmReflowBenchBooks.h"
 
 namespace ORVIA_UNITY_ID {
 

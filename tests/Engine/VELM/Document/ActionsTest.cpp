@@ -8,8 +8,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Interactive/Actions.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmDocDoubles.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmDocDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,7 +8,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmBytesStream.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -45,14 +45,15 @@
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/ImageFileBuilder.h"
-#include "support/TestFonts.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmDocSaveFixture.h"
-#include "support/VelmFormsBook.h"
-#include "support/VelmStoryBuilder.h"
-#include "support/VelmTextPage.h"
-#include "support/VelmTwinPages.h"
+#include "support/fonts/TestFonts.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmBytesStream.h"
+#include "support/velm/VelmDocSaveFixture.h"
+#include "support/velm/VelmStoryBuilder.h"
+#include "support/velm/VelmTextPage.h"
+#include "tools/gen/books/VelmFormsBook.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,8 +9,8 @@
 #include "Engine/VELM/Document/DocUpdater.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Interactive/Forms.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmFormsBook.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/VelmFormsBook.h"
 
 namespace ORVIA_UNITY_ID {
 

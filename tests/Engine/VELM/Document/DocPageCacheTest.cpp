@@ -7,8 +7,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/PageHolder.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmDocDoubles.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmDocDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,11 +6,11 @@
 
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/ResourceSet.h"
-#include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Forms.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmResPart.h"
+#include "Engine/VELM/Structure/StructureDoc.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

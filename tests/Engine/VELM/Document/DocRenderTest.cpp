@@ -6,8 +6,8 @@
 
 #include "Engine/Render/Device/BitmapBuffer.h"
 #include "Engine/VELM/Document/Doc.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmDocDoubles.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmDocDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

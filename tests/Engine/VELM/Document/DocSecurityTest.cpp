@@ -22,10 +22,10 @@
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Security/Signature.h"
 #include "Engine/VELM/Security/SignatureEntry.h"
-#include "support/RsaKeyBlocks.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmTextPage.h"
-#include "support/VpkBlockData.h"
+#include "support/common/RsaKeyBlocks.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmTextPage.h"
+#include "support/velm/VpkBlockData.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,8 +10,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/XML/XMLDOMDocument.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmTextPage.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmTextPage.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,11 +9,11 @@
 #include "Engine/VELM/Document/DocElement.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PageMap.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmResPart.h"
-#include "support/VelmDocDoubles.h"
-#include "support/VelmMiniBook.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmDocDoubles.h"
+#include "support/velm/VelmXmlOut.h"
+#include "tools/gen/books/VelmMiniBook.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,8 +9,8 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
-#include "support/IfcFileBuilder.h"
-#include "support/VelmOpenedBook.h"
+#include "support/bytes/IfcFileBuilder.h"
+#include "support/velm/VelmOpenedBook.h"
 
 namespace ORVIA_UNITY_ID {
 

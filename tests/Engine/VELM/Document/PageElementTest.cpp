@@ -19,11 +19,11 @@
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/PageContent/Units/CompositeUnit.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmMiniBook.h"
-#include "support/VelmOpenedBook.h"
-#include "support/VelmResPart.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmOpenedBook.h"
+#include "support/velm/VelmXmlOut.h"
+#include "tools/gen/books/VelmMiniBook.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,7 +5,7 @@
 
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

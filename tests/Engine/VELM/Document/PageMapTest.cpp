@@ -7,8 +7,8 @@
 #include "Engine/Base/FilePath.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/PageMap.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

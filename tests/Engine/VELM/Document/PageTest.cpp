@@ -12,12 +12,12 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
-#include "support/CallLogDevice.h"
-#include "support/PixelTarget.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmDocDoubles.h"
-#include "support/VelmOpenedBook.h"
-#include "support/VelmScenePage.h"
+#include "support/render/CallLogDevice.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmDocDoubles.h"
+#include "support/velm/VelmOpenedBook.h"
+#include "support/velm/VelmScenePage.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,8 +7,8 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmTwinPages.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 namespace ORVIA_UNITY_ID {
 

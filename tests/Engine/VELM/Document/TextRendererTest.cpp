@@ -10,9 +10,9 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/render/PixelTarget.h"
 
 namespace ORVIA_UNITY_ID {
 

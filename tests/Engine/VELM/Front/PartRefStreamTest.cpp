@@ -9,7 +9,7 @@
 #include "Engine/VELM/Binding/StreamAdapters.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/PageContent/Resources/PartRef.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

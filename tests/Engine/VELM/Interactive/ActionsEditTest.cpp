@@ -7,7 +7,7 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Interactive/Actions.h"
-#include "support/VelmModelDoubles.h"
+#include "support/velm/VelmModelDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,10 +10,10 @@
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Interactive/Actions.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmDocDoubles.h"
-#include "support/VelmFailingXmlWriter.h"
-#include "support/VelmModelDoubles.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmDocDoubles.h"
+#include "support/velm/VelmFailingXmlWriter.h"
+#include "support/velm/VelmModelDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Engine/Base/Stream/StreamFactory.h"
+#include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/XML/XMLWriter.h"
-#include "Engine/VELM/Document/Page.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

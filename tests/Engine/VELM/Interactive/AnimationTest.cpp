@@ -8,9 +8,9 @@
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/Interactive/Animator.h"
-#include "support/PixelTarget.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmScenePage.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmScenePage.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -11,8 +11,8 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/Units/GraphicUnit.h"
-#include "support/VelmFailingWriter.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmFailingWriter.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,7 +6,7 @@
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/PageContent/Units/GraphicUnit.h"
 #include "Engine/VELM/PageContent/Units/PathUnit.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

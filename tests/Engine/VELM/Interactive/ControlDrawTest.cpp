@@ -10,9 +10,9 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
-#include "support/DeviceOnTarget.h"
-#include "support/ImageFileBuilder.h"
-#include "support/VelmFormFields.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/render/DeviceOnTarget.h"
+#include "support/velm/VelmFormFields.h"
 
 namespace ORVIA_UNITY_ID {
 

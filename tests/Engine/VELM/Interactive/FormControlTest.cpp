@@ -9,9 +9,9 @@
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmFormFields.h"
-#include "support/VelmResPart.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmFormFields.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,10 +10,10 @@
 #include "Engine/VELM/Interactive/FormControlWrite.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
-#include "support/VelmControlsPart.h"
-#include "support/VelmFailingXmlWriter.h"
-#include "support/VelmResRoundTrip.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmControlsPart.h"
+#include "support/velm/VelmFailingXmlWriter.h"
+#include "support/velm/VelmResRoundTrip.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,7 +7,7 @@
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/Schemas/SchemaBuilders.h"
-#include "support/BindProbe.h"
+#include "support/velm/BindProbe.h"
 
 namespace ORVIA_UNITY_ID {
 

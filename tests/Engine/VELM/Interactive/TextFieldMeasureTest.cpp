@@ -7,7 +7,7 @@
 #include "Engine/VELM/Interactive/FormControl.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
-#include "support/VelmFormFields.h"
+#include "support/velm/VelmFormFields.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -3,8 +3,8 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/Interactive/UnitParts.h"
-#include "support/CallLogDevice.h"
-#include "support/VelmTestUnit.h"
+#include "support/render/CallLogDevice.h"
+#include "support/velm/VelmTestUnit.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,7 +7,7 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/PageContent/IdObject.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
-#include "support/VelmModelDoubles.h"
+#include "support/velm/VelmModelDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

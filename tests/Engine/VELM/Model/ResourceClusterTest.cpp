@@ -9,9 +9,9 @@
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/PageContent/Units/ImageUnit.h"
 #include "Engine/VELM/PageContent/Units/MediaUnit.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmModelDoubles.h"
-#include "support/VelmResPart.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmModelDoubles.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

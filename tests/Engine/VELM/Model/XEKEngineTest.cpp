@@ -13,8 +13,8 @@
 #include "Engine/VELM/Document/VELMFile.h"
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBook.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/VelmBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,8 +9,8 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Package/VPKResult.h"
-#include "support/StreamFixtures.h"
-#include "support/VpkPackageFixture.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/velm/VpkPackageFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -16,8 +16,8 @@
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Package/VPKResult.h"
-#include "support/StreamFixtures.h"
-#include "support/VpkPackageFixture.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/velm/VpkPackageFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

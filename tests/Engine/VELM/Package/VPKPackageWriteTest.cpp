@@ -12,8 +12,8 @@
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/Package/VPKResult.h"
-#include "support/StreamFixtures.h"
-#include "support/VpkPackageFixture.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/velm/VpkPackageFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

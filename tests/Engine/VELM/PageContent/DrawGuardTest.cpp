@@ -9,7 +9,7 @@
 #include "Engine/Render/Device/DrawBrush.h"
 #include "Engine/Render/Device/DrawPath.h"
 #include "Engine/VELM/PageContent/DrawGuard.h"
-#include "support/CallLogDevice.h"
+#include "support/render/CallLogDevice.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,9 +6,9 @@
 #include "Engine/VELM/Binding/Converters.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Resources/ColorSpace.h"
-#include "support/CallLogDevice.h"
-#include "support/VelmResRoundTrip.h"
-#include "support/VelmTestUnit.h"
+#include "support/render/CallLogDevice.h"
+#include "support/velm/VelmResRoundTrip.h"
+#include "support/velm/VelmTestUnit.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,8 +15,8 @@
 #include "Engine/Render/Device/IDrawPen.h"
 #include "Engine/VELM/PageContent/DrawParams.h"
 #include "Engine/VELM/PageContent/Resources/FileData.h"
-#include "support/ScratchFolder.h"
-#include "support/VelmBookFixture.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,8 +7,8 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/PageContent/Units/CompositeUnit.h"
-#include "support/CallLogDevice.h"
-#include "support/VelmPageScene.h"
+#include "support/render/CallLogDevice.h"
+#include "support/velm/VelmPageScene.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -13,9 +13,9 @@
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/Units/PathUnit.h"
-#include "support/CallLogDevice.h"
-#include "support/VelmModelDoubles.h"
-#include "support/VelmPageScene.h"
+#include "support/render/CallLogDevice.h"
+#include "support/velm/VelmModelDoubles.h"
+#include "support/velm/VelmPageScene.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,8 +9,8 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/Resources/PatternUnit.h"
-#include "support/VelmPageScene.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/velm/VelmPageScene.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

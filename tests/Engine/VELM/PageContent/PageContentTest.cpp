@@ -7,11 +7,11 @@
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/IXEKCancel.h"
 #include "Engine/VELM/PageContent/LayerElement.h"
-#include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageContent.h"
+#include "Engine/VELM/PageContent/PageContentElement.h"
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
-#include "support/CallLogDevice.h"
-#include "support/VelmPageScene.h"
+#include "support/render/CallLogDevice.h"
+#include "support/velm/VelmPageScene.h"
 
 namespace ORVIA_UNITY_ID {
 

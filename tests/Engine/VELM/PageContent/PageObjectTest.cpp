@@ -11,10 +11,10 @@
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/PageContent/RenderParams.h"
-#include "support/CallLogDevice.h"
-#include "support/PixelTarget.h"
-#include "support/VelmModelDoubles.h"
-#include "support/VelmPageScene.h"
+#include "support/render/CallLogDevice.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmModelDoubles.h"
+#include "support/velm/VelmPageScene.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,8 +7,8 @@
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Units/PathUnit.h"
-#include "support/DeviceOnTarget.h"
-#include "support/VelmPageScene.h"
+#include "support/render/DeviceOnTarget.h"
+#include "support/velm/VelmPageScene.h"
 
 namespace ORVIA_UNITY_ID {
 

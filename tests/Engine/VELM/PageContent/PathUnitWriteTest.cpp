@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Engine/VELM/PageContent/Units/PathUnit.h"
-#include "support/DeviceOnTarget.h"
-#include "support/VelmResRoundTrip.h"
-#include "support/VelmXmlOut.h"
+#include "support/render/DeviceOnTarget.h"
+#include "support/velm/VelmResRoundTrip.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,8 +5,8 @@
 #include "Engine/VELM/SXC/SXCByteChain.h"
 #include "Engine/VELM/SXC/SXCCodeConvert.h"
 #include "Engine/VELM/SXC/SXCZStream.h"
-#include "support/ScratchFolder.h"
-#include "support/SxcFileBuilder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/SxcFileBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Engine/VELM/SXC/SXCCodec.h"
-#include "support/SxcBookFixture.h"
-#include "support/SxcEvents.h"
-#include "support/SxcFileBuilder.h"
-#include "support/SxcTestSchemas.h"
+#include "support/velm/SxcBookFixture.h"
+#include "support/velm/SxcEvents.h"
+#include "support/velm/SxcFileBuilder.h"
+#include "support/velm/SxcTestSchemas.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,11 +7,11 @@
 
 #include "Engine/Base/ByteReader.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
-#include "support/ScratchFolder.h"
-#include "support/SxcBookFixture.h"
-#include "support/SxcEvents.h"
-#include "support/SxcFileBuilder.h"
-#include "support/SxcTestSchemas.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/SxcBookFixture.h"
+#include "support/velm/SxcEvents.h"
+#include "support/velm/SxcFileBuilder.h"
+#include "support/velm/SxcTestSchemas.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,9 +8,9 @@
 
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
-#include "support/SxcEvents.h"
-#include "support/SxcTestSchemas.h"
-#include "support/VpkPackageFixture.h"
+#include "support/velm/SxcEvents.h"
+#include "support/velm/SxcTestSchemas.h"
+#include "support/velm/VpkPackageFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

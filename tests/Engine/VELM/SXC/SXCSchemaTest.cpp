@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Engine/VELM/SXC/SXCCodec.h"
-#include "support/ScratchFolder.h"
-#include "support/SxcEvents.h"
-#include "support/SxcTestSchemas.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/SxcEvents.h"
+#include "support/velm/SxcTestSchemas.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,9 +8,9 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/SXC/SXCCodec.h"
-#include "support/ScratchFolder.h"
-#include "support/SxcEvents.h"
-#include "support/SxcTestSchemas.h"
+#include "support/common/ScratchFolder.h"
+#include "support/velm/SxcEvents.h"
+#include "support/velm/SxcTestSchemas.h"
 
 namespace ORVIA_UNITY_ID {
 

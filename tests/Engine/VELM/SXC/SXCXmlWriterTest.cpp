@@ -9,7 +9,7 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/SXC/XEKStreamWrapper.h"
-#include "support/FailingAllocations.h"
+#include "support/common/FailingAllocations.h"
 
 namespace ORVIA_UNITY_ID {
 

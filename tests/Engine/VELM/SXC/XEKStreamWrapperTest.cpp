@@ -9,8 +9,8 @@
 
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
-#include "support/ScratchFolder.h"
-#include "support/StreamKinds.h"
+#include "support/bytes/StreamKinds.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,8 +6,8 @@
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/Document/PageMap.h"
 #include "Engine/VELM/Interactive/Actions.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmMiniBook.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/VelmMiniBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,7 +4,7 @@
 
 #include "Engine/VELM/Interactive/Forms.h"
 #include "Engine/VELM/Schemas/SchemaBuilders.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,7 +6,7 @@
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Binding/SaxHandler.h"
 #include "Engine/VELM/Schemas/SchemaBuilders.h"
-#include "support/BindProbe.h"
+#include "support/velm/BindProbe.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,7 +7,7 @@
 #include "Engine/VELM/Binding/ExpatPartParser.h"
 #include "Engine/VELM/Document/DocInfo.h"
 #include "Engine/VELM/Document/PackageRoot.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,8 +6,8 @@
 #include "Engine/VELM/Interactive/Actions.h"
 #include "Engine/VELM/Interactive/Animation.h"
 #include "Engine/VELM/PageContent/PageContent.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmMiniBook.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/VelmMiniBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -18,8 +18,8 @@
 #include "Engine/VELM/PageContent/Units/PathUnit.h"
 #include "Engine/VELM/PageContent/Units/TableUnit.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmResPart.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,7 +4,7 @@
 
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Security/Signature.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

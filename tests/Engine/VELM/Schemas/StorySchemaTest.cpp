@@ -5,7 +5,7 @@
 
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

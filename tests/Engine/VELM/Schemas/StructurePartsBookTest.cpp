@@ -13,9 +13,9 @@
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmMiniBook.h"
-#include "support/VelmResPart.h"
+#include "support/velm/VelmBookFixture.h"
+#include "tools/gen/books/VelmMiniBook.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/VelmBookFixture.h"
+#include "support/velm/VelmBookFixture.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -12,8 +12,8 @@
 #include "Engine/VELM/Security/SecurityPart.h"
 #include "Engine/VELM/Security/Signature.h"
 #include "Engine/VELM/XML/XMLWriter.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmSecurityParts.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmSecurityParts.h"
 
 namespace ORVIA_UNITY_ID {
 

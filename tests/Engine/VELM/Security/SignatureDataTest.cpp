@@ -8,8 +8,8 @@
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Security/Signature.h"
-#include "support/RsaKeyBlocks.h"
-#include "support/VelmXmlOut.h"
+#include "support/common/RsaKeyBlocks.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -12,8 +12,8 @@
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/VelmOpenedBook.h"
-#include "support/VelmTextPage.h"
+#include "support/velm/VelmOpenedBook.h"
+#include "support/velm/VelmTextPage.h"
 
 namespace ORVIA_UNITY_ID {
 

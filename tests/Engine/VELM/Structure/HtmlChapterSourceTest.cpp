@@ -11,11 +11,11 @@
 #include "Engine/VELM/Document/XEKEngine.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/FailingAllocations.h"
-#include "support/ImageFileBuilder.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
-#include "support/VelmOpenedBook.h"
+#include "support/common/FailingAllocations.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/velm/VelmOpenedBook.h"
 
 namespace ORVIA_UNITY_ID {
 

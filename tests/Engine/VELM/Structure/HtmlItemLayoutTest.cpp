@@ -15,7 +15,7 @@
 #include "Engine/VELM/Structure/LayoutContext.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/VelmOpenedBook.h"
+#include "support/velm/VelmOpenedBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -13,7 +13,7 @@
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/IXEKHtmlHost.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
-#include "support/VelmOpenedBook.h"
+#include "support/velm/VelmOpenedBook.h"
 
 namespace ORVIA_UNITY_ID {
 

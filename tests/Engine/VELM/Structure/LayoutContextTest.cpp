@@ -15,8 +15,8 @@
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Engine/VELM/Structure/Story.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -13,9 +13,9 @@
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Structure/ObjectImage.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/ImageSamples.h"
-#include "support/PixelTarget.h"
-#include "support/VelmOpenedBook.h"
+#include "support/images/ImageSamples.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmOpenedBook.h"
 
 namespace ORVIA_UNITY_ID {
 

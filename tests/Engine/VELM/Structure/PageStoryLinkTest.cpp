@@ -9,7 +9,7 @@
 #include "Engine/VELM/Structure/PageStoryLink.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/VelmOpenedBook.h"
+#include "support/velm/VelmOpenedBook.h"
 
 namespace ORVIA_UNITY_ID {
 

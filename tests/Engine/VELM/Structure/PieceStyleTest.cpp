@@ -11,8 +11,8 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
-#include "support/VelmFailingXmlWriter.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmFailingXmlWriter.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

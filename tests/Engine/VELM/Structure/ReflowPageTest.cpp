@@ -18,10 +18,10 @@
 #include "Engine/VELM/Structure/ReflowTextLayout.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/PixelTarget.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
-#include "support/VelmReflowBook.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/render/PixelTarget.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -18,10 +18,10 @@
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/DeviceOnTarget.h"
-#include "support/VelmOpenedBook.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/render/DeviceOnTarget.h"
+#include "support/velm/VelmOpenedBook.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -16,11 +16,11 @@
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
 #include "Engine/VELM/PageContent/Units/CompositeUnit.h"
 #include "Engine/VELM/PageContent/Units/MediaUnit.h"
-#include "support/StreamFixtures.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmModelDoubles.h"
-#include "support/VelmResPart.h"
-#include "support/XmlTextCompare.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/common/XmlTextCompare.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmModelDoubles.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

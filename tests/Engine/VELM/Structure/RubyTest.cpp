@@ -8,9 +8,9 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/Story.h"
-#include "support/VelmFailingXmlWriter.h"
-#include "support/VelmScenePage.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmFailingXmlWriter.h"
+#include "support/velm/VelmScenePage.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,8 +7,8 @@
 #include "Engine/VELM/Binding/IDMap.h"
 #include "Engine/VELM/Structure/FragmentElement.h"
 #include "Engine/VELM/Structure/Story.h"
-#include "support/VelmStoryDoubles.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmStoryDoubles.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

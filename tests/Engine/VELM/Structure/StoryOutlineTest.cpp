@@ -7,8 +7,8 @@
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/VELM/Structure/StoryOutline.h"
-#include "support/VelmOpenedBook.h"
-#include "support/VelmStoryBuilder.h"
+#include "support/velm/VelmOpenedBook.h"
+#include "support/velm/VelmStoryBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

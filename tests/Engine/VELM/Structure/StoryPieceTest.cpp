@@ -9,9 +9,9 @@
 #include "Engine/VELM/Structure/HtmlItem.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmScenePage.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmScenePage.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,7 +9,7 @@
 #include "Engine/VELM/PageContent/PageContent.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/Story.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Engine/VELM/Structure/Story.h"
-#include "support/VelmStoryTree.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmStoryTree.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

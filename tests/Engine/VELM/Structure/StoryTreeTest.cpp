@@ -8,9 +8,9 @@
 #include "Engine/VELM/Structure/FragmentElement.h"
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmStoryTree.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmStoryTree.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

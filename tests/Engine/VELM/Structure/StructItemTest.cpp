@@ -8,8 +8,8 @@
 #include "Engine/VELM/Structure/FragmentElement.h"
 #include "Engine/VELM/Structure/PieceStyle.h"
 #include "Engine/VELM/Structure/Story.h"
-#include "support/VelmOpenedBook.h"
-#include "support/VelmStoryDoubles.h"
+#include "support/velm/VelmOpenedBook.h"
+#include "support/velm/VelmStoryDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

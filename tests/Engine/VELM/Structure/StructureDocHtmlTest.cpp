@@ -19,10 +19,10 @@
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/VelmOpenedBook.h"
-#include "support/VelmStoryBuilder.h"
-#include "support/VelmStoryDoubles.h"
-#include "support/VelmTextPage.h"
+#include "support/velm/VelmOpenedBook.h"
+#include "support/velm/VelmStoryBuilder.h"
+#include "support/velm/VelmStoryDoubles.h"
+#include "support/velm/VelmTextPage.h"
 
 namespace ORVIA_UNITY_ID {
 

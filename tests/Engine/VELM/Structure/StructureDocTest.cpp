@@ -12,10 +12,10 @@
 #include "Engine/VELM/Structure/Story.h"
 #include "Engine/VELM/Structure/StructureDoc.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmOpenedBook.h"
-#include "support/VelmStoryBuilder.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmOpenedBook.h"
+#include "support/velm/VelmStoryBuilder.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

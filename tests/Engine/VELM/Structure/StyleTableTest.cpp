@@ -9,8 +9,8 @@
 
 #include "Engine/Base/ColorValue.h"
 #include "Engine/VELM/Structure/StyleTable.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -17,8 +17,8 @@
 #include <strings.h>
 
 #include "Engine/Base/Charset.h"
-#include "support/ScratchFolder.h"
-#include "support/StreamFixtures.h"
+#include "support/bytes/StreamFixtures.h"
+#include "support/common/ScratchFolder.h"
 
 namespace ORVIA_UNITY_ID {
 

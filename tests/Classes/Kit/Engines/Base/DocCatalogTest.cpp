@@ -2,7 +2,7 @@
 
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Platform/Foundation/Clock.h"
-#include "support/VirtualClockDriver.h"
+#include "support/common/VirtualClockDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "Engine/EPUB/EPUBEngine.h"
 #include "Engine/VELM/VELMEngine.h"
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ protected:
         if (!navMap.empty())
             builder.Set(CEpubBookBuilder::kNcxPath, KitEpubNcx(navMap));
         const std::string path = folder.Join("book.epub");
-        builder.WriteTo(path);
+        EXPECT_TRUE(builder.WriteTo(path));
         const std::wstring wide(path.begin(), path.end());
         ReleaseEPKBook(book);
         book = CreateEPKBook(wide.c_str());

@@ -1,8 +1,8 @@
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 
 #include "Classes/Kit/Engines/EPUB/EPubCatalog.h"
-#include "support/KitEpubBooks.h"
-#include "support/KitScope.h"
+#include "support/kit/KitEpubBooks.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

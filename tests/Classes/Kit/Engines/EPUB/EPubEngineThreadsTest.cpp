@@ -2,8 +2,8 @@
 // ThreadSanitizer by make tsan.
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 
-#include "support/KitEpubBooks.h"
-#include "support/KitScope.h"
+#include "support/kit/KitEpubBooks.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

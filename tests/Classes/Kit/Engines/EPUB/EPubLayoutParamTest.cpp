@@ -3,7 +3,7 @@
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/EPUB/EPubPage.h"
-#include "support/KitScope.h"
+#include "support/kit/KitScope.h"
 
 #include <gtest/gtest.h>
 

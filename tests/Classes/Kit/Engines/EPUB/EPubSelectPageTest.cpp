@@ -2,8 +2,8 @@
 
 #include "Engine/EPUB/EPUBEngine.h"
 #include "Engine/VELM/VELMEngine.h"
-#include "support/EpubBookBuilder.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "tools/gen/books/EpubBookBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ protected:
                     "<head><title>One</title></head><body>" +
                         body + "</body></html>\n");
         const std::string path = folder.Join("book.epub");
-        builder.WriteTo(path);
+        EXPECT_TRUE(builder.WriteTo(path));
         const std::wstring wide(path.begin(), path.end());
         book = CreateEPKBook(wide.c_str());
         ASSERT_NE(book, nullptr);

@@ -1,7 +1,7 @@
 #include "Classes/Kit/Engines/PDF/FileOP.h"
 
 #include "Platform/Foundation/Text.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

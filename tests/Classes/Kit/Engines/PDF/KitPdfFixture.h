@@ -4,10 +4,10 @@
 
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitPdfBooks.h"
-#include "support/KitScope.h"
-#include "support/PdfEngineScope.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/kit/KitPdfBooks.h"
+#include "support/kit/KitScope.h"
+#include "support/pdf/PdfEngineScope.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "KitPdfFixture.h"
 #include "Platform/Foundation/Device.h"
-#include "support/QpdfFixture.h"
-#include "support/TestFonts.h"
+#include "support/fonts/TestFonts.h"
+#include "support/pdf/QpdfFixture.h"
 
 #include <gtest/gtest.h>
 

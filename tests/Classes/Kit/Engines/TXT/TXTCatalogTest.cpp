@@ -3,8 +3,8 @@
 #include "Classes/Kit/Core/SettingData.h"
 #include "Platform/Foundation/PlistCodec.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
-#include "support/KitTxtBooks.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitTxtBooks.h"
 
 #include <gtest/gtest.h>
 

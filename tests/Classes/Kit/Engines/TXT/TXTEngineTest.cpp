@@ -1,7 +1,7 @@
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
 
-#include "support/KitScope.h"
-#include "support/KitTxtBooks.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitTxtBooks.h"
 
 #include <gtest/gtest.h>
 

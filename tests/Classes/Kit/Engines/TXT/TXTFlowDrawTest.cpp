@@ -7,9 +7,9 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/VELM/Binding/EngineStart.h"
 #include "Platform/Foundation/Device.h"
-#include "support/KitScope.h"
-#include "support/KitTxtBooks.h"
-#include "support/PixelTarget.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitTxtBooks.h"
+#include "support/render/PixelTarget.h"
 
 #include <gtest/gtest.h>
 

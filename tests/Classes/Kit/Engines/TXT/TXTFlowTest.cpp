@@ -3,8 +3,8 @@
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
-#include "support/KitScope.h"
-#include "support/KitTxtBooks.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitTxtBooks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/TXT/TXTCatalog.h"
-#include "support/KitScope.h"
-#include "support/KitTxtBooks.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitTxtBooks.h"
 
 #include <gtest/gtest.h>
 

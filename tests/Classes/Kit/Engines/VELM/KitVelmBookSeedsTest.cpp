@@ -3,8 +3,8 @@
 // runs.
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "fuzz/KitVelmBookInput.h"
-#include "support/KitScope.h"
-#include "support/KitVelmBooks.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitVelmBooks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
-#include "support/KitVelmBooks.h"
-#include "support/VirtualClockDriver.h"
+#include "support/common/VirtualClockDriver.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitVelmBooks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "Classes/Annotation/AnnotationObject.h"
 #include "Classes/Kit/Engines/VELM/VELMFixed.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
-#include "support/KitVelmTextPages.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitVelmTextPages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
-#include "support/KitVelmTextPages.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitVelmTextPages.h"
 
 #include <gtest/gtest.h>
 

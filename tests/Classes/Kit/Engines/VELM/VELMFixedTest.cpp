@@ -4,12 +4,12 @@
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/ImageFileBuilder.h"
-#include "support/KitScope.h"
-#include "support/KitVelmBooks.h"
-#include "support/PageCompare.h"
-#include "support/QpdfFixture.h"
-#include "support/VelmTwinPages.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitVelmBooks.h"
+#include "support/pdf/QpdfFixture.h"
+#include "support/render/PageCompare.h"
+#include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "support/KitScope.h"
-#include "support/KitVelmBooks.h"
-#include "support/VelmReflowBenchBooks.h"
-#include "support/VelmReflowBook.h"
+#include "support/kit/KitScope.h"
+#include "support/kit/KitVelmBooks.h"
+#include "support/velm/VelmReflowBenchBooks.h"
+#include "tools/gen/books/VelmReflowBook.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "Engine/VELM/PageContent/Expressions/ExprOperators.h"
 #include "Engine/VELM/PageContent/Expressions/Function.h"
 #include "Engine/VELM/PageContent/Resources/Shading.h"
-#include "support/CallLogDevice.h"
-#include "support/PixelTarget.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/render/CallLogDevice.h"
+#include "support/render/PixelTarget.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

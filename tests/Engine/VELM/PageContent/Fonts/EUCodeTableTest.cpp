@@ -8,8 +8,8 @@
 #include "Engine/Base/EngineFolders.h"
 #include "Engine/PDF/Core/CodeTable.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
-#include "support/PdfEngineScope.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/pdf/PdfEngineScope.h"
 
 namespace ORVIA_UNITY_ID {
 

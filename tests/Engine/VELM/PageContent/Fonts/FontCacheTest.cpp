@@ -16,9 +16,9 @@
 #include "Engine/Render/Font/FontRegistry.h"
 #include "Engine/Render/Font/FreeTypeLibrary.h"
 #include "Engine/Render/Font/SharedGlyphBitmaps.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

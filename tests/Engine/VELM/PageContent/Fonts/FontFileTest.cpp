@@ -7,9 +7,9 @@
 #include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/VELM/PageContent/Fonts/Font.h"
 #include "Engine/VELM/PageContent/Resources/ResourcePart.h"
-#include "support/VelmBookFixture.h"
-#include "support/VelmModelDoubles.h"
-#include "support/VelmResPart.h"
+#include "support/velm/VelmBookFixture.h"
+#include "support/velm/VelmModelDoubles.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -18,8 +18,8 @@
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
-#include "support/TestFonts.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/fonts/TestFonts.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,8 +10,8 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -13,9 +13,9 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/FontHost.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
-#include "support/TrueTypeFontBuilder.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/fonts/TrueTypeFontBuilder.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -4,7 +4,7 @@
 
 #include "Engine/VELM/Document/Outline.h"
 #include "Engine/VELM/PageContent/Resources/ColorSpace.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -9,8 +9,8 @@
 #include "Engine/VELM/PageContent/Resources/PatternUnit.h"
 #include "Engine/VELM/PageContent/Resources/ResourceFactory.h"
 #include "Engine/VELM/PageContent/Resources/Shading.h"
-#include "support/CallLogDevice.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/render/CallLogDevice.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

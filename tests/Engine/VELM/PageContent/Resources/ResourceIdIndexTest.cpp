@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Engine/VELM/PageContent/Resources/ResourceIdIndex.h"
-#include "support/VelmModelDoubles.h"
+#include "support/velm/VelmModelDoubles.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -14,10 +14,10 @@
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/PageContent/Resources/FileData.h"
 #include "Engine/VELM/PageContent/Units/CompositeUnit.h"
-#include "support/CallLogDevice.h"
-#include "support/DeviceOnTarget.h"
-#include "support/ImageFileBuilder.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/render/CallLogDevice.h"
+#include "support/render/DeviceOnTarget.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

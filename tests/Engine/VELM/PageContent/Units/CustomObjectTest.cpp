@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Engine/VELM/PageContent/Units/CustomObject.h"
-#include "support/VelmFailingWriter.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmFailingWriter.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -10,9 +10,9 @@
 #include "Engine/VELM/Interactive/Annot.h"
 #include "Engine/VELM/Interactive/UnitParts.h"
 #include "Engine/VELM/PageContent/Units/GraphicUnit.h"
-#include "support/CallLogDevice.h"
-#include "support/VelmModelDoubles.h"
-#include "support/VelmTestUnit.h"
+#include "support/render/CallLogDevice.h"
+#include "support/velm/VelmModelDoubles.h"
+#include "support/velm/VelmTestUnit.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -8,10 +8,10 @@
 #include "Engine/VELM/PageContent/Resources/ColorSpace.h"
 #include "Engine/VELM/PageContent/Resources/FileCluster.h"
 #include "Engine/VELM/PageContent/Units/ImageUnit.h"
-#include "support/DeviceOnTarget.h"
-#include "support/IfcFileBuilder.h"
-#include "support/ImageFileBuilder.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/bytes/IfcFileBuilder.h"
+#include "support/images/ImageFileBuilder.h"
+#include "support/render/DeviceOnTarget.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

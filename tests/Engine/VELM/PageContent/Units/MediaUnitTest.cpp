@@ -4,8 +4,8 @@
 
 #include "Engine/VELM/PageContent/Units/ImageUnit.h"
 #include "Engine/VELM/PageContent/Units/MediaUnit.h"
-#include "support/VelmResRoundTrip.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmResRoundTrip.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -6,8 +6,8 @@
 #include "Engine/Base/BracketList.h"
 #include "Engine/VELM/PageContent/Resources/Shading.h"
 #include "Engine/VELM/PageContent/Units/TableUnit.h"
-#include "support/CallLogDevice.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/render/CallLogDevice.h"
+#include "support/velm/VelmResRoundTrip.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -7,9 +7,9 @@
 #include "Engine/VELM/PageContent/PageObjectIterator.h"
 #include "Engine/VELM/PageContent/Units/TextCursor.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
-#include "support/VelmPageScene.h"
-#include "support/VelmResPart.h"
-#include "support/VelmResRoundTrip.h"
+#include "support/velm/VelmPageScene.h"
+#include "support/velm/VelmResRoundTrip.h"
+#include "tools/gen/books/VelmResPart.h"
 
 namespace ORVIA_UNITY_ID {
 

@@ -15,9 +15,9 @@
 #include "Engine/VELM/PageContent/DrawParam.h"
 #include "Engine/VELM/PageContent/Fonts/FontCache.h"
 #include "Engine/VELM/PageContent/Fonts/GlyphPainter.h"
-#include "support/CallLogDevice.h"
-#include "support/ScratchFolder.h"
-#include "support/TestFonts.h"
+#include "support/common/ScratchFolder.h"
+#include "support/fonts/TestFonts.h"
+#include "support/render/CallLogDevice.h"
 
 namespace ORVIA_UNITY_ID {
 

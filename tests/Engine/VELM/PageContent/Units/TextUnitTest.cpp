@@ -10,8 +10,8 @@
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/PageContent/Fonts/FontSubsetter.h"
 #include "Engine/VELM/PageContent/Units/TextUnit.h"
-#include "support/VelmResRoundTrip.h"
-#include "support/VelmXmlOut.h"
+#include "support/velm/VelmResRoundTrip.h"
+#include "support/velm/VelmXmlOut.h"
 
 namespace ORVIA_UNITY_ID {
 
