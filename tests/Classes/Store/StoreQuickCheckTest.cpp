@@ -2,7 +2,7 @@
 
 #include "Classes/Store/StoreConnection.h"
 #include "Classes/Store/StoreResult.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,6 +54,8 @@ TEST(StoreQuickCheckTest, DamageIsReportedAndNoFileIsWritten)
         const char* words; // part of the message
     } cases[] = {
         {"garbage", std::string(8192, '\x5a'), StoreResult::kDamaged, "file is not a database"},
+        // Shorter than a database header: not taken for a new, empty file.
+        {"short text", "not a library\n", StoreResult::kDamaged, "file is not a database"},
         {"header only", whole.substr(0, 100), StoreResult::kDamaged, "bytes of"},
         {"half", whole.substr(0, whole.size() / 2), StoreResult::kDamaged, "bytes of"},
         {"noise page", noisy, StoreResult::kDamaged, "malformed"},

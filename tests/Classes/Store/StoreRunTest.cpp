@@ -2,7 +2,7 @@
 
 #include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/Log.h"
-#include "support/ScratchFolder.h"
+#include "support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
