@@ -243,6 +243,8 @@ int RunBookPages(const CommandRun& run, const PagesForm& form)
     if (pages == nullptr) {
         if (open.result == kMKOpenNeedsPassword)
             return run.PasswordRefused();
+        if (form.explainOpen != nullptr)
+            form.explainOpen(run, open);
         return open.code != 0 ? run.Fail(open.failure, open.code) : run.Fail(open.failure);
     }
     pages->setNotice([&](const std::string& sentence) {

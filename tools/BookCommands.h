@@ -10,6 +10,7 @@
 #include "tools/FrontEnd.h"
 
 class CMKBookPages;
+struct CMKPagesOpen;
 
 struct PagesForm {
     int32_t docType;
@@ -28,6 +29,9 @@ struct PagesForm {
     bool markedHits = false;
     // The pages draw text in the resource folder's fonts.
     bool needsResources = false;
+    // Says better why the book did not open, changing the open's sentence
+    // and code (null: they stand).
+    void (*explainOpen)(const CommandRun& run, CMKPagesOpen& open) = nullptr;
 };
 
 // Opens the book at the command line's layout as the form's format pages it

@@ -7,26 +7,20 @@
 #include <system_error>
 #include <vector>
 
+#include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/EPUB/EPubBookPages.h"
 #include "Engine/Base/EngineResult.h"
 #include "Engine/EPUB/EPUBEngine.h"
+#include "tools/BookCommands.h"
 #include "tools/CommandText.h"
-#include "tools/EpubPages.h"
 #include "tools/TextOutput.h"
+#include "tools/VelmCommands.h"
 
 namespace {
 
 // Text of a package file as one line: white space collapsed, none at the
 // ends.
-std::string DisplayText(const wchar_t* text)
-{
-    if (text == nullptr)
-        return std::string();
-    std::wstring line = text;
-    line.resize(static_cast<size_t>(CollapseWhiteSpace(line.data(), 0, nullptr)));
-    while (!line.empty() && line.back() == L' ')
-        line.pop_back();
-    return ToUTF8(line);
-}
+std::string DisplayText(const wchar_t* text) { return ToUTF8(CMKEPubBookPages::oneLine(text)); }
 
 std::string PartName(const wchar_t* part) { return *part == 0 ? std::string("a package file") : ToUTF8(part); }
 
@@ -103,9 +97,15 @@ const char* OutcomeText(int outcome)
     }
 }
 
-int PackageInfo(const CommandRun& run, IEPKPackage& package, int flags)
+int EpubInfoLines(const CommandRun& run, CMKBookPages& pages)
 {
-    const EPKMetadataRecord* record = package.GetMetadataRecord();
+    const CommandArgs& args = run.args;
+    CMKEPubBookPages& book = static_cast<CMKEPubBookPages&>(pages);
+    IEPKPackage* package = book.epubEngine().book()->GetPackage();
+    int flags = 0;
+    if (package == nullptr || package->OpenPackage(&flags) != EngineResult::kOk)
+        return run.Fail("cannot read " + args.book);
+    const EPKMetadataRecord* record = package->GetMetadataRecord();
     auto field = [&](const char* name, int slot) {
         const std::string value = DisplayText(record != nullptr ? record->values[slot] : nullptr);
         if (!value.empty())
@@ -119,58 +119,43 @@ int PackageInfo(const CommandRun& run, IEPKPackage& package, int flags)
     field("Publisher", EPKMetadataRecord::kPublisher);
     field("Identifier", EPKMetadataRecord::kIdentifier);
     field("Date", EPKMetadataRecord::kDate);
-    PrintInfoLine(run.out, "Chapters", std::to_string(package.GetSpineCount()));
-    const EPKManifestItem* ncx = package.GetNcxItem();
+    PrintInfoLine(run.out, "Chapters", std::to_string(package->GetSpineCount()));
+    const EPKManifestItem* ncx = package->GetNcxItem();
     PrintInfoLine(run.out, "NCX",
                   ncx != nullptr
-                      ? ToUTF8(ncx->href.GetString()) + ", " + std::to_string(package.GetNcxEntryCount()) + " entries"
+                      ? ToUTF8(ncx->href.GetString()) + ", " + std::to_string(package->GetNcxEntryCount()) + " entries"
                       : std::string("none"));
-    const EPKManifestItem* cover = package.GetCoverImageItem();
+    const EPKManifestItem* cover = package->GetCoverImageItem();
     PrintInfoLine(run.out, "Cover",
                   cover != nullptr ? ToUTF8(cover->href.GetString()) + " (" + MediaKindName(cover->mediaKind) + ")"
                                    : std::string("none"));
-    const EPKManifestItem* coverPage = package.GetCoverPageItem();
+    const EPKManifestItem* coverPage = package->GetCoverPageItem();
     PrintInfoLine(run.out, "Cover page", coverPage != nullptr ? ToUTF8(coverPage->href.GetString()) : "none");
     if (flags & EPKPackageFlags::kEncryptedResources) {
         PrintInfoLine(run.out, "Encryption", "encrypted resources");
         std::vector<EPKEncryptedFile> files;
-        if (package.GetEncryptedFiles(&files) != EngineResult::kOk)
+        if (package->GetEncryptedFiles(&files) != EngineResult::kOk)
             return run.Fail("out of memory", EngineResult::kOutOfMemory);
         for (const EPKEncryptedFile& file : files)
             PrintInfoLine(run.out, "Encrypted file",
                           ToUTF8(file.path.GetString()) + MethodName(file.method) + ": " + OutcomeText(file.outcome));
     }
-    if (const int counted = EpubPageCountLines(run); counted != kExitDone)
-        return counted;
+    // A chapter that cannot be laid out counts no pages.
+    int total = 0;
+    std::vector<std::pair<int, int>> perChapter;
+    for (int n = 1; n <= book.chapterCount(); ++n) {
+        const int count = std::max(book.chapterPages(n), 0);
+        total += count;
+        if (args.chaptersGiven && n >= args.firstChapter && n <= args.lastChapter)
+            perChapter.emplace_back(n, count);
+    }
+    PrintInfoLine(run.out, "Pages", std::to_string(total));
+    for (const auto& [n, count] : perChapter)
+        PrintInfoLine(run.out, ("Chapter " + std::to_string(n) + " pages").c_str(), std::to_string(count));
     std::error_code error;
-    const auto size = std::filesystem::file_size(run.args.book, error);
+    const auto size = std::filesystem::file_size(args.book, error);
     if (!error)
         PrintInfoLine(run.out, "File size", std::to_string(size) + " bytes");
-    return kExitDone;
-}
-
-int PackageToc(const CommandRun& run, IEPKPackage& package)
-{
-    IEPKOutline* outline = package.GetOutline();
-    if (outline == nullptr)
-        return run.Fail("out of memory", EngineResult::kOutOfMemory);
-    std::vector<std::string> pages;
-    if (const int paged = EpubOutlinePages(run, pages); paged != kExitDone)
-        return paged;
-    size_t index = 0;
-    ForEachOutlineEntry(*outline, [&](IEPKOutlineElem* entry, int level) {
-        const EPKOutlineTarget* target = entry->GetTarget();
-        const std::string page = index < pages.size() ? pages[index] : "-";
-        ++index;
-        std::string where = "-";
-        if (target != nullptr && target->chapter > 0) {
-            where = "chapter " + std::to_string(target->chapter);
-            if (target->anchor != nullptr)
-                where += "#" + ToUTF8(target->anchor);
-        }
-        std::fprintf(run.out, "%s%s\t%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(),
-                     DisplayText(entry->GetTitle()).c_str(), page.c_str(), where.c_str());
-    });
     return kExitDone;
 }
 
@@ -215,34 +200,45 @@ int PackageText(const CommandRun& run, IEPKPackage& package)
     return failed != 0 ? kExitFailed : kExitDone;
 }
 
-// Starts the engine and opens the book's package, then runs the command on
-// it. Members the package extracts go into the front end's temporary folder.
-template <class Command>
-int WithPackage(const CommandRun& run, Command command)
+// The book's package opened alone (its extracted members go into the front
+// end's temporary folder); null, with the failure's sentence and code.
+std::unique_ptr<IEPKPackage> OpenPackageAlone(const CommandRun& run, std::string& failure, int& code)
 {
     const std::wstring work = WidenArgument(run.setup.tempFolder);
     const std::wstring path = WidenArgument(run.args.book);
     std::unique_ptr<IEPKPackage> package = CreateEPKPackage(path.c_str(), work.empty() ? nullptr : work.c_str());
-    if (package == nullptr)
-        return run.Fail("out of memory", EngineResult::kOutOfMemory);
-    int flags = 0;
-    const int status = package->OpenPackage(&flags);
-    if (status != EngineResult::kOk)
-        return run.Fail("cannot read " + run.args.book + ": " + OpenFailure(*package, status), status);
-    return command(*package, flags);
+    if (package == nullptr) {
+        failure = "out of memory";
+        code = EngineResult::kOutOfMemory;
+        return nullptr;
+    }
+    const int status = package->OpenPackage(nullptr);
+    if (status != EngineResult::kOk) {
+        failure = "cannot read " + run.args.book + ": " + OpenFailure(*package, status);
+        code = status;
+        return nullptr;
+    }
+    return package;
 }
+
+// info and toc name the part of the package that keeps a book shut.
+void ExplainOpen(const CommandRun& run, CMKPagesOpen& open)
+{
+    if (run.args.command == OrviaCommand::kInfo || run.args.command == OrviaCommand::kToc)
+        OpenPackageAlone(run, open.failure, open.code);
+}
+
+void PrepareFonts(const CommandRun&) { DeferVelmStartFonts(); }
+
+const PagesForm kEpubForm{kMKDocEPUB, PrepareFonts, EpubInfoLines, nullptr, nullptr, false, true, ExplainOpen};
 
 } // namespace
 
-int EpubInfo(const CommandRun& run)
-{
-    return WithPackage(run, [&](IEPKPackage& package, int flags) { return PackageInfo(run, package, flags); });
-}
+int EpubRender(const CommandRun& run) { return RunBookPages(run, kEpubForm); }
 
-int EpubToc(const CommandRun& run)
-{
-    return WithPackage(run, [&](IEPKPackage& package, int) { return PackageToc(run, package); });
-}
+int EpubInfo(const CommandRun& run) { return RunBookPages(run, kEpubForm); }
+
+int EpubToc(const CommandRun& run) { return RunBookPages(run, kEpubForm); }
 
 int EpubText(const CommandRun& run)
 {
@@ -251,7 +247,14 @@ int EpubText(const CommandRun& run)
             std::fprintf(run.err, "orvia text: --pages and --chapters cannot be given together\n");
             return kExitUsage;
         }
-        return EpubPagesText(run);
+        return RunBookPages(run, kEpubForm);
     }
-    return WithPackage(run, [&](IEPKPackage& package, int) { return PackageText(run, package); });
+    std::string failure;
+    int code = 0;
+    const std::unique_ptr<IEPKPackage> package = OpenPackageAlone(run, failure, code);
+    if (package == nullptr)
+        return run.Fail(failure, code);
+    return PackageText(run, *package);
 }
+
+int EpubSearch(const CommandRun& run) { return RunBookPages(run, kEpubForm); }

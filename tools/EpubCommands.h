@@ -1,14 +1,18 @@
-// The EPUB engine's answers to the front end's commands: info (format, the
-// book's metadata, chapters, NCX, cover, encrypted resources, pages at the
-// layout settings, file size) and toc (the outline: the NCX's navPoints,
-// else the guide; each entry's book page, then the spine chapter and the
-// anchor) and text (the spine chapters' text, a paragraph a line, a form
-// feed between chapters; --chapters A-B picks them; with --pages the pages'
-// text, EpubPages.h). Render and search are paged: EpubPages.h.
+// The EPUB engine's answers to the front end's commands, over the kit's
+// pages of the book (Classes/Kit/Engines/EPUB/EPubBookPages.h): render,
+// search, toc (each outline entry's book page, then its spine chapter and
+// anchor) and text with --pages run as every format's do; info prints the
+// package's lines (format, metadata, chapters, NCX, cover, encrypted
+// resources), the pages at the layout settings (with --chapters a line per
+// chapter) and the file size. text without --pages writes the spine
+// chapters' text from the package alone, a paragraph a line, a form feed
+// between chapters; --chapters A-B picks them.
 #pragma once
 
 #include "tools/FrontEnd.h"
 
+int EpubRender(const CommandRun& run);
 int EpubInfo(const CommandRun& run);
 int EpubToc(const CommandRun& run);
 int EpubText(const CommandRun& run);
+int EpubSearch(const CommandRun& run);

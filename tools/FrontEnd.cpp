@@ -11,7 +11,6 @@
 #include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Engine/Base/EngineResult.h"
 #include "tools/EpubCommands.h"
-#include "tools/EpubPages.h"
 #include "tools/LibraryCommand.h"
 #include "tools/PdfCommands.h"
 #include "tools/ReadCommand.h"

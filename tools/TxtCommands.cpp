@@ -1,6 +1,5 @@
 #include "tools/TxtCommands.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,15 +42,6 @@ void RenderPreface(const CommandRun& run, CMKBookPages& pages)
 const PagesForm kTxtForm{kMKDocTXT, nullptr, TxtInfoLines, RenderPreface, "holds no text", false, true};
 
 } // namespace
-
-void PrintTextHits(std::FILE* out, const std::vector<TxtHit>& hits, const std::vector<size_t>& pageStarts)
-{
-    for (const TxtHit& hit : hits) {
-        const size_t page =
-            static_cast<size_t>(std::upper_bound(pageStarts.begin(), pageStarts.end(), hit.index) - pageStarts.begin());
-        std::fprintf(out, "%zu\t%s\n", page, ToUTF8(hit.context).c_str());
-    }
-}
 
 int TxtRender(const CommandRun& run) { return RunBookPages(run, kTxtForm); }
 

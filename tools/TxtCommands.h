@@ -5,11 +5,6 @@
 // reading kit's TXT engine makes at the command's page and font size.
 #pragma once
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "Engine/TXT/TXTEngine.h"
 #include "tools/FrontEnd.h"
 
 int TxtRender(const CommandRun& run);
@@ -17,8 +12,3 @@ int TxtInfo(const CommandRun& run);
 int TxtToc(const CommandRun& run);
 int TxtText(const CommandRun& run);
 int TxtSearch(const CommandRun& run);
-
-// A line per hit: the page it lies on (the number of page starts at or
-// before it), a TAB and its context. Paged EPUB text is searched the same
-// way.
-void PrintTextHits(std::FILE* out, const std::vector<TxtHit>& hits, const std::vector<size_t>& pageStarts);

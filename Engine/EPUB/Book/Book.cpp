@@ -13,6 +13,7 @@
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Outline.h"
 #include "Engine/EPUB/Package.h"
+#include "Engine/EPUB/PackageFace.h"
 #include "Engine/VELM/Binding/DocContext.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/VELMFile.h"
@@ -183,7 +184,10 @@ int CEPKBook::OpenSteps(int* flags)
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }
-    status = m_package->OpenPackage(flags);
+    int opened = 0;
+    status = m_package->OpenPackage(&opened);
+    if (flags != nullptr)
+        *flags = opened;
     if (status != EngineResult::kOk)
         return Propagate(status, kPackageOpen);
     const int count = m_package->SpineCount();
@@ -197,6 +201,7 @@ int CEPKBook::OpenSteps(int* flags)
         m_chapters.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             m_chapters[static_cast<size_t>(i)] = std::make_unique<CEPKChapter>(this, i + 1);
+        m_packageFace = std::make_unique<CEPKPackageFace>(*m_package, m_lock, opened);
     } catch (const std::bad_alloc&) {
         return EngineResult::kOutOfMemory;
     }
@@ -230,6 +235,7 @@ void CEPKBook::Close()
     }
     m_doc = nullptr;
     m_docInterface = nullptr;
+    m_packageFace.reset();
     m_package.reset();
     m_state = kClosed;
 }
@@ -257,6 +263,8 @@ const EPKMetadataRecord* CEPKBook::GetMetadata() { return IsOpen() ? m_package->
 CEPKOutline* CEPKBook::GetOutlineRoot() { return IsOpen() ? m_outline.get() : nullptr; }
 
 IXEKDoc* CEPKBook::GetDocument() { return m_doc; }
+
+IEPKPackage* CEPKBook::GetPackage() { return IsOpen() ? m_packageFace.get() : nullptr; }
 
 int CEPKBook::GetCover(EPKCoverImage** cover, int* coverPage)
 {

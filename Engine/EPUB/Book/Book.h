@@ -22,6 +22,7 @@ class CEPKBookHostImpl;
 class CEPKChapter;
 class CEPKLayout;
 class CEPKPackage;
+class CEPKPackageFace;
 class CXEKDoc;
 class IXEKDoc;
 class IXEKHtmlChapterSource;
@@ -75,6 +76,7 @@ public:
     const CEPKLayoutSettings& Settings() const { return m_settings; }
     CXEKDoc* Document() const { return m_doc; }
     IXEKDoc* GetDocument() override;
+    IEPKPackage* GetPackage() override;
     IXEKHtmlChapterSource* ChapterSource() const { return m_source; }
     CEPKChapter* Chapter(int chapter) const;
     int ChapterCountValue() const { return static_cast<int>(m_chapters.size()); }
@@ -113,6 +115,8 @@ private:
     CWideString m_path;
     bool m_hasPath = false;
     std::unique_ptr<CEPKPackage> m_package;
+    // The package's face for the kit, made once the book is open.
+    std::unique_ptr<CEPKPackageFace> m_packageFace;
     std::unique_ptr<CEPKBookHostImpl> m_host;
     CEPKLayoutSettings m_settings;
     std::unique_ptr<CEPKLayout> m_layout;

@@ -16,6 +16,7 @@
 #include "Engine/EPUB/Layout/LayoutRecords.h"
 #include "Engine/EPUB/PackageRecords.h"
 
+class IEPKPackage;
 class IXEKPage;
 class IXEKDoc;
 
@@ -98,6 +99,12 @@ public:
     // The in-memory VELM document whose pages the chapters hand out; null
     // before the book is open.
     virtual IXEKDoc* GetDocument() = 0;
+    // The package the open book was read from, as read without layout (its
+    // records, the outline, the encryption file's fonts), so that what a
+    // reader shows of the package needs no second open; OpenPackage gives
+    // the flags of the book's open. Valid while the book stays open; null
+    // when it is not open.
+    virtual IEPKPackage* GetPackage() { return nullptr; }
 };
 
 // A new book over the path (nothing opened yet); null when the engine's

@@ -1,6 +1,7 @@
 #include "Classes/Kit/Engines/Base/BookFormats.h"
 
 #include "Classes/Kit/Core/DocEngine.h"
+#include "Classes/Kit/Engines/EPUB/EPubBookPages.h"
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTBookPages.h"
@@ -78,6 +79,13 @@ std::unique_ptr<CMKBookPages> OpenTxtPages(const std::u16string& path, const std
     return CMKTXTBookPages::open(path, layout, open);
 }
 
+// An EPUB book takes no password.
+std::unique_ptr<CMKBookPages> OpenEpubPages(const std::u16string& path, const std::optional<std::u16string>&,
+                                            const CMKPagesLayout& layout, CMKPagesOpen* open)
+{
+    return CMKEPubBookPages::open(path, layout, open);
+}
+
 constexpr const char* kVelmExtensions[] = {"velm", nullptr};
 constexpr const char* kEpubExtensions[] = {"epub", nullptr};
 constexpr const char* kPdfExtensions[] = {"pdf", nullptr};
@@ -88,7 +96,7 @@ constexpr const char* kTxtExtensions[] = {"txt", nullptr};
 constexpr CMKBookFormat kVelm{kMKDocVELM, "VELM",     kVelmExtensions, SniffVelm, nullptr,
                               nullptr,    CreateVelm, nullptr,         true,      false};
 constexpr CMKBookFormat kEpub{kMKDocEPUB,      "EPUB",     kEpubExtensions, SniffEpub, IsZip,
-                              "a ZIP archive", CreateEpub, nullptr,         false,     false};
+                              "a ZIP archive", CreateEpub, OpenEpubPages,   false,     false};
 constexpr CMKBookFormat kPdf{kMKDocPDF, "PDF",     kPdfExtensions, SniffPdf, nullptr,
                              nullptr,   CreatePdf, nullptr,        true,     false};
 // Plain text has no signature: its engine decides whether a file is text.

@@ -24,7 +24,7 @@ int32_t CMKEPubEngine::openBookfromPath(const std::u16string& path) { return ope
 int32_t CMKEPubEngine::openBookfromPath(const std::u16string& path, const std::optional<std::u16string>& code)
 {
     std::shared_ptr<CMKEPubPage> strategy;
-    const int32_t result = openBookfromPath(path, &_erkBook, &strategy);
+    const int32_t result = openBookfromPath(path, &_erkBook, &strategy, true, &m_openStatus);
     if (result != kMKOpened)
         return result;
     _nTotalPageNumber = static_cast<uint32_t>(std::max(strategy->nTotalNumber(), 0));
@@ -36,10 +36,14 @@ int32_t CMKEPubEngine::openBookfromPath(const std::u16string& path, const std::o
 }
 
 int32_t CMKEPubEngine::openBookfromPath(const std::u16string& path, IEPKBook** book,
-                                        std::shared_ptr<CMKEPubPage>* strategy, bool takesRenderLock)
+                                        std::shared_ptr<CMKEPubPage>* strategy, bool takesRenderLock, int* status)
 {
     *book = nullptr;
     strategy->reset();
+    int ignored = 0;
+    int& code = status != nullptr ? *status : ignored;
+    // A book that cannot even be made: no memory, or no engine started.
+    code = EngineResult::kOutOfMemory;
     wchar_t* wide = allocWCharWithString(path);
     if (wide == nullptr)
         return kMKOpenFailed;
@@ -49,7 +53,8 @@ int32_t CMKEPubEngine::openBookfromPath(const std::u16string& path, IEPKBook** b
         return kMKOpenFailed;
     int flags = 0;
     // The flags only qualify a successful open.
-    if (made->Open(&flags) != 0) {
+    code = made->Open(&flags);
+    if (code != 0) {
         ReleaseEPKBook(made);
         return kMKOpenFailed;
     }

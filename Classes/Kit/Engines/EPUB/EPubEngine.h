@@ -39,9 +39,12 @@ public:
     int32_t openBookfromPath(const std::u16string& path, const std::optional<std::u16string>& code) override;
     // The open routine: kMKOpened with the book and a new strategy for it
     // (the reading strategy when takesRenderLock), else kMKOpenFailed with
-    // both null.
+    // both null and, when status is given, the EPUB engine's code in it.
     int32_t openBookfromPath(const std::u16string& path, IEPKBook** book, std::shared_ptr<CMKEPubPage>* strategy,
-                             bool takesRenderLock = true);
+                             bool takesRenderLock = true, int* status = nullptr);
+    // Why the last open of the book failed: the EPUB engine's code, 0 after
+    // an open that succeeded.
+    int openStatus() const { return m_openStatus; }
     bool closeBook() override;
 
     void getDocInfo(const pf::CValue& dictionary) override;
@@ -86,6 +89,7 @@ private:
     CMKDocEngineDelegate* PassDelegate();
 
     IEPKBook* _erkBook = nullptr;
+    int m_openStatus = 0;
     // From the pass's start to its last step; the close waits for it.
     std::atomic<bool> m_passRunning{false};
     // Set when the close begins: a pass starting after it does nothing.

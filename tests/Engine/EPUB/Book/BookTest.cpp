@@ -5,11 +5,20 @@
 #include "BookFixture.h"
 #include "Engine/EPUB/Book/BookHostImpl.h"
 #include "Engine/EPUB/EPKResult.h"
+#include "Engine/EPUB/IEPKPackage.h"
 #include "Engine/EPUB/Outline.h"
 
 namespace ORVIA_UNITY_ID {
 
 using EPKBookTest = EpkBookTest;
+
+// An encryption file naming one obfuscated font.
+constexpr char kOneObfuscatedFont[] =
+    "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+    "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+    "<enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
+    "<enc:CipherData><enc:CipherReference URI=\"OEBPS/fonts/a.ttf\"/></enc:CipherData>"
+    "</enc:EncryptedData></encryption>";
 
 TEST_F(EPKBookTest, OpenAnswersItsCodeAndTheFlagsOnlyQualifyASuccess)
 {
@@ -45,15 +54,45 @@ TEST_F(EPKBookTest, OpenAnswersItsCodeAndTheFlagsOnlyQualifyASuccess)
     EXPECT_NE(broken->Open(&flags), 0);
 
     // Encrypted resources are reported by the flags of a successful open.
-    const std::string encryption =
-        "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
-        "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
-        "<enc:EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
-        "<enc:CipherData><enc:CipherReference URI=\"OEBPS/fonts/a.ttf\"/></enc:CipherData>"
-        "</enc:EncryptedData></encryption>";
-    OpenBook(CEpubBookBuilder::SmallBook().Set("META-INF/encryption.xml", encryption), &status, &flags);
+    OpenBook(CEpubBookBuilder::SmallBook().Set("META-INF/encryption.xml", kOneObfuscatedFont), &status, &flags);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(flags, 2);
+}
+
+// The open book's own package, without a second open: the records the book
+// reads, the flags of the book's open, the chapters' text; none for a book
+// that did not open.
+TEST_F(EPKBookTest, ThePackageOfAnOpenBookIsTheBooksOwn)
+{
+    int status = -1;
+    CEPKBook* book =
+        OpenBook(CEpubBookBuilder::SmallBook().Set("META-INF/encryption.xml", kOneObfuscatedFont), &status);
+    ASSERT_EQ(status, 0);
+    IEPKPackage* package = book->GetPackage();
+    ASSERT_NE(package, nullptr);
+    int flags = -1;
+    EXPECT_EQ(package->OpenPackage(&flags), 0);
+    EXPECT_EQ(flags, 2);
+    EXPECT_EQ(package->GetMetadataRecord(), book->GetMetadata());
+    EXPECT_EQ(package->GetSpineCount(), book->GetChapterCount());
+    EXPECT_EQ(package->GetNcxEntryCount(), 4);
+    ASSERT_NE(package->GetOutline(), nullptr);
+    std::vector<EPKEncryptedFile> files;
+    ASSERT_EQ(package->GetEncryptedFiles(&files), 0);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_STREQ(files[0].path.GetString(), L"OEBPS/fonts/a.ttf");
+    std::wstring text;
+    ASSERT_EQ(package->GetChapterText(2, &text), 0);
+    EXPECT_NE(text.find(L"Text of chapter 2."), std::wstring::npos);
+    package->ReleaseParsedChapter(2);
+    // The book lays the chapter out after the package let go of its parse.
+    int count = 0;
+    EXPECT_EQ(book->GetChapter(2)->CountPages(&count), 0);
+    EXPECT_GT(count, 0);
+
+    CEPKBook* broken = OpenBook(CEpubBookBuilder::SmallBook().Remove("META-INF/container.xml"), &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(broken->GetPackage(), nullptr);
 }
 
 TEST_F(EPKBookTest, ABookMissingItsFileFailsAndABookBeforeTheStartIsRefused)
