@@ -24,7 +24,7 @@ void CStoreValue::Bind(CStoreStatement& statement, int index) const
     else if (const auto* real = std::get_if<double>(&m_value))
         statement.BindDouble(index, *real);
     else if (const auto* text = std::get_if<std::string>(&m_value))
-        statement.BindText(index, *text);
+        statement.BindKeptText(index, *text);
     else
         statement.BindNull(index);
 }

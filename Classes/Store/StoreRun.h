@@ -42,6 +42,7 @@ public:
             m_value = std::move(*text);
     }
 
+    // Its text is bound without a copy: the value outlives the statement.
     void Bind(CStoreStatement& statement, int index) const;
 
 private:

@@ -232,11 +232,13 @@ std::optional<BookInfoList> BookDatabase::getUselessFilePathArray()
 
 namespace {
 
-// Parameters 3-15 of the insert (1-13 of the update) from a full record.
-std::vector<CStoreValue> BookColumns(const BookBaseFullInfo& book)
+// Parameters 3-15 of the insert (1-13 of the update) from a full record,
+// after the values bound before them.
+template <typename... Before>
+std::vector<CStoreValue> BookColumns(const BookBaseFullInfo& book, Before&&... before)
 {
-    return StoreValues(Utf8OrNone(book.format()), book.groupID(), book.order(), book.classifier(),
-                       Utf8OrNone(book.date()), Utf8OrNone(book.title()), Utf8OrNone(book.author()),
+    return StoreValues(std::forward<Before>(before)..., Utf8OrNone(book.format()), book.groupID(), book.order(),
+                       book.classifier(), Utf8OrNone(book.date()), Utf8OrNone(book.title()), Utf8OrNone(book.author()),
                        Utf8OrNone(book.publisher()), Utf8OrNone(book.publisherDate()),
                        static_cast<int32_t>(book.totalNo().value_or(0)), book.fileSize(),
                        Utf8OrNone(BookDatabase::getCoverPathRelative(book.coverPath())), Utf8OrNone(book.identifier()));
@@ -248,9 +250,7 @@ bool BookDatabase::insertFileInfo(const BookBaseFullInfo& book)
 {
     if (getFileIDbyPath(book.path()) != -1)
         return false;
-    std::vector<CStoreValue> values = BookColumns(book);
-    values.emplace(values.begin(), Utf8OrNone(getPathRelative(book.path())));
-    values.emplace(values.begin(), std::nullopt);
+    const std::vector<CStoreValue> values = BookColumns(book, std::nullopt, Utf8OrNone(getPathRelative(book.path())));
     // A scan and an add racing for one path: the unique index refuses the
     // second row.
     return Run("INSERT INTO FileInfo (FileID, FilePath, FileFormat, GroupID, OrderInGroup, FileSourceID, DateAdded, "

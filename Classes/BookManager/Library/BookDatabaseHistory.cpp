@@ -13,27 +13,30 @@ using namespace BookDatabaseRows;
 
 namespace {
 
-// Parameters 1-8 of a history update (2-9 of the insert); the time is now's.
-// The paragraph index stays 64 bits: a TXT book's is its file offset, past
-// 32 bits in a large file.
-std::vector<CStoreValue> HistoryColumns(const BookHistoryInfo& history)
+// Parameters 1-8 of a history update (2-9 of the insert, after the id); the
+// time is now's. The paragraph index stays 64 bits: a TXT book's is its file
+// offset, past 32 bits in a large file.
+template <typename... Before>
+std::vector<CStoreValue> HistoryColumns(const BookHistoryInfo& history, Before&&... before)
 {
-    return StoreValues(static_cast<int32_t>(history.readingMode.value_or(0)), history.reflowStartParaIndex.value_or(0),
-                       static_cast<int32_t>(history.reflowStartElemIndex.value_or(0)),
-                       static_cast<int32_t>(history.curPageNo.value_or(0)),
-                       static_cast<float>(history.reflowScale.value_or(0)),
-                       static_cast<float>(history.fixedScale.value_or(0)), pf::ToUTF8(pf::CDate::Now().Description()),
-                       history.readingProcess);
+    return StoreValues(
+        std::forward<Before>(before)..., static_cast<int32_t>(history.readingMode.value_or(0)),
+        history.reflowStartParaIndex.value_or(0), static_cast<int32_t>(history.reflowStartElemIndex.value_or(0)),
+        static_cast<int32_t>(history.curPageNo.value_or(0)), static_cast<float>(history.reflowScale.value_or(0)),
+        static_cast<float>(history.fixedScale.value_or(0)), pf::ToUTF8(pf::CDate::Now().Description()),
+        history.readingProcess);
 }
 
-// Parameters 1-10 of a crops update (2-11 of the insert): the rectangles
-// keep their fractions.
-std::vector<CStoreValue> CropsColumns(const BookCropsInfo& crops)
+// Parameters 1-10 of a crops update (2-11 of the insert, after the id): the
+// rectangles keep their fractions.
+template <typename... Before>
+std::vector<CStoreValue> CropsColumns(const BookCropsInfo& crops, Before&&... before)
 {
     const pf::CRect& odd = crops.rcCropsOdd();
     const pf::CRect& even = crops.rcCropsEven();
-    return StoreValues(crops.eCropsType(), crops.isParityEnabled() ? 1 : 0, odd.origin.x, odd.origin.y, odd.size.width,
-                       odd.size.height, even.origin.x, even.origin.y, even.size.width, even.size.height);
+    return StoreValues(std::forward<Before>(before)..., crops.eCropsType(), crops.isParityEnabled() ? 1 : 0,
+                       odd.origin.x, odd.origin.y, odd.size.width, odd.size.height, even.origin.x, even.origin.y,
+                       even.size.width, even.size.height);
 }
 
 pf::CRect RectOfColumns(const CStoreStatement& row, int first)
@@ -86,11 +89,10 @@ bool BookDatabase::insertFileHistory(const BookHistoryInfo& history)
     const int32_t fileID = getFileIDbyPath(history.path);
     if (fileID < 0)
         return false;
-    std::vector<CStoreValue> values = HistoryColumns(history);
-    values.emplace(values.begin(), fileID);
     return Run("INSERT INTO FileHistoryInfo (FileID, LastReadingMode, LastParaIndex, LastElemIndex, LastPageNumber, "
                "LastReflowScale, LastFixedScale, LastReadingTime, LastReadingProcess) VALUES(?,?,?,?,?,?,?,?,?)",
-               values, {kListingFailed, "Error: failed to insert into the database  BookHistoryInfo with message."}) ==
+               HistoryColumns(history, fileID),
+               {kListingFailed, "Error: failed to insert into the database  BookHistoryInfo with message."}) ==
            StoreResult::kOk;
 }
 
@@ -158,12 +160,10 @@ bool BookDatabase::insertBookCropsInfo(const BookCropsInfo& crops, const std::u1
     const int32_t fileID = getFileIDbyPath(path);
     if (fileID < 0)
         return false;
-    std::vector<CStoreValue> values = CropsColumns(crops);
-    values.emplace(values.begin(), fileID);
     return Run("INSERT INTO FileCropInfo (FileID, PageCropType, ParityEnabled, PageCropOddX, PageCropOddY, "
                "PageCropOddWidth, PageCropOddHeight, PageCropEvenX, PageCropEvenY, PageCropEvenWidth, "
                "PageCropEvenHeight) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
-               values, {kFailedLine, kFailedLineDot}) == StoreResult::kOk;
+               CropsColumns(crops, fileID), {kFailedLine, kFailedLineDot}) == StoreResult::kOk;
 }
 
 bool BookDatabase::updateBookCropsInfo(const BookCropsInfo& crops, const std::u16string& path)

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -163,6 +164,33 @@ TEST_F(StoreStatementTest, BindsAndReadsColumns)
     // Off its rows a statement answers empty values.
     EXPECT_TRUE(select.IsNull(0));
     EXPECT_EQ(select.ColumnText(1), "");
+}
+
+// Kept text is read where its owner keeps it, when the statement steps, and
+// the statement kept for its text afterwards holds none of it.
+TEST_F(StoreStatementTest, KeptTextIsReadInPlaceAndLetGo)
+{
+    CStoreSession session(*m_connection);
+    const std::string sql = "INSERT INTO Item (ID, Name) VALUES (?, ?)";
+    auto name = std::make_unique<std::string>("draft");
+    {
+        CStoreStatement insert(session, sql);
+        insert.BindInt(1, 4);
+        insert.BindKeptText(2, *name);
+        (*name)[0] = 'D';
+        ASSERT_EQ(insert.Run(), StoreResult::kOk);
+    }
+    name.reset();
+    {
+        CStoreStatement again(session, sql);
+        again.BindInt(1, 5);
+        // Name is NOT NULL: an unbound parameter is NULL.
+        EXPECT_EQ(again.Run(), StoreResult::kConstraint);
+    }
+    CStoreStatement select(session, "SELECT Name FROM Item WHERE ID >= 4");
+    ASSERT_TRUE(select.Next());
+    EXPECT_EQ(select.ColumnText(0), "Draft");
+    EXPECT_FALSE(select.Next());
 }
 
 TEST_F(StoreStatementTest, FailuresAreKeptAndStopTheStatement)
