@@ -6,6 +6,7 @@
 
 #include "Classes/Store/StoreConnection.h"
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,6 @@
 #include <string_view>
 #include <utility>
 #include <variant>
-#include <vector>
 
 class CStoreStatement;
 
@@ -51,14 +51,11 @@ private:
 
 // Values made in place, for a list made apart from the statement it is
 // run with: a vector made from a braced list copies its values, texts and
-// all.
+// all, and a statement's few values need no room of their own on the heap.
 template <typename... Values>
-std::vector<CStoreValue> StoreValues(Values&&... values)
+std::array<CStoreValue, sizeof...(Values)> StoreValues(Values&&... values)
 {
-    std::vector<CStoreValue> out;
-    out.reserve(sizeof...(values));
-    (out.emplace_back(std::forward<Values>(values)), ...);
-    return out;
+    return {CStoreValue(std::forward<Values>(values))...};
 }
 
 // The lines logged (as errors) when a statement fails; "%@" in a line

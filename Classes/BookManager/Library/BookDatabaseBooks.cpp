@@ -232,10 +232,10 @@ std::optional<BookInfoList> BookDatabase::getUselessFilePathArray()
 
 namespace {
 
-// Parameters 3-15 of the insert (1-13 of the update) from a full record,
+// Parameters 3-15 of the insert (2-14 of the update) from a full record,
 // after the values bound before them.
 template <typename... Before>
-std::vector<CStoreValue> BookColumns(const BookBaseFullInfo& book, Before&&... before)
+auto BookColumns(const BookBaseFullInfo& book, Before&&... before)
 {
     return StoreValues(std::forward<Before>(before)..., Utf8OrNone(book.format()), book.groupID(), book.order(),
                        book.classifier(), Utf8OrNone(book.date()), Utf8OrNone(book.title()), Utf8OrNone(book.author()),
@@ -250,7 +250,7 @@ bool BookDatabase::insertFileInfo(const BookBaseFullInfo& book)
 {
     if (getFileIDbyPath(book.path()) != -1)
         return false;
-    const std::vector<CStoreValue> values = BookColumns(book, std::nullopt, Utf8OrNone(getPathRelative(book.path())));
+    const auto values = BookColumns(book, std::nullopt, Utf8OrNone(getPathRelative(book.path())));
     // A scan and an add racing for one path: the unique index refuses the
     // second row.
     return Run("INSERT INTO FileInfo (FileID, FilePath, FileFormat, GroupID, OrderInGroup, FileSourceID, DateAdded, "
@@ -265,12 +265,11 @@ bool BookDatabase::updateFileInfo(const BookBaseFullInfo& book)
     // A book not in the database has no row to rewrite.
     if (fileID < 0)
         return false;
-    std::vector<CStoreValue> values = BookColumns(book);
-    values.emplace_back(fileID);
-    return Run("UPDATE FileInfo SET FileFormat=?,GroupID=?,OrderInGroup=?,FileSourceID=?, DateAdded=?,Title=?,"
-               "Author=?,Publisher=?,PublishDate=?,TotalPageCount=?,FileSize=?,CoverPath=?,IDentifier=? WHERE "
-               "FileID = ?",
-               values, {kListingFailed, "Error: failed to update into the database with message."}) == StoreResult::kOk;
+    return Run("UPDATE FileInfo SET FileFormat=?2,GroupID=?3,OrderInGroup=?4,FileSourceID=?5, DateAdded=?6,Title=?7,"
+               "Author=?8,Publisher=?9,PublishDate=?10,TotalPageCount=?11,FileSize=?12,CoverPath=?13,IDentifier=?14 "
+               "WHERE FileID = ?1",
+               BookColumns(book, fileID),
+               {kListingFailed, "Error: failed to update into the database with message."}) == StoreResult::kOk;
 }
 
 bool BookDatabase::updateBooksGroupID(const std::u16string& path, int32_t groupID)

@@ -17,7 +17,7 @@ namespace {
 // time is now's. The paragraph index stays 64 bits: a TXT book's is its file
 // offset, past 32 bits in a large file.
 template <typename... Before>
-std::vector<CStoreValue> HistoryColumns(const BookHistoryInfo& history, Before&&... before)
+auto HistoryColumns(const BookHistoryInfo& history, Before&&... before)
 {
     return StoreValues(
         std::forward<Before>(before)..., static_cast<int32_t>(history.readingMode.value_or(0)),
@@ -30,7 +30,7 @@ std::vector<CStoreValue> HistoryColumns(const BookHistoryInfo& history, Before&&
 // Parameters 1-10 of a crops update (2-11 of the insert, after the id): the
 // rectangles keep their fractions.
 template <typename... Before>
-std::vector<CStoreValue> CropsColumns(const BookCropsInfo& crops, Before&&... before)
+auto CropsColumns(const BookCropsInfo& crops, Before&&... before)
 {
     const pf::CRect& odd = crops.rcCropsOdd();
     const pf::CRect& even = crops.rcCropsEven();

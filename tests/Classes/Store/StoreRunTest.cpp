@@ -90,7 +90,7 @@ TEST_F(StoreRunTest, BindsEachKindOfValue)
     std::string joined;
     const auto join = [&joined](const CStoreStatement& row) { joined += row.ColumnText(0); };
     EXPECT_EQ(StoreRun(session, "SELECT ?1 || ?2 || ?3", {"a", 2, "c"}, {}, join), StoreResult::kOk);
-    const std::vector<CStoreValue> apart = StoreValues(std::string("d"), 5, std::nullopt, 0.5);
+    const auto apart = StoreValues(std::string("d"), 5, std::nullopt, 0.5);
     EXPECT_EQ(StoreRun(session, "SELECT ?1 || ?2 || coalesce(?3, '-') || ?4", apart, {}, join), StoreResult::kOk);
     EXPECT_EQ(joined, "a2cd5-0.5");
 }
