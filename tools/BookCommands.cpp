@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Engines/Base/BookFormats.h"
@@ -27,6 +28,11 @@ std::string CountOfPages(const CMKBookPages& pages, int count)
 std::string HasOnly(const CommandRun& run, const CMKBookPages& pages, int count)
 {
     return run.args.book + " has only " + CountOfPages(pages, count);
+}
+
+int FailWith(const CommandRun& run, const std::string& failure, int code)
+{
+    return code != 0 ? run.Fail(failure, code) : run.Fail(failure);
 }
 
 // Where a drawn page lies, after its file's name.
@@ -64,7 +70,7 @@ int RenderPages(const CommandRun& run, const PagesForm& form, CMKBookPages& page
     if (!writeFailure.empty())
         return run.Fail(writeFailure);
     if (!walk.failure.empty())
-        return run.Fail(walk.failure);
+        return FailWith(run, walk.failure, walk.code);
     if (walk.pages == 0 && form.noPages != nullptr)
         return run.Fail(args.book + " " + form.noPages);
     if (walk.pages < args.firstPage)
@@ -112,7 +118,7 @@ int WriteBookText(const CommandRun& run, CMKBookPages& pages)
     }
     if (!walk.failure.empty()) {
         output.Discard();
-        return run.Fail(walk.failure);
+        return FailWith(run, walk.failure, walk.code);
     }
     if (counted < 0 && !args.allPages && walk.pages < first) {
         output.Discard();
@@ -178,6 +184,8 @@ int SearchBook(const CommandRun& run, const PagesForm& form, CMKBookPages& pages
     request.context = args.context;
     request.first = args.allPages ? 1 : args.firstPage;
     request.last = args.allPages ? 0 : args.lastPage;
+    if (const int counted = pages.countedPages(); counted > 0 && request.first > counted)
+        return run.Fail(HasOnly(run, pages, counted));
     long total = 0;
     bool failed = false;
     const CMKWalk walk = pages.search(
@@ -194,7 +202,7 @@ int SearchBook(const CommandRun& run, const PagesForm& form, CMKBookPages& pages
             failed = true;
         });
     if (!walk.failure.empty())
-        return run.Fail(walk.failure);
+        return FailWith(run, walk.failure, walk.code);
     if (form.markedHits) {
         std::fprintf(run.out, "%ld %s\n", total, total == 1 ? "match" : "matches");
         if (std::fflush(run.out) != 0)
@@ -215,6 +223,22 @@ int PrintToc(const CommandRun& run, CMKBookPages& pages)
     return kExitDone;
 }
 
+EMKPagesUse PagesUseOf(OrviaCommand command)
+{
+    switch (command) {
+    case OrviaCommand::kRender:
+        return EMKPagesUse::kDraw;
+    case OrviaCommand::kText:
+    case OrviaCommand::kSearch:
+        return EMKPagesUse::kRead;
+    case OrviaCommand::kToc:
+        return EMKPagesUse::kContents;
+    case OrviaCommand::kInfo:
+        break;
+    }
+    return EMKPagesUse::kDescription;
+}
+
 } // namespace
 
 int RunBookPages(const CommandRun& run, const PagesForm& form)
@@ -232,8 +256,11 @@ int RunBookPages(const CommandRun& run, const PagesForm& form)
     layout.dpi = args.dpi;
     layout.dpiGiven = args.dpiGiven;
     layout.reflow = args.reflow;
+    const std::string_view output = args.output;
+    layout.grey = args.command == OrviaCommand::kRender && output.ends_with(".pgm");
     layout.fontFile = WidenArgument(args.font);
     layout.resourceRoot = run.setup.resourceRoot;
+    layout.use = PagesUseOf(args.command);
     std::optional<std::u16string> password;
     if (args.hasPassword)
         password = pf::FromUTF8(args.password);
@@ -245,7 +272,7 @@ int RunBookPages(const CommandRun& run, const PagesForm& form)
             return run.PasswordRefused();
         if (form.explainOpen != nullptr)
             form.explainOpen(run, open);
-        return open.code != 0 ? run.Fail(open.failure, open.code) : run.Fail(open.failure);
+        return FailWith(run, open.failure, open.code);
     }
     pages->setNotice([&](const std::string& sentence) {
         std::fprintf(run.err, "orvia %s: %s\n", CommandName(args.command), sentence.c_str());

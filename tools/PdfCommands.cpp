@@ -7,14 +7,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "Classes/Kit/Core/PageBlock.h"
-#include "Engine/Base/EngineResult.h"
+#include "Classes/Kit/Engines/PDF/PDFBookPages.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Engine/Render/Font/IFontRegistry.h"
 #include "Engine/Render/Font/SystemFonts.h"
+#include "tools/BookCommands.h"
 #include "tools/CommandText.h"
-#include "tools/PageImageFile.h"
-#include "tools/PdfTextCommands.h"
 
 namespace {
 
@@ -36,34 +34,6 @@ void RegisterFontsOfSystem()
     DPKSetSetting(kDefaultAnsiName, FindSystemFontFile(kDefaultAnsiFace).GetString());
     DPKSetSetting(kDefaultGbkName, FindSystemFontFile(kDefaultGbkFace).GetString());
     RegisterSystemFontsShared();
-}
-
-// Deletes the document when the command ends.
-class DocumentHolder {
-public:
-    DocumentHolder() = default;
-    ~DocumentHolder() { DPKDeleteDocument(&m_document); }
-    DocumentHolder(const DocumentHolder&) = delete;
-    DocumentHolder& operator=(const DocumentHolder&) = delete;
-    IDPKDoc** Slot() { return &m_document; }
-    IDPKDoc* Get() const { return m_document; }
-
-private:
-    IDPKDoc* m_document = nullptr;
-};
-
-std::string OpenFailureText(DPKOpenFailure failure)
-{
-    switch (failure) {
-    case DPKOpenFailure::kTooLarge:
-        return "the file is 2 GiB or larger";
-    case DPKOpenFailure::kNoHeader:
-        return "no \"%PDF-\" header with a version in its first 1024 bytes";
-    case DPKOpenFailure::kNoCatalog:
-        return "no catalog with a usable page tree";
-    default:
-        return "damaged or unsupported cross-reference, trailer or encryption";
-    }
 }
 
 const char* FitName(int fit)
@@ -394,188 +364,24 @@ int DocumentInfo(const CommandRun& run, IDPKDoc& document)
     return kExitDone;
 }
 
-// The outline in the toc form: two spaces of indent per level, the title, a
-// TAB and the page, "-" for an item without one. The outline bounds its
-// depth, so the recursion is bounded too.
-void PrintPdfOutlineLevel(const CommandRun& run, IDPKOutline& outline, int parent, int level)
+// Fonts are registered as the kit registers them: the first lookup by name
+// lists the system's.
+void PreparePdf(const CommandRun&) { DPKSetFontSource(&RegisterFontsOfSystem); }
+
+int PdfInfoLines(const CommandRun& run, CMKBookPages& pages)
 {
-    __DPK_OUTLINEINFO info{};
-    for (int found = outline.GetRelatedItem(parent, &info, kDPKOutlineFirstChild); found != 0;
-         found = outline.GetRelatedItem(info.serial, &info, kDPKOutlineNextSibling)) {
-        const int page = outline.GetChildPage(info.serial);
-        const std::string title = info.title != nullptr ? ToUTF8(info.title) : std::string();
-        std::fprintf(run.out, "%s%s\t%s\n", std::string(static_cast<size_t>(level) * 2, ' ').c_str(), title.c_str(),
-                     page > 0 ? std::to_string(page).c_str() : "-");
-        if (info.hasChildren != 0) {
-            const __DPK_OUTLINEINFO self = info;
-            PrintPdfOutlineLevel(run, outline, self.serial, level + 1);
-            info = self;
-        }
-    }
+    return DocumentInfo(run, *static_cast<CMKPDFBookPages&>(pages).pdfEngine().pdfDoc());
 }
 
-int DocumentToc(const CommandRun& run, IDPKDoc& document)
-{
-    IDPKOutline* outline = document.GetOutlineRoot();
-    if (outline != nullptr)
-        PrintPdfOutlineLevel(run, *outline, 0, 0);
-    return kExitDone;
-}
-
-// Where a page lands in pixels at a resolution.
-struct PagePlacement {
-    DPKRect box;          // the visible box turned by /Rotate, in page units
-    double pixelsPerUnit; // the request's scales
-    int width;            // whole pixels; a fraction of a pixel counts as one
-    int height;
-};
-
-// The page's placement at dpi; false with the reason when it cannot be
-// drawn. A unit of the page is UserUnit points wide, so it spans UserUnit
-// times dpi / 72 pixels; the held page is drawn at that scale as it stands.
-bool PlacePage(IDPKPage& page, int dpi, PagePlacement& placement, std::string& why)
-{
-    page.GetBox(kDPKBoxVisibleSize, &placement.box);
-    const double unit = PointsPerUnit(page);
-    const double pixelsPerUnit = unit * dpi / kPdfPointsPerInch;
-    const double w = std::ceil((placement.box.right - placement.box.left) * pixelsPerUnit - 1e-6);
-    const double h = std::ceil((placement.box.top - placement.box.bottom) * pixelsPerUnit - 1e-6);
-    if (!(w >= 1 && h >= 1)) {
-        why = "its visible box is empty";
-        return false;
-    }
-    if (why = MKPagePixelsRefusal(w, h); !why.empty())
-        return false;
-    placement.pixelsPerUnit = pixelsPerUnit;
-    placement.width = static_cast<int>(w);
-    placement.height = static_cast<int>(h);
-    return true;
-}
-
-// Draws page n whole into pixels; false with the reason when it is not.
-// grey: only the grey of each pixel is kept.
-bool DrawPage(IDPKDoc& document, int n, int dpi, bool grey, CMKPageBlock& pixels, __EK_BITMAPBUFFER_DEV& buffer,
-              std::string& why)
-{
-    IDPKPage* page = document.GetPage(n);
-    if (page == nullptr) {
-        why = "cannot be read";
-        return false;
-    }
-    // Released once drawn, so that its drawing data goes when the
-    // document's page cache moves past it: a page kept in use keeps its
-    // data for as long as the document is open.
-    struct Release {
-        IDPKDoc& document;
-        IDPKPage* page;
-        ~Release() { document.ReleasePage(page, 0); }
-    } release{document, page};
-    PagePlacement placement{};
-    if (!PlacePage(*page, dpi, placement, why)) {
-        why = "is not drawn: " + why;
-        return false;
-    }
-    const size_t bytes = static_cast<size_t>(placement.width) * static_cast<size_t>(placement.height) * 4;
-    unsigned char* memory = pixels.Reserve(bytes);
-    if (memory == nullptr) {
-        why = "is not drawn: out of memory";
-        return false;
-    }
-    buffer = __EK_BITMAPBUFFER_DEV{placement.width,
-                                   placement.height,
-                                   kBitmapFormatOpaque,
-                                   placement.width * 4,
-                                   static_cast<int>(kPdfPointsPerInch),
-                                   memory};
-    DPKRenderRequest request;
-    request.page = n;
-    request.target = &buffer;
-    request.left = placement.box.left;
-    request.bottom = placement.box.bottom;
-    request.right = placement.box.right;
-    request.top = placement.box.top;
-    request.xScale = request.yScale = placement.pixelsPerUnit;
-    request.greyTarget = grey ? 1 : 0;
-    // The engine clears the page as it sets it up: one pass over the pixels
-    // instead of a clear here and its opaque pass there. Pixels the last
-    // page's writer left white need no clear, only the engine's read-only
-    // check that they are opaque.
-    request.whiteTarget = pixels.IsWhite(bytes) ? 0 : 1;
-    pixels.SetWhite(0);
-    if (DPKRenderHeldPage(document, *page, request) != -1) {
-        why = "could not be drawn";
-        return false;
-    }
-    return true;
-}
-
-int RenderDocument(const CommandRun& run, IDPKDoc& document)
-{
-    const CommandArgs& args = run.args;
-    const int pages = document.GetPageCount();
-    if (args.firstPage > pages)
-        return run.Fail(args.book + " has only " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
-    const int last = std::min(args.lastPage, pages);
-    bool failed = false;
-    CMKPageBlock pixels;
-    const std::string_view output = args.output;
-    const bool grey = output.size() >= 4 && output.substr(output.size() - 4) == ".pgm";
-    for (int n = args.firstPage; n <= last; ++n) {
-        __EK_BITMAPBUFFER_DEV buffer{};
-        std::string why;
-        if (!DrawPage(document, n, args.dpi, grey, pixels, buffer, why)) {
-            std::fprintf(run.err, "orvia render: page %d %s\n", n, why.c_str());
-            failed = true;
-            continue;
-        }
-        const std::string name = PageFileName(args.output, n);
-        std::string error;
-        bool whitened = false;
-        if (!WritePageImage(buffer, name, &error, &whitened))
-            return run.Fail(error);
-        if (whitened)
-            pixels.SetWhite(static_cast<size_t>(buffer.nStride) * static_cast<size_t>(buffer.nHeight));
-        std::fprintf(run.out, "page %d: %s (%d x %d)\n", n, name.c_str(), buffer.nWidth, buffer.nHeight);
-    }
-    if (args.lastPage > pages)
-        std::fprintf(run.out, "the book ends with page %d\n", pages);
-    return failed ? kExitFailed : kExitDone;
-}
-
-// Starts the engine, opens the book as the reading kit opens it, then runs
-// the command on it.
-int WithDocument(const CommandRun& run, int (*command)(const CommandRun&, IDPKDoc&))
-{
-    const CommandArgs& args = run.args;
-    // The fonts are registered as the kit registers them: the first lookup
-    // by name lists the system's.
-    DPKSetFontSource(&RegisterFontsOfSystem);
-    DocumentHolder holder;
-    const int created = DPKNewDocument(holder.Slot());
-    if (created != kDPKOk)
-        return run.Fail("out of memory", created);
-    IDPKDoc& document = *holder.Get();
-    const std::wstring path = WidenArgument(args.book);
-    const auto* password = reinterpret_cast<const uint8_t*>(args.password.data());
-    if (document.Open(path.c_str(), password, static_cast<int>(args.password.size())) != 1) {
-        if (document.IsPasswordProtected())
-            return run.PasswordRefused();
-        return run.Fail("cannot read " + args.book + ": " + OpenFailureText(DPKLastOpenFailure(document)));
-    }
-    document.SetCacheLimit(3);
-    document.SetDefaultFont(kDefaultAnsiName, kCharsetAnsi);
-    for (int charset : kGbkCharsets)
-        document.SetDefaultFont(kDefaultGbkName, charset);
-    return command(run, document);
-}
+constexpr PagesForm kPdfForm{kMKDocPDF, PreparePdf, PdfInfoLines, nullptr, nullptr, true, false, nullptr};
 
 } // namespace
 
-int PdfRender(const CommandRun& run) { return WithDocument(run, RenderDocument); }
-int PdfInfo(const CommandRun& run) { return WithDocument(run, DocumentInfo); }
-int PdfToc(const CommandRun& run) { return WithDocument(run, DocumentToc); }
-int PdfText(const CommandRun& run) { return WithDocument(run, WritePdfText); }
-int PdfSearch(const CommandRun& run) { return WithDocument(run, SearchPdfText); }
+int PdfRender(const CommandRun& run) { return RunBookPages(run, kPdfForm); }
+int PdfInfo(const CommandRun& run) { return RunBookPages(run, kPdfForm); }
+int PdfToc(const CommandRun& run) { return RunBookPages(run, kPdfForm); }
+int PdfText(const CommandRun& run) { return RunBookPages(run, kPdfForm); }
+int PdfSearch(const CommandRun& run) { return RunBookPages(run, kPdfForm); }
 
 std::string PdfDateText(const std::string& date)
 {

@@ -1,6 +1,6 @@
-// The PDF engine's answers to the front end's commands: render, info (with
-// --links each page's links), toc, text and search, each on the book opened
-// as the reading kit opens it.
+// The PDF engine's answers to the front end's commands: render, toc, text
+// and search on the kit's pages of the book, and info with the document's
+// own lines (with --links and --annots each page's links and annotations).
 #pragma once
 
 #include <string>

@@ -1,23 +1,15 @@
-// The VELM engine's answers to the front end's commands. info opens the
-// package as the reading kit opens it (root part, the first document's
-// metadata, its password, its security part, its page map) and prints the
-// package's version and profile, the document count, document 1's metadata,
-// its protection, access level and segments, its pages and page sections and
-// the file size, page 1's size and, with --pages, each page's size and ID;
-// toc prints the first document's outline; render draws each page's
-// application box whole through the document's RenderPage; text writes each
-// page's text in content order and search prints every hit of the words
-// with its rectangles and context, in the forms of the PDF commands.
+// The VELM row of the front end's commands. render, text, search and toc run
+// on the kit's pages of the book (Classes/Kit/Engines/VELM/VELMBookPages.h):
+// each fixed page's application box drawn whole, each page's text in content
+// order, every hit of the words with its rectangles and context in the forms
+// of the PDF commands, the first document's outline. info opens the package
+// as the reading kit opens it and prints the package's version and profile,
+// the document count, document 1's metadata, its protection, access level
+// and segments, its pages and page sections and the file size, page 1's size
+// and, with --pages, each page's size and ID.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-#include "Engine/Render/Device/BitmapBuffer.h"
 #include "tools/FrontEnd.h"
-
-class IXEKDoc;
-class IXEKPage;
 
 // The VELM engine started as the reading kit starts it (the resource folder,
 // the temporary folder, no third folder) and stopped when the object goes.

@@ -334,9 +334,16 @@ std::shared_ptr<CMKAnnotationObjects>
 CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber, const pf::CRect& viewRect, const pf::CRect& pageRect)
 {
     PageHold hold(_pdfDoc, pageNumber);
-    IDPKAnnotList* list = hold.page != nullptr ? hold.page->GetAnnotList() : nullptr;
+    return getAnnObjectsfromPage(hold.page, pageNumber, viewRect, pageRect);
+}
+
+std::shared_ptr<CMKAnnotationObjects> CMKPDFAnnotation::getAnnObjectsfromPage(IDPKPage* page, int32_t pageNumber,
+                                                                              const pf::CRect& viewRect,
+                                                                              const pf::CRect& pageRect)
+{
+    IDPKAnnotList* list = page != nullptr ? page->GetAnnotList() : nullptr;
     PageSpace space;
-    if (list == nullptr || !space.Load(hold.page))
+    if (list == nullptr || !space.Load(page))
         return nullptr;
     const double x = pageRect.origin.x;
     const double y = pageRect.origin.y;
@@ -846,7 +853,14 @@ void CMKPDFAnnotation::hiddenAnnot(int32_t pageNumber)
     if (_pdfDoc == nullptr || _pdfDoc->IsPasswordProtected() != 0)
         return;
     PageHold hold(_pdfDoc, pageNumber);
-    IDPKAnnotList* list = hold.page != nullptr ? hold.page->GetAnnotList() : nullptr;
+    hiddenAnnot(hold.page);
+}
+
+void CMKPDFAnnotation::hiddenAnnot(IDPKPage* page)
+{
+    if (_pdfDoc == nullptr || page == nullptr || _pdfDoc->IsPasswordProtected() != 0)
+        return;
+    IDPKAnnotList* list = page->GetAnnotList();
     for (int i = 0; list != nullptr && i < list->GetCount(); ++i) {
         IDPKAnnotation* annotation = list->GetAt(static_cast<unsigned>(i));
         if (annotation == nullptr)

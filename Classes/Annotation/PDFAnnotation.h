@@ -56,12 +56,18 @@ public:
     // units, as the kit's PDF engine gives it.
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(int32_t page, const pf::CRect& viewRect,
                                                                 const pf::CRect& pageRect);
+    // The same of a page the caller holds (number pageNumber), under the
+    // document lock.
+    std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(IDPKPage* page, int32_t pageNumber,
+                                                                const pf::CRect& viewRect, const pf::CRect& pageRect);
     std::shared_ptr<CMKPageTextObject>
     getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& object) override;
     // Hides what the kit draws itself: notes and pop-ups, and the marks it
     // read with geometry (text marks with quadrilaterals, drawings with a
     // stroke). Marks it could not read stay drawn by the engine.
     void hiddenAnnot(int32_t page) override;
+    // The same on a page the caller holds, under the document lock.
+    void hiddenAnnot(IDPKPage* page);
 
     // "D:yyyyMMddHHmmss" in the device's local time, then its offset from
     // UT as +HH'mm' (or -HH'mm').

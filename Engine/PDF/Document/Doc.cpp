@@ -433,6 +433,7 @@ int CDPKDoc::SetCacheLimit(int count)
 
 IDPKPage* CDPKDoc::GetPage(int number)
 {
+    m_pageFetches.fetch_add(1, std::memory_order_relaxed);
     CDPKPage* page = m_catalog->PageAt(number - 1);
     return page != nullptr ? static_cast<IDPKPage*>(page) : nullptr;
 }

@@ -6,6 +6,7 @@
 // by one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -178,6 +179,9 @@ public:
     int OpenCount() const { return m_openCount; }
     int NextObjectNumber() const { return m_nextObjectNumber; }
     DPKOpenFailure LastOpenFailure() const { return m_openFailure; }
+    // The pages handed out by number so far: by GetPage, and by a render
+    // that fetches its page itself.
+    uint64_t PageFetches() const { return m_pageFetches.load(std::memory_order_relaxed); }
 
 private:
     int RunRender(const DPKRenderRequest* request, IDPKPage* page, bool pixelScales, DPKRenderProgress* progress);
@@ -232,4 +236,5 @@ private:
     std::list<DPKPageUseEntry> m_pageUse;
     DPKParsedFile m_file;
     DPKOpenFailure m_openFailure = DPKOpenFailure::kNone;
+    std::atomic<uint64_t> m_pageFetches{0};
 };

@@ -91,11 +91,13 @@ template <typename Read> void ReadProgramFace(CFontCache* cache, const uint8_t* 
         own->InitFreeType();
         cache = own.get();
     }
-    FT_Face face = cache->OpenFaceOfProgram(data, size, 0);
+    // The face read here is the one the font cache attaches when the font's
+    // program is added: the program is opened once.
+    FT_Face face = cache->OpenProgramFace(data, size);
     if (face == nullptr)
         return;
     read(face);
-    cache->CloseFace(face);
+    cache->ReturnProgramFace(face);
 }
 
 // The glyph of each CID of a CID-keyed compact font wrapped as OpenType: its

@@ -93,7 +93,9 @@ bool ReadProgramEncoding(CFontCache* cache, const uint8_t* data, size_t size, st
         own->InitFreeType();
         cache = own.get();
     }
-    FT_Face face = cache->OpenFaceOfProgram(data, size, 0);
+    // The face read here is the one the font cache attaches when the font's
+    // program is added: the program is opened once.
+    FT_Face face = cache->OpenProgramFace(data, size);
     if (face == nullptr)
         return false;
     bool read = false;
@@ -114,7 +116,7 @@ bool ReadProgramEncoding(CFontCache* cache, const uint8_t* data, size_t size, st
         }
         read = true;
     }
-    cache->CloseFace(face);
+    cache->ReturnProgramFace(face);
     return read;
 }
 const DPKStandardFont kStandardFonts[CDPKFontTables::kStdFontCount] = {

@@ -417,17 +417,26 @@ int CFontCache::AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t s
         return 0;
     }
 
-    // Embedded programs are hostile data: anything FreeType refuses is a
-    // clean failure, and the renderer falls back to a system font.
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size]);
-    if (!copy) {
-        return 0;
-    }
-    std::memcpy(copy.get(), data, size);
     CFreeTypeHold hold;
+    std::unique_ptr<uint8_t[]> copy;
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(m_library, copy.get(), static_cast<FT_Long>(size), 0, &face) != 0) {
-        return 0;
+    if (m_programFace.face != nullptr && !m_programFace.handedOut && m_programFace.size == size &&
+        std::memcmp(m_programFace.data.get(), data, size) == 0) {
+        // The program a reader has just opened: its face and copy are this one's.
+        copy = std::move(m_programFace.data);
+        face = m_programFace.face;
+        m_programFace = ProgramFace();
+    } else {
+        // Embedded programs are hostile data: anything FreeType refuses is a
+        // clean failure, and the renderer falls back to a system font.
+        copy.reset(new (std::nothrow) uint8_t[size]);
+        if (!copy) {
+            return 0;
+        }
+        std::memcpy(copy.get(), data, size);
+        if (FT_New_Memory_Face(m_library, copy.get(), static_cast<FT_Long>(size), 0, &face) != 0) {
+            return 0;
+        }
     }
     // Only the first face of a program is ever attached; the others would be
     // described and dropped at once.
@@ -632,6 +641,72 @@ void CFontCache::CloseFace(FT_Face face)
     }
 }
 
+FT_Face CFontCache::OpenProgramFace(const uint8_t* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(LONG_MAX)) {
+        return nullptr;
+    }
+    CCacheLockGuard guard(m_lock);
+    CFreeTypeHold hold;
+    if (m_library == nullptr) {
+        return nullptr;
+    }
+    FT_Face face = nullptr;
+    if (m_programFace.handedOut) {
+        // Another reader holds the kept face: this one reads its own.
+        if (FT_New_Memory_Face(m_library, data, static_cast<FT_Long>(size), 0, &face) != 0) {
+            return nullptr;
+        }
+        m_ownFaces.push_back(face);
+        return face;
+    }
+    DropProgramFace();
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size]);
+    if (!copy) {
+        return nullptr;
+    }
+    std::memcpy(copy.get(), data, size);
+    if (FT_New_Memory_Face(m_library, copy.get(), static_cast<FT_Long>(size), 0, &face) != 0) {
+        return nullptr;
+    }
+    m_programFace.face = face;
+    m_programFace.data = std::move(copy);
+    m_programFace.size = size;
+    m_programFace.charmap = face->charmap;
+    m_programFace.handedOut = true;
+    return face;
+}
+
+void CFontCache::ReturnProgramFace(FT_Face face)
+{
+    if (face == nullptr) {
+        return;
+    }
+    {
+        CCacheLockGuard guard(m_lock);
+        if (face == m_programFace.face && m_programFace.handedOut) {
+            CFreeTypeHold hold;
+            m_programFace.handedOut = false;
+            // A face whose first charmap cannot be chosen again is not
+            // the face AddMemoryFont would open.
+            if (face->charmap != m_programFace.charmap &&
+                (m_programFace.charmap == nullptr || FT_Set_Charmap(face, m_programFace.charmap) != 0)) {
+                DropProgramFace();
+            }
+            return;
+        }
+    }
+    CloseFace(face);
+}
+
+void CFontCache::DropProgramFace()
+{
+    if (m_programFace.face != nullptr) {
+        FT_Done_Face(m_programFace.face);
+    }
+    m_programFace = ProgramFace();
+}
+
 int CFontCache::FindFaceOfName(const wchar_t* name, CWideString& path, int* faceIndex)
 {
     if (name == nullptr || *name == 0) {
@@ -669,6 +744,7 @@ int CFontCache::ReleaseFaces()
         FT_Done_Face(face);
     }
     m_ownFaces.clear();
+    DropProgramFace();
     m_nameFaceIds.clear();
     m_nextNameFaceId = kFirstNameFaceId;
     // Every id releases its entry once; shared entries go with their last id.

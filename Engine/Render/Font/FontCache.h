@@ -130,6 +130,16 @@ public:
     // The program must outlive the face.
     FT_Face OpenFaceOfProgram(const uint8_t* data, size_t size, int faceIndex);
     void CloseFace(FT_Face face);
+    // The first face of a program to read what the font says of itself
+    // (its own encoding) before the program is added: over a copy of the
+    // bytes that the cache keeps, so that the next AddMemoryFont of the same
+    // bytes attaches this face rather than opening the program again. Give
+    // it back with ReturnProgramFace. Null as OpenFaceOfProgram.
+    FT_Face OpenProgramFace(const uint8_t* data, size_t size);
+    // The face goes back with the charmap FreeType chose when it opened it;
+    // one AddMemoryFont did not take stays until the next one or until the
+    // cache releases its faces.
+    void ReturnProgramFace(FT_Face face);
     // The font file and face index that the glyph operations draw a system
     // font name with: the name resolved as ResolveFont resolves it (sharing,
     // family word, failed names), under a font id the cache keeps for the
@@ -375,6 +385,17 @@ private:
 
     // Faces handed out by OpenFaceOfFile and OpenFaceOfProgram, not closed yet.
     std::vector<FT_Face> m_ownFaces;
+    // The face of OpenProgramFace: handed out, or given back and waiting for
+    // the AddMemoryFont of its bytes.
+    struct ProgramFace {
+        FT_Face face = nullptr;
+        std::unique_ptr<uint8_t[]> data;
+        size_t size = 0;
+        FT_CharMap charmap = nullptr;
+        bool handedOut = false;
+    } m_programFace;
+    // Closes the waiting face, if any; mutex and FreeType lock held.
+    void DropProgramFace();
     // Font ids FindFaceOfName resolved names under; they count down from
     // below the charsets' reserved ids, clear of the ids callers choose.
     static constexpr int kFirstNameFaceId = -20000;

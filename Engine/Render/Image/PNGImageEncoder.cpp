@@ -1,5 +1,7 @@
 #include "Engine/Render/Image/PNGImageEncoder.h"
 
+#include "Engine/Base/Thread.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <atomic>
@@ -8,8 +10,8 @@
 #include <memory>
 #include <utility>
 #include <new>
-#include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <png.h>
@@ -78,34 +80,59 @@ bool PngRowsOpaque(const uint8_t* pixels, int width, int first, int end, int str
     return true;
 }
 
+// One thread's part of RunPngBands: the jobs it takes with its Worker.
+template <typename Worker, typename Job>
+struct PngBandsShare {
+    Job* job;
+    Worker* worker;
+    std::atomic<int>* next;
+    int count;
+
+    void Work()
+    {
+        for (int i = next->fetch_add(1); i < count; i = next->fetch_add(1))
+            (*job)(*worker, i);
+    }
+    static void* Run(void* share)
+    {
+        static_cast<PngBandsShare*>(share)->Work();
+        return nullptr;
+    }
+};
+
 // Runs job(worker, i) for every i below count, on the calling thread and
 // on as many helper threads as the machine has cores for; each thread has a
-// Worker of its own for the jobs it takes. A helper that cannot be started
-// leaves its share to the others.
-template <typename Worker, typename Job>
-void RunPngBands(int count, Job&& job)
+// Worker of its own for the jobs it takes. The Workers are made and
+// prepared (prepare(worker)) here, before any helper starts, and the
+// helpers are plain threads: a thread that neither allocates nor frees gets
+// no heap arena of its own, whose first page (a whole huge page, where the
+// program's heap takes them) would cost more than its share of the bands.
+// A helper that cannot be started leaves its share to the others; false
+// when the Workers cannot be made.
+template <typename Worker, typename Job, typename Prepare>
+bool RunPngBands(int count, Job&& job, Prepare&& prepare)
 {
-    std::atomic<int> next{0};
-    auto work = [&] {
-        Worker worker;
-        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            job(worker, i);
-    };
+    using Share = PngBandsShare<Worker, std::remove_reference_t<Job>>;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned helpers = std::min({kPngMostHelpers, cores - 1, static_cast<unsigned>(std::max(count - 1, 0))});
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < helpers; ++t) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        } catch (const std::bad_alloc&) {
-            break;
-        }
+    std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[helpers + 1]);
+    if (workers == nullptr)
+        return false;
+    for (unsigned t = 0; t <= helpers; ++t) {
+        if (!prepare(workers[t]))
+            return false;
     }
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
+    std::atomic<int> next{0};
+    Share shares[kPngMostHelpers + 1];
+    ThreadHandle threads[kPngMostHelpers] = {};
+    for (unsigned t = 0; t <= helpers; ++t)
+        shares[t] = Share{&job, &workers[t], &next, count};
+    for (unsigned t = 1; t <= helpers; ++t)
+        threads[t - 1] = ThreadCreate(&Share::Run, &shares[t]);
+    shares[0].Work();
+    for (unsigned t = 0; t < helpers; ++t)
+        ThreadJoin(threads[t]);
+    return true;
 }
 
 struct CPngNoWorker {};
@@ -135,14 +162,16 @@ struct PngBand {
     // Raw deflate data that the next band continues: the last band finishes
     // the stream, the others end on a byte boundary.
     std::unique_ptr<uint8_t[]> deflated;
+    size_t room = 0;
     size_t deflatedSize = 0;
     uLong adler = 0;
     size_t size = 0;
     bool ok = false;
 };
 
-// One thread's deflate state and buffers, kept from band to band: fresh
-// memory is the dearer part of a small band.
+// One thread's deflate state and buffers, kept from band to band and made
+// (Prepare) on the thread that starts the helpers: fresh memory is the
+// dearer part of a small band.
 class CBandDeflater {
 public:
     CBandDeflater() { m_ready = deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
@@ -154,61 +183,62 @@ public:
     CBandDeflater(const CBandDeflater&) = delete;
     CBandDeflater& operator=(const CBandDeflater&) = delete;
 
+    // The scanline buffers for the lines; false when the deflate state or
+    // a buffer could not be made.
+    bool Prepare(const PngScanlines& lines)
+    {
+        if (!m_ready)
+            return false;
+        m_pieceRows = static_cast<int>(std::max<size_t>(1, kPngPieceBytes / lines.rowBytes));
+        m_windowRows = (kPngWindowBytes + lines.rowBytes - 1) / lines.rowBytes;
+        m_raw.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_pieceRows) * lines.rowBytes]);
+        m_window.reset(new (std::nothrow) uint8_t[m_windowRows * lines.rowBytes]);
+        return m_raw != nullptr && m_window != nullptr;
+    }
+
+    // The output room a band of size bytes may need, whatever it holds.
+    size_t Bound(size_t size) { return deflateBound(&m_z, static_cast<uLong>(size)) + 16; }
+
+    // The band into its output room (band.deflated, band.room).
     bool Deflate(const PngScanlines& lines, bool last, PngBand& band)
     {
-        if (!m_ready || deflateReset(&m_z) != Z_OK)
+        if (!m_ready || band.deflated == nullptr || deflateReset(&m_z) != Z_OK)
             return false;
-        try {
-            if (band.first > 0 && !SetWindow(lines, band.first))
+        if (band.first > 0 && !SetWindow(lines, band.first))
+            return false;
+        const size_t size = static_cast<size_t>(band.end - band.first) * lines.rowBytes;
+        band.size = size;
+        band.adler = adler32(0, nullptr, 0);
+        // Left uninitialised: only the pages the output reaches are touched.
+        m_z.next_out = band.deflated.get();
+        m_z.avail_out = static_cast<uInt>(band.room);
+        // The rows go in a few at a time through one small buffer: fresh
+        // memory for a whole band would cost more than converting it.
+        uint8_t* raw = m_raw.get();
+        int result = Z_OK;
+        for (int y = band.first; y < band.end && result == Z_OK; y += m_pieceRows) {
+            const int end = std::min(band.end, y + m_pieceRows);
+            const size_t bytes = static_cast<size_t>(end - y) * lines.rowBytes;
+            lines.Convert(y, end, raw);
+            band.adler = adler32(band.adler, raw, static_cast<uInt>(bytes));
+            m_z.next_in = raw;
+            m_z.avail_in = static_cast<uInt>(bytes);
+            result = deflate(&m_z, end < band.end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+            if (m_z.avail_in != 0)
                 return false;
-            const size_t size = static_cast<size_t>(band.end - band.first) * lines.rowBytes;
-            band.size = size;
-            band.adler = adler32(0, nullptr, 0);
-            const size_t bound = deflateBound(&m_z, static_cast<uLong>(size)) + 16;
-            // Left uninitialised: only the pages the output reaches are touched.
-            band.deflated.reset(new uint8_t[bound]);
-            m_z.next_out = band.deflated.get();
-            m_z.avail_out = static_cast<uInt>(bound);
-            // The rows go in a few at a time through one small buffer: fresh
-            // memory for a whole band would cost more than converting it.
-            const int piece = static_cast<int>(std::max<size_t>(1, kPngPieceBytes / lines.rowBytes));
-            uint8_t* raw = Room(m_raw, m_rawRoom, static_cast<size_t>(piece) * lines.rowBytes);
-            int result = Z_OK;
-            for (int y = band.first; y < band.end && result == Z_OK; y += piece) {
-                const int end = std::min(band.end, y + piece);
-                const size_t bytes = static_cast<size_t>(end - y) * lines.rowBytes;
-                lines.Convert(y, end, raw);
-                band.adler = adler32(band.adler, raw, static_cast<uInt>(bytes));
-                m_z.next_in = raw;
-                m_z.avail_in = static_cast<uInt>(bytes);
-                result = deflate(&m_z, end < band.end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
-                if (m_z.avail_in != 0)
-                    return false;
-            }
-            band.deflatedSize = bound - m_z.avail_out;
-            return last ? result == Z_STREAM_END : result == Z_OK;
-        } catch (const std::bad_alloc&) {
-            return false;
         }
+        band.deflatedSize = band.room - m_z.avail_out;
+        return last ? result == Z_STREAM_END : result == Z_OK;
     }
 
 private:
-    static uint8_t* Room(std::unique_ptr<uint8_t[]>& buffer, size_t& room, size_t size)
-    {
-        if (room < size) {
-            buffer.reset(new uint8_t[size]);
-            room = size;
-        }
-        return buffer.get();
-    }
-
     // The rows just before the band as the dictionary: what a single stream
     // would still have in its window there.
     bool SetWindow(const PngScanlines& lines, int first)
     {
-        const size_t rows = std::min<size_t>(static_cast<size_t>(first), (kPngWindowBytes + lines.rowBytes - 1) / lines.rowBytes);
+        const size_t rows = std::min<size_t>(static_cast<size_t>(first), m_windowRows);
         const size_t size = rows * lines.rowBytes;
-        uint8_t* window = Room(m_window, m_windowRoom, size);
+        uint8_t* window = m_window.get();
         lines.Convert(first - static_cast<int>(rows), first, window);
         const size_t keep = std::min(size, kPngWindowBytes);
         return deflateSetDictionary(&m_z, window + size - keep, static_cast<uInt>(keep)) == Z_OK;
@@ -216,10 +246,10 @@ private:
 
     z_stream m_z{};
     bool m_ready = false;
+    int m_pieceRows = 1;
+    size_t m_windowRows = 0;
     std::unique_ptr<uint8_t[]> m_raw;
-    size_t m_rawRoom = 0;
     std::unique_ptr<uint8_t[]> m_window;
-    size_t m_windowRoom = 0;
 };
 
 struct PngWriter {
@@ -332,17 +362,40 @@ bool EncodePNG(const uint8_t* pixels, int width, int height, int stride, bool al
     // the same picture in three quarters of the bytes.
     if (alpha) {
         std::atomic<bool> opaque{true};
-        RunPngBands<CPngNoWorker>(bandCount, [&](CPngNoWorker&, int i) {
-            if (opaque.load(std::memory_order_relaxed) &&
-                !PngRowsOpaque(pixels, width, bands[i].first, bands[i].end, stride))
-                opaque.store(false, std::memory_order_relaxed);
-        });
+        const bool ran = RunPngBands<CPngNoWorker>(
+            bandCount,
+            [&](CPngNoWorker&, int i) {
+                if (opaque.load(std::memory_order_relaxed) &&
+                    !PngRowsOpaque(pixels, width, bands[i].first, bands[i].end, stride))
+                    opaque.store(false, std::memory_order_relaxed);
+            },
+            [](CPngNoWorker&) { return true; });
+        if (!ran)
+            return fail("out of memory");
         alpha = !opaque.load();
     }
     const PngScanlines lines{pixels, width, height, stride, alpha, 1 + static_cast<size_t>(width) * (alpha ? 4 : 3)};
-    RunPngBands<CBandDeflater>(bandCount, [&](CBandDeflater& deflater, int i) {
-        bands[i].ok = deflater.Deflate(lines, i == bandCount - 1, bands[i]);
-    });
+    bool roomMade = false;
+    const bool ran = RunPngBands<CBandDeflater>(
+        bandCount,
+        [&](CBandDeflater& deflater, int i) { bands[i].ok = deflater.Deflate(lines, i == bandCount - 1, bands[i]); },
+        [&](CBandDeflater& deflater) {
+            if (!deflater.Prepare(lines))
+                return false;
+            if (roomMade)
+                return true;
+            // Each band's output room, made once before any helper starts.
+            for (PngBand& band : bands) {
+                band.room = deflater.Bound(static_cast<size_t>(band.end - band.first) * lines.rowBytes);
+                band.deflated.reset(new (std::nothrow) uint8_t[band.room]);
+                if (band.deflated == nullptr)
+                    return false;
+            }
+            roomMade = true;
+            return true;
+        });
+    if (!ran)
+        return fail("out of memory");
     uLong adler = adler32(0, nullptr, 0);
     for (const PngBand& band : bands) {
         if (!band.ok)

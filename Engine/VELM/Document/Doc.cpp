@@ -896,6 +896,7 @@ int CXEKDoc::LoadPageLocked(uint32_t index)
 
 CXEKPage* CXEKDoc::AcquirePage(uint32_t index, int callerFlag)
 {
+    m_pageAcquisitions.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard<std::mutex> hold(m_cacheMutex);
     if (LoadPageLocked(index) != EngineResult::kOk)
         return nullptr;
@@ -1117,8 +1118,8 @@ int CXEKDoc::DrawAcquired(CXEKPage* page, CDrawDevice* device, const __EK_RENDER
     return result;
 }
 
-int CXEKDoc::RenderWith(const __EK_RENDEROPTION* option, void* extra, IXEKDrawCancel* cancel, int badIndex,
-                        int noTarget, int badScale, int deviceFailed, int drawFailed)
+int CXEKDoc::RenderWith(CXEKPage* held, const __EK_RENDEROPTION* option, void* extra, IXEKDrawCancel* cancel,
+                        int badIndex, int noTarget, int badScale, int deviceFailed, int drawFailed)
 {
     const CRWLockGuard guard(m_lock, CRWLockGuard::kRead);
     if (option == nullptr)
@@ -1136,20 +1137,30 @@ int CXEKDoc::RenderWith(const __EK_RENDEROPTION* option, void* extra, IXEKDrawCa
         return Propagate(created, deviceFailed);
     if (device == nullptr)
         return EngineResult::kUnsupportedAlgorithm;
+    if (held != nullptr)
+        return Propagate(DrawAcquired(held, device.get(), option, extra, cancel), drawFailed);
     return Propagate(RenderOnDevice(device.get(), option, extra, cancel), drawFailed);
 }
 
 int CXEKDoc::RenderPage(const __EK_RENDEROPTION* option, IXEKDrawCancel* cancel)
 {
-    return RenderWith(option, nullptr, cancel, kRenderBadIndex, kDocRenderNoTarget, kRenderBadScale, kRenderDevice,
-                      kRenderDraw);
+    return RenderWith(nullptr, option, nullptr, cancel, kRenderBadIndex, kDocRenderNoTarget, kRenderBadScale,
+                      kRenderDevice, kRenderDraw);
+}
+
+int CXEKDoc::RenderHeldPage(CXEKPage* page, const __EK_RENDEROPTION* option, IXEKDrawCancel* cancel)
+{
+    if (page == nullptr)
+        return EngineResult::kInvalidArgument;
+    return RenderWith(page, option, nullptr, cancel, kRenderBadIndex, kDocRenderNoTarget, kRenderBadScale,
+                      kRenderDevice, kRenderDraw);
 }
 
 int CXEKDoc::RenderPageToTarget(const __EK_RENDEROPTION* option, void* target)
 {
     static int noRecord = 0;
-    return RenderWith(option, target != nullptr ? target : &noRecord, nullptr, kTargetBadIndex, kTargetNoTarget,
-                      kTargetBadScale, kTargetDevice, kTargetDraw);
+    return RenderWith(nullptr, option, target != nullptr ? target : &noRecord, nullptr, kTargetBadIndex,
+                      kTargetNoTarget, kTargetBadScale, kTargetDevice, kTargetDraw);
 }
 
 int CXEKDoc::GetTemplatePageCount()

@@ -188,6 +188,9 @@ public:
     void ReleasePageByIndex(uint32_t index) override { ReleaseIndex(index, 1); }
     int SetPageCacheSize(int n) override;
     int RenderPage(const __EK_RENDEROPTION* option, IXEKDrawCancel* cancel) override;
+    // RenderPage of a page its caller holds (option->nPageIndex is its
+    // index): the page is drawn as it is, not fetched again.
+    int RenderHeldPage(CXEKPage* page, const __EK_RENDEROPTION* option, IXEKDrawCancel* cancel);
     int RenderPageToTarget(const __EK_RENDEROPTION* option, void* target) override;
     int GetTemplatePageCount() override;
     CXEKTemplatePage* GetTemplatePage(uint32_t n) override;
@@ -248,6 +251,9 @@ public:
     std::vector<uint32_t> GetRecentPages() const;
     bool IsPageLoaded(uint32_t index) const;
     int GetPageCacheSize() const { return m_cacheSize; }
+    // The pages taken from the page cache so far: by GetPage, and by a
+    // render that fetches its page itself.
+    uint64_t PageAcquisitions() const { return m_pageAcquisitions.load(std::memory_order_relaxed); }
     // Installs the maker of cache pages (null: the page part's own loader).
     void SetPageFactory(PageFactory factory) { m_pageFactory = factory; }
     // Where the document's pages, and its template pages in turn, find
@@ -397,7 +403,8 @@ private:
     int DrawAcquired(CXEKPage* page, CDrawDevice* device, const __EK_RENDEROPTION* option, void* extra,
                      IXEKDrawCancel* cancel);
     int FillExtensionData(CXEKExtension* entry, __EK_EXTENSIONDATA* out, int readFailed);
-    int RenderWith(const __EK_RENDEROPTION* option, void* extra, IXEKDrawCancel* cancel, int badIndex,
+    // held: the page drawn, else the request's page fetched for the drawing.
+    int RenderWith(CXEKPage* held, const __EK_RENDEROPTION* option, void* extra, IXEKDrawCancel* cancel, int badIndex,
                    int noTarget, int badScale, int deviceFailed, int drawFailed);
 
     CXEKDocContext* m_ownedContext = nullptr;
@@ -414,6 +421,7 @@ private:
     // are acquired under the read lock too (rendering, page holders).
     mutable std::mutex m_cacheMutex;
     std::vector<PageSlot> m_pageTable;
+    std::atomic<uint64_t> m_pageAcquisitions{0};
     std::list<uint32_t> m_recent;
     int m_cacheSize = kDefaultCacheSize;
     PageFactory m_pageFactory = nullptr;

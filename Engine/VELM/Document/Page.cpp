@@ -204,7 +204,7 @@ int CXEKPage::Render(__EK_RENDEROPTION* option, IXEKDrawCancel* cancel)
     if (option == nullptr)
         return EngineResult::kInvalidArgument;
     option->nPageIndex = static_cast<int32_t>(m_index);
-    return doc->RenderPage(option, cancel);
+    return doc->RenderHeldPage(this, option, cancel);
 }
 
 void CXEKPage::SetTemplateIds(const std::vector<int>* ids, uint8_t inherited)

@@ -7,11 +7,14 @@
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Text.h"
+#include "support/bytes/FileBytes.h"
 #include "support/common/ScratchFolder.h"
 #include "tools/gen/books/VelmBook.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Pages of 148 x 210 document units, the builder's page size.
 class KitUnitPageFixed : public CMKDocFixed {
@@ -48,6 +51,22 @@ public:
     {
         const std::string path = m_folder.Join(name + ".velm");
         return WriteVelmBook(spec, path) == 0 ? pf::FromUTF8(path) : std::u16string();
+    }
+    // A package whose one document names a Document part it does not hold:
+    // the package opens, the document does not.
+    std::u16string WritePartless(const std::string& name) const
+    {
+        std::vector<uint8_t> bytes;
+        if (PackVelmParts(
+                {{L"/__main.xml", "<?xml version='1.0' encoding='UTF-8'?><__main Version='1.2' "
+                                  "PhysicalModel='VPK' SubsetType='VELM_Full'><DocBody><DocRoot>"
+                                  "Doc_0/Document.xml</DocRoot><DocInfo><DocID>ID0</DocID></DocInfo></DocBody>"
+                                  "</__main>"}},
+                0x102, bytes) != 0)
+            return {};
+        const std::string path = m_folder.Join(name + ".velm");
+        WriteFileBytes(path, bytes);
+        return pf::FromUTF8(path);
     }
 
 private:

@@ -3,9 +3,11 @@
 #include "Classes/Kit/Core/DocEngine.h"
 #include "Classes/Kit/Engines/EPUB/EPubBookPages.h"
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
+#include "Classes/Kit/Engines/PDF/PDFBookPages.h"
 #include "Classes/Kit/Engines/PDF/PDFEngine.h"
 #include "Classes/Kit/Engines/TXT/TXTBookPages.h"
 #include "Classes/Kit/Engines/TXT/TXTEngine.h"
+#include "Classes/Kit/Engines/VELM/VELMBookPages.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Engine/Base/ByteReader.h"
 
@@ -80,6 +82,12 @@ std::unique_ptr<CMKBookPages> OpenTxtPages(const std::u16string& path, const std
 }
 
 // An EPUB book takes no password.
+std::unique_ptr<CMKBookPages> OpenPdfPages(const std::u16string& path, const std::optional<std::u16string>& password,
+                                           const CMKPagesLayout& layout, CMKPagesOpen* open)
+{
+    return CMKPDFBookPages::open(path, password, layout, open);
+}
+
 std::unique_ptr<CMKBookPages> OpenEpubPages(const std::u16string& path, const std::optional<std::u16string>&,
                                             const CMKPagesLayout& layout, CMKPagesOpen* open)
 {
@@ -93,12 +101,12 @@ constexpr const char* kTxtExtensions[] = {"txt", nullptr};
 
 // A ZIP archive is looked at before the PDF header, which may stand anywhere
 // in the head, also inside a member's bytes.
-constexpr CMKBookFormat kVelm{kMKDocVELM, "VELM",     kVelmExtensions, SniffVelm, nullptr,
-                              nullptr,    CreateVelm, nullptr,         true,      false};
+constexpr CMKBookFormat kVelm{kMKDocVELM, "VELM",     kVelmExtensions,        SniffVelm, nullptr,
+                              nullptr,    CreateVelm, CMKVELMBookPages::open, true,      false};
 constexpr CMKBookFormat kEpub{kMKDocEPUB,      "EPUB",     kEpubExtensions, SniffEpub, IsZip,
                               "a ZIP archive", CreateEpub, OpenEpubPages,   false,     false};
 constexpr CMKBookFormat kPdf{kMKDocPDF, "PDF",     kPdfExtensions, SniffPdf, nullptr,
-                             nullptr,   CreatePdf, nullptr,        true,     false};
+                             nullptr,   CreatePdf, OpenPdfPages,   true,     false};
 // Plain text has no signature: its engine decides whether a file is text.
 constexpr CMKBookFormat kTxt{kMKDocTXT, "TXT",     kTxtExtensions, nullptr, nullptr,
                              nullptr,   CreateTxt, OpenTxtPages,   false,   true};

@@ -21,6 +21,11 @@
 class CMKDocEngine;
 struct CMKBookFormat;
 
+// What a program opens a book's pages for: an open does the work that asks
+// for and refuses there what cannot be done for it; a description (what the
+// book says of itself) opens whatever of the book opens.
+enum class EMKPagesUse { kDraw, kRead, kContents, kDescription };
+
 // What the pages are asked at.
 struct CMKPagesLayout {
     // The book as the user named it, for the failures' sentences.
@@ -33,12 +38,17 @@ struct CMKPagesLayout {
     // (reflowed VELM pages have a resolution of their own otherwise).
     int dpi = 150;
     bool dpiGiven = false;
+    // Only the grey of each pixel is kept: a format that can draws grey.
+    bool grey = false;
     // A VELM book's story laid out to the page instead of its fixed pages.
     bool reflow = false;
     // One font file for all the text (UTF-32 path); empty: the defaults.
     std::wstring fontFile;
     // The folder of the engines' resources (fonts of the kit's defaults).
     std::string resourceRoot;
+    // Drawing pages, reading their text or searching them, the table of
+    // contents, or the description.
+    EMKPagesUse use = EMKPagesUse::kDraw;
 };
 
 // How an open went.
@@ -84,8 +94,10 @@ struct CMKWalk {
     int pages = 0;
     // Whether a page was handed over failed.
     bool pageFailed = false;
-    // Why the walk stopped before it was done; empty when it did not.
+    // Why the walk stopped before it was done; empty when it did not. The
+    // engine's code of it (0: none).
     std::string failure;
+    int code = 0;
 };
 
 // A hit of a search.

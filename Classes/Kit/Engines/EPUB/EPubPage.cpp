@@ -182,9 +182,17 @@ bool CMKEPubPage::setParsedChapter(int32_t chapter, pf::CSize pageSize)
     layoutPreamble(pageSize);
     if (isChapterParsed(chapter))
         return true;
+    if (!EnterChapter(chapter))
+        return false;
+    // Laid out up to its first page, given back at once.
+    const CMKEPubHeldPage first(_erkBook, chapter, 1, nullptr);
+    return true;
+}
+
+bool CMKEPubPage::EnterChapter(int32_t chapter)
+{
     // A chapter the book has not evicts nothing.
-    IEPKChapter* made = _erkBook->GetChapter(chapter);
-    if (made == nullptr)
+    if (_erkBook->GetChapter(chapter) == nullptr)
         return false;
     // The oldest goes first. An entry whose chapter cannot be had any more
     // is dropped all the same, so the list never grows past its bound.
@@ -194,8 +202,6 @@ bool CMKEPubPage::setParsedChapter(int32_t chapter, pf::CSize pageSize)
         m_chapterParsed.pop_back();
     }
     m_chapterParsed.insert(m_chapterParsed.begin(), chapter);
-    if (IXEKPage* first = made->GetPage(1, nullptr))
-        made->ReleasePage(first);
     return true;
 }
 
@@ -249,12 +255,13 @@ uint8_t* CMKEPubPage::getPageImageBytes(CMKDocPageData* pageData, int* width, in
     const CHold hold(m_takesRenderLock);
     const int32_t c = epub->nPageNumber();
     const pf::CSize size = epub->rcPage().size;
-    if (!isChapterParsed(c))
-        setParsedChapter(c, size);
     // The settings first: a change drops the layouts, the page held below
-    // among them.
+    // among them. A chapter entered here is laid out by the fetch of the
+    // page drawn, not first for its page 1 too.
     int w = 0, h = 0;
     layoutPreamble(size, &w, &h);
+    if (!isChapterParsed(c))
+        EnterChapter(c);
     epub->setDDocZoomScale(dScale());
     CMKEPubHeldPage page(_erkBook, c, epub->nPageNumberOfChapter(), nullptr);
     if (!page)

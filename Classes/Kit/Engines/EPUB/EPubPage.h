@@ -61,7 +61,7 @@ public:
     // strategy's scale; the pixel size of the page in *width, *height.
     void layoutPreamble(pf::CSize pageSize, int* width = nullptr, int* height = nullptr);
 
-    // Chapters laid out.
+    // Chapters laid out: one entered is laid out up to its first page.
     bool setParsedChapter(int32_t chapter, pf::CSize pageSize);
     void releaseChapter(int32_t chapter);
     void releaseParsedChapter();
@@ -114,6 +114,10 @@ private:
     std::shared_ptr<CMKPageTextObject> Select(CMKDocPageData* pageData, ESelect kind, pf::CPoint from, pf::CPoint to,
                                               pf::CPoint* start, pf::CPoint* end);
     void BuildPercentTable();
+    // The chapter entered first in the list of chapters laid out, the
+    // oldest beyond the bound let go; false for a chapter the book has not.
+    // Nothing of it is laid out here: the page its caller fetches is.
+    bool EnterChapter(int32_t chapter);
     // The hits of one page into the search dictionary's results.
     pf::CValue SearchPage(IXEKPage* page, const std::wstring& keyword, int32_t chapter, int32_t pageNumber,
                           pf::CSize pageSize);

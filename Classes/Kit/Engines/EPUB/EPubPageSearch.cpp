@@ -173,7 +173,7 @@ std::shared_ptr<CMKPageTextObject> CMKEPubPage::Select(CMKDocPageData* pageData,
     const int32_t c = epub->nPageNumber(), p = epub->nPageNumberOfChapter();
     layoutPreamble(epub->rcPage().size);
     if (!isChapterParsed(c))
-        setParsedChapter(c, epub->rcPage().size);
+        EnterChapter(c);
     EPKPageInfo info;
     const CMKEPubHeldPage page(_erkBook, c, p, &info);
     __EK_BOX frame;

@@ -29,20 +29,6 @@ int PdfWhole(double v)
     return static_cast<int>(v);
 }
 
-struct PdfPageHold {
-    PdfPageHold(IDPKDoc* doc, int32_t number) : doc(doc), page(doc->GetPage(number)) {}
-    ~PdfPageHold()
-    {
-        if (page != nullptr)
-            doc->ReleasePage(page, 0);
-    }
-    PdfPageHold(const PdfPageHold&) = delete;
-    PdfPageHold& operator=(const PdfPageHold&) = delete;
-    CMKPDFDocHold serial; // taken before the page is, given back after
-    IDPKDoc* doc;
-    IDPKPage* page;
-};
-
 } // namespace
 
 CMKPDFEngine::CMKPDFEngine() = default;
@@ -88,9 +74,7 @@ int32_t CMKPDFEngine::openBookfromPath(const std::u16string& path, const std::op
         result = kMKOpenNeedsPassword;
     }
     if (result == kMKOpened && !isPreOpenBook()) {
-        const int ansi[] = {kPdfCharsetAnsi};
-        SetDefaultFonts(kDefaultAnsiFontName, ansi, 1);
-        SetDefaultFonts(kDefaultGBFontName, kPdfOpenGBCharsets, std::size(kPdfOpenGBCharsets));
+        setOpenDefaultFonts();
         if (_annotation == nullptr) {
             _annotation = std::make_unique<CMKPDFAnnotation>(_pdfDoc);
             _annotation->setFilePath(path);
@@ -101,6 +85,15 @@ int32_t CMKPDFEngine::openBookfromPath(const std::u16string& path, const std::op
     deallocChar(password);
     deallocWChar(widePath);
     return result;
+}
+
+void CMKPDFEngine::setOpenDefaultFonts()
+{
+    if (_pdfDoc == nullptr)
+        return;
+    const int ansi[] = {kPdfCharsetAnsi};
+    SetDefaultFonts(kDefaultAnsiFontName, ansi, 1);
+    SetDefaultFonts(kDefaultGBFontName, kPdfOpenGBCharsets, std::size(kPdfOpenGBCharsets));
 }
 
 void CMKPDFEngine::SetDefaultFonts(const std::u16string& name, const int* charsets, size_t count)
@@ -114,6 +107,8 @@ void CMKPDFEngine::SetDefaultFonts(const std::u16string& name, const int* charse
 void CMKPDFEngine::ReleaseDocument()
 {
     const CMKPDFDocHold serial;
+    if (CMKPDFFixed* fixed = pdfFixed())
+        fixed->releaseHeldPage();
     _currentStrategy = nullptr;
     _fixed.reset();
     _pdfDoc->Close();
@@ -172,7 +167,13 @@ void CMKPDFEngine::updateBookSettings()
     SetDefaultFonts(settings->defaultGBFontFileName(), both, 2);
 }
 
-pf::CRect CMKPDFEngine::FixedPageRect(int32_t page)
+std::shared_ptr<const CMKPDFHeldPage> CMKPDFEngine::holdPage(int32_t page)
+{
+    CMKPDFFixed* fixed = pdfFixed();
+    return fixed != nullptr ? fixed->holdPage(page) : nullptr;
+}
+
+pf::CRect CMKPDFEngine::FixedPageRect(const CMKPDFHeldPage& page)
 {
     // The strategy's crops are set on every call, from any drawing thread.
     const CMKPDFDocHold serial;
@@ -180,7 +181,7 @@ pf::CRect CMKPDFEngine::FixedPageRect(int32_t page)
     if (fixed == nullptr)
         return {};
     fixed->setCropsInfo(cropsInfo());
-    return fixed->getPageRectByPageNumber(fixed->cropsInfo().eCropsType(), page);
+    return page.Rect(fixed->cropsInfo().eCropsType(), fixed->cropsInfo());
 }
 
 pf::CImage CMKPDFEngine::getPageImage(CMKDocPageData* pageData)
@@ -228,7 +229,10 @@ CMKPageBuffer CMKPDFEngine::RenderPageBuffer(CMKDocPageData* pageData, double s)
     const pf::CRect part = pageData->rcPart();
     if (pageData->bDrawPart() && !(part.size.width > 0 && part.size.height > 0))
         return {};
-    const pf::CRect r = FixedPageRect(n);
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(n);
+    if (held == nullptr)
+        return {};
+    const pf::CRect r = FixedPageRect(*held);
     const double w = std::trunc(r.size.width), h = std::trunc(r.size.height);
     const pf::CRect v = pageData->rcPage();
     // A page or a view without area has no fit: nothing is drawn.
@@ -256,20 +260,17 @@ CMKPageBuffer CMKPDFEngine::RenderPageBuffer(CMKDocPageData* pageData, double s)
         f = s * part.origin.x / (fullWidth / w);
         g = s * part.origin.y / (fullHeight / h);
     }
-    PdfPageHold hold(_pdfDoc, n);
-    if (hold.page == nullptr)
-        return {};
     // The render clears the buffer to opaque white itself.
     CMKPageBuffer buffer = CMKPageBuffer::AllocateUncleared(outWidth, outHeight);
     if (!buffer)
         return {};
-    if (_annotation != nullptr)
-        _annotation->hiddenAnnot(n);
+    if (auto* store = dynamic_cast<CMKPDFAnnotation*>(_annotation.get()))
+        store->hiddenAnnot(held->Page());
     __EK_BITMAPBUFFER_DEV target{};
     CMKDocEngineBuilder::setBaseDevOption(&target, kRenderResolution, outWidth, outHeight, buffer.Data());
     // Page units start at the visible box's top edge, the request's at its
     // bottom edge.
-    const double lift = CMKPDFFixed::visibleHeight(hold.page);
+    const double lift = held->VisibleHeight();
     DPKRenderRequest request;
     request.page = n;
     request.targetKind = 1;
@@ -278,12 +279,14 @@ CMKPageBuffer CMKPDFEngine::RenderPageBuffer(CMKDocPageData* pageData, double s)
     request.right = static_cast<double>(r.origin.x) + r.size.width + f;
     request.bottom = r.origin.y - g + lift;
     request.top = static_cast<double>(r.origin.y) + r.size.height - g + lift;
+    // Target pixels per page unit, whatever the page's UserUnit: the page
+    // rectangle and the view are both in page units.
     request.xScale = request.yScale = m * s;
     request.renderFlags = kRenderFlags;
     request.textGamma = kPdfGamma;
     // Opaque white under the page, laid by the engine as it sets the page up.
     request.whiteTarget = 1;
-    if (_pdfDoc->RenderPage(&request, nullptr) != -1)
+    if (!held->Render(request))
         return {};
     return buffer;
 }
@@ -332,9 +335,11 @@ bool CMKPDFEngine::canPagePrevious(CMKDocPageData* pageData)
 
 pf::CSize CMKPDFEngine::getPageSizeToView(int32_t page, const pf::CRect& rect, int32_t fitType)
 {
-    if (page < 1 || page > static_cast<int64_t>(_nTotalPageNumber))
+    const std::shared_ptr<const CMKPDFHeldPage> held =
+        page >= 1 && page <= static_cast<int64_t>(_nTotalPageNumber) ? holdPage(page) : nullptr;
+    if (held == nullptr)
         return {};
-    const pf::CRect r = FixedPageRect(page);
+    const pf::CRect r = FixedPageRect(*held);
     const double w = std::trunc(r.size.width), h = std::trunc(r.size.height);
     const double vw = rect.size.width, vh = rect.size.height;
     if (!(w >= 1 && h >= 1 && vw > 0 && vh > 0))
@@ -391,5 +396,8 @@ std::shared_ptr<CMKAnnotationObjects> CMKPDFEngine::getAnnObjectsfromPageNumber(
     const CMKPDFDocHold serial;
     if (_pdfDoc == nullptr || store == nullptr || _pdfDoc->IsPasswordProtected() != 0)
         return nullptr;
-    return store->getAnnObjectsfromPage(page, rect, FixedPageRect(page));
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(page);
+    if (held == nullptr)
+        return nullptr;
+    return store->getAnnObjectsfromPage(held->Page(), page, rect, FixedPageRect(*held));
 }

@@ -4,7 +4,8 @@
 // strategy, sets the default fonts, renders a page whole or the visible part
 // of a zoomed page at the screen's pixels (hiding first the annotations the
 // kit draws itself), answers the paging questions, and makes the catalog and
-// the annotation store.
+// the annotation store. A page is fetched once for its draw and the passes
+// over it (see PDFHeldPage.h).
 //
 // No lock of the kit is taken around renders: the PDF engine serialises the
 // work on a document itself.
@@ -66,16 +67,26 @@ public:
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(CMKDocPageData* pageData) override;
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPageNumber(int32_t page, const pf::CRect& rect) override;
 
+    // The default fonts a reading open sets, for a book opened without
+    // reading it (isPreOpenBook) that draws its pages all the same.
+    void setOpenDefaultFonts();
+
     IDPKDoc* pdfDoc() const { return _pdfDoc; }
     CMKPDFFixed* pdfFixed() const { return static_cast<CMKPDFFixed*>(_fixed.get()); }
     const COVKFileOP* fileOp() const { return _fileOp.get(); }
+
+    // The page of a number held (the page the kit worked on last when it is
+    // the same): its boxes, drawing, text, links and annotations. Null
+    // without a book, for a page outside it or one that cannot be had. Let
+    // it go before the book closes.
+    std::shared_ptr<const CMKPDFHeldPage> holdPage(int32_t page);
 
 private:
     // The page of the descriptor fitted into its page rectangle at s pixels a
     // point; empty when nothing was drawn.
     CMKPageBuffer RenderPageBuffer(CMKDocPageData* pageData, double s);
-    // The page rectangle of the fixed strategy, with the engine's crops.
-    pf::CRect FixedPageRect(int32_t page);
+    // The page rectangle of a held page under the engine's crops.
+    pf::CRect FixedPageRect(const CMKPDFHeldPage& page);
     void SetDefaultFonts(const std::u16string& name, const int* charsets, size_t count);
     void ReleaseDocument();
 

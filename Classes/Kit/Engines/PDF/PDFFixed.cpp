@@ -12,27 +12,9 @@
 
 namespace {
 
-constexpr int32_t kFixedCropRectangles = 2;
 // "..." marks a side of a hit's context that was cut.
 constexpr char16_t kFixedEllipsis[] = u"...";
 constexpr int32_t kFixedEllipsisLength = 3;
-
-struct FixedPageHold {
-    FixedPageHold(IDPKDoc* doc, int32_t number)
-        : doc(doc), page(doc != nullptr && number >= 1 ? doc->GetPage(number) : nullptr)
-    {
-    }
-    ~FixedPageHold()
-    {
-        if (page != nullptr)
-            doc->ReleasePage(page, 0);
-    }
-    FixedPageHold(const FixedPageHold&) = delete;
-    FixedPageHold& operator=(const FixedPageHold&) = delete;
-    CMKPDFDocHold serial; // taken before the page is, given back after
-    IDPKDoc* doc;
-    IDPKPage* page;
-};
 
 // UTF-16 units of the first count characters of wide text: offsets the
 // engine gives in characters point into the platform text in units.
@@ -42,6 +24,13 @@ int32_t FixedUnitsOf(const std::wstring_view text, int32_t count)
     for (int32_t i = 0; i < count && static_cast<size_t>(i) < text.size(); ++i)
         units += static_cast<uint32_t>(text[i]) > 0xFFFF ? 2 : 1;
     return units;
+}
+
+// A view point of the page as page units, for the page rectangle r and the
+// factor m.
+pf::CPoint FixedViewToPage(pf::CPoint point, const pf::CRect& r, double m)
+{
+    return pf::MakePoint(r.origin.x + point.x * m, static_cast<double>(r.origin.y) + r.size.height - point.y * m);
 }
 
 pf::CValue FixedHit(const __DPK_SEARCHRESULT& hit, int32_t page, const std::optional<std::u16string>& title)
@@ -78,46 +67,40 @@ pf::CValue FixedHit(const __DPK_SEARCHRESULT& hit, int32_t page, const std::opti
 
 CMKPDFFixed::CMKPDFFixed(IDPKDoc* doc, int32_t pageCount) : _pdfDoc(doc) { setNTotalNumber(pageCount); }
 
-double CMKPDFFixed::visibleHeight(IDPKPage* page)
+std::shared_ptr<const CMKPDFHeldPage> CMKPDFFixed::holdPage(int32_t page, bool keep)
 {
-    DPKRect visible;
-    if (page == nullptr || page->GetBox(kDPKBoxVisibleSize, &visible) == 0)
-        return 0;
-    return visible.top - visible.bottom;
+    if (_pdfDoc == nullptr || page < 1 || page > nTotalNumber())
+        return nullptr;
+    const CMKPDFDocHold serial;
+    const auto at =
+        std::find_if(_held.begin(), _held.end(), [page](const auto& held) { return held->Number() == page; });
+    if (at != _held.end() && !keep)
+        return *at;
+    if (at != _held.end()) {
+        std::rotate(_held.begin(), at, at + 1);
+        return _held.front();
+    }
+    auto held = std::make_shared<const CMKPDFHeldPage>(_pdfDoc, page);
+    if (!*held)
+        return nullptr;
+    if (keep) {
+        if (_held.size() == kHeldPages)
+            _held.pop_back();
+        _held.insert(_held.begin(), held);
+    }
+    return held;
 }
 
-pf::CRect CMKPDFFixed::getPageBox(IDPKPage* page)
+void CMKPDFFixed::releaseHeldPage()
 {
-    DPKRect media, visible;
-    if (page == nullptr || page->GetBox(kDPKBoxMediaRelative, &media) == 0 ||
-        page->GetBox(kDPKBoxVisibleSize, &visible) == 0)
-        return {};
-    // Both boxes are given from the visible box's bottom-left corner; page
-    // units start at its top-left corner.
-    const double h = visible.top - visible.bottom;
-    const pf::CRect crop = pf::MakeRect(visible.left, visible.bottom - h, visible.right - visible.left, h);
-    const pf::CRect whole = pf::MakeRect(media.left, std::min(media.bottom, media.top) - h,
-                                         std::fabs(media.right - media.left), std::fabs(media.top - media.bottom));
-    const pf::CRect box = pf::Intersection(pf::Standardize(whole), crop);
-    return pf::IsNull(box) ? pf::CRect() : box;
+    const CMKPDFDocHold serial;
+    _held.clear();
 }
 
 pf::CRect CMKPDFFixed::getPageRectByPageNumber(int32_t cropsType, int32_t page)
 {
-    if (_pdfDoc == nullptr || page < 1 || page > nTotalNumber())
-        return {};
-    FixedPageHold hold(_pdfDoc, page);
-    if (hold.page == nullptr)
-        return {};
-    pf::CRect box = getPageBox(hold.page);
-    if (cropsType == kFixedCropRectangles) {
-        const CMKBookCropsInfo& crops = cropsInfo();
-        const pf::CRect& cut = crops.isParityEnabled() && page % 2 == 0 ? crops.rcCropsEven() : crops.rcCropsOdd();
-        box = pf::Intersection(box, cut);
-        if (pf::IsNull(box))
-            box = {};
-    }
-    return box;
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(page);
+    return held != nullptr ? held->Rect(cropsType, cropsInfo()) : pf::CRect();
 }
 
 void CMKPDFFixed::searchingFor(const pf::CValue& search)
@@ -137,8 +120,9 @@ void CMKPDFFixed::searchingFor(const pf::CValue& search)
             search.Set(u"isEnd", pf::CValue::Boolean(true));
         }
     };
-    FixedPageHold hold(_pdfDoc, n);
-    if (hold.page == nullptr) {
+    const CMKPDFDocHold serial;
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(n, false);
+    if (held == nullptr) {
         advance();
         return;
     }
@@ -155,7 +139,7 @@ void CMKPDFFixed::searchingFor(const pf::CValue& search)
     __DPK_SEARCHRESULT* hits = nullptr;
     int count = 0;
     pf::CValue results = pf::CValue::Array();
-    if (!pattern.empty() && hold.page->FindText(&options, &hits, &count) == 1 && hits != nullptr) {
+    if (!pattern.empty() && held->Find(options, &hits, &count) && hits != nullptr) {
         for (int i = 0; i < count; ++i)
             results.Append(FixedHit(hits[i], n, title));
     }
@@ -163,15 +147,22 @@ void CMKPDFFixed::searchingFor(const pf::CValue& search)
     search.Set(u"searchResultsArray", results);
 }
 
-bool CMKPDFFixed::Factor(int32_t page, const pf::CRect& viewRect, pf::CRect* pageRect, double* m)
+bool CMKPDFFixed::Factor(const CMKPDFHeldPage& page, const pf::CRect& viewRect, pf::CRect* pageRect, double* m) const
 {
-    *pageRect = getPageRectByPageNumber(cropsInfo().eCropsType(), page);
+    *pageRect = page.Rect(cropsInfo().eCropsType(), cropsInfo());
     const double pw = pageRect->size.width, ph = pageRect->size.height;
     const double vw = viewRect.size.width, vh = viewRect.size.height;
     if (!(pw > 0) || !(ph > 0) || !(vw > 0) || !(vh > 0))
         return false;
     *m = std::min(pw / vw, ph / vh);
     return std::isfinite(*m) && *m > 0;
+}
+
+bool CMKPDFFixed::Factor(int32_t page, const pf::CRect& viewRect, pf::CRect* pageRect, double* m)
+{
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(page);
+    *pageRect = {};
+    return held != nullptr && Factor(*held, viewRect, pageRect, m);
 }
 
 pf::CPoint CMKPDFFixed::logicalToDevicePoint(pf::CPoint point, const pf::CRect& viewRect, int32_t page)
@@ -199,7 +190,7 @@ pf::CPoint CMKPDFFixed::deviceToLogicalPoint(pf::CPoint point, const pf::CRect& 
     double m = 0;
     if (!Factor(page, viewRect, &r, &m))
         return {};
-    return pf::MakePoint(r.origin.x + point.x * m, static_cast<double>(r.origin.y) + r.size.height - point.y * m);
+    return FixedViewToPage(point, r, m);
 }
 
 pf::CRect CMKPDFFixed::deviceToLogicalRect(const pf::CRect& rect, const pf::CRect& viewRect, int32_t page)
@@ -222,12 +213,11 @@ void CMKPDFFixed::setDocZoomScale(CMKDocPageData* pageData)
         pageData->setDDocZoomScale(static_cast<float>(1 / m));
 }
 
-std::shared_ptr<CMKPageTextObject> CMKPDFFixed::LineBetween(CMKDocPageData* pageData, const pf::CRect& pageRect,
-                                                            double m, pf::CPoint from, pf::CPoint to, pf::CPoint* start,
-                                                            pf::CPoint* end)
+std::shared_ptr<CMKPageTextObject> CMKPDFFixed::LineBetween(const CMKPDFHeldPage& page, CMKDocPageData* pageData,
+                                                            const pf::CRect& pageRect, double m, pf::CPoint from,
+                                                            pf::CPoint to, pf::CPoint* start, pf::CPoint* end)
 {
-    CMKPDFSelectPage select(_pdfDoc);
-    auto result = select.hitTestByLine(pageData->nPageNumber(), pageRect, pageData->rcPage(), m, &from, &to);
+    auto result = CMKPDFSelectPage::hitTestByLine(page, pageRect, pageData->rcPage(), m, &from, &to);
     if (start != nullptr)
         *start = from;
     if (end != nullptr)
@@ -238,49 +228,58 @@ std::shared_ptr<CMKPageTextObject> CMKPDFFixed::LineBetween(CMKDocPageData* page
 std::shared_ptr<CMKPageTextObject> CMKPDFFixed::hitTestByLine(CMKDocPageData* pageData, pf::CPoint* start,
                                                               pf::CPoint* end)
 {
+    if (_pdfDoc == nullptr || pageData == nullptr || start == nullptr || end == nullptr)
+        return nullptr;
+    const CMKPDFDocHold serial;
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(pageData->nPageNumber());
     pf::CRect r;
     double m = 0;
-    if (_pdfDoc == nullptr || pageData == nullptr || start == nullptr || end == nullptr ||
-        !Factor(pageData->nPageNumber(), pageData->rcPage(), &r, &m))
+    if (held == nullptr || !Factor(*held, pageData->rcPage(), &r, &m))
         return nullptr;
-    return LineBetween(pageData, r, m, deviceToLogicalPoint(*start, pageData->rcPage(), pageData->nPageNumber()),
-                       deviceToLogicalPoint(*end, pageData->rcPage(), pageData->nPageNumber()), start, end);
+    return LineBetween(*held, pageData, r, m, FixedViewToPage(*start, r, m), FixedViewToPage(*end, r, m), start, end);
 }
 
 std::shared_ptr<CMKPageTextObject> CMKPDFFixed::selectTextFromPageStart(CMKDocPageData* pageData, pf::CPoint* end)
 {
+    if (_pdfDoc == nullptr || pageData == nullptr || end == nullptr)
+        return nullptr;
+    const CMKPDFDocHold serial;
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(pageData->nPageNumber());
     pf::CRect r;
     double m = 0;
-    if (_pdfDoc == nullptr || pageData == nullptr || end == nullptr ||
-        !Factor(pageData->nPageNumber(), pageData->rcPage(), &r, &m))
+    if (held == nullptr || !Factor(*held, pageData->rcPage(), &r, &m))
         return nullptr;
     const pf::CPoint corner = pf::MakePoint(r.origin.x, static_cast<double>(r.origin.y) + r.size.height);
-    return LineBetween(pageData, r, m, corner, deviceToLogicalPoint(*end, pageData->rcPage(), pageData->nPageNumber()),
-                       nullptr, end);
+    return LineBetween(*held, pageData, r, m, corner, FixedViewToPage(*end, r, m), nullptr, end);
 }
 
 std::shared_ptr<CMKPageTextObject> CMKPDFFixed::selectTextToPageEnd(CMKDocPageData* pageData, pf::CPoint* start)
 {
+    if (_pdfDoc == nullptr || pageData == nullptr || start == nullptr)
+        return nullptr;
+    const CMKPDFDocHold serial;
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(pageData->nPageNumber());
     pf::CRect r;
     double m = 0;
-    if (_pdfDoc == nullptr || pageData == nullptr || start == nullptr ||
-        !Factor(pageData->nPageNumber(), pageData->rcPage(), &r, &m))
+    if (held == nullptr || !Factor(*held, pageData->rcPage(), &r, &m))
         return nullptr;
     const pf::CPoint corner = pf::MakePoint(static_cast<double>(r.origin.x) + r.size.width, r.origin.y);
-    return LineBetween(pageData, r, m, deviceToLogicalPoint(*start, pageData->rcPage(), pageData->nPageNumber()),
-                       corner, start, nullptr);
+    return LineBetween(*held, pageData, r, m, FixedViewToPage(*start, r, m), corner, start, nullptr);
 }
 
 std::shared_ptr<CMKPageTextObject> CMKPDFFixed::getWordByPoint(CMKDocPageData* pageData, pf::CPoint point,
                                                                pf::CPoint* start, pf::CPoint* end, bool isSelectAll)
 {
+    if (_pdfDoc == nullptr || pageData == nullptr)
+        return nullptr;
+    const CMKPDFDocHold serial;
+    const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(pageData->nPageNumber());
     pf::CRect r;
     double m = 0;
-    if (_pdfDoc == nullptr || pageData == nullptr || !Factor(pageData->nPageNumber(), pageData->rcPage(), &r, &m))
+    if (held == nullptr || !Factor(*held, pageData->rcPage(), &r, &m))
         return nullptr;
-    const pf::CPoint at = deviceToLogicalPoint(point, pageData->rcPage(), pageData->nPageNumber());
-    CMKPDFSelectPage select(_pdfDoc);
+    const pf::CPoint at = FixedViewToPage(point, r, m);
     if (isSelectAll)
-        return select.getSelectAll(pageData->nPageNumber(), r, pageData->rcPage(), m, at, start, end);
-    return select.getWordByPointFixed(pageData->nPageNumber(), r, pageData->rcPage(), m, at, start, end);
+        return CMKPDFSelectPage::getSelectAll(*held, r, pageData->rcPage(), m, at, start, end);
+    return CMKPDFSelectPage::getWordByPointFixed(*held, r, pageData->rcPage(), m, at, start, end);
 }

@@ -2,7 +2,9 @@
 // rectangle in page units (the media box cut to the visible box, and
 // optionally to the reader's crop rectangles), the conversions between page
 // units and the view, the search of one page per call, and the text
-// selections handed to the PDF selection geometry.
+// selections handed to the PDF selection geometry. It keeps the pages the kit
+// last worked on held, so that a page's draw, its annotation pass, its
+// selections and its search fetch it once.
 //
 // Page units are the page's text space: origin at the visible box's top-left
 // corner, y upward, so an upright page spans y from -height to 0. View
@@ -13,12 +15,14 @@
 #pragma once
 
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
+#include "Classes/Kit/Engines/PDF/PDFHeldPage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IDPKDoc;
-class IDPKPage;
 
 class CMKPDFFixed : public CMKDocFixed {
 public:
@@ -29,12 +33,20 @@ public:
     CMKPDFFixed(IDPKDoc* doc, int32_t pageCount);
 
     pf::CRect getPageRectByPageNumber(int32_t cropsType, int32_t page) override;
-    // The media box cut to the visible box, in page units; the zero
-    // rectangle when either cannot be read.
-    static pf::CRect getPageBox(IDPKPage* page);
-    // The height of the page's visible box (turned by its rotation): page
-    // units go from the box's top edge, render requests from its bottom.
-    static double visibleHeight(IDPKPage* page);
+
+    // The pages kept held: the page shown and the two a reading view lays
+    // out beside it, so that the annotation passes that follow a draw and
+    // its neighbours' layout find the draw's fetch.
+    static constexpr size_t kHeldPages = 3;
+
+    // The page held: a page kept held when it has this number (it becomes
+    // the one used last), else the page fetched now, which takes the place
+    // of the page used longest ago; keep false leaves the pages kept as they
+    // are (a search walking the book). Null for a page outside the book or
+    // one that cannot be had.
+    std::shared_ptr<const CMKPDFHeldPage> holdPage(int32_t page, bool keep = true);
+    // Lets the pages kept held go: before the document closes.
+    void releaseHeldPage();
 
     // One page per call; see the kit's search dictionary.
     void searchingFor(const pf::CValue& search) override;
@@ -62,12 +74,16 @@ public:
     IDPKDoc* pdfDoc() const { return _pdfDoc; }
 
 private:
-    // The page rectangle of the page under the current crop type and the
-    // factor for the view; false when there is none.
+    // The page rectangle of the held page under the current crop type and
+    // the factor for the view; false when there is none.
+    bool Factor(const CMKPDFHeldPage& page, const pf::CRect& viewRect, pf::CRect* pageRect, double* m) const;
     bool Factor(int32_t page, const pf::CRect& viewRect, pf::CRect* pageRect, double* m);
     // Line selection between two page points.
-    std::shared_ptr<CMKPageTextObject> LineBetween(CMKDocPageData* pageData, const pf::CRect& pageRect, double m,
-                                                   pf::CPoint from, pf::CPoint to, pf::CPoint* start, pf::CPoint* end);
+    std::shared_ptr<CMKPageTextObject> LineBetween(const CMKPDFHeldPage& page, CMKDocPageData* pageData,
+                                                   const pf::CRect& pageRect, double m, pf::CPoint from, pf::CPoint to,
+                                                   pf::CPoint* start, pf::CPoint* end);
 
     IDPKDoc* _pdfDoc;
+    // Used last first; read and changed under the document lock.
+    std::vector<std::shared_ptr<const CMKPDFHeldPage>> _held;
 };

@@ -1,7 +1,7 @@
 #include "Classes/Kit/Engines/PDF/PDFSelectPage.h"
 
 #include "Classes/Kit/Core/DocEngineBuilder.h"
-#include "Classes/Kit/Core/PDFDocHold.h"
+#include "Classes/Kit/Engines/PDF/PDFHeldPage.h"
 #include "Classes/Kit/Engines/PDF/WordClass.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"
@@ -21,24 +21,6 @@ constexpr int kSelectFlag = 1;
 constexpr double kSelectGapWidths = 1.5;
 constexpr double kSelectWordGap = 5.0;
 constexpr uint32_t kSelectSeparator = 9;
-
-// The page of a number, given back when the hold ends.
-struct SelectPageHold {
-    SelectPageHold(IDPKDoc* doc, int32_t number)
-        : doc(doc), page(doc != nullptr && number >= 1 ? doc->GetPage(number) : nullptr)
-    {
-    }
-    ~SelectPageHold()
-    {
-        if (page != nullptr)
-            doc->ReleasePage(page, 0);
-    }
-    SelectPageHold(const SelectPageHold&) = delete;
-    SelectPageHold& operator=(const SelectPageHold&) = delete;
-    CMKPDFDocHold serial; // taken before the page is, given back after
-    IDPKDoc* doc;
-    IDPKPage* page;
-};
 
 // A page coordinate as the text interfaces take it: whole units, and a
 // value beyond them (or none at all) held at their ends.
@@ -168,23 +150,23 @@ std::vector<FixedTextInfo> CMKPDFSelectPage::LineCells(IDPKPage* page, const __D
     return words;
 }
 
-std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::getWordByPointFixed(int32_t page, const pf::CRect& pageRect,
-                                                                         const pf::CRect&, double scale,
-                                                                         pf::CPoint point, pf::CPoint* start,
-                                                                         pf::CPoint* end)
+std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::getWordByPointFixed(const CMKPDFHeldPage& held,
+                                                                         const pf::CRect& pageRect, const pf::CRect&,
+                                                                         double scale, pf::CPoint point,
+                                                                         pf::CPoint* start, pf::CPoint* end)
 {
-    SelectPageHold hold(_pdfDoc, page);
-    if (hold.page == nullptr || !(scale > 0))
+    IDPKPage* page = held.Page();
+    if (page == nullptr || !(scale > 0))
         return nullptr;
     const int x = SelectWhole(point.x);
     const int y = SelectWhole(point.y);
-    if (DPKTextHitTestPoint(*hold.page, x, y) != 1)
+    if (DPKTextHitTestPoint(*page, x, y) != 1)
         return nullptr;
     __DPK_IRECT* rects = nullptr;
     int count = 0;
     const wchar_t* text = nullptr;
     int length = 0;
-    if (hold.page->SelectText(x, y, x, y, kSelectWordMode, kSelectFlag, &rects, &count, &text, &length) != 1 ||
+    if (page->SelectText(x, y, x, y, kSelectWordMode, kSelectFlag, &rects, &count, &text, &length) != 1 ||
         rects == nullptr || count < 1 || text == nullptr || length < 1)
         return nullptr;
     const uint32_t h = static_cast<uint32_t>(text[0]);
@@ -197,10 +179,10 @@ std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::getWordByPointFixed(int32_t
             *start = CMKPDFPageToView(x, y, pageRect, scale);
         if (end != nullptr)
             *end = CMKPDFPageToView(x, y, pageRect, scale);
-        return Select(hold.page, x, y, x, y, kSelectWordMode, pageRect, scale);
+        return Select(page, x, y, x, y, kSelectWordMode, pageRect, scale);
     }
     size_t k = 0;
-    const std::vector<FixedTextInfo> words = LineCells(hold.page, hitRect, &k);
+    const std::vector<FixedTextInfo> words = LineCells(page, hitRect, &k);
     if (words.empty())
         return nullptr;
     size_t first = k, last = k;
@@ -213,15 +195,15 @@ std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::getWordByPointFixed(int32_t
         *start = CMKPDFPageToView(x1, y1, pageRect, scale);
     if (end != nullptr)
         *end = CMKPDFPageToView(x2, y2, pageRect, scale);
-    return Select(hold.page, x1, y1, x2, y2, kSelectWordMode, pageRect, scale);
+    return Select(page, x1, y1, x2, y2, kSelectWordMode, pageRect, scale);
 }
 
-std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::getSelectAll(int32_t page, const pf::CRect& pageRect,
+std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::getSelectAll(const CMKPDFHeldPage& held, const pf::CRect& pageRect,
                                                                   const pf::CRect&, double scale, pf::CPoint,
                                                                   pf::CPoint* start, pf::CPoint* end)
 {
-    SelectPageHold hold(_pdfDoc, page);
-    if (hold.page == nullptr || !(scale > 0))
+    IDPKPage* page = held.Page();
+    if (page == nullptr || !(scale > 0))
         return nullptr;
     const int x1 = SelectWhole(pageRect.origin.x);
     const int y1 = SelectWhole(static_cast<double>(pageRect.origin.y) + pageRect.size.height);
@@ -231,15 +213,15 @@ std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::getSelectAll(int32_t page, 
         *start = CMKPDFPageToView(x1, y1, pageRect, scale);
     if (end != nullptr)
         *end = CMKPDFPageToView(x2, y2, pageRect, scale);
-    return Select(hold.page, x1, y1, x2, y2, kSelectWordMode, pageRect, scale);
+    return Select(page, x1, y1, x2, y2, kSelectWordMode, pageRect, scale);
 }
 
-std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::hitTestByLine(int32_t page, const pf::CRect& pageRect,
-                                                                   const pf::CRect&, double scale, pf::CPoint* start,
-                                                                   pf::CPoint* end)
+std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::hitTestByLine(const CMKPDFHeldPage& held,
+                                                                   const pf::CRect& pageRect, const pf::CRect&,
+                                                                   double scale, pf::CPoint* start, pf::CPoint* end)
 {
-    SelectPageHold hold(_pdfDoc, page);
-    if (hold.page == nullptr || start == nullptr || end == nullptr || !(scale > 0))
+    IDPKPage* page = held.Page();
+    if (page == nullptr || start == nullptr || end == nullptr || !(scale > 0))
         return nullptr;
     const int x1 = SelectWhole(start->x);
     const int y1 = SelectWhole(start->y);
@@ -247,5 +229,5 @@ std::shared_ptr<CMKPageTextObject> CMKPDFSelectPage::hitTestByLine(int32_t page,
     const int y2 = SelectWhole(end->y);
     *start = CMKPDFPageToView(x1, y1, pageRect, scale);
     *end = CMKPDFPageToView(x2, y2, pageRect, scale);
-    return Select(hold.page, x1, y1, x2, y2, kSelectLineMode, pageRect, scale);
+    return Select(page, x1, y1, x2, y2, kSelectLineMode, pageRect, scale);
 }

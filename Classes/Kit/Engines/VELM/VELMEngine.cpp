@@ -85,54 +85,63 @@ CMKVELMEngine::~CMKVELMEngine()
     closeBook();
 }
 
+void CMKVELMEngine::MakeStrategies()
+{
+    _pStructDoc = _pXEKDoc->GetStructureDoc();
+    const CMKVELMStrategyMakers makers = strategyMakers();
+    if (_pStructDoc != nullptr && _pStructDoc->IsEmpty() == 0) {
+        _flow = makers.flow ? makers.flow(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
+                            : std::make_shared<CMKVELMFlow>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
+        if (_flow != nullptr) {
+            _flow->setDocEngine(this);
+            _flow->setNTotalNumber(_nTotalNumber);
+        }
+    }
+    if (_fixed == nullptr) {
+        _fixed = makers.fixed ? makers.fixed(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
+                              : std::make_shared<CMKVELMFixed>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
+        if (_fixed != nullptr) {
+            _fixed->setDocEngine(this);
+            _fixed->setNTotalNumber(_nTotalNumber);
+        }
+    }
+    if (_flow != nullptr)
+        _flow->setDScale(VelmDeviceKind() == 1 ? kTabletFlowScale : kPhoneFlowScale);
+}
+
 int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path) { return openBookfromPath(path, std::nullopt); }
 
 int32_t CMKVELMEngine::openBookfromPath(const std::u16string& path, const std::optional<std::u16string>& code)
 {
-    if (XEKCreateFile(&_pXEKFile) != 0) {
+    m_openFailure = {};
+    if (const int made = XEKCreateFile(&_pXEKFile); made != 0) {
         _pXEKFile = nullptr;
+        m_openFailure = {CMKVELMOpenFailure::kNoFile, made};
         return kMKOpenFailed;
     }
     int32_t result = kMKOpenFailed;
-    if (_pXEKFile->Open(CVelmWide(path).get(), 0) != 0) {
+    if (const int opened = _pXEKFile->Open(CVelmWide(path).get(), 0); opened != 0) {
         closeBook();
+        m_openFailure = {CMKVELMOpenFailure::kPackage, opened};
         return kMKOpenFailed;
     }
-    if (_pXEKFile->GetSecurityType(0) == 0) {
-        if (_pXEKFile->OpenDocument(&_pXEKDoc, 0, nullptr) != 0) {
-            _pXEKDoc = nullptr;
-            closeBook();
-        }
-    } else if (!code) {
+    const bool locked = _pXEKFile->GetSecurityType(0) != 0;
+    if (locked && !code) {
         result = kMKOpenNeedsPassword;
-    } else if (_pXEKFile->OpenDocument(&_pXEKDoc, 0, CVelmWide(*code).get()) != 0) {
+        m_openFailure = {CMKVELMOpenFailure::kNeedsPassword, 0};
+    } else if (const int opened = _pXEKFile->OpenDocument(&_pXEKDoc, 0, locked ? CVelmWide(*code).get() : nullptr);
+               opened != 0) {
         _pXEKDoc = nullptr;
-        closeBook();
+        m_openFailure = {CMKVELMOpenFailure::kDocument, opened};
+        if (!m_keepsPackage)
+            closeBook();
     }
     if (_pXEKDoc != nullptr) {
         uint32_t count = 0;
         _pXEKDoc->GetPageCount(&count);
         _nTotalNumber = static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX));
-        _pStructDoc = _pXEKDoc->GetStructureDoc();
-        const CMKVELMStrategyMakers makers = strategyMakers();
-        if (_pStructDoc != nullptr && _pStructDoc->IsEmpty() == 0) {
-            _flow = makers.flow ? makers.flow(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
-                                : std::make_shared<CMKVELMFlow>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
-            if (_flow != nullptr) {
-                _flow->setDocEngine(this);
-                _flow->setNTotalNumber(_nTotalNumber);
-            }
-        }
-        if (_fixed == nullptr) {
-            _fixed = makers.fixed ? makers.fixed(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber)
-                                  : std::make_shared<CMKVELMFixed>(_pXEKFile, _pXEKDoc, _pStructDoc, _nTotalNumber);
-            if (_fixed != nullptr) {
-                _fixed->setDocEngine(this);
-                _fixed->setNTotalNumber(_nTotalNumber);
-            }
-        }
-        if (_flow != nullptr)
-            _flow->setDScale(VelmDeviceKind() == 1 ? kTabletFlowScale : kPhoneFlowScale);
+        if (m_makesStrategies)
+            MakeStrategies();
         _nTotalPageNumber = static_cast<uint32_t>(_nTotalNumber);
         result = kMKOpened;
     }

@@ -60,6 +60,16 @@ struct CMKVELMReadingMode {
     int32_t reflow = 0;
 };
 
+// Where an open stopped short of the book, and the engine's code there (0
+// where it gave none): the package file not made, the package not opened, a
+// protected document and no password, or the document not opened (a
+// password refused among them).
+struct CMKVELMOpenFailure {
+    enum EStep : int32_t { kNone, kNoFile, kPackage, kNeedsPassword, kDocument };
+    EStep step = kNone;
+    int code = 0;
+};
+
 class CMKVELMEngine : public CMKDocEngine {
 public:
     static constexpr float kTabletFlowScale = 1.25f;
@@ -93,6 +103,16 @@ public:
     // Stops the catalog threads before the package goes: they walk its
     // outline.
     bool closeBook() override;
+    // Why the last open did not open the book; step kNone when it did.
+    const CMKVELMOpenFailure& openFailure() const { return m_openFailure; }
+    // Whether an open whose document does not open keeps the package, so
+    // that what the package says of itself can be read until the close (the
+    // open still answers that it failed).
+    void setKeepsPackage(bool keep) { m_keepsPackage = keep; }
+    // Whether an open makes the reading strategies and fetches the structure
+    // document they lay out; a program that reads the pages itself goes
+    // without them.
+    void setMakesStrategies(bool make) { m_makesStrategies = make; }
     void getFitReadingMode();
     bool getIsAnnotation();
     void updateBookSettings() override;
@@ -187,6 +207,8 @@ private:
     bool PageTextBetween(int32_t page, const __EK_POS& from, const __EK_POS& to, int lineBreaks, std::u16string* text,
                          std::vector<pf::CRect>* boxes);
     pf::CRect FixedPageRect(int32_t page);
+    // The structure document, and the strategies of the open document.
+    void MakeStrategies();
     std::shared_ptr<std::vector<pf::CRect>> FlowRectsOf(const CMKRefContentObject& reference,
                                                         const CMKVELMDocPageData& pageData);
 
@@ -194,6 +216,9 @@ private:
     IXEKDoc* _pXEKDoc = nullptr;
     IXEKStructureDoc* _pStructDoc = nullptr;
     int32_t _nTotalNumber = 1;
+    CMKVELMOpenFailure m_openFailure;
+    bool m_keepsPackage = false;
+    bool m_makesStrategies = true;
     struct Held {
         IXEKPage* page = nullptr;
         int32_t count = 0;

@@ -159,7 +159,8 @@ CMKPageBuffer CMKVELMFixed::getPageImageBytes(CMKDocPageData* pageData)
     option.dScaleX = option.dScaleY = z;
     option.nRenderFlags = kRenderFlags;
     option.gamma.gamma = 1.0;
-    if (_pXEKDoc->RenderPage(&option, nullptr) != 0)
+    // The page held above is the page drawn: it is not fetched again.
+    if (page->Render(&option, nullptr) != 0)
         return {};
     DrawVideoPlaceholders(page.get(), pageData, box, area, buffer, s);
     return buffer;

@@ -38,16 +38,6 @@ void FlowRestyle(IXEKPieceStyle* style, const CMKSettingData& settings)
 
 } // namespace
 
-// One layout's request: where it starts, which way it runs, where the start
-// is anchored, and the pixels when the page is drawn.
-struct CMKVELMFlow::Layout {
-    enum EAnchor { kTop, kBottom, kThird, kZero };
-    __EK_FLOWPOSITION start{};
-    int direction = kDirectionForward;
-    EAnchor anchor = kTop;
-    uint8_t* pixels = nullptr;
-};
-
 CMKVELMFlow::CMKVELMFlow(IXEKVELMFile* file, IXEKDoc* doc, IXEKStructureDoc* structDoc, int32_t totalPageNumber)
     : _pXEKFile(file), _pXEKDoc(doc), _pStructDoc(structDoc)
 {

@@ -107,7 +107,16 @@ public:
     IXEKStructureDoc* structDoc() const { return _pStructDoc; }
 
 private:
-    struct Layout;
+    // One layout's request: where it starts, which way it runs, where the
+    // start is anchored, and the pixels when the page is drawn. The
+    // selection's file lays pages out too.
+    struct Layout {
+        enum EAnchor { kTop, kBottom, kThird, kZero };
+        __EK_FLOWPOSITION start{};
+        int direction = kDirectionForward;
+        EAnchor anchor = kTop;
+        uint8_t* pixels = nullptr;
+    };
     CMKVELMEngine* Engine() const;
     // The structure document, fetched once when the engine gave none; null
     // for an empty one.

@@ -5,20 +5,12 @@
 #include "Engine/VELM/VELMEngine.h"
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
 // The zoom of a render request is against this resolution.
 constexpr int kRequestDpi = 96;
-
-// Gives a page taken with GetPage back to its document.
-struct VelmPageRelease {
-    IXEKDoc* doc;
-    void operator()(IXEKPage* page) const { doc->ReleasePage(page); }
-};
-using HeldVelmPage = std::unique_ptr<IXEKPage, VelmPageRelease>;
 
 } // namespace
 
@@ -47,13 +39,16 @@ bool MKDrawVelmPage(IXEKPage& page, int dpi, CMKPageBlock& pixels, __EK_BITMAPBU
     }
     const int width = static_cast<int>(w);
     const int height = static_cast<int>(h);
-    unsigned char* memory = pixels.Reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    unsigned char* memory = pixels.Reserve(bytes);
     if (memory == nullptr) {
         why = "is not drawn: out of memory";
         return false;
     }
     buffer = __EK_BITMAPBUFFER_DEV{width, height, kBitmapFormatOpaque, width * 4, kRequestDpi, memory};
-    FillOpaqueWhite(buffer);
+    if (!pixels.IsWhite(bytes))
+        FillOpaqueWhite(buffer);
+    pixels.SetWhite(0);
     __EK_RENDEROPTION option;
     option.nDevType = kTargetBitmapBuffer;
     option.pDevTarget = &buffer;
@@ -72,16 +67,4 @@ bool MKDrawVelmPage(IXEKPage& page, int dpi, CMKPageBlock& pixels, __EK_BITMAPBU
         return false;
     }
     return true;
-}
-
-bool MKDrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CMKPageBlock& pixels, __EK_BITMAPBUFFER_DEV& buffer,
-                    std::string& why)
-{
-    // Given back once drawn, so the document's cache may move past it.
-    const HeldVelmPage page(doc.GetPage(n), VelmPageRelease{&doc});
-    if (page == nullptr) {
-        why = "cannot be read";
-        return false;
-    }
-    return MKDrawVelmPage(*page, dpi, pixels, buffer, why);
 }

@@ -10,12 +10,9 @@
 #include <cstdint>
 #include <string>
 
-class IXEKDoc;
 class IXEKPage;
 
 // Draws the page at dpi into pixels, which buffer then describes; false with
-// the reason when it is not drawn ("cannot be read", "is not drawn: ...").
+// the reason when it is not drawn ("has no page box", "is not drawn: ...").
+// Pixels the block keeps white from the last page are drawn on uncleared.
 bool MKDrawVelmPage(IXEKPage& page, int dpi, CMKPageBlock& pixels, __EK_BITMAPBUFFER_DEV& buffer, std::string& why);
-// The same for page n (from 1) of the document, taken and given back.
-bool MKDrawVelmPage(IXEKDoc& doc, uint32_t n, int dpi, CMKPageBlock& pixels, __EK_BITMAPBUFFER_DEV& buffer,
-                    std::string& why);

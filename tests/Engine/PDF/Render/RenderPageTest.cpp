@@ -212,6 +212,25 @@ TEST_F(RenderPageTest, HeldPageIsDrawnAtTheRequestsScale)
     }
 }
 
+// A render by number fetches its page; a held page is drawn without another
+// fetch, however often.
+TEST_F(RenderPageTest, HeldPageIsNotFetchedAgain)
+{
+    OpenPages({PdfTestPage{kCornerMarks}});
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    DPKRenderRequest request = WholePage(*document, 1, target, 1.0);
+    uint64_t fetches = document->PageFetches();
+    ASSERT_EQ(document->RenderPage(&request, nullptr), -1);
+    EXPECT_EQ(document->PageFetches(), fetches + 1);
+    IDPKPage* page = document->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    fetches = document->PageFetches();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(DPKRenderHeldPage(*document, *page, request), -1);
+    EXPECT_EQ(document->PageFetches(), fetches);
+    document->ReleasePage(page, 0);
+}
+
 TEST_F(RenderPageTest, HiddenOptionalContentSectionIsNotDrawn)
 {
     const int group = PdfPagesFirstFree(1);

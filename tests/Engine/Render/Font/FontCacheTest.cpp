@@ -449,6 +449,66 @@ TEST_F(FontCacheTest, FacesForReadingShareTheCacheLibrary)
     m_cache->CloseFace(memory);
 }
 
+// A program read before it is added (a simple font's own encoding) is
+// opened once: AddMemoryFont of the same bytes attaches the face the reader
+// gave back, with the charmap FreeType chose when it opened it; a face whose
+// first charmap cannot be chosen again (FreeType chose none) is not taken.
+// Other bytes open their own face, and a second reader while the first
+// holds the face reads a face of its own.
+TEST_F(FontCacheTest, AProgramReadBeforeItIsAddedIsOpenedOnce)
+{
+    TrueTypeFontBuilder twoMaps = testfonts::PlainFont();
+    twoMaps.familyName = "Two Maps";
+    twoMaps.AddBox('A', 600);
+    twoMaps.cmapSubtables = {TtfCmapSubtable{3, 1, {{'A', 1}}}, TtfCmapSubtable{1, 0, {{'A', 1}}}};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> program;
+        bool taken;
+    } kCases[] = {
+        {"a Unicode charmap chosen at the open", twoMaps.Build(), true},
+        {"no charmap chosen at the open", testfonts::SymbolFont(), false},
+    };
+    const std::vector<uint8_t> other = LatinFont("Other");
+    int fontId = 7;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FT_Face read = m_cache->OpenProgramFace(c.program.data(), c.program.size());
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->num_charmaps, 2);
+        const FT_CharMap chosen = read->charmap;
+        ASSERT_EQ(chosen != nullptr, c.taken);
+        // The reader looks through the other charmap.
+        ASSERT_EQ(FT_Set_Charmap(read, read->charmaps[0] != chosen ? read->charmaps[0] : read->charmaps[1]), 0);
+        FT_Face second = m_cache->OpenProgramFace(c.program.data(), c.program.size());
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second, read);
+        m_cache->ReturnProgramFace(second);
+        m_cache->ReturnProgramFace(read);
+        ASSERT_EQ(m_cache->AddMemoryFont(L"Read", c.program.data(), c.program.size(), 2, "R", fontId, 0), 1);
+        const FontFaceEntry* entry = m_cache->FindFaceEntry(fontId++);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->describedFace, nullptr);
+        // A face not taken was closed: its address may come back.
+        if (c.taken) {
+            EXPECT_EQ(entry->describedFace, read);
+        }
+        EXPECT_EQ(entry->describedFace->charmap, chosen);
+
+        FT_Face kept = m_cache->OpenProgramFace(c.program.data(), c.program.size());
+        ASSERT_NE(kept, nullptr);
+        m_cache->ReturnProgramFace(kept);
+        ASSERT_EQ(m_cache->AddMemoryFont(L"Other", other.data(), other.size(), 2, "O", fontId, 0), 1);
+        entry = m_cache->FindFaceEntry(fontId++);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->describedFace->family_name, "Other");
+    }
+    // The face nobody took is closed with the others.
+    EXPECT_EQ(m_cache->ReleaseFaces(), 0);
+    const std::vector<uint8_t> program = LatinFont("Program");
+    EXPECT_EQ(CFontCache().OpenProgramFace(program.data(), program.size()), nullptr); // FreeType not started
+}
+
 // Measuring and drawing agree only while every face comes from a font
 // cache: no engine code outside the font service makes a FreeType library or
 // opens a face of its own. The VELM document font cache is a font cache of

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "Engine/Render/Image/PNGImageEncoder.h"
+#include "support/common/FailingAllocations.h"
 
 namespace ORVIA_UNITY_ID {
 
@@ -180,6 +181,25 @@ TEST(PNGImageEncoderTest, AFailedWriteAnywhereIsReported)
         EXPECT_FALSE(EncodePNG(picture.Data(), 500, 600, picture.stride, true, FailAfter, &sink, &error)) << n;
         EXPECT_EQ(error, "write failed") << n;
         EXPECT_EQ(sink.calls, n + 1) << "nothing is written after a refusal";
+    }
+}
+
+// The encoder's buffers (each band's output room, each worker's scanline
+// buffers) are made on the calling thread before any helper starts, so that
+// the helpers allocate nothing: a buffer the caller cannot have stops the
+// encoding with the reason, whichever thread would have used it.
+TEST(PNGImageEncoderTest, BuffersAreMadeByTheCaller)
+{
+    const Picture picture(768, 1024, false);
+    for (const size_t smallest : {size_t(100 * 1024), size_t(8 * 1024)}) {
+        SCOPED_TRACE(smallest);
+        Bytes png;
+        std::string error;
+        const CFailingAllocations failing(smallest);
+        EXPECT_FALSE(EncodePNG(picture.Data(), 768, 1024, picture.stride, false, Append, &png, &error));
+        EXPECT_EQ(error, "out of memory");
+        EXPECT_GT(failing.Refused(), 0);
+        EXPECT_TRUE(png.empty());
     }
 }
 

@@ -526,4 +526,32 @@ TEST(PageInterfaceTest, ThePageAnswersForItsDocumentDrawsItselfAndIsGivenBack)
     doc->ReleasePage(nullptr);
 }
 
+// A page the caller holds is drawn as it is: its render takes nothing more
+// from the page cache, where the document's render by index takes the page.
+TEST(PageInterfaceTest, AHeldPageDrawsWithoutAnotherFetch)
+{
+    VelmOpenedBook book({VelmBookPage(), VelmBookPage()});
+    IXEKDoc* doc = book.Doc();
+    ASSERT_NE(doc, nullptr);
+    auto* impl = static_cast<CXEKDoc*>(doc->QueryInterface(kXEKInterfaceObject));
+    ASSERT_NE(impl, nullptr);
+    IXEKPage* page = doc->GetPage(2);
+    ASSERT_NE(page, nullptr);
+    CDoubleRect box;
+    ASSERT_EQ(page->GetPageBox(1, &box), 0);
+    PixelTarget target(50, 50);
+    __EK_RENDEROPTION option;
+    option.nDevType = kTargetBitmapBuffer;
+    option.pDevTarget = &target.buffer;
+    option.rcView = __EK_BOX{box.left, box.top, box.right, box.bottom};
+    option.dScaleX = option.dScaleY = 0.1;
+    const uint64_t held = impl->PageAcquisitions();
+    ASSERT_EQ(page->Render(&option, nullptr), 0);
+    ASSERT_EQ(page->Render(&option, nullptr), 0);
+    EXPECT_EQ(impl->PageAcquisitions(), held);
+    ASSERT_EQ(doc->RenderPage(&option, nullptr), 0);
+    EXPECT_EQ(impl->PageAcquisitions(), held + 1);
+    doc->ReleasePage(page);
+}
+
 }  // namespace ORVIA_UNITY_ID

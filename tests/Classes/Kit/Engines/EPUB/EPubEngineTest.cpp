@@ -1,6 +1,7 @@
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 
 #include "Classes/Kit/Engines/EPUB/EPubCatalog.h"
+#include "Engine/VELM/Document/IXEKDoc.h"
 #include "support/kit/KitEpubBooks.h"
 #include "support/kit/KitScope.h"
 
@@ -374,6 +375,28 @@ TEST_F(EPubEngineTest, PageImagesAndTiles)
     EXPECT_FALSE(m_engine->getPageImage(missing.get()).IsValid());
     const auto outside = KitEpubEngineScope::Page(0, 1);
     EXPECT_FALSE(m_engine->getPageImage(outside.get()).IsValid());
+}
+
+// Drawing a page of a chapter not laid out yet makes that page alone: the
+// chapter's first page is not made on the way.
+TEST_F(EPubEngineTest, DrawingAPageMakesThatPageAlone)
+{
+    Open({1, 12});
+    const auto third = m_engine->getDocPageDatafrom(KitEpubEngineScope::Page(2, 2).get(), 1);
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(Epub(third).nPageNumber(), 2) << "chapter 2 has a page 3";
+    m_engine->closeBook();
+    Open({1, 12});
+    IXEKDoc* doc = m_engine->book()->GetDocument();
+    ASSERT_NE(doc, nullptr);
+    const uint32_t before = doc->GetPageCountValue();
+    auto page = KitEpubEngineScope::Page(2, 3);
+    int width = 0, height = 0;
+    uint8_t* pixels = Flow().getPageImageBytes(page.get(), &width, &height);
+    EXPECT_NE(pixels, nullptr);
+    CMKPageBuffer::Free(pixels);
+    EXPECT_TRUE(Flow().isChapterParsed(2));
+    EXPECT_EQ(doc->GetPageCountValue() - before, 1u);
 }
 
 TEST_F(EPubEngineTest, BookmarkTitleIsThePagesOwnChapter)

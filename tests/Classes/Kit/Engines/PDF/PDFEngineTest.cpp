@@ -4,7 +4,9 @@
 #include "Classes/Kit/Core/PageBuffer.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/Base/DocCatalog.h"
+#include "Classes/Kit/Engines/PDF/PDFFixed.h"
 #include "Engine/PDF/Core/EngineGlobals.h"
+#include "Engine/PDF/Document/Doc.h"
 #include "Engine/Render/Font/FontRegistry.h"
 #include "KitPdfFixture.h"
 #include "Platform/Foundation/Device.h"
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,13 @@ struct PixelsHold {
     uint8_t* pixels = nullptr;
     ~PixelsHold() { CMKPageBuffer::Free(pixels); }
 };
+
+// The pages the engine's document handed out by number so far.
+uint64_t PageFetchesOf(const CMKPDFEngine& engine)
+{
+    auto* doc = static_cast<CDPKDoc*>(engine.pdfDoc()->GetInterface(kDPKDocInterfaceObject));
+    return doc != nullptr ? doc->PageFetches() : 0;
+}
 
 } // namespace
 
@@ -459,6 +469,146 @@ TEST_F(KitPdfTest, UpdateBookSettingsSetsTheDefaultFonts)
     settings->setDefaultGBFontFileName(name);
     settings->setDefaultGBFontFilePath(path);
     engine->updateBookSettings();
+}
+
+// A page is fetched once for its draw (the annotations the kit draws hidden
+// on the same page); the passes over the page shown after it (its
+// annotations, sizes, zoom, selections, search) use that fetch, also after a
+// reading view has laid out the pages beside it. A search walking the book
+// fetches its pages without taking the place of the pages kept; a fourth
+// page kept lets the one used longest ago go.
+TEST_F(KitPdfTest, OneFetchPerPage)
+{
+    PdfTestPage annotated = KitPdfTextPage();
+    annotated.entries = "/Annots[<</Type/Annot/Subtype/Highlight/Rect[10 77 50 89]"
+                        "/QuadPoints[10 89 50 89 10 77 50 77]>>]";
+    int32_t result = 0;
+    auto engine = Open(KitPdfBook({annotated, KitPdfTextPage(), KitPdfTextPage(), KitPdfTextPage(), KitPdfTextPage()}),
+                       &result);
+    ASSERT_EQ(result, kMKOpened);
+    CMKPDFFixed* fixed = engine->pdfFixed();
+    ASSERT_NE(fixed, nullptr);
+    const auto draw = [&](int32_t n) {
+        auto page = PdfPageOf(n, 200, 100);
+        int w = 0, h = 0;
+        PixelsHold pixels{engine->getPageImageBytes(page.get(), &w, &h)};
+        EXPECT_NE(pixels.pixels, nullptr);
+    };
+    const auto annotations = [&](int32_t n) { engine->getAnnObjectsfromPage(PdfPageOf(n, 200, 100).get()); };
+    const auto search = [&](int32_t n) {
+        const pf::CValue step = pf::CValue::Dictionary();
+        step.Set(u"title", pf::CValue::Text(u"world"));
+        step.Set(u"page", pf::CValue::Integer(n));
+        fixed->searchingFor(step);
+        EXPECT_EQ(step.Get(u"searchResultsArray").Count(), 1u);
+    };
+    auto shown = PdfPageOf(1, 200, 100);
+    const struct {
+        const char* name;
+        std::function<void()> pass;
+        uint64_t fetches;
+    } kSteps[] = {
+        {"the first draw", [&] { draw(1); }, 1},
+        {"the same page drawn again", [&] { draw(1); }, 0},
+        {"its annotations", [&] { EXPECT_NE(engine->getAnnObjectsfromPage(shown.get()), nullptr); }, 0},
+        {"its size in a view", [&] { EXPECT_EQ(engine->getPageSizeToView(1, shown->rcPage(), 0).width, 200); }, 0},
+        {"its rectangle", [&] { EXPECT_EQ(engine->getPageRect(1, 0).size.width, 200); }, 0},
+        {"its zoom", [&] { fixed->setDocZoomScale(shown.get()); }, 0},
+        {"a point of the view", [&] { fixed->deviceToLogicalPoint(pf::MakePoint(5, 5), shown->rcPage(), 1); }, 0},
+        {"the word under a point",
+         [&] {
+             pf::CPoint start, end;
+             EXPECT_NE(fixed->getWordByPoint(shown.get(), pf::MakePoint(47, 17), &start, &end, false), nullptr);
+         },
+         0},
+        {"the whole page selected",
+         [&] {
+             pf::CPoint start, end;
+             EXPECT_NE(fixed->getWordByPoint(shown.get(), pf::MakePoint(0, 0), &start, &end, true), nullptr);
+         },
+         0},
+        {"a line selection",
+         [&] {
+             pf::CPoint start = pf::MakePoint(22, 17), end = pf::MakePoint(47, 17);
+             EXPECT_NE(fixed->hitTestByLine(shown.get(), &start, &end), nullptr);
+         },
+         0},
+        {"a selection from the page's start",
+         [&] {
+             pf::CPoint end = pf::MakePoint(47, 17);
+             EXPECT_NE(fixed->selectTextFromPageStart(shown.get(), &end), nullptr);
+         },
+         0},
+        {"a selection to the page's end",
+         [&] {
+             pf::CPoint start = pf::MakePoint(22, 17);
+             EXPECT_NE(fixed->selectTextToPageEnd(shown.get(), &start), nullptr);
+         },
+         0},
+        {"a search of the page shown", [&] { search(1); }, 0},
+        {"a page further on drawn", [&] { draw(3); }, 1},
+        {"the pages beside it laid out",
+         [&] {
+             for (const int32_t n : {4, 2})
+                 EXPECT_EQ(engine->getPageSizeToView(n, shown->rcPage(), 0).width, 200);
+         },
+         2},
+        {"the annotation passes of the three",
+         [&] {
+             for (const int32_t n : {3, 2, 4})
+                 annotations(n);
+         },
+         0},
+        {"a search of another page", [&] { search(5); }, 1},
+        {"the page shown drawn after the search", [&] { draw(3); }, 0},
+        // Kept: 3, 4, 2 (used last first).
+        {"the first page again, in place of the page used longest ago", [&] { draw(1); }, 1},
+        {"the page it let go", [&] { annotations(2); }, 1},
+        {"the pages kept",
+         [&] {
+             annotations(1);
+             annotations(2);
+             draw(3);
+         },
+         0},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        const uint64_t before = PageFetchesOf(*engine);
+        step.pass();
+        EXPECT_EQ(PageFetchesOf(*engine) - before, step.fetches);
+    }
+    // The page held goes with the book.
+    EXPECT_TRUE(engine->closeBook());
+}
+
+// A page whose unit is 2 points fills the view as any page does: the view
+// and the page rectangle are both in the page's units.
+TEST_F(KitPdfTest, PagesOfAnyUnitFillTheView)
+{
+    // A red mark in the top-left corner and a blue one in the bottom-right
+    // corner of a 100 x 50 page, each 20 x 10 units.
+    PdfTestPage large("1 0 0 rg 0 40 20 10 re f 0 0 1 rg 80 0 20 10 re f");
+    large.mediaBox = "0 0 100 50";
+    large.entries = "/UserUnit 2";
+    int32_t result = 0;
+    auto engine = Open(KitPdfBook({large}), &result);
+    ASSERT_EQ(result, kMKOpened);
+    auto page = PdfPageOf(1, 200, 100);
+    CMKPageBuffer buffer = engine->getPageImageBytes(page.get(), 200, 100);
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer.Width(), 200);
+    ASSERT_EQ(buffer.Height(), 100);
+    const auto at = [&](int x, int y) {
+        uint32_t word = 0;
+        std::memcpy(&word, buffer.Data() + (size_t(y) * 200 + x) * 4, 4);
+        return word & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(5, 5), 0xFF0000u);
+    EXPECT_EQ(at(35, 15), 0xFF0000u);
+    EXPECT_EQ(at(195, 95), 0x0000FFu);
+    EXPECT_EQ(at(165, 85), 0x0000FFu);
+    EXPECT_EQ(at(100, 50), 0xFFFFFFu);
 }
 
 }  // namespace ORVIA_UNITY_ID

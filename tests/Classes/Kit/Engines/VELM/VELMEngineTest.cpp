@@ -423,4 +423,53 @@ TEST_F(VELMEngineTest, HostileVideos)
     EXPECT_FALSE(engine->isParsedPage(1));
 }
 
+// An open that does not open the book says where it stopped, with the
+// engine's code; asked to, it keeps a package whose document does not open,
+// and still answers that it failed.
+TEST_F(VELMEngineTest, OpenFailuresSayWhereTheyStopped)
+{
+    VelmBookSpec locked;
+    locked.documents[0].protect = true;
+    locked.documents[0].userPassword = L"u";
+    locked.documents[0].ownerPassword = L"o";
+    const std::u16string lockedPath = m_engines.Write(locked, "locked");
+    const std::u16string partlessPath = m_engines.WritePartless("partless");
+    const std::u16string missing = pf::FromUTF8(m_engines.Folder().Join("missing.velm"));
+    const struct {
+        const std::u16string* path;
+        std::optional<std::u16string> code;
+        int32_t result;
+        CMKVELMOpenFailure::EStep step;
+        int failureCode;
+        bool kept;
+    } cases[] = {
+        {&missing, std::nullopt, kMKOpenFailed, CMKVELMOpenFailure::kPackage, -1, false},
+        {&lockedPath, std::nullopt, kMKOpenNeedsPassword, CMKVELMOpenFailure::kNeedsPassword, 0, true},
+        {&lockedPath, u"x", kMKOpenFailed, CMKVELMOpenFailure::kDocument, IXEKVELMFile::kWrongPassword, false},
+        {&lockedPath, u"u", kMKOpened, CMKVELMOpenFailure::kNone, 0, true},
+        {&partlessPath, std::nullopt, kMKOpenFailed, CMKVELMOpenFailure::kDocument, -1, false},
+    };
+    for (const bool keep : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(pf::ToUTF8(*c.path) + (keep ? " kept" : ""));
+            CMKVELMEngine engine;
+            engine.setDocType(kMKDocVELM);
+            engine.setKeepsPackage(keep);
+            EXPECT_EQ(engine.openBookfromPath(*c.path, c.code), c.result);
+            const CMKVELMOpenFailure& failure = engine.openFailure();
+            EXPECT_EQ(failure.step, c.step);
+            if (c.failureCode >= 0) {
+                EXPECT_EQ(failure.code, c.failureCode);
+            } else {
+                EXPECT_NE(failure.code, 0);
+            }
+            // Only a failed document leaves the package to a keeping engine.
+            const bool held = c.step == CMKVELMOpenFailure::kDocument ? keep : c.kept;
+            EXPECT_EQ(engine.xekFile() != nullptr, held);
+            EXPECT_EQ(engine.xekDoc() != nullptr, c.result == kMKOpened);
+            engine.closeBook();
+        }
+    }
+}
+
 }  // namespace ORVIA_UNITY_ID

@@ -2,6 +2,8 @@
 
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
+#include "Engine/VELM/Document/Doc.h"
+#include "Engine/VELM/XEKInterface.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
 #include "support/images/ImageFileBuilder.h"
@@ -178,6 +180,27 @@ TEST_F(VELMFixedTest, CropsWithParity)
     EXPECT_FALSE(fixed->getPageImageBytes(page.get()));
     EXPECT_EQ(fixed->getPageSizeToView(1, page->rcPage(), 0), pf::MakeSize(0, 0));
     EXPECT_FALSE(m_engine->isParsedPage(1));
+}
+
+// A draw takes its page from the document once, the part of a zoomed page
+// too: the page held for its box is the page drawn.
+TEST_F(VELMFixedTest, DrawFetchesThePageOnce)
+{
+    Screen(1, 96);
+    CMKVELMFixed* fixed = Open(SizedBook(2, 148, 210), "fetches");
+    ASSERT_NE(fixed, nullptr);
+    auto* doc = static_cast<CXEKDoc*>(m_engine->xekDoc()->QueryInterface(kXEKInterfaceObject));
+    ASSERT_NE(doc, nullptr);
+    for (const bool part : {false, true}) {
+        SCOPED_TRACE(part ? "part" : "whole");
+        const auto page = PageOf(2, pf::MakeRect(0, 0, 300, 400));
+        page->setBDrawPart(part);
+        page->setRcPart(pf::MakeRect(10, 20, 100, 50));
+        const uint64_t before = doc->PageAcquisitions();
+        EXPECT_TRUE(fixed->getPageImageBytes(page.get()));
+        EXPECT_EQ(doc->PageAcquisitions() - before, 1u);
+    }
+    EXPECT_FALSE(m_engine->isParsedPage(2));
 }
 
 // Stepping answers new descriptors of the neighbouring pages, nothing past
