@@ -7,6 +7,8 @@
 
 #include "Classes/BookManager/Library/BookDatabase.h"
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,3 +32,18 @@ public:
     std::string file; // the database file
     std::shared_ptr<BookDatabase> database;
 };
+
+// A reference side's connection to a library file, set as the library sets
+// its own (write-ahead log, five seconds' wait for a lock); null when the
+// file does not open.
+inline sqlite3* BenchOpenLibraryFile(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}

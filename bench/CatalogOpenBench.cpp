@@ -2,9 +2,12 @@
 // cplusplus.pdf: the kit's catalog of the book built from its outline (627
 // entries, each with its page), the box and its lists made, the catalog's
 // visible rows built and the list scrolled to the current chapter; against
-// MuPDF loading the same outline and resolving every item's page
-// (fz_load_outline, fz_resolve_link). Both sides open the book once,
-// outside the timing (skipped without the corpus, scripts/fetch-corpus.sh).
+// MuPDF loading the same outline, which resolves every item's page
+// (fz_load_outline), and walking it. The open document keeps what it has
+// read (our document its outline tree, MuPDF its objects), so both sides
+// open the book afresh before every iteration, outside the timing. Both
+// count every entry and sum their pages, and must agree before the timing
+// (skipped without the corpus, scripts/fetch-corpus.sh).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "BenchAgree.h"
+#include "BenchCatalog.h"
 #include "BenchKitPdf.h"
 #include "Classes/BookViewer/ReadingCatalogViewController.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
@@ -48,20 +53,73 @@ public:
     void dismissReadingContents() override {}
 };
 
+// The catalog built on an open book: its entries, their page sum.
+int64_t CatalogBuild(CMKPDFEngine& engine, CatalogScreen& screen, int64_t* pageSum)
+{
+    CMKPDFCatalog catalog(engine.pdfDoc(), int32_t(engine.totalPageNumber()));
+    screen.outline = catalog.getOutline();
+    return BenchCatalogEntries(screen.outline, pageSum);
+}
+
+BenchCatalogCount CatalogOurs()
+{
+    CatalogScreen screen;
+    BenchCatalogCount count;
+    const std::string path = CorpusDocument(kCatalogBook);
+    auto engine = path.empty() ? nullptr : BenchOpenKitPdf(path);
+    if (engine != nullptr)
+        count.entries = CatalogBuild(*engine, screen, &count.pageSum);
+    return count;
+}
+
+#ifdef ORVIA_HAVE_MUPDF
+fz_document* CatalogMupdfOpen(fz_context* ctx)
+{
+    const std::string path = CorpusDocument(kCatalogBook);
+    fz_document* volatile doc = nullptr;
+    fz_try(ctx) { doc = fz_open_document(ctx, path.c_str()); }
+    fz_catch(ctx) { doc = nullptr; }
+    return doc;
+}
+
+// Both sides' entries and page sums, found once untimed; false when the
+// state failed.
+bool CatalogAgree(benchmark::State& state, bool ours)
+{
+    static const BenchCatalogCount our = CatalogOurs();
+    static const BenchCatalogCount ref = BenchMupdfCatalogOnce(
+        CorpusDocument(kCatalogBook).empty() ? nullptr : BenchMupdfQuietContext(), CatalogMupdfOpen);
+    return BenchCatalogAgree(state, ours ? our : ref, ours ? ref : our);
+}
+#else
+bool CatalogAgree(benchmark::State& state, bool)
+{
+    state.SkipWithError("MuPDF is not installed");
+    return false;
+}
+#endif
+
 void CatalogOpenOurs(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kCatalogBook);
-    auto engine = path.empty() ? nullptr : BenchOpenKitPdf(path);
-    if (engine == nullptr) {
+    if (path.empty()) {
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;
     }
+    if (!CatalogAgree(state, true))
+        return;
     auto screen = std::make_shared<CatalogScreen>();
-    int64_t rows = 0, entries = 0;
+    int64_t rows = 0;
     for (auto _ : state) {
-        CMKPDFCatalog catalog(engine->pdfDoc(), int32_t(engine->totalPageNumber()));
-        screen->outline = catalog.getOutline();
-        entries = int64_t(screen->outline.Count());
+        state.PauseTiming();
+        auto engine = BenchOpenKitPdf(path);
+        if (engine == nullptr) {
+            state.SkipWithError("the book does not open");
+            break;
+        }
+        state.ResumeTiming();
+        int64_t pageSum = 0;
+        CatalogBuild(*engine, *screen, &pageSum);
         const pf::CValue middle = screen->outline.At(screen->outline.Count() / 2);
         screen->current = middle.Get(u"title").AsText();
         auto box = ReadingContentsViewController::init();
@@ -69,72 +127,27 @@ void CatalogOpenOurs(benchmark::State& state)
         box->delegate = screen;
         box->View()->LayoutIfNeeded();
         rows += int64_t(box->catalogList()->tableView()->VisibleCells().size());
+        box.reset();
+        screen->outline = pf::CValue();
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
     }
-    state.counters["entries"] = double(entries);
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
-    if (entries == 0)
-        state.SkipWithError("no catalog");
 }
 
 #ifdef ORVIA_HAVE_MUPDF
-int64_t CatalogWalk(fz_context* ctx, fz_document* doc, fz_outline* item, int64_t* count)
-{
-    int64_t sum = 0;
-    for (; item != nullptr; item = item->next) {
-        const fz_location at = fz_resolve_link(ctx, doc, item->uri, nullptr, nullptr);
-        sum += fz_page_number_from_location(ctx, doc, at) + 1;
-        ++*count;
-        sum += CatalogWalk(ctx, doc, item->down, count);
-    }
-    return sum;
-}
-
-// The outline loaded and every item's page resolved; -1 on failure. The
-// locals live across fz_try: volatile.
-int64_t CatalogMupdfOutline(fz_context* ctx, fz_document* doc, int64_t* count)
-{
-    fz_outline* volatile outline = nullptr;
-    volatile int64_t sum = 0;
-    fz_try(ctx)
-    {
-        outline = fz_load_outline(ctx, doc);
-        sum = CatalogWalk(ctx, doc, outline, count);
-    }
-    fz_always(ctx) { fz_drop_outline(ctx, outline); }
-    fz_catch(ctx) { sum = -1; }
-    return sum;
-}
-
 void CatalogOpenRef(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kCatalogBook);
-    fz_context* ctx = path.empty() ? nullptr : fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_context* ctx = path.empty() ? nullptr : BenchMupdfQuietContext();
     if (ctx == nullptr) {
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;
     }
-    fz_register_document_handlers(ctx);
-    fz_set_warning_callback(ctx, nullptr, nullptr);
-    fz_set_error_callback(ctx, nullptr, nullptr);
-    fz_document* volatile doc = nullptr;
-    fz_try(ctx) { doc = fz_open_document(ctx, path.c_str()); }
-    fz_catch(ctx) { doc = nullptr; }
-    if (doc == nullptr) {
-        fz_drop_context(ctx);
-        state.SkipWithError("MuPDF does not open the book");
-        return;
-    }
-    int64_t sum = 0, count = 0;
-    for (auto _ : state) {
-        count = 0;
-        sum += CatalogMupdfOutline(ctx, doc, &count);
-    }
-    benchmark::DoNotOptimize(sum);
-    state.counters["entries"] = double(count);
-    fz_drop_document(ctx, doc);
+    if (CatalogAgree(state, false))
+        BenchMupdfCatalogLoop(state, ctx, CatalogMupdfOpen);
     fz_drop_context(ctx);
-    if (sum <= 0)
-        state.SkipWithError("MuPDF does not read the outline");
 }
 #else
 void CatalogOpenRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }

@@ -2,11 +2,15 @@
 // deletion (deleteBook: for each, as the content views call it after the
 // confirmation: record, file, page-break folder, cover, bookmark list; one
 // reload after the last), against the same statements through the sqlite3
-// C API and unlink and rmdir of the same files, then the group's listing
-// once. Both sides start every iteration from the same freshly written
-// library (outside the timing).
+// C API, the same files removed, then the group's listing once. Neither side
+// knows what a page-break folder holds: both list it and remove what it
+// finds, then the folder; both try the book's bookmark list, which is not
+// there. Both sides start every iteration from the same freshly written
+// library (outside the timing), and before the timing each deletes it once
+// untimed: the records and files each removed must be the other's.
 #include <benchmark/benchmark.h>
 
+#include "Classes/Annotation/DocAnnotation.h"
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookManager/Library/BookDatabase.h"
@@ -14,9 +18,13 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Views/Navigation.h"
+#include "bench/BenchAgree.h"
 #include "bench/BenchLibrary.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -65,6 +73,17 @@ struct DeleteLibrary : CBenchLibrary {
         return committed && database->getFileInfoCount() == kDeleted;
     }
 
+    // The books' files, covers and page-break folders there are.
+    int Entries() const
+    {
+        int entries = 0;
+        struct stat st {};
+        for (int i = 0; i < kDeleted; ++i)
+            for (const std::string& path : {Book(i), Cover(i), PagesBreak(i)})
+                entries += ::lstat(path.c_str(), &st) == 0;
+        return entries;
+    }
+
     bool ok = false;
 };
 
@@ -74,6 +93,71 @@ DeleteLibrary& Library()
     return library;
 }
 
+// What one deletion removed: records and entries (files, covers, folders).
+struct DeleteResult {
+    double records = -1, entries = -1;
+};
+
+// The library screen over the freshly written library, every book selected.
+struct DeleteScreen {
+    explicit DeleteScreen(DeleteLibrary& library)
+    {
+        auto model = std::make_shared<BookSrcData>();
+        model->useDatabase(library.database);
+        screen = std::make_shared<BookManagerViewController>();
+        screen->setBookSrcData(model);
+        navigation = pf::CNavigationController::Create(screen);
+        navigation->View();
+        navigation->ViewWillAppear(false);
+        selected = *screen->arrBooksDisplay();
+        for (const auto& book : selected)
+            screen->addBooksToOperationArray(book);
+    }
+    ~DeleteScreen()
+    {
+        navigation.reset();
+        screen.reset();
+        BookManagerViewController::releaseCurrentBookManager();
+    }
+    void Run()
+    {
+        for (const auto& book : selected)
+            screen->deleteBook(book);
+    }
+    std::shared_ptr<BookManagerViewController> screen;
+    std::shared_ptr<pf::CNavigationController> navigation;
+    BookInfoList selected;
+};
+
+// The library filled, deleted by run, and what went.
+template <typename Deletion>
+DeleteResult DeleteOnce(DeleteLibrary& library, Deletion&& run)
+{
+    if (!library.Fill())
+        return {};
+    const int records = library.database->getFileInfoCount();
+    const int entries = library.Entries();
+    run();
+    return {double(records - library.database->getFileInfoCount()), double(entries - library.Entries())};
+}
+
+DeleteResult DeleteOnceRef(DeleteLibrary& library);
+
+// Both sides' deletions, run once untimed.
+bool DeleteAgree(benchmark::State& state, bool ours)
+{
+    static const DeleteResult our = [] {
+        DeleteLibrary& library = Library();
+        ORGloble::setContainerHome(library.home);
+        return DeleteOnce(library, [&library] { DeleteScreen(library).Run(); });
+    }();
+    static const DeleteResult ref = DeleteOnceRef(Library());
+    const DeleteResult& mine = ours ? our : ref;
+    const DeleteResult& theirs = ours ? ref : our;
+    return BenchAgree(state, "records", mine.records, theirs.records) &&
+           BenchAgree(state, "entries", mine.entries, theirs.entries);
+}
+
 void DeleteBooksOurs(benchmark::State& state)
 {
     DeleteLibrary& library = Library();
@@ -81,6 +165,8 @@ void DeleteBooksOurs(benchmark::State& state)
         state.SkipWithError("library not written");
         return;
     }
+    if (!DeleteAgree(state, true))
+        return;
     ORGloble::setContainerHome(library.home);
     size_t left = 0;
     for (auto _ : state) {
@@ -89,24 +175,12 @@ void DeleteBooksOurs(benchmark::State& state)
             state.SkipWithError("books not written");
             break;
         }
-        auto model = std::make_shared<BookSrcData>();
-        model->useDatabase(library.database);
-        auto screen = std::make_shared<BookManagerViewController>();
-        screen->setBookSrcData(model);
-        auto navigation = pf::CNavigationController::Create(screen);
-        navigation->View();
-        navigation->ViewWillAppear(false);
-        const BookInfoList selected = *screen->arrBooksDisplay();
-        for (const auto& book : selected)
-            screen->addBooksToOperationArray(book);
+        auto screen = std::make_unique<DeleteScreen>(library);
         state.ResumeTiming();
-        for (const auto& book : selected)
-            screen->deleteBook(book);
+        screen->Run();
         state.PauseTiming();
-        left = screen->arrBooksDisplay() ? screen->arrBooksDisplay()->size() : 0;
-        navigation.reset();
+        left = screen->screen->arrBooksDisplay() ? screen->screen->arrBooksDisplay()->size() : 0;
         screen.reset();
-        BookManagerViewController::releaseCurrentBookManager();
         state.ResumeTiming();
     }
     state.counters["left"] = static_cast<double>(left);
@@ -158,6 +232,87 @@ struct KeptStatements {
     sqlite3_stmt* table = nullptr;
 };
 
+// A folder emptied by listing it, then removed.
+void RemoveListedFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    for (const std::string& name : names)
+        ::unlinkat(fd, name.c_str(), 0);
+    ::closedir(folder);
+    ::rmdir(path.c_str());
+}
+
+// The books' bookmark lists, named as the library names them.
+std::vector<std::string> BookmarkFiles(const DeleteLibrary& library)
+{
+    std::vector<std::string> files;
+    const std::string folder = ORGloble::getLibraryPath() + "/UserData/Bookmarks/";
+    for (int i = 0; i < kDeleted; ++i)
+        files.push_back(folder + CMKDocAnnotation::BookmarkFileName(pf::FromUTF8(library.Book(i))));
+    return files;
+}
+
+// The whole deletion: every book's statements and files, then the reload.
+size_t DeleteRef(sqlite3* db, const KeptStatements& kept, const DeleteLibrary& library,
+                 const std::vector<std::string>& bookmarks)
+{
+    for (int i = 0; i < kDeleted; ++i) {
+        // The statements the library's deletion runs for one book.
+        const std::string relative = "del" + std::to_string(i) + ".pdf";
+        for (const char* table : {"FileHistoryInfo", "FileCropInfo", "FileDownloadInfo"}) {
+            const int64_t id = Run(kept.byPath, relative);
+            Step(db, std::string("DELETE FROM ") + table + " WHERE FileID = " + std::to_string(id));
+        }
+        const int64_t id = Run(kept.byPath, relative);
+        if (Run(kept.table, "FileAnnotationsInfo") > 0)
+            Step(db, "DELETE FROM FileAnnotationsInfo WHERE FileID = " + std::to_string(id));
+        Step(db, "DELETE FROM FileInfo WHERE FileID = " + std::to_string(id));
+        ::unlink(library.Book(i).c_str());
+        RemoveListedFolder(library.PagesBreak(i));
+        ::unlink(library.Cover(i).c_str());
+        ::unlink(bookmarks[size_t(i)].c_str());
+    }
+    // The one reload: the group's books listed again.
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT FilePath, OrderInGroup, FileSourceID, Title, Author, TotalPageCount, CoverPath, "
+                       "IDentifier, GroupID, Publisher FROM FileInfo WHERE GroupID = 1 ORDER BY DateAdded DESC",
+                       -1, &statement, nullptr);
+    size_t left = 0;
+    while (statement && sqlite3_step(statement) == SQLITE_ROW)
+        ++left;
+    sqlite3_finalize(statement);
+    return left;
+}
+
+DeleteResult DeleteOnceRef(DeleteLibrary& library)
+{
+    sqlite3* db = nullptr;
+    DeleteResult result;
+    if (sqlite3_open(library.file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        ORGloble::setContainerHome(library.home);
+        const std::vector<std::string> bookmarks = BookmarkFiles(library);
+        const KeptStatements kept(db);
+        result = DeleteOnce(library, [&] { DeleteRef(db, kept, library, bookmarks); });
+    }
+    sqlite3_close_v2(db);
+    return result;
+}
+
 void DeleteBooksRef(benchmark::State& state)
 {
     DeleteLibrary& library = Library();
@@ -167,43 +322,25 @@ void DeleteBooksRef(benchmark::State& state)
         sqlite3_close(db);
         return;
     }
+    if (!DeleteAgree(state, false)) {
+        sqlite3_close(db);
+        return;
+    }
     sqlite3_busy_timeout(db, 5000);
     ORGloble::setContainerHome(library.home);
+    const std::vector<std::string> bookmarks = BookmarkFiles(library);
     size_t left = 0;
-    const KeptStatements kept(db);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!library.Fill()) {
-            state.SkipWithError("books not written");
-            break;
-        }
-        state.ResumeTiming();
-        for (int i = 0; i < kDeleted; ++i) {
-            // The statements the library's deletion runs for one book.
-            const std::string relative = "del" + std::to_string(i) + ".pdf";
-            for (const char* table : {"FileHistoryInfo", "FileCropInfo", "FileDownloadInfo"}) {
-                const int64_t id = Run(kept.byPath, relative);
-                Step(db, std::string("DELETE FROM ") + table + " WHERE FileID = " + std::to_string(id));
+    {
+        const KeptStatements kept(db);
+        for (auto _ : state) {
+            state.PauseTiming();
+            if (!library.Fill()) {
+                state.SkipWithError("books not written");
+                break;
             }
-            const int64_t id = Run(kept.byPath, relative);
-            if (Run(kept.table, "FileAnnotationsInfo") > 0)
-                Step(db, "DELETE FROM FileAnnotationsInfo WHERE FileID = " + std::to_string(id));
-            Step(db, "DELETE FROM FileInfo WHERE FileID = " + std::to_string(id));
-            ::unlink(library.Book(i).c_str());
-            ::unlink((library.PagesBreak(i) + "/" + relative + "_2.00.json").c_str());
-            ::rmdir(library.PagesBreak(i).c_str());
-            ::unlink(library.Cover(i).c_str());
+            state.ResumeTiming();
+            left = DeleteRef(db, kept, library, bookmarks);
         }
-        // The one reload: the group's books listed again.
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT FilePath, OrderInGroup, FileSourceID, Title, Author, TotalPageCount, CoverPath, "
-                           "IDentifier, GroupID, Publisher FROM FileInfo WHERE GroupID = 1 ORDER BY DateAdded DESC",
-                           -1, &statement, nullptr);
-        left = 0;
-        while (statement && sqlite3_step(statement) == SQLITE_ROW)
-            ++left;
-        sqlite3_finalize(statement);
     }
     state.counters["left"] = static_cast<double>(left);
     // Closed once the kept statements are finalized, as they go.

@@ -9,7 +9,10 @@
 //     (getPagesBreak, a second book counting every chapter's pages), against
 //     MuPDF opening the book, laying it out at 600 x 800 with 16 units of
 //     text and counting its pages (fz_layout_document, fz_count_pages; no
-//     accelerator, the whole book each time).
+//     accelerator, the whole book each time). The two page counts, found
+//     once before the timing, must agree within 15% (two layout engines
+//     with their own default styles: 756 pages here, 868 MuPDF's); three
+//     repetitions, the median counting.
 //   KitEpubTurnPages: the book opened and 200 pages forwards from chapter 1
 //     through the strategy (next page data, then its image at 640 x 960),
 //     against MuPDF opening the book, laying it out at 640 x 960 and drawing
@@ -23,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BenchAgree.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/EPUB/EPubEngine.h"
 #include "Engine/EPUB/EPUBEngine.h"
@@ -93,6 +97,19 @@ const KitEpubBook& TheKitEpubBook()
 // pair's book spacing, a reading screen's fonts and indent), and the pass
 // counted anything from 574 to 784 pages of this book by the order the
 // pairs happened to run in.
+void KitEpubSettings(double width, double height)
+{
+    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
+    CMKSettingData::releaseSharedSetting();
+    const auto settings = CMKSettingData::sharedSetting();
+    settings->setLineSpace(kEpubLineSpace);
+    settings->setParaSpace(kEpubParaSpace);
+    settings->setAppDPI(kEpubDpi);
+    settings->setNMarginX(0);
+    settings->setNMarginY(0);
+    settings->setPageSize(pf::MakeSize(width, height));
+}
+
 bool KitEpubReady(benchmark::State& state, double width, double height)
 {
     if (!TheKitEpubBook().ok) {
@@ -103,15 +120,7 @@ bool KitEpubReady(benchmark::State& state, double width, double height)
         state.SkipWithError("an earlier pair started the engines on another resource folder: run the pair alone");
         return false;
     }
-    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
-    CMKSettingData::releaseSharedSetting();
-    const auto settings = CMKSettingData::sharedSetting();
-    settings->setLineSpace(kEpubLineSpace);
-    settings->setParaSpace(kEpubParaSpace);
-    settings->setAppDPI(kEpubDpi);
-    settings->setNMarginX(0);
-    settings->setNMarginY(0);
-    settings->setPageSize(pf::MakeSize(width, height));
+    KitEpubSettings(width, height);
     return true;
 }
 
@@ -132,29 +141,51 @@ public:
     std::vector<int64_t> list;
 };
 
+// One pagination pass over the open book; its pages.
+int64_t KitEpubPass(CMKEPubEngine& engine)
+{
+    KitEpubPassList pass;
+    engine.setDelegate(&pass);
+    CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
+    engine.getPagesBreak(pf::CValue());
+    engine.setDelegate(nullptr);
+    return pass.list.empty() ? 0 : pass.list.back();
+}
+
+double MupdfEpubPassPages();
+
+// Both sides' page counts, found once untimed (ours with the pass's
+// settings in force).
+bool KitEpubPassAgree(benchmark::State& state, bool ours)
+{
+    static const double our = [] {
+        if (!TheKitEpubBook().ok || TheKitEpubBook().otherResources)
+            return -1.0;
+        KitEpubSettings(kPassWidth, kPassHeight);
+        const std::shared_ptr<CMKEPubEngine> engine = OpenKitEpub();
+        if (engine == nullptr)
+            return -1.0;
+        const int64_t pages = KitEpubPass(*engine);
+        engine->closeBook();
+        return double(pages);
+    }();
+    static const double ref = MupdfEpubPassPages();
+    return BenchAgree(state, "pages", ours ? our : ref, ours ? ref : our, 0.15);
+}
+
 void KitEpubPaginateOurs(benchmark::State& state)
 {
-    if (!KitEpubReady(state, kPassWidth, kPassHeight))
+    if (!KitEpubReady(state, kPassWidth, kPassHeight) || !KitEpubPassAgree(state, true))
         return;
+    KitEpubSettings(kPassWidth, kPassHeight);
     const std::shared_ptr<CMKEPubEngine> engine = OpenKitEpub();
     if (engine == nullptr) {
         state.SkipWithError("the book does not open");
         return;
     }
-    CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
-    KitEpubPassList pass;
-    engine->setDelegate(&pass);
-    int64_t pages = 0;
-    for (auto _ : state) {
-        pass.list.clear();
-        engine->getPagesBreak(pf::CValue());
-        pages = pass.list.empty() ? 0 : pass.list.back();
-    }
-    engine->setDelegate(nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KitEpubPass(*engine));
     engine->closeBook();
-    state.counters["pages"] = static_cast<double>(pages);
-    if (pages <= 0)
-        state.SkipWithError("the pass gave no pages");
 }
 
 void KitEpubTurnPagesOurs(benchmark::State& state)
@@ -260,17 +291,45 @@ void MupdfEpubPages(benchmark::State& state, bool draw)
         draw ? static_cast<double>(pages) / static_cast<double>(state.iterations()) : static_cast<double>(pages);
 }
 
-void KitEpubPaginateRef(benchmark::State& state) { MupdfEpubPages(state, false); }
+double MupdfEpubPassPages()
+{
+    if (!TheKitEpubBook().ok)
+        return -1;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (ctx == nullptr)
+        return -1;
+    fz_register_document_handlers(ctx);
+    int count = -1;
+    if (fz_document* doc = MupdfEpubLaidOut(ctx, kPassWidth, kPassHeight, &count))
+        fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    return count;
+}
+
+void KitEpubPaginateRef(benchmark::State& state)
+{
+    if (KitEpubPassAgree(state, false))
+        MupdfEpubPages(state, false);
+}
 void KitEpubTurnPagesRef(benchmark::State& state) { MupdfEpubPages(state, true); }
 #else
+double MupdfEpubPassPages() { return -1; }
 void KitEpubPaginateRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
 void KitEpubTurnPagesRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
 #endif
 
 } // namespace
 
-BENCHMARK(KitEpubPaginateOurs)->Name("KitEpubPaginate/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(KitEpubPaginateRef)->Name("KitEpubPaginate/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitEpubPaginateOurs)
+    ->Name("KitEpubPaginate/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3);
+BENCHMARK(KitEpubPaginateRef)
+    ->Name("KitEpubPaginate/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3);
 BENCHMARK(KitEpubTurnPagesOurs)->Name("KitEpubTurnPages/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(KitEpubTurnPagesRef)->Name("KitEpubTurnPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,12 +13,19 @@
 //
 // KitReadFirstPage: the kit started, the scene made, page 1 drawn and the
 // window's PNG written; against `mutool draw -w 640 -h 960 -o m.png TWIN.pdf 1`.
+//
+// KitTurnPages counts the pages each side drew before the timing (ours the
+// first page and one written picture a turn, mutool one picture a page)
+// and the two must agree; it runs three repetitions, the median counting.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "BenchAgree.h"
 #include "BenchProcess.h"
 #include "support/common/ScratchFolder.h"
 #include "tools/gen/books/VelmTwinPages.h"
@@ -64,21 +71,51 @@ void Run(benchmark::State& state, const std::vector<std::string>& command, const
     }
 }
 
-void KitTurnPagesOurs(benchmark::State& state)
+std::vector<std::string> TurnCommand(bool ours, const std::string& out)
 {
     const ReadFiles& f = Files();
-    Run(state,
-        {BesideBenchmark("../tools/orvia"), "read", f.velm, "--strategy", "fixed", "--script", f.script, "--snapshot",
-         f.folder.Join("ours")},
-        "orvia read failed");
+    if (ours)
+        return {BesideBenchmark("../tools/orvia"), "read", f.velm, "--strategy", "fixed", "--script", f.script,
+                "--snapshot", out};
+    return {"mutool", "draw", "-w", "640", "-h", "960", "-o", out + "/m%d.png", f.pdf, "1-100"};
 }
 
-void KitTurnPagesRef(benchmark::State& state)
+// The pages a side draws, from the pictures one run writes into a folder of
+// its own: ours draws the first page before its script and writes one
+// picture a turn after it. -1 when the run fails.
+double TurnedPages(bool ours)
 {
     const ReadFiles& f = Files();
-    Run(state, {"mutool", "draw", "-w", "640", "-h", "960", "-o", f.folder.Join("m%d.png"), f.pdf, "1-100"},
-        "mutool failed or is missing");
+    const std::string out = f.folder.Join(ours ? "check-ours" : "check-ref");
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (!f.ok || RunProcess(TurnCommand(ours, out)) != 0)
+        return -1;
+    double pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out, error))
+        pictures += entry.path().extension() == ".png";
+    std::filesystem::remove_all(out, error);
+    return pictures + (ours ? 1 : 0);
 }
+
+void KitTurnPages(benchmark::State& state, bool ours)
+{
+    if (!Files().ok) {
+        state.SkipWithError("the book and its twin could not be made");
+        return;
+    }
+    static const double our = TurnedPages(true);
+    static const double ref = TurnedPages(false);
+    if (!BenchAgree(state, "pages", ours ? our : ref, ours ? ref : our))
+        return;
+    const std::string out = Files().folder.Join(ours ? "ours" : "ref");
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    Run(state, TurnCommand(ours, out), ours ? "orvia read failed" : "mutool failed or is missing");
+}
+
+void KitTurnPagesOurs(benchmark::State& state) { KitTurnPages(state, true); }
+void KitTurnPagesRef(benchmark::State& state) { KitTurnPages(state, false); }
 
 void KitReadFirstPageOurs(benchmark::State& state)
 {
@@ -96,8 +133,8 @@ void KitReadFirstPageRef(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(KitTurnPagesOurs)->Name("KitTurnPages/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(KitTurnPagesRef)->Name("KitTurnPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitTurnPagesOurs)->Name("KitTurnPages/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(KitTurnPagesRef)->Name("KitTurnPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 BENCHMARK(KitReadFirstPageOurs)->Name("KitReadFirstPage/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(KitReadFirstPageRef)->Name("KitReadFirstPage/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,9 +1,13 @@
 // The reading kit's TXT engine.
 // KitTxtPages: 8 MiB of English (UTF-8) and 8 MiB of Chinese (GB 18030) text
 // paged forwards at 600 x 800 pixels and 16 px through CMKTXTEngine (block
-// read, decode, layout, offset mapping; no drawing), against Pango laying
-// out the same paragraphs at the same width and font, as TxtPaginate's
-// reference does.
+// read, decode, layout, offset mapping; no drawing) opened as the reader
+// opens a book (bench/BenchKitTxt.h: DejaVu Sans and WenQuanYi Zen Hei by
+// registered name, paragraphs indented, no hyphenation), against Pango
+// laying out the same paragraphs in the same faces at the same width and
+// indent. Before the timing each side's page count is checked against the
+// other's (within a tenth: the two line breakers differ): a face that does
+// not open, so that nothing is laid out, fails the pair.
 // KitTxtDecode: a 64 MiB GB 18030 file read forwards block by block through
 // readNextBlockData, against fread of the whole file and one iconv call.
 #include <benchmark/benchmark.h>
@@ -16,12 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Kit/Core/SettingData.h"
-#include "Classes/Kit/Engines/TXT/TXTEngine.h"
-#include "Classes/Kit/Engines/TXT/TXTFlow.h"
-#include "Engine/VELM/VELMEngine.h"
-#include "Platform/Foundation/Device.h"
-#include "Platform/Foundation/Text.h"
+#include "BenchAgree.h"
+#include "BenchKitTxt.h"
 #include "support/common/ScratchFolder.h"
 
 #ifdef ORVIA_HAVE_PANGO
@@ -32,9 +32,6 @@ namespace ORVIA_UNITY_ID {
 
 namespace {
 
-const wchar_t kKitTxtLatinFont[] = L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const wchar_t kKitTxtCjkFont[] = L"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-constexpr double kKitTxtSize = 16;
 constexpr size_t kKitTxtPageBytes = 8u << 20;
 constexpr size_t kKitTxtDecodeBytes = 64u << 20;
 
@@ -87,7 +84,6 @@ struct KitTxtBooks {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
         const std::string root = ORVIA_RESOURCE_DIR "/../";
         XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr);
-        XEKRegisterFont(L"DefaultGBKFontName", kKitTxtCjkFont);
         englishText = KitTxtText(0, kKitTxtPageBytes);
         chineseText = KitTxtText(1, kKitTxtPageBytes / 2);
         english = folder.WriteFile("english.txt", pf::ToUTF8(englishText));
@@ -107,44 +103,68 @@ KitTxtBooks& Books()
     return books;
 }
 
-// The engine on a phone of scale 1 with no margins: the layout box is the
-// page, 600 x 800 pixels, at 16 px.
-std::unique_ptr<CMKTXTEngine> KitTxtOpen(const std::string& path)
+// The pages of a book paged forwards from its start.
+int KitTxtPaging(CMKTXTEngine& engine)
 {
-    pf::CDeviceFacts device = pf::CurrentDevice();
-    device.idiom = pf::EDeviceIdiom::kPhone;
-    device.screenScale = 1;
-    pf::SetCurrentDevice(device);
-    CMKSettingData::sharedSetting()->setNMarginX(0);
-    CMKSettingData::sharedSetting()->setNMarginY(0);
-    auto engine = std::make_unique<CMKTXTEngine>();
-    if (engine->openBookfromPath(pf::FromUTF8(path)) != kMKOpened)
-        return nullptr;
-    engine->txtFlow()->setDScale(static_cast<float>(kKitTxtSize / CMKTXTEngine::kBaseFontSize));
-    engine->updateBookSettings();
-    engine->processor()->SetFontFile(0, kKitTxtLatinFont, kKitTxtSize);
-    engine->processor()->SetHyphenationLanguage(0);
-    return engine;
+    int pages = 0;
+    auto page = std::make_shared<CMKTXTDocPageData>();
+    page->setRcPage(pf::MakeRect(0, 0, kBenchTxtWidth, kBenchTxtHeight));
+    page->setCurrentOffset(engine.fileStartPos());
+    while (page != nullptr && engine.canPageNext(page.get())) {
+        page = engine.getPageDownPageData(page.get());
+        ++pages;
+    }
+    return pages;
 }
+
+// Each side's page count of each book, found once untimed; -1 when a side
+// cannot run.
+int KitTxtOurPages(int which)
+{
+    static int pages[2] = {0, 0};
+    if (pages[which] == 0) {
+        KitTxtBooks& books = Books();
+        std::string why;
+        auto engine = books.ok ? BenchOpenKitTxt(which == 0 ? books.english : books.chinese, &why) : nullptr;
+        pages[which] = engine != nullptr ? KitTxtPaging(*engine) : -1;
+    }
+    return pages[which];
+}
+
+#ifdef ORVIA_HAVE_PANGO
+const char* KitTxtFamily(int which) { return which == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei"; }
+
+int KitTxtRefPages(int which)
+{
+    static long pages[2] = {0, 0};
+    if (pages[which] == 0) {
+        KitTxtBooks& books = Books();
+        pages[which] =
+            BenchPangoPages(BenchParagraphs(which == 0 ? books.englishText : books.chineseText), KitTxtFamily(which),
+                            kBenchTxtSize, kBenchTxtWidth, kBenchTxtHeight, kBenchTxtIndent);
+    }
+    return static_cast<int>(pages[which]);
+}
+#endif
 
 void KitTxtPagesOurs(benchmark::State& state)
 {
     KitTxtBooks& books = Books();
-    auto engine = books.ok ? KitTxtOpen(state.range(0) == 0 ? books.english : books.chinese) : nullptr;
+    const int which = static_cast<int>(state.range(0));
+    std::string why = "the books were not written";
+    auto engine = books.ok ? BenchOpenKitTxt(which == 0 ? books.english : books.chinese, &why) : nullptr;
     if (engine == nullptr) {
-        state.SkipWithError("no book");
+        state.SkipWithError(why.c_str());
         return;
     }
+#ifdef ORVIA_HAVE_PANGO
+    if (!BenchAgree(state, "pages", KitTxtOurPages(which), KitTxtRefPages(which), 0.1))
+        return;
+#endif
     int pages = 0;
     for (auto _ : state) {
-        pages = 0;
-        auto page = std::make_shared<CMKTXTDocPageData>();
-        page->setRcPage(pf::MakeRect(0, 0, 600, 800));
-        page->setCurrentOffset(engine->fileStartPos());
-        while (page != nullptr && engine->canPageNext(page.get())) {
-            page = engine->getPageDownPageData(page.get());
-            ++pages;
-        }
+        pages = KitTxtPaging(*engine);
+        benchmark::DoNotOptimize(pages);
     }
     state.counters["pages"] = pages;
 }
@@ -152,7 +172,8 @@ void KitTxtPagesOurs(benchmark::State& state)
 void KitTxtDecodeOurs(benchmark::State& state)
 {
     KitTxtBooks& books = Books();
-    auto engine = books.ok ? KitTxtOpen(books.large) : nullptr;
+    std::string why;
+    auto engine = books.ok ? BenchOpenKitTxt(books.large, &why) : nullptr;
     if (engine == nullptr || engine->textCoding() != kMKTxtGB18030) {
         state.SkipWithError("no book");
         return;
@@ -201,9 +222,11 @@ void KitTxtDecodeRef(benchmark::State& state)
 void KitTxtPagesRef(benchmark::State& state)
 {
     KitTxtBooks& books = Books();
-    const std::u16string& text = state.range(0) == 0 ? books.englishText : books.chineseText;
-    const std::vector<std::string> paragraphs = BenchParagraphs(text);
-    BenchPangoLines(state, paragraphs, state.range(0) == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei", kKitTxtSize, 600);
+    const int which = static_cast<int>(state.range(0));
+    if (!BenchAgree(state, "pages", KitTxtRefPages(which), KitTxtOurPages(which), 0.1))
+        return;
+    const std::vector<std::string> paragraphs = BenchParagraphs(which == 0 ? books.englishText : books.chineseText);
+    BenchPangoLines(state, paragraphs, KitTxtFamily(which), kBenchTxtSize, kBenchTxtWidth, kBenchTxtIndent);
 }
 BENCHMARK(KitTxtPagesRef)->Name("KitTxtPages/ref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif

@@ -5,8 +5,13 @@
 // by line.
 // KitTxtPageBreakPass: the page-break pass (a second renderer, processor and
 // file handle) over 8 MiB of English (UTF-8) and 8 MiB of Chinese (GB 18030)
-// text at 600 x 800 pixels and 16 px, against Pango laying out the same
-// paragraphs at the same width and font, as TxtPaginate's reference does.
+// text at 600 x 800 pixels and 16 px, the engine opened as the reader opens
+// a book (bench/BenchKitTxt.h): the pass lays out in the faces the reading
+// engine holds, DejaVu Sans for all but wide characters and WenQuanYi Zen
+// Hei for those, each by its registered name. Against Pango laying out the
+// same paragraphs in the same faces at the same width and indent. Each side's
+// result (headings; pages, within a tenth) is checked against the other's
+// before the timing; both pairs run five repetitions, the median counting.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -16,13 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Kit/Core/SettingData.h"
+#include "BenchAgree.h"
+#include "BenchKitTxt.h"
 #include "Classes/Kit/Engines/TXT/TXTCatalog.h"
-#include "Classes/Kit/Engines/TXT/TXTEngine.h"
-#include "Classes/Kit/Engines/TXT/TXTFlow.h"
-#include "Engine/VELM/VELMEngine.h"
-#include "Platform/Foundation/Device.h"
-#include "Platform/Foundation/Text.h"
 #include "support/common/ScratchFolder.h"
 
 #ifdef ORVIA_HAVE_PANGO
@@ -37,9 +38,6 @@ namespace ORVIA_UNITY_ID {
 
 namespace {
 
-const wchar_t kCatalogLatinFont[] = L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const wchar_t kCatalogCjkFont[] = L"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-constexpr double kCatalogFontSize = 16;
 constexpr size_t kCatalogNovelBytes = 64u << 20;
 constexpr int kCatalogChapters = 5000;
 constexpr size_t kCatalogPassBytes = 8u << 20;
@@ -126,7 +124,6 @@ struct CatalogBooks {
         setenv("ORVIA_HOME", folder.Join("home").c_str(), 1);
         const std::string root = ORVIA_RESOURCE_DIR "/../";
         XEKInitialize(std::wstring(root.begin(), root.end()).c_str(), nullptr, nullptr);
-        XEKRegisterFont(L"DefaultGBKFontName", kCatalogCjkFont);
         novel = folder.WriteFile("novel.txt", CatalogNovel());
         englishText = CatalogText(0, kCatalogPassBytes);
         chineseText = CatalogText(1, kCatalogPassBytes / 2);
@@ -142,46 +139,65 @@ CatalogBooks& CatalogFixture()
     return books;
 }
 
+size_t CatalogScan(const std::string& novel)
+{
+    CMKTXTCatalog catalog(pf::FromUTF8(novel), pf::kEncodingGB18030, kMKTxtGB18030);
+    return catalog.getOutline().Count();
+}
+
+// Both sides must find every chapter the novel was written with.
 void KitTxtHeadingScanOurs(benchmark::State& state)
 {
     CatalogBooks& books = CatalogFixture();
     // No catalog folder: nothing is cached, every round scans.
     CMKSettingData::sharedSetting()->setDirectoryOfCatalog(u"");
+    static const size_t found = CatalogScan(books.novel);
+    if (!BenchAgree(state, "headings", double(found), kCatalogChapters))
+        return;
     size_t headings = 0;
     for (auto _ : state) {
-        CMKTXTCatalog catalog(pf::FromUTF8(books.novel), pf::kEncodingGB18030, kMKTxtGB18030);
-        headings = catalog.getOutline().Count();
+        headings = CatalogScan(books.novel);
+        benchmark::DoNotOptimize(headings);
     }
-    state.counters["headings"] = static_cast<double>(headings);
-    if (headings != kCatalogChapters)
-        state.SkipWithError("the scan found another number of headings");
 }
 
 #ifdef ORVIA_HAVE_PCRE2
-void KitTxtHeadingScanRef(benchmark::State& state)
-{
-    CatalogBooks& books = CatalogFixture();
-    // The rules: 3 to 49 characters trimmed of blanks; 第 at the start or
-    // after a blank, blanks, a numeral, blanks and numerals, a unit word.
-    const char* pattern = "^[\\t \\x{3000}]*(?:.*[\\t \\x{3000}《「『〖【》」』〗】.\\-—~．－〜。])?第"
-                          "[\\t \\x{3000}《「『〖【》」』〗】.\\-—~．－〜。]*"
-                          "[一二三四五六七八九零十百千两0-9０-９壹贰叁肆伍陆柒捌玖拾佰仟]"
-                          "[\\t \\x{3000}《「『〖【》」』〗】.\\-—~．－〜。一二三四五六七八九零十百千两0-9０-９"
-                          "壹贰叁肆伍陆柒捌玖拾佰仟]*[卷部章回节集篇话]";
-    int error = 0;
-    PCRE2_SIZE where = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF,
-                                     &error, &where, nullptr);
-    if (code == nullptr) {
-        state.SkipWithError("the pattern does not compile");
-        return;
+// The rules: 3 to 49 characters trimmed of blanks; 第 at the start or after
+// a blank, blanks, a numeral, blanks and numerals, a unit word.
+class CatalogPattern {
+public:
+    CatalogPattern()
+    {
+        const char* pattern = "^[\\t \\x{3000}]*(?:.*[\\t \\x{3000}《「『〖【》」』〗】.\\-—~．－〜。])?第"
+                              "[\\t \\x{3000}《「『〖【》」』〗】.\\-—~．－〜。]*"
+                              "[一二三四五六七八九零十百千两0-9０-９壹贰叁肆伍陆柒捌玖拾佰仟]"
+                              "[\\t \\x{3000}《「『〖【》」』〗】.\\-—~．－〜。一二三四五六七八九零十百千两0-9０-９"
+                              "壹贰叁肆伍陆柒捌玖拾佰仟]*[卷部章回节集篇话]";
+        int error = 0;
+        PCRE2_SIZE where = 0;
+        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error, &where,
+                               nullptr);
+        if (m_code != nullptr) {
+            pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE);
+            m_match = pcre2_match_data_create_from_pattern(m_code, nullptr);
+        }
     }
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    pcre2_match_data* match = pcre2_match_data_create_from_pattern(code, nullptr);
-    size_t headings = 0;
-    for (auto _ : state) {
-        headings = 0;
-        std::FILE* file = std::fopen(books.novel.c_str(), "rb");
+    ~CatalogPattern()
+    {
+        pcre2_match_data_free(m_match);
+        pcre2_code_free(m_code);
+    }
+    CatalogPattern(const CatalogPattern&) = delete;
+    CatalogPattern& operator=(const CatalogPattern&) = delete;
+    explicit operator bool() const { return m_match != nullptr; }
+
+    // The file read, decoded to UTF-8 and matched line by line.
+    size_t Scan(const std::string& path)
+    {
+        size_t headings = 0;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr)
+            return 0;
         std::string bytes(kCatalogNovelBytes + (1 << 20), '\0');
         bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
         std::fclose(file);
@@ -202,37 +218,42 @@ void KitTxtHeadingScanRef(benchmark::State& state)
             for (size_t i = at; i < end && chars <= 49; ++i)
                 chars += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
             if (chars >= 3 && chars <= 49 &&
-                pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(utf8.data() + at), end - at, 0, 0, match, nullptr) >= 0)
+                pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(utf8.data() + at), end - at, 0, 0, m_match,
+                            nullptr) >= 0)
                 ++headings;
             at = end + 1;
         }
+        return headings;
     }
-    state.counters["headings"] = static_cast<double>(headings);
-    pcre2_match_data_free(match);
-    pcre2_code_free(code);
-}
-BENCHMARK(KitTxtHeadingScanRef)->Name("KitTxtHeadingScan/ref")->Unit(benchmark::kMillisecond)->Iterations(1);
-#endif
 
-// The engine on a phone of scale 1 with no margins: the layout box is the
-// page, 600 x 800 pixels, at 16 px, the Latin face DejaVu Sans.
-std::shared_ptr<CMKTXTEngine> CatalogOpen(const std::string& path)
+private:
+    pcre2_code* m_code = nullptr;
+    pcre2_match_data* m_match = nullptr;
+};
+
+void KitTxtHeadingScanRef(benchmark::State& state)
 {
-    pf::CDeviceFacts device = pf::CurrentDevice();
-    device.idiom = pf::EDeviceIdiom::kPhone;
-    device.screenScale = 1;
-    pf::SetCurrentDevice(device);
-    const auto settings = CMKSettingData::sharedSetting();
-    settings->setNMarginX(0);
-    settings->setNMarginY(0);
-    settings->setDefaultGBFontFileName(u"DefaultGBKFontName");
-    auto engine = std::make_shared<CMKTXTEngine>();
-    if (engine->openBookfromPath(pf::FromUTF8(path)) != kMKOpened)
-        return nullptr;
-    engine->txtFlow()->setDScale(static_cast<float>(kCatalogFontSize / CMKTXTEngine::kBaseFontSize));
-    engine->updateBookSettings();
-    return engine;
+    CatalogBooks& books = CatalogFixture();
+    CatalogPattern pattern;
+    if (!pattern) {
+        state.SkipWithError("the pattern does not compile");
+        return;
+    }
+    static const size_t found = pattern.Scan(books.novel);
+    if (!BenchAgree(state, "headings", double(found), kCatalogChapters))
+        return;
+    size_t headings = 0;
+    for (auto _ : state) {
+        headings = pattern.Scan(books.novel);
+        benchmark::DoNotOptimize(headings);
+    }
 }
+BENCHMARK(KitTxtHeadingScanRef)
+    ->Name("KitTxtHeadingScan/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+#endif
 
 class CatalogPassCount : public CMKDocEngineDelegate {
 public:
@@ -240,49 +261,98 @@ public:
     void savePagesBreakInfo(const std::vector<int64_t>& list) override { pages = list.size(); }
 };
 
+// One page-break pass; the pages it found.
+size_t CatalogPass(CMKTXTEngine& engine)
+{
+    CatalogPassCount count;
+    engine.setDelegate(&count);
+    CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
+    auto page = std::make_shared<CMKTXTDocPageData>();
+    page->setRcPage(pf::MakeRect(0, 0, kBenchTxtWidth, kBenchTxtHeight));
+    engine.getPagesBreak(pf::CValue::Object(page));
+    engine.setDelegate(nullptr);
+    return count.pages;
+}
+
+const char* CatalogFamily(int which) { return which == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei"; }
+
+// Each side's pages of each book, found once untimed; -1 when a side cannot
+// run.
+double CatalogOurPages(int which)
+{
+    static double pages[2] = {0, 0};
+    if (pages[which] == 0) {
+        CatalogBooks& books = CatalogFixture();
+        std::string why;
+        auto engine = BenchOpenKitTxt(which == 0 ? books.english : books.chinese, &why);
+        pages[which] = engine != nullptr ? double(CatalogPass(*engine)) : -1;
+    }
+    return pages[which];
+}
+
+#ifdef ORVIA_HAVE_PANGO
+double CatalogRefPages(int which)
+{
+    static double pages[2] = {0, 0};
+    if (pages[which] == 0) {
+        CatalogBooks& books = CatalogFixture();
+        pages[which] = double(BenchPangoPages(BenchParagraphs(which == 0 ? books.englishText : books.chineseText),
+                                              CatalogFamily(which), kBenchTxtSize, kBenchTxtWidth, kBenchTxtHeight,
+                                              kBenchTxtIndent));
+    }
+    return pages[which];
+}
+#endif
+
 void KitTxtPageBreakPassOurs(benchmark::State& state)
 {
     CatalogBooks& books = CatalogFixture();
-    auto engine = CatalogOpen(state.range(0) == 0 ? books.english : books.chinese);
+    const int which = static_cast<int>(state.range(0));
+    std::string why;
+    auto engine = BenchOpenKitTxt(which == 0 ? books.english : books.chinese, &why);
     if (engine == nullptr) {
-        state.SkipWithError("no book");
+        state.SkipWithError(why.c_str());
         return;
     }
-    CatalogPassCount count;
-    engine->setDelegate(&count);
-    for (auto _ : state) {
-        CMKSettingData::sharedSetting()->setBEnablePagesBreak(true);
-        auto page = std::make_shared<CMKTXTDocPageData>();
-        page->setRcPage(pf::MakeRect(0, 0, 600, 800));
-        engine->getPagesBreak(pf::CValue::Object(page));
-    }
-    engine->setDelegate(nullptr);
-    state.counters["pages"] = static_cast<double>(count.pages);
+#ifdef ORVIA_HAVE_PANGO
+    if (!BenchAgree(state, "pages", CatalogOurPages(which), CatalogRefPages(which), 0.1))
+        return;
+#endif
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CatalogPass(*engine));
 }
 
 #ifdef ORVIA_HAVE_PANGO
 void KitTxtPageBreakPassRef(benchmark::State& state)
 {
     CatalogBooks& books = CatalogFixture();
-    const std::u16string& text = state.range(0) == 0 ? books.englishText : books.chineseText;
-    const std::vector<std::string> paragraphs = BenchParagraphs(text);
-    BenchPangoLines(state, paragraphs, state.range(0) == 0 ? "DejaVu Sans" : "WenQuanYi Zen Hei", kCatalogFontSize, 600);
+    const int which = static_cast<int>(state.range(0));
+    if (!BenchAgree(state, "pages", CatalogRefPages(which), CatalogOurPages(which), 0.1))
+        return;
+    const std::vector<std::string> paragraphs = BenchParagraphs(which == 0 ? books.englishText : books.chineseText);
+    BenchPangoLines(state, paragraphs, CatalogFamily(which), kBenchTxtSize, kBenchTxtWidth, kBenchTxtIndent);
 }
 BENCHMARK(KitTxtPageBreakPassRef)
     ->Name("KitTxtPageBreakPass/ref")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(5);
 #endif
 
-BENCHMARK(KitTxtHeadingScanOurs)->Name("KitTxtHeadingScan/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(KitTxtHeadingScanOurs)
+    ->Name("KitTxtHeadingScan/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 BENCHMARK(KitTxtPageBreakPassOurs)
     ->Name("KitTxtPageBreakPass/ours")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(5);
 
 } // namespace
 

@@ -6,9 +6,13 @@
 //     password (page count, reading mode, default fonts, a catalog thread
 //     started and stopped by the close), against MuPDF opening the twin,
 //     authenticating the same password and counting its pages;
-//   KitVelmCatalog: the catalog built on the open book (entries and page
-//     titles), against fz_load_outline of the open twin walked to every
-//     entry's page.
+//   KitVelmCatalog: the catalog built on the opened book (every entry with
+//     its page, every page's title), against fz_load_outline of the opened
+//     twin (which resolves every entry's page) walked. The open document
+//     keeps what it has read (ours the bound outline, MuPDF its objects):
+//     both sides open their book afresh before every iteration, outside the
+//     timing. Both count every entry and sum their pages, and must agree
+//     before the timing.
 #include <benchmark/benchmark.h>
 
 
@@ -19,6 +23,8 @@
 
 #include <unistd.h>
 
+#include "BenchAgree.h"
+#include "BenchCatalog.h"
 #include "BenchOutlineTwin.h"
 #include "BenchProcess.h"
 #include "Classes/Kit/Engines/VELM/VELMCatalog.h"
@@ -98,38 +104,7 @@ void KitVelmOpenOurs(benchmark::State& state)
     benchmark::DoNotOptimize(pages);
 }
 
-void KitVelmCatalogOurs(benchmark::State& state)
-{
-    const KitBooks& books = TheKitBooks();
-    CMKVELMEngine engine;
-    if (!books.velmOk || engine.openBookfromPath(pf::FromUTF8(books.velm), std::u16string(u"u")) != kMKOpened) {
-        state.SkipWithError("the book does not open");
-        return;
-    }
-    size_t titles = 0;
-    for (auto _ : state) {
-        CMKVELMCatalog catalog(engine.xekDoc(), engine.totalNumber());
-        const pf::CValue entries = catalog.getOutline();
-        titles += catalog.titleCount() + entries.Count();
-    }
-    benchmark::DoNotOptimize(titles);
-    if (titles == 0)
-        state.SkipWithError("no catalog");
-    engine.closeBook();
-}
-
 #ifdef ORVIA_HAVE_MUPDF
-fz_context* NewKitContext()
-{
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (ctx != nullptr) {
-        fz_register_document_handlers(ctx);
-        fz_set_warning_callback(ctx, nullptr, nullptr);
-        fz_set_error_callback(ctx, nullptr, nullptr);
-    }
-    return ctx;
-}
-
 // The twin opened and authenticated; its page count, -1 on failure.
 int KitMupdfOpenCount(fz_context* ctx, const std::string& path)
 {
@@ -147,21 +122,10 @@ int KitMupdfOpenCount(fz_context* ctx, const std::string& path)
     return pages;
 }
 
-int64_t KitWalkOutline(fz_context* ctx, fz_document* doc, fz_outline* item)
-{
-    int64_t sum = 0;
-    for (; item != nullptr; item = item->next) {
-        const fz_location at = fz_resolve_link(ctx, doc, item->uri, nullptr, nullptr);
-        sum += fz_page_number_from_location(ctx, doc, at) + 1;
-        sum += KitWalkOutline(ctx, doc, item->down);
-    }
-    return sum;
-}
-
 void KitVelmOpenRef(benchmark::State& state)
 {
     const KitBooks& books = TheKitBooks();
-    fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
+    fz_context* ctx = books.pdfOk ? BenchMupdfQuietContext() : nullptr;
     if (ctx == nullptr) {
         state.SkipWithError("qpdf or Cairo could not make the PDF");
         return;
@@ -175,22 +139,6 @@ void KitVelmOpenRef(benchmark::State& state)
     fz_drop_context(ctx);
     if (pages <= 0)
         state.SkipWithError("MuPDF does not open the PDF");
-}
-
-// The outline loaded and walked to every entry's page; -1 on failure. The
-// locals live across fz_try: volatile.
-int64_t KitMupdfOutlinePages(fz_context* ctx, fz_document* doc)
-{
-    fz_outline* volatile outline = nullptr;
-    volatile int64_t sum = 0;
-    fz_try(ctx)
-    {
-        outline = fz_load_outline(ctx, doc);
-        sum = KitWalkOutline(ctx, doc, outline);
-    }
-    fz_always(ctx) { fz_drop_outline(ctx, outline); }
-    fz_catch(ctx) { sum = -1; }
-    return sum;
 }
 
 fz_document* KitMupdfOpen(fz_context* ctx, const std::string& path)
@@ -210,28 +158,87 @@ fz_document* KitMupdfOpen(fz_context* ctx, const std::string& path)
     return doc;
 }
 
+// The catalog of the opened book: its entries, their page sum; -1 when the
+// book does not open.
+int64_t KitVelmCatalogBuild(CMKVELMEngine& engine, int64_t* pageSum, size_t* titles)
+{
+    CMKVELMCatalog catalog(engine.xekDoc(), engine.totalNumber());
+    const pf::CValue entries = catalog.getOutline();
+    *titles = catalog.titleCount();
+    return BenchCatalogEntries(entries, pageSum);
+}
+
+bool KitVelmOpenBook(CMKVELMEngine& engine, const KitBooks& books)
+{
+    return books.velmOk && engine.openBookfromPath(pf::FromUTF8(books.velm), std::u16string(u"u")) == kMKOpened;
+}
+
+BenchCatalogCount KitVelmCatalogOnce()
+{
+    CMKVELMEngine engine;
+    BenchCatalogCount count;
+    if (!KitVelmOpenBook(engine, TheKitBooks()))
+        return count;
+    size_t titles = 0;
+    count.entries = KitVelmCatalogBuild(engine, &count.pageSum, &titles);
+    engine.closeBook();
+    return count;
+}
+
+fz_document* KitMupdfOpenTwin(fz_context* ctx) { return KitMupdfOpen(ctx, TheKitBooks().pdf); }
+
+// Both sides' entries and page sums, found once untimed.
+bool KitVelmCatalogAgree(benchmark::State& state, bool ours)
+{
+    static const BenchCatalogCount our = KitVelmCatalogOnce();
+    static const BenchCatalogCount ref =
+        BenchMupdfCatalogOnce(TheKitBooks().pdfOk ? BenchMupdfQuietContext() : nullptr, KitMupdfOpenTwin);
+    return BenchCatalogAgree(state, ours ? our : ref, ours ? ref : our);
+}
+
+void KitVelmCatalogOurs(benchmark::State& state)
+{
+    const KitBooks& books = TheKitBooks();
+    if (!books.velmOk) {
+        state.SkipWithError("the book was not written");
+        return;
+    }
+    if (!KitVelmCatalogAgree(state, true))
+        return;
+    size_t titles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<CMKVELMEngine>();
+        if (!KitVelmOpenBook(*engine, books)) {
+            state.SkipWithError("the book does not open");
+            break;
+        }
+        state.ResumeTiming();
+        int64_t pageSum = 0;
+        benchmark::DoNotOptimize(KitVelmCatalogBuild(*engine, &pageSum, &titles));
+        state.PauseTiming();
+        engine->closeBook();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["titles"] = double(titles);
+}
+
 void KitVelmCatalogRef(benchmark::State& state)
 {
     const KitBooks& books = TheKitBooks();
-    fz_context* ctx = books.pdfOk ? NewKitContext() : nullptr;
-    fz_document* doc = ctx != nullptr ? KitMupdfOpen(ctx, books.pdf) : nullptr;
-    if (doc == nullptr) {
-        if (ctx != nullptr)
-            fz_drop_context(ctx);
-        state.SkipWithError("qpdf or Cairo could not make the PDF, or MuPDF does not open it");
+    fz_context* ctx = books.pdfOk ? BenchMupdfQuietContext() : nullptr;
+    if (ctx == nullptr) {
+        state.SkipWithError("qpdf or Cairo could not make the PDF");
         return;
     }
-    int64_t sum = 0;
-    for (auto _ : state)
-        sum += KitMupdfOutlinePages(ctx, doc);
-    benchmark::DoNotOptimize(sum);
-    fz_drop_document(ctx, doc);
+    if (KitVelmCatalogAgree(state, false))
+        BenchMupdfCatalogLoop(state, ctx, KitMupdfOpenTwin);
     fz_drop_context(ctx);
-    if (sum <= 0)
-        state.SkipWithError("MuPDF does not read the outline");
 }
 #else
 void KitVelmOpenRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
+void KitVelmCatalogOurs(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
 void KitVelmCatalogRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
 #endif
 

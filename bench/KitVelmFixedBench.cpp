@@ -8,8 +8,12 @@
 //     pages at the same pixel sizes (fz_new_pixmap_from_page) and the same
 //     clips (fz_run_page into a pixmap of the clip);
 //   KitVelmSearch: a word planted once on every text page searched through
-//     the book page by page with searchingFor, against poppler-cpp's
-//     page::search for the same word over every page of the twin.
+//     the book page by page with searchingFor, against poppler-glib's
+//     poppler_page_find_text for the same word over every page of the twin
+//     (each page's text extracted once a search, every hit a rectangle,
+//     case folded; poppler-cpp's page::search would extract the page again
+//     for every hit). Both count their hits and must agree before the
+//     timing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +21,8 @@
 #include <memory>
 #include <string>
 
+#include "BenchAgree.h"
+#include "BenchPopplerSearch.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMFixed.h"
@@ -28,10 +34,6 @@
 
 #ifdef ORVIA_HAVE_MUPDF
 #include <mupdf/fitz.h>
-#endif
-#ifdef ORVIA_HAVE_POPPLER_CPP
-#include <cpp/poppler-document.h>
-#include <cpp/poppler-page.h>
 #endif
 
 namespace ORVIA_UNITY_ID {
@@ -114,6 +116,52 @@ void KitVelmPageImageOurs(benchmark::State& state)
     state.counters["pixels"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
 }
 
+// One search through the book; its hits.
+int64_t KitVelmSearchOnce(CMKVELMEngine& engine)
+{
+    int64_t hits = 0;
+    pf::CValue search = pf::CValue::Dictionary({{u"title", pf::CValue::Text(pf::FromWide(kPlanted))}});
+    while (!search.Get(u"isEnd").AsBool()) {
+        engine.searchingFor(search);
+        hits += static_cast<int64_t>(search.Get(u"searchResultsArray").Count());
+    }
+    return hits;
+}
+
+#ifdef ORVIA_HAVE_POPPLER_GLIB
+PopplerDocument* KitPopplerOpen(const FixedBook& book) { return book.ok ? BenchPopplerOpen(book.pdf) : nullptr; }
+
+int64_t KitPopplerSearch(PopplerDocument* document, double* where)
+{
+    const std::wstring planted = kPlanted;
+    return BenchPopplerFind(document, std::string(planted.begin(), planted.end()), where);
+}
+
+// Both sides' hits, found once untimed.
+bool KitSearchAgree(benchmark::State& state, bool ours)
+{
+    static const int64_t our = [] {
+        const std::unique_ptr<CMKVELMEngine> engine = OpenFixedBook(TheFixedBook());
+        return engine != nullptr ? KitVelmSearchOnce(*engine) : -1;
+    }();
+    static const int64_t ref = [] {
+        PopplerDocument* document = KitPopplerOpen(TheFixedBook());
+        double where = 0;
+        const int64_t hits = document != nullptr ? KitPopplerSearch(document, &where) : -1;
+        if (document != nullptr)
+            g_object_unref(document);
+        return hits;
+    }();
+    return BenchAgree(state, "hits", double(ours ? our : ref), double(ours ? ref : our));
+}
+#else
+bool KitSearchAgree(benchmark::State& state, bool)
+{
+    state.SkipWithError("poppler-glib is not installed");
+    return false;
+}
+#endif
+
 void KitVelmSearchOurs(benchmark::State& state)
 {
     const std::unique_ptr<CMKVELMEngine> engine = OpenFixedBook(TheFixedBook());
@@ -121,18 +169,10 @@ void KitVelmSearchOurs(benchmark::State& state)
         state.SkipWithError("the book does not open");
         return;
     }
-    int64_t hits = 0;
-    const std::u16string word = pf::FromWide(kPlanted);
-    for (auto _ : state) {
-        pf::CValue search = pf::CValue::Dictionary({{u"title", pf::CValue::Text(word)}});
-        while (!search.Get(u"isEnd").AsBool()) {
-            engine->searchingFor(search);
-            hits += static_cast<int64_t>(search.Get(u"searchResultsArray").Count());
-        }
-    }
-    state.counters["hits"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
-    if (hits == 0)
-        state.SkipWithError("the word was not found");
+    if (!KitSearchAgree(state, true))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KitVelmSearchOnce(*engine));
 }
 
 #ifdef ORVIA_HAVE_MUPDF
@@ -208,31 +248,21 @@ void KitVelmPageImageRef(benchmark::State& state)
 
 void KitVelmSearchRef(benchmark::State& state)
 {
-#ifdef ORVIA_HAVE_POPPLER_CPP
-    const FixedBook& book = TheFixedBook();
-    std::unique_ptr<poppler::document> doc(book.ok ? poppler::document::load_from_file(book.pdf) : nullptr);
-    if (doc == nullptr) {
+#ifdef ORVIA_HAVE_POPPLER_GLIB
+    PopplerDocument* document = KitPopplerOpen(TheFixedBook());
+    if (document == nullptr) {
         state.SkipWithError("poppler does not open the twin");
         return;
     }
-    const poppler::ustring word = poppler::ustring::from_utf8("quokka");
-    int64_t hits = 0;
-    for (auto _ : state) {
-        for (int n = 0; n < doc->pages(); ++n) {
-            std::unique_ptr<poppler::page> page(doc->create_page(n));
-            poppler::rectf rect;
-            poppler::page::search_direction_enum direction = poppler::page::search_from_top;
-            while (page != nullptr && page->search(word, rect, direction, poppler::case_insensitive)) {
-                ++hits;
-                direction = poppler::page::search_next_result;
-            }
-        }
+    if (KitSearchAgree(state, false)) {
+        double where = 0;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(KitPopplerSearch(document, &where));
+        benchmark::DoNotOptimize(where);
     }
-    state.counters["hits"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
-    if (hits == 0)
-        state.SkipWithError("poppler did not find the word");
+    g_object_unref(document);
 #else
-    state.SkipWithError("poppler-cpp is not installed");
+    state.SkipWithError("poppler-glib is not installed");
 #endif
 }
 

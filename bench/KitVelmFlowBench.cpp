@@ -6,7 +6,9 @@
 //     MuPDF laying the book's XHTML twin out at the same page size, its CSS
 //     given the same page margins (MuPDF's 72 units taken for our 96 dpi
 //     pixels, as VelmReflowRender10 does), and drawing its first 200 pages
-//     (fz_layout_document, fz_new_pixmap_from_page).
+//     (fz_layout_document, fz_new_pixmap_from_page). Both sides open their
+//     book inside the timing, three iterations each; both count the pages
+//     they drew and must agree before the timing.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchAgree.h"
 #include "Classes/Kit/Core/SettingData.h"
 #include "Classes/Kit/Engines/VELM/VELMEngine.h"
 #include "Classes/Kit/Engines/VELM/VELMFlow.h"
@@ -81,9 +84,9 @@ const FlowBook& TheFlowBook()
     return book;
 }
 
-void KitVelmReflowPagesOurs(benchmark::State& state)
+// The kit's reading settings of the pair.
+void FlowSettings()
 {
-    const FlowBook& book = TheFlowBook();
     pf::CDeviceFacts facts = pf::CurrentDevice();
     facts.screenScale = 1;
     pf::SetCurrentDevice(facts);
@@ -93,31 +96,59 @@ void KitVelmReflowPagesOurs(benchmark::State& state)
     settings->setNMarginY(kFlowMarginY);
     settings->setLineSpace(CMKVELMFlow::kBookSpacing);
     settings->setParaSpace(CMKVELMFlow::kBookSpacing);
+}
+
+// The book opened for reflow and its first pages drawn; the pages drawn,
+// -1 when it does not open.
+int64_t FlowPagesOurs(const FlowBook& book)
+{
     auto engine = std::make_unique<CMKVELMEngine>();
     engine->setDocType(kMKDocVELM);
     auto* flow = book.ok && engine->openBookfromPath(pf::FromUTF8(book.velm)) == kMKOpened
                      ? dynamic_cast<CMKVELMFlow*>(engine->flowStrategy())
                      : nullptr;
-    if (flow == nullptr) {
-        state.SkipWithError("the book does not open for reflow");
-        return;
-    }
+    if (flow == nullptr)
+        return -1;
     engine->setCurrentStrategy(kMKStrategyReflow);
+    flow->setDScale(1.0f);
     int64_t pages = 0;
+    auto first = std::make_shared<CMKVELMDocPageData>();
+    first->setRcPage(pf::MakeRect(0, 0, kFlowViewWidth, kFlowViewHeight));
+    std::shared_ptr<CMKDocPageData> page = flow->getDocPageDatafrom(first.get(), 2);
+    for (int n = 0; n < kFlowPages && page != nullptr; ++n) {
+        const pf::CImage image = flow->getPageImage(page.get());
+        pages += image.IsValid() ? 1 : 0;
+        page = n + 1 < kFlowPages ? flow->getDocPageDatafrom(page.get(), 1) : nullptr;
+    }
+    engine->closeBook();
+    return pages;
+}
+
+int64_t FlowPagesRefOnce();
+
+// Both sides' pages drawn, found once untimed.
+bool FlowAgree(benchmark::State& state, bool ours)
+{
+    static const int64_t our = [] {
+        FlowSettings();
+        return FlowPagesOurs(TheFlowBook());
+    }();
+    static const int64_t ref = FlowPagesRefOnce();
+    return BenchAgree(state, "pages", double(ours ? our : ref), double(ours ? ref : our));
+}
+
+void KitVelmReflowPagesOurs(benchmark::State& state)
+{
+    const FlowBook& book = TheFlowBook();
+    if (!FlowAgree(state, true))
+        return;
+    FlowSettings();
     for (auto _ : state) {
-        flow->setDScale(1.0f);
-        auto first = std::make_shared<CMKVELMDocPageData>();
-        first->setRcPage(pf::MakeRect(0, 0, kFlowViewWidth, kFlowViewHeight));
-        std::shared_ptr<CMKDocPageData> page = flow->getDocPageDatafrom(first.get(), 2);
-        for (int n = 0; n < kFlowPages && page != nullptr; ++n) {
-            const pf::CImage image = flow->getPageImage(page.get());
-            pages += image.IsValid() ? 1 : 0;
-            page = n + 1 < kFlowPages ? flow->getDocPageDatafrom(page.get(), 1) : nullptr;
+        if (FlowPagesOurs(book) <= 0) {
+            state.SkipWithError("the book does not open for reflow");
+            break;
         }
     }
-    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
-    if (pages == 0)
-        state.SkipWithError("nothing was drawn");
 }
 
 #ifdef ORVIA_HAVE_MUPDF
@@ -161,34 +192,53 @@ int64_t MupdfFlowPages(fz_context* ctx, const std::string& path)
     return drawn;
 }
 
+int64_t FlowPagesRefOnce()
+{
+    const FlowBook& book = TheFlowBook();
+    fz_context* ctx = book.ok ? fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT) : nullptr;
+    if (ctx == nullptr)
+        return -1;
+    fz_register_document_handlers(ctx);
+    const int64_t drawn = MupdfFlowPages(ctx, book.xhtml);
+    fz_drop_context(ctx);
+    return drawn;
+}
+
 void KitVelmReflowPagesRef(benchmark::State& state)
 {
     const FlowBook& book = TheFlowBook();
+    if (!FlowAgree(state, false))
+        return;
     fz_context* ctx = book.ok ? fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT) : nullptr;
     if (ctx == nullptr) {
         state.SkipWithError("no context");
         return;
     }
     fz_register_document_handlers(ctx);
-    int64_t pages = 0;
     for (auto _ : state) {
-        const int64_t drawn = MupdfFlowPages(ctx, book.xhtml);
-        if (drawn < 0) {
+        if (MupdfFlowPages(ctx, book.xhtml) < 0) {
             state.SkipWithError("the twin cannot be laid out");
             break;
         }
-        pages += drawn;
     }
     fz_drop_context(ctx);
-    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
 }
 #else
+int64_t FlowPagesRefOnce() { return -1; }
 void KitVelmReflowPagesRef(benchmark::State& state) { state.SkipWithError("MuPDF is not installed"); }
 #endif
 
 } // namespace
 
-BENCHMARK(KitVelmReflowPagesOurs)->Name("KitVelmReflowPages/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(KitVelmReflowPagesRef)->Name("KitVelmReflowPages/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitVelmReflowPagesOurs)
+    ->Name("KitVelmReflowPages/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(KitVelmReflowPagesRef)
+    ->Name("KitVelmReflowPages/ref")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace ORVIA_UNITY_ID

@@ -9,6 +9,9 @@
 // the row inserted, then updated with the book's facts) into a fresh copy of
 // the template, against the same statements through the C API on a copy of
 // the same file with the same pragmas.
+//
+// Both pairs count what they did (rows read; books added) and must agree
+// before the timing; each runs five repetitions, the median counting.
 #include <benchmark/benchmark.h>
 
 #include "Classes/AppShell/Global/ORGloble.h"
@@ -17,6 +20,8 @@
 #include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
+#include "bench/BenchAgree.h"
+#include "bench/BenchLibrary.h"
 #include "bench/BenchRandom.h"
 
 #include <sqlite3.h>
@@ -148,6 +153,39 @@ QueryLibrary& Library()
     return library;
 }
 
+// Every query once through the library database; the rows read.
+size_t QueriesOurs(QueryLibrary& library)
+{
+    BookDatabase& db = *library.database;
+    size_t rows = 0;
+    for (int g = 1; g <= kGroups; ++g) {
+        for (const int sort : kGroupSorts) {
+            ORGloble::userDefaults().Set(u"bookSortType", pf::CValue::Integer(sort));
+            BookGroupInfo group;
+            group.setGroupID(g);
+            rows += db.getBooksByGroup(group).size();
+        }
+    }
+    BookGroupInfo recent;
+    recent.setGroupID(kRecentGroupID);
+    rows += db.getBooksByGroup(recent).size();
+    for (int i = 0; i < kLookups; ++i)
+        rows += db.getFileIDbyPath(library.paths[(i * 7919) % kBooks]) >= 0;
+    for (const std::u16string& key : library.keys)
+        rows += db.searchBooksByKey(key, 1, 1)->size();
+    return rows;
+}
+
+double QueriesRefOnce();
+
+// Both sides' rows, read once untimed.
+bool QueriesAgree(benchmark::State& state, bool ours)
+{
+    static const double our = Library().ok ? double(QueriesOurs(Library())) : -1;
+    static const double ref = QueriesRefOnce();
+    return BenchAgree(state, "rows", ours ? our : ref, ours ? ref : our);
+}
+
 void LibraryQueriesOurs(benchmark::State& state)
 {
     QueryLibrary& library = Library();
@@ -155,29 +193,12 @@ void LibraryQueriesOurs(benchmark::State& state)
         state.SkipWithError("library not written");
         return;
     }
-    BookDatabase& db = *library.database;
-    for (auto _ : state) {
-        size_t rows = 0;
-        for (int g = 1; g <= kGroups; ++g) {
-            for (const int sort : kGroupSorts) {
-                ORGloble::userDefaults().Set(u"bookSortType", pf::CValue::Integer(sort));
-                BookGroupInfo group;
-                group.setGroupID(g);
-                rows += db.getBooksByGroup(group).size();
-            }
-        }
-        BookGroupInfo recent;
-        recent.setGroupID(kRecentGroupID);
-        rows += db.getBooksByGroup(recent).size();
-        for (int i = 0; i < kLookups; ++i)
-            rows += db.getFileIDbyPath(library.paths[(i * 7919) % kBooks]) >= 0;
-        for (const std::u16string& key : library.keys)
-            rows += db.searchBooksByKey(key, 1, 1)->size();
-        benchmark::DoNotOptimize(rows);
-        state.counters["rows"] = static_cast<double>(rows);
-    }
+    if (!QueriesAgree(state, true))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QueriesOurs(library));
 }
-BENCHMARK(LibraryQueriesOurs)->Name("LibraryQueries/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryQueriesOurs)->Name("LibraryQueries/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 struct PlainBook {
     std::string path, title, author, cover, identifier, publisher;
@@ -246,73 +267,98 @@ std::set<int> GroupSet(sqlite3* db, const char* sql)
     return ids;
 }
 
-void LibraryQueriesRef(benchmark::State& state)
-{
-    QueryLibrary& library = Library();
-    sqlite3* db = nullptr;
-    if (!library.ok || sqlite3_open(library.file.c_str(), &db) != SQLITE_OK) {
-        state.SkipWithError("library not written");
-        sqlite3_close(db);
-        return;
+// The reference's connection to the library.
+struct QueriesConnection {
+    QueriesConnection()
+    {
+        QueryLibrary& library = Library();
+        db = library.ok ? BenchOpenLibraryFile(library.file) : nullptr;
+        if (db == nullptr)
+            return;
+        for (const std::u16string& path : library.paths)
+            paths.push_back(pf::ToUTF8(*BookDatabase::getPathRelative(path)));
     }
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    static const Collator collator;
-    const char* kClauses[] = {"DateAdded DESC", "Title", "Author", "Publisher", "FileSize", "", "FilePath"};
+    ~QueriesConnection() { sqlite3_close(db); }
+    QueriesConnection(const QueriesConnection&) = delete;
+    QueriesConnection& operator=(const QueriesConnection&) = delete;
+    sqlite3* db = nullptr;
     std::vector<std::string> paths;
-    for (const std::u16string& path : library.paths)
-        paths.push_back(pf::ToUTF8(*BookDatabase::getPathRelative(path)));
-    const std::string head = "SELECT FilePath, OrderInGroup, FileSourceID, Title, Author, TotalPageCount, CoverPath, "
-                             "IDentifier, GroupID, Publisher FROM FileInfo";
-    for (auto _ : state) {
-        size_t rows = 0;
-        for (int g = 1; g <= kGroups; ++g) {
-            for (const int sort : kGroupSorts) {
-                std::vector<PlainBook> books = Rows(db,
-                                                    head + " WHERE GroupID = " + std::to_string(g) + " ORDER BY " +
-                                                        kClauses[sort] + " ",
-                                                    nullptr, nullptr);
-                if (sort == 1)
-                    std::stable_sort(books.begin(), books.end(),
-                                     [](const PlainBook& a, const PlainBook& b) { return collator.Less(a.title, b.title); });
-                if (sort == 6)
-                    std::stable_sort(books.begin(), books.end(),
-                                     [](const PlainBook& a, const PlainBook& b) { return collator.Less(a.path, b.path); });
-                rows += books.size();
-            }
-        }
-        const std::set<int> open = GroupSet(db, "SELECT GroupID FROM FileGroupInfo WHERE GroupPassword IS NULL");
-        rows += Rows(db,
-                     head + " AS a join FileHistoryInfo AS b ON a.FileID = b.FileID WHERE LastReadingTime > ? "
-                            "ORDER BY LastReadingTime DESC LIMIT 9 ",
-                     &open, "1900-01-01 00:00:00 +0000")
-                    .size();
-        sqlite3_stmt* lookup = nullptr;
-        sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &lookup, nullptr);
-        for (int i = 0; i < kLookups; ++i) {
-            sqlite3_reset(lookup);
-            sqlite3_bind_text(lookup, 1, paths[(i * 7919) % kBooks].c_str(), -1, SQLITE_TRANSIENT);
-            rows += sqlite3_step(lookup) == SQLITE_ROW;
-        }
-        sqlite3_finalize(lookup);
-        const std::set<int> visible =
-            GroupSet(db, "SELECT GroupID FROM FileGroupInfo WHERE GroupPassword ISNULL OR GroupID = 1");
-        for (const std::u16string& key : library.keys) {
+};
+
+// Every query once through the C API; the rows read.
+size_t QueriesRef(const QueriesConnection& connection)
+{
+    static const Collator collator;
+    static const char* const kClauses[] = {"DateAdded DESC", "Title", "Author", "Publisher", "FileSize", "",
+                                           "FilePath"};
+    static const std::string head = "SELECT FilePath, OrderInGroup, FileSourceID, Title, Author, TotalPageCount, "
+                                    "CoverPath, IDentifier, GroupID, Publisher FROM FileInfo";
+    sqlite3* db = connection.db;
+    const std::vector<std::string>& paths = connection.paths;
+    size_t rows = 0;
+    for (int g = 1; g <= kGroups; ++g) {
+        for (const int sort : kGroupSorts) {
             std::vector<PlainBook> books =
-                Rows(db,
-                     head + " WHERE (FilePath LIKE '%' || ?1 || '%') OR (Title LIKE '%' || ?1 || '%') OR (Author LIKE "
-                            "'%' || ?1 || '%') OR (Publisher LIKE '%' || ?1 || '%') ORDER BY Title ",
-                     &visible, pf::ToUTF8(key).c_str());
-            std::stable_sort(books.begin(), books.end(),
-                             [](const PlainBook& a, const PlainBook& b) { return collator.Less(a.title, b.title); });
+                Rows(db, head + " WHERE GroupID = " + std::to_string(g) + " ORDER BY " + kClauses[sort] + " ", nullptr,
+                     nullptr);
+            if (sort == 1)
+                std::stable_sort(books.begin(), books.end(), [](const PlainBook& a, const PlainBook& b) {
+                    return collator.Less(a.title, b.title);
+                });
+            if (sort == 6)
+                std::stable_sort(books.begin(), books.end(),
+                                 [](const PlainBook& a, const PlainBook& b) { return collator.Less(a.path, b.path); });
             rows += books.size();
         }
-        benchmark::DoNotOptimize(rows);
-        state.counters["rows"] = static_cast<double>(rows);
     }
-    sqlite3_close(db);
+    const std::set<int> open = GroupSet(db, "SELECT GroupID FROM FileGroupInfo WHERE GroupPassword IS NULL");
+    rows += Rows(db,
+                 head + " AS a join FileHistoryInfo AS b ON a.FileID = b.FileID WHERE LastReadingTime > ? "
+                        "ORDER BY LastReadingTime DESC LIMIT 9 ",
+                 &open, "1900-01-01 00:00:00 +0000")
+                .size();
+    sqlite3_stmt* lookup = nullptr;
+    sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &lookup, nullptr);
+    for (int i = 0; i < kLookups; ++i) {
+        sqlite3_reset(lookup);
+        sqlite3_bind_text(lookup, 1, paths[(i * 7919) % kBooks].c_str(), -1, SQLITE_TRANSIENT);
+        rows += sqlite3_step(lookup) == SQLITE_ROW;
+    }
+    sqlite3_finalize(lookup);
+    const std::set<int> visible =
+        GroupSet(db, "SELECT GroupID FROM FileGroupInfo WHERE GroupPassword ISNULL OR GroupID = 1");
+    for (const std::u16string& key : Library().keys) {
+        std::vector<PlainBook> books =
+            Rows(db,
+                 head + " WHERE (FilePath LIKE '%' || ?1 || '%') OR (Title LIKE '%' || ?1 || '%') OR (Author LIKE "
+                        "'%' || ?1 || '%') OR (Publisher LIKE '%' || ?1 || '%') ORDER BY Title ",
+                 &visible, pf::ToUTF8(key).c_str());
+        std::stable_sort(books.begin(), books.end(),
+                         [](const PlainBook& a, const PlainBook& b) { return collator.Less(a.title, b.title); });
+        rows += books.size();
+    }
+    return rows;
 }
-BENCHMARK(LibraryQueriesRef)->Name("LibraryQueries/ref")->Unit(benchmark::kMillisecond);
+
+double QueriesRefOnce()
+{
+    const QueriesConnection connection;
+    return connection.db != nullptr ? double(QueriesRef(connection)) : -1;
+}
+
+void LibraryQueriesRef(benchmark::State& state)
+{
+    const QueriesConnection connection;
+    if (connection.db == nullptr) {
+        state.SkipWithError("library not written");
+        return;
+    }
+    if (!QueriesAgree(state, false))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QueriesRef(connection));
+}
+BENCHMARK(LibraryQueriesRef)->Name("LibraryQueries/ref")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // ---- inserts as a scan makes them ----
 
@@ -333,32 +379,58 @@ InsertBooks& Inserts()
     return inserts;
 }
 
+// The books added to a fresh copy of the template as a scan adds them; the
+// books added. The copy is made and opened outside the timing.
+int InsertOurs(benchmark::State* state, InsertBooks& inserts)
+{
+    if (state != nullptr)
+        state->PauseTiming();
+    const std::string file = inserts.container.Fresh("insert-ours.sqlite");
+    auto db = std::make_unique<BookDatabase>(file);
+    if (state != nullptr)
+        state->ResumeTiming();
+    int added = 0;
+    for (BookBaseFullInfo& book : inserts.books) {
+        if (db->getFileIDbyPath(book.path()) >= 0)
+            continue;
+        BookBaseFullInfo fresh(book.path());
+        fresh.setGroupID(1);
+        if (!db->insertFileInfo(fresh))
+            continue;
+        added += db->updateFileInfo(book);
+    }
+    if (state != nullptr)
+        state->PauseTiming();
+    db.reset();
+    if (state != nullptr)
+        state->ResumeTiming();
+    return added;
+}
+
+int InsertRef(benchmark::State* state, InsertBooks& inserts);
+
+// Both sides' books added, once untimed.
+bool InsertAgree(benchmark::State& state, bool ours)
+{
+    static const double our = InsertOurs(nullptr, Inserts());
+    static const double ref = InsertRef(nullptr, Inserts());
+    return BenchAgree(state, "added", ours ? our : ref, ours ? ref : our) &&
+           BenchAgree(state, "books", ours ? our : ref, kBooks);
+}
+
 void LibraryInsertOurs(benchmark::State& state)
 {
     InsertBooks& inserts = Inserts();
+    if (!InsertAgree(state, true))
+        return;
     for (auto _ : state) {
-        state.PauseTiming();
-        const std::string file = inserts.container.Fresh("insert-ours.sqlite");
-        auto db = std::make_unique<BookDatabase>(file);
-        state.ResumeTiming();
-        int added = 0;
-        for (BookBaseFullInfo& book : inserts.books) {
-            if (db->getFileIDbyPath(book.path()) >= 0)
-                continue;
-            BookBaseFullInfo fresh(book.path());
-            fresh.setGroupID(1);
-            if (!db->insertFileInfo(fresh))
-                continue;
-            added += db->updateFileInfo(book);
-        }
-        state.PauseTiming();
-        if (added != kBooks)
+        if (InsertOurs(&state, inserts) != kBooks) {
             state.SkipWithError("books not added");
-        db.reset();
-        state.ResumeTiming();
+            break;
+        }
     }
 }
-BENCHMARK(LibraryInsertOurs)->Name("LibraryInsert/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LibraryInsertOurs)->Name("LibraryInsert/ours")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BindText(sqlite3_stmt* statement, int index, const BookText& text)
 {
@@ -368,73 +440,86 @@ void BindText(sqlite3_stmt* statement, int index, const BookText& text)
         sqlite3_bind_null(statement, index);
 }
 
+int InsertRef(benchmark::State* state, InsertBooks& inserts)
+{
+    if (state != nullptr)
+        state->PauseTiming();
+    const std::string file = inserts.container.Fresh("insert-ref.sqlite");
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS FileInfoFilePath ON FileInfo(FilePath)", nullptr, nullptr,
+                 nullptr);
+    if (state != nullptr)
+        state->ResumeTiming();
+    int added = 0;
+    sqlite3_stmt* lookup = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &lookup, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO FileInfo (FilePath, GroupID) VALUES (?, 1)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db,
+                       "UPDATE FileInfo SET FileFormat=?,GroupID=?,OrderInGroup=?,FileSourceID=?, DateAdded=?,"
+                       "Title=?,Author=?,Publisher=?,PublishDate=?,TotalPageCount=?,FileSize=?,CoverPath=?,"
+                       "IDentifier=? WHERE FileID = ?",
+                       -1, &update, nullptr);
+    for (const BookBaseFullInfo& book : inserts.books) {
+        const std::string path = pf::ToUTF8(*BookDatabase::getPathRelative(book.path()));
+        const auto find = [&] {
+            sqlite3_reset(lookup);
+            sqlite3_bind_text(lookup, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+            return sqlite3_step(lookup) == SQLITE_ROW ? sqlite3_column_int(lookup, 0) : -1;
+        };
+        // As the scan: look up, insert (which looks up again), update by the id.
+        if (find() >= 0 || find() >= 0)
+            continue;
+        sqlite3_reset(insert);
+        sqlite3_bind_text(insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            continue;
+        const int id = find();
+        sqlite3_reset(update);
+        BindText(update, 1, book.format());
+        sqlite3_bind_int(update, 2, book.groupID());
+        sqlite3_bind_int(update, 3, book.order());
+        sqlite3_bind_int(update, 4, book.classifier());
+        BindText(update, 5, book.date());
+        BindText(update, 6, book.title());
+        BindText(update, 7, book.author());
+        BindText(update, 8, book.publisher());
+        BindText(update, 9, book.publisherDate());
+        sqlite3_bind_int(update, 10, static_cast<int>(book.totalNo().value_or(0)));
+        sqlite3_bind_int(update, 11, book.fileSize());
+        BindText(update, 12, BookDatabase::getCoverPathRelative(book.coverPath()));
+        BindText(update, 13, book.identifier());
+        sqlite3_bind_int(update, 14, id);
+        added += sqlite3_step(update) == SQLITE_DONE;
+    }
+    sqlite3_finalize(lookup);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(update);
+    if (state != nullptr)
+        state->PauseTiming();
+    sqlite3_close(db);
+    if (state != nullptr)
+        state->ResumeTiming();
+    return added;
+}
+
 void LibraryInsertRef(benchmark::State& state)
 {
     InsertBooks& inserts = Inserts();
+    if (!InsertAgree(state, false))
+        return;
     for (auto _ : state) {
-        state.PauseTiming();
-        const std::string file = inserts.container.Fresh("insert-ref.sqlite");
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS FileInfoFilePath ON FileInfo(FilePath)", nullptr, nullptr,
-                     nullptr);
-        state.ResumeTiming();
-        int added = 0;
-        sqlite3_stmt* lookup = nullptr;
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_stmt* update = nullptr;
-        sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &lookup, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO FileInfo (FilePath, GroupID) VALUES (?, 1)", -1, &insert, nullptr);
-        sqlite3_prepare_v2(db,
-                           "UPDATE FileInfo SET FileFormat=?,GroupID=?,OrderInGroup=?,FileSourceID=?, DateAdded=?,"
-                           "Title=?,Author=?,Publisher=?,PublishDate=?,TotalPageCount=?,FileSize=?,CoverPath=?,"
-                           "IDentifier=? WHERE FileID = ?",
-                           -1, &update, nullptr);
-        for (const BookBaseFullInfo& book : inserts.books) {
-            const std::string path = pf::ToUTF8(*BookDatabase::getPathRelative(book.path()));
-            const auto find = [&] {
-                sqlite3_reset(lookup);
-                sqlite3_bind_text(lookup, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-                return sqlite3_step(lookup) == SQLITE_ROW ? sqlite3_column_int(lookup, 0) : -1;
-            };
-            // As the scan: look up, insert (which looks up again), update by the id.
-            if (find() >= 0 || find() >= 0)
-                continue;
-            sqlite3_reset(insert);
-            sqlite3_bind_text(insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                continue;
-            const int id = find();
-            sqlite3_reset(update);
-            BindText(update, 1, book.format());
-            sqlite3_bind_int(update, 2, book.groupID());
-            sqlite3_bind_int(update, 3, book.order());
-            sqlite3_bind_int(update, 4, book.classifier());
-            BindText(update, 5, book.date());
-            BindText(update, 6, book.title());
-            BindText(update, 7, book.author());
-            BindText(update, 8, book.publisher());
-            BindText(update, 9, book.publisherDate());
-            sqlite3_bind_int(update, 10, static_cast<int>(book.totalNo().value_or(0)));
-            sqlite3_bind_int(update, 11, book.fileSize());
-            BindText(update, 12, BookDatabase::getCoverPathRelative(book.coverPath()));
-            BindText(update, 13, book.identifier());
-            sqlite3_bind_int(update, 14, id);
-            added += sqlite3_step(update) == SQLITE_DONE;
-        }
-        sqlite3_finalize(lookup);
-        sqlite3_finalize(insert);
-        sqlite3_finalize(update);
-        state.PauseTiming();
-        if (added != kBooks)
+        if (InsertRef(&state, inserts) != kBooks) {
             state.SkipWithError("books not added");
-        sqlite3_close(db);
-        state.ResumeTiming();
+            break;
+        }
     }
 }
-BENCHMARK(LibraryInsertRef)->Name("LibraryInsert/ref")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LibraryInsertRef)->Name("LibraryInsert/ref")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 } // namespace
 

@@ -3,7 +3,9 @@
 // pass, the walk of Documents, the store folders), against the same lookups
 // through the sqlite3 C API on the same file: every row's path read and its
 // file stat'ed, then the folder listed and every book name looked up by its
-// stored path.
+// stored path. Both count the books the rescan keeps (ours the records left,
+// the reference the names it found) and must agree before the timing; five
+// repetitions, the median counting.
 //
 // CoverPdf: `orvia library cover` on fresh records (the cover file removed
 // first) of cplusplus.pdf, gri.pdf and lshort-zh-cn.pdf at the phone's 240 x
@@ -17,6 +19,8 @@
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
+#include "bench/BenchAgree.h"
+#include "bench/BenchLibrary.h"
 #include "bench/BenchProcess.h"
 #include "support/common/Corpus.h"
 
@@ -27,9 +31,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -51,7 +56,7 @@ struct RescanLibrary {
         BookSrcData::copyDatabaseToDocument();
         BookSrcData::copyHelpDoctoDocument();
         pf::CFileManager::Remove(home + "/Documents/HowtoMake.velm");
-        auto database = std::make_shared<BookDatabase>(file);
+        database = std::make_shared<BookDatabase>(file);
         {
             CStoreSession session(database->connection());
             session.Exec("BEGIN");
@@ -70,13 +75,14 @@ struct RescanLibrary {
             CStoreSession session(database->connection());
             ok = session.Exec("COMMIT") == 0;
         }
-        model.setDatabaseOpener([database] { return database; });
+        model.setDatabaseOpener([database = database] { return database; });
         model.initMembers();
         ok = ok && !model.checkBooks() && database->getFileInfoCount() == kRescanBooks;
     }
     ~RescanLibrary() { pf::CFileManager::Remove(home); }
     std::string home;
     std::string file;
+    std::shared_ptr<BookDatabase> database;
     BookSrcData model;
     bool ok = false;
 };
@@ -87,6 +93,19 @@ RescanLibrary& Rescan()
     return library;
 }
 
+double RescanRefOnce();
+
+// Both sides' books after one rescan, found untimed.
+bool RescanAgree(benchmark::State& state, bool ours)
+{
+    static const double our = [] {
+        RescanLibrary& library = Rescan();
+        return library.model.checkBooks() ? -1.0 : double(library.database->getFileInfoCount());
+    }();
+    static const double ref = RescanRefOnce();
+    return BenchAgree(state, "books", ours ? our : ref, ours ? ref : our);
+}
+
 void LibraryRescanOurs(benchmark::State& state)
 {
     RescanLibrary& library = Rescan();
@@ -94,12 +113,14 @@ void LibraryRescanOurs(benchmark::State& state)
         state.SkipWithError("library not written");
         return;
     }
+    if (!RescanAgree(state, true))
+        return;
     for (auto _ : state) {
         const bool changed = library.model.checkBooks();
         benchmark::DoNotOptimize(changed);
     }
 }
-BENCHMARK(LibraryRescanOurs)->Name("LibraryRescan/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryRescanOurs)->Name("LibraryRescan/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 bool IsTxtName(const char* name)
 {
@@ -107,49 +128,79 @@ bool IsTxtName(const char* name)
     return n > 4 && strcasecmp(name + n - 4, ".txt") == 0;
 }
 
-void LibraryRescanRef(benchmark::State& state)
-{
-    RescanLibrary& library = Rescan();
-    sqlite3* db = nullptr;
-    if (!library.ok || sqlite3_open(library.file.c_str(), &db) != SQLITE_OK) {
-        state.SkipWithError("library not written");
-        sqlite3_close(db);
-        return;
+// The reference's connection and its two statements.
+struct RescanConnection {
+    RescanConnection()
+    {
+        RescanLibrary& library = Rescan();
+        db = library.ok ? BenchOpenLibraryFile(library.file) : nullptr;
+        if (db == nullptr)
+            return;
+        sqlite3_prepare_v2(db, "SELECT FilePath, FileSourceID, CoverPath FROM FileInfo", -1, &rows, nullptr);
+        sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &lookup, nullptr);
     }
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db, 5000);
+    ~RescanConnection()
+    {
+        sqlite3_finalize(rows);
+        sqlite3_finalize(lookup);
+        sqlite3_close(db);
+    }
+    RescanConnection(const RescanConnection&) = delete;
+    RescanConnection& operator=(const RescanConnection&) = delete;
+    sqlite3* db = nullptr;
     sqlite3_stmt* rows = nullptr;
     sqlite3_stmt* lookup = nullptr;
-    sqlite3_prepare_v2(db, "SELECT FilePath, FileSourceID, CoverPath FROM FileInfo", -1, &rows, nullptr);
-    sqlite3_prepare_v2(db, "SELECT FileID FROM FileInfo WHERE FilePath = ?", -1, &lookup, nullptr);
-    const std::string documents = library.home + "/Documents/";
-    for (auto _ : state) {
-        size_t missing = 0, unknown = 0;
-        while (sqlite3_step(rows) == SQLITE_ROW) {
-            const char* path = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
-            struct stat info;
-            if (path != nullptr && sqlite3_column_int(rows, 1) == 0 && stat((documents + path).c_str(), &info) != 0)
-                ++missing;
-        }
-        sqlite3_reset(rows);
-        DIR* folder = opendir(documents.c_str());
-        while (const dirent* entry = folder ? readdir(folder) : nullptr) {
-            if (!IsTxtName(entry->d_name))
-                continue;
-            sqlite3_bind_text(lookup, 1, entry->d_name, -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(lookup) != SQLITE_ROW)
-                ++unknown;
-            sqlite3_reset(lookup);
-        }
-        if (folder)
-            closedir(folder);
-        benchmark::DoNotOptimize(missing + unknown);
+};
+
+// One rescan: the rows whose file is missing, the names not recorded; the
+// books found, -1 when something changed.
+double RescanRef(const RescanConnection& connection, const std::string& documents)
+{
+    size_t missing = 0, unknown = 0, found = 0;
+    while (sqlite3_step(connection.rows) == SQLITE_ROW) {
+        const char* path = reinterpret_cast<const char*>(sqlite3_column_text(connection.rows, 0));
+        struct stat info;
+        if (path != nullptr && sqlite3_column_int(connection.rows, 1) == 0 &&
+            stat((documents + path).c_str(), &info) != 0)
+            ++missing;
     }
-    sqlite3_finalize(rows);
-    sqlite3_finalize(lookup);
-    sqlite3_close(db);
+    sqlite3_reset(connection.rows);
+    DIR* folder = opendir(documents.c_str());
+    while (const dirent* entry = folder ? readdir(folder) : nullptr) {
+        if (!IsTxtName(entry->d_name))
+            continue;
+        sqlite3_bind_text(connection.lookup, 1, entry->d_name, -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(connection.lookup) != SQLITE_ROW)
+            ++unknown;
+        else
+            ++found;
+        sqlite3_reset(connection.lookup);
+    }
+    if (folder)
+        closedir(folder);
+    return missing + unknown == 0 ? double(found) : -1.0;
 }
-BENCHMARK(LibraryRescanRef)->Name("LibraryRescan/ref")->Unit(benchmark::kMillisecond);
+
+double RescanRefOnce()
+{
+    const RescanConnection connection;
+    return connection.db != nullptr ? RescanRef(connection, Rescan().home + "/Documents/") : -1;
+}
+
+void LibraryRescanRef(benchmark::State& state)
+{
+    const RescanConnection connection;
+    if (connection.db == nullptr) {
+        state.SkipWithError("library not written");
+        return;
+    }
+    if (!RescanAgree(state, false))
+        return;
+    const std::string documents = Rescan().home + "/Documents/";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RescanRef(connection, documents));
+}
+BENCHMARK(LibraryRescanRef)->Name("LibraryRescan/ref")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 const char* const kCoverBooks[] = {"cplusplus.pdf", "gri.pdf", "lshort-zh-cn.pdf"};
 

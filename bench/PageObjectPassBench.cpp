@@ -3,9 +3,12 @@
 // own matrix and draw parameter and every tenth with a clip, whose units
 // fill one rectangle each; the page is built, resolved and drawn through
 // CXEKLayer::Draw on a 1536x2048 buffer with the render flags `orvia
-// render` sets. Against the same rectangles with
-// the same transforms, colours and clips drawn by direct Cairo calls. Both
-// sides build their page inside the timed loop.
+// render` sets. Against the same rectangles with the same transforms,
+// colours and clips drawn by direct Cairo calls. A page is built once and
+// drawn many times: both sides build theirs (ours resolved, the reference's
+// list of objects) before the timing and draw it in the timed loop. Before
+// the timing each side's picture is counted: the pixels the objects cover
+// (not white) must agree within a hundredth.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchAgree.h"
 #include "Engine/Render/Device/DrawDevice.h"
 #include "Engine/VELM/PageContent/DrawContext.h"
 #include "Engine/VELM/PageContent/DrawParam.h"
@@ -65,25 +69,30 @@ void BuildPage(VelmPageScene& scene)
     }
 }
 
-void PageObjectPass_ours(benchmark::State& state)
+// The pixels of a picture that are not white.
+double Covered(const std::vector<uint32_t>& pixels)
 {
-    PixelTarget target(kWidth, kHeight);
-    CDrawDevice device;
-    if (!AttachScreenDevice(device, &target.buffer)) {
-        state.SkipWithError("no device");
-        return;
-    }
-    for (auto _ : state) {
-        VelmPageScene scene;
+    double covered = 0;
+    for (uint32_t p : pixels)
+        covered += (p & 0xFFFFFF) != 0xFFFFFF;
+    return covered;
+}
+
+// Our page, built and resolved.
+struct OurPage {
+    VelmPageScene scene;
+    OurPage()
+    {
         BuildPage(scene);
         scene.Resolve();
+    }
+    void Draw(CDrawDevice& device)
+    {
         CXEKDrawContext context(&device, CFloatMatrix());
         scene.layer.Draw(&device, CFloatMatrix(), &context, nullptr, false, nullptr);
         context.Release();
-        benchmark::DoNotOptimize(target.pixels.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
-}
+};
 
 struct RefObject {
     cairo_matrix_t matrix;
@@ -91,41 +100,101 @@ struct RefObject {
     bool clipped;
 };
 
-void PageObjectPass_ref(benchmark::State& state)
+// The reference's page: the objects with their matrices, colours and clips.
+std::vector<RefObject> RefPage()
 {
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFFFFFFFF);
+    std::vector<RefObject> page;
+    page.reserve(kObjects);
+    for (int i = 0; i < kObjects; ++i) {
+        const CFloatMatrix m = MatrixOf(i);
+        RefObject object;
+        cairo_matrix_init(&object.matrix, m.a, m.b, m.c, m.d, m.e, m.f);
+        object.color = CTestRectUnit::ColorOfDrawParam(kFirstDrawParam + i);
+        object.clipped = i % 10 == 0;
+        page.push_back(object);
+    }
+    return page;
+}
+
+void RefDraw(cairo_t* cr, const std::vector<RefObject>& page)
+{
+    for (const RefObject& object : page) {
+        cairo_save(cr);
+        cairo_set_matrix(cr, &object.matrix);
+        if (object.clipped) {
+            cairo_rectangle(cr, kClipBox[0], kClipBox[1], kClipBox[2] - kClipBox[0], kClipBox[3] - kClipBox[1]);
+            cairo_clip(cr);
+        }
+        cairo_rectangle(cr, kBox[0], kBox[1], kBox[2] - kBox[0], kBox[3] - kBox[1]);
+        cairo_set_source_rgb(cr, ((object.color >> 16) & 0xFF) / 255.0, ((object.color >> 8) & 0xFF) / 255.0,
+                             (object.color & 0xFF) / 255.0);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+}
+
+// A white 1536 x 2048 picture Cairo draws on.
+struct RefTarget {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kWidth) * kHeight, 0xFFFFFFFF);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
     cairo_t* cr = cairo_create(surface);
-    for (auto _ : state) {
-        std::vector<RefObject> page;
-        page.reserve(kObjects);
-        for (int i = 0; i < kObjects; ++i) {
-            const CFloatMatrix m = MatrixOf(i);
-            RefObject object;
-            cairo_matrix_init(&object.matrix, m.a, m.b, m.c, m.d, m.e, m.f);
-            object.color = CTestRectUnit::ColorOfDrawParam(kFirstDrawParam + i);
-            object.clipped = i % 10 == 0;
-            page.push_back(object);
-        }
-        for (const RefObject& object : page) {
-            cairo_save(cr);
-            cairo_set_matrix(cr, &object.matrix);
-            if (object.clipped) {
-                cairo_rectangle(cr, kClipBox[0], kClipBox[1], kClipBox[2] - kClipBox[0], kClipBox[3] - kClipBox[1]);
-                cairo_clip(cr);
-            }
-            cairo_rectangle(cr, kBox[0], kBox[1], kBox[2] - kBox[0], kBox[3] - kBox[1]);
-            cairo_set_source_rgb(cr, ((object.color >> 16) & 0xFF) / 255.0, ((object.color >> 8) & 0xFF) / 255.0,
-                                 (object.color & 0xFF) / 255.0);
-            cairo_fill(cr);
-            cairo_restore(cr);
-        }
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(pixels.data());
+    ~RefTarget()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+};
+
+// The pixels each side covers, drawn once untimed.
+bool PassAgree(benchmark::State& state, bool ours)
+{
+    static const double our = [] {
+        PixelTarget target(kWidth, kHeight);
+        CDrawDevice device;
+        if (!AttachScreenDevice(device, &target.buffer))
+            return -1.0;
+        OurPage().Draw(device);
+        return Covered(target.pixels);
+    }();
+    static const double ref = [] {
+        RefTarget target;
+        RefDraw(target.cr, RefPage());
+        cairo_surface_flush(target.surface);
+        return Covered(target.pixels);
+    }();
+    return BenchAgree(state, "covered", ours ? our : ref, ours ? ref : our, 0.01);
+}
+
+void PageObjectPass_ours(benchmark::State& state)
+{
+    if (!PassAgree(state, true))
+        return;
+    PixelTarget target(kWidth, kHeight);
+    CDrawDevice device;
+    if (!AttachScreenDevice(device, &target.buffer)) {
+        state.SkipWithError("no device");
+        return;
+    }
+    OurPage page;
+    for (auto _ : state) {
+        page.Draw(device);
+        benchmark::DoNotOptimize(target.pixels.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
+}
+
+void PageObjectPass_ref(benchmark::State& state)
+{
+    if (!PassAgree(state, false))
+        return;
+    RefTarget target;
+    const std::vector<RefObject> page = RefPage();
+    for (auto _ : state) {
+        RefDraw(target.cr, page);
+        cairo_surface_flush(target.surface);
+        benchmark::DoNotOptimize(target.pixels.data());
+    }
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
 }
 

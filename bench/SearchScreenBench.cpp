@@ -2,16 +2,21 @@
 // found through the reading screen's search screen: its serial step queue
 // asking the kit's PDF engine one page at a time, the hits collected under
 // the screen's lock, more asked for after each hundred until the end;
-// against `pdftotext cplusplus.pdf -` piped into `grep -o -i -w WORD`, as
-// whole processes (every page's text extracted and searched). Both sides
-// timed by the wall clock; the book is opened once, outside the timing
-// (skipped without the corpus, scripts/fetch-corpus.sh).
+// against `pdftotext cplusplus.pdf -` piped into `grep -o -i WORD`, as
+// whole processes (every page's text extracted and searched; the kit's
+// search, like grep here, finds the word inside longer words too, in any
+// case). Both sides timed by the wall clock; the book is opened once,
+// outside the timing (skipped without the corpus, scripts/fetch-corpus.sh).
+// Both count their hits once before the timing and must agree; five
+// repetitions, the median counting.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "BenchAgree.h"
 #include "BenchKitPdf.h"
 #include "BenchProcess.h"
 #include "Classes/BookViewer/SearchViewController.h"
@@ -39,6 +44,48 @@ private:
     CMKPDFEngine& m_engine;
 };
 
+// Every hit found through the search screen on the open book.
+int64_t SearchOurs(const std::shared_ptr<SearchScreenHost>& host)
+{
+    auto search = SearchViewController::init();
+    search->delegate = host;
+    search->docType = 1;
+    search->selectionSearchClicked(pf::FromUTF8(kSearchWord));
+    search->waitForSteps();
+    while (search->bHasMore()) {
+        search->doSearchingMore();
+        search->waitForSteps();
+    }
+    return int64_t(search->resultCount());
+}
+
+std::string SearchPipeline(const std::string& path) { return "pdftotext '" + path + "' - | grep -o -i " + kSearchWord; }
+
+// Both sides' hits, found once untimed.
+bool SearchAgree(benchmark::State& state, bool ours)
+{
+    static const double our = [] {
+        const std::string path = CorpusDocument(kSearchBook);
+        auto engine = path.empty() ? nullptr : BenchOpenKitPdf(path);
+        if (engine == nullptr)
+            return -1.0;
+        const double hits = double(SearchOurs(std::make_shared<SearchScreenHost>(*engine)));
+        engine->closeBook();
+        return hits;
+    }();
+    static const double ref = [] {
+        std::FILE* pipe = ::popen((SearchPipeline(CorpusDocument(kSearchBook)) + " | wc -l").c_str(), "r");
+        long lines = -1;
+        if (pipe != nullptr) {
+            if (std::fscanf(pipe, "%ld", &lines) != 1)
+                lines = -1;
+            ::pclose(pipe);
+        }
+        return double(lines);
+    }();
+    return BenchAgree(state, "hits", ours ? our : ref, ours ? ref : our);
+}
+
 void SearchScreenOurs(benchmark::State& state)
 {
     const std::string path = CorpusDocument(kSearchBook);
@@ -47,21 +94,11 @@ void SearchScreenOurs(benchmark::State& state)
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;
     }
-    auto host = std::make_shared<SearchScreenHost>(*engine);
-    int64_t hits = 0;
-    for (auto _ : state) {
-        auto search = SearchViewController::init();
-        search->delegate = host;
-        search->docType = 1;
-        search->selectionSearchClicked(pf::FromUTF8(kSearchWord));
-        search->waitForSteps();
-        while (search->bHasMore()) {
-            search->doSearchingMore();
-            search->waitForSteps();
-        }
-        hits += int64_t(search->resultCount());
+    if (SearchAgree(state, true)) {
+        auto host = std::make_shared<SearchScreenHost>(*engine);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(SearchOurs(host));
     }
-    state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
     engine->closeBook();
 }
 
@@ -72,7 +109,9 @@ void SearchScreenRef(benchmark::State& state)
         state.SkipWithError("the corpus books are missing: run scripts/fetch-corpus.sh");
         return;
     }
-    const std::string pipeline = "pdftotext '" + path + "' - | grep -o -i -w " + kSearchWord;
+    if (!SearchAgree(state, false))
+        return;
+    const std::string pipeline = SearchPipeline(path);
     for (auto _ : state) {
         if (RunProcess({"sh", "-c", pipeline}) != 0) {
             state.SkipWithError("pdftotext or grep did not run");
@@ -83,7 +122,7 @@ void SearchScreenRef(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(SearchScreenOurs)->Name("SearchScreen/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SearchScreenRef)->Name("SearchScreen/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SearchScreenOurs)->Name("SearchScreen/ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(SearchScreenRef)->Name("SearchScreen/ref")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 }  // namespace ORVIA_UNITY_ID

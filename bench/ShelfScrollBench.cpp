@@ -4,9 +4,14 @@
 // calls from a prepared list of pieces: the wood cuts, rims, glass and
 // shadows of each shelf and, per book, the cover (decoded by libjpeg
 // beforehand, as the shelf's books keep theirs once read) with its paper
-// edge, corners, shadow, highlight and badge.
+// edge, corners, shadow, highlight and badge. The shelf draws its glass and
+// shadow once at the size they are shown and every shelf of the process
+// shares that picture; the reference's glass and shadow are prepared at
+// that size beforehand too, and drawn unscaled. Both sides count the
+// screens they draw and must agree before the timing.
 #include "Classes/BookManager/BookShelfViewController.h"
 
+#include "BenchAgree.h"
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/Bundle.h"
@@ -23,6 +28,7 @@
 #include <cairo.h>
 #include <jpeglib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -97,46 +103,74 @@ std::vector<double> Screens(double minimum, double maximum, double step)
     return offsets;
 }
 
-void ShelfScrollOurs(benchmark::State& state)
-{
-    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
-    const Covers& covers = TheCovers();
+// The shelf on its window, every book placed once (the covers read and
+// kept, as on screen), and the content offsets of its screens.
+struct OurShelf {
     CQuietLibrary library;
-    auto window = pf::CWindow::Create(pf::MakeRect(0, 0, kWidth, kHeight));
-    pf::CApplication::Shared().SetKeyWindow(window);
-    auto shelf = std::make_shared<BookShelfViewController>();
-    shelf->setLibraryScreen(&library);
-    shelf->rcFrame = pf::MakeRect(0, kTop, kWidth, kHeight - kTop);
-    for (int i = 0; i < kBooks; ++i) {
-        auto book = std::make_shared<BookInfo>(pf::FromUTF8(covers.folder.Join("book" + std::to_string(i) + ".velm")));
-        book->setCoverPath(pf::FromUTF8(covers.paths[size_t(i)]));
-        shelf->arrForBookBodys.push_back(shelf->makeBookBody(book));
-    }
-    window->AddSubview(shelf->View());
-    shelf->resizeToCurrentUIInterfaceOrientation(pf::EInterfaceOrientation::kPortrait);
-    shelf->reloadData();
-    pf::CTableView& table = *shelf->shelfTableView();
-    window->LayoutIfNeeded();
-    const std::vector<double> screens =
-        Screens(table.MinimumOffset().y, table.MaximumOffset().y, table.Bounds().size.height);
-    pf::BeginImageContext(pf::MakeSize(kWidth, kHeight), true, 1);
-    pf::CGraphicsContext& context = *pf::CurrentContext();
-    // Every book placed once: the covers are read and kept, as on screen.
-    for (double y : screens) {
-        table.SetContentOffset(pf::MakePoint(0, y));
+    std::shared_ptr<pf::CWindow> window;
+    std::shared_ptr<BookShelfViewController> shelf;
+    std::vector<double> screens;
+
+    OurShelf()
+    {
+        pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
+        const Covers& covers = TheCovers();
+        window = pf::CWindow::Create(pf::MakeRect(0, 0, kWidth, kHeight));
+        pf::CApplication::Shared().SetKeyWindow(window);
+        shelf = std::make_shared<BookShelfViewController>();
+        shelf->setLibraryScreen(&library);
+        shelf->rcFrame = pf::MakeRect(0, kTop, kWidth, kHeight - kTop);
+        for (int i = 0; i < kBooks; ++i) {
+            auto book =
+                std::make_shared<BookInfo>(pf::FromUTF8(covers.folder.Join("book" + std::to_string(i) + ".velm")));
+            book->setCoverPath(pf::FromUTF8(covers.paths[size_t(i)]));
+            shelf->arrForBookBodys.push_back(shelf->makeBookBody(book));
+        }
+        window->AddSubview(shelf->View());
+        shelf->resizeToCurrentUIInterfaceOrientation(pf::EInterfaceOrientation::kPortrait);
+        shelf->reloadData();
+        pf::CTableView& table = *shelf->shelfTableView();
         window->LayoutIfNeeded();
-    }
-    for (auto _ : state) {
+        screens = Screens(table.MinimumOffset().y, table.MaximumOffset().y, table.Bounds().size.height);
         for (double y : screens) {
             table.SetContentOffset(pf::MakePoint(0, y));
             window->LayoutIfNeeded();
-            window->RenderInContext(context);
+        }
+    }
+    ~OurShelf()
+    {
+        shelf.reset();
+        window.reset();
+        pf::CApplication::Shared().Reset();
+    }
+};
+
+// The screens each side draws, found once untimed.
+double OurScreenCount()
+{
+    static const double count = double(OurShelf().screens.size());
+    return count;
+}
+
+double RefScreenCount();
+
+void ShelfScrollOurs(benchmark::State& state)
+{
+    if (!BenchAgree(state, "screens", OurScreenCount(), RefScreenCount()))
+        return;
+    OurShelf our;
+    pf::CTableView& table = *our.shelf->shelfTableView();
+    pf::BeginImageContext(pf::MakeSize(kWidth, kHeight), true, 1);
+    pf::CGraphicsContext& context = *pf::CurrentContext();
+    for (auto _ : state) {
+        for (double y : our.screens) {
+            table.SetContentOffset(pf::MakePoint(0, y));
+            our.window->LayoutIfNeeded();
+            our.window->RenderInContext(context);
         }
         benchmark::DoNotOptimize(context.Data());
     }
     pf::EndImageContext();
-    state.counters["screens"] = double(screens.size());
-    pf::CApplication::Shared().Reset();
 }
 
 // ---- the prepared pieces ----
@@ -199,6 +233,23 @@ struct Pieces {
         const double h = sh < 0 ? cairo_image_surface_get_height(s) : sh;
         steps.push_back({s, sx, sy, w, h, dx, dy, dw, dh, alpha, flipped});
     }
+    // The region of a picture drawn once into a picture of the size it is
+    // shown at (whole pixels, the region filling width by height of it).
+    cairo_surface_t* AtSize(cairo_surface_t* s, double sw, double sh, double width, double height)
+    {
+        cairo_surface_t* sized =
+            Keep(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(width)), int(std::ceil(height))));
+        cairo_t* cr = cairo_create(sized);
+        cairo_scale(cr, width / sw, height / sh);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, sw, sh);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(sized);
+        return sized;
+    }
     ~Pieces()
     {
         for (cairo_surface_t* s : owned) {
@@ -214,8 +265,13 @@ void BuildPieces(Pieces& p)
     cairo_surface_t* topRight = p.Keep(Png("BookShelfTopRightRim2.0"));
     cairo_surface_t* left = p.Keep(Png("BookShelfLeftRim"));
     cairo_surface_t* right = p.Keep(Png("BookShelfRightRim"));
-    cairo_surface_t* glass = p.Keep(Png("BookShelfGlass2.0"));
-    cairo_surface_t* shadow = p.Keep(Png("BookShelfGlassShadow2.0"));
+    cairo_surface_t* glassSource = p.Keep(Png("BookShelfGlass2.0"));
+    cairo_surface_t* shadowSource = p.Keep(Png("BookShelfGlassShadow2.0"));
+    constexpr double kGlassHeight = 31.5, kShadowHeight = 39;
+    cairo_surface_t* glass = p.AtSize(glassSource, cairo_image_surface_get_width(glassSource),
+                                      cairo_image_surface_get_height(glassSource), kWidth - 104, kGlassHeight);
+    cairo_surface_t* shadow = p.AtSize(shadowSource, cairo_image_surface_get_width(shadowSource),
+                                       cairo_image_surface_get_height(shadowSource), kWidth - 104, kShadowHeight);
     cairo_surface_t* highlight = p.Keep(Png("BookBodyHighlight2.0"));
     cairo_surface_t* ply = p.Keep(Png("BookPly2.0"));
     cairo_surface_t* corner = p.Keep(Png("BookPlyConner2.0"));
@@ -233,9 +289,9 @@ void BuildPieces(Pieces& p)
         p.Add(left, 14, top, 38, kCell);
         p.Add(right, kWidth - 52, top, 38, kCell);
         p.Add(wood, 52, top, kWidth - 104, kCell, 1, false, 0, r == 0 ? 1058 : double(random() % 1000), 2046, 442);
-        p.Add(glass, 52, top + kCell - 31, kWidth - 104, 31.5);
+        p.Add(glass, 52, top + kCell - 31, kWidth - 104, kGlassHeight, 1, false, 0, 0, kWidth - 104, kGlassHeight);
         if (r > 0) {
-            p.Add(shadow, 52, top, kWidth - 104, 39);
+            p.Add(shadow, 52, top, kWidth - 104, kShadowHeight, 1, false, 0, 0, kWidth - 104, kShadowHeight);
         }
         for (int c = 0; c < kPerRow && r * kPerRow + c < kBooks; ++c) {
             const double x = 75 + c * 166.0, y = top + 38, w = 120, h = 160;
@@ -251,15 +307,27 @@ void BuildPieces(Pieces& p)
     p.contentHeight = kHeader + rows * kRow;
 }
 
+// The same screens: from the header pulled down to the last shelves.
+std::vector<double> RefScreens()
+{
+    const int rows = (kBooks + kPerRow - 1) / kPerRow + 3;
+    const double contentHeight = kHeader + rows * kRow;
+    const double visible = kHeight - kTop;
+    return Screens(389, contentHeight - 544 - visible, visible);
+}
+
+double RefScreenCount() { return double(RefScreens().size()); }
+
 void ShelfScrollRef(benchmark::State& state)
 {
+    if (!BenchAgree(state, "screens", RefScreenCount(), OurScreenCount()))
+        return;
     Pieces pieces;
     BuildPieces(pieces);
     cairo_surface_t* navShadow = pieces.Keep(Png("BookMgrNaviShadow2.0"));
     cairo_surface_t* navCorner = pieces.Keep(Png("BookMgrNaviConner2.0"));
     const double visible = kHeight - kTop;
-    // The same screens: from the header pulled down to the last shelves.
-    const std::vector<double> screens = Screens(389, pieces.contentHeight - 544 - visible, visible);
+    const std::vector<double> screens = RefScreens();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     for (auto _ : state) {
@@ -311,7 +379,6 @@ void ShelfScrollRef(benchmark::State& state)
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
     }
-    state.counters["screens"] = double(screens.size());
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

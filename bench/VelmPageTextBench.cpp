@@ -19,16 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchPopplerSearch.h"
 #include "BenchProcess.h"
 #include "Engine/VELM/Document/Doc.h"
 #include "Engine/VELM/Document/Page.h"
 #include "Engine/VELM/Document/VELMFile.h"
 #include "support/common/ScratchFolder.h"
 #include "tools/gen/books/VelmTwinPages.h"
-
-#ifdef ORVIA_HAVE_POPPLER_GLIB
-#include <poppler.h>
-#endif
 
 namespace ORVIA_UNITY_ID {
 
@@ -118,33 +115,17 @@ void VelmSearchRef(benchmark::State& state)
         state.SkipWithError("the generated book could not be made");
         return;
     }
-    gchar* uri = g_filename_to_uri(book.pdf.c_str(), nullptr, nullptr);
-    PopplerDocument* document = uri != nullptr ? poppler_document_new_from_file(uri, nullptr, nullptr) : nullptr;
-    g_free(uri);
+    PopplerDocument* document = BenchPopplerOpen(book.pdf);
     if (document == nullptr) {
         state.SkipWithError("the PDF does not open");
         return;
     }
     const std::wstring planted = VelmDenseTextShape().planted;
     const std::string word(planted.begin(), planted.end());
-    const int pages = poppler_document_get_n_pages(document);
-    size_t hits = 0;
+    int64_t hits = 0;
     double where = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (int n = 0; n < pages; ++n) {
-            PopplerPage* page = poppler_document_get_page(document, n);
-            if (page == nullptr)
-                continue;
-            GList* found = poppler_page_find_text(page, word.c_str());
-            for (GList* at = found; at != nullptr; at = at->next) {
-                where += static_cast<PopplerRectangle*>(at->data)->x1;
-                ++hits;
-            }
-            g_list_free_full(found, reinterpret_cast<GDestroyNotify>(poppler_rectangle_free));
-            g_object_unref(page);
-        }
-    }
+    for (auto _ : state)
+        hits = BenchPopplerFind(document, word, &where);
     benchmark::DoNotOptimize(where);
     g_object_unref(document);
     // poppler reads a word the book kerns as two words, so it finds fewer.

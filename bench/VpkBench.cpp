@@ -7,8 +7,10 @@
 //                 full; libarchive writes the ZIP at level 9;
 //   VpkOpenList   open a package of 20,000 small parts spread over 8
 //                 incremental saves (coded tables) and list every part;
-//                 libarchive opens a ZIP of the same names and walks its
-//                 headers without reading data.
+//                 libzip opens a ZIP of the same names and lists them from
+//                 its central directory (libarchive would walk every local
+//                 header). Both count the names and must agree before the
+//                 timing.
 #include "BenchFile.h"
 
 #include <benchmark/benchmark.h>
@@ -16,13 +18,16 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <unistd.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchAgree.h"
 #include "Engine/Base/Stream/IEosStream.h"
 #include "Engine/VELM/Package/VPKPackage.h"
 #include "ZipReference.h"
@@ -262,42 +267,63 @@ void VpkWriteSave_ref(benchmark::State& state)
     std::remove(path.c_str());
 }
 
-void VpkOpenList_ours(benchmark::State& state)
+// The package opened and listed; its parts, -1 when it does not open.
+int64_t ListPackage(const std::string& path)
+{
+    const std::wstring wide(path.begin(), path.end());
+    CVPKPackage* package = NewPackage();
+    std::vector<CWideString> names;
+    const bool listed = package != nullptr && package->OpenPathReadOnly(CWideString(wide.c_str()), 0) == 0 &&
+                        package->ListParts(CWideString(L"/"), names) == 0;
+    delete package;
+    return listed ? int64_t(names.size()) : -1;
+}
+
+// The archive opened and its names listed from the central directory; -1
+// when it does not open.
+int64_t ListZip(const std::string& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return -1;
+    std::vector<std::string> names;
+    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    names.reserve(size_t(std::max<zip_int64_t>(entries, 0)));
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        if (const char* name = zip_get_name(archive, zip_uint64_t(i), 0))
+            names.emplace_back(name);
+    }
+    zip_discard(archive);
+    return int64_t(names.size());
+}
+
+// Both sides' part counts, found once untimed.
+bool ListAgree(benchmark::State& state, bool ours)
 {
     const Files& f = Fixture();
-    const std::wstring wide(f.many.begin(), f.many.end());
-    for (auto _ : state) {
-        CVPKPackage* package = NewPackage();
-        std::vector<CWideString> names;
-        if (package == nullptr || package->OpenPathReadOnly(CWideString(wide.c_str()), 0) != 0 ||
-            package->ListParts(CWideString(L"/"), names) != 0 || names.size() != kSmallParts)
-            state.SkipWithError("list");
-        benchmark::DoNotOptimize(names.data());
-        delete package;
-    }
+    static const int64_t our = ListPackage(f.many);
+    static const int64_t ref = ListZip(f.manyZip);
+    return BenchAgree(state, "parts", double(ours ? our : ref), double(ours ? ref : our)) &&
+           BenchAgree(state, "parts_written", double(ours ? our : ref), kSmallParts);
+}
+
+void VpkOpenList_ours(benchmark::State& state)
+{
+    if (!ListAgree(state, true))
+        return;
+    const Files& f = Fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ListPackage(f.many));
 }
 
 void VpkOpenList_ref(benchmark::State& state)
 {
+    if (!ListAgree(state, false))
+        return;
     const Files& f = Fixture();
-    for (auto _ : state) {
-        archive* a = archive_read_new();
-        archive_read_support_format_zip(a);
-        if (archive_read_open_filename(a, f.manyZip.c_str(), kPiece) != ARCHIVE_OK) {
-            state.SkipWithError("open");
-            archive_read_free(a);
-            return;
-        }
-        std::vector<std::string> names;
-        archive_entry* e = nullptr;
-        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-            names.emplace_back(archive_entry_pathname(e));
-            archive_read_data_skip(a);
-        }
-        archive_read_free(a);
-        if (names.size() != kSmallParts)
-            state.SkipWithError("list");
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ListZip(f.manyZip));
 }
 
 } // namespace

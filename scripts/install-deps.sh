@@ -39,7 +39,9 @@ PACKAGES=(
   libdeflate-dev
   # free fonts of the resource font folder
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-wqy-zenhei fonts-arphic-uming
-  # reference program of the font-subsetting benchmark
+  # reference subsetter of the font-subsetting benchmark (libharfbuzz-subset0)
+  libharfbuzz-dev
+  # the StandardEncoding vector read by gen-pdf-font-tables.py
   fonttools
   # sources of the layout resources (hyphenation patterns, Unicode blocks)
   hyphen-en-us hyphen-de unicode-data
@@ -51,10 +53,8 @@ PACKAGES=(
   liblcms2-dev libgs-common
   # PDF reference programs for the real-file checks
   qpdf poppler-utils mupdf-tools
-  # poppler-glib: the reference of the VELM page search benchmark
+  # poppler-glib: the reference of the VELM page search benchmarks
   libpoppler-glib-dev
-  # poppler-cpp: the reference of the kit's VELM fixed-page search benchmark
-  libpoppler-cpp-dev
   # the font list the front end registers with the PDF engine
   libfontconfig-dev
   # reference lexer of the PDF syntax benchmark (the package names none of the
