@@ -55,6 +55,7 @@ FACES = {
         "Charset.h",                # UTF-8, UTF-16 and code-page conversions
         "Crypto/Base64Codec.h",
         "DoubleRect.h",
+        "EngineLog.h",              # the decoders' messages, for the program's log
         "EngineRecords.h",          # the boxes and records the interfaces pass
         "EngineResult.h",           # the engine's status codes
         "FileSystem.h",             # temporary files, replacing a file

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 #include "tools/SiblingProgram.h"
 
@@ -26,6 +27,26 @@ struct LibraryArgs {
 };
 
 std::string Utf8(const BookText& text) { return text ? pf::ToUTF8(*text) : std::string(); }
+
+// A field of a TAB-separated line: a tab, a line break or a backslash in a
+// title would break the line a program reads.
+std::string Field(const BookText& text)
+{
+    std::string out;
+    for (const char c : Utf8(text)) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
 
 // A whole decimal number within the range; false otherwise.
 bool ParseNumber(const std::string& text, long low, long high, long* value)
@@ -100,8 +121,8 @@ bool ParseArgs(const std::vector<std::string>& args, LibraryArgs& parsed, std::s
 void PrintBook(std::FILE* out, BookDatabase& database, const BookInfo& book, int32_t groupID)
 {
     const int32_t group = groupID >= 0 ? groupID : database.getBookGroupIDByBookPath(book.path());
-    std::fprintf(out, "%d\t%s\t%s\t%s\t%" PRId64 "\n", group, Utf8(book.relativePath()).c_str(),
-                 Utf8(book.title()).c_str(), Utf8(book.author()).c_str(), book.totalNo().value_or(0));
+    std::fprintf(out, "%d\t%s\t%s\t%s\t%" PRId64 "\n", group, Field(book.relativePath()).c_str(),
+                 Field(book.title()).c_str(), Field(book.author()).c_str(), book.totalNo().value_or(0));
 }
 
 struct Run {
@@ -129,12 +150,27 @@ struct Run {
     }
 };
 
+// The recent books (0) or a group of the table: a listing of any other id
+// would be empty and look like a group without books.
+bool KnownGroup(BookDatabase& database, long id)
+{
+    return id == kRecentGroupID ||
+           database.isGroupInfoIDInRange(static_cast<int32_t>(id), 0, database.getGroupInfoCount());
+}
+
 int List(const Run& run, BookDatabase& database)
 {
     long group = kLocalGroupID;
     long sort = 0;
     if (!run.Option("--group", 0, INT32_MAX, kLocalGroupID, &group) || !run.Option("--sort", 0, 6, 0, &sort))
         return run.Usage("--group takes a group id, --sort 0 to 6");
+    if (!KnownGroup(database, group))
+        return run.Fail("no group " + std::to_string(group));
+    // Only the recent books carry a reading time to order by.
+    if (sort == kSortByLastReading && group != kRecentGroupID) {
+        std::fprintf(run.err, "orvia library: --sort 5 is the recent books' order (--group 0)\n");
+        return kExitUsage;
+    }
     std::shared_ptr<BookGroupInfo> info = database.getFileGroupInfoByID(static_cast<int32_t>(group));
     if (!info)
         return run.Fail(database.file() + ": the groups cannot be read");
@@ -152,6 +188,8 @@ int Search(const Run& run, BookDatabase& database)
     long sort = 0;
     if (!run.Option("--group", 0, INT32_MAX, kLocalGroupID, &group) || !run.Option("--sort", 0, 6, 0, &sort))
         return run.Usage("--group takes a group id, --sort 0 to 6");
+    if (!KnownGroup(database, group))
+        return run.Fail("no group " + std::to_string(group));
     const std::optional<BookInfoList> books = database.searchBooksByKey(
         pf::FromUTF8(run.args.operands[0]), static_cast<int32_t>(sort), static_cast<int32_t>(group));
     for (const std::shared_ptr<BookInfo>& book : books.value_or(BookInfoList()))
@@ -164,7 +202,7 @@ int Groups(const Run& run, BookDatabase& database)
     for (const std::shared_ptr<BookGroupInfo>& group : database.getFileGroupInfo()) {
         if (group->groupID() == kRecentGroupID)
             continue;
-        std::fprintf(run.out, "%d\t%s\t%d\t%s\t%d\n", group->groupID(), Utf8(group->groupName()).c_str(),
+        std::fprintf(run.out, "%d\t%s\t%d\t%s\t%d\n", group->groupID(), Field(group->groupName()).c_str(),
                      group->eSortType(), group->_groupPassword() ? "locked" : "-",
                      database.getBookInfoCountByGroupID(group->groupID()));
     }
@@ -296,7 +334,7 @@ bool IsKitVerb(const std::vector<std::string>& args)
 
 std::string LibraryUsage()
 {
-    return "usage: orvia library [--home DIR] SUB\n"
+    return "usage: orvia library [--home DIR] [--verbose] SUB\n"
            "  init                               make the container and the library database\n"
            "  list [--group ID] [--sort 0-6]     the books of a group (0: the recent books)\n"
            "  search KEY [--sort N] [--group ID] books whose path, title, author or publisher hold KEY\n"
@@ -310,7 +348,7 @@ std::string LibraryUsage()
            "      [--script FILE [--snapshot DIR]]  then runs the touches of orvia ui on its screen\n"
            "                                     (tap, drag, tap-tag, type, wait, bookmark add|delete N,\n"
            "                                     snapshot NAME, dump NAME)\n"
-           "  import FILE...                     books and ZIP or RAR archives taken in: Imported:, Open:\n"
+           "  import FILE...                     books and ZIP or RAR archives taken in: Imported:, Skipped:, Open:\n"
            "  watch [--for SECONDS]              the library screen's watcher and sync: Added:, Removed:\n"
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
@@ -319,8 +357,19 @@ std::string LibraryUsage()
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
 
-int RunLibrary(const std::vector<std::string>& args, const FrontEndSetup& setup, std::FILE* out, std::FILE* err)
+int RunLibrary(const std::vector<std::string>& given, const FrontEndSetup& setup, std::FILE* out, std::FILE* err)
 {
+    // --verbose: the information lines on standard error too, also in the
+    // kit's program, which inherits the setting.
+    std::vector<std::string> args;
+    for (const std::string& arg : given) {
+        if (arg != "--verbose") {
+            args.push_back(arg);
+            continue;
+        }
+        ::setenv("ORVIA_VERBOSE", "1", 1);
+        pf::SetLogVerbose(true);
+    }
     if (IsKitVerb(args))
         return RunSiblingProgram("library", "orvia_library_kit", args, out, err);
     LibraryArgs parsed;

@@ -1,6 +1,7 @@
 #include "tools/LibraryImportCommand.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookManager/ArchiveBooks.h"
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Classes/Store/StoreConnection.h"
@@ -132,9 +133,24 @@ std::string HandOver(const std::string& file, std::string& error)
     return copy;
 }
 
+// What one handed-in file gave: the names it came in under in Documents,
+// and what did not come in.
+struct ImportOutcome {
+    std::string file;
+    std::vector<std::string> names;
+    std::vector<CArchiveSkip> skipped;
+};
+
+std::string LeafName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 int Import(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop& loop, std::FILE* out, std::FILE* err)
 {
     int status = kExitDone;
+    std::vector<ImportOutcome> outcomes;
     for (const std::string& file : o.files) {
         bool isFolder = false;
         if (!pf::CFileManager::Exists(file, &isFolder) || isFolder) {
@@ -147,19 +163,41 @@ int Import(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop
             status = ImportFail(err, file + ": cannot be handed in: " + error);
             continue;
         }
+        ImportOutcome outcome;
+        outcome.file = file;
         std::vector<std::u16string> names;
-        const int one = library.openBookfromWebsite(pf::FromUTF8(handed), &names);
+        library.openBookfromWebsite(pf::FromUTF8(handed), &names, &outcome.skipped);
+        for (const std::u16string& name : names)
+            outcome.names.push_back(pf::ToUTF8(name));
+        outcomes.push_back(std::move(outcome));
         // The archive's additions were queued to the main thread.
         loop.RunOnce();
-        for (const std::u16string& name : names)
-            std::fprintf(out, "Imported: %s\n", pf::ToUTF8(name).c_str());
-        if (one == 1)
-            std::fprintf(out, "Open: %s\n", (ORGloble::getDocumentsPath() + "/" + pf::ToUTF8(names.front())).c_str());
-        if (names.empty())
-            std::fprintf(err, "orvia library: %s: no book came in\n", file.c_str());
     }
     // Copied books are recorded by the rescan, as the library screen's would.
     library.bookSrcData()->checkBooks();
+    const std::string documents = ORGloble::getDocumentsPath();
+    for (ImportOutcome& outcome : outcomes) {
+        std::vector<std::string> recorded;
+        for (const std::string& name : outcome.names) {
+            const std::string path = documents + "/" + name;
+            if (library.bookSrcData()->getBookInfoByPath(pf::FromUTF8(path))) {
+                recorded.push_back(name);
+                continue;
+            }
+            // A file the library does not know is no book of the reader's.
+            pf::CFileManager::Remove(path);
+            outcome.skipped.push_back({name, "the library does not take it"});
+        }
+        for (const std::string& name : recorded)
+            std::fprintf(out, "Imported: %s\n", name.c_str());
+        for (const CArchiveSkip& skip : outcome.skipped)
+            std::fprintf(out, "Skipped: %s: %s\n",
+                         skip.name.empty() ? LeafName(outcome.file).c_str() : skip.name.c_str(), skip.reason.c_str());
+        if (outcome.names.size() == 1 && recorded.size() == 1)
+            std::fprintf(out, "Open: %s\n", (documents + "/" + recorded.front()).c_str());
+        if (!outcome.skipped.empty() || recorded.empty())
+            status = kExitFailed;
+    }
     return status;
 }
 

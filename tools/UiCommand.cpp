@@ -32,7 +32,9 @@
 #include "tools/ReadScript.h"
 #include "tools/ReadingLock.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +47,44 @@ constexpr std::streamsize kLongestScript = 1 << 20;
 // Virtual time each step is given to settle: the screens' delayed calls
 // (0.5 s) and a presentation's slide run within it.
 constexpr double kSettleSeconds = 0.6;
+// The status of a run ended by SIGTERM, as a shell reports a process the
+// signal ended.
+constexpr int kExitTerminated = 128 + SIGTERM;
+
+std::atomic<bool>& TerminationAsked()
+{
+    static std::atomic<bool> asked{false};
+    return asked;
+}
+
+extern "C" void OnTerminationSignal(int) { TerminationAsked() = true; }
+
+// SIGTERM asks the run to end as `quit` ends it, after the step under way.
+class CTerminationHandler {
+public:
+    CTerminationHandler()
+    {
+        TerminationAsked() = false;
+        struct sigaction action = {};
+        action.sa_handler = OnTerminationSignal;
+        sigaction(SIGTERM, &action, &m_old);
+    }
+    ~CTerminationHandler() { sigaction(SIGTERM, &m_old, nullptr); }
+    CTerminationHandler(const CTerminationHandler&) = delete;
+    CTerminationHandler& operator=(const CTerminationHandler&) = delete;
+
+private:
+    struct sigaction m_old = {};
+};
+
+// How the platform takes an application down: inactive first, then in the
+// background (where the reading screen keeps its place), then ended.
+void Quit(pf::CApplication& app)
+{
+    app.ResignActive();
+    app.EnterBackground();
+    app.Terminate();
+}
 
 struct CUiOptions {
     std::string home;
@@ -250,6 +290,10 @@ public:
 
     bool Accepts(const CReadStep& step, std::string& why) override
     {
+        if (TerminationAsked()) {
+            why = "stopped by SIGTERM";
+            return false;
+        }
         if (step.kind >= CReadStep::EKind::kTapTag || step.kind <= CReadStep::EKind::kWait)
             return true;
         // The edit menu of the open book: its items reach the reading
@@ -450,8 +494,7 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
         return true;
     }
     case CReadStep::EKind::kQuit:
-        app.ResignActive();
-        app.Terminate();
+        Quit(app);
         return true;
     case CReadStep::EKind::kOpen: {
         const auto library = BookManagerViewController::currentBookManager();
@@ -591,18 +634,18 @@ int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
                 return kExitFailed;
             }
         }
+        const CTerminationHandler termination;
         auto delegate = OrviaReaderMain(1, argv, launchURL);
         CUiHost host(run.Clock(), run.Loop(), out, folder, static_cast<float>(device.screenScale));
         host.Settle();
         if (!RunReadScript(steps, host, why)) {
             std::fprintf(err, "orvia ui: %s: %s\n", o.script.c_str(), why.c_str());
-            status = kExitFailed;
+            status = TerminationAsked() ? kExitTerminated : kExitFailed;
         } else if (host.writeFailed) {
             status = kExitFailed;
         }
         pf::CApplication& app = pf::CApplication::Shared();
-        if (app.State() != pf::EApplicationState::kNotRunning)
-            app.Terminate();
+        Quit(app);
         host.Settle();
         app.SetKeyWindow(nullptr);
         app.SetDelegate(nullptr);

@@ -3,17 +3,15 @@
 #include "Classes/Annotation/AnnotationResult.h"
 #include "Classes/Annotation/DataBase.h"
 #include "Classes/Kit/Core/DocEngineBuilder.h"
-#include "Engine/Base/MD5.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/FoundationResult.h"
 #include "Platform/Foundation/PlistCodec.h"
 #include "Platform/Foundation/Text.h"
 
 namespace {
 
-// The longest file name the file systems take, in bytes.
-constexpr size_t kMaxFileName = 255;
 constexpr std::string_view kPlistExtension = ".plist";
 constexpr int kMaxAsideNames = 1000;
 
@@ -30,30 +28,6 @@ std::string EscapedPath(const std::string& path)
             out.push_back(c);
     }
     return out;
-}
-
-std::string HexMD5(const std::string& bytes)
-{
-    unsigned char digest[16];
-    MD5Digest(bytes.data(), static_cast<int64_t>(bytes.size()), digest);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 15]);
-    }
-    return out;
-}
-
-// Cuts UTF-8 text to at most limit bytes without splitting a character.
-std::string CutUTF8(const std::string& text, size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
 }
 
 bool ReadsAsEmptyFile(const std::string& path)
@@ -99,12 +73,10 @@ std::string CMKDocAnnotation::BookmarkFileName(const std::u16string& bookPath)
 {
     const std::string relative = pf::ToUTF8(CMKDataBase::getPathRelative(bookPath).value_or(u""));
     std::string name = EscapedPath(relative);
-    if (name.size() + kPlistExtension.size() <= kMaxFileName)
+    if (name.size() + kPlistExtension.size() <= pf::kMaxFileNameBytes)
         return name.append(kPlistExtension);
-    const std::string digest = HexMD5(relative);
-    const size_t room = kMaxFileName - kPlistExtension.size() - digest.size() - 1;
-    return CutUTF8(pf::ToUTF8(CMKDocEngineBuilder::getFileNameByExt(bookPath)), room) + "-" + digest +
-           std::string(kPlistExtension);
+    return pf::ShortenedFileName(pf::ToUTF8(CMKDocEngineBuilder::getFileNameByExt(bookPath)), kPlistExtension,
+                                 relative);
 }
 
 std::string CMKDocAnnotation::BookmarkFilePath() const { return BookmarkFolder() + "/" + BookmarkFileName(m_filePath); }

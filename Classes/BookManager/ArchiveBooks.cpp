@@ -152,15 +152,20 @@ bool WriteAll(int fd, const char* data, size_t size)
 
 enum class EEntryEnd { kWritten, kSkipped, kStop };
 
+constexpr const char* kDamagedMember = "damaged member";
+constexpr const char* kDamagedArchive = "damaged archive, the rest not read";
+
 // Streams the current entry into a temporary file and places it; what the
-// archive's reading should do next.
+// archive's reading should do next, and why the entry did not come out.
 EEntryEnd UnpackEntry(archive* a, const std::string& folder, const std::string& name, const CArchiveLimits& limits,
-                      uint64_t& total, std::vector<std::string>& placed)
+                      uint64_t& total, std::vector<std::string>& placed, std::string& why)
 {
     std::string temp;
     const int fd = MakeTemporary(folder, temp);
-    if (fd < 0)
+    if (fd < 0) {
+        why = std::string("cannot be written: ") + std::strerror(errno);
         return EEntryEnd::kStop;
+    }
     uint64_t size = 0;
     EEntryEnd end = EEntryEnd::kWritten;
     for (;;) {
@@ -171,43 +176,63 @@ EEntryEnd UnpackEntry(archive* a, const std::string& folder, const std::string& 
         if (status == ARCHIVE_EOF)
             break;
         if (status == ARCHIVE_FATAL) {
+            why = kDamagedMember;
             end = EEntryEnd::kStop;
             break;
         }
-        if (status != ARCHIVE_OK) {
-            end = EEntryEnd::kSkipped;
-            break;
-        }
         // Sparse blocks would leave holes of zeros: a book has none.
-        if (offset < 0 || uint64_t(offset) != size) {
+        if (status != ARCHIVE_OK || offset < 0 || uint64_t(offset) != size) {
+            why = kDamagedMember;
             end = EEntryEnd::kSkipped;
             break;
         }
         size += length;
         total += length;
         if (total > limits.totalBytes) {
+            why = "the archive unpacks to more than " + std::to_string(limits.totalBytes) + " bytes, the rest not read";
             end = EEntryEnd::kStop;
             break;
         }
         if (size > limits.entryBytes) {
+            why = "larger than " + std::to_string(limits.entryBytes) + " bytes";
             end = EEntryEnd::kSkipped;
             break;
         }
         if (!WriteAll(fd, static_cast<const char*>(block), length)) {
+            why = std::string("cannot be written: ") + std::strerror(errno);
             end = EEntryEnd::kSkipped;
             break;
         }
     }
-    const bool closed = ::close(fd) == 0;
-    if (end != EEntryEnd::kWritten || !closed || size < CArchiveBooks::kSmallestBook) {
+    if (::close(fd) != 0 && end == EEntryEnd::kWritten) {
+        why = std::string("cannot be written: ") + std::strerror(errno);
+        end = EEntryEnd::kSkipped;
+    }
+    if (end == EEntryEnd::kWritten && size < CArchiveBooks::kSmallestBook) {
+        why = "not a book (" + std::to_string(CArchiveBooks::kSmallestBook - 1) + " bytes or fewer)";
+        end = EEntryEnd::kSkipped;
+    }
+    if (end != EEntryEnd::kWritten) {
         ::unlink(temp.c_str());
-        return end == EEntryEnd::kWritten ? EEntryEnd::kSkipped : end;
+        return end;
     }
     const std::string given = CArchiveBooks::PlaceWithoutReplacing(temp, folder, name);
-    if (given.empty())
+    if (given.empty()) {
+        why = "no free name in " + folder;
         return EEntryEnd::kSkipped;
+    }
     placed.push_back(given);
     return EEntryEnd::kWritten;
+}
+
+// A name fit for a report line: control characters shown as '?'.
+std::string PrintableName(const std::u16string& name)
+{
+    std::u16string shown = name;
+    for (char16_t& c : shown)
+        if (c < 0x20 || c == 0x7F)
+            c = u'?';
+    return pf::ToUTF8(shown);
 }
 
 // The entry's name as the archive stores it: the bytes when libarchive
@@ -344,8 +369,13 @@ std::string CArchiveBooks::CopyInto(const std::string& file, const std::string& 
 }
 
 bool CArchiveBooks::Unpack(const std::string& path, const std::string& folder,
-                           const std::function<bool(const std::u16string&)>& keep, std::vector<std::string>& placed)
+                           const std::function<bool(const std::u16string&)>& keep, std::vector<std::string>& placed,
+                           std::vector<CArchiveSkip>* skipped)
 {
+    const auto skip = [skipped](std::string name, std::string reason) {
+        if (skipped)
+            skipped->push_back({std::move(name), std::move(reason)});
+    };
     const CUtf8ThreadLocale utf8;
     if (!Archive().loaded)
         return false;
@@ -362,20 +392,40 @@ bool CArchiveBooks::Unpack(const std::string& path, const std::string& folder,
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = Archive().archive_read_next_header(a.get(), &entry);
-        if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL)
+        if (status == ARCHIVE_EOF)
             break;
+        if (status == ARCHIVE_FATAL) {
+            skip({}, kDamagedArchive);
+            break;
+        }
         if (status == ARCHIVE_RETRY)
             continue;
-        // Links, devices and folders are not books; nor is what cannot be
-        // read without a password.
-        if (Archive().archive_entry_filetype(entry) != AE_IFREG || Archive().archive_entry_hardlink(entry) ||
-            Archive().archive_entry_is_encrypted(entry))
+        // Links, devices and folders are not books, and go unmentioned.
+        if (Archive().archive_entry_filetype(entry) != AE_IFREG || Archive().archive_entry_hardlink(entry))
             continue;
-        const std::u16string leaf = SafeLeafName(DecodeName(RawEntryName(entry)));
-        if (leaf.empty() || !keep(leaf))
+        const std::u16string name = DecodeName(RawEntryName(entry));
+        const std::u16string leaf = SafeLeafName(name);
+        if (leaf.empty()) {
+            skip(name.empty() ? "?" : PrintableName(name), "unsafe name");
             continue;
-        if (UnpackEntry(a.get(), folder, pf::ToUTF8(leaf), limits, total, placed) == EEntryEnd::kStop)
+        }
+        if (!keep(leaf)) {
+            skip(pf::ToUTF8(leaf), "not a book");
+            continue;
+        }
+        if (Archive().archive_entry_is_encrypted(entry)) {
+            skip(pf::ToUTF8(leaf), "encrypted");
+            continue;
+        }
+        std::string why;
+        const EEntryEnd end = UnpackEntry(a.get(), folder, pf::ToUTF8(leaf), limits, total, placed, why);
+        if (end != EEntryEnd::kWritten)
+            skip(pf::ToUTF8(leaf), why);
+        if (end == EEntryEnd::kStop) {
+            if (why == kDamagedMember)
+                skip({}, kDamagedArchive);
             break;
+        }
     }
     return true;
 }

@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+// An entry that did not come out, and why; an empty name stands for the
+// archive itself (it cannot be read, or its reading stopped early).
+struct CArchiveSkip {
+    std::string name;
+    std::string reason;
+};
+
 struct CArchiveLimits {
     // Bytes one entry may unpack to, and all entries together.
     uint64_t entryBytes = uint64_t(1) << 30;
@@ -32,10 +39,12 @@ public:
     static void SetLimits(const CArchiveLimits& limits);
 
     // Unpacks the entries whose decoded name keep() accepts into folder and
-    // appends the names they were given there (UTF-8), in archive order.
+    // appends the names they were given there (UTF-8), in archive order;
+    // the regular files that did not come out go to skipped when given.
     // false when the archive cannot be opened as a ZIP or a RAR.
     static bool Unpack(const std::string& archive, const std::string& folder,
-                       const std::function<bool(const std::u16string&)>& keep, std::vector<std::string>& placed);
+                       const std::function<bool(const std::u16string&)>& keep, std::vector<std::string>& placed,
+                       std::vector<CArchiveSkip>* skipped = nullptr);
 
     // A file's bytes copied into folder under name, or the first free
     // " n" name; the name given, empty when the copy failed (why in error).

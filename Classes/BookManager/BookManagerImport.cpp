@@ -66,7 +66,8 @@ std::vector<std::u16string> BookManagerViewController::checkBookFormat(const std
     return books;
 }
 
-int BookManagerViewController::openBookfromWebsite(const std::u16string& path, std::vector<std::u16string>* imported)
+int BookManagerViewController::openBookfromWebsite(const std::u16string& path, std::vector<std::u16string>* imported,
+                                                   std::vector<CArchiveSkip>* skipped)
 {
     // Runs on its caller's thread: nothing of the screen is touched here but
     // the additions queued to the main thread.
@@ -74,9 +75,11 @@ int BookManagerViewController::openBookfromWebsite(const std::u16string& path, s
     const std::string file = pf::ToUTF8(path);
     const std::u16string extension = HandedInExtension(path);
     std::vector<std::string> names;
+    std::vector<CArchiveSkip> refused;
     if (extension == u"rar" || extension == u"zip") {
         const auto keep = [](const std::u16string& name) { return !checkBookFormat({name}).empty(); };
-        CArchiveBooks::Unpack(file, documents, keep, names);
+        if (!CArchiveBooks::Unpack(file, documents, keep, names, &refused))
+            refused.push_back({{}, "unreadable archive"});
         std::weak_ptr<pf::CViewController> weak = weak_from_this();
         for (const std::string& name : names) {
             const std::u16string target = pf::FromUTF8(documents + "/" + name);
@@ -88,13 +91,19 @@ int BookManagerViewController::openBookfromWebsite(const std::u16string& path, s
                     self->m_bookSrcData->addLocalBook(target);
             });
         }
+    } else if (checkBookFormat({path}).empty()) {
+        // The library never shows what is not a book: a copy would only be
+        // left lying in the user's Documents.
+        refused.push_back({{}, "not a book"});
     } else {
         std::string error;
         const std::string given = CArchiveBooks::CopyInto(file, documents, LastComponent(file), error);
-        if (given.empty())
+        if (given.empty()) {
             pf::Log(pf::ELogLevel::kError, "Copy Error:" + error);
-        else
+            refused.push_back({{}, "cannot be copied: " + error});
+        } else {
             names.push_back(given);
+        }
     }
     if (names.size() == 1)
         RecordBookToOpen(pf::FromUTF8(documents + "/" + names.front()));
@@ -104,6 +113,8 @@ int BookManagerViewController::openBookfromWebsite(const std::u16string& path, s
     if (imported)
         for (const std::string& name : names)
             imported->push_back(pf::FromUTF8(name));
+    if (skipped)
+        skipped->insert(skipped->end(), refused.begin(), refused.end());
     return names.size() == 1 ? 1 : 0;
 }
 

@@ -39,6 +39,8 @@
 #include <string_view>
 #include <vector>
 
+struct CArchiveSkip;
+
 class BookMgrInfoDetailViewController;
 class BookStoreNavigationViewController;
 class HelpViewController;
@@ -215,8 +217,10 @@ public:
     static constexpr int64_t kImportThreshold = 200;
     static constexpr double kReopenRetry = 1.0;
     static constexpr double kPollInterval = 3.0;
-    // imported: the names given in Documents, when asked.
-    int openBookfromWebsite(const std::u16string& path, std::vector<std::u16string>* imported = nullptr);
+    // imported: the names given in Documents, when asked; skipped: what did
+    // not come in and why (an empty name for the handed-in file itself).
+    int openBookfromWebsite(const std::u16string& path, std::vector<std::u16string>* imported = nullptr,
+                            std::vector<CArchiveSkip>* skipped = nullptr);
     void handleOpenInBooks(const std::u16string& path);
     static std::vector<std::u16string> checkBookFormat(const std::vector<std::u16string>& entries);
     void opentheOppointedBook();

@@ -328,6 +328,9 @@ void BookManagerViewController::resetNavigationController()
 
 void BookManagerViewController::DidRotateFromInterfaceOrientation(pf::EInterfaceOrientation from)
 {
+    // The sort menu's arrow points at where its button was before the turn.
+    if (IsTablet() && m_popoverController && m_popoverController->IsPopoverVisible())
+        m_popoverController->Dismiss(true);
     if (m_shelf)
         m_shelf->rcFrame = getBookShelfViewBounds();
     if (m_front)

@@ -148,10 +148,11 @@ void BookManagerViewController::showBookInfoDetail(const std::shared_ptr<BookInf
         if (modern) {
             navigation->View()->SetBackgroundColor(pf::ClearColor());
             view->SetBackgroundColor(pf::ClearColor());
-            // The status bar overlays the screen: the content clears it, the
-            // buttons stay where the layout put them.
+            // The status bar overlays the screen: the content clears it,
+            // the close button with the title it sits on; the read button
+            // stays where the layout put it, near the bottom.
             for (const pf::ViewPtr& sub : view->Subviews()) {
-                if (sub == background || sub == detail->closeButton || sub == detail->readingBook())
+                if (sub == background || sub == detail->readingBook())
                     continue;
                 pf::CRect frame = sub->Frame();
                 frame.origin.y += 20;
@@ -237,11 +238,15 @@ void BookManagerViewController::showDetails(BookMgrInfoDetailViewController& det
     if (record->publisher())
         detail.bookPublisherContent->SetText(*record->publisher());
     if (record->totalNo()) {
-        const std::u16string count = pf::FromUTF8(std::to_string(static_cast<int>(*record->totalNo())));
-        if (record->format() == u"EPUB")
-            detail.bookTotalNoContent->SetText(count + u" " + PresentText(u"STRING_BOOKMGR_CHAPTER_UNIT"));
-        else if (record->format() != u"TXT")
-            detail.bookTotalNoContent->SetText(count + u" " + PresentText(u"STRING_BOOKMGR_PAGE_UNIT"));
+        // A TXT book's count is its pages too; one of a kind takes the
+        // singular unit.
+        const int total = static_cast<int>(*record->totalNo());
+        const std::u16string count = pf::FromUTF8(std::to_string(total));
+        const bool chapters = record->format() == u"EPUB";
+        const char16_t* unit = chapters
+                                   ? (total == 1 ? u"STRING_BOOKMGR_CHAPTER_UNIT_ONE" : u"STRING_BOOKMGR_CHAPTER_UNIT")
+                                   : (total == 1 ? u"STRING_BOOKMGR_PAGE_UNIT_ONE" : u"STRING_BOOKMGR_PAGE_UNIT");
+        detail.bookTotalNoContent->SetText(count + u" " + PresentText(unit));
     }
     if (record->format())
         detail.bookFormatContent->SetText(*record->format());

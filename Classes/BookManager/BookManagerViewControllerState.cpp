@@ -37,6 +37,9 @@ void BookManagerViewController::initBookMgrState()
         m_switchShelfList->set_curStatus(m_eDisplayType);
         m_switchShelfList->setSwitchRectPosition();
     }
+    // The toolbar was loaded showing the shelf: it shows the view restored.
+    if (m_toolBar && m_front)
+        m_front == m_list ? m_toolBar->showListStatus() : m_toolBar->showShelfStatus();
 }
 
 void BookManagerViewController::RestoreFromRecord(const LastBookRecord& record)

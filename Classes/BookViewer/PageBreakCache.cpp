@@ -1,5 +1,6 @@
 #include "Classes/BookViewer/PageBreakCache.h"
 
+#include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/JsonCodec.h"
 #include "Platform/Foundation/Value.h"
 
@@ -84,7 +85,7 @@ std::string CPageBreakCache::FileName(const std::string& folder, const std::stri
     const std::to_chars_result printed =
         std::to_chars(number, number + sizeof number - 1, value, std::chars_format::fixed, 2);
     *printed.ptr = '\0';
-    return folder + "/" + bookName + "_" + number + ".json";
+    return folder + "/" + pf::FitFileName(bookName, "_" + std::string(number) + ".json");
 }
 
 bool CPageBreakCache::IsPaginated(const std::vector<int64_t>& breaks)

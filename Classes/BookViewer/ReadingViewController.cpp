@@ -373,6 +373,22 @@ void ReadingViewController::writeCurrentBookData()
     if (!flowScale.IsNull())
         m_fCurrentSacle = float(*history.reflowScale);
     m_bookSrcData->updateHistoryInfo(history);
+    RecordPageCount();
+}
+
+void ReadingViewController::RecordPageCount()
+{
+    // The scan counted a reflowed book's pages before any layout: once
+    // paginated, the record takes the count the reader shows.
+    const std::optional<int64_t> pages = PaginatedPageCount();
+    BookDatabase* database = m_bookSrcData->bookDatabaseQuery();
+    if (!pages || !database)
+        return;
+    const std::shared_ptr<BookBaseFullInfo> record = database->getFileBaseFullInfoByPath(m_bookPath);
+    if (!record || record->totalNo() == pages)
+        return;
+    record->setTotalNo(pages);
+    database->updateFileInfo(*record);
 }
 
 void ReadingViewController::ViewWillAppear(bool)

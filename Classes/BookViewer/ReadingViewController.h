@@ -10,6 +10,7 @@
 // (CReadingSceneEvents); all cache state and views belong to the main thread.
 #pragma once
 
+#include "Classes/AppShell/Global/ORAppState.h"
 #include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/BookViewer/CustomChapterInfoView.h"
 #include "Classes/BookViewer/PageBreakCache.h"
@@ -58,7 +59,8 @@ class ReadingViewController : public pf::CViewController,
                               public BookEnvironmentViewDelegate,
                               public SettingDisplayAreaDeleagte,
                               public pf::IPopoverControllerDelegate,
-                              public pf::IMailComposeDelegate {
+                              public pf::IMailComposeDelegate,
+                              public IActiveScreenBookData {
 public:
     // The status-bar strip's tag in overlay mode, and its height.
     static constexpr int kStatusBarStripTag = 101;
@@ -111,7 +113,9 @@ public:
     bool getHasBookHistoryRecord() override { return false; }
 
     // ---- saving and leaving ----
-    void writeCurrentBookData();
+    // Also what the application asks of the screen in front as it resigns
+    // active.
+    void writeCurrentBookData() override;
     void backToBookMgr();
     void didReceiveMemoryWarning();
     void viewDidUnload();
@@ -415,6 +419,10 @@ protected:
 
 private:
     int32_t DocType() const { return getDocTypefromPath(m_bookPath); }
+    // The pages of the list in force, when the book is paginated.
+    std::optional<int64_t> PaginatedPageCount() const;
+    // The paginated count into the book's record when it differs.
+    void RecordPageCount();
     bool IsPaginated() const;
     int32_t Strategy() const;
     void CloseScene();

@@ -173,16 +173,24 @@ void ReadingViewController::removePageBreakInfo()
         pf::CFileManager::Remove(folder);
 }
 
+std::optional<int64_t> ReadingViewController::PaginatedPageCount() const
+{
+    if (!m_pagesBreakInfo || !CPageBreakCache::IsPaginated(*m_pagesBreakInfo))
+        return std::nullopt;
+    // An EPUB book's list holds each chapter's running total, a TXT book's
+    // each page's start.
+    const int64_t pages = DocType() == 3 ? m_pagesBreakInfo->back() : int64_t(m_pagesBreakInfo->size());
+    return pages < 1 ? 1 : pages;
+}
+
 void ReadingViewController::updateSliderView()
 {
     if (!m_slider)
         return;
-    if (!m_pagesBreakInfo || !CPageBreakCache::IsPaginated(*m_pagesBreakInfo)) {
+    if (const std::optional<int64_t> pages = PaginatedPageCount())
+        m_slider->SetRange(1, double(*pages));
+    else
         m_slider->SetRange(0, 1);
-        return;
-    }
-    const double pages = DocType() == 3 ? double(m_pagesBreakInfo->back()) : double(m_pagesBreakInfo->size());
-    m_slider->SetRange(1, pages < 1 ? 1 : pages);
 }
 
 void ReadingViewController::updatePagesScreen(bool paginating)

@@ -3,16 +3,27 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern "C" {
 #include <jbig2.h>
 }
 
+#include "Engine/Base/EngineLog.h"
 #include "Engine/Filter/CodecLimits.h"
 #include "Engine/Filter/CodecSource.h"
 
 namespace {
+
+// The decoder's messages (a "FATAL ERROR" of a damaged segment included)
+// go to the engine's log: the stream's failure is its status code.
+void DecoderMessage(void*, const char* message, Jbig2Severity severity, uint32_t)
+{
+    if (severity == JBIG2_SEVERITY_DEBUG || message == nullptr)
+        return;
+    EngineLog(EEngineLogLevel::kInfo, std::string("jbig2: ") + message);
+}
 
 // jbig2dec allocates what the segment headers ask for; this allocator keeps
 // a hostile stream from taking more than the library budget.
@@ -131,13 +142,13 @@ int JBig2De::SetParameters(const void* params)
     ReadWholeCodecInput(s->context, s->readProc, CodecLimits::kMaxWholeInput, input);
 
     Jbig2Allocator* allocator = &s->allocator.base;
-    s->ctx = jbig2_ctx_new(allocator, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
+    s->ctx = jbig2_ctx_new(allocator, JBIG2_OPTIONS_EMBEDDED, nullptr, DecoderMessage, nullptr);
     if (!s->ctx)
         return 0;
     if (globalsData && globalsLength > 0) {
         jbig2_data_in(s->ctx, globalsData, size_t(globalsLength));
         s->globals = jbig2_make_global_ctx(s->ctx);
-        s->ctx = jbig2_ctx_new(allocator, JBIG2_OPTIONS_EMBEDDED, s->globals, nullptr, nullptr);
+        s->ctx = jbig2_ctx_new(allocator, JBIG2_OPTIONS_EMBEDDED, s->globals, DecoderMessage, nullptr);
         if (!s->ctx)
             return 0;
     }

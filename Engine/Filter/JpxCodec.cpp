@@ -4,17 +4,24 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <openjpeg.h>
 
+#include "Engine/Base/EngineLog.h"
 #include "Engine/Filter/CodecLimits.h"
 #include "Engine/Filter/CodecSource.h"
 
 namespace {
 
-void ErrorMessage(const char* msg, void*) { std::fprintf(stderr, "openjpeg error: %s", msg); }
-void WarningMessage(const char* msg, void*) { std::fprintf(stderr, "openjpeg warning: %s", msg); }
-void InfoMessage(const char* msg, void*) { std::fprintf(stderr, "openjpeg info: %s", msg); }
+// The decoder's own words about a stream: a damaged one fails with its
+// status code, so even its errors are information for the log.
+void ErrorMessage(const char* msg, void*) { EngineLog(EEngineLogLevel::kInfo, std::string("openjpeg error: ") + msg); }
+void WarningMessage(const char* msg, void*)
+{
+    EngineLog(EEngineLogLevel::kInfo, std::string("openjpeg warning: ") + msg);
+}
+void InfoMessage(const char* msg, void*) { EngineLog(EEngineLogLevel::kInfo, std::string("openjpeg info: ") + msg); }
 
 struct MemoryStream {
     const unsigned char* data;

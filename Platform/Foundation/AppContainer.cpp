@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/FoundationResult.h"
+#include "Platform/Foundation/Log.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -72,6 +73,10 @@ int CAppContainer::Open(const std::string& homeOption, std::string* error)
     if (::chmod((home + "/tmp").c_str(), 0700) != 0)
         return kIOError;
     m_home = home;
+    // The program's information lines are the container's, not the
+    // terminal's; a folder that cannot be made leaves them on standard error.
+    if (CFileManager::MakeFolder(home + "/Library/Logs", true) == kOk)
+        SetLogFile(home + "/Library/Logs/orvia.log");
     return kOk;
 }
 

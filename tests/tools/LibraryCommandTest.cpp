@@ -105,6 +105,7 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
         std::vector<std::string> args;
         int status;
         std::string out;
+        std::string err = {};
     };
     const Case cases[] = {
         {{"list", "--sort", "6"},
@@ -121,11 +122,19 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
         {{"info", "none.pdf"}, 1, ""},
         {{"list", "--sort", "9"}, 2, ""},
         {{"move", "c.epub"}, 2, ""},
+        // An unknown group, or an order only the recent books have, is an error.
+        {{"list", "--group", "99"}, 1, "", "orvia library: no group 99\n"},
+        {{"search", "Title", "--group", "99"}, 1, "", "orvia library: no group 99\n"},
+        {{"list", "--group", "3", "--sort", "5"}, 2, "", "orvia library: --sort 5 is the recent books' order (--group 0)\n"},
+        {{"list", "--group", "0", "--sort", "5"}, 0, "1\ta.txt\tTitle a.txt\tAnn\t11\n"},
     };
     for (const Case& c : cases) {
         const Output got = Library(c.args);
         EXPECT_EQ(got.status, c.status) << c.args[0] << " " << got.err;
         EXPECT_EQ(got.out, c.out) << c.args[0];
+        if (!c.err.empty()) {
+            EXPECT_EQ(got.err, c.err) << c.args[0];
+        }
     }
     const Output info = Library({"info", folder.Join("Documents/a.txt")});
     ASSERT_EQ(info.status, 0);
@@ -133,6 +142,29 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
     EXPECT_NE(info.out.find("Format: TXT\nPages: 11\n"), std::string::npos);
     EXPECT_NE(info.out.find("Group: 1\nAdded: 2026-01-02 00:00:00 +0000\n"), std::string::npos);
     EXPECT_NE(info.out.find("Page: 4\nProgress: 0.5\n"), std::string::npos);
+}
+
+// Titles, authors, paths and group names holding a tab, a line break or a
+// backslash keep every record on one line of TAB-separated fields.
+TEST_F(LibraryCommandTest, FieldsAreEscapedSoEachRecordKeepsItsLine)
+{
+    ASSERT_EQ(Library({"init"}).status, 0);
+    {
+        BookDatabase db(File());
+        BookGroupInfo group;
+        group.setGroupName(std::u16string(u"Tab\there"));
+        ASSERT_TRUE(db.insertGroupInfo(group, 2));
+        BookBaseFullInfo book(pf::FromUTF8(folder.Join("Documents/back\\slash.txt")));
+        book.setTitle(std::u16string(u"Line\nbreak\tand\r\\"));
+        book.setAuthor(std::u16string(u"A\tB"));
+        book.setGroupID(1);
+        book.setTotalNo(2);
+        ASSERT_TRUE(db.insertFileInfo(book));
+    }
+    const std::string line = "1\tback\\\\slash.txt\tLine\\nbreak\\tand\\r\\\\\tA\\tB\t2\n";
+    EXPECT_EQ(Library({"list"}).out, line);
+    EXPECT_EQ(Library({"search", "break"}).out, line);
+    EXPECT_NE(Library({"groups"}).out.find("\n3\tTab\\there\t0\t-\t0\n"), std::string::npos);
 }
 
 TEST_F(LibraryCommandTest, DamagedOrMissingDatabaseExitsOneNamingTheFile)
@@ -258,8 +290,8 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
 {
     const auto run = [this](const std::string& arguments) {
         Output result;
-        const std::string command =
-            std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " + arguments + " 2>/dev/null";
+        const std::string command = std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " +
+                                    arguments + " 2>'" + folder.Join("err.txt") + "'";
         std::FILE* pipe = popen(command.c_str(), "r");
         char buffer[4096];
         size_t n = 0;
@@ -267,6 +299,7 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
             result.out.append(buffer, n);
         const int status = pipe != nullptr ? pclose(pipe) : -1;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = ScratchFolder::ReadFile(folder.Join("err.txt"));
         return result;
     };
     pf::CFileManager::MakeFolder(folder.Join("Documents"), true);
@@ -278,6 +311,11 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
     EXPECT_NE(first.out.find("Added: notes.txt\n"), std::string::npos);
     EXPECT_NE(first.out.find("Books: 2\n"), std::string::npos);
     EXPECT_EQ(first.out.find("skip.zip"), std::string::npos);
+    // A scan that went well says nothing on standard error: its information
+    // lines are in the container's log, and on standard error with --verbose.
+    EXPECT_EQ(first.err, "");
+    const std::string log = ScratchFolder::ReadFile(folder.Join("Library/Logs/orvia.log"));
+    EXPECT_NE(log.find("[info] not fileExistsAtPathInDatabase"), std::string::npos) << log;
     EXPECT_NE(Library({"list"}).out.find("How to make your library"), std::string::npos);
 
     const Output cover = run("cover notes.txt -o '" + folder.Join("notes.jpg") + "'");
@@ -290,6 +328,9 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
     const Output second = run("scan");
     EXPECT_NE(second.out.find("Removed: notes.txt\n"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Books: 1\n"), std::string::npos);
+    EXPECT_EQ(second.err, "");
+    folder.WriteFile("Documents/again.txt", "Line one.\n");
+    EXPECT_NE(run("--verbose scan").err.find("[info] not fileExistsAtPathInDatabase"), std::string::npos);
     EXPECT_FALSE(pf::CFileManager::Exists(folder.Join("Library/UserData/History/LocalBooks/notes.txt.jpg")));
     EXPECT_EQ(run("scan extra").status, 2);
 }

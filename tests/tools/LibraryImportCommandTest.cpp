@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -66,8 +67,9 @@ TEST_F(LibraryImportCommandTest, BooksAndArchivesComeInAndTheGivenFilesStay)
     rar.AddStored("inside/three.pdf", book);
     WriteFileBytes(folder.Join("one.rar"), rar.Finish());
     ImportRun archives = Run("import '" + folder.Join("two.zip") + "' '" + folder.Join("one.rar") + "'");
-    EXPECT_EQ(archives.status, 0);
-    EXPECT_EQ(archives.out, "Imported: one.pdf\nImported: two.pdf\nImported: three.pdf\nOpen: " +
+    EXPECT_EQ(archives.status, 1);
+    EXPECT_EQ(archives.out, "Imported: one.pdf\nImported: two.pdf\nSkipped: tiny.txt: not a book (200 bytes or "
+                            "fewer)\nImported: three.pdf\nOpen: " +
                                 Documents("three.pdf") + "\n");
     EXPECT_FALSE(pf::CFileManager::Exists(Documents("tiny.txt")));
 
@@ -78,6 +80,47 @@ TEST_F(LibraryImportCommandTest, BooksAndArchivesComeInAndTheGivenFilesStay)
 
     EXPECT_EQ(Run("import '" + folder.Join("missing.pdf") + "'").status, 1);
     EXPECT_EQ(Run("import").status, 2);
+}
+
+TEST_F(LibraryImportCommandTest, WhatDoesNotComeInIsSkippedAndLeavesNothingBehind)
+{
+    const std::string book = ScratchFolder::ReadFile(ORVIA_RESOURCE_DIR "/../pages/sample.pdf");
+    const std::vector<unsigned char> bytes(book.begin(), book.end());
+    folder.WriteFile("notes.md", "# not a book\n");
+    CZipWriter cut;
+    cut.AddDeflated("whole.pdf", bytes);
+    cut.AddStored("broken.pdf", book);
+    cut.AddDeflated("never.pdf", bytes);
+    std::vector<unsigned char> cutBytes = cut.Finish(false);
+    cutBytes.resize(cutBytes.size() - RawDeflate(bytes).size() - 30 - 9 - book.size() / 2);
+    WriteFileBytes(folder.Join("cut.zip"), cutBytes);
+    WriteFileBytes(folder.Join("fake.zip"), std::vector<unsigned char>(1000, 'z'));
+    const struct {
+        const char* file;
+        const char* out;
+    } cases[] = {
+        {"notes.md", "Skipped: notes.md: not a book\n"},
+        {"cut.zip", "Imported: whole.pdf\nSkipped: broken.pdf: damaged member\n"
+                    "Skipped: cut.zip: damaged archive, the rest not read\nOpen: DOCUMENTS/whole.pdf\n"},
+        {"fake.zip", "Skipped: fake.zip: unreadable archive\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ImportRun run = Run(std::string("import '") + folder.Join(c.file) + "'");
+        std::string out = c.out;
+        const size_t at = out.find("DOCUMENTS");
+        if (at != std::string::npos)
+            out.replace(at, 9, folder.Join("home/Documents"));
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.status, 1);
+    }
+    // Documents holds the one book that came in, recorded, beside the
+    // platform's Inbox and the help book, and nothing else.
+    std::vector<std::string> names;
+    pf::CFileManager::List(folder.Join("home/Documents"), names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"HowtoMake.velm", "Inbox", "whole.pdf"}));
+    EXPECT_NE(Run("list").out.find("\twhole.pdf\t"), std::string::npos);
 }
 
 }  // namespace ORVIA_UNITY_ID

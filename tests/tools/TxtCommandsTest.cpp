@@ -163,7 +163,7 @@ TEST_F(TxtCommandRun, TocListsChapterHeadingsWithTheirPages)
     CapturedRun o = RunTxt(OrviaCommand::kToc, {});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, expected);
-    const std::string outlines = kit.Home().Path() + "/Documents/UserData/Outlines";
+    const std::string outlines = kit.Home().Path() + "/Library/UserData/Outlines";
     ASSERT_TRUE(std::filesystem::exists(outlines));
     EXPECT_FALSE(std::filesystem::is_empty(outlines));
     // A second run reads the cached list.

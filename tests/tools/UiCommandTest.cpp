@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace ORVIA_UNITY_ID {
 
@@ -278,6 +280,104 @@ TEST(UiCommandTest, TypingIntoTheListsSearchFieldFiltersTheList)
         const std::string dump = ScratchFolder::ReadFile(out + "/typed.txt");
         EXPECT_NE(dump.find("text=\"walk\""), std::string::npos) << dump;
         EXPECT_EQ(dump.find("text=\"stay\""), std::string::npos) << dump;
+    }
+}
+
+// A page turned on the reading screen is kept when the run ends by `quit`
+// and when SIGTERM ends it in the middle of a script: the application goes
+// inactive and into the background before it ends.
+TEST(UiCommandTest, QuitAndSigtermKeepTheReadingPlace)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    std::filesystem::copy_file(ORVIA_RESOURCE_DIR "/../pages/sample.pdf", folder.Join("home/Documents/sample.pdf"));
+    const std::string home = "--home '" + folder.Join("home") + "'";
+    ASSERT_EQ(RunOrviaUi(home + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    const std::string turn = "wait 2\nopen sample.pdf\nwait 3\ntap 160,240\nwait 1\ndrag 300,240 20,240\nwait 2\n";
+    const auto page = [&] {
+        const std::string info = RunOrviaUi(home + " info sample.pdf", "library").out;
+        const size_t at = info.find("\nPage: ");
+        return at == std::string::npos ? std::string("none") : info.substr(at + 7, info.find('\n', at + 1) - at - 7);
+    };
+
+    const UiRun quit = RunOrviaUi(home + " --script '" + folder.WriteFile("quit.script", turn + "quit\n") + "'");
+    ASSERT_EQ(quit.status, 0) << quit.out;
+    EXPECT_EQ(page(), "2");
+
+    ASSERT_EQ(RunOrviaUi(home + " clear-history", "library").status, 0);
+    ASSERT_EQ(page(), "none");
+    // Snapshots after the turn keep the run going until the signal comes.
+    std::string slow = turn + "dump turned\n";
+    for (int i = 0; i < 3000; ++i)
+        slow += "snapshot s\n";
+    const std::string script = folder.WriteFile("slow.script", slow);
+    const std::string snapshots = folder.Join("out");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string log = folder.Join("ui.log");
+        std::freopen(log.c_str(), "w", stdout);
+        std::freopen(log.c_str(), "a", stderr);
+        execl(ORVIA_FRONT_END, ORVIA_FRONT_END, "ui", "--home", folder.Join("home").c_str(), "--snapshot",
+              snapshots.c_str(), "--script", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 600 && !std::filesystem::exists(snapshots + "/turned.txt"); ++i)
+        usleep(50000);
+    EXPECT_TRUE(std::filesystem::exists(snapshots + "/turned.txt"));
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(page(), "2");
+}
+
+// Every screen a phone reaches from the library, in English and in Chinese:
+// no text of the form STRING_... in any dump (a key shown for want of its
+// translation).
+TEST(UiCommandTest, TheScreensShowNoStringKeysInEitherLanguage)
+{
+    ScratchFolder folder;
+    const std::string base = folder.Join("base");
+    std::filesystem::create_directories(base + "/Documents");
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", base + "/Documents/sample.txt");
+    ASSERT_EQ(RunOrviaUi("--home '" + base + "' --script '" + folder.WriteFile("first.script", "quit\n") + "'").status,
+              0);
+    const struct {
+        const char* name;
+        const char* steps;
+    } screens[] = {
+        {"shelf", ""},
+        {"list", "tap 60,458\n"},
+        {"groups", "tap 160,42\n"},
+        {"details", "long-press 155,130\n"},
+        {"settings", "tap 248,458\n"},
+        {"store", "tap 36,42\n"},
+        {"reading", "open sample.txt\nwait 3\ntap 160,240\n"},
+        {"contents", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 27,455\n"},
+    };
+    for (const char* language : {"en", "zh-Hans"}) {
+        std::string shelf;
+        for (const auto& screen : screens) {
+            SCOPED_TRACE(std::string(language) + " " + screen.name);
+            // Each screen from the same library: a run leaves its book open
+            // and its display for the next launch.
+            const std::string home = folder.Join("home");
+            std::filesystem::remove_all(home);
+            std::filesystem::copy(base, home, std::filesystem::copy_options::recursive);
+            const std::string script = folder.WriteFile(
+                "screen.script", std::string("wait 1\n") + screen.steps + "wait 2\ndump " + screen.name + "\nquit\n");
+            const UiRun run = RunOrviaUi("--home '" + home + "' --language " + language + " --snapshot '" +
+                                         folder.Join("out") + "' --script '" + script + "'");
+            ASSERT_EQ(run.status, 0) << run.out;
+            const std::string dump = ScratchFolder::ReadFile(folder.Join(std::string("out/") + screen.name + ".txt"));
+            EXPECT_EQ(dump.find("\"STRING_"), std::string::npos) << dump;
+            if (shelf.empty())
+                shelf = dump;
+            else
+                EXPECT_NE(dump, shelf) << "the screen did not come up";
+        }
     }
 }
 

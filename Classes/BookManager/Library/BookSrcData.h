@@ -30,6 +30,21 @@ namespace pf {
 class CView;
 }
 
+// A note, in UserData/Recording, naming the book whose record is being
+// written, from its first record until its own values are in: a process
+// killed in between leaves the note, and the next scan finishes the record.
+class CRecordingNote {
+public:
+    explicit CRecordingNote(const std::u16string& path);
+    ~CRecordingNote();
+    CRecordingNote(const CRecordingNote&) = delete;
+    CRecordingNote& operator=(const CRecordingNote&) = delete;
+    static std::string Folder();
+
+private:
+    std::string m_note;
+};
+
 // What the library screen tells the model.
 class ReadBookDataDelegate {
 public:
@@ -108,6 +123,8 @@ public:
     // The path's last component without its extension.
     static std::u16string getBookIdentifier(std::u16string_view path);
     // "%@/%@.jpg": the per-book folder and the book's file name.
+    // The cover's file name for a book's file name, within the name limit.
+    static std::u16string coverFileName(const std::u16string& bookName);
     static std::u16string coverPathOfBook(const std::u16string& path);
     // The kit's document type of the path's extension: 0 VELM, 1 PDF, 2 TXT,
     // 3 EPUB, -1 another.
@@ -258,6 +275,13 @@ private:
     // The folder scan's step for one book not yet recorded, into the group
     // for new books or the record's own; false when the book is gone.
     bool RecordNewBook(const std::u16string& path, bool toNewGroup);
+    // The book's own values into the record a stopped scan left half-written,
+    // keeping its group and date.
+    bool CompleteRecord(const std::u16string& path);
+    // Finishes the records whose recording notes a killed process left.
+    bool FinishStoppedRecords();
+    // Removes the temporary covers of writes that never finished.
+    static void RemoveDeadCoverWrites(const std::string& coverDir);
     // The group a new book goes to: currentGroupID, or 1 for 0 and 2.
     int32_t GroupForNewBook() const;
     // The default cover for the record written to its cover path, with the
@@ -266,6 +290,8 @@ private:
     // The own cover fitted to the shelf and written, or the default cover
     // when it has no area.
     void WriteScaledCover(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const;
+    // The picture written as the cover, or the default cover without one.
+    void WriteCoverOrDefault(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const;
 
     std::function<std::shared_ptr<BookDatabase>()> m_opener;
     std::shared_ptr<BookDatabase> m_database;

@@ -56,7 +56,7 @@ void BookSrcData::WriteDefaultCover(BookInfo& book, const std::u16string& plistD
     pf::CImage cover = getBookDefaultCoverImage(displayTitle(book), book.path());
     if (locked)
         cover = getSecrecyCoverImage(cover);
-    writeCover(cover, plistDir + u"/" + FileName(book) + u".jpg", book);
+    writeCover(cover, plistDir + u"/" + coverFileName(FileName(book)), book);
 }
 
 void BookSrcData::WriteScaledCover(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const
@@ -74,7 +74,17 @@ void BookSrcData::WriteScaledCover(const pf::CImage& cover, const std::u16string
         WriteDefaultCover(book, plistDir, false);
         return;
     }
-    writeCover(fitted, plistDir + u"/" + FileName(book) + u".jpg", book);
+    writeCover(fitted, plistDir + u"/" + coverFileName(FileName(book)), book);
+}
+
+void BookSrcData::WriteCoverOrDefault(const pf::CImage& cover, const std::u16string& plistDir, BookInfo& book) const
+{
+    // The default cover the first record got carries the file name: a book
+    // the kit draws no picture of gets one with the title found since.
+    if (cover)
+        writeCover(cover, plistDir + u"/" + coverFileName(FileName(book)), book);
+    else
+        WriteDefaultCover(book, plistDir, false);
 }
 
 void BookSrcData::generateVELMBookInfo(const std::u16string& plistDir, BookInfo& book, OrviaKitDoc* doc,
@@ -95,7 +105,7 @@ void BookSrcData::generateVELMBookInfo(const std::u16string& plistDir, BookInfo&
     if (own && docType != kNeedsPassword)
         WriteScaledCover(own, plistDir, book);
     else if (untitled && docType != kNeedsPassword)
-        writeCover(CoverOf(doc, true, velmPdfCoverSize()), plistDir + u"/" + FileName(book) + u".jpg", book);
+        WriteCoverOrDefault(CoverOf(doc, true, velmPdfCoverSize()), plistDir, book);
     else
         WriteDefaultCover(book, plistDir, docType == kNeedsPassword);
     book.setTotalNo(info ? int64_t(info->number()) : 0);
@@ -114,7 +124,7 @@ void BookSrcData::generatePDFBookInfo(const std::u16string& plistDir, BookInfo& 
     const std::shared_ptr<OrviaKitDocInfo> info = InfoOf(doc);
     book.setTitle(info && !IsBlank(info->title()) ? info->title() : name);
     book.setAuthor(info && !IsBlank(info->author()) ? BookText(info->author()) : std::nullopt);
-    writeCover(CoverOf(doc, true, velmPdfCoverSize()), plistDir + u"/" + FileName(book) + u".jpg", book);
+    WriteCoverOrDefault(CoverOf(doc, true, velmPdfCoverSize()), plistDir, book);
     book.setTotalNo(info ? int64_t(info->number()) : 0);
 }
 
@@ -153,7 +163,7 @@ void BookSrcData::generateePubBookInfo(const std::u16string& plistDir, BookInfo&
     if (cover)
         WriteScaledCover(cover, plistDir, book);
     else
-        writeCover(cover, plistDir + u"/" + FileName(book) + u".jpg", book);
+        WriteDefaultCover(book, plistDir, false);
 }
 
 void BookSrcData::getBookPublisherAndDate(OrviaKitDoc* doc, BookBaseFullInfo& book)

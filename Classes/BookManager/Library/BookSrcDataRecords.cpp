@@ -7,6 +7,7 @@
 #include "Classes/Kit/Engines/Base/BookFormats.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/PlistCodec.h"
 #include "Platform/Foundation/Text.h"
@@ -115,7 +116,12 @@ std::u16string BookSrcData::getBookIdentifier(std::u16string_view path)
 
 std::u16string BookSrcData::coverPathOfBook(const std::u16string& path)
 {
-    return getPlistPathfromBookPath(path) + u"/" + getFileNameByExt(path).value_or(u"") + u".jpg";
+    return getPlistPathfromBookPath(path) + u"/" + coverFileName(getFileNameByExt(path).value_or(u""));
+}
+
+std::u16string BookSrcData::coverFileName(const std::u16string& bookName)
+{
+    return pf::FromUTF8(pf::FitFileName(pf::ToUTF8(bookName), ".jpg"));
 }
 
 int32_t BookSrcData::docTypeOfPath(std::u16string_view path)

@@ -3,6 +3,7 @@
 // added (a local import, a store download).
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
@@ -12,13 +13,42 @@
 #include "Platform/Graphics/Image.h"
 
 #include <cmath>
+#include <ctime>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// A note names one book's path.
+constexpr size_t kMaxNoteBytes = 64 * 1024;
+
+// A cover's temporary file lives for the few microseconds between its write
+// and its rename: one this old belongs to no running write.
+constexpr std::time_t kDeadWriteSeconds = 10;
 
 // An old per-book list holds a few keys and a cover picture.
 constexpr size_t kMaxLegacyListBytes = size_t(32) << 20;
 constexpr int kMaxLegacyListDepth = 8;
+
+// ".NAME.jpg.SECONDS-COUNTER": the name a cover's write takes before its
+// rename (a cover itself ends in ".jpg").
+bool IsCoverWriteName(std::string_view name)
+{
+    constexpr std::string_view kMark = ".jpg.";
+    const size_t mark = name.rfind(kMark);
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark == 0)
+        return false;
+    const std::string_view stamp = name.substr(mark + kMark.size());
+    const size_t dash = stamp.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == stamp.size())
+        return false;
+    for (size_t i = 0; i < stamp.size(); ++i)
+        if (i != dash && (stamp[i] < '0' || stamp[i] > '9'))
+            return false;
+    return true;
+}
 
 bool IsBookName(std::u16string_view name) { return BookFormatOfPath(name).has_value(); }
 
@@ -58,6 +88,30 @@ std::optional<double> RealOrNone(const pf::CValue& dictionary, std::u16string_vi
 
 } // namespace
 
+CRecordingNote::CRecordingNote(const std::u16string& path)
+{
+    const std::string folder = Folder();
+    pf::CFileManager::MakeFolder(folder, true);
+    std::string pattern = folder + "/book-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const std::string text = pf::ToUTF8(path);
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (::close(fd) == 0 && written)
+        m_note = pattern;
+    else
+        ::unlink(pattern.c_str());
+}
+
+CRecordingNote::~CRecordingNote()
+{
+    if (!m_note.empty())
+        ::unlink(m_note.c_str());
+}
+
+std::string CRecordingNote::Folder() { return ORGloble::getUserDataPath() + "/Recording"; }
+
 void BookSrcData::initMembers()
 {
     m_currentGroupID = kLocalGroupID;
@@ -77,10 +131,11 @@ int32_t BookSrcData::GroupForNewBook() const
 
 bool BookSrcData::checkBooks()
 {
+    const bool stopped = FinishStoppedRecords();
     const bool stale = checkUselessBookinfoRecord();
     const bool local = updateLocalBooks();
     const bool downloaded = updateDownloadBooks();
-    return stale || local || downloaded;
+    return stopped || stale || local || downloaded;
 }
 
 bool BookSrcData::checkUselessBookinfoRecord()
@@ -132,6 +187,7 @@ bool BookSrcData::loadBooksFromDir(const std::string& booksDir, const std::strin
     std::vector<std::string> names;
     if (pf::CFileManager::List(booksDir, names) != 0)
         return false;
+    RemoveDeadCoverWrites(plistDir);
     bool result = false;
     for (const std::string& name : names) {
         // Names on this system are bytes: one that is no UTF-8 cannot be
@@ -161,6 +217,7 @@ bool BookSrcData::loadBooksFromDir(const std::string& booksDir, const std::strin
 bool BookSrcData::RecordNewBook(const std::u16string& path, bool toNewGroup)
 {
     const std::string file = pf::ToUTF8(path);
+    const CRecordingNote note(path);
     {
         // The book may have been deleted since the folder was listed.
         const std::lock_guard<std::mutex> hold(m_recordGuard);
@@ -183,6 +240,60 @@ bool BookSrcData::RecordNewBook(const std::u16string& path, bool toNewGroup)
         m_database->updateFileInfo(*full);
     }
     return true;
+}
+
+bool BookSrcData::FinishStoppedRecords()
+{
+    const std::string folder = CRecordingNote::Folder();
+    std::vector<std::string> names;
+    if (pf::CFileManager::List(folder, names) != 0)
+        return false;
+    bool any = false;
+    for (const std::string& name : names) {
+        const std::string note = folder + "/" + name;
+        std::string path;
+        if (pf::ReadWholeFile(note, kMaxNoteBytes, path) == 0 && !path.empty()) {
+            const std::u16string book = pf::FromUTF8(path);
+            if (m_database->fileExistsAtPathInDatabase(book))
+                any = CompleteRecord(book) || any;
+        }
+        pf::CFileManager::Remove(note);
+    }
+    return any;
+}
+
+bool BookSrcData::CompleteRecord(const std::u16string& path)
+{
+    const std::shared_ptr<BookBaseFullInfo> full = generateBookFullInfo(path);
+    const std::lock_guard<std::mutex> hold(m_recordGuard);
+    if (!full || !pf::CFileManager::Exists(pf::ToUTF8(path)))
+        return false;
+    full->setGroupID(m_database->getBookGroupIDByBookPath(path));
+    if (const std::shared_ptr<BookBaseFullInfo> stored = m_database->getFileBaseFullInfoByPath(path))
+        full->setDate(stored->date());
+    m_database->updateFileInfo(*full);
+    return true;
+}
+
+void BookSrcData::RemoveDeadCoverWrites(const std::string& coverDir)
+{
+    std::vector<std::string> names;
+    if (pf::CFileManager::List(coverDir, names) != 0)
+        return;
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : names) {
+        // A cover is written under ".NAME.jpg.STAMP" and renamed in place
+        // at once; such a name that has stood a while was left by a
+        // process that ended in the middle of the write.
+        if (!IsCoverWriteName(name))
+            continue;
+        const std::string file = coverDir + "/" + name;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (now - st.st_mtime >= kDeadWriteSeconds)
+            pf::CFileManager::Remove(file);
+    }
 }
 
 bool BookSrcData::importFromPlistToDatabase(const std::string& booksDir, const std::string& plistDir,
@@ -222,7 +333,7 @@ void BookSrcData::getBookBaseInfoFromPlist(const std::string& plistPath, const p
 
     const size_t slash = plistPath.find_last_of('/');
     const std::u16string folder = pf::FromUTF8(slash == std::string::npos ? std::string() : plistPath.substr(0, slash));
-    const std::u16string coverPath = folder + u"/" + name + u".jpg";
+    const std::u16string coverPath = folder + u"/" + coverFileName(name);
     const bool txt = BookFormatOfPath(book.path()) == u"TXT";
     const pf::CValue image = dictionary.Get(u"image");
     pf::CImage cover;
@@ -258,6 +369,7 @@ bool BookSrcData::addLocalBook(const BookText& path)
         return false;
     if (m_database->fileExistsAtPathInDatabase(*path))
         m_database->deleteFileInfoByPath(*path);
+    const CRecordingNote note(*path);
     if (const std::shared_ptr<BookBaseFullInfo> first = getDefaultBookFullInfo(*path))
         m_database->insertFileInfo(*first);
     const std::shared_ptr<BookBaseFullInfo> full = generateBookFullInfo(*path);

@@ -1,5 +1,6 @@
 #include "Classes/BookStore/Screens/BookStoreNavigationViewController.h"
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -7,7 +8,7 @@ std::shared_ptr<BookStoreNavigationViewController> BookStoreNavigationViewContro
 {
     auto store = std::make_shared<BookStoreNavigationViewController>();
     auto first = std::make_shared<pf::CViewController>();
-    first->SetTitle(u"STRING_BOOKSTORE");
+    first->SetTitle(pf::CBundle::Main().LocalizedString(u"STRING_BOOKSTORE"));
     store->InitWithRoot(first);
     return store;
 }

@@ -99,7 +99,9 @@ CMKSettingData::CMKSettingData(const pf::CDeviceFacts& device)
         m_paraSpace = kPhoneParaSpace;
     }
 
-    const std::string userData = pf::CAppContainer::ResolveHome({}) + "/Documents/UserData";
+    // The catalogue cache is the reader's own data: Documents holds only
+    // the user's files.
+    const std::string userData = pf::CAppContainer::ResolveHome({}) + "/Library/UserData";
     MakeFolder(userData);
     const std::string outlines = userData + "/Outlines";
     MakeFolder(outlines);

@@ -52,14 +52,25 @@ int CStdCipherHandler::Init(int versionFlag, const unsigned char* identifier, in
 
 void CStdCipherHandler::Reset()
 {
+    ResetKeys();
     OPENSSL_cleanse(m_eck, sizeof m_eck);
-    OPENSSL_cleanse(m_documentKey, sizeof m_documentKey);
-    OPENSSL_cleanse(m_contentKey, sizeof m_contentKey);
     OPENSSL_cleanse(m_ownerPart, sizeof m_ownerPart);
     OPENSSL_cleanse(m_userPart, sizeof m_userPart);
+    m_eckLength = m_ownerPartLength = m_userPartLength = 0;
+    m_partsOfEck = false;
+}
+
+void CStdCipherHandler::ResetKeys()
+{
+    OPENSSL_cleanse(m_documentKey, sizeof m_documentKey);
+    OPENSSL_cleanse(m_contentKey, sizeof m_contentKey);
     OPENSSL_cleanse(m_binding, sizeof m_binding);
-    m_eckLength = m_documentKeyLength = m_contentKeyLength = 0;
-    m_ownerPartLength = m_userPartLength = m_bindingLength = 0;
+    m_documentKeyLength = m_contentKeyLength = m_bindingLength = 0;
+}
+
+bool CStdCipherHandler::HoldsParsedEck(const char* eck, int eckLength) const
+{
+    return m_partsOfEck && eckLength == m_eckLength && std::memcmp(m_eck, eck, static_cast<size_t>(eckLength)) == 0;
 }
 
 int CStdCipherHandler::Digest(const unsigned char* data, int length, unsigned char* out)
@@ -176,6 +187,7 @@ int CStdCipherHandler::UnwrapContentKey(const unsigned char* key, int keyLength,
 
 int CStdCipherHandler::ParseEck()
 {
+    m_partsOfEck = false;
     if (m_eckLength < 1)
         return kInvalidArgument;
     const char* bar = static_cast<const char*>(std::memchr(m_eck, '|', static_cast<size_t>(m_eckLength)));
@@ -205,12 +217,14 @@ int CStdCipherHandler::ParseEck()
         *piece.slotLength = length;
         delete[] bytes;
     }
+    m_partsOfEck = true;
     return kOk;
 }
 
 int CStdCipherHandler::BuildEck(const unsigned char* ownerPart, int ownerLength, const unsigned char* userPart,
                                 int userLength)
 {
+    m_partsOfEck = false;
     if (!ownerPart || ownerLength < 1 || !userPart || userLength < 1)
         return kInvalidArgument;
     const CBase64Codec codec;
@@ -256,6 +270,7 @@ int CStdCipherHandler::CreateKeys(const unsigned char* ownerKey, int ownerKeyLen
     if (BuildEck(m_ownerPart, m_ownerPartLength, m_userPart, m_userPartLength) != kOk ||
         ComputeBinding(u, uLength, v, vLength, w, wLength) != kOk || ComputeDocumentKey() != kOk)
         return kStepFailed;
+    m_partsOfEck = true;
     unsigned char* keyCopy = CopyWithNul(m_documentKey, m_documentKeyLength);
     auto* eckCopy = reinterpret_cast<char*>(CopyWithNul(reinterpret_cast<const unsigned char*>(m_eck), m_eckLength));
     if (!keyCopy || !eckCopy) {
@@ -278,12 +293,18 @@ int CStdCipherHandler::OpenKeys(const unsigned char* key, int keyLength, int rol
     if (!key || keyLength < 1 || !eck || eckLength < 1 || eckLength > kEckSize - 1 || !w || wLength < 1 ||
         (role != SecurityRole::kUser && role != SecurityRole::kOwner) || !documentKey || !documentKeyLength)
         return kInvalidArgument;
-    Reset();
-    std::memcpy(m_eck, eck, static_cast<size_t>(eckLength));
-    m_eckLength = eckLength;
-    const int parsed = ParseEck();
-    if (parsed != kOk)
-        return parsed == kInvalidArgument ? kInvalidArgument : kStepFailed;
+    // The wrapped parts are stored text, not secrets: every password check
+    // of a document opens the same ECK, which is decoded once.
+    if (HoldsParsedEck(eck, eckLength)) {
+        ResetKeys();
+    } else {
+        Reset();
+        std::memcpy(m_eck, eck, static_cast<size_t>(eckLength));
+        m_eckLength = eckLength;
+        const int parsed = ParseEck();
+        if (parsed != kOk)
+            return parsed == kInvalidArgument ? kInvalidArgument : kStepFailed;
+    }
     if (UnwrapContentKey(key, keyLength, role) != kOk || ComputeBinding(u, uLength, v, vLength, w, wLength) != kOk ||
         ComputeDocumentKey() != kOk)
         return kStepFailed;

@@ -41,11 +41,16 @@ public:
     int ParseEck();
     int BuildEck(const unsigned char* ownerPart, int ownerLength, const unsigned char* userPart, int userLength);
     void Reset();
+    // Clears the content key, the document key and the binding, keeping the
+    // ECK and its decoded parts.
+    void ResetKeys();
 
     const char* EckText() const { return m_eck; }
     int EckLength() const { return m_eckLength; }
 
 private:
+    // Whether the ECK given is the one whose parts are held, decoded.
+    bool HoldsParsedEck(const char* eck, int eckLength) const;
     int Digest(const unsigned char* data, int length, unsigned char* out);
 
     std::unique_ptr<IDigestHandler> m_md5;
@@ -64,4 +69,6 @@ private:
     unsigned char m_binding[kKeySize] = {};
     int m_bindingLength = 0;
     int m_versionFlag = 0;
+    // Whether the owner and user parts are the decoded ECK text.
+    bool m_partsOfEck = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <string>
@@ -104,6 +105,20 @@ std::string Narrow(const CWideString& text)
     for (int i = 0; i < length; ++i)
         target[i] = static_cast<char>(source[i]);
     return out;
+}
+
+// The narrow form of an entry kept in its slot with the entry it was made
+// from: every check reads the same entries, so the slot is only written
+// again when the entry changed.
+const std::string& NarrowInto(const CWideString& text, CXEKNarrowEntry& slot)
+{
+    const size_t length = text.GetLength() > 0 ? static_cast<size_t>(text.GetLength()) : 0;
+    const wchar_t* source = length > 0 ? text.GetString() : L"";
+    if (slot.wide.size() != length || std::wmemcmp(slot.wide.data(), source, length) != 0) {
+        slot.narrow = Narrow(text);
+        slot.wide.assign(source, length);
+    }
+    return slot.narrow;
 }
 
 CWideString WideOf(const char* text, int length)
@@ -219,8 +234,8 @@ int CXEKLocalSecurity::CheckPassword(const CWideString& password)
     if (m_keyDerivation == nullptr || m_cipher == nullptr)
         return CXEKSecurityPart::kNotGranted;
     std::vector<unsigned char> bytes = XEKPasswordBytes(password.GetString());
-    const std::string admin = Narrow(adminPassword);
-    const std::string user = Narrow(userPassword);
+    const std::string& admin = NarrowInto(adminPassword, m_narrowAdmin);
+    const std::string& user = NarrowInto(userPassword, m_narrowUser);
     const unsigned char* rights = rightsObjectBytes.empty() ? nullptr : rightsObjectBytes.data();
     // One key serves both entries and the unwrapping: an entry is the text
     // the key of its password makes.
@@ -262,7 +277,7 @@ int CXEKLocalSecurity::CheckPassword(const CWideString& password)
     }
     int level = CXEKSecurityPart::kNotGranted;
     if (access != 0) {
-        const std::string wrapped = Narrow(eck);
+        const std::string& wrapped = NarrowInto(eck, m_narrowEck);
         NewArray<unsigned char> content;
         if (m_cipher->OpenKeys(key.data, key.length, access, reinterpret_cast<const unsigned char*>(admin.data()),
                                static_cast<int>(admin.size()), reinterpret_cast<const unsigned char*>(user.data()),

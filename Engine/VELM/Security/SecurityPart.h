@@ -75,6 +75,12 @@ public:
     std::string newEck;
 };
 
+// A stored entry and its narrow form, kept for the checks that read it.
+struct CXEKNarrowEntry {
+    std::wstring wide;
+    std::string narrow;
+};
+
 // The password security proper: password entries, the wrapped content key
 // and the rights element, with the handlers that check a password and unwrap
 // the content key.
@@ -156,6 +162,11 @@ private:
 
     std::unique_ptr<IKeyDerivation> m_keyDerivation;
     std::unique_ptr<ICipherHandler> m_cipher;
+    // The narrow forms of the stored entries a check compares and hands on,
+    // made again only when an entry changed.
+    CXEKNarrowEntry m_narrowAdmin;
+    CXEKNarrowEntry m_narrowUser;
+    CXEKNarrowEntry m_narrowEck;
 };
 
 // The low 16 bits of each character, little-endian, no terminator: the bytes

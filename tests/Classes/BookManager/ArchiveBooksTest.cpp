@@ -56,8 +56,17 @@ protected:
         const std::string path = folder.Join(name);
         WriteFileBytes(path, archive);
         std::vector<std::string> placed;
-        EXPECT_TRUE(CArchiveBooks::Unpack(path, documents, IsBook, placed));
+        skipped.clear();
+        EXPECT_TRUE(CArchiveBooks::Unpack(path, documents, IsBook, placed, &skipped));
         return placed;
+    }
+    // What the last Unpack left out, "name: reason" each.
+    std::vector<std::string> Skipped() const
+    {
+        std::vector<std::string> lines;
+        for (const CArchiveSkip& skip : skipped)
+            lines.push_back(skip.name + ": " + skip.reason);
+        return lines;
     }
     std::vector<std::string> Listed() const
     {
@@ -69,6 +78,7 @@ protected:
 
     ScratchFolder folder;
     std::string documents;
+    std::vector<CArchiveSkip> skipped;
 };
 
 // The names lsar lists for a RAR file, or none when lsar is not installed.
@@ -119,6 +129,9 @@ TEST_F(ArchiveBooksTest, ZipEntriesComeOutByTheirLastNameWithoutReplacingAnythin
     // Nothing temporary is left behind.
     EXPECT_EQ(Listed(), (std::vector<std::string>{"CAPS.PDF", "escape.txt", "inner 2.pdf", "inner.pdf", "just.txt",
                                                   "novel 2.epub", "novel.epub"}));
+    EXPECT_EQ(Skipped(), (std::vector<std::string>{"small.txt: not a book (200 bytes or fewer)",
+                                                   "edge.txt: not a book (200 bytes or fewer)",
+                                                   "picture.png: not a book"}));
 }
 
 TEST_F(ArchiveBooksTest, ZipEntriesThatAreNoFilesOrUnreadableAreSkipped)
@@ -144,6 +157,24 @@ TEST_F(ArchiveBooksTest, ZipEntriesThatAreNoFilesOrUnreadableAreSkipped)
     zip.AddDeflated("good.txt", Bytes(300));
     EXPECT_EQ(Unpack(zip.Finish()), (std::vector<std::string>{"good.txt"}));
     EXPECT_EQ(Listed(), (std::vector<std::string>{"good.txt"}));
+    // Folders and links go unmentioned; the files are named.
+    EXPECT_EQ(Skipped(), (std::vector<std::string>{"damaged.pdf: damaged member", "bell?.txt: unsafe name",
+                                                   "dir/..: unsafe name"}));
+}
+
+TEST_F(ArchiveBooksTest, AnArchiveCutShortNamesTheMemberItEndsIn)
+{
+    CZipWriter zip;
+    zip.AddDeflated("first.pdf", Bytes(300, 'f'));
+    zip.AddStored("second.pdf", std::string(3000, 's'));
+    zip.AddDeflated("third.pdf", Bytes(300, 't'));
+    std::vector<unsigned char> bytes = zip.Finish(false);
+    // The cut falls inside the second member's data.
+    bytes.resize(bytes.size() - 300 - 1500);
+    EXPECT_EQ(Unpack(bytes), (std::vector<std::string>{"first.pdf"}));
+    EXPECT_EQ(Skipped(),
+              (std::vector<std::string>{"second.pdf: damaged member", ": damaged archive, the rest not read"}));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"first.pdf"}));
 }
 
 TEST_F(ArchiveBooksTest, NamesAreUtf8OrElseGb18030)
@@ -178,6 +209,9 @@ TEST_F(ArchiveBooksTest, CapsStopABombWithoutWritingIt)
     // The bomb counts its 1 MiB against the total, so the third book crosses it.
     EXPECT_EQ(Unpack(zip.Finish()), (std::vector<std::string>{"one.txt", "two.txt"}));
     EXPECT_EQ(Listed(), (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(Skipped(), (std::vector<std::string>{"bomb.txt: larger than 1048576 bytes",
+                                                   "three.txt: the archive unpacks to more than 3670016 bytes, the "
+                                                   "rest not read"}));
 }
 
 TEST_F(ArchiveBooksTest, RarStoredEntriesComeOutAsZipOnesDo)
@@ -221,6 +255,8 @@ TEST_F(ArchiveBooksTest, RarStoredEntriesComeOutAsZipOnesDo)
     EXPECT_EQ(Unpack(bytes, "in.rar"), (std::vector<std::string>{"novel.epub", pf::ToUTF8(u"故事.txt"),
                                                                   pf::ToUTF8(u"中文.pdf")}));
     EXPECT_EQ(ScratchFolder::ReadFile(documents + "/novel.epub"), std::string(300, 'e'));
+    EXPECT_EQ(Skipped(), (std::vector<std::string>{"note.txt: not a book (200 bytes or fewer)",
+                                                   "cut.txt: damaged member", ": damaged archive, the rest not read"}));
 }
 
 TEST_F(ArchiveBooksTest, WhatIsNoArchiveUnpacksNothing)

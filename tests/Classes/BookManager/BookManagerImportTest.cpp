@@ -1,6 +1,7 @@
 // Files handed in by other applications, the reopen that follows, the
 // library's notifications, the wifi transfer's group bookkeeping and the
 // polling of Documents, on the kit's test double.
+#include "Classes/BookManager/ArchiveBooks.h"
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookViewer/ReadingViewController.h"
 #include "Platform/Foundation/PlistCodec.h"
@@ -111,15 +112,26 @@ TEST_F(BookManagerImportTest, TwoBooksAreAddedAndNoneIsOpened)
     EXPECT_EQ(Reading(), nullptr);
 }
 
-TEST_F(BookManagerImportTest, APictureHandedInAloneIsCopiedButNeverOpened)
+TEST_F(BookManagerImportTest, APictureHandedInStaysOutOfDocumentsAndIsNeverOpened)
 {
     RecordBooks({});
+    const std::u16string before = RecordedBook();
+    const std::u16string inbox = HandIn("photo.png", Book());
+    std::vector<std::u16string> imported;
+    std::vector<CArchiveSkip> skipped;
+    EXPECT_EQ(screen->openBookfromWebsite(inbox, &imported, &skipped), 0);
+    EXPECT_TRUE(imported.empty());
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].name, "");
+    EXPECT_EQ(skipped[0].reason, "not a book");
+    EXPECT_FALSE(pf::CFileManager::Exists(folder.Join("Documents/photo.png")));
+    EXPECT_FALSE(pf::CFileManager::Exists(pf::ToUTF8(inbox)));
+    EXPECT_EQ(RecordedBook(), before);
+
+    // Handed in while running: nothing to wait for, nothing opened.
     screen->handleOpenInBooks(HandIn("photo.png", Book()));
-    ASSERT_TRUE(RunUntil([&] { return screen->isWaitingForOppointedBook(); }));
-    EXPECT_EQ(RecordedBook(), Documents("photo.png"));
-    EXPECT_TRUE(pf::CFileManager::Exists(folder.Join("Documents/photo.png")));
-    // The rescan finished without it: the wait ends.
-    ASSERT_TRUE(RunUntil([&] { return !screen->isWaitingForOppointedBook(); }));
+    loop.RunFor(3);
+    EXPECT_FALSE(screen->isWaitingForOppointedBook());
     EXPECT_EQ(Reading(), nullptr);
     EXPECT_EQ(screen->lastOpenAlert(), nullptr);
 }

@@ -88,6 +88,30 @@ TEST_F(BookManagerViewControllerBarsTest, ToolbarSitsAtTheBottomOverTheContentOn
     }
 }
 
+// A relaunch into the display the last run left: the toolbar's switch marks
+// the button of the view in front, and the shelf's page label shows only
+// with the shelf.
+TEST_F(BookManagerViewControllerBarsTest, TheToolbarAgreesWithTheRestoredDisplay)
+{
+    for (const EDeviceProfile profile : {EDeviceProfile::kPhone, EDeviceProfile::kTablet}) {
+        for (const int mode : {1, 0}) {
+            SCOPED_TRACE(std::to_string(int(profile)) + " mode " + std::to_string(mode));
+            Release();
+            WriteRecordText(OneEntry("<key>KLastBookMode</key><integer>" + std::to_string(mode) +
+                                     "</integer><key>KLastBookGroupID</key><integer>1</integer>"));
+            BookManagerViewController& library = Library(profile);
+            const bool list = mode == 1;
+            ASSERT_EQ(library.curBookMgrContententViewController()->eDisplayType(), mode);
+            const auto& bar = library.bookMgrToolBarViewController();
+            EXPECT_EQ(bar->bookshelfInfo->bookShelfPageView->IsHidden(), list);
+            EXPECT_EQ(bar->buttontoBookList->BackgroundImage(kControlStateNormal).PixelsKey(),
+                      CImage::Named(list ? "SwitchToBookListSelected.png" : "SwitchToBookList.png").PixelsKey());
+            EXPECT_EQ(bar->buttontoBookShelf->BackgroundImage(kControlStateNormal).PixelsKey(),
+                      CImage::Named(list ? "SwitchToBookShelf.png" : "SwitchToBookShelfSelected.png").PixelsKey());
+        }
+    }
+}
+
 TEST_F(BookManagerViewControllerBarsTest, ThePhoneShelfAndListStartBelowTheNavigationBar)
 {
     BookManagerViewController& library = Library(EDeviceProfile::kPhoneTall);
@@ -168,6 +192,12 @@ TEST_F(BookManagerViewControllerBarsTest, SortMenuIsAPopoverOnTabletsAndASheetOn
     menu->DidSelectRow(*menu->tableView(), {0, 0});
     EXPECT_EQ(tablet.sortType(), 0);
     EXPECT_EQ(ORGloble::userDefaults().Integer(u"bookSortType"), 0);
+    // A turn of the tablet takes the menu down: its arrow would point at the
+    // button's old place.
+    tablet.toggleSort();
+    ASSERT_TRUE(tablet.popoverController()->IsPopoverVisible());
+    tablet.DidRotateFromInterfaceOrientation(EInterfaceOrientation::kPortrait);
+    EXPECT_FALSE(tablet.popoverController()->IsPopoverVisible());
 
     Release();
     BookManagerViewController& phone = Library(EDeviceProfile::kPhoneTall);

@@ -147,9 +147,10 @@ TEST_F(BookManagerViewControllerPresentTest, TheDetailScreenIsFilledAndOpensTheB
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->bookPath(), std::optional<std::u16string>(path));
     EXPECT_EQ(library.PresentedViewController()->View()->Frame(), pf::MakeRect(0, 0, 320, 568));
-    // Platform 7 phone: the labels sit 20 lower, the buttons stay.
+    // Platform 7 phone: the labels sit 20 lower, clear of the status bar,
+    // and so does the close button on the title.
     EXPECT_EQ(detail->bookSizeTitle->Frame().origin.y, 222 + 2 * 30 + 20);
-    EXPECT_EQ(detail->closeButton->Frame().origin.y, 8);
+    EXPECT_EQ(detail->closeButton->Frame().origin.y, 8 + 20);
     EXPECT_TRUE(detail->readingBook()->IsHidden());
     loop.RunFor(0.2);
     EXPECT_FALSE(detail->readingBook()->IsHidden());
@@ -164,6 +165,40 @@ TEST_F(BookManagerViewControllerPresentTest, TheDetailScreenIsFilledAndOpensTheB
     detail->clickReading();
     loop.RunFor(1);
     EXPECT_NE(dynamic_cast<ReadingViewController*>(library.PresentedViewController()), nullptr);
+}
+
+// The count with its unit for every format, a TXT book's pages included,
+// and the singular for one.
+TEST_F(BookManagerViewControllerPresentTest, TheDetailScreenCountsPagesOrChapters)
+{
+    BookManagerViewController& library = Library(pf::EDeviceProfile::kPhone, {"a.txt", "b.epub", "c.pdf"});
+    const pf::CBundle& bundle = pf::CBundle::Main();
+    const struct {
+        const char* book;
+        int64_t total;
+        const char16_t* unit;
+    } cases[] = {
+        {"a.txt", 7, u"STRING_BOOKMGR_PAGE_UNIT"},   {"a.txt", 1, u"STRING_BOOKMGR_PAGE_UNIT_ONE"},
+        {"b.epub", 1, u"STRING_BOOKMGR_CHAPTER_UNIT_ONE"}, {"b.epub", 3, u"STRING_BOOKMGR_CHAPTER_UNIT"},
+        {"c.pdf", 1, u"STRING_BOOKMGR_PAGE_UNIT_ONE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.book) + " " + std::to_string(c.total));
+        const std::u16string path = Documents(c.book);
+        auto record = library.bookSrcData()->getBookBaseFullInfoByPath(path);
+        ASSERT_TRUE(record);
+        record->setTotalNo(c.total);
+        ASSERT_TRUE(library.bookSrcData()->updateBookInfo(*record));
+        library.showBookInfoDetail(library.bookSrcData()->getBookInfoByPath(path), nullptr);
+        BookMgrInfoDetailViewController* detail = Detail(library);
+        ASSERT_NE(detail, nullptr);
+        loop.RunFor(0.2);
+        ASSERT_NE(bundle.LocalizedString(c.unit), c.unit);
+        EXPECT_EQ(detail->bookTotalNoContent->Text(),
+                  pf::FromUTF8(std::to_string(c.total)) + u" " + bundle.LocalizedString(c.unit));
+        detail->backToBookMgr();
+        loop.RunFor(1);
+    }
 }
 
 TEST_F(BookManagerViewControllerPresentTest, AStoreBookStillDownloadingCannotBeRead)

@@ -51,6 +51,16 @@ TEST(PageBreakCacheTest, FileNameOfScale)
     for (const auto& c : cases)
         EXPECT_EQ(CPageBreakCache::FileName("/c/a.txt", "a.txt", c.scale), c.name) << c.scale;
     std::setlocale(LC_NUMERIC, saved.c_str());
+
+    // A book whose name nearly fills the limit: the file's name is cut and
+    // keyed, and stays one name per scale.
+    const std::string longName = std::string(246, 'n') + ".txt";
+    const std::string path = CPageBreakCache::FileName("/c/" + longName, longName, 1.0f);
+    const std::string file = path.substr(path.find_last_of('/') + 1);
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_EQ(file.substr(file.size() - 10), "_1.00.json");
+    EXPECT_EQ(CPageBreakCache::FileName("/c/" + longName, longName, 1.0f), path);
+    EXPECT_NE(CPageBreakCache::FileName("/c/" + longName, longName, 1.25f), path);
 }
 
 // A list is usable when it holds two entries or more, or one that is not -1:

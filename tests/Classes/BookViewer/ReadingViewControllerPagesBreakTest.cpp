@@ -84,7 +84,10 @@ TEST_F(ReadingViewControllerPagesBreakTest, PaginatedOnceThenCached)
     EXPECT_FLOAT_EQ(screen->slider()->MinimumValue(), 1);
     EXPECT_FALSE(screen->slider()->IsHidden());
     EXPECT_TRUE(screen->progressView()->IsHidden());
+    // The record counted the pages before any layout; leaving, it takes the
+    // count the slider shows.
     screen->backToBookMgr();
+    EXPECT_EQ(model->bookDatabaseQuery()->getFileBaseFullInfoByPath(path)->totalNo(), std::optional<int64_t>(3));
     screen.reset();
 
     Kit()->setPagesBreakInfo(std::nullopt);

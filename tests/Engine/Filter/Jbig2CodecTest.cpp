@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "Engine/Base/EngineLog.h"
 #include "Engine/Filter/CodecFactory.h"
 #include "Engine/Filter/FaxCodec.h"
 #include "support/bytes/CodecIo.h"
+#include "support/common/StderrCapture.h"
 #include "support/images/BilevelImage.h"
 #include "support/images/Jbig2Builder.h"
 
@@ -102,6 +106,41 @@ TEST(Jbig2CodecTest, HostileStreamsGiveNoPage)
     EXPECT_TRUE(tall.bytes.empty());
     int negative = -4;
     EXPECT_EQ(CodecIo::Decode(15, good, &negative).setParameters, -1);
+}
+
+// What the image decoders say of a damaged stream goes to the engine's log,
+// none of it straight to the terminal; the stream fails by its code alone.
+TEST(Jbig2CodecTest, DecoderMessagesGoToTheEngineLog)
+{
+    static std::vector<std::string> lines;
+    lines.clear();
+    const struct {
+        int codec;
+        Bytes input;
+        const char* prefix;
+    } cases[] = {{15, Bytes(100, 0xFF), "jbig2: "}, {20, Bytes(300, 0x77), "openjpeg "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        lines.clear();
+        SetEngineLogHandler([](EEngineLogLevel, std::string_view line) { lines.emplace_back(line); });
+        std::string terminal;
+        {
+            const CStderrCapture capture;
+            CodecIo::Decode(c.codec, c.input, nullptr, 4096, 0xFFFFFFFFu, 2000);
+            terminal = capture.Text();
+        }
+        SetEngineLogHandler(nullptr);
+        EXPECT_EQ(terminal, "");
+        ASSERT_FALSE(lines.empty());
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.rfind(c.prefix, 0), 0u) << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        }
+        // Without a program's handler the information stays off the terminal.
+        const CStderrCapture quiet;
+        CodecIo::Decode(c.codec, c.input, nullptr, 4096, 0xFFFFFFFFu, 2000);
+        EXPECT_EQ(quiet.Text(), "");
+    }
 }
 
 } // namespace

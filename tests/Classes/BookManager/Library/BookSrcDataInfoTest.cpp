@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace ORVIA_UNITY_ID {
 
 namespace {
@@ -28,7 +30,7 @@ const BuilderCase kBuilderCases[] = {
     {"Book.velm", 0, u"Double", u"Orvia", 100, ECoverKind::kOwn},
     {"Book.velm", 1, u"Book", nullptr, 0, ECoverKind::kDefault},
     {"Book.velm", 2, u"Book", nullptr, 0, ECoverKind::kDefaultLocked},
-    {"Book.velm", 4, u"Book", nullptr, 0, ECoverKind::kNone},
+    {"Book.velm", 4, u"Book", nullptr, 0, ECoverKind::kDefault},
     {"Book.pdf", 0, u"Double", u"Orvia", 100, ECoverKind::kRendered},
     {"Book.pdf", 1, u"Book", nullptr, 1, ECoverKind::kDefault},
     {"Book.pdf", 2, u"Book", nullptr, 1, ECoverKind::kDefaultLocked},
@@ -39,7 +41,7 @@ const BuilderCase kBuilderCases[] = {
     {"Book.epub", 0, u"Double", u"Orvia", 100, ECoverKind::kOwn},
     {"Book.epub", 1, u"Book", nullptr, 1, ECoverKind::kDefault},
     {"Book.epub", 2, u"Book", nullptr, 1, ECoverKind::kDefaultLocked},
-    {"Book.epub", 4, u"Book", nullptr, 0, ECoverKind::kNone},
+    {"Book.epub", 4, u"Book", nullptr, 0, ECoverKind::kDefault},
 };
 
 TEST_F(BookSrcDataInfoTest, BuildersByOpenResult)
@@ -92,6 +94,56 @@ TEST_F(BookSrcDataInfoTest, UntitledBooksTakeTheirFileName)
     // Not a book by its extension: no record.
     EXPECT_FALSE(library.generateBookFullInfo(Put("Documents/notes.zip")));
     EXPECT_FALSE(library.getDefaultBookFullInfo(Put("Documents/notes.doc")));
+}
+
+// Pixels of the cover's title area that differ clearly between two pictures.
+int TitleAreaDifference(const pf::CImage& a, const pf::CImage& b)
+{
+    int differs = 0;
+    for (int y = 150; y < 350; y += 4)
+        for (int x = 70; x < 530; x += 4)
+            differs += std::abs(a.PixelAt(x, y).red - b.PixelAt(x, y).red) > 60;
+    return differs;
+}
+
+// A titled book the kit draws no picture of: the default cover written over
+// the first record's carries the title, not the file name.
+TEST_F(BookSrcDataInfoTest, ACoverWithoutAPictureCarriesTheTitle)
+{
+    BookSrcData& library = Model();
+    Script().title = u"Packaged Title";
+    Script().hasOwnCover = false;
+    Script().rendersPage = false;
+    for (const char* file : {"Named.epub", "Named.pdf"}) {
+        SCOPED_TRACE(file);
+        const std::u16string path = Put(std::string("Documents/") + file);
+        const std::shared_ptr<BookBaseFullInfo> first = library.getDefaultBookFullInfo(path);
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->title(), BookText(u"Named"));
+        const std::shared_ptr<BookBaseFullInfo> full = library.generateBookFullInfo(path);
+        ASSERT_EQ(full->title(), BookText(u"Packaged Title"));
+        const pf::CImage written = Cover(path);
+        ASSERT_TRUE(written);
+        EXPECT_LT(TitleAreaDifference(written, library.getBookDefaultCoverImage(u"Packaged Title", path)), 20);
+        EXPECT_GT(TitleAreaDifference(written, library.getBookDefaultCoverImage(u"Named", path)), 100);
+    }
+}
+
+// A book whose name nearly fills the file systems' limit gets its cover
+// under a shortened name, the one the record keeps.
+TEST_F(BookSrcDataInfoTest, ALongNameGetsItsCover)
+{
+    BookSrcData& library = Model();
+    for (const char* extension : {".pdf", ".epub", ".txt"}) {
+        SCOPED_TRACE(extension);
+        const std::u16string path = Put("Documents/" + std::string(250 - std::strlen(extension), 'n') + extension);
+        const std::shared_ptr<BookBaseFullInfo> full = library.generateBookFullInfo(path);
+        ASSERT_TRUE(full && full->coverPath());
+        EXPECT_EQ(*full->coverPath(), BookSrcData::coverPathOfBook(path));
+        const std::string cover = pf::ToUTF8(*full->coverPath());
+        EXPECT_LE(cover.size() - cover.find_last_of('/') - 1, 255u);
+        EXPECT_TRUE(Cover(path));
+    }
 }
 
 TEST_F(BookSrcDataInfoTest, OwnCoversAreFittedToTheShelf)

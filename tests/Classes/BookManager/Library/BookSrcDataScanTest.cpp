@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/time.h>
 
 namespace ORVIA_UNITY_ID {
 
@@ -86,6 +87,40 @@ TEST_F(BookSrcDataScanTest, StaleRecordsGoWithTheirCovers)
     EXPECT_TRUE(pf::CFileManager::Exists(CoverFile(kept)));
     const auto lines = log.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "checkUselessBookinfoRecord"), lines.end());
+}
+
+// A scan killed after a book's first record and before its own values, with
+// a cover write cut short: the next scan finishes the record and clears the
+// dead write, and leaves a write still young alone.
+TEST_F(BookSrcDataScanTest, AScanStoppedHalfwayIsFinishedByTheNext)
+{
+    BookSrcData& library = Model();
+    library.checkBooks();
+    const std::u16string book = Put("Documents/Half.pdf");
+    const std::shared_ptr<BookBaseFullInfo> first = library.getDefaultBookFullInfo(book);
+    ASSERT_NE(first, nullptr);
+    first->setGroupID(7);
+    ASSERT_TRUE(shared->insertFileInfo(*first));
+    const std::string note = folder.WriteFile("Library/UserData/Recording/book-x1y2z3", pf::ToUTF8(book));
+    const std::string covers = "Library/UserData/History/LocalBooks/";
+    const std::string dead = folder.WriteFile(covers + ".Half.pdf.jpg.1700000000-3", "");
+    const std::string young = folder.WriteFile(covers + ".Other.pdf.jpg.1700000001-4", "");
+    const std::string lookalike = folder.WriteFile(covers + ".jpg.1-2.pdf.jpg", "");
+    const struct timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(::utimes(dead.c_str(), old), 0);
+    ASSERT_EQ(::utimes(lookalike.c_str(), old), 0);
+
+    EXPECT_TRUE(library.checkBooks());
+    const std::shared_ptr<BookBaseFullInfo> done = Record(book);
+    EXPECT_EQ(done->title(), BookText(u"Double"));
+    EXPECT_EQ(done->totalNo(), std::optional<int64_t>(Script().pageCount));
+    EXPECT_EQ(done->groupID(), 7);
+    EXPECT_FALSE(pf::CFileManager::Exists(note));
+    EXPECT_FALSE(pf::CFileManager::Exists(dead));
+    EXPECT_TRUE(pf::CFileManager::Exists(young));
+    EXPECT_TRUE(pf::CFileManager::Exists(lookalike));
+    // Finished records are not opened again.
+    EXPECT_FALSE(library.checkBooks());
 }
 
 TEST_F(BookSrcDataScanTest, NamesThatAreNotUtf8AreSkipped)

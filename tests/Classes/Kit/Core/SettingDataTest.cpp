@@ -64,16 +64,18 @@ TEST(SettingDataTest, CommonDefaults)
     EXPECT_EQ(s->boundryRect(), pf::CRect{});
 }
 
-// The catalogue folder is made in the container's Documents.
+// The catalogue folder is made among the container's own data, and nothing
+// appears in the user's Documents.
 TEST(SettingDataTest, CatalogueFolderIsMade)
 {
     KitScope kit;
     const std::shared_ptr<CMKSettingData> s = CMKSettingData::sharedSetting();
-    const std::string folder = kit.Home().Join("Documents/UserData/Outlines");
+    const std::string folder = kit.Home().Join("Library/UserData/Outlines");
     EXPECT_EQ(s->directoryOfCatalog(), pf::FromUTF8(folder));
     bool isFolder = false;
     EXPECT_TRUE(pf::CFileManager::Exists(folder, &isFolder));
     EXPECT_TRUE(isFolder);
+    EXPECT_FALSE(pf::CFileManager::Exists(kit.Home().Join("Documents/UserData")));
 }
 
 // The build's kit bundle holds the selection and magnifier pictures.

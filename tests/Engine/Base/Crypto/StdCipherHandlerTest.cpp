@@ -169,6 +169,51 @@ TEST(StdCipherHandler, OpenKeysRefusesBadArgumentsAndTexts)
     EXPECT_EQ(out, nullptr);
 }
 
+// One handler opens the keys of every check of a document: each opening
+// must follow the text it is given, never the parts an earlier one decoded.
+TEST(StdCipherHandler, OpenKeysFollowsTheTextGivenEachTime)
+{
+    CStdCipherHandler first, second, h;
+    for (CStdCipherHandler* made : {&first, &second, &h})
+        ASSERT_EQ(made->Init(1, kId.data(), 16), 0);
+    const Created a = Create(first), b = Create(second);
+    ASSERT_EQ(a.code, 0);
+    ASSERT_EQ(b.code, 0);
+    ASSERT_NE(a.documentKey, b.documentKey);
+    const std::string broken = a.eck.substr(0, 45) + "!!!!";
+    struct Step {
+        const std::string* eck;
+        int code;
+        const Bytes* key;
+    };
+    const Step steps[] = {{&a.eck, 0, &a.documentKey}, {&a.eck, 0, &a.documentKey}, {&b.eck, 0, &b.documentKey},
+                          {&a.eck, 0, &a.documentKey}, {&broken, 1, nullptr},        {&a.eck, 0, &a.documentKey}};
+    for (const Step& step : steps) {
+        Bytes key;
+        EXPECT_EQ(Open(h, kUserKey, 10, *step.eck, &key), step.code) << *step.eck;
+        if (step.key != nullptr) {
+            EXPECT_EQ(key, *step.key) << *step.eck;
+        }
+    }
+    // BuildEck writes a text over the parts a's opening decoded: opening
+    // that text decodes it, and a's key does not come out of it.
+    const Bytes other(32, 0x5A);
+    ASSERT_EQ(h.BuildEck(other.data(), 32, other.data(), 32), 0);
+    const std::string built(h.EckText(), static_cast<size_t>(h.EckLength()));
+    Bytes key;
+    EXPECT_EQ(Open(h, kUserKey, 10, built, &key), 0);
+    EXPECT_NE(key, a.documentKey);
+    EXPECT_EQ(Open(h, kUserKey, 10, a.eck, &key), 0);
+    EXPECT_EQ(key, a.documentKey);
+    // After CreateKeys the handler opens its own new text.
+    const Created c = Create(h);
+    ASSERT_EQ(c.code, 0);
+    EXPECT_EQ(Open(h, kOwnerKey, 99, c.eck, &key), 0);
+    EXPECT_EQ(key, c.documentKey);
+    EXPECT_EQ(Open(h, kUserKey, 10, b.eck, &key), 0);
+    EXPECT_EQ(key, b.documentKey);
+}
+
 TEST(StdCipherHandler, EckTextSteps)
 {
     CStdCipherHandler h;
