@@ -112,6 +112,11 @@ int64_t CStoreSession::LastInsertRowID() const { return m_handle ? sqlite3_last_
 
 bool CStoreSession::InTransaction() const { return m_handle != nullptr && sqlite3_get_autocommit(m_handle) == 0; }
 
+std::string CStoreSession::ErrorText() const
+{
+    return m_handle ? sqlite3_errmsg(m_handle) : sqlite3_errstr(SQLITE_MISUSE);
+}
+
 int CStoreSession::CheckIntegrity()
 {
     CStoreStatement statement(*this, "PRAGMA integrity_check");

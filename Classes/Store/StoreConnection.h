@@ -85,6 +85,9 @@ public:
     int64_t LastInsertRowID() const;
     // True inside a transaction (one not yet committed or rolled back).
     bool InTransaction() const;
+    // SQLite's words for how the connection's last call ended ("not an
+    // error" when it succeeded), for a person to read after a failure.
+    std::string ErrorText() const;
     // Reads every page of the file: kOk when it is whole, kDamaged when
     // SQLite finds faults, or the code of the read that failed.
     int CheckIntegrity();

@@ -43,3 +43,21 @@ int StoreResultOfSQLite(int sqliteCode)
         return StoreResult::kFailed;
     }
 }
+
+const char* StoreOpenFailureText(int code)
+{
+    struct Words {
+        int store;
+        int sqlite;
+    };
+    static constexpr Words kWords[] = {
+        {StoreResult::kCannotOpen, SQLITE_CANTOPEN}, {StoreResult::kDamaged, SQLITE_NOTADB},
+        {StoreResult::kBusy, SQLITE_BUSY},           {StoreResult::kReadOnly, SQLITE_READONLY},
+        {StoreResult::kIOError, SQLITE_IOERR},       {StoreResult::kFull, SQLITE_FULL},
+    };
+    for (const Words& words : kWords) {
+        if (words.store == code)
+            return sqlite3_errstr(words.sqlite);
+    }
+    return sqlite3_errstr(SQLITE_ERROR);
+}

@@ -32,3 +32,5 @@ static_assert(kFailed <= kLast, "the store's codes stay in its range");
 // The store's code for a result code of SQLite (primary or extended):
 // kOk for SQLITE_OK, SQLITE_ROW and SQLITE_DONE.
 int StoreResultOfSQLite(int sqliteCode);
+// SQLite's words for an open that failed with the store's code.
+const char* StoreOpenFailureText(int code);

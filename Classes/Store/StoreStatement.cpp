@@ -59,7 +59,11 @@ void CStoreStatement::BindDouble(int index, double value)
         Keep(sqlite3_bind_double(m_statement, index, value));
 }
 
-void CStoreStatement::BindText(int index, std::string_view text)
+void CStoreStatement::BindText(int index, std::string_view text) { BindText(index, text, true); }
+
+void CStoreStatement::BindKeptText(int index, std::string_view text) { BindText(index, text, false); }
+
+void CStoreStatement::BindText(int index, std::string_view text, bool copy)
 {
     if (m_statement == nullptr)
         return;
@@ -67,7 +71,10 @@ void CStoreStatement::BindText(int index, std::string_view text)
         Keep(SQLITE_TOOBIG);
         return;
     }
-    Keep(sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    // Kept text is let go with the other values when the statement goes back
+    // to its connection (reset, its bindings cleared) or is finalized.
+    Keep(sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()),
+                           copy ? SQLITE_TRANSIENT : SQLITE_STATIC));
 }
 
 void CStoreStatement::BindNull(int index)

@@ -29,6 +29,9 @@ public:
     void BindDouble(int index, double value);
     void BindText(int index, std::string_view text);
     void BindNull(int index);
+    // Text the caller leaves in place until the statement is gone, bound
+    // without a copy.
+    void BindKeptText(int index, std::string_view text);
 
     // Steps once: kOk when the statement ran (to a row or to its end), else
     // the code.
@@ -48,6 +51,7 @@ public:
 
 private:
     void Keep(int sqliteCode);
+    void BindText(int index, std::string_view text, bool copy);
     // Steps once and keeps a failure; the SQLite code (SQLITE_DONE once the
     // statement failed or finished).
     int Step();

@@ -3,18 +3,16 @@
 #include "Classes/Annotation/DataBase.h"
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookDatabaseSession.h"
+#include "Classes/Store/StoreQuickCheck.h"
 #include "Classes/Store/StoreSchema.h"
-#include "Classes/Store/StoreStatement.h"
 #include "Platform/Foundation/Bundle.h"
-#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <sqlite3.h>
+
+using namespace BookDatabaseRows;
 
 namespace {
 
@@ -24,106 +22,6 @@ namespace {
 constexpr CStoreMigration kLibraryMigrations[] = {
     {1, "CREATE UNIQUE INDEX IF NOT EXISTS FileInfoFilePath ON FileInfo(FilePath)"},
 };
-
-uint32_t BigEndian(const unsigned char* bytes, int count)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i)
-        value = value << 8 | bytes[i];
-    return value;
-}
-
-// A file shorter than the pages its header counts was cut off (SQLite reads
-// the missing pages as empty and may find nothing wrong); "" when it is not,
-// or when the header does not tell (a log of changes beside it holds pages
-// the file has not taken yet).
-std::string CutShort(const std::string& file, int64_t size)
-{
-    pf::CFileAttributes log;
-    if (pf::CFileManager::Attributes(file + "-wal", log) == 0 && log.size > 0)
-        return {};
-    unsigned char header[100];
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr)
-        return {};
-    const bool read = std::fread(header, 1, sizeof header, in) == sizeof header;
-    std::fclose(in);
-    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
-        return {};
-    const uint32_t pageSize = BigEndian(header + 16, 2) == 1 ? 65536 : BigEndian(header + 16, 2);
-    const uint32_t pages = BigEndian(header + 28, 4);
-    // The count is valid only while the change counter and its copy agree.
-    if (pages == 0 || BigEndian(header + 24, 4) != BigEndian(header + 92, 4))
-        return {};
-    if (static_cast<int64_t>(pages) * pageSize <= size)
-        return {};
-    return "database disk image is malformed (" + std::to_string(size) + " bytes of " + std::to_string(pages) +
-           " pages of " + std::to_string(pageSize) + ")";
-}
-
-// A file that SQLite refuses as a database, or whose pages are malformed, is
-// looked at through a read-only connection first, so that the read-write
-// open (which switches the journal mode in the file's header) never writes
-// to it. "" when the file reads whole (or is not there yet), else SQLite's
-// message.
-std::string DamageOf(const std::string& file, int* code)
-{
-    pf::CFileAttributes attributes;
-    if (!pf::CFileManager::Exists(file) || pf::CFileManager::Attributes(file, attributes) != 0 || attributes.size == 0)
-        return {};
-    if (const std::string cut = CutShort(file, attributes.size); !cut.empty()) {
-        *code = StoreResult::kDamaged;
-        return cut;
-    }
-    sqlite3* handle = nullptr;
-    int result = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    std::string message;
-    if (result == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        result = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &statement, nullptr);
-        if (result == SQLITE_OK) {
-            result = sqlite3_step(statement);
-            if (result == SQLITE_ROW) {
-                const unsigned char* text = sqlite3_column_text(statement, 0);
-                const std::string answer = text ? reinterpret_cast<const char*>(text) : "";
-                result = answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
-                if (result != SQLITE_OK)
-                    message = "database disk image is malformed (" + answer + ")";
-            }
-        }
-        if (result != SQLITE_OK && message.empty())
-            message = sqlite3_errmsg(handle);
-        sqlite3_finalize(statement);
-    } else {
-        message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result);
-    }
-    sqlite3_close_v2(handle);
-    // A busy file (another process writing) is not damage: the read-write
-    // open waits for it.
-    if (result == SQLITE_OK || (result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED)
-        return {};
-    *code = StoreResultOfSQLite(result);
-    return message;
-}
-
-// SQLite's words for a failed open, by the store's code.
-std::string OpenFailureText(int code)
-{
-    struct Words {
-        int store;
-        int sqlite;
-    };
-    static constexpr Words kWords[] = {
-        {StoreResult::kCannotOpen, SQLITE_CANTOPEN}, {StoreResult::kDamaged, SQLITE_NOTADB},
-        {StoreResult::kBusy, SQLITE_BUSY},           {StoreResult::kReadOnly, SQLITE_READONLY},
-        {StoreResult::kIOError, SQLITE_IOERR},       {StoreResult::kFull, SQLITE_FULL},
-    };
-    for (const Words& words : kWords) {
-        if (words.store == code)
-            return sqlite3_errstr(words.sqlite);
-    }
-    return sqlite3_errstr(SQLITE_ERROR);
-}
 
 } // namespace
 
@@ -146,15 +44,15 @@ BookDatabase::~BookDatabase()
 
 void BookDatabase::Open()
 {
-    int code = 0;
-    const std::string damage = DamageOf(m_file, &code);
-    if (!damage.empty()) {
-        m_openResult = code;
+    // A damaged file is found before the read-write open writes to it.
+    std::string damage;
+    m_openResult = StoreQuickCheck(m_file, &damage);
+    if (m_openResult != StoreResult::kOk) {
         m_openError = m_file + ": " + damage;
     } else {
         m_openResult = CStoreConnection::Open(m_file, &m_connection);
         if (m_openResult != StoreResult::kOk)
-            m_openError = m_file + ": " + OpenFailureText(m_openResult);
+            m_openError = m_file + ": " + StoreOpenFailureText(m_openResult);
     }
     if (m_openResult != StoreResult::kOk) {
         if (m_openError.find("(code") == std::string::npos)
@@ -186,106 +84,77 @@ int BookDatabase::MigrateLibrarySchema(CStoreSession& session)
 
 bool BookDatabase::isExistsTable(const std::string& table)
 {
-    Session session(*this);
-    CStoreStatement statement(session.store(), "select name from sqlite_master WHERE type = \"table\" AND name = ?");
-    statement.BindText(1, table);
-    return statement && statement.Next();
+    return HasRow("select name from sqlite_master WHERE type = \"table\" AND name = ?", {table});
 }
 
 bool BookDatabase::isExistsColumn(const std::string& table, const std::string& column, const std::string& type)
 {
-    Session session(*this);
-    CStoreStatement statement(session.store(),
-                              "select * from sqlite_master WHERE type = 'table' and name = ? and sql like ?");
-    statement.BindText(1, table);
-    statement.BindText(2, "%[" + column + "] " + type + "%");
-    return statement && statement.Next();
+    return HasRow("select * from sqlite_master WHERE type = 'table' and name = ? and sql like ?",
+                  {table, "%[" + column + "] " + type + "%"});
 }
 
 void BookDatabase::deleteSameFileInfo()
 {
-    RunWrite("DELETE from FileInfo WHERE FileID > (SELECT min(FileID) FROM FileInfo AS B WHERE FileInfo.FilePath = "
-             "B.FilePath)",
-             {}, {});
+    Run("DELETE from FileInfo WHERE FileID > (SELECT min(FileID) FROM FileInfo AS B WHERE FileInfo.FilePath = "
+        "B.FilePath)",
+        {});
 }
 
 void BookDatabase::insertLastModTimetoFileInfo()
 {
     if (!isExistsColumn("FileInfo", "LastModTime", "varchar"))
-        RunWrite("ALTER TABLE [FileInfo] ADD [LastModTime] varchar NULL", {}, {});
+        Run("ALTER TABLE [FileInfo] ADD [LastModTime] varchar NULL", {});
 }
 
 void BookDatabase::insertFileDownloadInfo()
 {
     if (!isExistsTable("FileDownloadInfo"))
-        RunWrite("Create TABLE MAIN.[FileDownloadInfo]([FileID] integer PRIMARY KEY UNIQUE NOT NULL,[Status] "
-                 "integer,[Process] float,[URL] varchar,[NetFlag] integer);",
-                 {}, {});
+        Run("Create TABLE MAIN.[FileDownloadInfo]([FileID] integer PRIMARY KEY UNIQUE NOT NULL,[Status] "
+            "integer,[Process] float,[URL] varchar,[NetFlag] integer);",
+            {});
 }
 
 void BookDatabase::setDownloadingFileStatusToNone()
 {
-    const std::string sql = "UPDATE FileDownloadInfo SET Status = ?";
-    Session session(*this);
-    CStoreStatement statement(session.store(), sql);
-    statement.BindInt(1, 0);
-    if (!statement || statement.Run() != StoreResult::kOk)
-        pf::Log(pf::ELogLevel::kError, "Error: failed to " + sql + ".");
+    Run("UPDATE FileDownloadInfo SET Status = ?", {0}, {kFailedLineDot, kFailedLineDot});
 }
 
 void BookDatabase::insertReadingProcessColumn()
 {
     if (!isExistsColumn("FileHistoryInfo", "LastReadingProcess", "float"))
-        RunWrite("ALTER TABLE [FileHistoryInfo] ADD [LastReadingProcess] float NULL", {}, {});
+        Run("ALTER TABLE [FileHistoryInfo] ADD [LastReadingProcess] float NULL", {});
 }
 
 void BookDatabase::insertGroupPasswordtoFileGroupInfo()
 {
     if (!isExistsColumn("FileGroupInfo", "GroupPassword", "varchar"))
-        RunWrite("ALTER TABLE [FileGroupInfo] ADD [GroupPassword] varchar", {}, {});
+        Run("ALTER TABLE [FileGroupInfo] ADD [GroupPassword] varchar", {});
 }
 
 // ---- helpers ----
 
-namespace {
-
-// "%@" in a log line stands for the statement.
-std::string LogLine(const std::string& line, const std::string& sql)
-{
-    std::string out = line;
-    if (const size_t at = out.find("%@"); at != std::string::npos)
-        out.replace(at, 2, sql);
-    return out;
-}
-
-} // namespace
-
-bool BookDatabase::RunWrite(const std::string& sql, const std::string& prepareLine, const std::string& stepLine)
+int BookDatabase::Run(std::string_view sql, std::span<const CStoreValue> values, const CStoreFailureLines& lines,
+                      const StoreRowReader& row, EStoreRows rows)
 {
     Session session(*this);
-    CStoreStatement statement(session.store(), sql);
-    if (!statement) {
-        if (!prepareLine.empty())
-            pf::Log(pf::ELogLevel::kError, LogLine(prepareLine, sql));
-        return false;
-    }
-    if (statement.Run() != StoreResult::kOk) {
-        if (!stepLine.empty())
-            pf::Log(pf::ELogLevel::kError, LogLine(stepLine, sql));
-        return false;
-    }
-    return true;
+    return StoreRun(session.store(), sql, values, lines, row, rows);
 }
 
-int64_t BookDatabase::QueryInteger(const std::string& sql, int64_t fallback)
+bool BookDatabase::HasRow(std::string_view sql, std::initializer_list<CStoreValue> values,
+                          const CStoreFailureLines& lines)
 {
-    Session session(*this);
-    CStoreStatement statement(session.store(), sql);
-    if (!statement) {
-        pf::Log(pf::ELogLevel::kError, LogLine("Error: failed to %@", sql));
-        return fallback;
-    }
-    return statement.Next() ? statement.ColumnInt64(0) : fallback;
+    bool found = false;
+    const auto read = [&found](const CStoreStatement&) { found = true; };
+    Run(sql, values, lines, read, EStoreRows::kFirst);
+    return found;
+}
+
+int64_t BookDatabase::QueryInteger(std::string_view sql, int64_t fallback)
+{
+    int64_t value = fallback;
+    const auto read = [&value](const CStoreStatement& row) { value = row.ColumnInt64(0); };
+    Run(sql, {}, {kFailedLine}, read, EStoreRows::kFirst);
+    return value;
 }
 
 BookText BookDatabase::getPathRelative(const BookText& path) { return CMKDataBase::getPathRelative(path); }
@@ -350,7 +219,7 @@ void BookDatabase::setBookInfoAuthor(const BookText& author, BookInfo& book) con
         book.setAuthor(author);
 }
 
-std::shared_ptr<BookInfo> BookDatabase::ReadBookRow(CStoreStatement& statement) const
+std::shared_ptr<BookInfo> BookDatabase::ReadBookRow(const CStoreStatement& statement) const
 {
     const int source = statement.ColumnInt(2);
     std::shared_ptr<BookInfo> book;

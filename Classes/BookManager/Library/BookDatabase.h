@@ -20,13 +20,15 @@
 
 #include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/Store/StoreConnection.h"
+#include "Classes/Store/StoreRun.h"
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
-
-class CStoreStatement;
 
 using BookInfoList = std::vector<std::shared_ptr<BookInfo>>;
 using BookGroupList = std::vector<std::shared_ptr<BookGroupInfo>>;
@@ -154,18 +156,31 @@ private:
     class Session;
 
     void Open();
-    // A statement without rows under the lock; true when it ran to its end.
-    // failureLine: logged with the statement when it fails (empty: nothing).
-    bool RunWrite(const std::string& sql, const std::string& prepareLine, const std::string& stepLine);
+    // One statement under the lock (StoreRun): values bound to parameters
+    // 1, 2, ...; lines logged when it fails; row called for every row, or
+    // for the first. The store's code.
+    int Run(std::string_view sql, std::span<const CStoreValue> values, const CStoreFailureLines& lines = {},
+            const StoreRowReader& row = {}, EStoreRows rows = EStoreRows::kAll);
+    int Run(std::string_view sql, std::initializer_list<CStoreValue> values, const CStoreFailureLines& lines = {},
+            const StoreRowReader& row = {}, EStoreRows rows = EStoreRows::kAll)
+    {
+        return Run(sql, std::span<const CStoreValue>(values.begin(), values.size()), lines, row, rows);
+    }
+    // True when the statement gives a row.
+    bool HasRow(std::string_view sql, std::initializer_list<CStoreValue> values, const CStoreFailureLines& lines = {});
     // The first column of the first row as an integer; fallback on failure.
-    int64_t QueryInteger(const std::string& sql, int64_t fallback);
+    int64_t QueryInteger(std::string_view sql, int64_t fallback);
     // Reads the common columns of a book row (FilePath 0, OrderInGroup 1,
     // FileSourceID 2, Title 3, Author 4, TotalPageCount 5, CoverPath 6,
     // IDentifier 7); null for an unknown source.
-    std::shared_ptr<BookInfo> ReadBookRow(CStoreStatement& statement) const;
+    std::shared_ptr<BookInfo> ReadBookRow(const CStoreStatement& statement) const;
+    // The ORDER BY clause of a listing by its sort type: the group
+    // listing's (the newest first; also by reading time and by file name) or
+    // the title search's; empty for a sort type the statement leaves alone.
+    static std::string SortClause(int32_t sortType, bool groupListing);
     // Sorts by title or stored path as the library's collation orders them.
     static void SortBooks(BookInfoList& books, int32_t sortType);
-    std::shared_ptr<BookGroupInfo> GroupOfRow(CStoreStatement& statement, bool withPassword) const;
+    std::shared_ptr<BookGroupInfo> GroupOfRow(const CStoreStatement& statement, bool withPassword) const;
 
     std::string m_file;
     std::string m_documents;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "Classes/BookManager/Library/BookDatabase.h"
+#include "Classes/Store/StoreRun.h"
 #include "Classes/Store/StoreStatement.h"
-#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 
 #include <cassert>
+#include <set>
+#include <string_view>
 
 class BookDatabase::Session {
 public:
@@ -37,21 +39,34 @@ private:
 // Small helpers of the database's operations.
 namespace BookDatabaseRows {
 
-inline void LogError(const std::string& line) { pf::Log(pf::ELogLevel::kError, line); }
+// The lines most statements log when they fail ("%@": the statement).
+constexpr std::string_view kFailedLine = "Error: failed to %@";
+constexpr std::string_view kFailedLineDot = "Error: failed to %@.";
+// The listings' and inserts' line when their statement does not prepare.
+constexpr std::string_view kListingFailed = "Error: failed to insert:FileInfo";
 
-inline BookText ColumnTextOrNone(CStoreStatement& statement, int column)
+inline BookText ColumnTextOrNone(const CStoreStatement& statement, int column)
 {
     if (statement.IsNull(column))
         return std::nullopt;
     return pf::FromUTF8(statement.ColumnText(column));
 }
 
-inline void BindTextOrNull(CStoreStatement& statement, int index, const BookText& text)
+// The value of a text parameter: NULL for absent text.
+inline std::optional<std::string> Utf8OrNone(const BookText& text)
 {
-    if (text)
-        statement.BindText(index, pf::ToUTF8(*text));
-    else
-        statement.BindNull(index);
+    if (!text)
+        return std::nullopt;
+    return pf::ToUTF8(*text);
+}
+
+// The group ids a statement lists; empty when it fails.
+inline std::set<int32_t> GroupIDs(CStoreSession& session, std::string_view sql,
+                                  std::initializer_list<CStoreValue> values)
+{
+    std::set<int32_t> ids;
+    StoreRun(session, sql, values, {}, [&ids](const CStoreStatement& row) { ids.insert(row.ColumnInt(0)); });
+    return ids;
 }
 
 } // namespace BookDatabaseRows

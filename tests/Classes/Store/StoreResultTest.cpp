@@ -48,4 +48,19 @@ TEST(StoreResultTest, SQLiteCodesBecomeStoreCodes)
     }
 }
 
+TEST(StoreResultTest, OpenFailuresReadInSQLitesWords)
+{
+    const struct {
+        int store;
+        int sqlite;
+    } cases[] = {
+        {StoreResult::kCannotOpen, SQLITE_CANTOPEN}, {StoreResult::kDamaged, SQLITE_NOTADB},
+        {StoreResult::kBusy, SQLITE_BUSY},           {StoreResult::kReadOnly, SQLITE_READONLY},
+        {StoreResult::kIOError, SQLITE_IOERR},       {StoreResult::kFull, SQLITE_FULL},
+        {StoreResult::kFailed, SQLITE_ERROR},        {StoreResult::kOutOfMemory, SQLITE_ERROR},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(StoreOpenFailureText(c.store), sqlite3_errstr(c.sqlite)) << c.store;
+}
+
 }  // namespace ORVIA_UNITY_ID

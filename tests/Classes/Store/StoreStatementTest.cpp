@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -165,6 +166,33 @@ TEST_F(StoreStatementTest, BindsAndReadsColumns)
     EXPECT_EQ(select.ColumnText(1), "");
 }
 
+// Kept text is read where its owner keeps it, when the statement steps, and
+// the statement kept for its text afterwards holds none of it.
+TEST_F(StoreStatementTest, KeptTextIsReadInPlaceAndLetGo)
+{
+    CStoreSession session(*m_connection);
+    const std::string sql = "INSERT INTO Item (ID, Name) VALUES (?, ?)";
+    auto name = std::make_unique<std::string>("draft");
+    {
+        CStoreStatement insert(session, sql);
+        insert.BindInt(1, 4);
+        insert.BindKeptText(2, *name);
+        (*name)[0] = 'D';
+        ASSERT_EQ(insert.Run(), StoreResult::kOk);
+    }
+    name.reset();
+    {
+        CStoreStatement again(session, sql);
+        again.BindInt(1, 5);
+        // Name is NOT NULL: an unbound parameter is NULL.
+        EXPECT_EQ(again.Run(), StoreResult::kConstraint);
+    }
+    CStoreStatement select(session, "SELECT Name FROM Item WHERE ID >= 4");
+    ASSERT_TRUE(select.Next());
+    EXPECT_EQ(select.ColumnText(0), "Draft");
+    EXPECT_FALSE(select.Next());
+}
+
 TEST_F(StoreStatementTest, FailuresAreKeptAndStopTheStatement)
 {
     CStoreSession session(*m_connection);
@@ -180,7 +208,7 @@ TEST_F(StoreStatementTest, FailuresAreKeptAndStopTheStatement)
         EXPECT_EQ(wrong.Run(), StoreResult::kStatementFailed);
     }
     {
-        CStoreStatement missing(session, "SELECT * FROM Nothing");
+        CStoreStatement missing(session, "SELECT * FROM Missing");
         EXPECT_EQ(missing.result(), StoreResult::kStatementFailed);
     }
     {
@@ -234,6 +262,15 @@ TEST(StoreSessionTest, WithoutConnectionEverythingAnswersItsCode)
     EXPECT_FALSE(statement);
     EXPECT_FALSE(statement.Next());
     EXPECT_EQ(statement.Run(), StoreResult::kNoConnection);
+    EXPECT_FALSE(session.ErrorText().empty());
+}
+
+TEST_F(StoreStatementTest, ErrorTextNamesTheLastFailure)
+{
+    CStoreSession session(*m_connection);
+    EXPECT_EQ(session.ErrorText(), "not an error");
+    EXPECT_EQ(session.Exec("SELECT * FROM Missing"), StoreResult::kStatementFailed);
+    EXPECT_EQ(session.ErrorText(), "no such table: Missing");
 }
 
 }  // namespace ORVIA_UNITY_ID

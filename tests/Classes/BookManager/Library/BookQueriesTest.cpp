@@ -52,6 +52,25 @@ TEST_F(BookQueriesTest, InsertLookUpUpdateAndDeleteABook)
     book.setTitle(std::u16string(u"Second"));
     EXPECT_TRUE(db.updateFileInfo(book));
     EXPECT_EQ(db.getFileInfoByPath(book.path())->title(), std::u16string(u"Second"));
+    // Every value of the update lands in its own column of the book's row.
+    book.setFormat(std::u16string(u"EPUB"));
+    book.setGroupID(7);
+    book.setOrder(8);
+    book.setDate(std::u16string(u"2026-02-03 04:05:06 +0000"));
+    book.setAuthor(std::u16string(u"Other"));
+    book.setPublisher(std::u16string(u"Press"));
+    book.setPublisherDate(std::u16string(u"1999"));
+    book.setTotalNo(12);
+    book.setFileSize(13);
+    book.setCoverPath(pf::FromUTF8(folder.Join("Library/UserData/History/LocalBooks/y.jpg")));
+    book.setIdentifier(std::u16string(u"urn:1"));
+    EXPECT_TRUE(db.updateFileInfo(book));
+    EXPECT_EQ(Text("SELECT FilePath || '|' || FileFormat || '|' || GroupID || '|' || OrderInGroup || '|' || "
+                   "FileSourceID || '|' || DateAdded || '|' || Title || '|' || Author || '|' || Publisher || '|' || "
+                   "PublishDate || '|' || TotalPageCount || '|' || FileSize || '|' || CoverPath || '|' || IDentifier "
+                   "FROM FileInfo"),
+              "O'Neil's book.pdf|EPUB|7|8|0|2026-02-03 04:05:06 +0000|Second|Other|Press|1999|12|13|"
+              "UserData/History/LocalBooks/y.jpg|urn:1\n");
     EXPECT_FALSE(db.updateFileInfo(Book(Documents("absent.pdf"), u"X")));
 
     EXPECT_TRUE(db.deleteFileInfoByPath(book.path()));
