@@ -1,0 +1,187 @@
+#include "tools/library/LibraryReadCommand.h"
+
+#include "Platform/Foundation/FileManager.h"
+#include "tests/support/common/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+struct ReadRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// `orvia library read` as a user runs it: the front end runs the kit's
+// library program beside it, over a library of the build's sample books.
+class LibraryReadCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pf::CFileManager::MakeFolder(folder.Join("Documents"), true);
+        const std::string pages = ORVIA_RESOURCE_DIR "/../pages/";
+        for (const char* name : {"sample.pdf", "sample.epub"})
+            ASSERT_EQ(pf::CFileManager::Copy(pages + name, folder.Join(std::string("Documents/") + name)), 0) << name;
+        ASSERT_EQ(pf::CFileManager::Copy(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", folder.Join("Documents/sample.txt")),
+                  0);
+    }
+    ReadRun Run(const std::string& arguments)
+    {
+        ReadRun result;
+        const std::string errors = folder.Join("err.txt");
+        const std::string command = std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " +
+                                    arguments + " 2>'" + errors + "'";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        char buffer[4096];
+        size_t n = 0;
+        while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.out.append(buffer, n);
+        const int status = pipe != nullptr ? pclose(pipe) : -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = ScratchFolder::ReadFile(errors);
+        return result;
+    }
+    static bool Has(const ReadRun& run, const std::string& line) { return run.out.find(line + "\n") != std::string::npos; }
+
+    ScratchFolder folder;
+};
+
+} // namespace
+
+// A PDF page read through the library and its picture written; a second
+// read, without a page, comes back to the page the first one left.
+TEST_F(LibraryReadCommandTest, PdfPageRoundTrip)
+{
+    ASSERT_EQ(Run("scan").status, 0);
+    const std::string png = folder.Join("page.png");
+    const ReadRun first = Run("read sample.pdf --page 2 -o '" + png + "'");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(Has(first, "Book: sample.pdf")) << first.out;
+    EXPECT_TRUE(Has(first, "Format: PDF"));
+    EXPECT_TRUE(Has(first, "Page: 2"));
+    EXPECT_TRUE(Has(first, "Pages: 2"));
+    EXPECT_TRUE(Has(first, "Pagination: none"));
+    EXPECT_TRUE(Has(first, "Image: " + png + " 640x960")) << first.out;
+    EXPECT_EQ(ScratchFolder::ReadFile(png).substr(1, 3), "PNG");
+    const ReadRun second = Run("read '" + folder.Join("Documents/sample.pdf") + "' --device tablet");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(Has(second, "Page: 2")) << second.out;
+}
+
+// A one-shot read neither waits for the pages loaded ahead beside the one
+// shown nor writes its picture before leaving the book: its picture is the
+// one a script's snapshot takes after all loads are in, byte for byte, and a
+// picture that cannot be written fails the read without an Image line.
+TEST_F(LibraryReadCommandTest, OneShotPictureIsTheSettledOne)
+{
+    ASSERT_EQ(Run("scan").status, 0);
+    const std::string shot = folder.WriteFile("shot.script", "snapshot settled\n");
+    for (const char* book : {"sample.pdf", "sample.epub"}) {
+        SCOPED_TRACE(book);
+        const std::string png = folder.Join("one-shot.png");
+        const ReadRun once = Run(std::string("read ") + book + " --device tablet --page 2 -o '" + png + "'");
+        ASSERT_EQ(once.status, 0) << once.err;
+        EXPECT_TRUE(Has(once, "Image: " + png + " 768x1024")) << once.out;
+        const ReadRun settled = Run(std::string("read ") + book + " --device tablet --page 2 --script '" + shot +
+                                    "' --snapshot '" + folder.Path() + "'");
+        ASSERT_EQ(settled.status, 0) << settled.err;
+        const std::string picture = ScratchFolder::ReadFile(png);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(picture == ScratchFolder::ReadFile(folder.Join("settled.png")));
+    }
+    const std::string nowhere = folder.Join("missing/page.png");
+    const ReadRun failed = Run("read sample.pdf --page 1 -o '" + nowhere + "'");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find(nowhere + ": cannot be written"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out.find("Image:"), std::string::npos) << failed.out;
+    EXPECT_TRUE(Has(failed, "Page: 1")) << failed.out;
+}
+
+// TXT and EPUB books are paginated by the first read and take the cache at
+// the next; a turn to landscape paginates that orientation once more.
+TEST_F(LibraryReadCommandTest, ReflowedBooksPaginateOnce)
+{
+    ASSERT_EQ(Run("scan").status, 0);
+    for (const char* book : {"sample.txt", "sample.epub"}) {
+        const ReadRun first = Run(std::string("read ") + book + " --percent 50");
+        ASSERT_EQ(first.status, 0) << book << first.err;
+        EXPECT_TRUE(Has(first, "Pagination: made")) << book << "\n" << first.out;
+        const ReadRun second = Run(std::string("read ") + book);
+        EXPECT_TRUE(Has(second, "Pagination: cached")) << book << "\n" << second.out;
+        // The page the first read reached, by the same pages.
+        const size_t at = first.out.find("Page: ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_TRUE(Has(second, first.out.substr(at, first.out.find('\n', at) - at))) << first.out << second.out;
+        EXPECT_TRUE(Has(Run(std::string("read ") + book + " --landscape"), "Pagination: made")) << book;
+    }
+}
+
+TEST_F(LibraryReadCommandTest, RefusesWhatIsNotALibraryBook)
+{
+    const ReadRun noLibrary = Run("read sample.pdf");
+    EXPECT_EQ(noLibrary.status, 1);
+    EXPECT_NE(noLibrary.err.find("orvia library import"), std::string::npos) << noLibrary.err;
+    ASSERT_EQ(Run("scan").status, 0);
+    folder.WriteFile("outside.txt", "Not recorded.\n");
+    const ReadRun outside = Run("read '" + folder.Join("outside.txt") + "'");
+    EXPECT_EQ(outside.status, 1);
+    EXPECT_NE(outside.err.find("orvia library import"), std::string::npos) << outside.err;
+    EXPECT_EQ(Run("read").status, 2);
+    EXPECT_EQ(Run("read sample.pdf --page 0").status, 2);
+    EXPECT_EQ(Run("read sample.pdf --page 2 --percent 5").status, 2);
+}
+
+// A protected book exits 3 through the library model's trial open without
+// a password, or with a wrong one; the right one opens it.
+TEST_F(LibraryReadCommandTest, ProtectedBookNeedsItsPassword)
+{
+    const std::string locked = folder.Join("Documents/locked.pdf");
+    const std::string qpdf = "qpdf --encrypt user owner 128 --use-aes=y -- '" + folder.Join("Documents/sample.pdf") +
+                             "' '" + locked + "' 2>/dev/null";
+    if (std::system(qpdf.c_str()) != 0)
+        GTEST_SKIP() << "qpdf is missing";
+    ASSERT_EQ(Run("scan").status, 0);
+    const ReadRun none = Run("read locked.pdf");
+    EXPECT_EQ(none.status, 3) << none.err;
+    EXPECT_NE(none.err.find("--password"), std::string::npos);
+    EXPECT_EQ(Run("read locked.pdf --password wrong").status, 3);
+    const ReadRun right = Run("read locked.pdf --password user --page 2");
+    EXPECT_EQ(right.status, 0) << right.err;
+    EXPECT_TRUE(Has(right, "Page: 2")) << right.out;
+}
+
+// The library's reading hands the kit the library's database, as the
+// application does: a bookmark added to a VELM book there is kept in the
+// book at its close, and the next reading of it, by `orvia read` on the
+// same container, finds the page bookmarked.
+TEST_F(LibraryReadCommandTest, VelmBookmarkIsKept)
+{
+    ASSERT_EQ(pf::CFileManager::Copy(ORVIA_RESOURCE_DIR "/../pages/sample.velm", folder.Join("Documents/sample.velm")),
+              0);
+    ASSERT_EQ(Run("scan").status, 0);
+    const std::string mark = folder.WriteFile("mark.script", "bookmark add\n");
+    const ReadRun marked = Run("read sample.velm --page 1 --script '" + mark + "'");
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    const std::string print = folder.WriteFile("print.script", "print\n");
+    std::string out;
+    const std::string command = std::string(ORVIA_FRONT_END) + " read '" + folder.Join("Documents/sample.velm") +
+                                "' --home '" + folder.Path() + "' --strategy fixed --page 1 --script '" + print +
+                                "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    EXPECT_NE(out.find("Has bookmark: yes\n"), std::string::npos) << out;
+}
+
+}  // namespace ORVIA_UNITY_ID

@@ -1,0 +1,547 @@
+// `orvia ui`: the application's words of the script language, and the
+// application run headless by the front end on a phone and a tablet.
+#include "tests/tools/common/FrontEndFixture.h"
+
+#include "support/common/ScratchFolder.h"
+#include "tools/common/ReadScript.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+struct UiRun {
+    int status = -1;
+    std::string out;
+};
+
+UiRun RunOrviaUi(const std::string& arguments, const char* command = "ui")
+{
+    UiRun run;
+    const std::string line = std::string(ORVIA_FRONT_END) + " " + command + " " + arguments + " 2>&1";
+    std::FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A host of the book's steps only: the application's words are not its own.
+class BookOnlyHost : public IReadScriptHost {
+public:
+    void Tap(CReadPoint) override {}
+    void DoubleTap(CReadPoint) override {}
+    void LongPress(CReadPoint) override {}
+    void Drag(CReadPoint, CReadPoint, bool) override {}
+    void Pinch(CReadPoint, double) override {}
+    void Wait(double) override {}
+    void Goto(const std::vector<std::pair<std::string, std::string>>&) override {}
+    bool Strategy(const std::string&) override { return true; }
+    void AddBookmark() override {}
+    void DeleteBookmark(int) override {}
+    void Update() override {}
+    void Print() override {}
+    void Crops(int, CReadRect, CReadRect, bool) override {}
+    bool PageImage(int, double, double, const std::string&) override { return true; }
+    void Search(const std::string&) override {}
+    void Paginate() override {}
+    void AfterStep(size_t, const CReadStep&) override {}
+};
+
+} // namespace
+
+TEST(UiScriptTest, ApplicationWordsParse)
+{
+    const std::string script = "tap-tag 6002\n"
+                               "type two words\n"
+                               "alert 1\n"
+                               "sheet 0\n"
+                               "rotate 3\n"
+                               "background\n"
+                               "foreground\n"
+                               "snapshot shelf-1\n"
+                               "dump tree_2.txt\n"
+                               "quit\n";
+    std::vector<CReadStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseReadScript(script, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 10u);
+    EXPECT_EQ(steps[0].kind, CReadStep::EKind::kTapTag);
+    EXPECT_EQ(steps[0].value, 6002);
+    EXPECT_EQ(steps[1].text, "two words");
+    EXPECT_EQ(steps[2].kind, CReadStep::EKind::kAlert);
+    EXPECT_EQ(steps[2].value, 1);
+    EXPECT_EQ(steps[3].kind, CReadStep::EKind::kSheet);
+    EXPECT_EQ(steps[4].value, 3);
+    EXPECT_EQ(steps[7].text, "shelf-1");
+    EXPECT_EQ(steps[8].kind, CReadStep::EKind::kDump);
+    EXPECT_EQ(steps[9].kind, CReadStep::EKind::kQuit);
+    // A host without them refuses them by their line.
+    BookOnlyHost host;
+    EXPECT_FALSE(RunReadScript(steps, host, error));
+    EXPECT_EQ(error, "line 1: not a step of this command");
+}
+
+TEST(UiScriptTest, BadApplicationWordsAreRefusedByTheirLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"tap-tag\n", "line 1: expected tap-tag TAG"},
+        {"tap-tag 1.5\n", "line 1: expected tap-tag TAG"},
+        {"tap-tag 99999999999\n", "line 1: expected tap-tag TAG"},
+        {"type\n", "line 1: expected type TEXT"},
+        {"alert -1\n", "line 1: expected alert N (the button's index)"},
+        {"sheet x\n", "line 1: expected sheet N (the button's index)"},
+        {"rotate 0\n", "line 1: expected rotate 1-4"},
+        {"rotate 5\n", "line 1: expected rotate 1-4"},
+        {"background now\n", "line 1: background takes nothing"},
+        {"quit 1\n", "line 1: quit takes nothing"},
+        {"snapshot ../escape\n", "line 1: expected snapshot NAME (letters, digits, '.', '-', '_')"},
+        {"snapshot /tmp/x\n", "line 1: expected snapshot NAME (letters, digits, '.', '-', '_')"},
+        {"dump .hidden\n", "line 1: expected dump NAME (letters, digits, '.', '-', '_')"},
+        {"dump a b\n", "line 1: expected dump NAME (letters, digits, '.', '-', '_')"},
+        {"open\n", "line 1: expected open BOOK"},
+        {"handin\n", "line 1: expected handin FILE"},
+        {"return now\n", "line 1: return takes nothing"},
+    };
+    for (const auto& [script, expected] : cases) {
+        std::vector<CReadStep> steps;
+        std::string error;
+        EXPECT_FALSE(ParseReadScript(script, steps, error)) << script;
+        EXPECT_EQ(error, expected) << script;
+    }
+}
+
+TEST(UiCommandTest, RunsTheLibraryOnPhoneAndTablet)
+{
+    ScratchFolder folder;
+    // Phones keep the library upright; a tablet turns it once the first
+    // launch's help is behind it.
+    auto scriptTurning = [&](const char* orientation) {
+        return folder.WriteFile(std::string("ui-") + orientation + ".script", std::string("# the library screen\n"
+                                                                                          "snapshot start\n"
+                                                                                          "dump start\n"
+                                                                                          "rotate ") +
+                                                                                  orientation +
+                                                                                  "\n"
+                                                                                  "snapshot turned\n"
+                                                                                  "dump turned\n"
+                                                                                  "background\n"
+                                                                                  "foreground\n"
+                                                                                  "quit\n");
+    };
+    const std::string first = folder.WriteFile("first.script", "quit\n");
+    for (const char* device : {"phone", "tablet"}) {
+        const bool tablet = std::string(device) == "tablet";
+        const std::string home = folder.Join(std::string("home-") + device);
+        const std::string out = folder.Join(std::string("out-") + device);
+        std::filesystem::create_directories(home + "/Documents");
+        folder.WriteFile(std::string("home-") + device + "/Documents/a.txt", "A book on the shelf.\n");
+        folder.WriteFile(std::string("home-") + device + "/Documents/b.txt", "Another one.\n");
+        ASSERT_EQ(RunOrviaUi("--home '" + home + "' --device " + device + " --script '" + first + "'").status, 0);
+        const UiRun run = RunOrviaUi("--home '" + home + "' --device " + device + " --script '" +
+                                     scriptTurning(tablet ? "3" : "1") + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("Log: initialize orviakit successful."), std::string::npos) << run.out;
+        // Entering the foreground reports the settings and the shelf.
+        EXPECT_NE(run.out.find("Event: MANAGER_SHELF"), std::string::npos) << run.out;
+        const std::string start = ScratchFolder::ReadFile(out + "/start.png");
+        EXPECT_EQ(start.substr(0, 4), "\x89PNG");
+        EXPECT_EQ(ScratchFolder::ReadFile(out + "/turned.png").substr(0, 4), "\x89PNG");
+        const std::string dump = ScratchFolder::ReadFile(out + "/start.txt");
+        // The books stand on the first shelf: tablet covers 120 x 160 in
+        // columns of 166 (185 once turned), phone covers 66 x 88.
+        EXPECT_NE(dump.find(tablet ? "BookShelfBookBody tag=0 frame=241,38,120,160"
+                                   : "BookShelfBookBody tag=0 frame=122,18,66,88"),
+                  std::string::npos)
+            << dump;
+        if (tablet) {
+            EXPECT_NE(ScratchFolder::ReadFile(out + "/turned.txt").find("BookShelfBookBody tag=0 frame=269,38,120,160"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(dump.rfind(tablet ? "0 IdlingWindow tag=0 frame=0,0,768,1024 shown=yes alpha=1\n"
+                                    : "0 IdlingWindow tag=0 frame=0,0,320,480 shown=yes alpha=1\n",
+                             0),
+                  0u)
+            << dump;
+        EXPECT_NE(dump.find(tablet ? "CNavigationBar tag=6001" : "CNavigationBar tag=6002"), std::string::npos);
+        EXPECT_NE(dump.find("BookMgrNavigationBarView"), std::string::npos);
+        EXPECT_EQ(dump.find("BookMgrCustomGroupView") != std::string::npos, tablet) << dump;
+        // The settings bundle's default of the reopen preference was stored.
+        const std::string defaults = ScratchFolder::ReadFile(home + "/Library/Preferences/UserDefaults.plist");
+        EXPECT_NE(defaults.find("<key>openRecentBook</key>\n\t<true/>"), std::string::npos) << defaults;
+        // Leaving wrote the last-book record into the container.
+        EXPECT_NE(ScratchFolder::ReadFile(home + "/Library/UserData/History/oppointed.plist").find("KLastBookGroupID"),
+                  std::string::npos);
+    }
+}
+
+// A protected PDF opened through the library screen's road: the prompt's
+// secure input (or, before platform 7, the prompt's own field) takes the
+// typed password; the right one opens the reading screen, a wrong one
+// brings up the refusal and the book stays shut, as it does on cancel.
+TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    const std::string locked = folder.Join("home/Documents/locked.pdf");
+    const std::string qpdf = "qpdf --encrypt user owner 128 --use-aes=y -- '" ORVIA_RESOURCE_DIR
+                             "/../pages/sample.pdf' '" + locked + "' 2>/dev/null";
+    if (std::system(qpdf.c_str()) != 0)
+        GTEST_SKIP() << "qpdf is missing";
+    const std::string home = " --home '" + folder.Join("home") + "'";
+    // The first launch's help is behind us.
+    ASSERT_EQ(RunOrviaUi(home + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    const struct {
+        const char* name;
+        const char* os;
+        const char* steps;
+        bool opens;
+    } cases[] = {
+        {"right", "7", "type user\nalert 1\n", true},
+        {"right, old platform", "6", "type user\nalert 1\n", true},
+        {"wrong", "7", "type nope\nalert 1\nalert 0\n", false},
+        {"cancel", "7", "type user\nalert 0\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = folder.Join(std::string("out-") + c.name);
+        const std::string script =
+            folder.WriteFile("open.script", std::string("open locked.pdf\n") + c.steps + "wait 1\ndump after\n");
+        const UiRun run =
+            RunOrviaUi(home + " --os " + c.os + " --script '" + script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string dump = ScratchFolder::ReadFile(out + "/after.txt");
+        ASSERT_FALSE(dump.empty());
+        EXPECT_EQ(dump.find("CMKReadingFixedDocView") != std::string::npos, c.opens) << dump;
+    }
+}
+
+// A long press on a book shows its details; --zone gives the time zone the
+// dates are shown in (the books were recorded at the virtual clock's start).
+TEST(UiCommandTest, TheDetailScreenShowsItsDatesInTheZoneAsked)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    std::filesystem::create_directories(home + "/Documents");
+    folder.WriteFile("home/Documents/a.txt", "A book on the shelf.\n");
+    const std::string first = folder.WriteFile("first.script", "quit\n");
+    ASSERT_EQ(RunOrviaUi("--home '" + home + "' --device phone-tall --script '" + first + "'").status, 0);
+    const std::string script = folder.WriteFile("detail.script", "long-press 80,150\nwait 1\ndump detail\nquit\n");
+    for (const auto& [zone, shown] : {std::pair<const char*, const char*>{"UTC", "1970-01-01 00:00:0"},
+                                      std::pair<const char*, const char*>{"Asia/Shanghai", "1970-01-01 08:00:0"}}) {
+        const std::string out = folder.Join(std::string("out-") + (zone[0] == 'U' ? "utc" : "cn"));
+        const UiRun run = RunOrviaUi("--home '" + home + "' --device phone-tall --zone " + zone + " --script '" +
+                                     script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string dump = ScratchFolder::ReadFile(out + "/detail.txt");
+        EXPECT_NE(dump.find("text=\"" + std::string(shown)), std::string::npos) << zone << "\n" << dump;
+        EXPECT_NE(dump.find("text=\"Read\""), std::string::npos) << dump;
+    }
+}
+
+// The list's search field takes typing right after the toolbar's list
+// button, whether tapped where the list draws it or by its tag, and the
+// list then shows the matching book alone.
+TEST(UiCommandTest, TypingIntoTheListsSearchFieldFiltersTheList)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    std::filesystem::create_directories(home + "/Documents");
+    folder.WriteFile("home/Documents/walk.txt", "A walk by the river.\n");
+    folder.WriteFile("home/Documents/stay.txt", "Staying in.\n");
+    ASSERT_EQ(
+        RunOrviaUi("--home '" + home + "' --device phone --script '" + folder.WriteFile("first.script", "quit\n") + "'")
+            .status,
+        0);
+    for (const char* aim : {"tap 160,146", "tap-tag 4001"}) {
+        SCOPED_TRACE(aim);
+        const std::string out = folder.Join(std::string("out-") + (aim[3] == '-' ? "tag" : "point"));
+        const std::string script = folder.WriteFile("type.script", std::string("tap 70,458\nwait 1\n") + aim +
+                                                                       "\ntype walk\nwait 1\ndump typed\nquit\n");
+        const UiRun run =
+            RunOrviaUi("--home '" + home + "' --device phone --script '" + script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string dump = ScratchFolder::ReadFile(out + "/typed.txt");
+        EXPECT_NE(dump.find("text=\"walk\""), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("text=\"stay\""), std::string::npos) << dump;
+    }
+}
+
+// A page turned on the reading screen is kept when the run ends by `quit`
+// and when SIGTERM ends it in the middle of a script: the application goes
+// inactive and into the background before it ends.
+TEST(UiCommandTest, QuitAndSigtermKeepTheReadingPlace)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    std::filesystem::copy_file(ORVIA_RESOURCE_DIR "/../pages/sample.pdf", folder.Join("home/Documents/sample.pdf"));
+    const std::string home = "--home '" + folder.Join("home") + "'";
+    ASSERT_EQ(RunOrviaUi(home + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    const std::string turn = "wait 2\nopen sample.pdf\nwait 3\ntap 160,240\nwait 1\ndrag 300,240 20,240\nwait 2\n";
+    const auto page = [&] {
+        const std::string info = RunOrviaUi(home + " info sample.pdf", "library").out;
+        const size_t at = info.find("\nPage: ");
+        return at == std::string::npos ? std::string("none") : info.substr(at + 7, info.find('\n', at + 1) - at - 7);
+    };
+
+    const UiRun quit = RunOrviaUi(home + " --script '" + folder.WriteFile("quit.script", turn + "quit\n") + "'");
+    ASSERT_EQ(quit.status, 0) << quit.out;
+    EXPECT_EQ(page(), "2");
+
+    ASSERT_EQ(RunOrviaUi(home + " clear-history", "library").status, 0);
+    ASSERT_EQ(page(), "none");
+    // Snapshots after the turn keep the run going until the signal comes.
+    std::string slow = turn + "dump turned\n";
+    for (int i = 0; i < 3000; ++i)
+        slow += "snapshot s\n";
+    const std::string script = folder.WriteFile("slow.script", slow);
+    const std::string snapshots = folder.Join("out");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string log = folder.Join("ui.log");
+        std::freopen(log.c_str(), "w", stdout);
+        std::freopen(log.c_str(), "a", stderr);
+        execl(ORVIA_FRONT_END, ORVIA_FRONT_END, "ui", "--home", folder.Join("home").c_str(), "--snapshot",
+              snapshots.c_str(), "--script", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 600 && !std::filesystem::exists(snapshots + "/turned.txt"); ++i)
+        usleep(50000);
+    EXPECT_TRUE(std::filesystem::exists(snapshots + "/turned.txt"));
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(page(), "2");
+}
+
+// Every screen a phone reaches from the library, in English and in Chinese:
+// no text of the form STRING_... in any dump (a key shown for want of its
+// translation).
+TEST(UiCommandTest, TheScreensShowNoStringKeysInEitherLanguage)
+{
+    ScratchFolder folder;
+    const std::string base = folder.Join("base");
+    std::filesystem::create_directories(base + "/Documents");
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", base + "/Documents/sample.txt");
+    ASSERT_EQ(RunOrviaUi("--home '" + base + "' --script '" + folder.WriteFile("first.script", "quit\n") + "'").status,
+              0);
+    const struct {
+        const char* name;
+        const char* steps;
+    } screens[] = {
+        {"shelf", ""},
+        {"list", "tap 60,458\n"},
+        {"groups", "tap 160,42\n"},
+        {"details", "long-press 155,130\n"},
+        {"settings", "tap 248,458\n"},
+        {"store", "tap 36,42\n"},
+        {"reading", "open sample.txt\nwait 3\ntap 160,240\n"},
+        {"contents", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 27,455\n"},
+    };
+    for (const char* language : {"en", "zh-Hans"}) {
+        std::string shelf;
+        for (const auto& screen : screens) {
+            SCOPED_TRACE(std::string(language) + " " + screen.name);
+            // Each screen from the same library: a run leaves its book open
+            // and its display for the next launch.
+            const std::string home = folder.Join("home");
+            std::filesystem::remove_all(home);
+            std::filesystem::copy(base, home, std::filesystem::copy_options::recursive);
+            const std::string script = folder.WriteFile(
+                "screen.script", std::string("wait 1\n") + screen.steps + "wait 2\ndump " + screen.name + "\nquit\n");
+            const UiRun run = RunOrviaUi("--home '" + home + "' --language " + language + " --snapshot '" +
+                                         folder.Join("out") + "' --script '" + script + "'");
+            ASSERT_EQ(run.status, 0) << run.out;
+            const std::string dump = ScratchFolder::ReadFile(folder.Join(std::string("out/") + screen.name + ".txt"));
+            EXPECT_EQ(dump.find("\"STRING_"), std::string::npos) << dump;
+            if (shelf.empty())
+                shelf = dump;
+            else
+                EXPECT_NE(dump, shelf) << "the screen did not come up";
+        }
+    }
+}
+
+TEST(UiCommandTest, ExitCodes)
+{
+    ScratchFolder folder;
+    const struct {
+        std::string arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"--os 3", 2, "orvia ui: --os takes 4, 5, 6 or 7"},
+        {"--device watch", 2, "orvia ui: unknown device 'watch'"},
+        {"--frobnicate", 2, "orvia ui: unknown option '--frobnicate'"},
+        {"--script '" + folder.WriteFile("bad.script", "tap-tag x\n") + "'", 2, "line 1: expected tap-tag TAG"},
+        {"--script '" + folder.Join("missing.script") + "'", 1, "cannot be read"},
+        {"--home '" + folder.Join("h1") + "' --snapshot '" + folder.Join("o1") + "' --script '" +
+             folder.WriteFile("tag.script", "snapshot a\ntap-tag 424242\n") + "'",
+         1, "line 2: no view tagged 424242"},
+        {"--home '" + folder.Join("h2") + "' --snapshot '" + folder.Join("o2") + "' --script '" +
+             folder.WriteFile("alert.script", "alert 0\n") + "'",
+         1, "line 1: no alert is up"},
+        {"--home '" + folder.Join("h3") + "' --snapshot '" + folder.Join("o3") + "' --script '" +
+             folder.WriteFile("book.script", "goto page=2\n") + "'",
+         1, "line 1: no book is open in orvia ui"},
+        {"--home '" + folder.Join("h4") + "' --snapshot '" + folder.Join("o4") + "' --script '" +
+             folder.WriteFile("open.script", "open nothing.pdf\n") + "'",
+         1, "line 1: no library book nothing.pdf"},
+        {"--home '" + folder.Join("h5") + "' --snapshot '" + folder.Join("o5") + "' --script '" +
+             folder.WriteFile("handin.script", "handin " + folder.Join("missing.epub") + "\n") + "'",
+         1, "missing.epub: no such file"},
+        {"--home '" + folder.Join("h6") + "' --open '" + folder.Join("missing.epub") + "'", 1,
+         "missing.epub: no such file"},
+        {"--home '" + folder.Join("h7") + "' --snapshot '" + folder.Join("o7") + "' --script '" +
+             folder.WriteFile("menu.script", "menu STRING_READING_ANNOTATION_TOOL_SHARE\n") + "'",
+         1, "line 1: no edit menu on show"},
+        {"--home '" + folder.Join("h8") + "' --snapshot '" + folder.Join("o8") + "' --script '" +
+             folder.WriteFile("return.script", "return\n") + "'",
+         1, "line 1: nothing takes the return key"},
+    };
+    for (const auto& c : cases) {
+        const UiRun run = RunOrviaUi(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n" << run.out;
+    }
+}
+
+// A book open on a phone: the contents box from its button, a search typed
+// and run to its hits, one chosen, then a word selected and shared and
+// searched through the kit's edit menu; the log shows the shared text and
+// the search events with their labels.
+TEST(UiCommandTest, ReadingPanelsAndTheSelectionMenu)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", folder.Join("home/Documents/sample.txt"));
+    const std::string script = folder.WriteFile("panels.script", "wait 2\n"
+                                                                 "open sample.txt\n"
+                                                                 "wait 3\n"
+                                                                 "# the help picture, then the controls\n"
+                                                                 "tap 160,240\n"
+                                                                 "wait 1\n"
+                                                                 "tap 160,240\n"
+                                                                 "wait 2\n"
+                                                                 "tap 27,455\n"
+                                                                 "wait 2\n"
+                                                                 "dump contents\n"
+                                                                 "tap 36,44\n"
+                                                                 "wait 2\n"
+                                                                 "tap 246,50\n"
+                                                                 "wait 2\n"
+                                                                 "type the\n"
+                                                                 "return\n"
+                                                                 "wait 3\n"
+                                                                 "dump search\n"
+                                                                 "tap 160,170\n"
+                                                                 "wait 2\n"
+                                                                 "dump chosen\n"
+                                                                 "long-press 100,200\n"
+                                                                 "wait 1\n"
+                                                                 "dump menu\n"
+                                                                 "menu STRING_READING_ANNOTATION_TOOL_SHARE\n"
+                                                                 "wait 1\n"
+                                                                 "long-press 100,200\n"
+                                                                 "wait 1\n"
+                                                                 "menu STRING_READING_ANNOTATION_TOOL_SEARCH\n"
+                                                                 "wait 3\n"
+                                                                 "dump selection\n");
+    const UiRun run = RunOrviaUi("--home '" + folder.Join("home") + "' --device phone --snapshot '" +
+                                 folder.Join("out") + "' --script '" + script + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto read = [&](const char* name) {
+        std::ifstream file(folder.Join(std::string("out/") + name + ".txt"));
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(read("contents").find("tag=20001"), std::string::npos);
+    EXPECT_NE(read("search").find("SearchViewCell"), std::string::npos);
+    EXPECT_NE(read("selection").find("SearchViewCell"), std::string::npos);
+    EXPECT_NE(run.out.find("Event: TXT_SEARCH label=iPhone From search button"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Log: Share: [sample] "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Event: TXT_SEARCH label=iPhone From selection"), std::string::npos) << run.out;
+}
+
+// The group screen driven on a phone, the library's groups read back with
+// `orvia library groups` after each script: two groups added in the list
+// (the keyboard capitalises their names), one renamed in editing mode (a
+// quote in the name), dragged above the other, locked with a passcode typed
+// twice, the other deleted by its round minus and the Delete button, two
+// books moved into the locked group (no passcode asked), and the locked
+// group chosen, which asks for its passcode.
+TEST(UiCommandTest, TheGroupScreenAddsRenamesReordersLocksDeletesAndTakesBooks)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    std::filesystem::create_directories(home + "/Documents");
+    folder.WriteFile("home/Documents/a.txt", "A book on the shelf.\n");
+    folder.WriteFile("home/Documents/b.txt", "Another one.\n");
+    const std::string at = "--home '" + home + "' ";
+    ASSERT_EQ(RunOrviaUi(at + "--script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    // Phone, 320 x 480: the group button at 160,42; the group screen's Edit
+    // and Done at 285,43, its add button at 160,370; section 1's rows 2 and
+    // 3 at y 239 and 283 (name fields from x 70 while editing, lock buttons
+    // at x 252, grips at x 295, the minus at x 32, the Delete button at x 264).
+    const std::string open = "tap 160,42\nwait 1\n";
+    const std::string edit = "tap 285,43\nwait 1\n";
+    const struct {
+        const char* name;
+        std::string steps;
+        const char* groups;
+    } scripts[] = {
+        {"add", open + "tap 160,370\ntype plays\nreturn\nwait 1\ntap 160,370\ntype notes\nreturn\nwait 1\n",
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n3\tPlays\t0\t-\t0\n4\tNotes\t0\t-\t0\n"},
+        {"rename", open + edit + "tap 140,242\ntype 'n'songs\n" + edit,
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n3\tPlays'n'songs\t0\t-\t0\n4\tNotes\t0\t-\t0\n"},
+        {"reorder", open + edit + "drag 295,283 295,239\nwait 1\n" + edit,
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n4\tNotes\t0\t-\t0\n3\tPlays'n'songs\t0\t-\t0\n"},
+        {"lock", open + edit + "tap 252,283\nwait 1\ntype 1234\nwait 1\ntype 1234\nwait 1\n" + edit,
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n4\tNotes\t0\t-\t0\n3\tPlays'n'songs\t0\tlocked\t0\n"},
+        {"delete", open + edit + "tap 32,239\nwait 1\ndump confirm\ntap 264,239\nwait 1\n" + edit,
+         "1\tLocal\t0\t-\t3\n2\tDownloads\t0\t-\t0\n3\tPlays'n'songs\t0\tlocked\t0\n"},
+        // The library's Edit, two covers, Move, then the locked group (row
+        // 2 of the move list) without a passcode.
+        {"move", "tap 285,41\nwait 1\ntap 63,150\ntap 155,150\nwait 1\ntap 55,41\nwait 1\ntap 160,185\nwait 1\n",
+         "1\tLocal\t0\t-\t1\n2\tDownloads\t0\t-\t0\n3\tPlays'n'songs\t0\tlocked\t2\n"},
+        {"choose", open + "tap 160,239\nwait 1\ndump asked\ntype 1234\nwait 1\ndump chosen\n",
+         "1\tLocal\t0\t-\t1\n2\tDownloads\t0\t-\t0\n3\tPlays'n'songs\t0\tlocked\t2\n"},
+    };
+    const std::string out = folder.Join("out");
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.name);
+        const std::string file = folder.WriteFile(std::string(script.name) + ".script", script.steps + "quit\n");
+        const UiRun run = RunOrviaUi(at + "--script '" + file + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const UiRun groups = RunOrviaUi(at + "groups", "library");
+        ASSERT_EQ(groups.status, 0) << groups.out;
+        EXPECT_EQ(groups.out, script.groups);
+    }
+    // The minus showed the row's Delete button; the chosen locked group
+    // asked for its passcode and is the one the library shows.
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/confirm.txt").find("CButton tag=0 frame=218,7,72,30 shown=yes alpha=1 text=\"Delete\""),
+              std::string::npos);
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/asked.txt").find("text=\"Enter the passcode\""), std::string::npos);
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/chosen.txt").find("CLabel tag=0 frame=30,6,120,18 shown=yes alpha=1 text=\"Plays'n'songs\""),
+              std::string::npos);
+}
+
+}  // namespace ORVIA_UNITY_ID
