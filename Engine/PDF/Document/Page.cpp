@@ -274,6 +274,10 @@ int CDPKPage::ReleaseCaches()
     m_interpreter.ResetState();
     m_renderCache.reset();
     m_textPage.reset();
+    // The last text handed out goes with the page's other derived data: a
+    // document keeps its page objects, and a walk over a whole book would
+    // otherwise hold the text of every page it read.
+    m_textBuffer.Clear();
     m_contentInterpreted = 0;
     MutexUnlock(m_lock);
     return 1;

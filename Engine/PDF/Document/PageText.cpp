@@ -87,7 +87,7 @@ int CDPKPage::GetTextSpan(const wchar_t** text, int* length, int lineFeeds, int 
         if (GetBox(kDPKBoxVisibleSize, &box) != 0)
             page->Store().GetTextInRect(box.left, -box.top, box.right, box.bottom, result);
     }
-    m_textBuffer = result;
+    m_textBuffer.Swap(result);
     if (text != nullptr)
         *text = m_textBuffer.GetString();
     if (length != nullptr)
