@@ -136,5 +136,6 @@ void EpubRenderPeakRef(benchmark::State& state)
 ORVIA_PEAK_PAIR(PdfRenderPeak);
 ORVIA_PEAK_PAIR(PdfTextPeak);
 ORVIA_PEAK_PAIR(EpubRenderPeak);
+#undef ORVIA_PEAK_PAIR
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
