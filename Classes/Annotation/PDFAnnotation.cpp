@@ -2,6 +2,7 @@
 
 #include "Classes/Kit/Core/DocEngineBuilder.h"
 #include "Classes/Kit/Core/PDFDocHold.h"
+#include "Classes/Kit/Core/PDFHeldPage.h"
 #include "Classes/Kit/Core/StringBridge.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Date.h"
@@ -105,24 +106,23 @@ bool IsDigits(const std::u16string& text, size_t from, size_t count)
 } // namespace
 
 struct CMKPDFAnnotation::PageHold {
-    PageHold(IDPKDoc* doc, int32_t number) : m_doc(doc)
+    PageHold(const CMKPDFAnnotation& store, int32_t number)
     {
-        if (doc != nullptr && number >= 1)
-            page = doc->GetPage(number);
-    }
-    ~PageHold()
-    {
-        if (page != nullptr)
-            m_doc->ReleasePage(page, 0);
+        if (store._pdfDoc == nullptr || number < 1)
+            return;
+        if (store._pageSource) {
+            held = store._pageSource(number);
+        } else if (auto own = std::make_shared<const CMKPDFHeldPage>(store._pdfDoc, number); *own) {
+            held = std::move(own);
+        }
+        page = held != nullptr ? held->Page() : nullptr;
     }
     PageHold(const PageHold&) = delete;
     PageHold& operator=(const PageHold&) = delete;
 
     CMKPDFDocHold serial; // taken before the page is, given back after
+    std::shared_ptr<const CMKPDFHeldPage> held;
     IDPKPage* page = nullptr;
-
-private:
-    IDPKDoc* m_doc;
 };
 
 struct CMKPDFAnnotation::PageSpace {
@@ -333,7 +333,7 @@ void CMKPDFAnnotation::setAnnotInfoLineStyle(IDPKAnnotation* annotation, CMKAnno
 std::shared_ptr<CMKAnnotationObjects>
 CMKPDFAnnotation::getAnnObjectsfromPage(int32_t pageNumber, const pf::CRect& viewRect, const pf::CRect& pageRect)
 {
-    PageHold hold(_pdfDoc, pageNumber);
+    PageHold hold(*this, pageNumber);
     return getAnnObjectsfromPage(hold.page, pageNumber, viewRect, pageRect);
 }
 
@@ -549,7 +549,7 @@ int CMKPDFAnnotation::addTextMark(const std::shared_ptr<CMKAnnotationObject>& ob
     auto* mark = dynamic_cast<CMKAnnTextBlockObject*>(object.get());
     if (mark == nullptr || mark->rectsArray().empty())
         return 0;
-    PageHold hold(_pdfDoc, object->nPageNumber());
+    PageHold hold(*this, object->nPageNumber());
     PageSpace space;
     if (!space.Load(hold.page))
         return 0;
@@ -570,7 +570,7 @@ int CMKPDFAnnotation::addTextMark(const std::shared_ptr<CMKAnnotationObject>& ob
 
 int CMKPDFAnnotation::addPencil(const std::shared_ptr<CMKAnnotationObject>& object)
 {
-    PageHold hold(_pdfDoc, object->nPageNumber());
+    PageHold hold(*this, object->nPageNumber());
     PageSpace space;
     if (!space.Load(hold.page))
         return 0;
@@ -592,7 +592,7 @@ int CMKPDFAnnotation::addNote(const std::shared_ptr<CMKAnnotationObject>& object
     auto* note = dynamic_cast<CMKAnnNoteObject*>(object.get());
     if (note == nullptr)
         return 0;
-    PageHold hold(_pdfDoc, object->nPageNumber());
+    PageHold hold(*this, object->nPageNumber());
     PageSpace space;
     if (!space.Load(hold.page))
         return 0;
@@ -638,7 +638,7 @@ int CMKPDFAnnotation::editAnnot(const std::shared_ptr<CMKAnnotationObject>& obje
 {
     if (_pdfDoc == nullptr || object == nullptr)
         return 0;
-    PageHold hold(_pdfDoc, object->nPageNumber());
+    PageHold hold(*this, object->nPageNumber());
     IDPKAnnotList* list = hold.page != nullptr ? hold.page->GetAnnotList() : nullptr;
     PageSpace space;
     if (list == nullptr || object->nIndex() >= static_cast<uint32_t>(list->GetCount()) || !space.Load(hold.page))
@@ -805,7 +805,7 @@ int CMKPDFAnnotation::deleteAnnotation(const std::shared_ptr<CMKAnnotationObject
 {
     if (_pdfDoc == nullptr || _pdfDoc->IsPasswordProtected() != 0 || object == nullptr || object->nPageNumber() < 1)
         return 0;
-    PageHold hold(_pdfDoc, object->nPageNumber());
+    PageHold hold(*this, object->nPageNumber());
     IDPKAnnotList* list = hold.page != nullptr ? hold.page->GetAnnotList() : nullptr;
     if (list == nullptr || object->nIndex() >= static_cast<uint32_t>(list->GetCount()))
         return 0;
@@ -852,7 +852,7 @@ void CMKPDFAnnotation::hiddenAnnot(int32_t pageNumber)
     const CMKPDFDocHold serial;
     if (_pdfDoc == nullptr || _pdfDoc->IsPasswordProtected() != 0)
         return;
-    PageHold hold(_pdfDoc, pageNumber);
+    PageHold hold(*this, pageNumber);
     hiddenAnnot(hold.page);
 }
 
@@ -899,7 +899,7 @@ CMKPDFAnnotation::getContentTextforAnnObject(const std::shared_ptr<CMKAnnotation
     auto* mark = dynamic_cast<CMKAnnTextBlockObject*>(object.get());
     if (_pdfDoc == nullptr || mark == nullptr || mark->rectsArray().empty())
         return nullptr;
-    PageHold hold(_pdfDoc, object->nPageNumber());
+    PageHold hold(*this, object->nPageNumber());
     if (hold.page == nullptr)
         return nullptr;
     std::u16string text;

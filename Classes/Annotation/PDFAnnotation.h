@@ -23,10 +23,12 @@
 #include "Classes/Annotation/DocAnnotation.h"
 #include "Platform/Graphics/Geometry.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+class CMKPDFHeldPage;
 class IDPKAnnotation;
 class IDPKAnnotationEditor;
 class IDPKAnnotList;
@@ -42,6 +44,14 @@ public:
     explicit CMKPDFAnnotation(IDPKDoc* doc);
 
     IDPKDoc* pdfDoc() const { return _pdfDoc; }
+
+    // Where the store's passes get a page: the engine that draws the book
+    // hands out its own holds, so that a pass over a page it drew (or holds
+    // for a selection or a search) uses that fetch. Without a source each
+    // pass fetches the page for itself. The source is called under the
+    // document lock and answers null for a page that cannot be had.
+    using PageSource = std::function<std::shared_ptr<const CMKPDFHeldPage>(int32_t page)>;
+    void setPageSource(PageSource source) { _pageSource = std::move(source); }
 
     // Writes the changed annotations into the file as an incremental update
     // when something changed.
@@ -79,7 +89,7 @@ public:
     static int32_t lineStyleOfDash(const double* dashes, int count);
 
 private:
-    // The page, its list and the page's release, together.
+    // A page held for one pass, under the document lock.
     struct PageHold;
     // The map between a page's units and its file coordinates.
     struct PageSpace;
@@ -123,5 +133,6 @@ private:
     void forgetIndex(int32_t page, uint32_t index);
 
     IDPKDoc* _pdfDoc; // not owned
+    PageSource _pageSource;
     std::map<int32_t, std::vector<std::weak_ptr<CMKAnnotationObject>>> m_pageObjects;
 };

@@ -1,7 +1,7 @@
 #include "Classes/Kit/Engines/PDF/PDFBookPages.h"
 
 #include "Classes/Kit/Core/PDFDocHold.h"
-#include "Classes/Kit/Engines/PDF/PDFHeldPage.h"
+#include "Classes/Kit/Core/PDFHeldPage.h"
 #include "Engine/PDF/PDFEngine.h"
 
 #include <algorithm>

@@ -76,8 +76,11 @@ int32_t CMKPDFEngine::openBookfromPath(const std::u16string& path, const std::op
     if (result == kMKOpened && !isPreOpenBook()) {
         setOpenDefaultFonts();
         if (_annotation == nullptr) {
-            _annotation = std::make_unique<CMKPDFAnnotation>(_pdfDoc);
-            _annotation->setFilePath(path);
+            auto store = std::make_unique<CMKPDFAnnotation>(_pdfDoc);
+            // The store's passes over a page use the hold of its draw.
+            store->setPageSource([this](int32_t page) { return holdPage(page); });
+            store->setFilePath(path);
+            _annotation = std::move(store);
         }
         CMKDocEngine::openBookfromPath(path, std::nullopt);
         setEnableAnnotation(_pdfDoc->IsPasswordProtected() == 0);

@@ -5,7 +5,7 @@
 // of a zoomed page at the screen's pixels (hiding first the annotations the
 // kit draws itself), answers the paging questions, and makes the catalog and
 // the annotation store. A page is fetched once for its draw and the passes
-// over it (see PDFHeldPage.h).
+// over it, the annotation store's included (see Kit/Core/PDFHeldPage.h).
 //
 // No lock of the kit is taken around renders: the PDF engine serialises the
 // work on a document itself.

@@ -14,8 +14,8 @@
 // area has no factor: conversions then answer zero and selections null.
 #pragma once
 
+#include "Classes/Kit/Core/PDFHeldPage.h"
 #include "Classes/Kit/Engines/Base/DocStrategy.h"
-#include "Classes/Kit/Engines/PDF/PDFHeldPage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Classes/Kit/Engines/PDF/PDFSelectPage.h"
 
 #include "Classes/Kit/Core/DocEngineBuilder.h"
-#include "Classes/Kit/Engines/PDF/PDFHeldPage.h"
+#include "Classes/Kit/Core/PDFHeldPage.h"
 #include "Classes/Kit/Engines/PDF/WordClass.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Platform/Foundation/Text.h"

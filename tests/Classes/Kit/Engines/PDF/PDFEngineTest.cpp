@@ -473,7 +473,8 @@ TEST_F(KitPdfTest, UpdateBookSettingsSetsTheDefaultFonts)
 
 // A page is fetched once for its draw (the annotations the kit draws hidden
 // on the same page); the passes over the page shown after it (its
-// annotations, sizes, zoom, selections, search) use that fetch, also after a
+// annotations, the annotation store's reads and edits, sizes, zoom,
+// selections, search) use that fetch, also after a
 // reading view has laid out the pages beside it. A search walking the book
 // fetches its pages without taking the place of the pages kept; a fourth
 // page kept lets the one used longest ago go.
@@ -488,13 +489,34 @@ TEST_F(KitPdfTest, OneFetchPerPage)
     ASSERT_EQ(result, kMKOpened);
     CMKPDFFixed* fixed = engine->pdfFixed();
     ASSERT_NE(fixed, nullptr);
+    auto shown = PdfPageOf(1, 200, 100);
     const auto draw = [&](int32_t n) {
         auto page = PdfPageOf(n, 200, 100);
         int w = 0, h = 0;
         PixelsHold pixels{engine->getPageImageBytes(page.get(), &w, &h)};
         EXPECT_NE(pixels.pixels, nullptr);
     };
-    const auto annotations = [&](int32_t n) { engine->getAnnObjectsfromPage(PdfPageOf(n, 200, 100).get()); };
+    // The engine's annotation pass and the store's own, which the reading
+    // view calls by page number.
+    const auto annotations = [&](int32_t n) {
+        engine->getAnnObjectsfromPage(PdfPageOf(n, 200, 100).get());
+        engine->annotation()->hiddenAnnot(n);
+    };
+    // What the store does on a page: the text under a mark of the file, and
+    // a highlight added, edited and deleted again.
+    const auto storePasses = [&] {
+        const auto objects = engine->getAnnObjectsfromPage(shown.get());
+        ASSERT_NE(objects, nullptr);
+        ASSERT_FALSE(objects->annObjects()->empty());
+        EXPECT_NE(engine->getContentTextforAnnObject(objects->annObjects()->front()), nullptr);
+        auto added = std::make_shared<CMKAnnHighlightObject>();
+        added->setNPageNumber(1);
+        added->setRectsArray({pf::MakeRect(22, -23, 25, 12)});
+        EXPECT_EQ(engine->addAnnot(added), 1);
+        added->setRectsArray({pf::MakeRect(22, -23, 40, 12)});
+        engine->updateAnnObject(added);
+        EXPECT_EQ(engine->deleteAnnot(added), 1);
+    };
     const auto search = [&](int32_t n) {
         const pf::CValue step = pf::CValue::Dictionary();
         step.Set(u"title", pf::CValue::Text(u"world"));
@@ -502,7 +524,6 @@ TEST_F(KitPdfTest, OneFetchPerPage)
         fixed->searchingFor(step);
         EXPECT_EQ(step.Get(u"searchResultsArray").Count(), 1u);
     };
-    auto shown = PdfPageOf(1, 200, 100);
     const struct {
         const char* name;
         std::function<void()> pass;
@@ -511,6 +532,7 @@ TEST_F(KitPdfTest, OneFetchPerPage)
         {"the first draw", [&] { draw(1); }, 1},
         {"the same page drawn again", [&] { draw(1); }, 0},
         {"its annotations", [&] { EXPECT_NE(engine->getAnnObjectsfromPage(shown.get()), nullptr); }, 0},
+        {"the annotation store's passes over it", storePasses, 0},
         {"its size in a view", [&] { EXPECT_EQ(engine->getPageSizeToView(1, shown->rcPage(), 0).width, 200); }, 0},
         {"its rectangle", [&] { EXPECT_EQ(engine->getPageRect(1, 0).size.width, 200); }, 0},
         {"its zoom", [&] { fixed->setDocZoomScale(shown.get()); }, 0},

@@ -1,9 +1,9 @@
-#include "Classes/Kit/Engines/PDF/PDFHeldPage.h"
+#include "Classes/Kit/Core/PDFHeldPage.h"
 
 #include "Classes/Kit/Core/PDFDocHold.h"
 #include "Engine/PDF/PDFEngine.h"
 #include "Engine/Render/Device/BitmapBuffer.h"
-#include "KitPdfFixture.h"
+#include "tests/Classes/Kit/Engines/PDF/KitPdfFixture.h"
 
 #include <gtest/gtest.h>
 

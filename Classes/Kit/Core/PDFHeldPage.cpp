@@ -1,4 +1,4 @@
-#include "Classes/Kit/Engines/PDF/PDFHeldPage.h"
+#include "Classes/Kit/Core/PDFHeldPage.h"
 
 #include "Classes/Kit/Core/PDFDocHold.h"
 #include "Engine/PDF/PDFEngine.h"
