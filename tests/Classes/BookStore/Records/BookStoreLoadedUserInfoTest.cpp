@@ -31,4 +31,4 @@ TEST(BookStoreLoadedUserInfoTest, OneSharedRecordOfEmptyTexts)
         (info.*set)(u"");
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
