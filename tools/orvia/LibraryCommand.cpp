@@ -10,6 +10,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
+#include "tools/orvia/LibraryFetchCommand.h"
 #include "tools/orvia/SiblingProgram.h"
 
 #include <cinttypes>
@@ -358,6 +359,10 @@ std::string LibraryUsage()
            "  settings set NAME VALUE            sets one field (a NAME of the listing) and saves\n"
            "  settings reset                     writes the defaults of the device\n"
            "  settings theme N                   reading theme N and what the reading screen shows for it\n"
+           "  fetch URL [--request QUERY] [--user-agent UA] [--authorization VALUE] [-o FILE]\n"
+           "                                     one store exchange: URL:, Status:, Bytes: and the body,\n"
+           "                                     or with -o a resumable download through FILE.temp: Saved:\n"
+           "                                     (--services FILE: the addresses in place of the bundle's)\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
@@ -375,6 +380,8 @@ int RunLibrary(const std::vector<std::string>& given, const FrontEndSetup& setup
         ::setenv("ORVIA_VERBOSE", "1", 1);
         pf::SetLogVerbose(true);
     }
+    if (IsFetchVerb(args))
+        return RunLibraryFetch(args, out, err);
     if (IsKitVerb(args))
         return RunSiblingProgram("library", "orvia_library_kit", args, out, err);
     LibraryArgs parsed;
