@@ -574,7 +574,8 @@ void CMKScene::setCropsInfo(const OrviaKitCropsInfo* info)
 
 void CMKScene::gotoPosition(const pf::CValue& position)
 {
-    if (_docController && position.Count() > 0)
+    // An empty position still opens the first page of a book showing none.
+    if (_docController && (position.Count() > 0 || !_docController->currentDocPageData()))
         _docController->gotoPosition(position);
 }
 
