@@ -612,7 +612,9 @@ std::string ReadUsage()
            "pinch X,Y S; wait S; goto KEY=VALUE,...; strategy fixed|reflow; bookmark add;\n"
            "bookmark delete N; update; print; crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity];\n"
            "page-image N WxH FILE; search WORD; paginate (the page-break pass run to its end, its\n"
-           "list kept for the book: \"Pages:\" and, for EPUB books, \"Chapter N pages:\" lines).\n"
+           "list kept for the book: \"Pages:\" and, for EPUB books, \"Chapter N pages:\" lines);\n"
+           "text selection: handle start|end X,Y; menu KEY; mark KEY=VALUE,...; print selection;\n"
+           "annotations: menu KEY; draw X1,Y1 X2,Y2 ...; note TEXT; annotations [N]; and video.\n"
            "TXT books open at a byte offset: --position startOffset=N.\n"
            "--home names the application's container (else ORVIA_HOME, else the default place), whose\n"
            "library database keeps the annotations of the book being read; one reading at a time.\n";

@@ -6,10 +6,12 @@
 #include "support/render/PageCompare.h"
 #include "tools/gen/books/EpubBookBuilder.h"
 #include "tools/gen/books/VelmBook.h"
+#include "tools/common/ReadScript.h"
 #include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -78,6 +80,50 @@ TEST(ReadCommandTest, ExitCodes)
         const ReadRun run = RunOrviaRead(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n" << run.out;
+    }
+}
+
+// Every script line the command runs is in its help, in the form the
+// script takes.
+TEST(ReadCommandTest, HelpNamesEveryScriptLine)
+{
+    const ReadRun help = RunOrviaRead("--help");
+    ASSERT_EQ(help.status, 0) << help.out;
+    std::string flat = help.out;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const struct {
+        const char* form;
+        const char* line;
+    } lines[] = {
+        {"tap X,Y", "tap 1,2"},
+        {"double-tap X,Y", "double-tap 1,2"},
+        {"long-press X,Y", "long-press 1,2"},
+        {"drag X1,Y1 X2,Y2 [fling]", "drag 1,2 3,4 fling"},
+        {"pinch X,Y S", "pinch 1,2 2"},
+        {"wait S", "wait 1"},
+        {"goto KEY=VALUE,...", "goto page=2"},
+        {"strategy fixed|reflow", "strategy reflow"},
+        {"bookmark add", "bookmark add"},
+        {"bookmark delete N", "bookmark delete 1"},
+        {"update", "update"},
+        {"print", "print"},
+        {"print selection", "print selection"},
+        {"page-image N WxH FILE", "page-image 1 10x10 a.png"},
+        {"search WORD", "search word"},
+        {"paginate", "paginate"},
+        {"handle start|end X,Y", "handle end 1,2"},
+        {"menu KEY", "menu copy"},
+        {"mark KEY=VALUE,...", "mark color=1"},
+        {"draw X1,Y1 X2,Y2 ...", "draw 1,2 3,4 5,6"},
+        {"note TEXT", "note a few words"},
+        {"annotations [N]", "annotations 2"},
+        {"video", "video"},
+    };
+    for (const auto& l : lines) {
+        EXPECT_NE(flat.find(l.form), std::string::npos) << l.form << "\n" << help.out;
+        std::vector<CReadStep> steps;
+        std::string why;
+        EXPECT_TRUE(ParseReadScript(std::string(l.line) + "\n", steps, why)) << l.line << ": " << why;
     }
 }
 
