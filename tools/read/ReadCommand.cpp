@@ -455,6 +455,8 @@ class CKitRun {
 public:
     CKitRun() : m_loop(m_clock)
     {
+        // The user's library keeps real dates; the virtual time only paces.
+        m_clock.SetWallDates(true);
         pf::SetProcessClock(&m_clock);
         pf::SetMainRunLoop(&m_loop);
     }
