@@ -302,7 +302,7 @@ private:
 // Runs the pass to its end on its thread, hands the list back through the
 // settings and prints "Pages:" and, for EPUB books, the pages of each
 // chapter (the list holds the running count after each chapter).
-void PaginateBook(std::FILE* out, OrviaKitScene& facade, bool epub)
+std::vector<int64_t> RunPagination(OrviaKitScene& facade)
 {
     auto listener = std::make_shared<CPaginateListener>();
     facade.setDelegate(listener);
@@ -313,11 +313,18 @@ void PaginateBook(std::FILE* out, OrviaKitScene& facade, bool epub)
     for (int waited = 0; !listener->Done(&pages) && waited < 600000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     facade.setDelegate(nullptr);
+    if (!pages.empty() && pages.front() >= 0)
+        OrviaKitSetting::setPagesBreakInfo(pages);
+    return pages;
+}
+
+void PaginateBook(std::FILE* out, OrviaKitScene& facade, bool epub)
+{
+    const std::vector<int64_t> pages = RunPagination(facade);
     if (pages.empty() || pages.front() < 0) {
         std::fprintf(out, "Pages: none (%lld)\n", pages.empty() ? 0LL : static_cast<long long>(pages.front()));
         return;
     }
-    OrviaKitSetting::setPagesBreakInfo(pages);
     std::fprintf(out, "Pages: %lld\n", static_cast<long long>(pages.back()));
     for (size_t i = 0; epub && i < pages.size(); ++i)
         std::fprintf(out, "Chapter %zu pages: %lld\n", i + 1,
@@ -573,6 +580,25 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     if (!o.strategy.empty())
         facade->setDocStrategy(o.strategy == "reflow" ? 1 : 0);
     facade->gotoPosition(plan.start);
+    if (plan.pageAfterPass > 0) {
+        // The page of the list the pass makes, as the reading screen's
+        // slider finds it; a page past the end shows the last one.
+        const std::vector<int64_t> pages = RunPagination(*facade);
+        if (pages.empty() || pages.front() < 0 || pages.back() < 1) {
+            facade->close();
+            return Fail(err, o.book + ": the book's pages cannot be counted for --page");
+        }
+        const int64_t total = pages.back();
+        const int64_t page = std::min(plan.pageAfterPass, total);
+        const pf::CValue list = pf::CValue::Array();
+        for (const int64_t entry : pages)
+            list.Append(pf::CValue::Integer(entry));
+        const pf::CValue target = pf::CValue::Dictionary();
+        target.Set(u"page", pf::CValue::Integer(page));
+        target.Set(u"percent", pf::CValue::Real(double(page - 1) / double(total)));
+        facade->getPosfromPagesInfo(list, target);
+        facade->gotoPosition(target);
+    }
 
     const float scale = static_cast<float>(device.screenScale);
     CReader reader(run.Clock(), run.Loop(), *window, *facade, out, scale);

@@ -186,6 +186,20 @@ TEST(ReadCommandTest, EpubBookPagedAndPaginated)
     EXPECT_NE(run.out.find("Current page number: 1\nTotal number: " + std::to_string(total) + "\n"),
               std::string::npos)
         << run.out;
+
+    // --page counts the pages of the whole book, as the pass lays them out;
+    // a page past the end opens the last one.
+    const struct {
+        int asked, shown;
+    } pages[] = {{2, 2}, {first + 1, first + 1}, {total, total}, {total + 5, total}};
+    for (const auto& p : pages) {
+        const ReadRun paged = RunOrviaRead(Quoted(book) + " --page " + std::to_string(p.asked));
+        ASSERT_EQ(paged.status, 0) << p.asked << "\n" << paged.out;
+        EXPECT_NE(paged.out.find("Current page number: " + std::to_string(p.shown) + "\nTotal number: " +
+                                 std::to_string(total) + "\n"),
+                  std::string::npos)
+            << p.asked << "\n" << paged.out;
+    }
 }
 
 // --font-size is pixels of the page image for every reflowed format: the zoom
