@@ -235,6 +235,8 @@ void CMKDocController::updatePageNumber()
     }
     if (chosen)
         _currentDocPageData = chosen;
+    if (const auto d = delegate())
+        d->changedPage();
 }
 
 bool CMKDocController::isNeedLoading(const std::shared_ptr<void>&) { return !isClosing(); }

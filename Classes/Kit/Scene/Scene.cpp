@@ -718,6 +718,12 @@ void CMKScene::donePageDrawing()
         d->donePageDrawing();
 }
 
+void CMKScene::changedPage()
+{
+    if (const auto d = sceneToPublicDelegate())
+        d->changedPage();
+}
+
 void CMKScene::popAnnotationViewController()
 {
     if (const auto d = sceneToPublicDelegate())

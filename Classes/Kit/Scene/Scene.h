@@ -121,6 +121,7 @@ public:
     void saveLightDegree(float level) override;
     void changedStrategy() override;
     void donePageDrawing() override;
+    void changedPage() override;
     void popAnnotationViewController() override;
     void didSelectedAnnotationViewController() override;
     void didAnnotated(int kind) override;

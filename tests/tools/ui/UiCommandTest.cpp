@@ -346,6 +346,32 @@ TEST(UiCommandTest, QuitAndSigtermKeepTheReadingPlace)
     EXPECT_EQ(page(), "2");
 }
 
+// With the bars shown, the page box follows a turn however it is made: a
+// tap on the page's edge or a drag.
+TEST(UiCommandTest, ThePageBoxFollowsEveryTurn)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    std::filesystem::copy_file(ORVIA_RESOURCE_DIR "/../pages/sample.pdf", folder.Join("home/Documents/sample.pdf"));
+    const std::string home = "--home '" + folder.Join("home") + "'";
+    ASSERT_EQ(RunOrviaUi(home + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    for (const char* turn : {"tap 305,300", "drag 300,300 20,300"}) {
+        SCOPED_TRACE(turn);
+        ASSERT_EQ(RunOrviaUi(home + " clear-history", "library").status, 0);
+        const std::string out = folder.Join(std::string("out-") + turn[0]);
+        const std::string script = folder.WriteFile(
+            "turn.script", std::string("wait 2\nopen sample.pdf\nwait 3\ntap 160,240\nwait 1\ndump shown\n") + turn +
+                               "\nwait 2\ndump turned\nquit\n");
+        const UiRun run = RunOrviaUi(home + " --script '" + script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string shown = ScratchFolder::ReadFile(out + "/shown.txt");
+        EXPECT_NE(shown.find("text=\"1 / 2\""), std::string::npos) << shown;
+        const std::string turned = ScratchFolder::ReadFile(out + "/turned.txt");
+        EXPECT_NE(turned.find("text=\"2 / 2\""), std::string::npos) << turned;
+        EXPECT_EQ(turned.find("text=\"1 / 2\""), std::string::npos) << turned;
+    }
+}
+
 // Every screen a phone reaches from the library, in English and in Chinese:
 // no text of the form STRING_... in any dump (a key shown for want of its
 // translation).
