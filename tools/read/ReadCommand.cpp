@@ -619,6 +619,12 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     std::fprintf(out, "Format: %s\n", formatName.c_str());
     std::fprintf(out, "Strategy: %s\n", facade->getDocStrategy() == 1 ? "reflow" : "fixed");
     PrintPosition(out, *facade);
+    // A page that could not be drawn is not a page read.
+    if (facade->isCurrentPageUnreadable()) {
+        const pf::CValue here = pf::CValue::Dictionary();
+        facade->getCurrentPosition(here);
+        status = Fail(err, o.book + ": page " + std::to_string(here.Get(u"page").AsInteger()) + " cannot be read");
+    }
     facade->close();
     return status;
 }

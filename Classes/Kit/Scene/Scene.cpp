@@ -311,6 +311,12 @@ void CMKScene::setDocStrategy(int32_t strategy)
     }
 }
 
+bool CMKScene::isCurrentPageUnreadable()
+{
+    const auto page = _docController ? _docController->currentDocPageData() : nullptr;
+    return page && page->bUnreadable();
+}
+
 int32_t CMKScene::getDocStrategy()
 {
     if (!_fixedView)

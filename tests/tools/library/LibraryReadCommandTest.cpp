@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileManager.h"
 #include "tests/support/common/ScratchFolder.h"
+#include "tests/support/kit/KitPdfBooks.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,20 @@ TEST_F(LibraryReadCommandTest, ReadingKeepsTheWallClocksDate)
     const size_t txt = recent.out.find("sample.txt");
     ASSERT_NE(txt, std::string::npos) << recent.out;
     EXPECT_LT(txt, recent.out.find("sample.pdf")) << recent.out;
+}
+
+// A page that cannot be drawn is not a page read: the read names it and
+// fails; the book's sound page reads as any other.
+TEST_F(LibraryReadCommandTest, APageThatCannotBeDrawnFailsTheRead)
+{
+    folder.WriteFile("Documents/broken.pdf", KitPdfBookWithAPageMissing());
+    ASSERT_EQ(Run("scan").status, 0);
+    const ReadRun broken = Run("read broken.pdf --page 2");
+    EXPECT_EQ(broken.status, 1) << broken.out;
+    EXPECT_NE(broken.err.find("broken.pdf: page 2 cannot be read"), std::string::npos) << broken.err;
+    const ReadRun sound = Run("read broken.pdf --page 1");
+    EXPECT_EQ(sound.status, 0) << sound.err;
+    EXPECT_TRUE(Has(sound, "Page: 1")) << sound.out;
 }
 
 TEST_F(LibraryReadCommandTest, RefusesWhatIsNotALibraryBook)

@@ -328,6 +328,28 @@ std::string ThreePdfPages()
     return KitPdfBook(pages);
 }
 
+// A page that cannot be drawn is not a page read: the run names it and
+// fails, and the page says so instead of showing a blank.
+TEST(ReadCommandTest, APageThatCannotBeDrawnIsReported)
+{
+    ScratchFolder folder;
+    const std::string book = folder.WriteFile("broken.pdf", KitPdfBookWithAPageMissing());
+    for (const char* device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        const std::string picture = folder.Join(std::string("broken-") + device + ".png");
+        const ReadRun broken =
+            RunOrviaRead(Quoted(book) + " --device " + device + " --page 2 -o " + Quoted(picture));
+        EXPECT_EQ(broken.status, 1) << broken.out;
+        EXPECT_NE(broken.out.find("broken.pdf: page 2 cannot be read"), std::string::npos) << broken.out;
+        ColourPicture shown;
+        ASSERT_TRUE(ReadPngPicture(picture, shown));
+        EXPECT_GT(CountPixels(shown, IsDark), 50u) << "the page tells it cannot be shown";
+        const ReadRun sound = RunOrviaRead(Quoted(book) + " --device " + device + " --page 1");
+        EXPECT_EQ(sound.status, 0) << sound.out;
+        EXPECT_NE(sound.out.find("Page: 1\n"), std::string::npos) << sound.out;
+    }
+}
+
 // A PDF book read at a page, searched page by page, one page drawn whole
 // by itself, and the view cropped to the top left quarter of the pages.
 TEST(ReadCommandTest, PdfBookSearchPageImageAndCrops)
