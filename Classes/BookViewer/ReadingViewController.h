@@ -168,6 +168,8 @@ public:
     void processingPages(float progress);
     void savePagesBreakInfo(const std::vector<int64_t>& result);
     void donePageDrawing();
+    // The page box, the slider and the percent follow every page shown.
+    void changedPage();
 
     // ---- the reading controls (ReadingViewControllerControls.cpp) ----
     // Tags of the slider bar's buttons.
