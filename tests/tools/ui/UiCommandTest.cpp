@@ -204,7 +204,8 @@ TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
     std::filesystem::create_directories(folder.Join("home/Documents"));
     const std::string locked = folder.Join("home/Documents/locked.pdf");
     const std::string qpdf = "qpdf --encrypt user owner 128 --use-aes=y -- '" ORVIA_RESOURCE_DIR
-                             "/../pages/sample.pdf' '" + locked + "' 2>/dev/null";
+                             "/../pages/sample.pdf' '" +
+                             locked + "' 2>/dev/null";
     if (std::system(qpdf.c_str()) != 0)
         GTEST_SKIP() << "qpdf is missing";
     const std::string home = " --home '" + folder.Join("home") + "'";
@@ -226,8 +227,7 @@ TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
         const std::string out = folder.Join(std::string("out-") + c.name);
         const std::string script =
             folder.WriteFile("open.script", std::string("open locked.pdf\n") + c.steps + "wait 1\ndump after\n");
-        const UiRun run =
-            RunOrviaUi(home + " --os " + c.os + " --script '" + script + "' --snapshot '" + out + "'");
+        const UiRun run = RunOrviaUi(home + " --os " + c.os + " --script '" + script + "' --snapshot '" + out + "'");
         ASSERT_EQ(run.status, 0) << run.out;
         const std::string dump = ScratchFolder::ReadFile(out + "/after.txt");
         ASSERT_FALSE(dump.empty());
@@ -372,6 +372,43 @@ TEST(UiCommandTest, ThePageBoxFollowsEveryTurn)
     }
 }
 
+// A reflowed book read some pages in: `orvia library info` gives the page
+// and the page count the reading screen's line shows ("N / M"), not the
+// stored chapter (EPUB) or file offset (TXT) the place is kept by.
+TEST(UiCommandTest, LibraryInfoGivesThePageTheReaderShows)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    std::filesystem::create_directories(home + "/Documents");
+    std::filesystem::copy_file(ORVIA_RESOURCE_DIR "/../pages/sample.epub", home + "/Documents/sample.epub");
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", home + "/Documents/sample.txt");
+    ASSERT_EQ(RunOrviaUi("--home '" + home + "' --script '" + folder.WriteFile("first.script", "quit\n") + "'").status,
+              0);
+    // Turns far enough to leave the first chapter of the EPUB book.
+    for (const auto& [book, turns] : {std::pair<const char*, int>{"sample.epub", 12}, {"sample.txt", 6}}) {
+        SCOPED_TRACE(book);
+        std::string steps = std::string("wait 1\nopen ") + book + "\nwait 3\n";
+        for (int i = 0; i < turns; ++i)
+            steps += "tap 300,240\nwait 0.5\n";
+        steps += "tap 160,240\nwait 2\ndump bars\nquit\n";
+        const std::string out = folder.Join("out");
+        const UiRun run = RunOrviaUi("--home '" + home + "' --snapshot '" + out + "' --script '" +
+                                     folder.WriteFile("read.script", steps) + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string dump = ScratchFolder::ReadFile(out + "/bars.txt");
+        const size_t slash = dump.find(" / ");
+        ASSERT_NE(slash, std::string::npos) << dump;
+        const size_t open = dump.rfind('"', slash);
+        const std::string page = dump.substr(open + 1, slash - open - 1);
+        const std::string count = dump.substr(slash + 3, dump.find('"', slash) - slash - 3);
+        EXPECT_GT(std::stoi(page), 1) << dump;
+        const UiRun info = RunOrviaUi("--home '" + home + "' info " + book, "library");
+        ASSERT_EQ(info.status, 0) << info.out;
+        EXPECT_NE(info.out.find("\nPages: " + count + "\n"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("\nPage: " + page + "\n"), std::string::npos) << "shown " << page << "\n" << info.out;
+    }
+}
+
 // Every screen a phone reaches from the library, in English and in Chinese:
 // no text of the form STRING_... in any dump (a key shown for want of its
 // translation).
@@ -472,7 +509,8 @@ TEST(UiCommandTest, ReadingPanelsAndTheSelectionMenu)
 {
     ScratchFolder folder;
     std::filesystem::create_directories(folder.Join("home/Documents"));
-    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", folder.Join("home/Documents/sample.txt"));
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt",
+                               folder.Join("home/Documents/sample.txt"));
     const std::string script = folder.WriteFile("panels.script", "wait 2\n"
                                                                  "open sample.txt\n"
                                                                  "wait 3\n"
@@ -576,11 +614,13 @@ TEST(UiCommandTest, TheGroupScreenAddsRenamesReordersLocksDeletesAndTakesBooks)
     }
     // The minus showed the row's Delete button; the chosen locked group
     // asked for its passcode and is the one the library shows.
-    EXPECT_NE(ScratchFolder::ReadFile(out + "/confirm.txt").find("CButton tag=0 frame=218,7,72,30 shown=yes alpha=1 text=\"Delete\""),
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/confirm.txt")
+                  .find("CButton tag=0 frame=218,7,72,30 shown=yes alpha=1 text=\"Delete\""),
               std::string::npos);
     EXPECT_NE(ScratchFolder::ReadFile(out + "/asked.txt").find("text=\"Enter the passcode\""), std::string::npos);
-    EXPECT_NE(ScratchFolder::ReadFile(out + "/chosen.txt").find("CLabel tag=0 frame=30,6,120,18 shown=yes alpha=1 text=\"Plays'n'songs\""),
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/chosen.txt")
+                  .find("CLabel tag=0 frame=30,6,120,18 shown=yes alpha=1 text=\"Plays'n'songs\""),
               std::string::npos);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
