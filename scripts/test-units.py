@@ -73,7 +73,9 @@ def problems(text):
         if line.lstrip().startswith("#include"):
             return "an #include inside the namespace"
     body = [l for l in lines if l.strip()]
-    if body[-1] != CLOSE:
+    # clang-format writes the closing comment one space after the brace;
+    # the wrapper writes two: both close the unit.
+    if not re.fullmatch(r"\}\s+// namespace ORVIA_UNITY_ID", body[-1]):
         return "does not end with '%s'" % CLOSE
     return None
 
