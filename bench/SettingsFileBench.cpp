@@ -72,11 +72,12 @@ struct SettingsBench {
     std::string File() const { return ORGloble::getSettingPlistFilePath(); }
 };
 
+// Made once; its scratch container goes when the process ends.
 SettingsBench& Bench()
 {
-    static SettingsBench* bench = new SettingsBench();
-    ORGloble::setContainerHome(bench->home.Path());
-    return *bench;
+    static SettingsBench bench;
+    ORGloble::setContainerHome(bench.home.Path());
+    return bench;
 }
 
 int64_t KeyCount()
