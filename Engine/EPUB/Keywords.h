@@ -39,6 +39,7 @@ inline constexpr wchar_t kIdref[] = L"idref";
 inline constexpr wchar_t kTitle[] = L"title";
 inline constexpr wchar_t kType[] = L"type";
 inline constexpr wchar_t kMediaType[] = L"media-type";
+inline constexpr wchar_t kFallback[] = L"fallback";
 inline constexpr wchar_t kTextCss[] = L"text/css";
 inline constexpr wchar_t kXhtmlMediaType[] = L"application/xhtml+xml";
 inline constexpr wchar_t kImageMediaPrefix[] = L"image/";

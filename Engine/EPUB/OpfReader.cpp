@@ -325,10 +325,11 @@ void CEPKOpfReader::EndMetadataElement()
 
 void CEPKOpfReader::AddManifestItem(const char** attributes)
 {
-    // One pass over the attributes for the three an item has.
+    // One pass over the attributes for the four an item has.
     const char* href = nullptr;
     const char* mediaType = nullptr;
     const char* id = nullptr;
+    const char* fallback = nullptr;
     const std::string& prefix = m_prefixes[kOpfPrefix];
     for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2) {
         const char* local = attributes[i];
@@ -339,6 +340,8 @@ void CEPKOpfReader::AddManifestItem(const char** attributes)
             mediaType = attributes[i + 1];
         else if (id == nullptr && Utf8Is(local, EPKKeywords::kId))
             id = attributes[i + 1];
+        else if (fallback == nullptr && Utf8Is(local, EPKKeywords::kFallback))
+            fallback = attributes[i + 1];
     }
     if (!NonEmpty(href))
         return;
@@ -355,6 +358,8 @@ void CEPKOpfReader::AddManifestItem(const char** attributes)
     EPKManifestItem* item = found->second.get();
     if (NonEmpty(mediaType))
         item->mediaKind = MediaKindOf(mediaType);
+    if (NonEmpty(fallback) && item->fallbackId.IsEmpty())
+        AssignUtf8(item->fallbackId, fallback);
     if (NonEmpty(id)) {
         CWideString text;
         AssignUtf8(text, id);
@@ -409,6 +414,12 @@ void CEPKOpfReader::AddSpineItem(const char** attributes)
     EPKManifestItem* item = ItemOfId(Attribute(attributes, EPKKeywords::kIdref));
     if (item == nullptr)
         return;
+    // A picture named in the spine is read through its XHTML fallback (the
+    // page that shows it); the picture itself stays a picture.
+    if (item->mediaKind == EPKMediaKind::kImage) {
+        if (EPKManifestItem* page = XhtmlFallbackOf(item))
+            item = page;
+    }
     item->mediaKind = EPKMediaKind::kSpineDocument;
     item->spineIndex = static_cast<int>(m_package->m_spine.size()) + 1;
     std::unique_ptr<EPKSpineEntry>& entry = m_package->m_spineByHref[EPKKeyLess::View(item->href)];
@@ -417,6 +428,21 @@ void CEPKOpfReader::AddSpineItem(const char** attributes)
         entry->item = item;
     }
     m_package->m_spine.push_back(entry.get());
+}
+
+EPKManifestItem* CEPKOpfReader::XhtmlFallbackOf(EPKManifestItem* item)
+{
+    // Fallback chains may loop: a few steps find a page or nothing.
+    constexpr int kMostSteps = 8;
+    for (int step = 0; item != nullptr && step < kMostSteps; ++step) {
+        if (item->mediaKind == EPKMediaKind::kXhtml || item->mediaKind == EPKMediaKind::kSpineDocument)
+            return item;
+        if (item->fallbackId.IsEmpty())
+            return nullptr;
+        const auto it = m_package->m_manifestById.find(std::wstring_view(item->fallbackId.GetString()));
+        item = it == m_package->m_manifestById.end() ? nullptr : it->second;
+    }
+    return nullptr;
 }
 
 void CEPKOpfReader::AddReference(const char** attributes)

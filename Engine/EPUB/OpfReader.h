@@ -40,6 +40,9 @@ private:
     // The value of an attribute; attribute names match with or without the
     // OPF prefix.
     const char* Attribute(const char** attributes, const wchar_t* name) const;
+    // The XHTML page read in place of a spine item of another kind, through
+    // the manifest's fallback ids; null when there is none.
+    EPKManifestItem* XhtmlFallbackOf(EPKManifestItem* item);
     // The element name without the OPF namespace's prefix, as declared so
     // far or on the element itself.
     const char* LocalName(const char* name, const char** attributes) const;

@@ -17,8 +17,8 @@ constexpr int kOther = 0;
 constexpr int kStyleSheet = 2; // "text/css"
 constexpr int kNcx = 3;        // named by the spine's toc attribute
 constexpr int kSpineDocument = 4;
-constexpr int kImage = 6; // a media type beginning with "image/"
-constexpr int kFont = 7;  // the "src" of a font face
+constexpr int kImage = 6;         // a media type beginning with "image/"
+constexpr int kFont = 7;          // the "src" of a font face
 constexpr int kFrameDocument = 5; // the source of a frame
 constexpr int kXhtml = 8;         // "application/xhtml+xml", not in the spine
 } // namespace EPKMediaKind
@@ -29,6 +29,7 @@ struct EPKManifestItem {
     int resourceId = 0;           // from the package's id counter once a chapter refers to it; 0 before
     int spineIndex = 0;           // 1-based position of its last itemref; 0 not in the spine
     std::vector<CWideString> ids; // every id given to this path
+    CWideString fallbackId;       // the id of the item to read in its place, when it has one
 };
 
 // A place in the package: a path with an optional "#" and anchor.

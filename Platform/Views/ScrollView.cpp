@@ -266,6 +266,10 @@ void CScrollView::SetZoomScale(double scale, bool animated)
     }
     d->WillBeginZooming(*this, zoom.get());
     ApplyZoom(scale);
+    // Zoomed out, an offset the smaller content no longer reaches would
+    // leave the view's far part empty.
+    if (const CPoint offset = ContentOffset(); Clamped(offset) != offset)
+        SetContentOffset(Clamped(offset));
     auto end = [weak = weak_from_this(), zoomWeak = std::weak_ptr<CView>(zoom)] {
         auto self = std::static_pointer_cast<CScrollView>(weak.lock());
         auto view = zoomWeak.lock();

@@ -80,7 +80,8 @@ public:
     // The maximum is at least the minimum.
     void SetZoomLimits(double minimum, double maximum);
     // Clamped to the limits; scales the delegate's zoom view about the
-    // content's top left and grows the content size with it.
+    // content's top left and grows the content size with it (the offset
+    // kept within the new content).
     void SetZoomScale(double scale, bool animated = false);
     // The rectangle (in the zoom view's bounds) filling the bounds as far as
     // the limits allow, centred.

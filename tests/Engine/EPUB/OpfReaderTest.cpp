@@ -189,6 +189,34 @@ TEST_F(OpfReader, SpineVariants)
     EXPECT_EQ(package->FindItemById(L"ch3")->mediaKind, EPKMediaKind::kXhtml);
 }
 
+// Pictures named in the spine are read through their XHTML fallbacks, the
+// pages that show them; fallback chains are followed, loops end.
+TEST_F(OpfReader, SpinePicturesReadTheirFallbackPages)
+{
+    OpfText opf;
+    opf.manifest = "<manifest>"
+                   "<item id=\"p1\" href=\"p1.png\" media-type=\"image/png\" fallback=\"page1\"/>"
+                   "<item id=\"page1\" href=\"page1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                   "<item id=\"p2\" href=\"p2.jpeg\" media-type=\"image/jpeg\" fallback=\"p2b\"/>"
+                   "<item id=\"p2b\" href=\"p2.gif\" media-type=\"image/gif\" fallback=\"page2\"/>"
+                   "<item id=\"page2\" href=\"page2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                   "<item id=\"loop\" href=\"l.png\" media-type=\"image/png\" fallback=\"loop2\"/>"
+                   "<item id=\"loop2\" href=\"l2.png\" media-type=\"image/png\" fallback=\"loop\"/>"
+                   "</manifest>";
+    opf.spine = "<spine><itemref idref=\"p1\"/><itemref idref=\"p2\"/><itemref idref=\"loop\"/></spine>";
+    int status = -1;
+    auto package = OpenWithOpf(opf.Text(), &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(package->SpineCount(), 3);
+    EXPECT_STREQ(package->SpineEntry(1)->item->href.GetString(), L"OEBPS/page1.xhtml");
+    EXPECT_STREQ(package->SpineEntry(2)->item->href.GetString(), L"OEBPS/page2.xhtml");
+    // No page at the end of the chain: the picture stays the entry.
+    EXPECT_STREQ(package->SpineEntry(3)->item->href.GetString(), L"OEBPS/l.png");
+    EXPECT_EQ(package->FindItemById(L"p1")->mediaKind, EPKMediaKind::kImage);
+    EXPECT_EQ(package->FindItemById(L"p1")->spineIndex, 0);
+    EXPECT_EQ(package->FindItemById(L"page1")->mediaKind, EPKMediaKind::kSpineDocument);
+}
+
 TEST_F(OpfReader, ManifestVariants)
 {
     OpfText opf;

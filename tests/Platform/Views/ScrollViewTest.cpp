@@ -191,6 +191,10 @@ TEST_F(ScrollViewTest, ZoomWithinLimitsAndToARectangle)
     clock.Advance(0.02);
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"begin zoom", "zoom 2.000000", "scroll 200,100",
                                                          "end zoom 2.000000"}));
+    // Zoomed back out by code, the offset stays within the smaller content.
+    scroll->SetZoomScale(1);
+    EXPECT_EQ(scroll->ContentOffset(), MakePoint(0, 0));
+    scroll->SetZoomScale(2);
     // The delegate is weak: gone, nothing is told and nothing zooms.
     recorder.reset();
     scroll->SetZoomScale(1);

@@ -1,6 +1,7 @@
 #include "tests/tools/common/FrontEndFixture.h"
 
 #include "support/common/ScratchFolder.h"
+#include "support/images/ImageFileBuilder.h"
 #include "support/kit/KitPdfBooks.h"
 #include "support/pdf/QpdfFixture.h"
 #include "support/render/PageCompare.h"
@@ -326,6 +327,50 @@ std::string ThreePdfPages()
         pages.push_back(page);
     }
     return KitPdfBook(pages);
+}
+
+// A book of pictures whose spine names the picture files, each with the
+// XHTML page that shows it as its fallback: a page a picture, counted by the
+// pass and drawn.
+TEST(ReadCommandTest, EpubWhoseSpineNamesPictures)
+{
+    ScratchFolder folder;
+    CEpubBookBuilder builder = CEpubBookBuilder::SmallBook();
+    std::string manifest, spine;
+    for (int n = 1; n <= 2; ++n) {
+        const std::string page = "page" + std::to_string(n), picture = "pic" + std::to_string(n);
+        manifest += "<item id=\"" + picture + "\" href=\"" + picture + ".png\" media-type=\"image/png\" fallback=\"" +
+                    page + "\"/><item id=\"" + page + "\" href=\"" + page +
+                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + picture + "\"/>";
+        builder.Set("OEBPS/" + page + ".xhtml",
+                    "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>P</title></head>"
+                    "<body style=\"margin:0\"><img src=\"" +
+                        picture + ".png\" alt=\"\" style=\"width:600px;height:800px\"/></body></html>");
+        const testimage::Bytes png =
+            testimage::EncodePNG(testimage::Checker(60, 80, 0xFFFF0000u, 0xFFFF0000u), testimage::PngKind::kRGB);
+        builder.Set("OEBPS/" + picture + ".png", std::string(png.begin(), png.end()), false);
+    }
+    builder.Set(CEpubBookBuilder::kOpfPath,
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+                "version=\"3.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                "<dc:title>Pictures</dc:title><dc:identifier id=\"id\">pictures</dc:identifier><dc:language>en"
+                "</dc:language></metadata><manifest><item id=\"ncx\" href=\"toc.ncx\" "
+                "media-type=\"application/x-dtbncx+xml\"/>" +
+                    manifest + "</manifest><spine toc=\"ncx\">" + spine + "</spine></package>");
+    const std::string book = folder.Join("pictures.epub");
+    ASSERT_TRUE(builder.WriteTo(book));
+    const std::string script = folder.WriteFile("paginate.script", "paginate\n");
+    const std::string png = folder.Join("page.png");
+    const ReadRun run = RunOrviaRead(Quoted(book) + " --script " + Quoted(script) + " -o " + Quoted(png));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Pages: 2\n"), std::string::npos) << run.out;
+    ColourPicture shown;
+    ASSERT_TRUE(ReadPngPicture(png, shown));
+    const size_t red = CountPixels(shown, [](uint32_t p) {
+        return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60;
+    });
+    EXPECT_GT(red, shown.pixels.size() / 2) << "the picture fills most of the page";
 }
 
 // A page that cannot be drawn is not a page read: the run names it and

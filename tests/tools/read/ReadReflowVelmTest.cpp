@@ -66,6 +66,22 @@ std::vector<int> ReflowInkBands(const ColourPicture& picture)
     return bands;
 }
 
+// A reflowed VELM book: a heading and paragraphs of one sentence.
+int WriteKeeperBook(const std::string& path, int paragraphs)
+{
+    VelmReflowBookSpec reflow;
+    reflow.fontName = "DejaVu Sans";
+    reflow.size = 12;
+    reflow.headingSize = 18;
+    reflow.chapters.push_back({L"The Keeper"});
+    for (int n = 0; n < paragraphs; ++n)
+        reflow.chapters.back().push_back(L"On the last headland before the open sea there stands a white tower with a "
+                                         L"lamp that has not failed in ninety winters.");
+    VelmBookSpec spec;
+    spec.documents[0].content = VelmReflowBookContent(reflow);
+    return WriteVelmBook(spec, path);
+}
+
 } // namespace
 
 // The reflow sample as `make run` reads it: the reader's margins stay
@@ -74,18 +90,8 @@ std::vector<int> ReflowInkBands(const ColourPicture& picture)
 TEST(ReadReflowVelmTest, SampleKeepsItsMarginsAndHeading)
 {
     ScratchFolder folder;
-    VelmReflowBookSpec reflow;
-    reflow.fontName = "DejaVu Sans";
-    reflow.size = 12;
-    reflow.headingSize = 18;
-    reflow.chapters.push_back({L"The Keeper"});
-    for (int n = 0; n < 12; ++n)
-        reflow.chapters.back().push_back(L"On the last headland before the open sea there stands a white tower with a "
-                                         L"lamp that has not failed in ninety winters.");
-    VelmBookSpec spec;
-    spec.documents[0].content = VelmReflowBookContent(reflow);
     const std::string book = folder.Join("reflow.velm");
-    ASSERT_EQ(WriteVelmBook(spec, book), 0);
+    ASSERT_EQ(WriteKeeperBook(book, 12), 0);
     const struct {
         const char* device;
         int marginX, marginY; // pixels: the settings' margins times the screen's scale
@@ -116,6 +122,47 @@ TEST(ReadReflowVelmTest, SampleKeepsItsMarginsAndHeading)
         // The body's lines: the tallest of the bands after the title.
         const int body = *std::max_element(bands.begin() + 1, bands.end());
         EXPECT_GT(bands.front(), body) << c.device;
+    }
+}
+
+// A pinch on reflowed text lays the text out again at the new scale: the
+// page fills the view from its margins down, with no part of it shifted
+// out of sight or left empty, larger or smaller, on the phone and the
+// tablet.
+TEST(ReadReflowVelmTest, PinchLaysTheTextOutAgain)
+{
+    ScratchFolder folder;
+    const std::string book = folder.Join("reflow.velm");
+    ASSERT_EQ(WriteKeeperBook(book, 40), 0);
+    const struct {
+        const char* device;
+        const char* pinch;
+        int marginX, marginY;
+    } cases[] = {{"phone", "2", 20, 30}, {"tablet", "2", 80, 100}, {"phone", "0.5", 20, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " pinch " + c.pinch);
+        const std::string script = folder.WriteFile("pinch.script", std::string("pinch 160,240 ") + c.pinch +
+                                                                        "\nwait 3\n");
+        const std::string png = folder.Join("pinched.png");
+        const ReflowReadRun run = RunReflowRead("'" + book + "' --device " + c.device +
+                                                " --strategy reflow --page 2 --script '" + script + "' -o '" + png +
+                                                "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        ColourPicture picture;
+        ASSERT_TRUE(ReadPngPicture(png, picture));
+        size_t outside = 0, lowerThird = 0, unpainted = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t p = picture.At(x, y);
+                const bool ink = ReflowInk(p);
+                outside += ink && (x < c.marginX || y < c.marginY);
+                lowerThird += ink && y > picture.height * 2 / 3;
+                unpainted += (p >> 24) < 128;
+            }
+        }
+        EXPECT_EQ(outside, 0u) << run.out;
+        EXPECT_GT(lowerThird, 500u) << run.out;
+        EXPECT_EQ(unpainted, 0u) << run.out;
     }
 }
 
