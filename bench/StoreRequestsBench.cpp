@@ -3,7 +3,7 @@
 // thread). Ours: a new store connection per request, its URL built and
 // escaped, the answer delivered on the main run loop. Ref: libcurl's easy
 // interface with one handle reused for every request. Both count the
-// answers and bytes they received.
+// answers and bytes they received, and the connections they opened.
 #include <benchmark/benchmark.h>
 
 #include "Classes/BookStore/Net/NetConnection.h"
@@ -141,6 +141,7 @@ void BM_StoreRequests_ours(benchmark::State& state)
         }
     }
     SetMainRunLoop(nullptr);
+    state.counters["connections"] = double(client.OpenedAddresses().size()) / double(state.iterations());
     if (answers.failed || answers.bytes != size_t(answers.answers) * kAnswerSize)
         state.SkipWithError("a request failed");
     state.counters["answers"] = double(answers.answers) / double(state.iterations());
@@ -160,6 +161,7 @@ void BM_StoreRequests_ref(benchmark::State& state)
     CURL* easy = curl_easy_init();
     size_t bytes = 0;
     int answers = 0;
+    long connections = 0;
     bool failed = false;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
@@ -168,10 +170,14 @@ void BM_StoreRequests_ref(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < kRequests && !failed; ++i) {
             failed = curl_easy_perform(easy) != CURLE_OK;
+            long connects = 0;
+            curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+            connections += connects;
             ++answers;
         }
     }
     curl_easy_cleanup(easy);
+    state.counters["connections"] = double(connections) / double(state.iterations());
     if (failed || bytes != size_t(answers) * kAnswerSize)
         state.SkipWithError("a request failed");
     state.counters["answers"] = double(answers) / double(state.iterations());
