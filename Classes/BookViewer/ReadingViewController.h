@@ -340,8 +340,6 @@ public:
     // Hue, saturation and brightness (each 0 to 1) of a colour's red,
     // green and blue.
     static void getHue(float* hue, float* saturation, float* brightness, const pf::CColor& color);
-    // A stored custom colour: its hue and saturation with its brightness.
-    static pf::CColor CustomColorOf(const CustomColor& color);
     // The environment panel and its colour wheel.
     void readingThemeOptionChanged(int32_t type) override;
     void readingThemeOptionChangedByColorWheel(const CustomReadingColorData& wheel) override;

@@ -319,14 +319,14 @@ int ClearHistory(const Run& run, const std::shared_ptr<BookDatabase>& database)
 bool IsKitVerb(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--home") {
+        if (args[i] == "--home" || args[i] == "--device") {
             ++i;
             continue;
         }
         if (args[i].rfind("-", 0) == 0)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
-               args[i] == "watch";
+               args[i] == "watch" || args[i] == "settings";
     }
     return false;
 }
@@ -354,6 +354,11 @@ std::string LibraryUsage()
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
            "  delete BOOK...                     deletes books as the library screen does: Deleted:\n"
+           "  [--device PROFILE] settings [show] the reading settings after the launch's upgrade: File:,\n"
+           "                                     Version:, then ELEMENT.KEY<TAB>VALUE per stored field\n"
+           "  settings set NAME VALUE            sets one field (a NAME of the listing) and saves\n"
+           "  settings reset                     writes the defaults of the device\n"
+           "  settings theme N                   reading theme N and what the reading screen shows for it\n"
            "  fetch URL [--request QUERY] [--user-agent UA] [--authorization VALUE] [-o FILE]\n"
            "                                     one store exchange: URL:, Status:, Bytes: and the body,\n"
            "                                     or with -o a resumable download through FILE.temp: Saved:\n"
