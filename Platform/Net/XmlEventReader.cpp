@@ -74,14 +74,14 @@ protected:
         } else if (!m_attributes.empty()) {
             m_attributes.clear();
         }
-        SplitInto(name);
-        m_delegate.DidStartElement(m_local, m_uri, m_qualified, m_attributes);
+        const bool spaced = SplitInto(name);
+        m_delegate.DidStartElement(m_local, m_uri, spaced ? m_qualified : m_local, m_attributes);
     }
 
     void OnEndElement(const char* name) override
     {
-        SplitInto(name);
-        m_delegate.DidEndElement(m_local, m_uri, m_qualified);
+        const bool spaced = SplitInto(name);
+        m_delegate.DidEndElement(m_local, m_uri, spaced ? m_qualified : m_local);
     }
 
     void OnCharacters(const char* text, size_t length) override
@@ -101,22 +101,23 @@ protected:
     }
 
 private:
-    // The name's local part, namespace and qualified form into the reused
-    // strings; a name without a namespace is all three at once.
-    void SplitInto(const char* name)
+    // The name's local part and namespace into the reused strings, and its
+    // qualified form when it has a namespace (true); without one the local
+    // name is the qualified one.
+    bool SplitInto(const char* name)
     {
         const std::string_view text(name);
         const size_t sep = text.find(kNamespaceSeparator);
         if (sep == std::string_view::npos) {
             m_local.assign(text);
             m_uri.clear();
-            m_qualified.assign(text);
-            return;
+            return false;
         }
         SplitName split = Split(name);
         m_local = std::move(split.local);
         m_uri = std::move(split.uri);
         m_qualified = Qualified(name);
+        return true;
     }
 
     IXmlEventDelegate& m_delegate;

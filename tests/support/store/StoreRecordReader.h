@@ -32,9 +32,9 @@ protected:
     void didStartElement(const std::string& name, const std::string&, const std::string&,
                          const pf::XmlAttributes& attributes) override
     {
-        if (name == "Record") {
+        if (std::string_view(name) == "Record") {
             m_record = std::make_shared<CloudBookInformation>();
-        } else if (name == "Return") {
+        } else if (std::string_view(name) == "Return") {
             const auto code = attributes.find("Code");
             if (code != attributes.end() && code->second != "0") {
                 m_error = true;

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/Value.h"
 #include "tests/support/common/ScratchFolder.h"
+#include "tests/tools/common/FrontEndFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,10 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
         // An unknown group, or an order only the recent books have, is an error.
         {{"list", "--group", "99"}, 1, "", "orvia library: no group 99\n"},
         {{"search", "Title", "--group", "99"}, 1, "", "orvia library: no group 99\n"},
-        {{"list", "--group", "3", "--sort", "5"}, 2, "", "orvia library: --sort 5 is the recent books' order (--group 0)\n"},
+        {{"list", "--group", "3", "--sort", "5"},
+         2,
+         "",
+         "orvia library: --sort 5 is the recent books' order (--group 0)\n"},
         {{"list", "--group", "0", "--sort", "5"}, 0, "1\ta.txt\tTitle a.txt\tAnn\t11\n"},
     };
     for (const Case& c : cases) {
@@ -269,8 +273,8 @@ TEST_F(LibraryCommandTest, DeletingUnderHomeTakesTheBookmarkListKeptThere)
         store.setFilePath(book);
         store.loadAnnotation();
         store.loadBookMark();
-        const pf::CValue mark = pf::CValue::Dictionary({{u"title", pf::CValue::Text(u"kept")},
-                                                         {u"pageNo", pf::CValue::Integer(3)}});
+        const pf::CValue mark =
+            pf::CValue::Dictionary({{u"title", pf::CValue::Text(u"kept")}, {u"pageNo", pf::CValue::Integer(3)}});
         ASSERT_EQ(store.addBookMark(mark), kMKAnnotOk);
     }
     const std::string list = folder.Join("Library/UserData/Bookmarks/") + CMKDocAnnotation::BookmarkFileName(book);
@@ -289,18 +293,10 @@ TEST_F(LibraryCommandTest, DeletingUnderHomeTakesTheBookmarkListKeptThere)
 TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
 {
     const auto run = [this](const std::string& arguments) {
-        Output result;
-        const std::string command = std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " +
-                                    arguments + " 2>'" + folder.Join("err.txt") + "'";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        size_t n = 0;
-        while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, n);
-        const int status = pipe != nullptr ? pclose(pipe) : -1;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = ScratchFolder::ReadFile(folder.Join("err.txt"));
-        return result;
+        const CapturedRun captured =
+            RunCommandLine(std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " + arguments,
+                           folder.Join("err.txt"));
+        return Output{captured.status, captured.out, captured.err};
     };
     pf::CFileManager::MakeFolder(folder.Join("Documents"), true);
     folder.WriteFile("Documents/notes.txt", "Line one.\nLine two.\n");
@@ -337,4 +333,4 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
