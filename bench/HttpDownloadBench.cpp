@@ -138,4 +138,4 @@ void BM_HttpDownload_ref(benchmark::State& state)
 BENCHMARK(BM_HttpDownload_ours)->Name("HttpDownload/ours")->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_HttpDownload_ref)->Name("HttpDownload/ref")->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -224,4 +224,4 @@ void BM_StoreAnswerParse_ref(benchmark::State& state)
 BENCHMARK(BM_StoreAnswerParse_ours)->Name("StoreAnswerParse/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreAnswerParse_ref)->Name("StoreAnswerParse/ref")->Unit(benchmark::kMillisecond);
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -169,4 +169,4 @@ void BM_StoreRequests_ref(benchmark::State& state)
 BENCHMARK(BM_StoreRequests_ours)->Name("StoreRequests/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreRequests_ref)->Name("StoreRequests/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

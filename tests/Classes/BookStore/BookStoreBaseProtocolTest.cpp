@@ -138,4 +138,4 @@ TEST_F(BookStoreBaseProtocolTest, TheBaseSendsNothingAndHasNoKind)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

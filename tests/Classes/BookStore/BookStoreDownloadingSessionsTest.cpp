@@ -143,4 +143,4 @@ TEST_F(BookStoreDownloadingSessionsTest, SavedStateIsReadBack)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

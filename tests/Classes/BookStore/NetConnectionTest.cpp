@@ -427,4 +427,4 @@ TEST_F(NetConnectionTest, RedactedUrlsKeepNamesAndHideValues)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

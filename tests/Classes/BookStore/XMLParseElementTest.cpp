@@ -207,4 +207,4 @@ TEST(XMLParseElementTest, ADelegateAnsweringNothingIsToldNothing)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

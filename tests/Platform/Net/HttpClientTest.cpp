@@ -530,4 +530,4 @@ TEST_F(HttpClientTest, ABlockingFetchWorksFromABackgroundThread)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -333,4 +333,4 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -102,4 +102,4 @@ TEST_F(LibraryFetchCommandTest, AServicesFileThatCannotBeReadFails)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -57,4 +57,4 @@ TEST_F(ORServicesTest, AFileOfItsOwnReplacesTheBundlesUntilCleared)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

@@ -63,4 +63,4 @@ TEST(BookInformationTest, NewRecordsHoldTheirDefaults)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

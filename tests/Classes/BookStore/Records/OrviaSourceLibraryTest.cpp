@@ -93,4 +93,4 @@ TYPED_TEST(SharedRecordListTest, TheNeedLoadingFlagDiscardsTheListOnlyWhenSet)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
