@@ -13,7 +13,7 @@
 #include "Classes/AppShell/Global/ORAppState.h"
 #include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/BookViewer/CustomChapterInfoView.h"
-#include "Classes/BookViewer/PageBreakCache.h"
+#include "Classes/BookManager/Library/PageBreakCache.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
 #include "Classes/BookViewer/SearchTextDelegate.h"
 #include "Classes/Settings/BookDisplayAreaViewController.h"
@@ -168,6 +168,8 @@ public:
     void processingPages(float progress);
     void savePagesBreakInfo(const std::vector<int64_t>& result);
     void donePageDrawing();
+    // The page box, the slider and the percent follow every page shown.
+    void changedPage();
 
     // ---- the reading controls (ReadingViewControllerControls.cpp) ----
     // Tags of the slider bar's buttons.

@@ -231,6 +231,29 @@ std::optional<std::u16string> RestoreFontPath(const std::optional<std::u16string
     return SettingOptionsDataOperation::getPathAbsoluted(std::u16string_view(*stored).substr(at + kDocuments.size()));
 }
 
+std::u16string StorableText(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i];
+        bool carried = c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r';
+        if (c == 0xFFFE || c == 0xFFFF)
+            carried = false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            carried = i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF;
+            if (carried) {
+                ++i;
+                continue;
+            }
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            carried = false;
+        }
+        if (!carried)
+            out[i] = 0xFFFD;
+    }
+    return out;
+}
+
 pf::CValue SettingElementOf(const BookSettingData& data, int element)
 {
     BookSettingData& d = Mutable(data);
@@ -253,14 +276,15 @@ pf::CValue SettingElementOf(const BookSettingData& data, int element)
             value = pf::CValue::Integer(*As<bool>(field, d) ? 1 : 0);
             break;
         case K::kText:
-            value = pf::CValue::Text(As<std::optional<std::u16string>>(field, d)->value_or(std::u16string()));
+            value =
+                pf::CValue::Text(StorableText(As<std::optional<std::u16string>>(field, d)->value_or(std::u16string())));
             break;
         case K::kFontName:
-            value = pf::CValue::Text(*As<std::u16string>(field, d));
+            value = pf::CValue::Text(StorableText(*As<std::u16string>(field, d)));
             break;
         case K::kFontPath:
-            value = pf::CValue::Text(
-                SettingOptionsDataOperation::getPathRelative(*As<std::u16string>(field, d)).value_or(u""));
+            value = pf::CValue::Text(StorableText(
+                SettingOptionsDataOperation::getPathRelative(*As<std::u16string>(field, d)).value_or(u"")));
             break;
         }
         dict.Set(field.key, std::move(value));

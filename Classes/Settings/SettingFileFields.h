@@ -71,6 +71,12 @@ std::string SettingFieldText(const SettingFileField& field, const BookSettingDat
 // 0/1/true/false).
 bool SetSettingFieldText(const SettingFileField& field, std::string_view text, BookSettingData& data);
 
+// A text as the file can hold it: a character that XML cannot carry (a
+// control character other than TAB, line feed and carriage return, U+FFFE,
+// U+FFFF, half a surrogate pair) becomes U+FFFD. The reader takes such
+// characters in, and a model holding one must still save.
+std::u16string StorableText(std::u16string_view text);
+
 // Reads of a value taken from the file. A value of another kind, a real
 // that is not finite (or beyond a float), counts as absent; a boolean reads
 // as 1 or 0; a real read as an integer drops its fraction and stops at the

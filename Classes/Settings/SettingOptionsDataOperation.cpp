@@ -209,8 +209,8 @@ int SettingOptionsDataOperation::saveOrviaUserSettings(const std::optional<std::
                                                        const std::optional<std::u16string>& userPwd)
 {
     const pf::CValue account = pf::CValue::Dictionary();
-    account.Set(u"organization", pf::CValue::Text(organization.value_or(std::u16string())));
-    account.Set(u"user", pf::CValue::Text(userName.value_or(std::u16string())));
+    account.Set(u"organization", pf::CValue::Text(StorableText(organization.value_or(std::u16string()))));
+    account.Set(u"user", pf::CValue::Text(StorableText(userName.value_or(std::u16string()))));
     account.Set(u"password", pf::CValue::Text(getPassword(userPwd)));
     return WritePrivatePlist(AccountFilePath(), pf::CValue::Array({account}));
 }

@@ -4,6 +4,7 @@
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Classes/BookManager/Library/BookDeletion.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
+#include "Classes/BookManager/Library/PageBreakCache.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/Bundle.h"
@@ -210,6 +211,36 @@ int Groups(const Run& run, BookDatabase& database)
     return kExitDone;
 }
 
+// The page the reader shows at the stored place. A reflowed book's stored
+// page is no page number (a TXT book's file offset, an EPUB book's chapter):
+// its number comes from the reader's page breaks at the stored text scale,
+// those of the layout whose count the record took, and is "-" while the
+// book is not paginated, when the reader shows no number either.
+std::string ShownPage(const BookBaseFullInfo& book, const BookHistoryInfo& history)
+{
+    const int64_t stored = history.curPageNo.value_or(0);
+    const bool epub = book.format() == u"EPUB";
+    if (!epub && book.format() != u"TXT")
+        return std::to_string(stored);
+    const std::string folder = CPageBreakCache::BookFolder(ORGloble::getLibraryPath(), book.path(), book.classifier());
+    const size_t slash = folder.find_last_of('/');
+    const std::string file =
+        CPageBreakCache::FileName(folder, folder.substr(slash + 1), float(history.reflowScale.value_or(1.0)));
+    const std::optional<CPageBreakCache> cache = CPageBreakCache::ReadFile(file, epub);
+    if (!cache)
+        return "-";
+    std::optional<int64_t> shown;
+    for (const std::u16string_view key : CPageBreakCache::kKeys) {
+        const std::vector<int64_t>& breaks = cache->Breaks(key);
+        if (!CPageBreakCache::IsPaginated(breaks))
+            continue;
+        const int64_t count = epub ? breaks.back() : int64_t(breaks.size());
+        if (!shown || count == book.totalNo())
+            shown = CPageBreakCache::ShownPage(breaks, epub, stored, history.readingProcess);
+    }
+    return shown ? std::to_string(*shown) : std::string("-");
+}
+
 int Info(const Run& run, BookDatabase& database)
 {
     const std::u16string path = pf::FromUTF8(run.args.operands[0]);
@@ -222,8 +253,8 @@ int Info(const Run& run, BookDatabase& database)
     std::fprintf(run.out, "File size: %d bytes\nGroup: %d\nAdded: %s\nCover: %s\n", book->fileSize(), book->groupID(),
                  Utf8(book->date()).c_str(), Utf8(book->coverPath()).c_str());
     if (const std::shared_ptr<BookHistoryInfo> history = database.getFileHistoryByPath(path)) {
-        std::fprintf(run.out, "Last read: %s\nPage: %" PRId64 "\nProgress: %.4g\n", Utf8(history->date).c_str(),
-                     history->curPageNo.value_or(0), static_cast<double>(history->readingProcess));
+        std::fprintf(run.out, "Last read: %s\nPage: %s\nProgress: %.4g\n", Utf8(history->date).c_str(),
+                     ShownPage(*book, *history).c_str(), static_cast<double>(history->readingProcess));
     }
     return kExitDone;
 }

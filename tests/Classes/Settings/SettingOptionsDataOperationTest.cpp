@@ -389,6 +389,35 @@ TEST_F(SettingsFileTest, DamagedFilesLeaveTheDefaults)
     }
 }
 
+// A text the reader took in with a character XML cannot carry (a control
+// character, half a surrogate pair) is saved with U+FFFD in its place: the
+// file stays writable, where the save would otherwise fail for good.
+TEST_F(SettingsFileTest, TextsTheFileCannotCarryAreMended)
+{
+    const pf::CValue file = SettingOptionsDataOperation().settingsArray();
+    WriteValue(SettingsFile(), file);
+    std::string bytes = Bytes(SettingsFile());
+    const std::string key = "<key>FontName_CN</key>\n\t\t<string>";
+    const size_t at = bytes.find(key);
+    ASSERT_NE(at, std::string::npos) << bytes;
+    bytes.insert(at + key.size(), "So\x15ng");
+    WriteBytes(SettingsFile(), bytes);
+    SettingOptionsDataOperation operation;
+    EXPECT_EQ(operation.loadSettings()->txtData->defaultFont->fontName, u"So\u0015ng");
+    operation.settingData()->orviaID = std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xFFFE), u'\u0001'};
+    ASSERT_EQ(operation.saveSettings(), 0);
+    const pf::CValue saved = ReadValue(SettingsFile());
+    EXPECT_EQ(saved.At(3).Get(u"FontName_CN"), pf::CValue::Text(u"So\uFFFDng"));
+    EXPECT_EQ(saved.At(6).Get(u"OrviaID"), pf::CValue::Text(u"a\uFFFDb\uFFFD\uFFFD"));
+    ASSERT_EQ(operation.saveOrviaUserSettings(u"org\u0002", std::u16string{char16_t(0xDC00)} + u"user", u"pw\u0003"), 0);
+    EXPECT_EQ(ReadValue(AccountFile()).At(0).Get(u"user"), pf::CValue::Text(u"\uFFFDuser"));
+    operation.loadOrviaUerInfo();
+    EXPECT_EQ(BookStoreLoadedUserInfo::getCurrentLoadUserInfo().userPwd(), std::optional<std::u16string>(u"pw\u0003"));
+    BookStoreLoadedUserInfo::getCurrentLoadUserInfo().setUserPwd(u"");
+    BookStoreLoadedUserInfo::getCurrentLoadUserInfo().setHost(u"");
+    BookStoreLoadedUserInfo::getCurrentLoadUserInfo().setUserName(u"");
+}
+
 // A write that cannot be made is reported to the caller and leaves the
 // model as it was.
 TEST_F(SettingsFileTest, AFailedWriteIsReported)

@@ -145,7 +145,9 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
     EXPECT_NE(info.out.find("Title: Title a.txt\nAuthor: Ann\n"), std::string::npos);
     EXPECT_NE(info.out.find("Format: TXT\nPages: 11\n"), std::string::npos);
     EXPECT_NE(info.out.find("Group: 1\nAdded: 2026-01-02 00:00:00 +0000\n"), std::string::npos);
-    EXPECT_NE(info.out.find("Page: 4\nProgress: 0.5\n"), std::string::npos);
+    // A TXT book's stored place is a file offset, no page: without its page
+    // breaks the reader shows no page number, nor does info.
+    EXPECT_NE(info.out.find("Page: -\nProgress: 0.5\n"), std::string::npos) << info.out;
 }
 
 // Titles, authors, paths and group names holding a tab, a line break or a
@@ -333,4 +335,4 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
