@@ -8,7 +8,7 @@
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/HttpClient.h"
-#include "Platform/Net/HttpServer.h"
+#include "bench/BenchHttpServer.h"
 
 #include <curl/curl.h>
 
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -44,31 +45,12 @@ public:
                 out.write(block.data(), static_cast<std::streamsize>(block.size()));
             }
         }
-        std::promise<uint16_t> port;
-        auto ready = port.get_future();
-        m_thread = std::thread([this, &port] {
-            CSystemClock clock;
-            CRunLoop loop(clock);
-            CHttpServerConfig config;
-            config.address = "127.0.0.1";
-            config.port = 0;
-            config.documentRoot = (m_folder / "root").string();
-            CHttpServer server(loop, config);
-            server.Start();
-            m_loop = &loop;
-            port.set_value(server.Port());
-            while (!m_stop)
-                loop.RunUntil([this] { return m_stop.load(); }, 1);
-            m_loop = nullptr;
-        });
-        m_url = "http://127.0.0.1:" + std::to_string(ready.get()) + "/book.bin";
+        m_server = std::make_unique<CBenchHttpServer>((m_folder / "root").string());
+        m_url = m_server->Url("/book.bin");
     }
     ~CDownloadFixture()
     {
-        m_stop = true;
-        if (CRunLoop* loop = m_loop)
-            loop->Post([] {});
-        m_thread.join();
+        m_server.reset();
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
     }
@@ -77,9 +59,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<CRunLoop*> m_loop{nullptr};
+    std::unique_ptr<CBenchHttpServer> m_server;
     std::string m_url;
 };
 

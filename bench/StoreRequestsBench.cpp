@@ -3,14 +3,14 @@
 // thread). Ours: a new store connection per request, its URL built and
 // escaped, the answer delivered on the main run loop. Ref: libcurl's easy
 // interface with one handle reused for every request. Both count the
-// answers and bytes they received.
+// answers and bytes they received, and the connections they opened.
 #include <benchmark/benchmark.h>
 
 #include "Classes/BookStore/Net/NetConnection.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
-#include "Platform/Net/HttpServer.h"
+#include "bench/BenchHttpServer.h"
 
 #include <curl/curl.h>
 
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -51,31 +52,12 @@ public:
         m_folder = std::filesystem::temp_directory_path() / ("orvia-store-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_folder);
         std::ofstream(m_folder / "mobile.mvc", std::ios::binary) << Answer();
-        std::promise<uint16_t> port;
-        auto ready = port.get_future();
-        m_thread = std::thread([this, &port] {
-            CSystemClock clock;
-            CRunLoop loop(clock);
-            CHttpServerConfig config;
-            config.address = "127.0.0.1";
-            config.port = 0;
-            config.documentRoot = m_folder.string();
-            CHttpServer server(loop, config);
-            server.Start();
-            m_loop = &loop;
-            port.set_value(server.Port());
-            while (!m_stop)
-                loop.RunUntil([this] { return m_stop.load(); }, 1);
-            m_loop = nullptr;
-        });
-        m_base = "http://127.0.0.1:" + std::to_string(ready.get()) + "/mobile.mvc?";
+        m_server = std::make_unique<CBenchHttpServer>(m_folder.string());
+        m_base = m_server->Url("/mobile.mvc?");
     }
     ~CStoreFixture()
     {
-        m_stop = true;
-        if (CRunLoop* loop = m_loop)
-            loop->Post([] {});
-        m_thread.join();
+        m_server.reset();
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
     }
@@ -83,9 +65,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<CRunLoop*> m_loop{nullptr};
+    std::unique_ptr<CBenchHttpServer> m_server;
     std::string m_base;
 };
 
@@ -141,6 +121,7 @@ void BM_StoreRequests_ours(benchmark::State& state)
         }
     }
     SetMainRunLoop(nullptr);
+    state.counters["connections"] = double(client.OpenedAddresses().size()) / double(state.iterations());
     if (answers.failed || answers.bytes != size_t(answers.answers) * kAnswerSize)
         state.SkipWithError("a request failed");
     state.counters["answers"] = double(answers.answers) / double(state.iterations());
@@ -160,6 +141,7 @@ void BM_StoreRequests_ref(benchmark::State& state)
     CURL* easy = curl_easy_init();
     size_t bytes = 0;
     int answers = 0;
+    long connections = 0;
     bool failed = false;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
@@ -168,10 +150,14 @@ void BM_StoreRequests_ref(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < kRequests && !failed; ++i) {
             failed = curl_easy_perform(easy) != CURLE_OK;
+            long connects = 0;
+            curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+            connections += connects;
             ++answers;
         }
     }
     curl_easy_cleanup(easy);
+    state.counters["connections"] = double(connections) / double(state.iterations());
     if (failed || bytes != size_t(answers) * kAnswerSize)
         state.SkipWithError("a request failed");
     state.counters["answers"] = double(answers) / double(state.iterations());

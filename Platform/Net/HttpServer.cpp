@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -809,6 +810,11 @@ void CHttpServer::Impl::Accept(CHttpServer& server)
             close(fd);
             continue;
         }
+        // An answer goes out as its head and then its body: with Nagle's
+        // delay the body would wait for the client's delayed acknowledgement
+        // of the head (some 40 ms an answer).
+        const int noDelay = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         auto connection = std::make_unique<CHttpConnection>(server, fd);
         CHttpConnectionOps::Watch(*connection, loop);
         connections.push_back(std::move(connection));

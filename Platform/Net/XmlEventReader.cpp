@@ -65,17 +65,23 @@ public:
 protected:
     void OnStartElement(const char* name, const char** attributes) override
     {
-        XmlAttributes map;
-        for (const char** a = attributes; a && a[0] && a[1]; a += 2)
-            map[Split(a[0]).local] = a[1];
-        const SplitName split = Split(name);
-        m_delegate.DidStartElement(split.local, split.uri, Qualified(name), map);
+        // Store answers run to hundreds of thousands of elements, most
+        // without attributes: the names and the map are reused, not made anew.
+        if (attributes && attributes[0]) {
+            m_attributes.clear();
+            for (const char** a = attributes; a[0] && a[1]; a += 2)
+                m_attributes[Split(a[0]).local] = a[1];
+        } else if (!m_attributes.empty()) {
+            m_attributes.clear();
+        }
+        const bool spaced = SplitInto(name);
+        m_delegate.DidStartElement(m_local, m_uri, spaced ? m_qualified : m_local, m_attributes);
     }
 
     void OnEndElement(const char* name) override
     {
-        const SplitName split = Split(name);
-        m_delegate.DidEndElement(split.local, split.uri, Qualified(name));
+        const bool spaced = SplitInto(name);
+        m_delegate.DidEndElement(m_local, m_uri, spaced ? m_qualified : m_local);
     }
 
     void OnCharacters(const char* text, size_t length) override
@@ -95,9 +101,32 @@ protected:
     }
 
 private:
+    // The name's local part and namespace into the reused strings, and its
+    // qualified form when it has a namespace (true); without one the local
+    // name is the qualified one.
+    bool SplitInto(const char* name)
+    {
+        const std::string_view text(name);
+        const size_t sep = text.find(kNamespaceSeparator);
+        if (sep == std::string_view::npos) {
+            m_local.assign(text);
+            m_uri.clear();
+            return false;
+        }
+        SplitName split = Split(name);
+        m_local = std::move(split.local);
+        m_uri = std::move(split.uri);
+        m_qualified = Qualified(name);
+        return true;
+    }
+
     IXmlEventDelegate& m_delegate;
     bool m_inCData = false;
     std::string m_cdata;
+    std::string m_local;
+    std::string m_uri;
+    std::string m_qualified;
+    XmlAttributes m_attributes;
 };
 
 CXmlEventParser::CXmlEventParser(IXmlEventDelegate& delegate) : m_delegate(delegate) {}

@@ -95,13 +95,17 @@ void NetConnection::addHeaders(pf::CHttpRequest& request) const
         request.AddHeader("Authorization", pf::ToUTF8(*m_strAuthorization));
 }
 
-void NetConnection::start(const std::shared_ptr<pf::CHttpRequest>& request, double timeout)
+void NetConnection::start(const std::shared_ptr<pf::CHttpRequest>& request, double timeout, bool escaped)
 {
     request->SetDelegate(this);
     m_loading = true;
     request->SetTimeout(m_timeoutOverride > 0 ? m_timeoutOverride : timeout);
     // The request shows the activity indicator while it runs and hides it
     // once, however it ends: the connection adds no show or hide of its own.
+    if (!escaped) {
+        failLater({"NetErrorDomain", pf::kNetBadUrl, "The address holds characters that cannot be escaped"});
+        return;
+    }
     if (!pf::CUrl::Parse(request->OriginalUrl())) {
         failLater({"NetErrorDomain", pf::kNetBadUrl,
                    "The address is not a valid http or https address: " + request->OriginalUrl()});
@@ -129,13 +133,7 @@ void NetConnection::sendRequestByGET()
     m_strUrl = url.value_or(std::string());
     auto request = newRequest(m_strUrl);
     addHeaders(*request);
-    if (!url) {
-        request->SetDelegate(this);
-        m_loading = true;
-        failLater({"NetErrorDomain", pf::kNetBadUrl, "The address holds characters that cannot be escaped"});
-        return;
-    }
-    start(request, pf::kStoreRequestTimeout);
+    start(request, pf::kStoreRequestTimeout, url.has_value());
 }
 
 void NetConnection::downLoadFile(const std::u16string& destinationPath, const std::u16string& tempDownLoadPath)
@@ -146,13 +144,7 @@ void NetConnection::downLoadFile(const std::u16string& destinationPath, const st
     request->SetAllowResume(true);
     request->SetDownloadDestination(pf::ToUTF8(destinationPath), pf::ToUTF8(tempDownLoadPath));
     addHeaders(*request);
-    if (!url) {
-        request->SetDelegate(this);
-        m_loading = true;
-        failLater({"NetErrorDomain", pf::kNetBadUrl, "The address holds characters that cannot be escaped"});
-        return;
-    }
-    start(request, pf::kFileDownloadTimeout);
+    start(request, pf::kFileDownloadTimeout, url.has_value());
 }
 
 void NetConnection::sendRequestByGETFromBackUp()

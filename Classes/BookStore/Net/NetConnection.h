@@ -72,7 +72,9 @@ private:
     // the connection can detach it when it goes.
     std::shared_ptr<pf::CHttpRequest> newRequest(const std::string& url);
     void addHeaders(pf::CHttpRequest& request) const;
-    void start(const std::shared_ptr<pf::CHttpRequest>& request, double timeout);
+    // Starts the request, or fails on the next loop turn when its address
+    // could not be escaped or is no http or https one.
+    void start(const std::shared_ptr<pf::CHttpRequest>& request, double timeout, bool escaped = true);
     void failLater(pf::CHttpError error);
     void fail(const pf::CHttpError& error);
 

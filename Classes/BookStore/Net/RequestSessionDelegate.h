@@ -3,26 +3,25 @@
 // receiver names the ones it answers, and the connection calls no other.
 #pragma once
 
+#include "Classes/BookStore/Net/AnsweredCallbacks.h"
 #include "Platform/Net/HttpClient.h"
 
 #include <cstdint>
 
 class NetConnection;
 
-class RequestSessionDelegate {
-public:
+// The callbacks, one bit each.
+struct RequestSessionCallbacks {
     enum Callback : uint32_t {
         kDownloadDidFinish = 1u << 0,
         kDidFailWithError = 1u << 1,
         kDidReveiceData = 1u << 2,
     };
+};
 
-    virtual ~RequestSessionDelegate() = default;
-
-    // The callbacks this receiver answers (a set of Callback bits).
-    virtual uint32_t answeredCallbacks() const = 0;
-    bool answers(Callback callback) const { return (answeredCallbacks() & callback) != 0; }
-
+class RequestSessionDelegate : public RequestSessionCallbacks,
+                               public AnsweredCallbacks<RequestSessionCallbacks::Callback> {
+public:
     // The finished exchange: its body, the URL as first asked and the current URL.
     virtual void downloadDidFinish(pf::CHttpRequest& /*request*/) {}
     // The exchange failed; the error's description is for the user.

@@ -5,6 +5,7 @@
 // itself for a failure the delegate does not answer.
 #pragma once
 
+#include "Classes/BookStore/Net/AnsweredCallbacks.h"
 #include "Classes/BookStore/Records/BookInformation.h"
 #include "Classes/BookStore/Records/ClassInformation.h"
 #include "Classes/BookStore/Records/ShopInformation.h"
@@ -16,8 +17,8 @@
 
 class XMLParseElement;
 
-class CloudXMLParseDelegate {
-public:
+// The callbacks, one bit each.
+struct CloudXMLParseCallbacks {
     enum Callback : uint32_t {
         kDidParseCloudBookList = 1u << 0,
         kDidParseBookInformation = 1u << 1,
@@ -38,13 +39,11 @@ public:
         kDidParseSiteList = 1u << 16,
         kParseSiteListFailed = 1u << 17,
     };
+};
 
-    virtual ~CloudXMLParseDelegate() = default;
-
-    // The callbacks this delegate answers (a set of Callback bits).
-    virtual uint32_t answeredCallbacks() const = 0;
-    bool answers(Callback callback) const { return (answeredCallbacks() & callback) != 0; }
-
+class CloudXMLParseDelegate : public CloudXMLParseCallbacks,
+                              public AnsweredCallbacks<CloudXMLParseCallbacks::Callback> {
+public:
     virtual void didParseCloudBookList(XMLParseElement&, const std::shared_ptr<CloudBookInformation>&) {}
     virtual void didParseBookInformation(XMLParseElement&, const std::shared_ptr<CloudBookInformation>&) {}
     virtual void parseBookListFailed(XMLParseElement&, const StoreText& /*message*/) {}

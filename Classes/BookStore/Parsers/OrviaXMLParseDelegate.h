@@ -5,6 +5,7 @@
 // itself for a failure the delegate does not answer.
 #pragma once
 
+#include "Classes/BookStore/Net/AnsweredCallbacks.h"
 #include "Classes/BookStore/Records/BookInformation.h"
 #include "Classes/BookStore/Records/ClassInformation.h"
 #include "Classes/BookStore/Records/ShopInformation.h"
@@ -15,8 +16,8 @@
 
 class XMLParseElement;
 
-class OrviaXMLParseDelegate {
-public:
+// The callbacks, one bit each.
+struct OrviaXMLParseCallbacks {
     enum Callback : uint32_t {
         kDidParseOrviaBookList = 1u << 0,
         kParseBookListFailed = 1u << 1,
@@ -36,13 +37,11 @@ public:
         kParseTopicBookListFailed = 1u << 15,
         kParseSrcLibListFailed = 1u << 16,
     };
+};
 
-    virtual ~OrviaXMLParseDelegate() = default;
-
-    // The callbacks this delegate answers (a set of Callback bits).
-    virtual uint32_t answeredCallbacks() const = 0;
-    bool answers(Callback callback) const { return (answeredCallbacks() & callback) != 0; }
-
+class OrviaXMLParseDelegate : public OrviaXMLParseCallbacks,
+                              public AnsweredCallbacks<OrviaXMLParseCallbacks::Callback> {
+public:
     // Each record of a book list.
     virtual void didParseOrviaBookList(XMLParseElement&, const std::shared_ptr<OrviaBookInformation>&) {}
     // A failed or malformed book list; also a failed search, a malformed

@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class StoreRecordReader final : public XMLParseElement {
@@ -30,9 +32,9 @@ protected:
     void didStartElement(const std::string& name, const std::string&, const std::string&,
                          const pf::XmlAttributes& attributes) override
     {
-        if (name == "Record") {
+        if (std::string_view(name) == "Record") {
             m_record = std::make_shared<CloudBookInformation>();
-        } else if (name == "Return") {
+        } else if (std::string_view(name) == "Return") {
             const auto code = attributes.find("Code");
             if (code != attributes.end() && code->second != "0") {
                 m_error = true;
@@ -48,40 +50,58 @@ protected:
 
     void didEndElement(const std::string& name, const std::string&, const std::string&) override
     {
-        if (name == "TotalCount") {
+        const EField field = FieldOf(name);
+        if (field == EField::kTotalCount) {
             if (m_delegate.answers(CloudXMLParseDelegate::kTotalCount))
                 m_delegate.totalCount(*this, numberFromText(strContent()));
             return;
         }
-        if (!m_record)
+        if (!m_record || field == EField::kNone)
             return;
-        if (name == "Record") {
+        CloudBookInformation& r = *m_record;
+        switch (field) {
+        case EField::kRecord:
             if (m_delegate.answers(CloudXMLParseDelegate::kDidParseCloudBookList))
                 m_delegate.didParseCloudBookList(*this, m_record);
-        } else if (name == "Title") {
-            m_record->strTitle = contentText();
-        } else if (name == "Identifier") {
-            m_record->strIdentifier = contentText();
-        } else if (name == "ISBN") {
-            m_record->strISBN = contentText();
-        } else if (name == "Creator") {
-            m_record->strCreator = contentText();
-        } else if (name == "Publisher") {
-            m_record->strPublisher = contentText();
-        } else if (name == "PublishDate") {
-            m_record->strPublishDate = contentText();
-        } else if (name == "Abstract") {
-            m_record->strAbstract = contentText();
-        } else if (name == "CoverUrl") {
-            m_record->strCoverUrl = contentText();
-        } else if (name == "BookPath") {
-            m_record->strBookPath = contentText();
-        } else if (name == "UserBookId") {
-            m_record->strBookId = contentText();
-        } else if (name == "Price") {
-            m_record->price = numberFromText(strContent());
-        } else if (name == "HasPurchase") {
-            m_record->hasPurchase = strContent() == "1";
+            break;
+        case EField::kTitle:
+            r.strTitle = contentText();
+            break;
+        case EField::kIdentifier:
+            r.strIdentifier = contentText();
+            break;
+        case EField::kISBN:
+            r.strISBN = contentText();
+            break;
+        case EField::kCreator:
+            r.strCreator = contentText();
+            break;
+        case EField::kPublisher:
+            r.strPublisher = contentText();
+            break;
+        case EField::kPublishDate:
+            r.strPublishDate = contentText();
+            break;
+        case EField::kAbstract:
+            r.strAbstract = contentText();
+            break;
+        case EField::kCoverUrl:
+            r.strCoverUrl = contentText();
+            break;
+        case EField::kBookPath:
+            r.strBookPath = contentText();
+            break;
+        case EField::kUserBookId:
+            r.strBookId = contentText();
+            break;
+        case EField::kPrice:
+            r.price = numberFromText(strContent());
+            break;
+        case EField::kHasPurchase:
+            r.hasPurchase = strContent() == "1";
+            break;
+        default:
+            break;
         }
     }
 
@@ -103,6 +123,43 @@ protected:
     }
 
 private:
+    enum class EField {
+        kNone,
+        kRecord,
+        kTotalCount,
+        kTitle,
+        kIdentifier,
+        kISBN,
+        kCreator,
+        kPublisher,
+        kPublishDate,
+        kAbstract,
+        kCoverUrl,
+        kBookPath,
+        kUserBookId,
+        kPrice,
+        kHasPurchase,
+    };
+
+    // Names compared exactly, with case.
+    static EField FieldOf(std::string_view name)
+    {
+        static constexpr std::pair<std::string_view, EField> kNames[] = {
+            {"Record", EField::kRecord},       {"TotalCount", EField::kTotalCount},
+            {"Title", EField::kTitle},         {"Identifier", EField::kIdentifier},
+            {"ISBN", EField::kISBN},           {"Creator", EField::kCreator},
+            {"Publisher", EField::kPublisher}, {"PublishDate", EField::kPublishDate},
+            {"Abstract", EField::kAbstract},   {"CoverUrl", EField::kCoverUrl},
+            {"BookPath", EField::kBookPath},   {"UserBookId", EField::kUserBookId},
+            {"Price", EField::kPrice},         {"HasPurchase", EField::kHasPurchase},
+        };
+        for (const auto& [text, field] : kNames) {
+            if (text == name)
+                return field;
+        }
+        return EField::kNone;
+    }
+
     CloudXMLParseDelegate& m_delegate;
     EErrors m_errors;
     std::shared_ptr<CloudBookInformation> m_record;

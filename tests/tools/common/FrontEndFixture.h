@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,24 @@ inline CapturedRun CaptureRun(const std::function<int(std::FILE* out, std::FILE*
     std::free(outText);
     std::free(errText);
     return captured;
+}
+
+// A command line run by the shell as a user runs it: its standard output
+// kept, its standard error through the file named (which the shell writes),
+// its exit status when it exited (-1 otherwise).
+inline CapturedRun RunCommandLine(const std::string& command, const std::string& errFile)
+{
+    CapturedRun run;
+    run.status = -1;
+    std::FILE* pipe = popen((command + " 2>'" + errFile + "'").c_str(), "r");
+    char buffer[4096];
+    size_t n = 0;
+    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    const int status = pipe != nullptr ? pclose(pipe) : -1;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ScratchFolder::ReadFile(errFile);
+    return run;
 }
 
 // Twelve short lines ("Line 0" to "Line 11", CR LF ends) in book.txt; at

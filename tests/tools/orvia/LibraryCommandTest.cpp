@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/Value.h"
 #include "tests/support/common/ScratchFolder.h"
+#include "tests/tools/common/FrontEndFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -294,18 +295,10 @@ TEST_F(LibraryCommandTest, DeletingUnderHomeTakesTheBookmarkListKeptThere)
 TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
 {
     const auto run = [this](const std::string& arguments) {
-        Output result;
-        const std::string command = std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " +
-                                    arguments + " 2>'" + folder.Join("err.txt") + "'";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        size_t n = 0;
-        while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.out.append(buffer, n);
-        const int status = pipe != nullptr ? pclose(pipe) : -1;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = ScratchFolder::ReadFile(folder.Join("err.txt"));
-        return result;
+        const CapturedRun captured =
+            RunCommandLine(std::string(ORVIA_FRONT_END) + " library --home '" + folder.Path() + "' " + arguments,
+                           folder.Join("err.txt"));
+        return Output{captured.status, captured.out, captured.err};
     };
     pf::CFileManager::MakeFolder(folder.Join("Documents"), true);
     folder.WriteFile("Documents/notes.txt", "Line one.\nLine two.\n");
