@@ -110,4 +110,4 @@ TEST_F(SubstituteFaceTest, UnknownNamesTakeTheStandardFaceTheirFlagsAndNamePoint
     }
 }
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID
