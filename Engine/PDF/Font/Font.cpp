@@ -1,6 +1,7 @@
 #include "Engine/PDF/Font/Font.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "Engine/Base/Charset.h"
@@ -185,7 +186,7 @@ void CDPKFont::ReadDescriptor(const CDPKValue& fontDict)
     CDPKValue value;
     DPKFontDictGet(value, descriptor, DPKNames::Flags);
     if (value.IsInteger())
-        m_flags = uint32_t(value.GetInteger());
+        m_flags = m_descriptorFlags = uint32_t(value.GetInteger());
 
     DPKFontDictGet(value, descriptor, DPKNames::FontName);
     if (value.IsName() && value.GetName() != nullptr) {
@@ -299,6 +300,33 @@ void CDPKFont::SplitStyle()
     }
 }
 
+std::string CDPKFont::StandardSubstitute() const
+{
+    constexpr uint32_t kFixedPitch = 1;
+    constexpr uint32_t kSerif = 2;
+    constexpr uint32_t kItalic = 0x40;
+    constexpr uint32_t kForceBold = 0x40000;
+    const std::string& name = m_lookupName;
+    const auto names = [&name](std::initializer_list<const char*> words) {
+        for (const char* word : words) {
+            if (name.find(word) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    const bool bold = (m_descriptorFlags & kForceBold) != 0 || (m_style & 1) != 0 || names({"Bold", "bold"});
+    // The italic angle alone, like the script flag, leaves the face upright,
+    // as other readers draw it.
+    const bool italic =
+        (m_descriptorFlags & kItalic) != 0 || (m_style & 2) != 0 || names({"Italic", "Oblique", "italic", "oblique"});
+    if ((m_descriptorFlags & kFixedPitch) != 0)
+        return bold ? (italic ? "Courier-BoldOblique" : "Courier-Bold") : (italic ? "Courier-Oblique" : "Courier");
+    if ((m_descriptorFlags & kSerif) != 0)
+        return bold ? (italic ? "Times-BoldItalic" : "Times-Bold") : (italic ? "Times-Italic" : "Times-Roman");
+    return bold ? (italic ? "Helvetica-BoldOblique" : "Helvetica-Bold")
+                : (italic ? "Helvetica-Oblique" : "Helvetica");
+}
+
 DPKStreamBuffer CDPKFont::ReadFontProgram()
 {
     CDPKValue stream;
@@ -337,7 +365,20 @@ void CDPKFont::BindToFontService(CDPKParser* document, CDPKFontProgramMap* progr
             wide = ToWide(m_resourceName);
         if (cache != nullptr && wide != nullptr) {
             CWideString name(wide.get());
-            cache->ResolveFont(name, &m_style, m_charset, m_fontId, 1);
+            if (cache->ResolveFont(name, &m_style, m_charset, m_fontId, 1) != 0 || m_charset != 0)
+                return;
+            // A Latin font the service has no face of: the fallback name,
+            // then the standard face its flags and name point to, as other
+            // readers substitute (rather than one default face for all).
+            for (const std::string& other : {m_fallbackLookupName, StandardSubstitute()}) {
+                std::unique_ptr<wchar_t[]> otherWide = ToWide(other);
+                if (other.empty() || otherWide == nullptr)
+                    continue;
+                CWideString substitute(otherWide.get());
+                int style = 0;
+                if (cache->ResolveFont(substitute, &style, 0, m_fontId, 1) != 0)
+                    return;
+            }
         }
         return;
     }

@@ -202,8 +202,19 @@ protected:
     // registry.
     int RegistryCharset(bool skipTag, int fallback) const;
 
+    // The standard face that stands in for a font that is not embedded and
+    // whose name the font service does not know: Courier, Helvetica or Times
+    // by the descriptor's flags, bold and italic by the flags and the name.
+    std::string StandardSubstitute() const;
+
     std::string m_resourceName;
     CDPKValue m_fontValue;
+    // Asked of the font service when the lookup name finds no face (the
+    // Times faces under their Windows names when the standard faces are not
+    // installed).
+    std::string m_fallbackLookupName;
+    // The descriptor's Flags as the file gives them.
+    uint32_t m_descriptorFlags = 0;
     std::string m_displayName;
     std::string m_lookupName;
     std::string m_fontFamily;

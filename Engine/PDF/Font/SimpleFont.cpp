@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "Engine/Base/NumberParse.h"
 #include "Engine/PDF/Core/CIDToUnicode.h"
@@ -47,30 +48,37 @@ const DPKFontAlias kAliases[] = {
     {"Helvetica,Italic", "Helvetica-Oblique", "Helvetica-Oblique"},
     {"Helvetica-BoldItalic", "Helvetica-BoldOblique", "Helvetica-BoldOblique"},
     {"Helvetica-Italic", "Helvetica-Oblique", "Helvetica-Oblique"},
-    {"Times", "Times New Roman", "Times-Roman"},
-    {"Times-Bold", "Times New Roman Bold", "Times-Bold"},
-    {"Times-BoldItalic", "Times New Roman Bold Italic", "Times-BoldItalic"},
-    {"Times-Italic", "Times New Roman Italic", "Times-Italic"},
-    {"Times-Roman", "Times New Roman", "Times-Roman"},
-    {"Times-Roman,Bold", "Times New Roman Bold", "Times-Bold"},
-    {"TimesNewRoman", "Times New Roman", "Times-Roman"},
-    {"TimesNewRoman,Bold", "Times New Roman Bold", "Times-Bold"},
-    {"TimesNewRoman,BoldItalic", "Times New Roman Bold Italic", "Times-BoldItalic"},
-    {"TimesNewRoman,Italic", "Times New Roman Italic", "Times-Italic"},
-    {"TimesNewRoman-Bold", "Times New Roman Bold", "Times-Bold"},
-    {"TimesNewRoman-BoldItalic", "Times New Roman Bold Italic", "Times-BoldItalic"},
-    {"TimesNewRoman-Italic", "Times New Roman Italic", "Times-Italic"},
-    {"TimesNewRomanPS", "Times New Roman", "Times-Roman"},
-    {"TimesNewRomanPS-Bold", "Times New Roman Bold", "Times-Bold"},
-    {"TimesNewRomanPS-BoldItalic", "Times New Roman Bold Italic", "Times-BoldItalic"},
-    {"TimesNewRomanPS-BoldItalicMT", "Times New Roman Bold Italic", "Times-BoldItalic"},
-    {"TimesNewRomanPS-BoldMT", "Times New Roman Bold", "Times-Bold"},
-    {"TimesNewRomanPS-Italic", "Times New Roman Italic", "Times-Italic"},
-    {"TimesNewRomanPS-ItalicMT", "Times New Roman Italic", "Times-Italic"},
-    {"TimesNewRomanPSMT", "Times New Roman", "Times-Roman"},
+    {"Times", "Times-Roman", "Times-Roman"},
+    {"Times-Bold", "Times-Bold", "Times-Bold"},
+    {"Times-BoldItalic", "Times-BoldItalic", "Times-BoldItalic"},
+    {"Times-Italic", "Times-Italic", "Times-Italic"},
+    {"Times-Roman", "Times-Roman", "Times-Roman"},
+    {"Times-Roman,Bold", "Times-Bold", "Times-Bold"},
+    {"TimesNewRoman", "Times-Roman", "Times-Roman"},
+    {"TimesNewRoman,Bold", "Times-Bold", "Times-Bold"},
+    {"TimesNewRoman,BoldItalic", "Times-BoldItalic", "Times-BoldItalic"},
+    {"TimesNewRoman,Italic", "Times-Italic", "Times-Italic"},
+    {"TimesNewRoman-Bold", "Times-Bold", "Times-Bold"},
+    {"TimesNewRoman-BoldItalic", "Times-BoldItalic", "Times-BoldItalic"},
+    {"TimesNewRoman-Italic", "Times-Italic", "Times-Italic"},
+    {"TimesNewRomanPS", "Times-Roman", "Times-Roman"},
+    {"TimesNewRomanPS-Bold", "Times-Bold", "Times-Bold"},
+    {"TimesNewRomanPS-BoldItalic", "Times-BoldItalic", "Times-BoldItalic"},
+    {"TimesNewRomanPS-BoldItalicMT", "Times-BoldItalic", "Times-BoldItalic"},
+    {"TimesNewRomanPS-BoldMT", "Times-Bold", "Times-Bold"},
+    {"TimesNewRomanPS-Italic", "Times-Italic", "Times-Italic"},
+    {"TimesNewRomanPS-ItalicMT", "Times-Italic", "Times-Italic"},
+    {"TimesNewRomanPSMT", "Times-Roman", "Times-Roman"},
 };
 
 constexpr int kAliasCount = int(sizeof kAliases / sizeof kAliases[0]);
+
+const std::pair<const char*, const char*> kTimesFallbacks[] = {
+    {"Times-Roman", "Times New Roman"},
+    {"Times-Bold", "Times New Roman Bold"},
+    {"Times-Italic", "Times New Roman Italic"},
+    {"Times-BoldItalic", "Times New Roman Bold Italic"},
+};
 static_assert(kAliasCount == 51);
 
 using E = DPKBuiltinEncoding;
@@ -218,6 +226,13 @@ CDPKSimpleFont::CDPKSimpleFont(CDPKParser* document, const char* resourceName, C
             m_lookupName = alias->standardName;
             metricsName = alias->metricsName;
         }
+    }
+    // The Times faces are the installed standard ones, as other readers draw
+    // them; their Windows namesakes share the metrics where those are not
+    // installed.
+    for (const auto& [standardName, windowsName] : kTimesFallbacks) {
+        if (m_lookupName == standardName)
+            m_fallbackLookupName = windowsName;
     }
     const DPKStandardFont* standard = nullptr;
     if (!m_lookupName.empty()) {

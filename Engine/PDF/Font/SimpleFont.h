@@ -24,9 +24,7 @@ constexpr int32_t kDPKEncodingTagDingbats = 2;
 struct DPKFontAlias {
     const char* alias;
     const char* standardName;
-    // The standard font whose metrics the alias takes. The Times aliases are
-    // looked up at the font cache under a Windows family name that is not a
-    // standard font, but keep the Times metrics.
+    // The standard font whose metrics the alias takes.
     const char* metricsName;
 };
 

@@ -63,7 +63,7 @@ protected:
 };
 
 // Each page adds only the fonts no earlier page used (by their lookup names:
-// the standard Times-Roman is looked up as "Times New Roman"); once the last page was
+// Times-Roman under its own name); once the last page was
 // collected only page 1 hands the list out again, whole.
 TEST_F(DocUsedFontsTest, PagesInOrderThenTheWholeListAgain)
 {
@@ -73,10 +73,10 @@ TEST_F(DocUsedFontsTest, PagesInOrderThenTheWholeListAgain)
         std::vector<std::wstring> names;
     } steps[] = {
         {1, 1, {L"Helvetica"}},
-        {2, 2, {L"Times New Roman"}},
+        {2, 2, {L"Times-Roman"}},
         {3, 2, {}},
         {2, 1, {}},
-        {1, 2, {L"Helvetica", L"Times New Roman"}},
+        {1, 2, {L"Helvetica", L"Times-Roman"}},
     };
     for (const auto& step : steps) {
         const Call call = Used(step.page);
@@ -98,7 +98,7 @@ TEST_F(DocUsedFontsTest, MissingPageAndCallerArray)
     EXPECT_EQ(document->GetUsedFonts(1, &entries, &count), 1);
     EXPECT_EQ(entries, held);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(Used(2).names, std::vector<std::wstring>{L"Times New Roman"});
+    EXPECT_EQ(Used(2).names, std::vector<std::wstring>{L"Times-Roman"});
     document->FreeUsedFonts(nullptr, 3);
 }
 

@@ -89,10 +89,10 @@ TEST_F(SimpleFontTest, AliasesAndStandardMetrics)
         {"Arial", "Type1", "Helvetica", true, 0.729, "A", 667, 0},
         {"Helvetica-Oblique", "Type1", "Helvetica-Oblique", true, 0.729, "A", 667, 0},
         {"CourierNewPSMT", "Type1", "Courier", true, 0.624, "A", 600, 0},
-        // Times aliases go to the font cache under the Windows name and keep
-        // the Times metrics.
-        {"Times-Roman", "Type1", "Times New Roman", true, 0.682, "A", 722, 0},
-        {"TimesNewRomanPS-BoldMT", "Type1", "Times New Roman Bold", true, 0.670, "A", 722, 0},
+        // Times aliases go to the font cache under the standard name, as the
+        // other standard fonts do, and keep the Times metrics.
+        {"Times-Roman", "Type1", "Times-Roman", true, 0.682, "A", 722, 0},
+        {"TimesNewRomanPS-BoldMT", "Type1", "Times-Bold", true, 0.670, "A", 722, 0},
         {"ABCDEF+Arial", "TrueType", "Arial", false, 0.95, "A", 667, 0},
         {"Verdana,Bold", "TrueType", "Verdana Bold", false, 0.95, "A", 667, 1},
         {"Verdana-BoldMT", "TrueType", "Verdana-BoldMT", false, 0.95, "A", 667, 0},

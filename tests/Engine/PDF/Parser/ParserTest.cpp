@@ -1209,4 +1209,4 @@ TEST_F(EncryptedFileTest, ObjectsLoadedBeforeThePasswordLoadAgainDecrypted)
 
 } // namespace
 
-} // namespace ORVIA_UNITY_ID
+}  // namespace ORVIA_UNITY_ID

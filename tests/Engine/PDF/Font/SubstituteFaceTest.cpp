@@ -1,0 +1,113 @@
+// Which face draws a font that is not embedded: the standard names take the
+// installed standard faces, and a name the font service does not know takes
+// the standard face its descriptor's flags and its name point to (fixed
+// pitch Courier, serif Times, else Helvetica; bold and italic as the flags
+// and the name say). Each row draws the same glyphs in the font
+// under test and in the standard font it should stand for, one glyph per
+// text object so that widths play no part, and the two bands must match.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/pdf/PdfDrawnPage.h"
+#include "support/pdf/PdfEngineScope.h"
+#include "support/pdf/PdfFileBuilder.h"
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+constexpr int kPageWidth = 240;
+constexpr int kBand = 60;
+const char kGlyphs[] = "RagQ";
+
+// The glyphs of kGlyphs at 40 pt, 50 units apart, from (10, y) in font name.
+std::string Glyphs(const std::string& font, int y)
+{
+    std::string out;
+    for (int i = 0; kGlyphs[i] != 0; ++i)
+        out += "BT /" + font + " 40 Tf " + std::to_string(10 + 55 * i) + " " + std::to_string(y) + " Td (" +
+               kGlyphs[i] + ") Tj ET\n";
+    return out;
+}
+
+// Font T (object 5) in the upper band, font S (object 6) in the lower.
+std::string TwoFontPage(const std::string& tested, const std::string& standard)
+{
+    PdfFileBuilder b("%PDF-1.7\n");
+    b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+    b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(kPageWidth) + " " +
+                    std::to_string(2 * kBand) + "]/Contents 4 0 R/Resources<</Font<</T 5 0 R/S 6 0 R>>>>>>");
+    b.Stream(4, "", Glyphs("T", kBand + 15) + Glyphs("S", 15));
+    b.Object(5, "<</Type/Font" + tested + ">>");
+    b.Object(6, "<</Type/Font/Subtype/Type1/BaseFont/" + standard + ">>");
+    const int64_t xref = b.XrefTable(7);
+    b.Trailer("/Size 7/Root 1 0 R");
+    b.StartXref(xref);
+    return b.Text();
+}
+
+std::string Descriptor(const std::string& name, int flags, int italicAngle = 0)
+{
+    return "/FontDescriptor<</Type/FontDescriptor/FontName/" + name + "/Flags " + std::to_string(flags) +
+           "/ItalicAngle " + std::to_string(italicAngle) +
+           "/FontBBox[-200 -250 1100 950]/Ascent 900/Descent -250/CapHeight 700/StemV 80>>";
+}
+
+class SubstituteFaceTest : public testing::Test {
+protected:
+    void SetUp() override { engine = std::make_unique<PdfEngineScope>(ORVIA_PDF_RESOURCE_ROOT); }
+    void TearDown() override { engine.reset(); }
+    std::unique_ptr<PdfEngineScope> engine;
+};
+
+} // namespace
+
+TEST_F(SubstituteFaceTest, UnknownNamesTakeTheStandardFaceTheirFlagsAndNamePointTo)
+{
+    const struct {
+        const char* name;
+        std::string font;
+        const char* standard;
+    } cases[] = {
+        {"times-standard-name", "/Subtype/Type1/BaseFont/Times-Roman", "Times#20Roman"},
+        {"times-alias", "/Subtype/TrueType/BaseFont/TimesNewRomanPSMT", "Times#20Roman"},
+        {"bold-word-truetype", "/Subtype/TrueType/BaseFont/Tahoma,Bold" + Descriptor("Tahoma,Bold", 32),
+         "Helvetica-Bold"},
+        {"bold-word-type1", "/Subtype/Type1/BaseFont/Frutiger-Bold" + Descriptor("Frutiger-Bold", 32),
+         "Helvetica-Bold"},
+        {"bold-word-no-descriptor", "/Subtype/Type1/BaseFont/Frutiger-Bold", "Helvetica-Bold"},
+        {"serif-flag", "/Subtype/Type1/BaseFont/Garamond" + Descriptor("Garamond", 34), "Times-Roman"},
+        {"serif-italic-flag", "/Subtype/Type1/BaseFont/Garamond" + Descriptor("Garamond", 98, -12), "Times-Italic"},
+        // An italic angle without the italic flag, and the script flag, keep
+        // the face upright.
+        {"serif-italic-angle", "/Subtype/Type1/BaseFont/Garamond" + Descriptor("Garamond", 34, -12), "Times-Roman"},
+        {"script-flag", "/Subtype/Type1/BaseFont/Zapfino" + Descriptor("Zapfino", 40), "Helvetica"},
+        {"italic-flag", "/Subtype/Type1/BaseFont/Optima" + Descriptor("Optima", 96), "Helvetica-Oblique"},
+        {"serif-bold-flags", "/Subtype/Type1/BaseFont/Garamond" + Descriptor("Garamond", 262178), "Times-Bold"},
+        {"fixed-pitch-flag", "/Subtype/Type1/BaseFont/Monaco" + Descriptor("Monaco", 33), "Courier"},
+        {"no-flags", "/Subtype/Type1/BaseFont/Optima" + Descriptor("Optima", 32), "Helvetica"},
+    };
+    for (const auto& c : cases) {
+        const PdfDrawnPage page = DrawPdfPage(TwoFontPage(c.font, c.standard), "substitute-" + std::string(c.name));
+        ASSERT_TRUE(page.drawn) << c.name;
+        int ink = 0;
+        int differing = 0;
+        for (int y = 0; y < kBand; ++y) {
+            for (int x = 0; x < kPageWidth; ++x) {
+                const int tested = page.Grey(x, y);
+                const int standard = page.Grey(x, y + kBand);
+                ink += standard < 128 ? 1 : 0;
+                differing += std::abs(tested - standard) > 64 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 400) << c.name;
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+}
+
+}  // namespace ORVIA_UNITY_ID
