@@ -11,6 +11,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
+#include "tools/orvia/LibraryFetchCommand.h"
 #include "tools/orvia/SiblingProgram.h"
 
 #include <cinttypes>
@@ -349,14 +350,14 @@ int ClearHistory(const Run& run, const std::shared_ptr<BookDatabase>& database)
 bool IsKitVerb(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--home") {
+        if (args[i] == "--home" || args[i] == "--device") {
             ++i;
             continue;
         }
         if (args[i].rfind("-", 0) == 0)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
-               args[i] == "watch";
+               args[i] == "watch" || args[i] == "settings";
     }
     return false;
 }
@@ -384,6 +385,15 @@ std::string LibraryUsage()
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
            "  delete BOOK...                     deletes books as the library screen does: Deleted:\n"
+           "  [--device PROFILE] settings [show] the reading settings after the launch's upgrade: File:,\n"
+           "                                     Version:, then ELEMENT.KEY<TAB>VALUE per stored field\n"
+           "  settings set NAME VALUE            sets one field (a NAME of the listing) and saves\n"
+           "  settings reset                     writes the defaults of the device\n"
+           "  settings theme N                   reading theme N and what the reading screen shows for it\n"
+           "  fetch URL [--request QUERY] [--user-agent UA] [--authorization VALUE] [-o FILE]\n"
+           "                                     one store exchange: URL:, Status:, Bytes: and the body,\n"
+           "                                     or with -o a resumable download through FILE.temp: Saved:\n"
+           "                                     (--services FILE: the addresses in place of the bundle's)\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
@@ -401,6 +411,8 @@ int RunLibrary(const std::vector<std::string>& given, const FrontEndSetup& setup
         ::setenv("ORVIA_VERBOSE", "1", 1);
         pf::SetLogVerbose(true);
     }
+    if (IsFetchVerb(args))
+        return RunLibraryFetch(args, out, err);
     if (IsKitVerb(args))
         return RunSiblingProgram("library", "orvia_library_kit", args, out, err);
     LibraryArgs parsed;

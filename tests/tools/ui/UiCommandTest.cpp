@@ -3,6 +3,8 @@
 #include "tests/tools/common/FrontEndFixture.h"
 
 #include "support/common/ScratchFolder.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Text.h"
 #include "tools/common/ReadScript.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -234,7 +237,8 @@ TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
 }
 
 // A long press on a book shows its details; --zone gives the time zone the
-// dates are shown in (the books were recorded at the virtual clock's start).
+// dates are shown in. The book was recorded at the wall clock's date of the
+// first run, not at the virtual clock's start.
 TEST(UiCommandTest, TheDetailScreenShowsItsDatesInTheZoneAsked)
 {
     ScratchFolder folder;
@@ -242,16 +246,25 @@ TEST(UiCommandTest, TheDetailScreenShowsItsDatesInTheZoneAsked)
     std::filesystem::create_directories(home + "/Documents");
     folder.WriteFile("home/Documents/a.txt", "A book on the shelf.\n");
     const std::string first = folder.WriteFile("first.script", "quit\n");
+    const pf::CDate before = pf::CDate(static_cast<double>(std::time(nullptr)));
     ASSERT_EQ(RunOrviaUi("--home '" + home + "' --device phone-tall --script '" + first + "'").status, 0);
+    const pf::CDate after = pf::CDate(static_cast<double>(std::time(nullptr)));
     const std::string script = folder.WriteFile("detail.script", "long-press 80,150\nwait 1\ndump detail\nquit\n");
-    for (const auto& [zone, shown] : {std::pair<const char*, const char*>{"UTC", "1970-01-01 00:00:0"},
-                                      std::pair<const char*, const char*>{"Asia/Shanghai", "1970-01-01 08:00:0"}}) {
+    for (const char* zone : {"UTC", "Asia/Shanghai"}) {
         const std::string out = folder.Join(std::string("out-") + (zone[0] == 'U' ? "utc" : "cn"));
         const UiRun run = RunOrviaUi("--home '" + home + "' --device phone-tall --zone " + zone + " --script '" +
                                      script + "' --snapshot '" + out + "'");
         ASSERT_EQ(run.status, 0) << run.out;
         const std::string dump = ScratchFolder::ReadFile(out + "/detail.txt");
-        EXPECT_NE(dump.find("text=\"" + std::string(shown)), std::string::npos) << zone << "\n" << dump;
+        // The minute of the recording, in the zone asked (the run may cross
+        // a minute's end).
+        const pf::CDateFormatter minute(u"yyyy-MM-dd HH:mm", zone);
+        ASSERT_TRUE(minute.IsValid());
+        const std::string early = "text=\"" + pf::ToUTF8(minute.Format(before));
+        const std::string late = "text=\"" + pf::ToUTF8(minute.Format(after));
+        EXPECT_TRUE(dump.find(early) != std::string::npos || dump.find(late) != std::string::npos)
+            << zone << " " << early << "\n" << dump;
+        EXPECT_EQ(dump.find("text=\"1970-"), std::string::npos) << dump;
         EXPECT_NE(dump.find("text=\"Read\""), std::string::npos) << dump;
     }
 }
@@ -332,6 +345,32 @@ TEST(UiCommandTest, QuitAndSigtermKeepTheReadingPlace)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_EQ(page(), "2");
+}
+
+// With the bars shown, the page box follows a turn however it is made: a
+// tap on the page's edge or a drag.
+TEST(UiCommandTest, ThePageBoxFollowsEveryTurn)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    std::filesystem::copy_file(ORVIA_RESOURCE_DIR "/../pages/sample.pdf", folder.Join("home/Documents/sample.pdf"));
+    const std::string home = "--home '" + folder.Join("home") + "'";
+    ASSERT_EQ(RunOrviaUi(home + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    for (const char* turn : {"tap 305,300", "drag 300,300 20,300"}) {
+        SCOPED_TRACE(turn);
+        ASSERT_EQ(RunOrviaUi(home + " clear-history", "library").status, 0);
+        const std::string out = folder.Join(std::string("out-") + turn[0]);
+        const std::string script = folder.WriteFile(
+            "turn.script", std::string("wait 2\nopen sample.pdf\nwait 3\ntap 160,240\nwait 1\ndump shown\n") + turn +
+                               "\nwait 2\ndump turned\nquit\n");
+        const UiRun run = RunOrviaUi(home + " --script '" + script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string shown = ScratchFolder::ReadFile(out + "/shown.txt");
+        EXPECT_NE(shown.find("text=\"1 / 2\""), std::string::npos) << shown;
+        const std::string turned = ScratchFolder::ReadFile(out + "/turned.txt");
+        EXPECT_NE(turned.find("text=\"2 / 2\""), std::string::npos) << turned;
+        EXPECT_EQ(turned.find("text=\"1 / 2\""), std::string::npos) << turned;
+    }
 }
 
 // A reflowed book read some pages in: `orvia library info` gives the page
