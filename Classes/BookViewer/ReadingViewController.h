@@ -12,8 +12,8 @@
 
 #include "Classes/AppShell/Global/ORAppState.h"
 #include "Classes/BookManager/Library/BookInfo.h"
-#include "Classes/BookViewer/CustomChapterInfoView.h"
 #include "Classes/BookManager/Library/PageBreakCache.h"
+#include "Classes/BookViewer/CustomChapterInfoView.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
 #include "Classes/BookViewer/SearchTextDelegate.h"
 #include "Classes/Settings/BookDisplayAreaViewController.h"
