@@ -42,6 +42,8 @@ BookMgrCustomGroupButtonBase::BookMgrCustomGroupButtonBase(int eType, double hei
     m_titleLabel = pf::CLabel::Create(pf::MakeRect(0, 0, look.width, height));
     m_titleLabel->SetBackgroundColor(std::nullopt);
     m_titleLabel->SetFont(pf::CFont::SystemFont(15));
+    // Shrinking to fit the tab, down to 10 points.
+    m_titleLabel->SetMinimumFontSize(10);
     m_titleLabel->SetTextColor(pf::WhiteColor());
     m_titleLabel->SetTextAlignment(pf::ETextAlignment::kCenter);
     m_titleLabel->SetUserInteractionEnabled(false);

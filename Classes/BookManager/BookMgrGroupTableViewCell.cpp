@@ -46,6 +46,8 @@ void BookMgrGroupTableViewCell::initalizeInputView()
     const bool english = !languages.empty() && languages.front() == "en";
     _booksCountLabel = CLabel::Create(english ? MakeRect(210, 0, 82, 44) : MakeRect(230, 0, 62, 44));
     _booksCountLabel->SetFont(CFont::Named("Helvetica-Bold", 17));
+    // "1234 books" shrinks into the label's 82 points rather than lose its unit.
+    _booksCountLabel->SetMinimumFontSize(10);
     _booksCountLabel->SetTextColor(MakeColor255(218, 207, 202));
     _booksCountLabel->SetBackgroundColor(std::nullopt);
     _selectedImageView = std::make_shared<CImageView>(MakeRect(290, 15, 12, 13));

@@ -14,6 +14,12 @@ std::u16string NavigationBarText(const char16_t* key) { return CBundle::Main().L
 
 bool NavigationBarOnTablet() { return CurrentDevice().IsTablet(); }
 
+// The bar's titles shrink this far to fit their buttons and the group
+// title its label before they are cut: "Delete (12)" in the delete
+// button's 70 points, a long group name over the group button.
+constexpr double kSmallestTitleSize = 10;
+constexpr double kSmallestGroupTitleSize = 12;
+
 // Where the layout puts the bar's own buttons (the editing buttons have
 // their table): tablets' portrait places, kept at their distance from the
 // right edge when the bar widens.
@@ -97,6 +103,7 @@ std::shared_ptr<CButton> BookMgrNavigationBarView::BarButton(const CRect& frame,
         button->SetTitle(NavigationBarText(titleKey), kControlStateNormal);
     button->SetTitleColor(WhiteColor(), kControlStateNormal);
     button->SetFont(CFont::BoldSystemFont(NavigationBarOnTablet() ? 14 : 12));
+    button->SetMinimumFontSize(kSmallestTitleSize);
     std::weak_ptr<CViewController> weak = weak_from_this();
     button->AddTarget(weak, kControlEventTouchUpInside, [this, weak, action](CControl&) {
         if (weak.lock())
@@ -137,6 +144,7 @@ void BookMgrNavigationBarView::ViewDidLoad()
     groupTitleLabel->SetTextAlignment(ETextAlignment::kCenter);
     groupTitleLabel->SetTextColor(WhiteColor());
     groupTitleLabel->SetFont(CFont::BoldSystemFont(tablet ? 24 : 18));
+    groupTitleLabel->SetMinimumFontSize(kSmallestGroupTitleSize);
     groupTitleLabel->SetUserInteractionEnabled(false);
     buttonGroup->AddSubview(groupTitleLabel);
 

@@ -335,4 +335,20 @@ CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const
     return MetricsOf(laid);
 }
 
+CTextStyle ShrunkToFit(std::u16string_view text, const CTextStyle& style, double width, double minimumSize)
+{
+    const double size = style.font.PointSize();
+    if (!(minimumSize > 0) || minimumSize >= size || text.empty())
+        return style;
+    CTextStyle fitted = style;
+    fitted.numberOfLines = 1;
+    for (double s = size; s >= minimumSize; s -= 0.5) {
+        fitted.font = style.font.WithSize(s);
+        if (!MeasureText(text, fitted, MakeSize(width, 0)).truncated)
+            break;
+    }
+    fitted.numberOfLines = style.numberOfLines;
+    return fitted;
+}
+
 } // namespace pf

@@ -60,6 +60,11 @@ struct CTextMetrics {
 // limit): wrapping at the width, and as many lines as the line limit and the
 // height allow (at least one).
 CTextMetrics MeasureText(std::u16string_view text, const CTextStyle& style, CSize constraint);
+// The style whose font is the largest, from the style's own size down to
+// minimumSize in half points, that shows the text on one line within the
+// width; the smallest when none does, the style unchanged for a minimum of
+// 0 or one not below the font's size.
+CTextStyle ShrunkToFit(std::u16string_view text, const CTextStyle& style, double width, double minimumSize);
 // Lays the text out in the rectangle as MeasureText does and draws it with
 // the context's alpha and blend mode; what was shown.
 CTextMetrics DrawText(CGraphicsContext& context, std::u16string_view text, const CRect& rect, const CTextStyle& style);

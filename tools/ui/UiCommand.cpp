@@ -197,8 +197,14 @@ std::string Shows(pf::CView& view)
         text = field->Text();
     else if (auto* button = dynamic_cast<pf::CButton*>(&view))
         text = button->CurrentTitle();
+    // A text the view cuts short: what the user reads is not all of it.
+    bool cut = false;
+    if (auto* label = dynamic_cast<pf::CLabel*>(&view))
+        cut = label->IsTextCut();
+    else if (auto* button = dynamic_cast<pf::CButton*>(&view))
+        cut = button->IsTitleCut();
     if (!text.empty())
-        return " text=\"" + pf::ToUTF8(text) + "\"";
+        return " text=\"" + pf::ToUTF8(text) + "\"" + (cut && view.Bounds().size.width > 0 ? " cut" : "");
     if (auto* image = dynamic_cast<pf::CImageView*>(&view); image && image->Image())
         return " picture=" + std::to_string(image->Image().PixelWidth()) + "x" +
                std::to_string(image->Image().PixelHeight());

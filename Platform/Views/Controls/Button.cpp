@@ -71,6 +71,20 @@ void CButton::SetFont(const CFont& font)
     SetNeedsDisplay();
 }
 
+void CButton::SetMinimumFontSize(double size)
+{
+    m_minimumFontSize = size;
+    SetNeedsDisplay();
+}
+
+bool CButton::IsTitleCut() const
+{
+    const std::u16string title = CurrentTitle();
+    const CRect bounds = Bounds();
+    return !title.empty() &&
+           MeasureText(title, ShrunkToFit(title, m_style, bounds.size.width, m_minimumFontSize), bounds.size).truncated;
+}
+
 void CButton::Draw(CGraphicsContext& context, const CRect&)
 {
     const CRect bounds = Bounds();
@@ -88,7 +102,7 @@ void CButton::Draw(CGraphicsContext& context, const CRect&)
     }
     const std::u16string title = CurrentTitle();
     if (!title.empty()) {
-        CTextStyle style = m_style;
+        CTextStyle style = ShrunkToFit(title, m_style, bounds.size.width, m_minimumFontSize);
         style.color = CurrentTitleColor();
         DrawText(context, title, bounds, style);
     }

@@ -34,6 +34,11 @@ public:
 
     void SetFont(const CFont& font);
     const CFont& Font() const { return m_style.font; }
+    // A title too wide for the button is drawn in a smaller font, down to
+    // this size, before it is cut; 0 (the default) never shrinks it.
+    void SetMinimumFontSize(double size);
+    // Whether the current title is cut short in the button's bounds.
+    bool IsTitleCut() const;
 
     const char* ClassName() const override { return "CButton"; }
 
@@ -51,6 +56,7 @@ private:
     std::map<unsigned, CImage> m_images;
     std::map<unsigned, CImage> m_backgrounds;
     CTextStyle m_style;
+    double m_minimumFontSize = 0;
 };
 
 } // namespace pf

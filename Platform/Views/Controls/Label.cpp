@@ -82,10 +82,20 @@ void CLabel::SizeToFit()
     SetFrame(CRect{f.origin, s});
 }
 
+void CLabel::SetMinimumFontSize(double size)
+{
+    m_minimumFontSize = size;
+    SetNeedsDisplay();
+}
+
+CTextStyle CLabel::DrawnStyle() const { return ShrunkToFit(m_text, m_style, Bounds().size.width, m_minimumFontSize); }
+
+bool CLabel::IsTextCut() const { return !m_text.empty() && MeasureText(m_text, DrawnStyle(), Bounds().size).truncated; }
+
 void CLabel::Draw(CGraphicsContext& context, const CRect&)
 {
     if (!m_text.empty()) {
-        DrawText(context, m_text, Bounds(), m_style);
+        DrawText(context, m_text, Bounds(), DrawnStyle());
     }
 }
 

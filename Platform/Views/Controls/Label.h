@@ -30,6 +30,13 @@ public:
     const std::vector<CTextRun>& TextRuns() const { return m_style.runs; }
     // Whether the lines are centred in the label's height (the default).
     void SetCenterVertically(bool center);
+    // A text too wide for the label is drawn in a smaller font, down to
+    // this size, before it is cut; 0 (the default) never shrinks it.
+    void SetMinimumFontSize(double size);
+    double MinimumFontSize() const { return m_minimumFontSize; }
+    // Whether the text shown is cut short (lines left out, clipped or
+    // truncated) in the label's bounds.
+    bool IsTextCut() const;
 
     // The text's size within the given one (0 for no limit).
     CSize SizeThatFits(const CSize& size) const;
@@ -42,8 +49,12 @@ protected:
     void Draw(CGraphicsContext& context, const CRect& rect) override;
 
 private:
+    // The style the text is drawn in: shrunk to fit when it may be.
+    CTextStyle DrawnStyle() const;
+
     std::u16string m_text;
     CTextStyle m_style;
+    double m_minimumFontSize = 0;
 };
 
 } // namespace pf

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -409,50 +410,102 @@ TEST(UiCommandTest, LibraryInfoGivesThePageTheReaderShows)
     }
 }
 
-// Every screen a phone reaches from the library, in English and in Chinese:
-// no text of the form STRING_... in any dump (a key shown for want of its
-// translation).
-TEST(UiCommandTest, TheScreensShowNoStringKeysInEitherLanguage)
+// Every screen the library reaches, on a phone and on a tablet, in English
+// and in Chinese: no text of the form STRING_... in any dump (a key shown for
+// want of its translation), and no label or button title cut short (the
+// dump marks it "cut"). Book titles are the reader's own data, cut with an
+// ellipsis where they are long: they are left out of the look for cuts. The
+// library holds 39 books, so that counts take two digits.
+TEST(UiCommandTest, TheScreensShowNoStringKeysNorCutLabels)
 {
     ScratchFolder folder;
-    const std::string base = folder.Join("base");
-    std::filesystem::create_directories(base + "/Documents");
-    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", base + "/Documents/sample.txt");
-    ASSERT_EQ(RunOrviaUi("--home '" + base + "' --script '" + folder.WriteFile("first.script", "quit\n") + "'").status,
-              0);
     const struct {
-        const char* name;
-        const char* steps;
-    } screens[] = {
-        {"shelf", ""},
-        {"list", "tap 60,458\n"},
-        {"groups", "tap 160,42\n"},
-        {"details", "long-press 155,130\n"},
-        {"settings", "tap 248,458\n"},
-        {"store", "tap 36,42\n"},
-        {"reading", "open sample.txt\nwait 3\ntap 160,240\n"},
-        {"contents", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 27,455\n"},
+        const char* device;
+        std::vector<std::pair<const char*, std::string>> screens;
+    } devices[] = {
+        {"phone",
+         {
+             {"shelf", ""},
+             {"list", "tap 60,458\n"},
+             {"groups", "tap 160,42\n"},
+             {"details", "long-press 155,130\n"},
+             {"edit", "tap 285,41\n"},
+             {"settings", "tap 248,458\n"},
+             {"store", "tap 36,42\n"},
+             {"reading", "open sample.txt\nwait 3\ntap 160,240\n"},
+             // The reading toolbar's buttons (the third has nothing for a TXT book).
+             {"contents", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 27,455\n"},
+             {"panel-2", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 80,455\n"},
+             {"panel-4", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 187,455\n"},
+             {"panel-5", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 240,455\n"},
+             {"panel-6", "open sample.txt\nwait 3\ntap 160,240\nwait 2\ntap 293,455\n"},
+         }},
+        {"tablet",
+         {
+             {"shelf", ""},
+             {"list", "tap 70,1001\n"},
+             {"groups", "tap 384,50\n"},
+             {"details", "long-press 300,195\n"},
+             {"edit", "tap 722,50\n"},
+             {"settings", "tap 657,50\n"},
+             {"store", "tap 55,50\n"},
+             {"reading", "open sample.txt\nwait 3\ntap 384,512\n"},
+             {"contents", "open sample.txt\nwait 3\ntap 384,512\nwait 2\ntap 64,999\n"},
+             {"panel-5", "open sample.txt\nwait 3\ntap 384,512\nwait 2\ntap 576,999\n"},
+             {"panel-6", "open sample.txt\nwait 3\ntap 384,512\nwait 2\ntap 704,999\n"},
+         }},
     };
-    for (const char* language : {"en", "zh-Hans"}) {
-        std::string shelf;
-        for (const auto& screen : screens) {
-            SCOPED_TRACE(std::string(language) + " " + screen.name);
-            // Each screen from the same library: a run leaves its book open
-            // and its display for the next launch.
-            const std::string home = folder.Join("home");
-            std::filesystem::remove_all(home);
-            std::filesystem::copy(base, home, std::filesystem::copy_options::recursive);
-            const std::string script = folder.WriteFile(
-                "screen.script", std::string("wait 1\n") + screen.steps + "wait 2\ndump " + screen.name + "\nquit\n");
-            const UiRun run = RunOrviaUi("--home '" + home + "' --language " + language + " --snapshot '" +
-                                         folder.Join("out") + "' --script '" + script + "'");
-            ASSERT_EQ(run.status, 0) << run.out;
-            const std::string dump = ScratchFolder::ReadFile(folder.Join(std::string("out/") + screen.name + ".txt"));
-            EXPECT_EQ(dump.find("\"STRING_"), std::string::npos) << dump;
-            if (shelf.empty())
-                shelf = dump;
-            else
-                EXPECT_NE(dump, shelf) << "the screen did not come up";
+    for (const auto& device : devices) {
+        const std::string base = folder.Join(std::string("base-") + device.device);
+        std::filesystem::create_directories(base + "/Documents");
+        std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", base + "/Documents/sample.txt");
+        for (int i = 1; i <= 37; ++i)
+            folder.WriteFile("base-" + std::string(device.device) + "/Documents/b" + std::to_string(i) + ".txt",
+                             "Book " + std::to_string(i) + ".\n");
+        ASSERT_EQ(RunOrviaUi("--home '" + base + "' --device " + device.device + " --script '" +
+                             folder.WriteFile("first.script", "quit\n") + "'")
+                      .status,
+                  0);
+        std::vector<std::string> titles;
+        const UiRun list = RunOrviaUi("--home '" + base + "' list", "library");
+        for (size_t at = 0; at < list.out.size();) {
+            const size_t end = list.out.find('\n', at);
+            const std::string line = list.out.substr(at, end - at);
+            size_t field = 0;
+            for (int tabs = 0; tabs < 2 && field != std::string::npos; ++tabs)
+                field = line.find('\t', field + (tabs ? 1 : 0));
+            if (field != std::string::npos)
+                titles.push_back(line.substr(field + 1, line.find('\t', field + 1) - field - 1));
+            at = end == std::string::npos ? list.out.size() : end + 1;
+        }
+        ASSERT_EQ(titles.size(), 39u) << list.out;
+        for (const char* language : {"en", "zh-Hans"}) {
+            std::string shelf;
+            for (const auto& [name, steps] : device.screens) {
+                SCOPED_TRACE(std::string(device.device) + " " + language + " " + name);
+                // Each screen from the same library: a run leaves its book
+                // open and its display for the next launch.
+                const std::string home = folder.Join("home");
+                std::filesystem::remove_all(home);
+                std::filesystem::copy(base, home, std::filesystem::copy_options::recursive);
+                const std::string script =
+                    folder.WriteFile("screen.script", "wait 1\n" + steps + "wait 2\ndump " + name + "\nquit\n");
+                const UiRun run =
+                    RunOrviaUi("--home '" + home + "' --device " + device.device + " --language " + language +
+                               " --snapshot '" + folder.Join("out") + "' --script '" + script + "'");
+                ASSERT_EQ(run.status, 0) << run.out;
+                const std::string dump = ScratchFolder::ReadFile(folder.Join(std::string("out/") + name + ".txt"));
+                EXPECT_EQ(dump.find("\"STRING_"), std::string::npos) << dump;
+                for (size_t at = dump.find("\" cut\n"); at != std::string::npos; at = dump.find("\" cut\n", at + 1)) {
+                    const size_t text = dump.rfind(" text=\"", at) + 7;
+                    const std::string cut = dump.substr(text, at - text);
+                    EXPECT_NE(std::find(titles.begin(), titles.end(), cut), titles.end()) << "cut: " << cut;
+                }
+                if (shelf.empty())
+                    shelf = dump;
+                else
+                    EXPECT_NE(dump, shelf) << "the screen did not come up";
+            }
         }
     }
 }
