@@ -357,7 +357,10 @@ int CXEKVELMFileElement::WriteNewPackage(const CWideString& tempPath, int32_t ve
     }
     if (progress != nullptr)
         progress->PackageBegin(-1);
-    if ((result = package->Save(false, false)) != EngineResult::kOk)
+    // The new package streamed every block into its file as it was written:
+    // the save adds the index behind them. A full rewrite would copy every
+    // block into yet another file first.
+    if ((result = package->Save(true, false)) != EngineResult::kOk)
         return Propagate(result, kSaveAsWrite);
     if (progress != nullptr)
         progress->PackageEnd(-1);

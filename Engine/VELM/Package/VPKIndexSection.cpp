@@ -1,5 +1,7 @@
 #include "Engine/VELM/Package/VPKIndexSection.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -11,7 +13,6 @@
 #include "Engine/Base/EngineResult.h"
 #include "Engine/Base/MD5.h"
 #include "Engine/Base/Stream/DeflateStream.h"
-#include "Engine/Base/Stream/DynamicMemoryStream.h"
 #include "Engine/Base/Stream/MemoryStream.h"
 #include "Engine/Base/Stream/StreamFactory.h"
 #include "Engine/VELM/Package/VPKFormat.h"
@@ -73,35 +74,28 @@ bool InflateTable(const uint8_t* stored, int64_t size, int64_t bound, std::vecto
     return true;
 }
 
-// Deflates a table at level 9 in the zlib format.
+// Deflates a table at level 9 in the zlib format. The whole table is at
+// hand, so it is compressed in one call: the index of a book of some
+// thousand parts took a fifth of a save-as through a stream.
 bool DeflateTable(const std::vector<uint8_t>& plain, std::vector<uint8_t>* stored)
 {
     stored->clear();
-    IEosStream* base = new (std::nothrow) CEosDynamicMemoryStream();
-    if (base == nullptr)
+    struct CompressorFree {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(9));
+    if (compressor == nullptr)
         return false;
-    // The deflater owns the base; the pointer stays valid while it lives.
-    IEosStream* const memory = base;
-    IEosStream* deflater = nullptr;
-    EosDeflateStreamParam param{base, 0};
-    if (CreateStream(&deflater, kEosStreamDeflate, &param, kEosOpenWrite) != kOk)
-        return false;
-    std::unique_ptr<IEosStream> owner(deflater);
-    if (!plain.empty() && deflater->Write(plain.data(), static_cast<int64_t>(plain.size())) != kOk)
-        return false;
-    if (deflater->Close() != kOk || memory->Open(kEosOpenRead) != kOk)
-        return false;
-    unsigned char* bytes = nullptr;
-    int64_t size = 0;
-    if (LoadStream(memory, &bytes, &size) != kOk)
-        return false;
-    std::unique_ptr<unsigned char[]> hold(bytes);
-    memory->Close();
     try {
-        stored->assign(bytes, bytes + size);
+        stored->resize(libdeflate_zlib_compress_bound(compressor.get(), plain.size()));
     } catch (...) {
         return false;
     }
+    const size_t made =
+        libdeflate_zlib_compress(compressor.get(), plain.data(), plain.size(), stored->data(), stored->size());
+    if (made == 0)
+        return false;
+    stored->resize(made);
     return true;
 }
 
