@@ -11,7 +11,7 @@
 //     text and counting its pages (fz_layout_document, fz_count_pages; no
 //     accelerator, the whole book each time). The two page counts, found
 //     once before the timing, must agree within 15% (two layout engines
-//     with their own default styles: 756 pages here, 868 MuPDF's); three
+//     with their own default styles: about 770 pages here, 868 MuPDF's); three
 //     repetitions, the median counting.
 //   KitEpubTurnPages: the book opened and 200 pages forwards from chapter 1
 //     through the strategy (next page data, then its image at 640 x 960),

@@ -7,7 +7,9 @@
 // laying out the same paragraphs in the same faces at the same width and
 // indent. Before the timing each side's page count is checked against the
 // other's (within a tenth: the two line breakers differ): a face that does
-// not open, so that nothing is laid out, fails the pair.
+// not open, so that nothing is laid out, fails the pair. A pass takes one to
+// seven seconds a side: one iteration, three repetitions, the median
+// counting.
 // KitTxtDecode: a 64 MiB GB 18030 file read forwards block by block through
 // readNextBlockData, against fread of the whole file and one iconv call.
 #include <benchmark/benchmark.h>
@@ -229,10 +231,22 @@ void KitTxtPagesRef(benchmark::State& state)
     const std::vector<std::string> paragraphs = BenchParagraphs(which == 0 ? books.englishText : books.chineseText);
     BenchPangoLines(state, paragraphs, KitTxtFamily(which), kBenchTxtSize, kBenchTxtWidth, kBenchTxtIndent);
 }
-BENCHMARK(KitTxtPagesRef)->Name("KitTxtPages/ref")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(KitTxtPagesRef)
+    ->Name("KitTxtPages/ref")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 #endif
 
-BENCHMARK(KitTxtPagesOurs)->Name("KitTxtPages/ours")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(KitTxtPagesOurs)
+    ->Name("KitTxtPages/ours")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(KitTxtDecodeOurs)->Name("KitTxtDecode/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(KitTxtDecodeRef)->Name("KitTxtDecode/ref")->Unit(benchmark::kMillisecond)->Iterations(2);
 
