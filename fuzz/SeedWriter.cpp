@@ -32,6 +32,7 @@ const std::map<std::string, std::function<void(SeedFolder&)>>& Makers()
         {"pdf_security", PdfSecuritySeeds},
         {"pdf_file", PdfFileSeeds},
         {"plist", PlistSeeds},
+        {"settings_file", SettingsFileSeeds},
         {"asciihex", AsciiHexSeeds},
         {"dct", DctSeeds},
         {"deflate_stream", DeflateStreamSeeds},

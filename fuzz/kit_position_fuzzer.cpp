@@ -70,6 +70,12 @@ struct CPositionBook {
         window = pf::CWindow::Create(pf::MakeRect(0, 0, 148, 210));
         window->AddSubview(facade->getOrviaKitView());
         facade->setOrviaKitViewFrame(pf::MakeRect(0, 0, 148, 210));
+        // Opened at its first page, as the application opens a book with
+        // no history: every input starts from a page shown.
+        pf::CValue first = pf::CValue::Dictionary();
+        first.Set(u"page", pf::CValue::Integer(1));
+        facade->gotoPosition(first);
+        loop.RunOnce();
     }
 
     int CurrentPage() const

@@ -129,12 +129,16 @@ ABOVE_INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:Platform|Classes|tools)/[^"]
 # subfolders (its core, the format engines, the views, the controller and the
 # scene), and the annotations into their own files and their views, which
 # stand between the kit's views and its controller.
-CLASSES_ORDER = ("Store", "Settings", "Kit/Core", "Annotation", "Kit/Engines", "Kit/Views",
+CLASSES_ORDER = ("Store",
+                 # The application's path helpers and usage events and the
+                 # store's records, below the settings, whose files lie at
+                 # those paths and whose account fills the login record.
+                 "AppShell/Global", "BookStore/Records",
+                 "Settings", "Kit/Core", "Annotation", "Kit/Engines", "Kit/Views",
                  "Annotation/Views", "Kit/Controller", "Kit/Scene",
-                 # The application above the kit: its path helpers and usage
-                 # events, the store's download queue, then the library's
-                 # records, database and model.
-                 "AppShell/Global", "BookStore", "BookManager/Library",
+                 # The application above the kit: the store's download queue,
+                 # then the library's records, database and model.
+                 "BookStore", "BookManager/Library",
                  # The sharing of a selected text and the wifi transfer
                  # screens, which the reading screen opens too.
                  "Share", "WifiTransfer",

@@ -771,6 +771,28 @@ std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getAnnotationsfromStartPageNu
     return getAnnotationsfromSQL(StartPageNumberSQL(page));
 }
 
+std::string CMKDataBase::AnnotatedPagesSQL() const
+{
+    // The two page columns StartPageNumberSQL matches a page by.
+    const std::string rows =
+        WithTable(" FROM ") + " WHERE FileID = " + std::to_string(m_nFileID) + " AND " + kNotBookmark;
+    return "SELECT StartPageNum AS Page" + rows + " UNION SELECT PageNum" + rows + " ORDER BY Page";
+}
+
+std::vector<int32_t> CMKDataBase::getAnnotatedPageNumbers()
+{
+    std::vector<int32_t> pages;
+    CStoreSession session(m_connection);
+    CStoreStatement statement(session, AnnotatedPagesSQL());
+    while (statement.Next()) {
+        // A row of one kind leaves the other's column empty (0).
+        const int64_t page = statement.ColumnInt64(0);
+        if (page > 0 && page <= INT32_MAX)
+            pages.push_back(static_cast<int32_t>(page));
+    }
+    return pages;
+}
+
 std::shared_ptr<CMKAnnotationObjects> CMKDataBase::getBookmarksAnnObject()
 {
     return getAnnotationsfromSQL(BookmarksSQL());

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 class CStoreStatement;
@@ -100,6 +101,10 @@ public:
     std::shared_ptr<CMKAnnotationObjects> getAnnotationsfromPageNumber(int32_t page);
     std::shared_ptr<CMKAnnotationObjects> getAnnotationsfromStartPageNumber(int32_t page);
     std::shared_ptr<CMKAnnotationObjects> getBookmarksAnnObject();
+    // The pages getAnnotationsfromStartPageNumber finds something on,
+    // ascending, each once: the annotation list asks for these instead of
+    // every page of the book.
+    std::vector<int32_t> getAnnotatedPageNumbers();
     // Rows touching paragraphs s to e of a reflowed page; e is -1 when the
     // page runs to the end of the book. The element indexes are not used.
     std::shared_ptr<CMKAnnotationObjects> getAnnotationsfromRange(int32_t startParaIndex, int32_t startElemIndex,
@@ -111,6 +116,7 @@ public:
     std::string AllAnnotationsSQL() const;
     std::string PageNumberSQL(int32_t page) const;
     std::string StartPageNumberSQL(int32_t page) const;
+    std::string AnnotatedPagesSQL() const;
     std::string BookmarksSQL() const;
     std::string RangeSQL(int32_t startParaIndex, int32_t endParaIndex) const;
 

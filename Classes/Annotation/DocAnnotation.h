@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMKDocAnnotation {
 public:
@@ -48,6 +49,8 @@ public:
     virtual int deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& object);
     virtual void updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);
     virtual std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPageNumber(int32_t page);
+    // The pages holding annotations, ascending: none here.
+    virtual std::vector<int32_t> getAnnotatedPageNumbers() { return {}; }
     // The marked text is not known here: null.
     virtual std::shared_ptr<CMKPageTextObject>
     getContentTextforAnnObject(const std::shared_ptr<CMKAnnotationObject>& object);

@@ -149,6 +149,11 @@ std::shared_ptr<CMKAnnotationObjects> CMKVELMAnnotation::getAnnObjectsfromPageNu
     return CMKDataBase::sharedDatabase()->getAnnotationsfromStartPageNumber(page);
 }
 
+std::vector<int32_t> CMKVELMAnnotation::getAnnotatedPageNumbers()
+{
+    return CMKDataBase::sharedDatabase()->getAnnotatedPageNumbers();
+}
+
 std::shared_ptr<CMKAnnBookmarkObject> CMKVELMAnnotation::BookmarkOfDictionary(const pf::CValue& dictionary,
                                                                               bool withRowID)
 {

@@ -54,6 +54,8 @@ public:
     int deleteAnnot(const std::shared_ptr<CMKAnnotationObject>& object) override;
     void updateAnnObject(const std::shared_ptr<CMKAnnotationObject>& object) override;
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPageNumber(int32_t page) override;
+    // The pages of the book's rows in the annotation table.
+    std::vector<int32_t> getAnnotatedPageNumbers() override;
 
     // The bookmark list is the table's bookmark rows.
     int loadBookMark() override;

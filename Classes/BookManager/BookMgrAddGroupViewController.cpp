@@ -110,6 +110,9 @@ std::shared_ptr<CTableViewCell> BookMgrAddGroupViewController::CellForRow(CTable
     const CSize size = cell->Bounds().size;
     groupNameTextField = CTextField::Create(MakeRect(10, 10, size.width - 10, size.height - 10));
     groupNameTextField->SetAutoresizingMask(kAutoresizingFlexibleWidth);
+    // A name is retyped from nothing with one tap; the change it reports
+    // takes Done away as typing it empty would.
+    groupNameTextField->SetClearButtonMode(ETextFieldViewMode::kWhileEditing);
     std::weak_ptr<CViewController> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<BookMgrAddGroupViewController>(weak.lock()); };
     groupNameTextField->AddTarget(weak, kControlEventEditingDidEnd | kControlEventEditingDidEndOnExit,

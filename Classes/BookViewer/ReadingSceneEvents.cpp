@@ -35,6 +35,11 @@ void CReadingSceneEvents::donePageDrawing()
     ToMain([](ReadingViewController& screen) { screen.donePageDrawing(); });
 }
 
+void CReadingSceneEvents::changedPage()
+{
+    ToMain([](ReadingViewController& screen) { screen.changedPage(); });
+}
+
 void CReadingSceneEvents::singleTap(const pf::CPoint& point)
 {
     ToMain([point](ReadingViewController& screen) { screen.singleTap(point); });

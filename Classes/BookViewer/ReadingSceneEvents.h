@@ -33,6 +33,7 @@ public:
 
     // Main thread.
     void donePageDrawing() override;
+    void changedPage() override;
     void singleTap(const pf::CPoint& point) override;
     void changedStrategy() override;
     // Catalog thread: handed whole to the main thread, so the list, its

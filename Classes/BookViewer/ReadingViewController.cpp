@@ -453,3 +453,11 @@ void ReadingViewController::didReceiveMemoryWarning()
 void ReadingViewController::viewDidUnload() { m_backgroundObserver.Remove(); }
 
 void ReadingViewController::donePageDrawing() { m_isDrawingPage = false; }
+
+void ReadingViewController::changedPage()
+{
+    // While the reader drags the slider the box shows the slider's target.
+    if (m_slider && m_slider->IsTracking())
+        return;
+    setInfoView();
+}

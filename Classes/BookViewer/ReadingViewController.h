@@ -13,7 +13,7 @@
 #include "Classes/AppShell/Global/ORAppState.h"
 #include "Classes/BookManager/Library/BookInfo.h"
 #include "Classes/BookViewer/CustomChapterInfoView.h"
-#include "Classes/BookViewer/PageBreakCache.h"
+#include "Classes/BookManager/Library/PageBreakCache.h"
 #include "Classes/BookViewer/ReadingContentsViewController.h"
 #include "Classes/BookViewer/SearchTextDelegate.h"
 #include "Classes/Settings/BookDisplayAreaViewController.h"
@@ -168,6 +168,8 @@ public:
     void processingPages(float progress);
     void savePagesBreakInfo(const std::vector<int64_t>& result);
     void donePageDrawing();
+    // The page box, the slider and the percent follow every page shown.
+    void changedPage();
 
     // ---- the reading controls (ReadingViewControllerControls.cpp) ----
     // Tags of the slider bar's buttons.
@@ -340,8 +342,6 @@ public:
     // Hue, saturation and brightness (each 0 to 1) of a colour's red,
     // green and blue.
     static void getHue(float* hue, float* saturation, float* brightness, const pf::CColor& color);
-    // A stored custom colour: its hue and saturation with its brightness.
-    static pf::CColor CustomColorOf(const CustomColor& color);
     // The environment panel and its colour wheel.
     void readingThemeOptionChanged(int32_t type) override;
     void readingThemeOptionChangedByColorWheel(const CustomReadingColorData& wheel) override;

@@ -491,79 +491,20 @@ void ReadingViewController::UpdateStatusBarAppearance()
 
 void ReadingViewController::getHue(float* hue, float* saturation, float* brightness, const pf::CColor& color)
 {
-    const float r = color.red, g = color.green, b = color.blue;
-    const float max = std::max({r, g, b}), min = std::min({r, g, b});
-    *hue = 0;
-    *saturation = 0;
-    *brightness = 0;
-    if (max == min) {
-        *brightness = max;
-        return;
-    }
-    const float delta = max - min;
-    float d = 0, base = 0;
-    if (r == min) {
-        d = g - b;
-        base = 3;
-    } else if (b == min) {
-        d = r - g;
-        base = 1;
-    } else {
-        d = b - r;
-        base = 5;
-    }
-    *hue = (base - d / delta) / 6;
-    *saturation = delta / max;
-    *brightness = max;
-}
-
-pf::CColor ReadingViewController::CustomColorOf(const CustomColor& color)
-{
-    float hue = 0, saturation = 0, brightness = 0;
-    getHue(&hue, &saturation, &brightness, pf::MakeColor(color.colorR, color.colorG, color.colorB, 1));
-    // A full turn of hue (red from the top) is red again.
-    return pf::MakeColorHSB(hue >= 1 ? hue - 1 : hue, saturation, color.brightness, 1);
+    HueSaturationBrightnessOf(color, hue, saturation, brightness);
 }
 
 void ReadingViewController::setReadingThemeType(int32_t type)
 {
     BookSettingData& s = settingData();
     s.readingThemeType = type;
+    const ReadingBackground shown = ReadingBackgroundOfTheme(type, *s.customReadingColor);
     OrviaKitViewBackground background;
-    background.setIsNightMode(false);
-    const CustomReadingColorData& custom = *s.customReadingColor;
-    switch (type) {
-    case 0:
-        background.setBacgroundColor(EnvironmentDefault().backgroundColor());
-        break;
-    case 8: {
-        const EnvironmentNight night;
-        background.setBacgroundColor(night.backgroundColor());
-        background.setTextColor(night.textColor());
-        background.setIsNightMode(true);
-        break;
-    }
-    case 9: {
-        const EnvironmentCustom picture(ORGloble::getDocumentsPath());
-        background.setBacgroundImage(picture.backgroundImage());
-        // Without a readable picture the reader's background colour stands.
-        if (!picture.backgroundImage())
-            background.setBacgroundColor(CustomColorOf(*custom.bgColor));
-        background.setTextColor(CustomColorOf(*custom.textColor));
-        background.setIsStretch(true);
-        break;
-    }
-    case 10:
-        background.setBacgroundColor(CustomColorOf(*custom.bgColor));
-        background.setTextColor(CustomColorOf(*custom.textColor));
-        break;
-    case 2:
-        background.setBacgroundImage(EnvironmentGreen().backgroundImage());
-        break;
-    default:
-        background.setBacgroundImage(EnvironmentParchment().backgroundImage());
-        break;
-    }
+    background.setIsNightMode(shown.nightMode);
+    background.setIsStretch(shown.stretch);
+    background.setBacgroundImage(shown.backgroundImage);
+    background.setBacgroundColor(shown.backgroundColor);
+    background.setTextColor(shown.textColor);
     OrviaKitSetting::setBackground(background);
 }
 
@@ -582,7 +523,7 @@ void ReadingViewController::readingThemeOptionChangedByColorWheel(const CustomRe
     if (stored == 9 || stored == 10) {
         OrviaKitViewBackground background;
         if (stored == 9) {
-            const EnvironmentCustom picture(ORGloble::getDocumentsPath());
+            const EnvironmentCustom picture;
             background.setBacgroundImage(picture.backgroundImage());
             if (!picture.backgroundImage() && wheel.bgColor)
                 background.setBacgroundColor(CustomColorOf(*wheel.bgColor));

@@ -18,14 +18,6 @@
 #include "Platform/Views/Controls/ProgressView.h"
 #include "Platform/Views/Controls/Slider.h"
 
-namespace {
-
-// A cache file is a few hundred kilobytes even for a long TXT book; a larger
-// one is not ours.
-constexpr size_t kLargestCacheFile = 16u << 20;
-
-} // namespace
-
 bool ReadingViewController::IsPaginated() const
 {
     const int32_t type = DocType();
@@ -36,11 +28,7 @@ std::string ReadingViewController::PageBreakFolder()
 {
     std::shared_ptr<BookInfo> book = m_bookSrcData ? m_bookSrcData->getBookInfoByPath(m_bookPath) : nullptr;
     const std::u16string path = book && !book->path().empty() ? book->path() : m_bookPath;
-    const int32_t classifier = book ? book->classifier() : 0;
-    const size_t slash = path.find_last_of(u'/');
-    const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
-    return ORGloble::getLibraryPath() + "/UserData/PagesBreak/" + (classifier != 0 ? "Caches" : "LocalBooks") + "/" +
-           pf::ToUTF8(name);
+    return CPageBreakCache::BookFolder(ORGloble::getLibraryPath(), path, book ? book->classifier() : 0);
 }
 
 std::string ReadingViewController::createPageBreakPath()
@@ -99,11 +87,7 @@ bool ReadingViewController::isPagesBreakExist()
     const std::string path = createPageBreakPath();
     if (!pf::CFileManager::Exists(path))
         return false;
-    std::string text;
-    if (pf::ReadWholeFile(path, kLargestCacheFile, text) == 0)
-        m_pagesBreakJSONDic = CPageBreakCache::Parse(text, DocType() == 3);
-    else
-        m_pagesBreakJSONDic.reset();
+    m_pagesBreakJSONDic = CPageBreakCache::ReadFile(path, DocType() == 3);
     if (const std::optional<std::u16string> key = currentPageAction()) {
         if (m_pagesBreakJSONDic)
             m_pagesBreakInfo = m_pagesBreakJSONDic->Breaks(*key);

@@ -1,16 +1,26 @@
-// Brings stored reading settings forward to the current form at launch.
-// The settings live in memory only so far: there is nothing stored to
-// bring forward, and upgrade changes nothing.
+// Brings "setting.plist" forward to the current layout once per launch: a
+// file whose "Version" reads as "11" is left untouched; any other (a missing
+// file, a damaged one, an older or a newer version) is read through the
+// chain of older layouts into a model holding the defaults and written back
+// whole in the current layout. On the first start this is what makes the
+// file.
 #pragma once
 
-#include <string>
+#include "Classes/Settings/SettingOptionsDataOperation.h"
+
+#include <memory>
 
 class SettingDataUpgrade {
 public:
-    // The form the settings are kept in.
+    // The version text of a current file.
     static constexpr const char* kCurrentVersion = "11";
 
-    SettingDataUpgrade() = default;
-    // True when the stored settings are in the current form afterwards.
+    SettingDataUpgrade();
+    // True when the file is current afterwards (left as it was, or written).
     bool upgrade();
+
+    SettingOptionsDataOperation& upgradeSettingOperation() { return *m_upgradeSettingOperation; }
+
+private:
+    std::unique_ptr<SettingOptionsDataOperation> m_upgradeSettingOperation;
 };

@@ -1,6 +1,14 @@
 #include "Classes/Settings/SettingOptionsDataOperation.h"
 
+#include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookStore/Records/BookStoreLoadedUserInfo.h"
+#include "Classes/Settings/SettingFileFields.h"
+#include "Classes/Settings/SettingFiles.h"
+#include "Engine/Base/Crypto/Base64Codec.h"
 #include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Text.h"
+
+#include <memory>
 
 namespace {
 
@@ -19,6 +27,12 @@ void SetCustomColor(CustomColor& color, float r, float g, float b, float brightn
     color.brightness = brightness;
     color.knobX = knobX;
     color.knobY = knobY;
+}
+
+void ApplyCustomColorDefaults(CustomReadingColorData& custom)
+{
+    SetCustomColor(*custom.textColor, 1.0f, 1.0f, 1.0f, 1.0f, 122.5f, 122.5f);
+    SetCustomColor(*custom.bgColor, 1.0f, 0.756863f, 0.564706f, 0.6f, 98.5f, 170.5f);
 }
 
 void ClearFont(DefaultFontSettingData& font)
@@ -77,7 +91,14 @@ void ApplyFormatDefaults(BookSettingData& data, bool tablet)
     data.velmData->paraSpacing = data.txtData->paraSpacing = data.epubData->paraSpacing = paraSpacing;
 }
 
+std::string AccountFilePath()
+{
+    return ORGloble::getUserSettingDataPath() + "/" + SettingOptionsDataOperation::kAccountFileName;
+}
+
 } // namespace
+
+SettingOptionsDataOperation::SettingOptionsDataOperation() { initSettings(); }
 
 void SettingOptionsDataOperation::setSettingData(std::shared_ptr<BookSettingData> data)
 {
@@ -104,6 +125,107 @@ void SettingOptionsDataOperation::initSettings()
     data.lockReadingScreen = false;
     data.pageAnimation = tablet ? 0 : 1;
 
-    SetCustomColor(*data.customReadingColor->textColor, 1.0f, 1.0f, 1.0f, 1.0f, 122.5f, 122.5f);
-    SetCustomColor(*data.customReadingColor->bgColor, 1.0f, 0.756863f, 0.564706f, 0.6f, 98.5f, 170.5f);
+    ApplyCustomColorDefaults(*data.customReadingColor);
+}
+
+int SettingOptionsDataOperation::resetSettings()
+{
+    initSettings();
+    return saveSettings();
+}
+
+void SettingOptionsDataOperation::clearAllHistory() {}
+
+pf::CValue SettingOptionsDataOperation::defaultCustomColorElement()
+{
+    BookSettingData defaults;
+    ApplyCustomColorDefaults(*defaults.customReadingColor);
+    return SettingElementOf(defaults, 8);
+}
+
+std::optional<std::u16string> SettingOptionsDataOperation::getPathRelative(const std::optional<std::u16string>& path)
+{
+    if (!path)
+        return std::nullopt;
+    // The Documents folder moves between installations; what lies below it
+    // is kept from the last "/Documents/" on, so a Documents folder inside
+    // Documents keeps its own tail.
+    const size_t at = path->rfind(u"/Documents/");
+    if (at == std::u16string::npos)
+        return path;
+    return path->substr(at);
+}
+
+std::u16string SettingOptionsDataOperation::getPathAbsoluted(std::u16string_view relative)
+{
+    while (!relative.empty() && relative.front() == u'/')
+        relative.remove_prefix(1);
+    std::u16string documents = pf::FromUTF8(ORGloble::getDocumentsPath());
+    if (relative.empty())
+        return documents;
+    documents += u'/';
+    documents += relative;
+    return documents;
+}
+
+std::u16string SettingOptionsDataOperation::getPassword(const std::optional<std::u16string>& password)
+{
+    if (!password || password->empty())
+        return {};
+    const std::string bytes = pf::ToUTF8(*password);
+    char* text = nullptr;
+    int length = 0;
+    if (CBase64Codec().EncodeToBuffer(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<int>(bytes.size()), &text, &length) != 0 ||
+        !text)
+        return {};
+    const std::unique_ptr<char[]> owned(text);
+    return pf::FromUTF8(std::string_view(text, static_cast<size_t>(length)));
+}
+
+std::u16string SettingOptionsDataOperation::getOriginalPassword(const std::optional<std::u16string>& stored)
+{
+    if (!stored || stored->empty())
+        return {};
+    // A Base64 text is ASCII: anything else is no stored password.
+    std::string ascii;
+    ascii.reserve(stored->size());
+    for (const char16_t c : *stored) {
+        if (c > 0x7F)
+            return {};
+        ascii.push_back(static_cast<char>(c));
+    }
+    unsigned char* bytes = nullptr;
+    int length = 0;
+    if (CBase64Codec().Decode(ascii.data(), static_cast<int>(ascii.size()), &bytes, &length) != 0 || !bytes)
+        return {};
+    const std::unique_ptr<unsigned char[]> owned(bytes);
+    return pf::FromUTF8Strict(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)))
+        .value_or(std::u16string());
+}
+
+int SettingOptionsDataOperation::saveOrviaUserSettings(const std::optional<std::u16string>& organization,
+                                                       const std::optional<std::u16string>& userName,
+                                                       const std::optional<std::u16string>& userPwd)
+{
+    const pf::CValue account = pf::CValue::Dictionary();
+    account.Set(u"organization", pf::CValue::Text(StorableText(organization.value_or(std::u16string()))));
+    account.Set(u"user", pf::CValue::Text(StorableText(userName.value_or(std::u16string()))));
+    account.Set(u"password", pf::CValue::Text(getPassword(userPwd)));
+    return WritePrivatePlist(AccountFilePath(), pf::CValue::Array({account}));
+}
+
+void SettingOptionsDataOperation::loadOrviaUerInfo()
+{
+    const std::string path = AccountFilePath();
+    pf::CValue accounts;
+    if (!ReadPrivatePlist(path, accounts) || accounts.Count() != 1)
+        return;
+    const pf::CValue account = SettingElement(accounts, 0);
+    if (account.IsNull())
+        return;
+    BookStoreLoadedUserInfo& info = BookStoreLoadedUserInfo::getCurrentLoadUserInfo();
+    info.setHost(SettingTextOf(account.Get(u"organization")));
+    info.setUserName(SettingTextOf(account.Get(u"user")));
+    info.setUserPwd(getOriginalPassword(SettingTextOf(account.Get(u"password"))));
 }

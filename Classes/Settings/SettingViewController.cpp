@@ -3,6 +3,7 @@
 SettingViewController::SettingViewController() : m_operation(std::make_unique<SettingOptionsDataOperation>())
 {
     m_operation->initSettings();
+    m_operation->loadSettings();
 }
 
-void SettingViewController::saveSettings() {}
+void SettingViewController::saveSettings() { m_operation->saveSettings(); }

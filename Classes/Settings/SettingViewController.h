@@ -1,8 +1,9 @@
 // The settings screen: the root of the reading settings, which owns one
 // settings operation and its model. Other screens read the reading settings
 // through one of these (the library screen makes a new one at every
-// appearance). Made with the defaults for the device; the settings file
-// and the option screens join it later.
+// appearance). Made with the defaults for the device, then the settings
+// file's values; each root keeps its own model, and the file holds the one
+// saved last.
 #pragma once
 
 #include "Classes/Settings/BookSettingData.h"
@@ -19,8 +20,8 @@ public:
     // The operation's model; never null.
     const std::shared_ptr<BookSettingData>& settingData() const { return m_operation->settingData(); }
     SettingOptionsDataOperation& operation() const { return *m_operation; }
-    // Keeps the model: while the settings live in memory only there is
-    // nothing to write.
+    // Writes the model to the settings file; a failure leaves the model as
+    // it is and is not reported.
     void saveSettings();
 
     // The reading screen's settings screen: the screen told of each change

@@ -51,6 +51,22 @@ double CVirtualClock::Now() const
     return m_now;
 }
 
+double CVirtualClock::DateNow() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_wallDates)
+            return m_now;
+    }
+    return CSystemClock().DateNow();
+}
+
+void CVirtualClock::SetWallDates(bool wall)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wallDates = wall;
+}
+
 void CVirtualClock::Sleep(double seconds)
 {
     std::unique_lock<std::mutex> lock(m_mutex);

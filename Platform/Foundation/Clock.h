@@ -52,6 +52,12 @@ public:
     // Blocks until the clock is advanced past the wake-up time.
     void Sleep(double seconds) override;
     bool IsVirtual() const override { return true; }
+    // The date is the clock's time unless the clock drives a real user's
+    // session headless: then timers and animations keep the virtual time,
+    // and the dates stored for the user (reading, adding, bookmarks) are the
+    // wall clock's.
+    double DateNow() const override;
+    void SetWallDates(bool wall);
 
     // Moves time forward by seconds: every client's work and every sleeper
     // falling due on the way runs at its due time, earliest first (a sleeper
@@ -82,6 +88,7 @@ private:
     double m_now;
     uint64_t m_posts = 0;
     bool m_closing = false;
+    bool m_wallDates = false;
     std::vector<IClockClient*> m_clients;
     std::vector<std::shared_ptr<Sleeper>> m_sleepers;
 };

@@ -1,9 +1,8 @@
 #include "Platform/Net/HttpClient.h"
 
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Net/CurlLibrary.h"
 #include "Platform/Net/NetResult.h"
-
-#include <curl/curl.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -35,12 +34,6 @@ constexpr size_t kMaxErrorBody = 64 * 1024;
 constexpr int kPollMilliseconds = 20;
 
 double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-void CurlGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool IsLoopback(const sockaddr* address)
 {
@@ -87,6 +80,7 @@ struct CHttpTransfer {
     std::string destination;
     std::string temporary;
     bool allowResume = false;
+    uint64_t maxBody = kMaxAnswerInMemory;
 
     // Results.
     int status = 0;
@@ -113,9 +107,9 @@ struct CHttpTransfer {
     ~CHttpTransfer()
     {
         if (easy)
-            curl_easy_cleanup(easy);
-        curl_slist_free_all(headerList);
-        curl_slist_free_all(connectTo);
+            CurlLibrary().curl_easy_cleanup(easy);
+        CurlLibrary().curl_slist_free_all(headerList);
+        CurlLibrary().curl_slist_free_all(connectTo);
         if (fd >= 0)
             close(fd);
     }
@@ -167,7 +161,7 @@ struct CHttpTransfer {
             }
             received = 0;
             curl_off_t length = -1;
-            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            CurlLibrary().curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             expected = length > 0 ? static_cast<uint64_t>(length) : 0;
         } else {
             // An error page is no part of the book: the file stays as it is.
@@ -183,7 +177,7 @@ struct CHttpTransfer {
         lastActivity = Seconds();
         if (!decided) {
             long code = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            CurlLibrary().curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
             status = static_cast<int>(code);
             if (!Decide())
                 return 0;
@@ -193,6 +187,13 @@ struct CHttpTransfer {
                 const size_t room = kMaxErrorBody > body.size() ? kMaxErrorBody - body.size() : 0;
                 body.append(data, std::min(room, size));
             } else {
+                if (size > maxBody || body.size() > maxBody - size) {
+                    constexpr uint64_t kMiB = 1024 * 1024;
+                    const std::string cap = maxBody % kMiB == 0 && maxBody > 0 ? std::to_string(maxBody / kMiB) + " MiB"
+                                                                               : std::to_string(maxBody) + " bytes";
+                    Fail(kNetDomain, kNetTooLarge, "The answer is larger than " + cap);
+                    return 0;
+                }
                 body.append(data, size);
             }
             return size;
@@ -305,49 +306,49 @@ bool CHttpTransfer::Configure()
         Fail(kNetDomain, kNetBadUrl, "The address is not a valid http or https address: " + url);
         return false;
     }
-    easy = curl_easy_init();
+    easy = CurlLibrary().curl_easy_init();
     if (!easy) {
         Fail(kNetDomain, kOutOfMemory, "Out of memory");
         return false;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!config->caFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, config->caFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        CurlLibrary().curl_easy_setopt(easy, CURLOPT_CAINFO, config->caFile.c_str());
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     // Inactivity, never the whole transfer: a connect limit and a floor of
     // one byte a second (libcurl counts it in whole seconds; the progress
     // callback enforces the finer limit).
     const long ms = std::max(1L, static_cast<long>(std::lround(timeout * 1000)));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, OpenSocketCallback);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, OpenSocketCallback);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+    CurlLibrary().curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     for (const std::string& entry : config->connectTo)
-        connectTo = curl_slist_append(connectTo, entry.c_str());
+        connectTo = CurlLibrary().curl_slist_append(connectTo, entry.c_str());
     if (connectTo)
-        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
+        CurlLibrary().curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
     if (method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, postBody.data());
+        CurlLibrary().curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        CurlLibrary().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody.size()));
+        CurlLibrary().curl_easy_setopt(easy, CURLOPT_POSTFIELDS, postBody.data());
     }
     HttpHeaders all = requestHeaders;
     if (!destination.empty() && allowResume) {
@@ -359,10 +360,10 @@ bool CHttpTransfer::Configure()
     }
     for (const auto& [name, value] : all) {
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        headerList = curl_slist_append(headerList, line.c_str());
+        headerList = CurlLibrary().curl_slist_append(headerList, line.c_str());
     }
     if (headerList)
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+        CurlLibrary().curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
     lastActivity = Seconds();
     return true;
 }
@@ -371,11 +372,11 @@ void CHttpTransfer::Complete(CURLcode code)
 {
     if (easy) {
         long http = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &http);
+        CurlLibrary().curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &http);
         if (http)
             status = static_cast<int>(http);
         char* effective = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        if (CurlLibrary().curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
             finalUrl = effective;
     }
     if (finalUrl.empty())
@@ -390,11 +391,13 @@ void CHttpTransfer::Complete(CURLcode code)
         else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                  code == CURLE_COULDNT_RESOLVE_PROXY)
             Fail(kNetDomain, kNetConnectFailed,
-                 std::string("Could not connect to the server: ") + curl_easy_strerror(code));
+                 std::string("Could not connect to the server: ") + CurlLibrary().curl_easy_strerror(code));
         else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT)
-            Fail(kNetDomain, kNetBadUrl, std::string("The address cannot be followed: ") + curl_easy_strerror(code));
+            Fail(kNetDomain, kNetBadUrl,
+                 std::string("The address cannot be followed: ") + CurlLibrary().curl_easy_strerror(code));
         else
-            Fail(kNetDomain, kNetProtocolError, std::string("The exchange failed: ") + curl_easy_strerror(code));
+            Fail(kNetDomain, kNetProtocolError,
+                 std::string("The exchange failed: ") + CurlLibrary().curl_easy_strerror(code));
     }
     if (fd >= 0) {
         if (close(fd) != 0)
@@ -499,7 +502,7 @@ struct CHttpClient::Impl {
 
 void CHttpClient::Impl::Finish(CHttpTransfer* transfer, CURLcode code)
 {
-    curl_multi_remove_handle(multi, transfer->easy);
+    CurlLibrary().curl_multi_remove_handle(multi, transfer->easy);
     transfer->Complete(code);
     auto it = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t.get() == transfer; });
     std::unique_ptr<CHttpTransfer> owned = std::move(*it);
@@ -551,25 +554,25 @@ void CHttpClient::Impl::Run()
                 });
                 continue;
             }
-            curl_multi_add_handle(multi, t->easy);
+            CurlLibrary().curl_multi_add_handle(multi, t->easy);
             active.push_back(std::move(t));
         }
         for (const CHttpRequest* r : cancels) {
             auto it = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t->request.get() == r; });
             if (it == active.end())
                 continue;
-            curl_multi_remove_handle(multi, (*it)->easy);
+            CurlLibrary().curl_multi_remove_handle(multi, (*it)->easy);
             // The temporary file keeps what arrived, for a later resume.
             active.erase(it);
             --running;
         }
         int still = 0;
-        curl_multi_perform(multi, &still);
-        while (CURLMsg* msg = curl_multi_info_read(multi, &still)) {
+        CurlLibrary().curl_multi_perform(multi, &still);
+        while (CURLMsg* msg = CurlLibrary().curl_multi_info_read(multi, &still)) {
             if (msg->msg != CURLMSG_DONE)
                 continue;
             CHttpTransfer* transfer = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &transfer);
+            CurlLibrary().curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &transfer);
             Finish(transfer, msg->data.result);
         }
         // The inactivity limit, to the millisecond: libcurl's own floor
@@ -584,18 +587,19 @@ void CHttpClient::Impl::Run()
             }
             ++i;
         }
-        curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+        CurlLibrary().curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
     for (auto& t : active)
-        curl_multi_remove_handle(multi, t->easy);
+        CurlLibrary().curl_multi_remove_handle(multi, t->easy);
     active.clear();
 }
 
 CHttpClient::CHttpClient(CHttpClientConfig config) : m_config(std::move(config)), m_impl(std::make_unique<Impl>())
 {
-    CurlGlobalInit();
+    // Loads libcurl and initialises it, once per process.
+    (void)CurlLibrary();
     m_impl->owner = this;
-    m_impl->multi = curl_multi_init();
+    m_impl->multi = CurlLibrary().curl_multi_init();
     m_impl->thread = std::thread([this] { m_impl->Run(); });
 }
 
@@ -605,10 +609,10 @@ CHttpClient::~CHttpClient()
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         m_impl->stop = true;
     }
-    curl_multi_wakeup(m_impl->multi);
+    CurlLibrary().curl_multi_wakeup(m_impl->multi);
     m_impl->thread.join();
     m_impl->toAdd.clear();
-    curl_multi_cleanup(m_impl->multi);
+    CurlLibrary().curl_multi_cleanup(m_impl->multi);
 }
 
 namespace {
@@ -656,13 +660,14 @@ void CHttpClient::Start(const std::shared_ptr<CHttpRequest>& request)
     t->destination = request->m_destination;
     t->temporary = request->m_temporary;
     t->allowResume = request->m_allowResume;
+    t->maxBody = request->m_maxBody;
     t->progressInterval = m_config.progressInterval;
     ++m_impl->running;
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         m_impl->toAdd.push_back(std::move(t));
     }
-    curl_multi_wakeup(m_impl->multi);
+    CurlLibrary().curl_multi_wakeup(m_impl->multi);
 }
 
 void CHttpClient::Cancel(CHttpRequest* request)
@@ -678,14 +683,15 @@ void CHttpClient::Cancel(CHttpRequest* request)
         }
         m_impl->toCancel.push_back(request);
     }
-    curl_multi_wakeup(m_impl->multi);
+    CurlLibrary().curl_multi_wakeup(m_impl->multi);
 }
 
 // ---------------------------------------------------------------------------
 
 CHttpResponse FetchBlocking(const std::string& url, double timeout, const HttpHeaders& headers)
 {
-    CurlGlobalInit();
+    // Loads libcurl and initialises it, once per process.
+    (void)CurlLibrary();
     CHttpClient& client = CHttpClient::Shared();
     CHttpTransfer t;
     std::mutex addressMutex;
@@ -700,7 +706,7 @@ CHttpResponse FetchBlocking(const std::string& url, double timeout, const HttpHe
     t.timeout = timeout;
     CURLcode code = CURLE_OK;
     if (t.Configure()) {
-        code = curl_easy_perform(t.easy);
+        code = CurlLibrary().curl_easy_perform(t.easy);
         if (t.timedOut)
             code = CURLE_OPERATION_TIMEDOUT;
     }

@@ -33,6 +33,11 @@ constexpr double kStoreRequestTimeout = 10; // store requests, covers and logos
 constexpr double kFileDownloadTimeout = 15; // book file downloads, second tries
 constexpr double kMicroblogTimeout = 180;   // the microblog API
 
+// The most an answer held in memory may grow to (a store answer, a cover, a
+// feed): a server that never ends its body fails the request instead of
+// filling the memory. A download goes to its file and has no such cap.
+constexpr uint64_t kMaxAnswerInMemory = 32ull * 1024 * 1024;
+
 struct CHttpError {
     std::string domain;      // "NetErrorDomain", "HTTPStatusDomain" or "FileErrorDomain"
     int code = 0;            // a kNet... code, or the HTTP status (HTTPStatusDomain)
@@ -82,6 +87,9 @@ public:
     // A download: the body goes to temporaryPath, then to destinationPath.
     void SetDownloadDestination(std::string destinationPath, std::string temporaryPath);
     void SetAllowResume(bool allow) { m_allowResume = allow; }
+    // The cap on a body held in memory (kNetTooLarge past it).
+    void SetMaxBodySize(uint64_t bytes) { m_maxBody = bytes; }
+    uint64_t MaxBodySize() const { return m_maxBody; }
     void SetDelegate(IHttpRequestDelegate* delegate) { m_delegate = delegate; }
     IHttpRequestDelegate* Delegate() const { return m_delegate; }
     // Anything the caller keeps with the request (a cell's index).
@@ -124,6 +132,7 @@ private:
     std::string m_destination;
     std::string m_temporary;
     bool m_allowResume = false;
+    uint64_t m_maxBody = kMaxAnswerInMemory;
     IHttpRequestDelegate* m_delegate = nullptr;
     int m_tag = 0;
     bool m_running = false;

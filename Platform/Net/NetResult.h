@@ -15,6 +15,7 @@ constexpr int kNetRangeMismatch = kNetBase + 6; // a partial answer that does no
 constexpr int kNetFileError = kNetBase + 8;     // the temporary or destination file failed
 constexpr int kNetAddressInUse = kNetBase + 9;
 constexpr int kNetRefusedAddress = kNetBase + 10; // the loopback guard refused the address
-static_assert(EngineResult::Range::Contains(EngineResult::Range::kNet, kNetRefusedAddress));
+constexpr int kNetTooLarge = kNetBase + 11;       // an answer held in memory passed its cap
+static_assert(EngineResult::Range::Contains(EngineResult::Range::kNet, kNetTooLarge));
 
 } // namespace pf

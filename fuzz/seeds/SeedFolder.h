@@ -141,3 +141,6 @@ void PdfAnnotEditSeeds(SeedFolder& seeds);
 
 // TxtSeeds.cpp
 void TxtRenderSeeds(SeedFolder& seeds);
+
+// SettingsSeeds.cpp
+void SettingsFileSeeds(SeedFolder& seeds);

@@ -11,6 +11,7 @@
 #include "tools/common/ExitStatus.h"
 #include "tools/library/LibraryImportCommand.h"
 #include "tools/library/LibraryReadCommand.h"
+#include "tools/library/LibrarySettingsCommand.h"
 
 #include <set>
 
@@ -135,6 +136,8 @@ int Cover(BookSrcData& model, const KitArgs& args, std::FILE* out, std::FILE* er
 
 int RunLibraryKit(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
+    if (IsLibrarySettingsVerb(args))
+        return RunLibrarySettings(args, out, err);
     if (IsLibraryReadVerb(args))
         return RunLibraryRead(args, out, err);
     if (IsLibraryImportVerb(args))

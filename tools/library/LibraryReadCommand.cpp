@@ -288,6 +288,8 @@ class CLibraryReadRun {
 public:
     CLibraryReadRun() : m_loop(m_clock)
     {
+        // The user's library keeps real dates; the virtual time only paces.
+        m_clock.SetWallDates(true);
         pf::SetProcessClock(&m_clock);
         pf::SetMainRunLoop(&m_loop);
     }
@@ -450,6 +452,13 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
         std::fprintf(out, "Format: %s\n", type == 0 ? "VELM" : type == 1 ? "PDF" : type == 2 ? "TXT" : "EPUB");
         PrintReadPosition(out, *screen);
         std::fprintf(out, "Pagination: %s\n", !paginates ? "none" : cached ? "cached" : made ? "made" : "none");
+        // A page that could not be drawn is not a page read.
+        if (screen->scene()->isCurrentPageUnreadable()) {
+            const pf::CValue here = pf::CValue::Dictionary();
+            screen->scene()->getCurrentPosition(here);
+            status =
+                ReadFail(err, o.book + ": page " + std::to_string(here.Get(u"page").AsInteger()) + " cannot be read");
+        }
         if (!o.output.empty()) {
             window->LayoutIfNeeded();
             const float scale = float(device.screenScale);

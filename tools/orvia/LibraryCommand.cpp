@@ -4,12 +4,14 @@
 #include "Classes/BookManager/Library/BookDatabase.h"
 #include "Classes/BookManager/Library/BookDeletion.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
+#include "Classes/BookManager/Library/PageBreakCache.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
+#include "tools/orvia/LibraryFetchCommand.h"
 #include "tools/orvia/SiblingProgram.h"
 
 #include <cinttypes>
@@ -209,6 +211,36 @@ int Groups(const Run& run, BookDatabase& database)
     return kExitDone;
 }
 
+// The page the reader shows at the stored place. A reflowed book's stored
+// page is no page number (a TXT book's file offset, an EPUB book's chapter):
+// its number comes from the reader's page breaks at the stored text scale,
+// those of the layout whose count the record took, and is "-" while the
+// book is not paginated, when the reader shows no number either.
+std::string ShownPage(const BookBaseFullInfo& book, const BookHistoryInfo& history)
+{
+    const int64_t stored = history.curPageNo.value_or(0);
+    const bool epub = book.format() == u"EPUB";
+    if (!epub && book.format() != u"TXT")
+        return std::to_string(stored);
+    const std::string folder = CPageBreakCache::BookFolder(ORGloble::getLibraryPath(), book.path(), book.classifier());
+    const size_t slash = folder.find_last_of('/');
+    const std::string file =
+        CPageBreakCache::FileName(folder, folder.substr(slash + 1), float(history.reflowScale.value_or(1.0)));
+    const std::optional<CPageBreakCache> cache = CPageBreakCache::ReadFile(file, epub);
+    if (!cache)
+        return "-";
+    std::optional<int64_t> shown;
+    for (const std::u16string_view key : CPageBreakCache::kKeys) {
+        const std::vector<int64_t>& breaks = cache->Breaks(key);
+        if (!CPageBreakCache::IsPaginated(breaks))
+            continue;
+        const int64_t count = epub ? breaks.back() : int64_t(breaks.size());
+        if (!shown || count == book.totalNo())
+            shown = CPageBreakCache::ShownPage(breaks, epub, stored, history.readingProcess);
+    }
+    return shown ? std::to_string(*shown) : std::string("-");
+}
+
 int Info(const Run& run, BookDatabase& database)
 {
     const std::u16string path = pf::FromUTF8(run.args.operands[0]);
@@ -221,8 +253,8 @@ int Info(const Run& run, BookDatabase& database)
     std::fprintf(run.out, "File size: %d bytes\nGroup: %d\nAdded: %s\nCover: %s\n", book->fileSize(), book->groupID(),
                  Utf8(book->date()).c_str(), Utf8(book->coverPath()).c_str());
     if (const std::shared_ptr<BookHistoryInfo> history = database.getFileHistoryByPath(path)) {
-        std::fprintf(run.out, "Last read: %s\nPage: %" PRId64 "\nProgress: %.4g\n", Utf8(history->date).c_str(),
-                     history->curPageNo.value_or(0), static_cast<double>(history->readingProcess));
+        std::fprintf(run.out, "Last read: %s\nPage: %s\nProgress: %.4g\n", Utf8(history->date).c_str(),
+                     ShownPage(*book, *history).c_str(), static_cast<double>(history->readingProcess));
     }
     return kExitDone;
 }
@@ -318,14 +350,14 @@ int ClearHistory(const Run& run, const std::shared_ptr<BookDatabase>& database)
 bool IsKitVerb(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--home") {
+        if (args[i] == "--home" || args[i] == "--device") {
             ++i;
             continue;
         }
         if (args[i].rfind("-", 0) == 0)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
-               args[i] == "watch";
+               args[i] == "watch" || args[i] == "settings";
     }
     return false;
 }
@@ -353,6 +385,15 @@ std::string LibraryUsage()
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
            "  delete BOOK...                     deletes books as the library screen does: Deleted:\n"
+           "  [--device PROFILE] settings [show] the reading settings after the launch's upgrade: File:,\n"
+           "                                     Version:, then ELEMENT.KEY<TAB>VALUE per stored field\n"
+           "  settings set NAME VALUE            sets one field (a NAME of the listing) and saves\n"
+           "  settings reset                     writes the defaults of the device\n"
+           "  settings theme N                   reading theme N and what the reading screen shows for it\n"
+           "  fetch URL [--request QUERY] [--user-agent UA] [--authorization VALUE] [-o FILE]\n"
+           "                                     one store exchange: URL:, Status:, Bytes: and the body,\n"
+           "                                     or with -o a resumable download through FILE.temp: Saved:\n"
+           "                                     (--services FILE: the addresses in place of the bundle's)\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
@@ -370,6 +411,8 @@ int RunLibrary(const std::vector<std::string>& given, const FrontEndSetup& setup
         ::setenv("ORVIA_VERBOSE", "1", 1);
         pf::SetLogVerbose(true);
     }
+    if (IsFetchVerb(args))
+        return RunLibraryFetch(args, out, err);
     if (IsKitVerb(args))
         return RunSiblingProgram("library", "orvia_library_kit", args, out, err);
     LibraryArgs parsed;

@@ -302,7 +302,7 @@ private:
 // Runs the pass to its end on its thread, hands the list back through the
 // settings and prints "Pages:" and, for EPUB books, the pages of each
 // chapter (the list holds the running count after each chapter).
-void PaginateBook(std::FILE* out, OrviaKitScene& facade, bool epub)
+std::vector<int64_t> RunPagination(OrviaKitScene& facade)
 {
     auto listener = std::make_shared<CPaginateListener>();
     facade.setDelegate(listener);
@@ -313,11 +313,18 @@ void PaginateBook(std::FILE* out, OrviaKitScene& facade, bool epub)
     for (int waited = 0; !listener->Done(&pages) && waited < 600000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     facade.setDelegate(nullptr);
+    if (!pages.empty() && pages.front() >= 0)
+        OrviaKitSetting::setPagesBreakInfo(pages);
+    return pages;
+}
+
+void PaginateBook(std::FILE* out, OrviaKitScene& facade, bool epub)
+{
+    const std::vector<int64_t> pages = RunPagination(facade);
     if (pages.empty() || pages.front() < 0) {
         std::fprintf(out, "Pages: none (%lld)\n", pages.empty() ? 0LL : static_cast<long long>(pages.front()));
         return;
     }
-    OrviaKitSetting::setPagesBreakInfo(pages);
     std::fprintf(out, "Pages: %lld\n", static_cast<long long>(pages.back()));
     for (size_t i = 0; epub && i < pages.size(); ++i)
         std::fprintf(out, "Chapter %zu pages: %lld\n", i + 1,
@@ -455,6 +462,8 @@ class CKitRun {
 public:
     CKitRun() : m_loop(m_clock)
     {
+        // The user's library keeps real dates; the virtual time only paces.
+        m_clock.SetWallDates(true);
         pf::SetProcessClock(&m_clock);
         pf::SetMainRunLoop(&m_loop);
     }
@@ -571,6 +580,25 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     if (!o.strategy.empty())
         facade->setDocStrategy(o.strategy == "reflow" ? 1 : 0);
     facade->gotoPosition(plan.start);
+    if (plan.pageAfterPass > 0) {
+        // The page of the list the pass makes, as the reading screen's
+        // slider finds it; a page past the end shows the last one.
+        const std::vector<int64_t> pages = RunPagination(*facade);
+        if (pages.empty() || pages.front() < 0 || pages.back() < 1) {
+            facade->close();
+            return Fail(err, o.book + ": the book's pages cannot be counted for --page");
+        }
+        const int64_t total = pages.back();
+        const int64_t page = std::min(plan.pageAfterPass, total);
+        const pf::CValue list = pf::CValue::Array();
+        for (const int64_t entry : pages)
+            list.Append(pf::CValue::Integer(entry));
+        const pf::CValue target = pf::CValue::Dictionary();
+        target.Set(u"page", pf::CValue::Integer(page));
+        target.Set(u"percent", pf::CValue::Real(double(page - 1) / double(total)));
+        facade->getPosfromPagesInfo(list, target);
+        facade->gotoPosition(target);
+    }
 
     const float scale = static_cast<float>(device.screenScale);
     CReader reader(run.Clock(), run.Loop(), *window, *facade, out, scale);
@@ -591,6 +619,12 @@ int ReadBook(const CReadOptions& o, std::FILE* out, std::FILE* err)
     std::fprintf(out, "Format: %s\n", formatName.c_str());
     std::fprintf(out, "Strategy: %s\n", facade->getDocStrategy() == 1 ? "reflow" : "fixed");
     PrintPosition(out, *facade);
+    // A page that could not be drawn is not a page read.
+    if (facade->isCurrentPageUnreadable()) {
+        const pf::CValue here = pf::CValue::Dictionary();
+        facade->getCurrentPosition(here);
+        status = Fail(err, o.book + ": page " + std::to_string(here.Get(u"page").AsInteger()) + " cannot be read");
+    }
     facade->close();
     return status;
 }
@@ -612,7 +646,9 @@ std::string ReadUsage()
            "pinch X,Y S; wait S; goto KEY=VALUE,...; strategy fixed|reflow; bookmark add;\n"
            "bookmark delete N; update; print; crops 0|1|2 [X,Y,W,H [X,Y,W,H]] [parity];\n"
            "page-image N WxH FILE; search WORD; paginate (the page-break pass run to its end, its\n"
-           "list kept for the book: \"Pages:\" and, for EPUB books, \"Chapter N pages:\" lines).\n"
+           "list kept for the book: \"Pages:\" and, for EPUB books, \"Chapter N pages:\" lines);\n"
+           "text selection: handle start|end X,Y; menu KEY; mark KEY=VALUE,...; print selection;\n"
+           "annotations: menu KEY; draw X1,Y1 X2,Y2 ...; note TEXT; annotations [N]; and video.\n"
            "TXT books open at a byte offset: --position startOffset=N.\n"
            "--home names the application's container (else ORVIA_HOME, else the default place), whose\n"
            "library database keeps the annotations of the book being read; one reading at a time.\n";

@@ -107,6 +107,10 @@ bool PlanEpub(const CReadOptions& o, CReadPlan& plan, std::string&)
     plan.docType = kMKDocEPUB;
     plan.start = PageStart(o);
     plan.textPixels = EpubTextPixels;
+    // A page number counts the laid-out pages of the whole book: the pass
+    // that lays them out finds it.
+    if (o.position.empty() && o.page > 1)
+        plan.pageAfterPass = o.page;
     // The kit looks a chapter's page up only beside a percent inside the
     // book (at 0 it opens the chapter's start or anchor): chapter and page
     // alone mean that page.

@@ -43,6 +43,9 @@ struct CReadPlan {
     // The pixels the format draws text at zoom 1, asked once the kit runs on
     // the device; null for books whose pages are fixed.
     double (*textPixels)() = nullptr;
+    // A page of the page-break list to open at, once the pass has made it
+    // (reflowed books whose pages exist only when laid out); 0 for none.
+    int64_t pageAfterPass = 0;
 };
 
 // The plan for a book of the format, or false with the reason (a usage

@@ -561,6 +561,8 @@ class CAppRun {
 public:
     explicit CAppRun(std::FILE* out) : m_loop(m_clock)
     {
+        // The user's library keeps real dates; the virtual time only paces.
+        m_clock.SetWallDates(true);
         pf::SetProcessClock(&m_clock);
         pf::SetMainRunLoop(&m_loop);
         m_oldSink = pf::SetLogSink([out](pf::ELogLevel, std::string_view line) {

@@ -11,6 +11,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Graphics/Font.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kCellIdentifier = "AnnotationViewCell";
@@ -168,7 +170,14 @@ void AnnotationViewController::getAnnotation()
 {
     m_arrayAnnotation.clear();
     auto owner = delegate.lock();
-    for (int32_t page = 1; owner && page <= nTotalPageNumber; ++page) {
+    // Only the pages the store names: a walk up to the page count would ask
+    // about every page on the main thread, and a damaged count is huge.
+    std::vector<int32_t> pages = owner ? owner->getAnnotatedPageNumbers() : std::vector<int32_t>();
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    for (const int32_t page : pages) {
+        if (page < 1 || page > nTotalPageNumber)
+            continue;
         std::shared_ptr<CMKAnnotationObjects> objects = owner->getAnnotationsByPageNumber(page);
         if (objects == nullptr || objects->annObjects() == nullptr)
             continue;

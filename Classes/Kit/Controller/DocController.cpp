@@ -235,6 +235,8 @@ void CMKDocController::updatePageNumber()
     }
     if (chosen)
         _currentDocPageData = chosen;
+    if (const auto d = delegate())
+        d->changedPage();
 }
 
 bool CMKDocController::isNeedLoading(const std::shared_ptr<void>&) { return !isClosing(); }
@@ -246,10 +248,14 @@ void CMKDocController::loadPageImages(CMKPageImageLoad& load)
     const auto engine = Engine();
     if (!engine)
         return;
-    if (HasPage(load.left.get(), *engine) && !isClosing())
+    if (HasPage(load.left.get(), *engine) && !isClosing()) {
         load.leftImage = engine->getPageImage(load.left.get());
-    if (HasPage(load.right.get(), *engine) && !isClosing())
+        load.left->setBUnreadable(!load.leftImage && !isClosing());
+    }
+    if (HasPage(load.right.get(), *engine) && !isClosing()) {
         load.rightImage = engine->getPageImage(load.right.get());
+        load.right->setBUnreadable(!load.rightImage && !isClosing());
+    }
 }
 
 // ---- drawing ----
@@ -304,8 +310,10 @@ void CMKDocController::drawPageImage()
             continue;
         data->setRcPage(rect);
         data->setBDrawPart(false);
-        if (engine && HasPage(data.get(), *engine))
+        if (engine && HasPage(data.get(), *engine)) {
             images[i] = engine->getPageImage(data.get());
+            data->setBUnreadable(!images[i]);
+        }
     }
     view->setImageViewImage(images[0], images[1]);
     // The zoom limits follow the page now shown (a zoom under way keeps its

@@ -274,6 +274,7 @@ public:
     // Null for TXT and EPUB books; else a new list the caller owns.
     std::shared_ptr<AnnotationViewController> getAnnotationViewController();
     std::shared_ptr<CMKAnnotationObjects> getAnnotationsByPageNumber(int32_t page) override;
+    std::vector<int32_t> getAnnotatedPageNumbers() override;
     void annotationViewController(AnnotationViewController& list,
                                   const std::shared_ptr<CMKAnnotationObject>& annotationObject) override;
     void deleteAnnotation(const std::shared_ptr<CMKAnnotationObject>& object) override;

@@ -464,6 +464,12 @@ std::shared_ptr<CMKAnnotationObjects> CMKDocController::getAnnotationsByPageNumb
     return engine->getAnnObjectsfromPageNumber(page, scene ? scene->Bounds() : pf::CRect{});
 }
 
+std::vector<int32_t> CMKDocController::getAnnotatedPageNumbers()
+{
+    const auto engine = Engine();
+    return engine ? engine->getAnnotatedPageNumbers() : std::vector<int32_t>();
+}
+
 void CMKDocController::annotationViewController(AnnotationViewController&,
                                                 const std::shared_ptr<CMKAnnotationObject>& object)
 {

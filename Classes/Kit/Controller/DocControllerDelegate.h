@@ -41,6 +41,9 @@ public:
     virtual void saveLightDegree(float) {}
     // After every full page draw.
     virtual void donePageDrawing() {}
+    // The page shown changed (a turn, a draw, a jump): what tells the
+    // reader where they are follows it.
+    virtual void changedPage() {}
     virtual void switchStrategy() {}
     virtual void changedStrategy() {}
     // The annotation list: closing it, and a jump to one of its annotations

@@ -40,11 +40,18 @@ void CMKDocController::CurrentIndexes(CMKDocEngine& engine, int64_t* para, int64
     *elem = engine.getReflowElemIndex(_currentDocPageData.get());
 }
 
-void CMKDocController::gotoPosition(const pf::CValue& position)
+void CMKDocController::gotoPosition(const pf::CValue& given)
 {
     const auto engine = Engine();
-    if (!engine || position.Kind() != pf::EValueKind::kDictionary)
+    if (!engine)
         return;
+    // An open book always shows a page: a position that names nothing
+    // (another type, a damaged history) opens the first page when none is
+    // shown yet, and is ignored once one is.
+    const bool named = given.Kind() == pf::EValueKind::kDictionary;
+    if (!named && _currentDocPageData)
+        return;
+    const pf::CValue position = named ? given : pf::CValue::Dictionary();
     const pf::CValue scale = position.Get(u"flowScale");
     if (!scale.IsNull())
         engine->setFlowScale(static_cast<float>(scale.AsReal()));

@@ -9,6 +9,7 @@
 
 #include "Platform/Graphics/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -83,6 +84,11 @@ public:
     void setPrefixOfImage(std::optional<std::u16string> v) { m_prefixOfImage = std::move(v); }
     bool bDrawPart() const { return m_bDrawPart; }
     void setBDrawPart(bool v) { m_bDrawPart = v; }
+    // The page exists but its last render made no image (damaged content):
+    // its view says so instead of showing a blank page. Set by the render's
+    // thread, read on the main thread; never copied.
+    bool bUnreadable() const { return m_bUnreadable.load(std::memory_order_relaxed); }
+    void setBUnreadable(bool v) { m_bUnreadable.store(v, std::memory_order_relaxed); }
 
 protected:
     // Every value zero, as the copies start.
@@ -101,4 +107,5 @@ private:
     std::optional<std::u16string> m_pathOfImage;
     std::optional<std::u16string> m_prefixOfImage;
     bool m_bDrawPart = false;
+    std::atomic<bool> m_bUnreadable{false};
 };

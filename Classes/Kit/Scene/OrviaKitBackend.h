@@ -62,6 +62,8 @@ public:
     virtual void switchStrategy() = 0;
     virtual int32_t getDocStrategy() = 0;
     virtual void setDocStrategy(int32_t strategy) = 0;
+    // The page shown exists but its image could not be made.
+    virtual bool isCurrentPageUnreadable() { return false; }
     virtual void setCropsInfo(const OrviaKitCropsInfo* info) = 0;
     virtual pf::CRect getPageRect(int32_t page, int32_t cropsType) = 0;
     virtual pf::CImage getPageImage(int32_t page, pf::CSize size) = 0;

@@ -191,6 +191,8 @@ void OrviaKitScene::switchStrategy()
 
 int32_t OrviaKitScene::getDocStrategy() { return _scene ? _scene->getDocStrategy() : 0; }
 
+bool OrviaKitScene::isCurrentPageUnreadable() { return _scene && _scene->isCurrentPageUnreadable(); }
+
 void OrviaKitScene::setDocStrategy(int32_t strategy)
 {
     if (_scene)

@@ -73,6 +73,9 @@ public:
     void switchStrategy();
     int32_t getDocStrategy();
     void setDocStrategy(int32_t strategy);
+    // The page shown exists but its image could not be made (damaged
+    // content): the page says so in place of its picture.
+    bool isCurrentPageUnreadable();
     void setCropsInfo(const OrviaKitCropsInfo* info);
     pf::CRect getPageRect(int32_t page, int32_t cropsType);
     pf::CImage getPageImage(int32_t page, pf::CSize size);

@@ -311,6 +311,12 @@ void CMKScene::setDocStrategy(int32_t strategy)
     }
 }
 
+bool CMKScene::isCurrentPageUnreadable()
+{
+    const auto page = _docController ? _docController->currentDocPageData() : nullptr;
+    return page && page->bUnreadable();
+}
+
 int32_t CMKScene::getDocStrategy()
 {
     if (!_fixedView)
@@ -574,7 +580,8 @@ void CMKScene::setCropsInfo(const OrviaKitCropsInfo* info)
 
 void CMKScene::gotoPosition(const pf::CValue& position)
 {
-    if (_docController && position.Count() > 0)
+    // An empty position still opens the first page of a book showing none.
+    if (_docController && (position.Count() > 0 || !_docController->currentDocPageData()))
         _docController->gotoPosition(position);
 }
 
@@ -715,6 +722,12 @@ void CMKScene::donePageDrawing()
 {
     if (const auto d = sceneToPublicDelegate())
         d->donePageDrawing();
+}
+
+void CMKScene::changedPage()
+{
+    if (const auto d = sceneToPublicDelegate())
+        d->changedPage();
 }
 
 void CMKScene::popAnnotationViewController()

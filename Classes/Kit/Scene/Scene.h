@@ -78,6 +78,7 @@ public:
     void switchStrategy() override;
     void setDocStrategy(int32_t strategy) override;
     int32_t getDocStrategy() override;
+    bool isCurrentPageUnreadable() override;
     void updateViews() override;
     void updateViewWithoutDrawing() override;
     std::shared_ptr<pf::CViewController> getAnnotationViewController() override;
@@ -121,6 +122,7 @@ public:
     void saveLightDegree(float level) override;
     void changedStrategy() override;
     void donePageDrawing() override;
+    void changedPage() override;
     void popAnnotationViewController() override;
     void didSelectedAnnotationViewController() override;
     void didAnnotated(int kind) override;

@@ -27,6 +27,8 @@ public:
     virtual void selectShareItem(const pf::CValue&) {}
     virtual void saveLightDegree(float) {}
     virtual void donePageDrawing() {}
+    // The page shown changed, however it was reached.
+    virtual void changedPage() {}
     // The scene is torn down: the annotation styles to keep ("Highlight",
     // "DeleteLine", "UnderLine", "Freehand", each only when set).
     virtual void saveAnnData(const pf::CValue&) {}

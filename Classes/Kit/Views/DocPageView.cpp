@@ -9,6 +9,10 @@
 
 namespace {
 
+// What a page whose image cannot be made shows instead of a blank.
+constexpr std::u16string_view kUnreadableKey = u"STRING_PAGE_CANNOT_BE_SHOWN";
+constexpr std::u16string_view kUnreadableText = u"This page cannot be shown.";
+
 // Runs fn for the view on the main thread: at once when this is it (or no
 // main loop is installed, as in a tree built off screen), else posted; a
 // view gone by the time the post runs is left alone.
@@ -55,9 +59,34 @@ void CMKDocPageView::setFrame(const pf::CRect& frame) { SetFrame(pf::Integral(fr
 void CMKDocPageView::drawBackgroundImage(const pf::CImage& image)
 {
     SetImage(image);
+    ShowUnreadable(!image && m_docPageData && m_docPageData->bUnreadable());
     if (m_viewVisible)
         BringSubviewToFront(m_viewVisible.get());
     SetNeedsDisplay();
+}
+
+void CMKDocPageView::ShowUnreadable(bool unreadable)
+{
+    if (!unreadable) {
+        if (m_unreadable) {
+            m_unreadable->RemoveFromSuperview();
+            m_unreadable.reset();
+        }
+        return;
+    }
+    const pf::CRect bounds = Bounds();
+    const pf::CRect frame = pf::MakeRect(0, 0, bounds.size.width, bounds.size.height);
+    if (!m_unreadable) {
+        m_unreadable = pf::CLabel::Create(frame);
+        m_unreadable->SetText(pf::CBundle::Main().LocalizedString(kUnreadableKey, kUnreadableText));
+        m_unreadable->SetTextAlignment(pf::ETextAlignment::kCenter);
+        m_unreadable->SetNumberOfLines(0);
+        m_unreadable->SetCenterVertically(true);
+        m_unreadable->SetTextColor(pf::MakeColor(0.3, 0.3, 0.3, 1));
+        m_unreadable->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
+        AddSubview(m_unreadable);
+    }
+    m_unreadable->SetFrame(frame);
 }
 
 void CMKDocPageView::drawTitledLayerImage(const pf::CImage& image, const pf::CRect& rect)

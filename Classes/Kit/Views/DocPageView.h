@@ -15,6 +15,7 @@
 #include "Classes/Kit/Views/SceneDelegate.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/Views/Controls/ImageView.h"
+#include "Platform/Views/Controls/Label.h"
 
 #include <memory>
 #include <mutex>
@@ -45,12 +46,17 @@ public:
     // Main thread: a new tile of the image at rect (this view's bounds).
     void drawTitledLayerImageOnMainThread(const pf::CImage& image, const pf::CRect& rect);
     void removePartView();
+    // The text over a page whose image could not be made, or null.
+    pf::CLabel* unreadableLabel() const { return m_unreadable.get(); }
 
     const char* ClassName() const override { return "CMKDocPageView"; }
 
 private:
+    void ShowUnreadable(bool unreadable);
+
     std::shared_ptr<CMKDocPageData> m_docPageData;
     std::shared_ptr<CMKDocPageView> m_viewVisible;
+    std::shared_ptr<pf::CLabel> m_unreadable;
 };
 
 class CMKDocPageGroupView : public pf::CView {

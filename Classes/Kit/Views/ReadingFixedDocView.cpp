@@ -475,6 +475,15 @@ void CMKReadingFixedDocView::ApplyPageLoad(CMKDocPageGroupView& group, CMKPageLo
             left->setDocPageData(job.load.left);
         if (CMKDocPageView* right = group.imageViewRight())
             right->setDocPageData(job.load.right);
+    } else {
+        // The images were made from copies: what they found goes to the
+        // descriptors the views hold.
+        const std::pair<CMKDocPageView*, CMKDocPageData*> made[] = {{group.imageViewLeft(), job.load.left.get()},
+                                                                    {group.imageViewRight(), job.load.right.get()}};
+        for (const auto& [view, copy] : made) {
+            if (view && view->docPageData() && copy)
+                view->docPageData()->setBUnreadable(copy->bUnreadable());
+        }
     }
     const auto delegate = Delegate();
     PrepareCellView(group);

@@ -28,23 +28,6 @@ constexpr int kLevel = 9;
 constexpr unsigned kDeflateBlock = static_cast<unsigned>(CEosStreamDecorator::kBlockSize);
 constexpr uInt kMaxInflateOut = 1u << 30; // zlib counts output room in 32 bits
 constexpr int64_t kFirstStep = 8192;      // the first block's first step
-// Room for data inflated at once: its limit when the container gives one,
-// else a guess from the compressed size (text rarely inflates beyond 32
-// times), never more than this.
-constexpr int64_t kWholeGuess = 32;
-constexpr int64_t kWholeLeast = 64 * 1024;
-constexpr int64_t kWholeMost = 8 * 1024 * 1024;
-
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-// One decompressor a thread, kept: it holds no data between calls.
-libdeflate_decompressor* ThreadDecompressor()
-{
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> kept(libdeflate_alloc_decompressor());
-    return kept.get();
-}
 static_assert(CEosStreamDecorator::kBlockSize == CStreamBufferCache::kBufferSize);
 
 } // namespace
@@ -78,9 +61,6 @@ bool CEosDeflateStream::EncodesWholeStream() { return false; }
 
 void CEosDeflateStream::EndInflate()
 {
-    m_whole.reset();
-    m_wholeSize = 0;
-    m_wholeAt = 0;
     if (m_inflateActive) {
         inflateEnd(&m_inflate);
         m_inflateActive = false;
@@ -165,44 +145,7 @@ int CEosDeflateStream::StartDecoding()
     m_inputSize = 0;
     m_innerAtEnd = m_inner->IsEOF();
     m_sawInput = false;
-    m_triedWhole = false;
-    m_whole.reset();
     return kOk;
-}
-
-void CEosDeflateStream::TryWholeDecode()
-{
-    const int64_t room = m_outputLimit >= 0 ? m_outputLimit
-                                            : std::clamp<int64_t>(static_cast<int64_t>(m_inputSize) * kWholeGuess,
-                                                                  kWholeLeast, kWholeMost);
-    if (room > kWholeMost)
-        return;
-    std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[static_cast<size_t>(std::max<int64_t>(room, 1))]);
-    libdeflate_decompressor* decompressor = ThreadDecompressor();
-    if (!out || decompressor == nullptr)
-        return;
-    size_t used = 0;
-    size_t made = 0;
-    const libdeflate_result result =
-        m_raw ? libdeflate_deflate_decompress_ex(decompressor, m_input.get(), m_inputSize, out.get(),
-                                                 static_cast<size_t>(room), &used, &made)
-              : libdeflate_zlib_decompress_ex(decompressor, m_input.get(), m_inputSize, out.get(),
-                                              static_cast<size_t>(room), &used, &made);
-    if (result != LIBDEFLATE_SUCCESS)
-        return;
-    m_whole = std::move(out);
-    m_wholeSize = static_cast<int64_t>(made);
-    m_wholeAt = 0;
-}
-
-void CEosDeflateStream::ServeWhole(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended)
-{
-    const int64_t take = std::min<int64_t>(std::max<int64_t>(capacity, 0), m_wholeSize - m_wholeAt);
-    if (take > 0)
-        std::memcpy(out, m_whole.get() + m_wholeAt, static_cast<size_t>(take));
-    m_wholeAt += take;
-    *produced = take;
-    *ended = m_wholeAt == m_wholeSize;
 }
 
 void CEosDeflateStream::KeepConsumedTail()
@@ -234,10 +177,6 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
     *ended = false;
     if (!m_inflateActive)
         return kDecodeNotStarted;
-    if (m_whole) {
-        ServeWhole(out, capacity, produced, ended);
-        return kOk;
-    }
     // Under a limit that this call can reach, decoding goes on into a
     // one-byte probe once the limit is met: only the end of the data may
     // follow there.
@@ -263,16 +202,6 @@ int CEosDeflateStream::InflateInto(unsigned char* out, int64_t capacity, int64_t
                 m_inflate.avail_in = static_cast<uInt>(got);
                 m_sawInput = true;
                 m_innerAtEnd = m_inner->IsEOF();
-            }
-            // The whole data in the first read: inflated at once if it can be.
-            const bool first = !m_triedWhole;
-            m_triedWhole = true;
-            if (first && m_sawInput && m_innerAtEnd && m_total == 0 && *produced == 0) {
-                TryWholeDecode();
-                if (m_whole) {
-                    ServeWhole(out, capacity, produced, ended);
-                    return kOk;
-                }
             }
         }
         if (m_inflate.avail_in == 0 && m_innerAtEnd && !m_sawInput) {

@@ -1,7 +1,10 @@
 // Deflate decorator (type 5): a reader inflates the inner stream 64 KB at a
 // time; a writer deflates at level 9, flushing each full 64 KB block, and
 // finishes the compressed data at its final flush or at close. Raw deflate
-// data (no zlib header and trailer) when the raw flag is set.
+// data (no zlib header and trailer) when the raw flag is set. zlib alone
+// inflates: a whole-buffer inflater that accepts damaged data zlib refuses
+// (code counts past their limits, the two unused fixed codes) would show
+// bytes that no other reader of the same file shows.
 #pragma once
 
 #include <zlib.h>
@@ -44,12 +47,6 @@ private:
     int StartDecoding();
     // Inflates into out until it is full or the data ends (*ended).
     int InflateInto(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended);
-    // Compressed data that came whole in the first read is inflated at once
-    // by libdeflate, two to three times faster than zlib's stream; data it
-    // refuses (damaged, beyond the limit or the room guessed) goes to zlib
-    // as before, with the same bytes and the same failure.
-    void TryWholeDecode();
-    void ServeWhole(unsigned char* out, int64_t capacity, int64_t* produced, bool* ended);
     int FinishDecoding(int result, bool ended);
     // The Adler-32 trailer of zlib data, checked here rather than by zlib.
     void KeepConsumedTail();
@@ -75,10 +72,6 @@ private:
     uint32_t m_check = 1;
     bool m_fillingFirst = false; // the first block is filled in steps
     int64_t m_firstStep = 0;
-    std::unique_ptr<unsigned char[]> m_whole; // the whole decoded data, when inflated at once
-    int64_t m_wholeSize = 0;
-    int64_t m_wholeAt = 0;
-    bool m_triedWhole = false;
     uint32_t m_consumedTail = 0; // the last bytes of the buffers consumed before
     size_t m_consumedTailSize = 0;
     int64_t m_outputLimit = -1;

@@ -260,9 +260,9 @@ bool CDPKDoc::CheckHeader(CDPKByteStream* stream, int* major, int* minor, int32_
     count = std::max(0, count);
     if (CheckHeader(buffer, count, major, minor, offset))
         return true;
-    // A file that lost its header line but starts with an object ("1 0 obj")
-    // is a PDF file all the same: it opens as version 1.4, its offsets
-    // counted from its first byte.
+    // A file that lost its header line but starts with an object ("1 0 obj"),
+    // perhaps after the binary comment, is a PDF file all the same: it opens
+    // as version 1.4, its offsets counted from its first byte.
     if (!StartsWithObject(buffer, count))
         return false;
     *major = 1;
@@ -286,7 +286,18 @@ bool CDPKDoc::StartsWithObject(const uint8_t* bytes, int32_t size)
             ++i;
         return i > start && i - start <= 10;
     };
+    // The binary comment that follows the header line may be left when the
+    // header is lost: comment lines holding bytes above 127 are skipped,
+    // while the comment that opens another format's file ("%!PS") is not.
     skipSpace();
+    while (i < size && bytes[i] == '%') {
+        bool binary = false;
+        for (; i < size && bytes[i] != '\r' && bytes[i] != '\n'; ++i)
+            binary = binary || bytes[i] >= 0x80;
+        if (!binary)
+            return false;
+        skipSpace();
+    }
     if (!digits() || i >= size || bytes[i] != ' ')
         return false;
     skipSpace();

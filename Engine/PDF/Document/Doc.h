@@ -134,7 +134,8 @@ public:
     static bool CheckHeader(CDPKByteStream* stream, int* major, int* minor, int32_t* offset);
     // The same over bytes already read.
     static bool CheckHeader(const uint8_t* bytes, int32_t size, int* major, int* minor, int32_t* offset);
-    // Whether the bytes begin (after white space) with an object header.
+    // Whether the bytes begin (after white space and binary comment lines)
+    // with an object header.
     static bool StartsWithObject(const uint8_t* bytes, int32_t size);
     // The document information of the catalog's Metadata stream: pdf: keys
     // as elements or attributes. Null when there is no record.

@@ -180,7 +180,6 @@ void CDPKParser::Release()
 {
     // Values may hold windows on the file and pool names: they go first.
     m_table.clear();
-    m_table.shrink_to_fit();
     DropDecodedObjStms();
     m_size = 0;
     m_linearizationDict.Drop();
@@ -195,6 +194,8 @@ void CDPKParser::Release()
     m_hasID = false;
     m_pageObjects.clear();
     m_visitedSections.clear();
+    m_scanned = false;
+    m_scannedOffsets.clear();
     for (CDPKSyntaxReader* reader : m_readers)
         delete reader;
     m_readers.clear();
@@ -237,11 +238,14 @@ void CDPKParser::Parse(CDPKByteStream* stream, int cacheStreams)
     m_stream->AddRef();
     m_streamStart =
         m_stream->GetStreamType() <= kDPKStreamInlineImage ? static_cast<CDPKRawStream*>(m_stream)->GetStart() : 0;
+    // Every number below the file's length may be used; numbers above it
+    // are entered only as the file names them.
+    m_table.SetDenseLimit(size_t(std::max<int64_t>(m_stream->GetLength(), 1)));
 
     ReadLinearization();
     int32_t offset = ReadStartXref();
     if (offset != 0) {
-        m_table.assign(size_t(m_size), DPKXrefEntry());
+        m_table.assign(size_t(m_size));
         while (ReadXrefChain(offset) != 0) {
         }
         if (!m_ok) {
@@ -261,18 +265,14 @@ void CDPKParser::Parse(CDPKByteStream* stream, int cacheStreams)
     if (!m_ok)
         return;
     ReadHintTable();
-    // An Encrypt entry that is no dictionary, or names a handler other than
-    // the standard one, keeps the file closed.
+    // An Encrypt dictionary that names a handler other than the standard one
+    // keeps the file closed.
     if (ReadEncrypt() && !m_security.IsStandardHandler())
         m_ok = false;
     m_opened = m_ok;
 }
 
-int32_t CDPKParser::MaxTableSize() const
-{
-    const int64_t length = m_stream != nullptr ? m_stream->GetLength() : 0;
-    return int32_t(std::min<int64_t>(kMaxObjectNumber + int64_t(1), std::max<int64_t>(length, 1)));
-}
+int32_t CDPKParser::MaxTableSize() const { return kMaxObjectNumber + 1; }
 
 bool CDPKParser::SetSizeFrom(int32_t size)
 {
@@ -524,13 +524,25 @@ int CDPKParser::ReadXrefTable(int32_t offset)
         if (count < 0)
             return -1;
         skipWhiteSpace();
-        const int64_t end = std::min<int64_t>(first + count, TableLimit());
-        for (int64_t i = first; i < end; ++i) {
+        // Entries beyond the file's end cannot be there.
+        const int64_t end = std::min<int64_t>(first, INT32_MAX) + std::min<int64_t>(count, m_stream->GetLength());
+        for (int64_t i = std::min<int64_t>(first, INT32_MAX); i < end; ++i) {
             for (char& byte : entry) {
                 const int next = m_stream->NextByte();
                 if (next < 0)
                     return -1;
                 byte = char(next);
+            }
+            // A subsection past Size (a writer that numbered its objects
+            // high, or counted only the older sections) still lists its
+            // objects: the table grows to hold them, up to the format's
+            // maximum.
+            if (i >= MaxTableSize())
+                continue;
+            if (i >= m_size) {
+                m_size = int32_t(i) + 1;
+                if (m_table.size() < size_t(m_size))
+                    m_table.resize(size_t(m_size));
             }
             DPKXrefEntry& e = m_table[size_t(i)];
             if (e.type != DPKXrefEntry::kUnset)
@@ -600,10 +612,10 @@ void CDPKParser::DropObjectsLoadedBeforeDecryption()
         trailer->GetRaw(encrypt, DPKNames::Encrypt);
         encrypt.GetRef(keep, generation);
     }
-    for (size_t i = 0; i < m_table.size(); ++i) {
-        if (int(i) != keep)
-            m_table[i].cached.SetNone();
-    }
+    m_table.ForEach([keep](size_t number, DPKXrefEntry& e) {
+        if (int(number) != keep)
+            e.cached.SetNone();
+    });
     DropDecodedObjStms();
 }
 

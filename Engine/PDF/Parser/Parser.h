@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,7 @@
 #include "Engine/PDF/Object/ObjectOwner.h"
 #include "Engine/PDF/Object/PdfValue.h"
 #include "Engine/PDF/Parser/DocInfo.h"
+#include "Engine/PDF/Parser/XrefTable.h"
 #include "Engine/PDF/Security/SecurityHandler.h"
 
 class CDPKByteStream;
@@ -41,27 +43,6 @@ class CDPKObjectParser;
 class CDPKRawStream;
 class CDPKSyntaxReader;
 class CFontCache;
-
-// One entry of the cross-reference table, indexed by object number.
-struct DPKXrefEntry {
-    // Entry types.
-    static constexpr int32_t kUnset = -1;
-    static constexpr int32_t kFree = 0;
-    static constexpr int32_t kInUse = 1;
-    static constexpr int32_t kCompressed = 2;
-
-    // Where the object's header ("n g obj") starts; -1 for none (free and
-    // compressed entries, entries not set).
-    int32_t offset = -1;
-    // In use: the object's own number; free: the next free object number;
-    // compressed: the number of the object stream that holds it.
-    int32_t number = 0;
-    // The generation the object must be asked for with (0 when compressed).
-    int32_t generation = 0;
-    int32_t type = kUnset;
-    // The loaded object, or none while it is not loaded.
-    CDPKValue cached;
-};
 
 // An object stream's decoded data as the parser keeps it for the objects
 // asked for from it.
@@ -84,9 +65,8 @@ public:
     static constexpr int32_t kStartXrefWindow = 1024;
     // The linearization dictionary must lie within this many bytes.
     static constexpr int32_t kLinearizationWindow = 1024;
-    // A table never has more entries than this (the object numbers a PDF
-    // file may use), nor more than the file has bytes: an object takes at
-    // least one byte wherever it is stored.
+    // A table never has more entries than this: the object numbers a PDF
+    // file may use, however short the file.
     static constexpr int32_t kMaxObjectNumber = 8388607;
     // Objects loading objects (a stream's Length, an object stream) nest at
     // most this deep: each level may hold a value nested 256 deep on the
@@ -152,7 +132,9 @@ public:
     CDPKParser* GetFileParser() override { return this; }
     // The indirect object whose header starts at offset, parsed from a window
     // of length bytes (-1: to the end of the file); null when there is none.
-    void ReadObjectAt(CDPKValue& out, int32_t offset, int32_t length);
+    // header, when given, receives the number the object's header gives (-1
+    // without a header).
+    void ReadObjectAt(CDPKValue& out, int32_t offset, int32_t length, int32_t* header = nullptr);
     // A new record of the Info dictionary's texts, or null (no usable Info).
     DPKDocInfo* GetDocInfo();
 
@@ -241,7 +223,7 @@ private:
     // no usable integer or Root no reference.
     bool TakeTrailerEntries(const CDPKValue& trailer, bool& hasSize, bool& hasRoot);
     // Size as the table may hold it: refused (false) when negative, else cut
-    // to what the file can hold.
+    // to the format's maximum.
     bool SetSizeFrom(int32_t size);
     // The bound of object numbers for this file.
     int32_t MaxTableSize() const;
@@ -290,6 +272,11 @@ private:
     bool FindCatalog();
     // Enters the objects listed by the object streams numbered in streams.
     void RecoverObjectStreams(const std::vector<int32_t>& streams);
+    // Calls visit(position, line) for every line of the file from its start.
+    void ScanLines(const std::function<void(int32_t, const char*)>& visit);
+    // Where the last header of object number lies in the file by a scan of
+    // its lines (made once, on the first call); -1 when there is none.
+    int32_t ScannedOffset(int32_t number);
 
     // Linearization.
     void ReadLinearization();
@@ -303,7 +290,7 @@ private:
 
     // The indirect object the reader stands at (its header next), decrypted
     // once a password was accepted; out stays null without a header.
-    void ParseIndirect(CDPKValue& out, CDPKSyntaxReader& reader, int32_t offset, int32_t length);
+    void ParseIndirect(CDPKValue& out, CDPKSyntaxReader& reader, int32_t offset, int32_t length, int32_t* header);
 
     int InfoString(DPKDocInfo& record, const CDPKDict& info, const char* key, int slot);
 
@@ -329,7 +316,7 @@ private:
     CDPKByteStream* m_stream = nullptr; // one reference
     int32_t m_streamStart = 0;
     int32_t m_startXref = 0;
-    std::vector<DPKXrefEntry> m_table;
+    CDPKXrefTable m_table;
     // The decoded bytes of the last object streams read, by stream number.
     // Only the objects asked for are parsed, each from its offset, and only
     // they stay in the table: a walk over every object of a file whose
@@ -357,6 +344,10 @@ private:
     CDPKValue m_xrefStream;
     std::vector<int32_t> m_visitedSections;
     std::vector<int32_t> m_loading;
+    // Object headers found by a scan of the file, for entries that miss
+    // their object: number to offset.
+    bool m_scanned = false;
+    std::unordered_map<int32_t, int32_t> m_scannedOffsets;
     // Readers over the whole file kept for object loads, one per level of
     // loads in progress (a load may need another, a stream its Length):
     // most objects are parsed without making a window and a lexer.

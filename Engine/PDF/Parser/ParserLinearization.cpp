@@ -73,14 +73,12 @@ bool CDPKParser::ReadHintTable()
 
     int32_t hintNumber = -1, hintGeneration = -1;
     if (m_hintOffset > 0) {
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            const DPKXrefEntry& e = m_table[i];
-            if (e.offset == m_hintOffset && e.type != DPKXrefEntry::kCompressed) {
+        m_table.ForEach([&](size_t i, const DPKXrefEntry& e) {
+            if (hintNumber == -1 && e.offset == m_hintOffset && e.type != DPKXrefEntry::kCompressed) {
                 hintNumber = e.number != 0 ? e.number : int32_t(i);
                 hintGeneration = e.generation;
-                break;
             }
-        }
+        });
     }
     if (hintNumber == -1 || hintGeneration == -1)
         return false;

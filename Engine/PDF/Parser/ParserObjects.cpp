@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Engine/Base/WideString.h"
 #include "Engine/PDF/Core/TextString.h"
@@ -54,7 +55,21 @@ void CDPKParser::LoadObject(CDPKValue& out, int number, int generation)
     try {
         m_loading.push_back(number);
         if (type == DPKXrefEntry::kInUse && offset >= 0) {
-            ReadObjectAt(v, offset, -1);
+            int32_t header = -1;
+            ReadObjectAt(v, offset, -1, &header);
+            // An entry whose offset misses its object (a writer that
+            // miscounted, an edit that moved bytes): the object is where
+            // a scan of the file finds its header. A file that has no header
+            // of that number keeps what its entry points at.
+            if (header != number) {
+                const int32_t place = ScannedOffset(number);
+                if (place >= 0 && place != offset) {
+                    CDPKValue found;
+                    ReadObjectAt(found, place, -1, &header);
+                    if (header == number)
+                        v = std::move(found);
+                }
+            }
             // Parsing may have loaded other objects, and the table with them.
             DPKXrefEntry& e = m_table[size_t(number)];
             if (e.cached.IsNone() && !v.IsNone() && !v.IsNull() && (!v.IsStream() || m_cacheStreams))
@@ -75,12 +90,14 @@ void CDPKParser::LoadObject(CDPKValue& out, int number, int generation)
     out = std::move(v);
 }
 
-void CDPKParser::ReadObjectAt(CDPKValue& out, int32_t offset, int32_t length)
+void CDPKParser::ReadObjectAt(CDPKValue& out, int32_t offset, int32_t length, int32_t* header)
 {
     out.SetNull();
+    if (header != nullptr)
+        *header = -1;
     if (length >= 0 || offset < 0) {
         CDPKSyntaxReader reader(*this, m_stream, m_streamStart + offset, length);
-        ParseIndirect(out, reader, offset, length);
+        ParseIndirect(out, reader, offset, length, header);
         return;
     }
     if (m_readersInUse == m_readers.size()) {
@@ -95,15 +112,18 @@ void CDPKParser::ReadObjectAt(CDPKValue& out, int32_t offset, int32_t length)
     if (!reader->Restart(m_streamStart + offset))
         return;
     ++m_readersInUse;
-    ParseIndirect(out, *reader, offset, length);
+    ParseIndirect(out, *reader, offset, length, header);
     --m_readersInUse;
 }
 
-void CDPKParser::ParseIndirect(CDPKValue& out, CDPKSyntaxReader& reader, int32_t offset, int32_t length)
+void CDPKParser::ParseIndirect(CDPKValue& out, CDPKSyntaxReader& reader, int32_t offset, int32_t length,
+                               int32_t* header)
 {
     int number = 0, generation = 0;
     if (!reader.ReadHeader(number, generation))
         return;
+    if (header != nullptr)
+        *header = number;
     // Strings are decrypted and streams get their key once a password has
     // been accepted; before that (the Encrypt dictionary itself) nothing is.
     const uint8_t* key = m_security.IsActive() ? m_security.GetFileKey() : nullptr;

@@ -352,7 +352,11 @@ bool CDPKParser::ReadXrefStreamEntries()
             last = decoded.stream->NextByte();
             row[k] = uint8_t(last);
         }
-        if (last < 0 || i >= TableLimit())
+        // Data that ends before the rows its Index promises is a stream cut
+        // short: the file is rebuilt from its objects.
+        if (last < 0)
+            return false;
+        if (i >= TableLimit())
             break;
         DPKXrefEntry& e = m_table[size_t(i)];
         if (e.type != DPKXrefEntry::kUnset) {

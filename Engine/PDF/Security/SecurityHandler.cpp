@@ -51,9 +51,12 @@ bool CDPKSecurityHandler::ReadEncrypt(const CDPKValue& trailer, const CDPKValue&
         return false;
     CDPKValue e;
     source.GetDict()->Get(e, DPKNames::Encrypt);
-    m_encryptPresent = !e.IsNull() && !e.IsNone();
+    // An Encrypt entry that is no dictionary (its object missing, or not
+    // parsing as one) encrypts nothing: the file is read as it stands, and
+    // each stream decodes or fails on its own.
+    m_encryptPresent = e.IsDict();
     if (!e.IsDict())
-        return m_encryptPresent;
+        return false;
     CDPKDict& encrypt = *e.GetDict();
 
     CDPKValue v;

@@ -6,6 +6,8 @@ namespace pf {
 
 namespace {
 constexpr double kTextInset = 6;
+// The clear button: a round grey mark with a white cross, at the right end.
+constexpr double kClearButtonSide = 19;
 } // namespace
 
 CTextField::CTextField(const CRect& frame) : CControl(frame)
@@ -38,6 +40,37 @@ void CTextField::SetBorderStyle(ETextBorderStyle style)
 {
     m_border = style;
     SetNeedsDisplay();
+}
+
+void CTextField::SetClearButtonMode(ETextFieldViewMode mode)
+{
+    m_clearButtonMode = mode;
+    SetNeedsDisplay();
+}
+
+bool CTextField::ShowsClearButton() const
+{
+    if (m_text.empty()) {
+        return false;
+    }
+    switch (m_clearButtonMode) {
+    case ETextFieldViewMode::kNever:
+        return false;
+    case ETextFieldViewMode::kWhileEditing:
+        return IsEditing();
+    case ETextFieldViewMode::kUnlessEditing:
+        return !IsEditing();
+    case ETextFieldViewMode::kAlways:
+        return true;
+    }
+    return false;
+}
+
+CRect CTextField::ClearButtonRect() const
+{
+    const CRect b = Bounds();
+    const double side = std::min<double>(kClearButtonSide, b.size.height);
+    return MakeRect(b.size.width - kTextInset - side, (b.size.height - side) / 2, side, side);
 }
 
 void CTextField::SetFont(const CFont& font)
@@ -190,12 +223,28 @@ void CTextField::Clear()
     }
 }
 
+bool CTextField::OnClearButton(const CPoint& point) const { return Contains(Inset(ClearButtonRect(), -6, -6), point); }
+
+void CTextField::TouchBegan(const CPoint& point)
+{
+    // The button the finger came down on counts, whatever shows by the time
+    // it lifts (a touch watcher above may end the editing first).
+    m_clearTouched = ShowsClearButton() && OnClearButton(point);
+    CControl::TouchBegan(point);
+}
+
 void CTextField::TouchEnded(const CPoint& point)
 {
     const bool tapped = IsTracking() && TouchInside(point);
+    const bool onClear = tapped && m_clearTouched && OnClearButton(point);
+    m_clearTouched = false;
+    const auto self = weak_from_this().lock();
     CControl::TouchEnded(point);
     if (tapped) {
         BecomeFirstResponder();
+    }
+    if (onClear) {
+        Clear();
     }
 }
 
@@ -229,7 +278,23 @@ void CTextField::Draw(CGraphicsContext& context, const CRect&)
         context.StrokePath();
         break;
     }
-    const CRect textRect = Inset(b, kTextInset, 0);
+    CRect textRect = Inset(b, kTextInset, 0);
+    if (ShowsClearButton()) {
+        const CRect button = ClearButtonRect();
+        textRect.size.width = std::max<double>(0, button.origin.x - 4 - textRect.origin.x);
+        context.SetFillColor(MakeColor255(178, 178, 178));
+        context.FillEllipseInRect(button);
+        const double inset = button.size.width * 0.3;
+        const CRect cross = Inset(button, inset, inset);
+        context.SetStrokeColor(WhiteColor());
+        context.SetLineWidth(1.5);
+        context.BeginPath();
+        context.MoveToPoint(cross.origin.x, cross.origin.y);
+        context.AddLineToPoint(cross.origin.x + cross.size.width, cross.origin.y + cross.size.height);
+        context.MoveToPoint(cross.origin.x + cross.size.width, cross.origin.y);
+        context.AddLineToPoint(cross.origin.x, cross.origin.y + cross.size.height);
+        context.StrokePath();
+    }
     if (m_text.empty()) {
         CTextStyle placeholder = m_style;
         placeholder.color = MakeColor255(199, 199, 205);

@@ -17,6 +17,9 @@ enum class ETextBorderStyle { kNone, kLine, kBezel, kRoundedRect };
 // Which letters the keyboard shifts as it types into the field: none, or
 // the first letter of every word.
 enum class ETextAutocapitalization { kNone, kWords };
+// When the field shows its clear button (a round cross at its right end,
+// only ever over some text).
+enum class ETextFieldViewMode { kNever, kWhileEditing, kUnlessEditing, kAlways };
 
 // Every method has a default: allow, or do nothing.
 class ITextFieldDelegate {
@@ -63,12 +66,16 @@ public:
     bool IsEditing() const { return IsFirstResponder(); }
     // Read by the keyboard (the touch driver's typing), not by InsertText.
     ETextAutocapitalization autocapitalizationType = ETextAutocapitalization::kNone;
+    ETextFieldViewMode ClearButtonMode() const { return m_clearButtonMode; }
+    void SetClearButtonMode(ETextFieldViewMode mode);
+    // Whether the clear button shows now, and where (in the bounds).
+    bool ShowsClearButton() const;
+    CRect ClearButtonRect() const;
     // What is drawn: the text, or as many bullets in secure entry.
     std::u16string DisplayText() const;
 
     bool CanBecomeFirstResponder() const override { return IsEnabled(); }
     bool ShowsKeyboard() const override { return true; }
-    bool BecomeFirstResponder() override;
     bool ResignFirstResponder() override;
     bool CanPerformAction(const std::string& action) const override;
 
@@ -81,7 +88,11 @@ public:
     // The clear button: empties the text when the delegate allows it.
     void Clear();
 
+    // A tap on the clear button clears the field and leaves it editing;
+    // anywhere else it starts editing.
+    void TouchBegan(const CPoint& point) override;
     void TouchEnded(const CPoint& point) override;
+    bool BecomeFirstResponder() override;
 
     const char* ClassName() const override { return "CTextField"; }
 
@@ -90,12 +101,15 @@ protected:
 
 private:
     std::shared_ptr<ITextFieldDelegate> Delegate() const { return m_delegate.lock(); }
+    bool OnClearButton(const CPoint& point) const;
     void Replace(size_t start, size_t length, const std::u16string& text);
 
     std::u16string m_text;
     std::u16string m_placeholder;
     bool m_secure = false;
     ETextBorderStyle m_border = ETextBorderStyle::kNone;
+    ETextFieldViewMode m_clearButtonMode = ETextFieldViewMode::kNever;
+    bool m_clearTouched = false;
     CTextStyle m_style;
     std::weak_ptr<ITextFieldDelegate> m_delegate;
 };

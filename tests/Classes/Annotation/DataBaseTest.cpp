@@ -502,9 +502,19 @@ TEST_F(DataBaseTest, PageQueryOrderAndBookmarksLeftOut)
     EXPECT_EQ(Ids(m_store->getAnnotationsfromStartPageNumber(3)), (std::vector<uint32_t>{1, 2, 4}));
     EXPECT_EQ(Ids(m_store->getBookmarksAnnObject()), (std::vector<uint32_t>{5}));
     EXPECT_EQ(m_store->getAnnotationsfromPageNumber(5), nullptr);
+    // The pages the start-page query finds something on, each once: the
+    // underline's start, then page 3; the crossline's page 0 is no page.
+    EXPECT_EQ(m_store->getAnnotatedPageNumbers(), (std::vector<int32_t>{2, 3}));
+    auto bookmarkAlone = std::make_shared<CMKAnnBookmarkObject>();
+    bookmarkAlone->setNPageNumber(8);
+    add(bookmarkAlone, u"2024-01-01 10:00:08"); // 7
+    EXPECT_EQ(m_store->getAnnotatedPageNumbers(), (std::vector<int32_t>{2, 3})) << "bookmarks are not listed";
+    m_store->setNFileID(m_store->nFileID() + 1);
+    EXPECT_TRUE(m_store->getAnnotatedPageNumbers().empty()) << "another book's rows";
+    m_store->setNFileID(m_store->nFileID() - 1);
     // All rows ordered by their end page, those without one (notes,
     // bookmarks, pencils) first.
-    EXPECT_EQ(Ids(m_store->getAllAnnotations()), (std::vector<uint32_t>{1, 3, 6, 2, 4, 5}));
+    EXPECT_EQ(Ids(m_store->getAllAnnotations()), (std::vector<uint32_t>{1, 3, 6, 2, 4, 5, 7}));
 
     ASSERT_EQ(m_store->deleteAnnObject(2), true);
     EXPECT_FALSE(m_store->isAnnObjectExists(2));
@@ -763,4 +773,4 @@ TEST_F(DataBaseTest, EveryStatementRunsUnderTheLock)
     m_lock.unlock();
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

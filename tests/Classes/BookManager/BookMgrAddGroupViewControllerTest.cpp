@@ -106,11 +106,24 @@ TEST_F(AddGroupTest, DoneIsOnOnlyForANameThatIsNeitherBlankNorTaken)
     const struct {
         std::u16string text;
         bool done;
-    } names[] = {{u"   ", false}, {u"\n", false}, {u"Novels", false}, {u"Poems", false}, {u"Poems ", true}, {u"Songs", true}};
+    } names[] = {{u"   ", false},   {u"\n", false},    {u"Novels", false},
+                 {u"Poems", false}, {u"Poems ", true}, {u"Songs", true}};
     for (const auto& n : names) {
         Type(n.text);
         EXPECT_EQ(screen->doneItem()->IsEnabled(), n.done);
     }
+    // The field's clear button, tapped where it shows, empties the name
+    // and takes Done away (the table hears the touch too, and closes the
+    // keyboard; the tap on the field opens it again).
+    CTextField& field = *screen->groupNameTextField;
+    ASSERT_TRUE(field.ShowsClearButton());
+    const CRect button = field.ClearButtonRect();
+    const CPoint centre = field.ConvertPointTo(
+        MakePoint(button.origin.x + button.size.width / 2, button.origin.y + button.size.height / 2), nullptr);
+    CTouchDriver(*window, clock).Tap(centre);
+    EXPECT_EQ(field.Text(), u"");
+    EXPECT_TRUE(field.IsFirstResponder());
+    EXPECT_FALSE(screen->doneItem()->IsEnabled());
     // A blank name never shows in the field of a new group.
     Open(u"  ");
     EXPECT_EQ(screen->groupNameTextField->Text(), u"");
@@ -168,4 +181,4 @@ TEST_F(AddGroupTest, ATouchOnTheTableOrTheBackgroundClosesTheKeyboard)
     EXPECT_TRUE(saver->calls.empty());
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

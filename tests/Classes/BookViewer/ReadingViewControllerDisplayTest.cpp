@@ -735,21 +735,6 @@ TEST_F(ReadingDisplayTest, HueSaturationBrightness)
         EXPECT_FLOAT_EQ(s, c.saturation);
         EXPECT_FLOAT_EQ(b, c.brightness);
     }
-    // A stored pure red at brightness 0.5: hue 0, saturation 1.
-    CustomColor red;
-    red.colorR = 1;
-    red.brightness = 0.5f;
-    const pf::CColor made = ReadingViewController::CustomColorOf(red);
-    EXPECT_EQ(made, pf::MakeColor(0.5, 0, 0));
-    float h = 0, s = 0, b = 0;
-    ReadingViewController::getHue(&h, &s, &b, made);
-    EXPECT_NEAR(h - std::floor(h), 0, 1e-6);
-    EXPECT_FLOAT_EQ(s, 1);
-    EXPECT_FLOAT_EQ(b, 0.5f);
-    CustomColor grey;
-    grey.colorR = grey.colorG = grey.colorB = 0.5f;
-    grey.brightness = 0.5f;
-    EXPECT_EQ(ReadingViewController::CustomColorOf(grey), pf::MakeColor(0.5, 0.5, 0.5));
 }
 
 // The colour wheel previews custom themes without storing them; other

@@ -232,9 +232,10 @@ TEST(BookSettingDataTest, SettingScreenHoldsTheDefaultsOfItsOperation)
     screen.settingData()->velmData->displayFileName = true;
     screen.saveSettings();
     EXPECT_TRUE(screen.operation().settingData()->velmData->displayFileName);
-    // Each screen loads its own model.
+    // Each screen loads a model of its own from the file the other saved.
     SettingViewController other;
-    EXPECT_FALSE(other.settingData()->velmData->displayFileName);
+    EXPECT_NE(other.settingData(), screen.settingData());
+    EXPECT_TRUE(other.settingData()->velmData->displayFileName);
 }
 
 }  // namespace ORVIA_UNITY_ID

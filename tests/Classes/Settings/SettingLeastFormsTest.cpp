@@ -1,5 +1,4 @@
 #include "Classes/Settings/IdlingWindow.h"
-#include "Classes/Settings/SettingDataUpgrade.h"
 #include "Classes/Settings/SwitchElement.h"
 #include "Classes/Settings/SystemSettingsController.h"
 #include "Platform/Foundation/Clock.h"
@@ -212,13 +211,6 @@ TEST(SystemSettingsControllerTest, OpenRecentBookSwitchSetsTheFlagAndStoresIt)
     }
     EXPECT_EQ(pf::CUserDefaults(path).Object(u"openRecentBook"), pf::CValue::Boolean(true));
     SystemSettingsController::setOpenRecentBookSink({});
-}
-
-TEST(SettingDataUpgradeTest, NothingStoredNeedsUpgrading)
-{
-    SettingDataUpgrade upgrade;
-    EXPECT_TRUE(upgrade.upgrade());
-    EXPECT_STREQ(SettingDataUpgrade::kCurrentVersion, "11");
 }
 
 }  // namespace ORVIA_UNITY_ID

@@ -43,8 +43,15 @@ TEST(DateTest, NowComesFromTheProcessClock)
     EXPECT_EQ(CDate::Now().Description(), u"2013-05-17 08:09:10 +0000");
     clock.Advance(60);
     EXPECT_EQ(CDate::Now().Description(), u"2013-05-17 08:10:10 +0000");
-    SetProcessClock(nullptr);
+    // A virtual clock pacing a real user's session keeps its time for the
+    // timers and gives the wall clock's dates.
+    clock.SetWallDates(true);
     const double wall = static_cast<double>(std::time(nullptr));
+    EXPECT_NEAR(CDate::Now().SecondsSince1970(), wall, 5);
+    EXPECT_EQ(clock.Now(), kMay17 + 60);
+    clock.SetWallDates(false);
+    EXPECT_EQ(CDate::Now().Description(), u"2013-05-17 08:10:10 +0000");
+    SetProcessClock(nullptr);
     EXPECT_NEAR(CDate::Now().SecondsSince1970(), wall, 5);
 }
 

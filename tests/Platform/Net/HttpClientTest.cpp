@@ -352,6 +352,35 @@ TEST_F(HttpClientTest, AnErrorStatusNeverBecomesTheBook)
     EXPECT_EQ(ScratchFolder::ReadFile(dest), "<missing>");
 }
 
+TEST_F(HttpClientTest, AnAnswerHeldInMemoryStopsAtItsCap)
+{
+    CScriptedAnswer exact;
+    exact.body = std::string(1000, 'x');
+    server.SetAnswer("/exact", exact);
+    CScriptedAnswer over;
+    over.body = std::string(1001, 'x');
+    server.SetAnswer("/over", over);
+    CScriptedAnswer endless;
+    endless.endless = true;
+    server.SetAnswer("/endless", endless);
+    EXPECT_EQ(CHttpRequest::Create("http://a/")->MaxBodySize(), 32u * 1024 * 1024);
+    Recorder fits;
+    auto request = Run(server.Url("/exact"), fits, [](CHttpRequest& r) { r.SetMaxBodySize(1000); });
+    EXPECT_EQ(fits.finished, 1);
+    EXPECT_EQ(request->ResponseBody().size(), 1000u);
+    Recorder tooLarge;
+    request = Run(server.Url("/over"), tooLarge, [](CHttpRequest& r) { r.SetMaxBodySize(1000); });
+    ASSERT_EQ(tooLarge.failed, 1);
+    EXPECT_EQ(tooLarge.error.code, kNetTooLarge);
+    EXPECT_EQ(tooLarge.error.description, "The answer is larger than 1000 bytes");
+    EXPECT_LE(request->ResponseBody().size(), 1000u);
+    // A body without end fails at the default cap, within moments.
+    Recorder endlessBody;
+    Run(server.Url("/endless"), endlessBody);
+    ASSERT_EQ(endlessBody.failed, 1);
+    EXPECT_EQ(endlessBody.error.description, "The answer is larger than 32 MiB");
+}
+
 TEST_F(HttpClientTest, NothingArrivesAfterACancelDuringProgress)
 {
     CScriptedAnswer answer;
@@ -419,8 +448,8 @@ public:
         cert = folder.Join("cert.pem");
         const std::string key = folder.Join("key.pem");
         const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-                                 "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" + key + "' -out '" +
-                                 cert + "' >/dev/null 2>&1";
+                                 "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+                                 key + "' -out '" + cert + "' >/dev/null 2>&1";
         if (std::system(make.c_str()) != 0)
             return;
         // A free port: bound, read and released for the server.
@@ -436,8 +465,8 @@ public:
         const std::string accept = "127.0.0.1:" + std::to_string(port);
         pid = fork();
         if (pid == 0) {
-            execlp("openssl", "openssl", "s_server", "-quiet", "-accept", accept.c_str(), "-cert", cert.c_str(),
-                   "-key", key.c_str(), "-www", static_cast<char*>(nullptr));
+            execlp("openssl", "openssl", "s_server", "-quiet", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
+                   key.c_str(), "-www", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 100; ++i) {

@@ -12,15 +12,16 @@
 
 namespace {
 
-void SendAll(int fd, const char* data, size_t size)
+bool SendAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         data += n;
         size -= static_cast<size_t>(n);
     }
+    return true;
 }
 
 std::string HeaderValue(const std::string& head, const std::string& name)
@@ -157,8 +158,8 @@ void CScriptedHttpServer::Serve(int fd)
         const size_t from = std::strtoull(range.c_str() + 6, nullptr, 10);
         if (from < content.size()) {
             const long long claimed = static_cast<long long>(from) + answer.rangeStartShift;
-            extra = "Content-Range: bytes " + std::to_string(claimed) + "-" + std::to_string(content.size() - 1) +
-                    "/" + std::to_string(content.size()) + "\r\n";
+            extra = "Content-Range: bytes " + std::to_string(claimed) + "-" + std::to_string(content.size() - 1) + "/" +
+                    std::to_string(content.size()) + "\r\n";
             content = content.substr(from);
             status = 206;
         }
@@ -166,6 +167,20 @@ void CScriptedHttpServer::Serve(int fd)
     std::string out = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\n";
     for (const auto& [k, v] : answer.headers)
         out += k + ": " + v + "\r\n";
+    if (answer.endless) {
+        // Closed by the client, or by a send that stays blocked past the
+        // socket's time-out; a minute at most either way.
+        out += "Connection: close\r\n\r\n";
+        timeval tv{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const std::string piece = content.empty() ? std::string(4096, 'x') : content;
+        if (!SendAll(fd, out.data(), out.size()))
+            return;
+        while (std::chrono::steady_clock::now() < until && SendAll(fd, piece.data(), piece.size())) {
+        }
+        return;
+    }
     out += extra;
     out += "Content-Length: " + std::to_string(content.size()) + "\r\nConnection: close\r\n\r\n";
     SendAll(fd, out.data(), out.size());

@@ -17,11 +17,12 @@ struct CScriptedAnswer {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    double delay = 0;                 // seconds before the answer
-    size_t dropAfter = SIZE_MAX;      // body bytes sent before the connection is cut
-    double stallAfterDrop = 0;        // hold the cut connection open this long
-    bool honourRange = true;          // answer "Range: bytes=N-" with a 206
-    long long rangeStartShift = 0;    // a 206 claiming this many bytes off
+    double delay = 0;              // seconds before the answer
+    size_t dropAfter = SIZE_MAX;   // body bytes sent before the connection is cut
+    double stallAfterDrop = 0;     // hold the cut connection open this long
+    bool honourRange = true;       // answer "Range: bytes=N-" with a 206
+    long long rangeStartShift = 0; // a 206 claiming this many bytes off
+    bool endless = false;          // the body sent again and again, without a length, until the client hangs up
 };
 
 class CScriptedHttpServer {

@@ -90,3 +90,22 @@ inline std::string KitPdfBook(const std::vector<PdfTestPage>& pages, const std::
     b.StartXref(xref);
     return b.Text();
 }
+
+// Two pages, a blue box on each, whose page tree names for one of them an
+// object the file does not have (a generation its cross-reference table
+// does not list): page 1 is the sound page, page 2 cannot be read.
+inline std::string KitPdfBookWithAPageMissing()
+{
+    std::vector<PdfTestPage> pages;
+    for (int n = 1; n <= 2; ++n) {
+        PdfTestPage page("0 0 1 rg 20 200 160 80 re f");
+        page.mediaBox = "0 0 200 300";
+        pages.push_back(page);
+    }
+    std::string pdf = KitPdfBook(pages);
+    const std::string sound = "/Kids[3 0 R ";
+    const size_t kids = pdf.find(sound);
+    if (kids != std::string::npos)
+        pdf.replace(kids, sound.size(), "/Kids[3 1 R ");
+    return pdf;
+}

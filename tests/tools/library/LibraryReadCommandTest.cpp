@@ -2,11 +2,15 @@
 
 #include "Platform/Foundation/FileManager.h"
 #include "tests/support/common/ScratchFolder.h"
+#include "tests/support/kit/KitPdfBooks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <thread>
 #include <sys/wait.h>
 
 namespace ORVIA_UNITY_ID {
@@ -121,6 +125,50 @@ TEST_F(LibraryReadCommandTest, ReflowedBooksPaginateOnce)
         EXPECT_TRUE(Has(second, first.out.substr(at, first.out.find('\n', at) - at))) << first.out << second.out;
         EXPECT_TRUE(Has(Run(std::string("read ") + book + " --landscape"), "Pagination: made")) << book;
     }
+}
+
+// A read stamps the wall clock's date on the book (the run's virtual time
+// only paces it): "Last read:" is now, and the recent books list the one
+// read last first.
+TEST_F(LibraryReadCommandTest, ReadingKeepsTheWallClocksDate)
+{
+    ASSERT_EQ(Run("scan").status, 0);
+    const std::time_t before = std::time(nullptr);
+    ASSERT_EQ(Run("read sample.pdf").status, 0);
+    // The stored dates count whole seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(Run("read sample.txt").status, 0);
+    const std::time_t after = std::time(nullptr);
+    for (const char* book : {"sample.pdf", "sample.txt"}) {
+        const ReadRun info = Run(std::string("info ") + book);
+        ASSERT_EQ(info.status, 0) << info.err;
+        const size_t at = info.out.find("Last read: ");
+        ASSERT_NE(at, std::string::npos) << info.out;
+        std::tm stamp{};
+        ASSERT_NE(strptime(info.out.c_str() + at + 11, "%Y-%m-%d %H:%M:%S", &stamp), nullptr) << info.out;
+        const std::time_t read = timegm(&stamp);
+        EXPECT_GE(read, before - 1) << book << "\n" << info.out;
+        EXPECT_LE(read, after + 1) << book << "\n" << info.out;
+    }
+    const ReadRun recent = Run("list --group 0");
+    ASSERT_EQ(recent.status, 0) << recent.err;
+    const size_t txt = recent.out.find("sample.txt");
+    ASSERT_NE(txt, std::string::npos) << recent.out;
+    EXPECT_LT(txt, recent.out.find("sample.pdf")) << recent.out;
+}
+
+// A page that cannot be drawn is not a page read: the read names it and
+// fails; the book's sound page reads as any other.
+TEST_F(LibraryReadCommandTest, APageThatCannotBeDrawnFailsTheRead)
+{
+    folder.WriteFile("Documents/broken.pdf", KitPdfBookWithAPageMissing());
+    ASSERT_EQ(Run("scan").status, 0);
+    const ReadRun broken = Run("read broken.pdf --page 2");
+    EXPECT_EQ(broken.status, 1) << broken.out;
+    EXPECT_NE(broken.err.find("broken.pdf: page 2 cannot be read"), std::string::npos) << broken.err;
+    const ReadRun sound = Run("read broken.pdf --page 1");
+    EXPECT_EQ(sound.status, 0) << sound.err;
+    EXPECT_TRUE(Has(sound, "Page: 1")) << sound.out;
 }
 
 TEST_F(LibraryReadCommandTest, RefusesWhatIsNotALibraryBook)

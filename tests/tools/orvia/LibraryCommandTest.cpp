@@ -125,7 +125,10 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
         // An unknown group, or an order only the recent books have, is an error.
         {{"list", "--group", "99"}, 1, "", "orvia library: no group 99\n"},
         {{"search", "Title", "--group", "99"}, 1, "", "orvia library: no group 99\n"},
-        {{"list", "--group", "3", "--sort", "5"}, 2, "", "orvia library: --sort 5 is the recent books' order (--group 0)\n"},
+        {{"list", "--group", "3", "--sort", "5"},
+         2,
+         "",
+         "orvia library: --sort 5 is the recent books' order (--group 0)\n"},
         {{"list", "--group", "0", "--sort", "5"}, 0, "1\ta.txt\tTitle a.txt\tAnn\t11\n"},
     };
     for (const Case& c : cases) {
@@ -141,7 +144,9 @@ TEST_F(LibraryCommandTest, ListsSearchesShowsAndMovesBooks)
     EXPECT_NE(info.out.find("Title: Title a.txt\nAuthor: Ann\n"), std::string::npos);
     EXPECT_NE(info.out.find("Format: TXT\nPages: 11\n"), std::string::npos);
     EXPECT_NE(info.out.find("Group: 1\nAdded: 2026-01-02 00:00:00 +0000\n"), std::string::npos);
-    EXPECT_NE(info.out.find("Page: 4\nProgress: 0.5\n"), std::string::npos);
+    // A TXT book's stored place is a file offset, no page: without its page
+    // breaks the reader shows no page number, nor does info.
+    EXPECT_NE(info.out.find("Page: -\nProgress: 0.5\n"), std::string::npos) << info.out;
 }
 
 // Titles, authors, paths and group names holding a tab, a line break or a
@@ -269,8 +274,8 @@ TEST_F(LibraryCommandTest, DeletingUnderHomeTakesTheBookmarkListKeptThere)
         store.setFilePath(book);
         store.loadAnnotation();
         store.loadBookMark();
-        const pf::CValue mark = pf::CValue::Dictionary({{u"title", pf::CValue::Text(u"kept")},
-                                                         {u"pageNo", pf::CValue::Integer(3)}});
+        const pf::CValue mark =
+            pf::CValue::Dictionary({{u"title", pf::CValue::Text(u"kept")}, {u"pageNo", pf::CValue::Integer(3)}});
         ASSERT_EQ(store.addBookMark(mark), kMKAnnotOk);
     }
     const std::string list = folder.Join("Library/UserData/Bookmarks/") + CMKDocAnnotation::BookmarkFileName(book);
@@ -337,4 +342,4 @@ TEST_F(LibraryCommandTest, ScanRecordsBooksAndCoverGivesTheirPictures)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

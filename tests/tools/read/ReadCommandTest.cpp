@@ -6,10 +6,12 @@
 #include "support/render/PageCompare.h"
 #include "tools/gen/books/EpubBookBuilder.h"
 #include "tools/gen/books/VelmBook.h"
+#include "tools/common/ReadScript.h"
 #include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -81,6 +83,50 @@ TEST(ReadCommandTest, ExitCodes)
     }
 }
 
+// Every script line the command runs is in its help, in the form the
+// script takes.
+TEST(ReadCommandTest, HelpNamesEveryScriptLine)
+{
+    const ReadRun help = RunOrviaRead("--help");
+    ASSERT_EQ(help.status, 0) << help.out;
+    std::string flat = help.out;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const struct {
+        const char* form;
+        const char* line;
+    } lines[] = {
+        {"tap X,Y", "tap 1,2"},
+        {"double-tap X,Y", "double-tap 1,2"},
+        {"long-press X,Y", "long-press 1,2"},
+        {"drag X1,Y1 X2,Y2 [fling]", "drag 1,2 3,4 fling"},
+        {"pinch X,Y S", "pinch 1,2 2"},
+        {"wait S", "wait 1"},
+        {"goto KEY=VALUE,...", "goto page=2"},
+        {"strategy fixed|reflow", "strategy reflow"},
+        {"bookmark add", "bookmark add"},
+        {"bookmark delete N", "bookmark delete 1"},
+        {"update", "update"},
+        {"print", "print"},
+        {"print selection", "print selection"},
+        {"page-image N WxH FILE", "page-image 1 10x10 a.png"},
+        {"search WORD", "search word"},
+        {"paginate", "paginate"},
+        {"handle start|end X,Y", "handle end 1,2"},
+        {"menu KEY", "menu copy"},
+        {"mark KEY=VALUE,...", "mark color=1"},
+        {"draw X1,Y1 X2,Y2 ...", "draw 1,2 3,4 5,6"},
+        {"note TEXT", "note a few words"},
+        {"annotations [N]", "annotations 2"},
+        {"video", "video"},
+    };
+    for (const auto& l : lines) {
+        EXPECT_NE(flat.find(l.form), std::string::npos) << l.form << "\n" << help.out;
+        std::vector<CReadStep> steps;
+        std::string why;
+        EXPECT_TRUE(ParseReadScript(std::string(l.line) + "\n", steps, why)) << l.line << ": " << why;
+    }
+}
+
 // A VELM book read at a page: the position lines and a snapshot of the
 // phone's pixels.
 TEST(ReadCommandTest, VelmBookAtAPage)
@@ -140,6 +186,20 @@ TEST(ReadCommandTest, EpubBookPagedAndPaginated)
     EXPECT_NE(run.out.find("Current page number: 1\nTotal number: " + std::to_string(total) + "\n"),
               std::string::npos)
         << run.out;
+
+    // --page counts the pages of the whole book, as the pass lays them out;
+    // a page past the end opens the last one.
+    const struct {
+        int asked, shown;
+    } pages[] = {{2, 2}, {first + 1, first + 1}, {total, total}, {total + 5, total}};
+    for (const auto& p : pages) {
+        const ReadRun paged = RunOrviaRead(Quoted(book) + " --page " + std::to_string(p.asked));
+        ASSERT_EQ(paged.status, 0) << p.asked << "\n" << paged.out;
+        EXPECT_NE(paged.out.find("Current page number: " + std::to_string(p.shown) + "\nTotal number: " +
+                                 std::to_string(total) + "\n"),
+                  std::string::npos)
+            << p.asked << "\n" << paged.out;
+    }
 }
 
 // --font-size is pixels of the page image for every reflowed format: the zoom
@@ -266,6 +326,28 @@ std::string ThreePdfPages()
         pages.push_back(page);
     }
     return KitPdfBook(pages);
+}
+
+// A page that cannot be drawn is not a page read: the run names it and
+// fails, and the page says so instead of showing a blank.
+TEST(ReadCommandTest, APageThatCannotBeDrawnIsReported)
+{
+    ScratchFolder folder;
+    const std::string book = folder.WriteFile("broken.pdf", KitPdfBookWithAPageMissing());
+    for (const char* device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        const std::string picture = folder.Join(std::string("broken-") + device + ".png");
+        const ReadRun broken =
+            RunOrviaRead(Quoted(book) + " --device " + device + " --page 2 -o " + Quoted(picture));
+        EXPECT_EQ(broken.status, 1) << broken.out;
+        EXPECT_NE(broken.out.find("broken.pdf: page 2 cannot be read"), std::string::npos) << broken.out;
+        ColourPicture shown;
+        ASSERT_TRUE(ReadPngPicture(picture, shown));
+        EXPECT_GT(CountPixels(shown, IsDark), 50u) << "the page tells it cannot be shown";
+        const ReadRun sound = RunOrviaRead(Quoted(book) + " --device " + device + " --page 1");
+        EXPECT_EQ(sound.status, 0) << sound.out;
+        EXPECT_NE(sound.out.find("Page: 1\n"), std::string::npos) << sound.out;
+    }
 }
 
 // A PDF book read at a page, searched page by page, one page drawn whole

@@ -3,6 +3,8 @@
 #include "tests/tools/common/FrontEndFixture.h"
 
 #include "support/common/ScratchFolder.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Text.h"
 #include "tools/common/ReadScript.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -201,7 +204,8 @@ TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
     std::filesystem::create_directories(folder.Join("home/Documents"));
     const std::string locked = folder.Join("home/Documents/locked.pdf");
     const std::string qpdf = "qpdf --encrypt user owner 128 --use-aes=y -- '" ORVIA_RESOURCE_DIR
-                             "/../pages/sample.pdf' '" + locked + "' 2>/dev/null";
+                             "/../pages/sample.pdf' '" +
+                             locked + "' 2>/dev/null";
     if (std::system(qpdf.c_str()) != 0)
         GTEST_SKIP() << "qpdf is missing";
     const std::string home = " --home '" + folder.Join("home") + "'";
@@ -223,8 +227,7 @@ TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
         const std::string out = folder.Join(std::string("out-") + c.name);
         const std::string script =
             folder.WriteFile("open.script", std::string("open locked.pdf\n") + c.steps + "wait 1\ndump after\n");
-        const UiRun run =
-            RunOrviaUi(home + " --os " + c.os + " --script '" + script + "' --snapshot '" + out + "'");
+        const UiRun run = RunOrviaUi(home + " --os " + c.os + " --script '" + script + "' --snapshot '" + out + "'");
         ASSERT_EQ(run.status, 0) << run.out;
         const std::string dump = ScratchFolder::ReadFile(out + "/after.txt");
         ASSERT_FALSE(dump.empty());
@@ -233,7 +236,8 @@ TEST(UiCommandTest, PasswordTypedIntoThePromptOpensTheBook)
 }
 
 // A long press on a book shows its details; --zone gives the time zone the
-// dates are shown in (the books were recorded at the virtual clock's start).
+// dates are shown in. The book was recorded at the wall clock's date of the
+// first run, not at the virtual clock's start.
 TEST(UiCommandTest, TheDetailScreenShowsItsDatesInTheZoneAsked)
 {
     ScratchFolder folder;
@@ -241,16 +245,25 @@ TEST(UiCommandTest, TheDetailScreenShowsItsDatesInTheZoneAsked)
     std::filesystem::create_directories(home + "/Documents");
     folder.WriteFile("home/Documents/a.txt", "A book on the shelf.\n");
     const std::string first = folder.WriteFile("first.script", "quit\n");
+    const pf::CDate before = pf::CDate(static_cast<double>(std::time(nullptr)));
     ASSERT_EQ(RunOrviaUi("--home '" + home + "' --device phone-tall --script '" + first + "'").status, 0);
+    const pf::CDate after = pf::CDate(static_cast<double>(std::time(nullptr)));
     const std::string script = folder.WriteFile("detail.script", "long-press 80,150\nwait 1\ndump detail\nquit\n");
-    for (const auto& [zone, shown] : {std::pair<const char*, const char*>{"UTC", "1970-01-01 00:00:0"},
-                                      std::pair<const char*, const char*>{"Asia/Shanghai", "1970-01-01 08:00:0"}}) {
+    for (const char* zone : {"UTC", "Asia/Shanghai"}) {
         const std::string out = folder.Join(std::string("out-") + (zone[0] == 'U' ? "utc" : "cn"));
         const UiRun run = RunOrviaUi("--home '" + home + "' --device phone-tall --zone " + zone + " --script '" +
                                      script + "' --snapshot '" + out + "'");
         ASSERT_EQ(run.status, 0) << run.out;
         const std::string dump = ScratchFolder::ReadFile(out + "/detail.txt");
-        EXPECT_NE(dump.find("text=\"" + std::string(shown)), std::string::npos) << zone << "\n" << dump;
+        // The minute of the recording, in the zone asked (the run may cross
+        // a minute's end).
+        const pf::CDateFormatter minute(u"yyyy-MM-dd HH:mm", zone);
+        ASSERT_TRUE(minute.IsValid());
+        const std::string early = "text=\"" + pf::ToUTF8(minute.Format(before));
+        const std::string late = "text=\"" + pf::ToUTF8(minute.Format(after));
+        EXPECT_TRUE(dump.find(early) != std::string::npos || dump.find(late) != std::string::npos)
+            << zone << " " << early << "\n" << dump;
+        EXPECT_EQ(dump.find("text=\"1970-"), std::string::npos) << dump;
         EXPECT_NE(dump.find("text=\"Read\""), std::string::npos) << dump;
     }
 }
@@ -331,6 +344,69 @@ TEST(UiCommandTest, QuitAndSigtermKeepTheReadingPlace)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_EQ(page(), "2");
+}
+
+// With the bars shown, the page box follows a turn however it is made: a
+// tap on the page's edge or a drag.
+TEST(UiCommandTest, ThePageBoxFollowsEveryTurn)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    std::filesystem::copy_file(ORVIA_RESOURCE_DIR "/../pages/sample.pdf", folder.Join("home/Documents/sample.pdf"));
+    const std::string home = "--home '" + folder.Join("home") + "'";
+    ASSERT_EQ(RunOrviaUi(home + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    for (const char* turn : {"tap 305,300", "drag 300,300 20,300"}) {
+        SCOPED_TRACE(turn);
+        ASSERT_EQ(RunOrviaUi(home + " clear-history", "library").status, 0);
+        const std::string out = folder.Join(std::string("out-") + turn[0]);
+        const std::string script = folder.WriteFile(
+            "turn.script", std::string("wait 2\nopen sample.pdf\nwait 3\ntap 160,240\nwait 1\ndump shown\n") + turn +
+                               "\nwait 2\ndump turned\nquit\n");
+        const UiRun run = RunOrviaUi(home + " --script '" + script + "' --snapshot '" + out + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string shown = ScratchFolder::ReadFile(out + "/shown.txt");
+        EXPECT_NE(shown.find("text=\"1 / 2\""), std::string::npos) << shown;
+        const std::string turned = ScratchFolder::ReadFile(out + "/turned.txt");
+        EXPECT_NE(turned.find("text=\"2 / 2\""), std::string::npos) << turned;
+        EXPECT_EQ(turned.find("text=\"1 / 2\""), std::string::npos) << turned;
+    }
+}
+
+// A reflowed book read some pages in: `orvia library info` gives the page
+// and the page count the reading screen's line shows ("N / M"), not the
+// stored chapter (EPUB) or file offset (TXT) the place is kept by.
+TEST(UiCommandTest, LibraryInfoGivesThePageTheReaderShows)
+{
+    ScratchFolder folder;
+    const std::string home = folder.Join("home");
+    std::filesystem::create_directories(home + "/Documents");
+    std::filesystem::copy_file(ORVIA_RESOURCE_DIR "/../pages/sample.epub", home + "/Documents/sample.epub");
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", home + "/Documents/sample.txt");
+    ASSERT_EQ(RunOrviaUi("--home '" + home + "' --script '" + folder.WriteFile("first.script", "quit\n") + "'").status,
+              0);
+    // Turns far enough to leave the first chapter of the EPUB book.
+    for (const auto& [book, turns] : {std::pair<const char*, int>{"sample.epub", 12}, {"sample.txt", 6}}) {
+        SCOPED_TRACE(book);
+        std::string steps = std::string("wait 1\nopen ") + book + "\nwait 3\n";
+        for (int i = 0; i < turns; ++i)
+            steps += "tap 300,240\nwait 0.5\n";
+        steps += "tap 160,240\nwait 2\ndump bars\nquit\n";
+        const std::string out = folder.Join("out");
+        const UiRun run = RunOrviaUi("--home '" + home + "' --snapshot '" + out + "' --script '" +
+                                     folder.WriteFile("read.script", steps) + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string dump = ScratchFolder::ReadFile(out + "/bars.txt");
+        const size_t slash = dump.find(" / ");
+        ASSERT_NE(slash, std::string::npos) << dump;
+        const size_t open = dump.rfind('"', slash);
+        const std::string page = dump.substr(open + 1, slash - open - 1);
+        const std::string count = dump.substr(slash + 3, dump.find('"', slash) - slash - 3);
+        EXPECT_GT(std::stoi(page), 1) << dump;
+        const UiRun info = RunOrviaUi("--home '" + home + "' info " + book, "library");
+        ASSERT_EQ(info.status, 0) << info.out;
+        EXPECT_NE(info.out.find("\nPages: " + count + "\n"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("\nPage: " + page + "\n"), std::string::npos) << "shown " << page << "\n" << info.out;
+    }
 }
 
 // Every screen a phone reaches from the library, in English and in Chinese:
@@ -433,7 +509,8 @@ TEST(UiCommandTest, ReadingPanelsAndTheSelectionMenu)
 {
     ScratchFolder folder;
     std::filesystem::create_directories(folder.Join("home/Documents"));
-    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", folder.Join("home/Documents/sample.txt"));
+    std::filesystem::copy_file(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt",
+                               folder.Join("home/Documents/sample.txt"));
     const std::string script = folder.WriteFile("panels.script", "wait 2\n"
                                                                  "open sample.txt\n"
                                                                  "wait 3\n"
@@ -537,11 +614,13 @@ TEST(UiCommandTest, TheGroupScreenAddsRenamesReordersLocksDeletesAndTakesBooks)
     }
     // The minus showed the row's Delete button; the chosen locked group
     // asked for its passcode and is the one the library shows.
-    EXPECT_NE(ScratchFolder::ReadFile(out + "/confirm.txt").find("CButton tag=0 frame=218,7,72,30 shown=yes alpha=1 text=\"Delete\""),
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/confirm.txt")
+                  .find("CButton tag=0 frame=218,7,72,30 shown=yes alpha=1 text=\"Delete\""),
               std::string::npos);
     EXPECT_NE(ScratchFolder::ReadFile(out + "/asked.txt").find("text=\"Enter the passcode\""), std::string::npos);
-    EXPECT_NE(ScratchFolder::ReadFile(out + "/chosen.txt").find("CLabel tag=0 frame=30,6,120,18 shown=yes alpha=1 text=\"Plays'n'songs\""),
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/chosen.txt")
+                  .find("CLabel tag=0 frame=30,6,120,18 shown=yes alpha=1 text=\"Plays'n'songs\""),
               std::string::npos);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

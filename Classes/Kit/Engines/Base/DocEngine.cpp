@@ -225,6 +225,11 @@ std::shared_ptr<CMKAnnotationObjects> CMKDocEngine::getAnnObjectsfromPageNumber(
     return nullptr;
 }
 
+std::vector<int32_t> CMKDocEngine::getAnnotatedPageNumbers()
+{
+    return _annotation != nullptr ? _annotation->getAnnotatedPageNumbers() : std::vector<int32_t>();
+}
+
 int64_t CMKDocEngine::getReflowParaIndex(CMKDocPageData*) { return 0; }
 
 int64_t CMKDocEngine::getReflowElemIndex(CMKDocPageData*) { return 0; }

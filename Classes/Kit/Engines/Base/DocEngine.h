@@ -137,6 +137,9 @@ public:
     virtual std::optional<std::string> createVideoDataFile(CMKDocPageData* pageData, pf::CPoint point);
     virtual pf::CRect hitTestObjectBox(CMKDocPageData* pageData, pf::CPoint point);
     virtual std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPageNumber(int32_t page, const pf::CRect& rect);
+    // The pages getAnnObjectsfromPageNumber may find something on: what the
+    // annotation store names.
+    virtual std::vector<int32_t> getAnnotatedPageNumbers();
     virtual int64_t getReflowParaIndex(CMKDocPageData* pageData);
     virtual int64_t getReflowElemIndex(CMKDocPageData* pageData);
 

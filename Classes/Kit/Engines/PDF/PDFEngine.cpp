@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -391,6 +392,23 @@ std::shared_ptr<CMKAnnotationObjects> CMKPDFEngine::getAnnObjectsfromPage(CMKDoc
     if (pageData == nullptr)
         return nullptr;
     return getAnnObjectsfromPageNumber(pageData->nPageNumber(), pageData->rcPage());
+}
+
+std::vector<int32_t> CMKPDFEngine::getAnnotatedPageNumbers()
+{
+    std::vector<int32_t> pages;
+    auto* store = dynamic_cast<CMKPDFAnnotation*>(_annotation.get());
+    const CMKPDFDocHold serial;
+    if (_pdfDoc == nullptr || store == nullptr || _pdfDoc->IsPasswordProtected() != 0)
+        return pages;
+    const int32_t count = std::max(_pdfDoc->GetPageCount(), 0);
+    for (int32_t page = 1; page <= count; ++page) {
+        const std::shared_ptr<const CMKPDFHeldPage> held = holdPage(page);
+        IDPKAnnotList* list = held != nullptr && held->Page() != nullptr ? held->Page()->GetAnnotList() : nullptr;
+        if (list != nullptr && list->GetCount() > 0)
+            pages.push_back(page);
+    }
+    return pages;
 }
 
 std::shared_ptr<CMKAnnotationObjects> CMKPDFEngine::getAnnObjectsfromPageNumber(int32_t page, const pf::CRect& rect)

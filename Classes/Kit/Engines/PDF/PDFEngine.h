@@ -66,6 +66,9 @@ public:
     void createDocCatalog() override;
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPage(CMKDocPageData* pageData) override;
     std::shared_ptr<CMKAnnotationObjects> getAnnObjectsfromPageNumber(int32_t page, const pf::CRect& rect) override;
+    // The file is the store: the pages of the document whose annotation
+    // list is not empty.
+    std::vector<int32_t> getAnnotatedPageNumbers() override;
 
     // The default fonts a reading open sets, for a book opened without
     // reading it (isPreOpenBook) that draws its pages all the same.

@@ -1,7 +1,7 @@
 #include "Classes/Annotation/Views/AnnotationViewController.h"
 
-#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Classes/Kit/Core/PageObject.h"
+#include "Classes/Kit/Engines/Base/DocEngine.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
@@ -35,6 +35,16 @@ public:
         auto objects = std::make_shared<CMKAnnotationObjects>();
         *objects->annObjects() = found->second;
         return objects;
+    }
+    // The store's pages, newest page first as a store may name them, and
+    // any page it names besides (pages outside the book included).
+    std::vector<int32_t> alsoNamed;
+    std::vector<int32_t> getAnnotatedPageNumbers() override
+    {
+        std::vector<int32_t> named(alsoNamed);
+        for (auto page = pages.rbegin(); page != pages.rend(); ++page)
+            named.push_back(page->first);
+        return named;
     }
     void annotationViewController(AnnotationViewController&, const std::shared_ptr<CMKAnnotationObject>& o) override
     {
@@ -176,7 +186,7 @@ TEST(AnnotationViewController, AnEmptyBookShowsTheFooterOnceLoaded)
     EXPECT_FALSE(h.screen->bGetAnnotationFinished()) << "the refresh waits for the loop's next turn";
     h.loop.RunOnce();
     EXPECT_TRUE(h.screen->bGetAnnotationFinished());
-    EXPECT_EQ(h.book->asked, 10);
+    EXPECT_EQ(h.book->asked, 0) << "no page holds anything";
     EXPECT_EQ(h.Table().NumberOfSections(), 1);
     EXPECT_EQ(h.Table().NumberOfRows(0), 0);
     EXPECT_EQ(h.screen->titleForFooterInSection(0), pf::CBundle::Main().LocalizedString(u"STRING_NOANNOTATIONS"));
@@ -221,6 +231,38 @@ TEST(AnnotationViewController, GroupsByPageIntoCardsWithoutBookmarks)
     }
     EXPECT_EQ(h.screen->titleForFooterInSection(0), u"");
     h.Snapshot("list_groups");
+}
+
+// The list asks about the pages the store names, once each and in page
+// order, whatever the page count: a damaged count of two thousand million
+// pages neither stalls the screen nor lists a page outside the book.
+TEST(AnnotationViewController, AsksOnlyAboutThePagesTheStoreNames)
+{
+    const struct {
+        int64_t pageCount;
+        std::vector<int32_t> named;
+        std::vector<int32_t> listed;
+    } cases[] = {
+        {INT32_MAX, {9, 3, 9}, {3, 9, 4000}},
+        // Page 4000 lies outside a book of ten pages.
+        {10, {0, -2, 11, 3}, {3, 9}},
+        {0, {3}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageCount);
+        CListHarness h;
+        h.scene->engine->pageCount = c.pageCount;
+        h.book->pages[3] = {Make(kMKAnnTypeNote, 3, 0)};
+        h.book->pages[9] = {Make(kMKAnnTypeHighlight, 9, 0)};
+        h.book->pages[4000] = {Make(kMKAnnTypeHighlight, 4000, 0)};
+        h.book->alsoNamed = c.named;
+        h.Show();
+        std::vector<int32_t> listed;
+        for (const AnnotationList& group : h.screen->arrayAnnotation())
+            listed.push_back(group.pagenumber);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_LE(h.book->asked, 3);
+    }
 }
 
 TEST(AnnotationViewController, CardPositions)
@@ -421,4 +463,4 @@ TEST(AnnotationViewController, KindImagesTakeTheAnnotationsColour)
     EXPECT_FALSE(screen->getAnnotationImage(nullptr).IsValid());
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

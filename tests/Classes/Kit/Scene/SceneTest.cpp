@@ -49,7 +49,7 @@ public:
         pf::SetProcessClock(nullptr);
     }
 
-    int32_t Open(int32_t type = kMKDocVELM)
+    int32_t Open(int32_t type = kMKDocVELM, bool atFirstPage = true)
     {
         scene = CMKScene::initWithDoc(u"/book", nullptr, type);
         auto made = engine;
@@ -60,7 +60,8 @@ public:
         scene->setSceneToPublicDelegate(delegate);
         window->AddSubview(scene->getView());
         scene->getView()->SetFrame(pf::MakeRect(0, 0, 320, 480));
-        scene->gotoPosition(Page(1));
+        if (atFirstPage)
+            scene->gotoPosition(Page(1));
         Settle();
         return result;
     }
@@ -104,6 +105,27 @@ public:
     std::shared_ptr<CMKScene> scene;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
+
+// A position that names no place (a damaged history entry, another type)
+// opens the first page of a book that shows none yet, and leaves a page
+// already shown where it is.
+TEST(SceneTest, AnOpenBookAlwaysShowsAPage)
+{
+    const pf::CValue namesNothing[] = {pf::CValue(), pf::CValue::Integer(3), pf::CValue::TextUTF8("page"),
+                                       pf::CValue::Array({pf::CValue::Integer(2)}), pf::CValue::Dictionary()};
+    for (const pf::CValue& position : namesNothing) {
+        SceneHarness h;
+        ASSERT_EQ(h.Open(kMKDocVELM, false), 0);
+        h.scene->gotoPosition(position);
+        h.Settle();
+        EXPECT_EQ(h.CurrentPage(), 1) << static_cast<int>(position.Kind());
+        h.scene->gotoPosition(SceneHarness::Page(3));
+        h.Settle();
+        h.scene->gotoPosition(position);
+        h.Settle();
+        EXPECT_EQ(h.CurrentPage(), 3) << static_cast<int>(position.Kind());
+    }
+}
 
 // The engine's open results as the scene answers them.
 TEST(SceneTest, OpenResults)

@@ -356,9 +356,9 @@ TEST(DeflateStreamTest, TheAdlerTrailerIsCheckedWhereverItsBytesArrive)
     }
 }
 
-// Data that comes whole in the first read is inflated at once; data given a
-// byte at a time is inflated as a stream. Both answer the same bytes and the
-// same code, intact or damaged, under a limit or not.
+// Data that comes whole in the first read and data given a byte at a time
+// answer the same bytes and the same code, intact or damaged, under a limit
+// or not.
 TEST(DeflateStreamTest, DataReadWholeAnswersAsTheStreamDoes)
 {
     const Bytes plain = SampleText(40000, 11);
@@ -408,6 +408,50 @@ TEST(DeflateStreamTest, DataReadWholeAnswersAsTheStreamDoes)
         if (c.damage == 0 && (c.limit < 0 || c.limit >= 40000)) {
             EXPECT_EQ(results[0], kOk);
             EXPECT_TRUE(outputs[0] == plain);
+        }
+    }
+}
+
+// Damaged data that zlib refuses and more lenient inflaters decode: the
+// reader delivers at most what zlib delivers before its failure, and fails.
+TEST(DeflateStreamTest, DamagedDataGivesNoByteZlibWouldNotGive)
+{
+    struct Case {
+        const char* name;
+        bool raw;
+        Bytes packed;
+    };
+    const Case cases[] = {
+        // A fixed block: the literal 'A', then the unused length code 286.
+        {"unused fixed length code", true, {0x73, 0x1C, 0x03, 0x00}},
+        // A fixed block: 'A', then a copy from the unused distance code 30.
+        {"unused fixed distance code", true, {0x73, 0x04, 0x3E, 0x00}},
+        // A dynamic block declaring 287 length codes (286 at most) whose
+        // codes are complete: 'A' and the block's end.
+        {"too many length codes", true,
+         {0xF5, 0xC0, 0x81, 0x00, 0x00, 0x00, 0x00, 0x80, 0x20, 0xB6, 0xFC, 0xA5, 0x26, 0x39, 0x01}},
+        // The same inside zlib's header and a trailer that matches "A".
+        {"too many length codes, zlib data", false,
+         {0x78, 0x01, 0xF5, 0xC0, 0x81, 0x00, 0x00, 0x00, 0x00, 0x80, 0x20, 0xB6, 0xFC, 0xA5, 0x26, 0x39, 0x01, 0x00,
+          0x42, 0x00, 0x42}},
+        // Found by the fuzzer: 'A' repeated, then the unused length code.
+        {"fuzzer's input", true,
+         {0xCB, 0xCB, 0x1D, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE5, 0xA9, 0x46, 0xA9, 0x46, 0xD0, 0x12,
+          0xB6, 0x00, 0x41}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes zlib;
+        ASSERT_FALSE(ZlibInflate(c.packed, c.raw, &zlib));
+        for (const int64_t limit : {int64_t(-1), int64_t(4096)}) {
+            auto reader = Reader(c.packed, c.raw);
+            reader->SetOutputLimit(limit);
+            Bytes buffer(8192);
+            int64_t got = -1;
+            EXPECT_NE(reader->Read(buffer.data(), static_cast<int64_t>(buffer.size()), &got), kOk);
+            ASSERT_GE(got, 0);
+            ASSERT_LE(got, static_cast<int64_t>(zlib.size()));
+            EXPECT_EQ(std::memcmp(buffer.data(), zlib.data(), static_cast<size_t>(got)), 0);
         }
     }
 }

@@ -255,15 +255,6 @@ TEST_F(ParserTest, DamagedTablesAreRebuilt)
              b.StartXref(x);
              return b.Bytes();
          }()},
-        {"subsection past Size",
-         [] {
-             PdfFileBuilder b;
-             AddDocument(b);
-             const int64_t x = b.XrefTable(6);
-             b.Trailer("/Size 4/Root 1 0 R");
-             b.StartXref(x);
-             return b.Bytes();
-         }()},
     };
     for (const auto& c : cases) {
         PdfOpenedFile f(c.bytes);
@@ -293,7 +284,7 @@ TEST_F(ParserTest, RebuiltTableHasItsOwnSize)
         EXPECT_NE(f.parser.GetXrefEntry(n), nullptr) << n;
 }
 
-TEST_F(ParserTest, SizeIsBoundedByTheFile)
+TEST_F(ParserTest, SizeIsBoundedByTheFormat)
 {
     PdfFileBuilder b;
     AddDocument(b);
@@ -302,8 +293,49 @@ TEST_F(ParserTest, SizeIsBoundedByTheFile)
     b.StartXref(x);
     PdfOpenedFile f(b.Bytes());
     ASSERT_TRUE(f.parser.IsOk());
-    EXPECT_LE(f.parser.GetSize(), b.Size());
+    EXPECT_EQ(f.parser.GetSize(), CDPKParser::kMaxObjectNumber + 1);
     EXPECT_EQ(NameOf(f.Load(1), DPKNames::Type), "Catalog");
+    EXPECT_TRUE(f.Load(CDPKParser::kMaxObjectNumber).IsNull());
+}
+
+// Subsections past the trailer's Size, at numbers far beyond the file's
+// length, and beyond the format's maximum: the table grows to hold what
+// the format allows, and an entry beyond it is skipped without losing the
+// entries after it.
+TEST_F(ParserTest, SubsectionsPastSizeGrowTheTable)
+{
+    PdfFileBuilder b;
+    b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    b.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    b.Object(3, "(low)");
+    b.Object(5000, "(high)");
+    b.Object(8388607, "(highest)");
+    auto entries = b.Entries(4);
+    std::string text = b.Text();
+    const int64_t xref = b.Size();
+    text += "xref\n0 4\n";
+    for (const auto& e : entries) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010lld %05d %c\r\n", (long long)e.offset, e.generation, e.type);
+        text += line;
+    }
+    for (const int number : {5000, 8388608, 8388607}) {
+        const PdfFileBuilder::TableEntry e{b.Offset(number <= CDPKParser::kMaxObjectNumber ? number : 3), 0, 'n'};
+        char line[21];
+        std::snprintf(line, sizeof line, "%010lld %05d %c\r\n", (long long)e.offset, e.generation, e.type);
+        text += std::to_string(number) + " 1\n" + line;
+    }
+    text += "trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    PdfOpenedFile f(std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_TRUE(f.parser.IsOk());
+    EXPECT_TRUE(ReadFromTable(f.parser));
+    EXPECT_LT(b.Size(), 5000);
+    EXPECT_EQ(f.parser.GetSize(), CDPKParser::kMaxObjectNumber + 1);
+    EXPECT_EQ(StringOf(f.Load(3)), "low");
+    EXPECT_EQ(StringOf(f.Load(5000)), "high");
+    EXPECT_EQ(StringOf(f.Load(8388607)), "highest");
+    EXPECT_TRUE(f.Load(4999).IsNull());
+    EXPECT_TRUE(f.Load(8388608).IsNull());
 }
 
 TEST_F(ParserTest, ChainLoopsEnd)
@@ -363,7 +395,8 @@ TEST_F(ParserTest, XrefStreamRows)
     const StreamFile base = XrefStreamFile({}, "/Size 10");
     const int64_t one = base.offsets[1];
     const int64_t three = base.offsets[3];
-    const StreamFile f0 = XrefStreamFile({{0, 0, 255}, {1, one, 0}, {2, 5, 0}, {1, three, 0}}, "/Size 6");
+    const StreamFile f0 = XrefStreamFile(
+        {{0, 0, 255}, {1, one, 0}, {2, 5, 0}, {1, three, 0}, {1, base.offsets[4], 0}, {0, 0, 0}}, "/Size 6");
     PdfOpenedFile f(f0.bytes);
     ASSERT_TRUE(f.parser.IsOk());
     EXPECT_TRUE(f.parser.UsesXrefStreams());
@@ -377,9 +410,8 @@ TEST_F(ParserTest, XrefStreamRows)
     EXPECT_EQ(e->type, DPKXrefEntry::kCompressed);
     EXPECT_EQ(e->number, 5);
     EXPECT_EQ(f.parser.GetXrefEntry(3)->offset, three);
-    // The data ends: entries 4 and 5 stay unset.
-    EXPECT_EQ(f.parser.GetXrefEntry(4)->type, DPKXrefEntry::kUnset);
-    EXPECT_EQ(f.parser.GetXrefEntry(5)->type, DPKXrefEntry::kUnset);
+    EXPECT_EQ(f.parser.GetXrefEntry(5)->type, DPKXrefEntry::kFree);
+    EXPECT_EQ(f.parser.GetXrefEntry(6), nullptr);
     EXPECT_EQ(StringOf(f.Load(3)), "three");
     // The stream's dictionary is the trailer.
     EXPECT_EQ(NameOf(f.parser.GetTrailer(), DPKNames::Type), "XRef");
@@ -399,9 +431,10 @@ TEST_F(ParserTest, XrefStreamsThatCannotBeReadAreRebuilt)
         int w[3];
     } cases[] = {
         {"object stream beyond Size", {{0, 0, 255}, {1, one, 0}, {2, 5, 0}}, "/Size 4", {1, 2, 1}},
+        {"data ending before Size", {{0, 0, 255}, {1, one, 0}}, "/Size 6", {1, 2, 1}},
         {"overlapping Index", {{1, one, 0}}, "/Size 6/Index[0 3 2 2]", {1, 2, 1}},
         {"odd Index", {{1, one, 0}}, "/Size 6/Index[0 3 2]", {1, 2, 1}},
-        {"Index beyond what the file can hold", {{1, one, 0}}, "/Size 6/Index[5 100000]", {1, 2, 1}},
+        {"Index beyond the rows of the data", {{1, one, 0}}, "/Size 6/Index[5 100000]", {1, 2, 1}},
         {"type 1 without field 2", {{1, 0, 0}}, "/Size 6", {1, 0, 1}},
         {"negative width", {{1, one, 0}}, "/Size 6", {1, 2, -1}},
         {"width beyond 8 bytes", {{1, one, 0}}, "/Size 6", {1, 9, 1}},
@@ -508,12 +541,12 @@ TEST_F(ParserTest, ObjectsOfManyStreamsLoadInAnyOrder)
     // Stream 10 + 3k holds objects 11 + 3k and 12 + 3k.
     for (int k = 0; k < kStreams; ++k) {
         const int stream = 10 + 3 * k;
-        b.ObjectStream(stream, {{stream + 1, "(a" + std::to_string(k) + ")"}, {stream + 2, "[" + std::to_string(k) + "]"}},
-                       true);
+        b.ObjectStream(
+            stream, {{stream + 1, "(a" + std::to_string(k) + ")"}, {stream + 2, "[" + std::to_string(k) + "]"}}, true);
     }
     const int size = 10 + 3 * kStreams + 1;
-    const int64_t x = b.XrefStream(size, b.Rows(size + 1), {1, 4, 2},
-                                   "/Size " + std::to_string(size + 1) + "/Root 1 0 R", true);
+    const int64_t x =
+        b.XrefStream(size, b.Rows(size + 1), {1, 4, 2}, "/Size " + std::to_string(size + 1) + "/Root 1 0 R", true);
     b.StartXref(x);
     PdfOpenedFile f(b.Bytes());
     ASSERT_TRUE(f.parser.IsOk());
@@ -987,7 +1020,8 @@ TEST_F(ParserTest, OnlyTheStandardHandlerOpens)
     } cases[] = {
         {"/Encrypt<</Filter/Standard/V 2/R 3/O<00>/U<00>/P -4>>", true, true},
         {"/Encrypt<</Filter/Adobe.PubSec/V 4>>", false, false},
-        {"/Encrypt 7", false, false},
+        {"/Encrypt 7", true, false},
+        {"/Encrypt 99 0 R", true, false},
         {"/Encrypt<</V 2>>", false, false},
     };
     for (const auto& c : cases) {
@@ -1175,4 +1209,4 @@ TEST_F(EncryptedFileTest, ObjectsLoadedBeforeThePasswordLoadAgainDecrypted)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

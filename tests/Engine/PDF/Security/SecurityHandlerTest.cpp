@@ -406,6 +406,11 @@ TEST_F(SecurityHandlerDicts, WhatMakesTheStandardHandler)
     EXPECT_FALSE(handler.IsEncryptPresent());
     EXPECT_EQ(handler.GetFileKey(), nullptr);
     EXPECT_FALSE(handler.ReadEncrypt(CDPKValue::Null(), CDPKValue::None()));
+    // An Encrypt entry that is no dictionary (an object that does not parse
+    // as one) encrypts nothing either.
+    EXPECT_FALSE(handler.ReadEncrypt(Trailer(PdfInteger(5)), CDPKValue::None()));
+    EXPECT_FALSE(handler.IsEncryptPresent());
+    EXPECT_EQ(handler.GetFileKey(), nullptr);
 
     const struct {
         const char* name;
@@ -416,7 +421,6 @@ TEST_F(SecurityHandlerDicts, WhatMakesTheStandardHandler)
         {"public-key", Dict({{"Filter", Name("Adobe.PubSec")}, {"V", PdfInteger(4)}}), false},
         {"Filter not a name", Dict({{"Filter", String("Standard")}}), false},
         {"no Filter", Dict({{"V", PdfInteger(2)}}), false},
-        {"Encrypt not a dictionary", PdfInteger(5), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

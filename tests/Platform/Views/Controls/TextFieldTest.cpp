@@ -1,5 +1,5 @@
-#include "Platform/Views/Controls/SearchBar.h"
 #include "Platform/Views/Controls/TextField.h"
+#include "Platform/Views/Controls/SearchBar.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Views/EditMenu.h"
@@ -107,6 +107,65 @@ TEST_F(TextFieldTest, TapBeginsEditingTypingGoesThroughTheDelegate)
     EXPECT_EQ(field->Text(), u"ab");
 }
 
+// The clear button by mode and editing state: it shows only over some text,
+// a tap on it empties the field (the delegate may refuse) and leaves it
+// editing with the change reported; the text stops short of it.
+TEST_F(TextFieldTest, ClearButtonShowsByModeAndATapOnItEmptiesTheField)
+{
+    const struct {
+        ETextFieldViewMode mode;
+        bool editing;
+        bool shows;
+    } cases[] = {
+        {ETextFieldViewMode::kNever, true, false},         {ETextFieldViewMode::kNever, false, false},
+        {ETextFieldViewMode::kWhileEditing, true, true},   {ETextFieldViewMode::kWhileEditing, false, false},
+        {ETextFieldViewMode::kUnlessEditing, true, false}, {ETextFieldViewMode::kUnlessEditing, false, true},
+        {ETextFieldViewMode::kAlways, true, true},         {ETextFieldViewMode::kAlways, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.mode)) + (c.editing ? " editing" : " idle"));
+        auto window = CWindow::Create(MakeRect(0, 0, 320, 100));
+        auto field = CTextField::Create(MakeRect(10, 10, 200, 30));
+        window->AddSubview(field);
+        field->SetClearButtonMode(c.mode);
+        int changes = 0;
+        auto owner = std::make_shared<int>(0);
+        field->AddTarget(owner, kControlEventEditingChanged, [&](CControl&) { ++changes; });
+        if (c.editing) {
+            ASSERT_TRUE(field->BecomeFirstResponder());
+        }
+        EXPECT_FALSE(field->ShowsClearButton()); // no text, no button
+        field->SetText(u"Plays");
+        EXPECT_EQ(field->ShowsClearButton(), c.shows);
+        const CRect button = field->ClearButtonRect();
+        EXPECT_LE(button.origin.x + button.size.width, 200);
+        EXPECT_GE(button.origin.x, 150);
+        CTouchDriver driver(*window, clock);
+        driver.Tap(MakePoint(10 + button.origin.x + button.size.width / 2, 10 + 15));
+        // The tap starts editing wherever it lands; on the button it clears.
+        EXPECT_TRUE(field->IsEditing());
+        EXPECT_EQ(field->Text(), c.shows ? u"" : u"Plays");
+        EXPECT_EQ(changes, c.shows ? 1 : 0);
+        field->ResignFirstResponder();
+    }
+    // A delegate that refuses keeps the text.
+    struct CKeep : ITextFieldDelegate {
+        bool ShouldClear(CTextField&) override { return false; }
+    };
+    auto window = CWindow::Create(MakeRect(0, 0, 320, 100));
+    auto field = CTextField::Create(MakeRect(10, 10, 200, 30));
+    window->AddSubview(field);
+    auto keep = std::make_shared<CKeep>();
+    field->SetDelegate(keep);
+    field->SetClearButtonMode(ETextFieldViewMode::kAlways);
+    field->SetText(u"Plays");
+    CTouchDriver driver(*window, clock);
+    const CRect button = field->ClearButtonRect();
+    driver.Tap(MakePoint(10 + button.origin.x + button.size.width / 2, 25));
+    EXPECT_EQ(field->Text(), u"Plays");
+    field->ResignFirstResponder();
+}
+
 TEST_F(TextFieldTest, ANewFirstResponderNeedsTheOldOneToResign)
 {
     auto a = CTextField::Create(MakeRect(0, 0, 100, 30));
@@ -178,7 +237,7 @@ TEST_F(TextFieldTest, SearchBarReportsEditingTextSearchAndCancel)
 }
 
 } // namespace
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
 
 namespace ORVIA_UNITY_ID {
 namespace {
@@ -237,4 +296,4 @@ TEST_F(TextFieldTest, TheKeyboardComesAndGoesWithTheFieldsThatTakeTyping)
     hide.Remove();
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

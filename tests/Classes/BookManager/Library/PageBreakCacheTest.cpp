@@ -1,8 +1,10 @@
-#include "Classes/BookViewer/PageBreakCache.h"
+#include "Classes/BookManager/Library/PageBreakCache.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <optional>
 
 namespace ORVIA_UNITY_ID {
 
@@ -31,6 +33,42 @@ TEST(PageBreakCacheTest, FreshDocumentRoundTrips)
     EXPECT_EQ(cache.Breaks(u"landscape@single"), Breaks{-1});
 }
 
+// The page the reader shows at a stored place: a TXT book's page holding
+// the stored offset, an EPUB book's page by the fraction read, kept inside
+// the stored chapter's pages.
+TEST(PageBreakCacheTest, ShownPageOfAStoredPlace)
+{
+    const struct {
+        const char* name;
+        Breaks breaks;
+        bool epub;
+        int64_t stored;
+        double progress;
+        std::optional<int64_t> shown;
+    } cases[] = {
+        {"txt first page", {0, 1200, 2400}, false, 0, 0, 1},
+        {"txt inside page 2", {0, 1200, 2400}, false, 1500, 0.3, 2},
+        {"txt at page 3's start", {0, 1200, 2400}, false, 2400, 0.6, 3},
+        {"txt past the end", {0, 1200, 2400}, false, 99999, 1, 3},
+        {"txt before the first", {5, 1200}, false, 0, 0, 1},
+        {"epub page 40 in chapter 6", {5, 12, 20, 28, 33, 45, 60}, true, 6, 40.0 / 60, 40},
+        {"epub first page", {5, 12, 60}, true, 1, 0, 1},
+        {"epub page 3 of chapter 1", {5, 12, 60}, true, 1, 3.0 / 60, 3},
+        {"epub last page", {5, 12, 60}, true, 3, 1, 60},
+        // A fraction that does not fit the chapter stays inside it.
+        {"epub fraction past its chapter", {5, 12, 60}, true, 2, 0.9, 12},
+        {"epub fraction before its chapter", {5, 12, 60}, true, 3, 0, 13},
+        {"epub chapter out of range", {5, 12, 60}, true, 40, 0.5, 30},
+        {"epub no fraction", {5, 12, 60}, true, 2, std::nan(""), 6},
+        {"not paginated", {-1}, true, 3, 0.5, std::nullopt},
+        {"nothing", {}, false, 3, 0.5, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CPageBreakCache::ShownPage(c.breaks, c.epub, c.stored, c.progress), c.shown);
+    }
+}
+
 // The file name carries the scale with two decimals and a point, whatever
 // the locale says.
 TEST(PageBreakCacheTest, FileNameOfScale)
@@ -38,13 +76,11 @@ TEST(PageBreakCacheTest, FileNameOfScale)
     const struct {
         float scale;
         const char* name;
-    } cases[] = {{1.0f, "/c/a.txt/a.txt_1.00.json"},
-                 {1.25f, "/c/a.txt/a.txt_1.25.json"},
-                 {0.5f, "/c/a.txt/a.txt_0.50.json"},
-                 {2.004f, "/c/a.txt/a.txt_2.00.json"},
-                 {0.125f, "/c/a.txt/a.txt_0.12.json"},
-                 {1e30f, "/c/a.txt/a.txt_1000000015047466219876688855040.00.json"},
-                 {0.0f, "/c/a.txt/a.txt_0.00.json"}};
+    } cases[] = {
+        {1.0f, "/c/a.txt/a.txt_1.00.json"},   {1.25f, "/c/a.txt/a.txt_1.25.json"},
+        {0.5f, "/c/a.txt/a.txt_0.50.json"},   {2.004f, "/c/a.txt/a.txt_2.00.json"},
+        {0.125f, "/c/a.txt/a.txt_0.12.json"}, {1e30f, "/c/a.txt/a.txt_1000000015047466219876688855040.00.json"},
+        {0.0f, "/c/a.txt/a.txt_0.00.json"}};
     const char* before = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = before != nullptr ? before : "C";
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
@@ -80,7 +116,7 @@ TEST(PageBreakCacheTest, HostileFilesReadAsNotPaginated)
 {
     const char* notDocuments[] = {
         "",
-        "{\"version\": \"1.0\", \"pageBreaks\": {\"portrait\": [0, 12",  // a write cut short
+        "{\"version\": \"1.0\", \"pageBreaks\": {\"portrait\": [0, 12", // a write cut short
         "[]",
         "{\"version\": \"2.0\", \"pageBreaks\": {}}",
         "{\"version\": 1.0, \"pageBreaks\": {}}",
@@ -125,4 +161,4 @@ TEST(PageBreakCacheTest, HostileFilesReadAsNotPaginated)
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -36,9 +36,23 @@ public:
 
     // The document in text; nullopt for text that is not a cache document.
     static std::optional<CPageBreakCache> Parse(std::string_view text, bool epub);
+    // The document in a file; nullopt for a file that cannot be read, is
+    // larger than any cache, or is no cache document.
+    static std::optional<CPageBreakCache> ReadFile(const std::string& path, bool epub);
+    // The folder of a book's files: "<library>/UserData/PagesBreak/" then
+    // "LocalBooks" or, for a downloaded book (classifier not 0), "Caches",
+    // then the book's file name.
+    static std::string BookFolder(const std::string& libraryPath, const std::u16string& bookPath, int32_t classifier);
     // "<folder>/<book name>_<scale with two decimals>.json", the scale
     // printed with a point whatever the locale.
     static std::string FileName(const std::string& folder, const std::string& bookName, float scale);
+    // The page number the reader shows for a stored place, by these breaks
+    // (paginated ones): a TXT book's place is the offset its page starts
+    // at; an EPUB book's is its chapter (1 for the first) and the fraction
+    // of the book read, the shown page over the page count. Null for
+    // breaks that do not paginate.
+    static std::optional<int64_t> ShownPage(const std::vector<int64_t>& breaks, bool epub, int64_t storedPage,
+                                            double progress);
     // Whether breaks are a usable pagination: two or more entries, or one
     // that is not -1.
     static bool IsPaginated(const std::vector<int64_t>& breaks);

@@ -1,9 +1,12 @@
-#include "Classes/BookViewer/PageBreakCache.h"
+#include "Classes/BookManager/Library/PageBreakCache.h"
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/FileNames.h"
 #include "Platform/Foundation/JsonCodec.h"
+#include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/Value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,6 +15,9 @@ namespace {
 // Cache files are a few hundred kilobytes at most (a TXT book of 100,000
 // pages); nesting beyond the document's own two levels is not a cache.
 constexpr int kDeepestCache = 4;
+// A cache file is a few hundred kilobytes even for a long TXT book; a larger
+// one is not ours.
+constexpr size_t kLargestCacheFile = 16u << 20;
 
 const std::vector<int64_t>& NotPaginated()
 {
@@ -74,6 +80,43 @@ std::optional<CPageBreakCache> CPageBreakCache::Parse(std::string_view text, boo
     for (size_t i = 0; i < kKeys.size(); ++i)
         cache.m_breaks[i] = CheckedBreaks(pages.Get(kKeys[i]), epub);
     return cache;
+}
+
+std::optional<CPageBreakCache> CPageBreakCache::ReadFile(const std::string& path, bool epub)
+{
+    std::string text;
+    if (pf::ReadWholeFile(path, kLargestCacheFile, text) != 0)
+        return std::nullopt;
+    return Parse(text, epub);
+}
+
+std::string CPageBreakCache::BookFolder(const std::string& libraryPath, const std::u16string& bookPath,
+                                        int32_t classifier)
+{
+    const size_t slash = bookPath.find_last_of(u'/');
+    const std::u16string name = slash == std::u16string::npos ? bookPath : bookPath.substr(slash + 1);
+    return libraryPath + "/UserData/PagesBreak/" + (classifier != 0 ? "Caches" : "LocalBooks") + "/" + pf::ToUTF8(name);
+}
+
+std::optional<int64_t> CPageBreakCache::ShownPage(const std::vector<int64_t>& breaks, bool epub, int64_t storedPage,
+                                                  double progress)
+{
+    if (!IsPaginated(breaks))
+        return std::nullopt;
+    if (!epub) {
+        // The page whose start is the last at or before the place.
+        const auto after = std::upper_bound(breaks.begin(), breaks.end(), storedPage);
+        return std::max<int64_t>(after - breaks.begin(), 1);
+    }
+    // The running totals: the chapter's pages lie after the one before.
+    const int64_t total = breaks.back();
+    if (total < 1)
+        return std::nullopt;
+    const size_t chapter = static_cast<size_t>(std::clamp<int64_t>(storedPage, 1, int64_t(breaks.size())));
+    const int64_t first = chapter >= 2 ? breaks[chapter - 2] + 1 : 1;
+    const int64_t last = std::max(breaks[chapter - 1], first);
+    const double fraction = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+    return std::clamp<int64_t>(std::llround(fraction * double(total)), first, last);
 }
 
 std::string CPageBreakCache::FileName(const std::string& folder, const std::string& bookName, float scale)

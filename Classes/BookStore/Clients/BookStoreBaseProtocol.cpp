@@ -1,0 +1,44 @@
+#include "Classes/BookStore/Clients/BookStoreBaseProtocol.h"
+
+#include "Classes/AppShell/Global/ORGloble.h"
+
+namespace {
+
+constexpr int kTabletPageSize = 18;
+constexpr int kPhonePageSize = 10;
+
+} // namespace
+
+BookStoreBaseProtocol::BookStoreBaseProtocol() = default;
+
+BookStoreBaseProtocol::~BookStoreBaseProtocol()
+{
+    if (m_netSession && m_netSession->loading()) {
+        m_netSession->cancel();
+        m_netSession->setDelegate(nullptr);
+    }
+}
+
+int BookStoreBaseProtocol::pageSize() { return ORGloble::isTablet() ? kTabletPageSize : kPhonePageSize; }
+
+void BookStoreBaseProtocol::setNetSession(std::unique_ptr<NetConnection> connection)
+{
+    if (m_netSession && m_netSession->loading())
+        m_netSession->cancel();
+    m_netSession = std::move(connection);
+}
+
+NetConnection& BookStoreBaseProtocol::sendRequest(StoreText host, StoreText request, StoreText userAgent,
+                                                  StoreText authorization)
+{
+    auto connection = std::make_unique<NetConnection>();
+    connection->setDelegate(m_delegate);
+    connection->setStrHost(std::move(host));
+    connection->setStrRequest(std::move(request));
+    connection->setStrUserAgent(std::move(userAgent));
+    connection->setStrAuthorization(std::move(authorization));
+    connection->sendRequestByGET();
+    NetConnection& sent = *connection;
+    setNetSession(std::move(connection));
+    return sent;
+}
