@@ -190,7 +190,7 @@ private:
     int SaveSecurity(int32_t profile, int32_t version, int* mode);
     int SaveTemplatesAndForms(int32_t profile, int32_t version, bool rewriteAll);
     int SavePageParts(int32_t profile, int32_t version, bool rewriteAll,
-                      std::vector<std::unique_ptr<CXEKPage>>& held, IXEKSaveProgress* progress);
+                      std::vector<std::unique_ptr<CXEKPage>>& held, IXEKSaveProgress* progress, bool copyWhole);
     int RewriteUnheldPage(uint32_t i, int32_t profile, int32_t version, XEKStoredCopyScope& copyScope);
 
     uint8_t m_updateOutline = 1;

@@ -64,6 +64,7 @@ constexpr int kSavePackage = Location(kDocSaveFile, 2377);
 constexpr int kSaveExtensionPart = Location(kDocSaveFile, 2424);
 constexpr int kSubsetTemplateLoad = Location(kDocSaveFile, 2430);
 constexpr int kSubsetPageLoad = Location(kDocSaveFile, 2431);
+constexpr int kSaveRemainingParts = Location(kDocSaveFile, 2440);
 
 constexpr int kCancelled = 11;
 constexpr int kDocSaveNoPasswordInFormat10 = 53;
@@ -110,6 +111,20 @@ int32_t SegmentOfPageIndex(CXEKDocContext& context, uint32_t index)
 {
     const CXEKSecurityPart* security = context.GetSecurity();
     return security != nullptr && security->IsEncrypted() ? security->GetSegmentOfPage(index) : 0;
+}
+
+// Whether nothing of the document changed in this session: no edit of its
+// own, no page removed, no page held with changes. Its stored parts are
+// then all it is.
+bool NothingChanged(CXEKDoc& doc, bool modified, size_t removed)
+{
+    if (modified || removed != 0)
+        return false;
+    const uint32_t count = doc.GetPageCountValue();
+    for (uint32_t i = 1; i <= count; ++i)
+        if (const CXEKPage* page = doc.GetLoadedPage(i); page != nullptr && page->unsavedChanges != 0)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -186,6 +201,7 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     // An outline not read yet is read before the save changes keys or
     // parts: the root part is written anew with it.
     doc.BoundOutline();
+    const bool unchanged = NothingChanged(doc, IsModified() || m_state.touched != 0, GetRemovedPageCount());
     // Only a new unit ID (or IDs still temporary) changed: the root part
     // carries MaxUnitID and must be written all the same.
     if (!IsModified() && m_state.touched == 0 && doc.commonData != nullptr &&
@@ -245,7 +261,15 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     if ((result = SaveTemplatesAndForms(profile, version, rewriteAll)) != EngineResult::kOk)
         return result;
 
-    if ((result = SavePageParts(profile, version, rewriteAll, held, progress)) != EngineResult::kOk)
+    // An unchanged document alone in its package, copied into a new one
+    // without keys: its pages go over unread and every part left follows
+    // after the root part, as a full rewrite of its package would keep them.
+    int32_t documents = 0;
+    const CXEKSecurityPart* security = context->GetSecurity();
+    const bool copyWhole = unchanged && rewriteAll && context->GetCopyStoredParts() && doc.GetFile() != nullptr &&
+                           doc.GetFile()->GetDocCount(&documents) == EngineResult::kOk && documents == 1 &&
+                           (security == nullptr || !security->IsEncrypted());
+    if ((result = SavePageParts(profile, version, rewriteAll, held, progress, copyWhole)) != EngineResult::kOk)
         return result;
     if (!rewriteAll && m_removedPages != nullptr) {
         for (CXEKPage* page : *m_removedPages) {
@@ -259,6 +283,8 @@ int CXEKDocElement::Save(int32_t profile, int32_t version, int mode, int flags, 
     if ((IsModified() || rewriteAll || context->HasTargetPackage()) &&
         (result = doc.SaveDocumentXml(profile, version)) != EngineResult::kOk)
         return Propagate(result, kSaveRootPart);
+    if (copyWhole && context->GetCopyStoredParts() && (result = XEKCopyRemainingParts(*context)) != EngineResult::kOk)
+        return Propagate(result, kSaveRemainingParts);
     if (!context->HasTargetPackage())
         ClearModified();
     if (savePackage != 0) {
@@ -338,12 +364,14 @@ int CXEKDocElement::SaveTemplatesAndForms(int32_t profile, int32_t version, bool
 }
 
 int CXEKDocElement::SavePageParts(int32_t profile, int32_t version, bool rewriteAll,
-                                  std::vector<std::unique_ptr<CXEKPage>>& held, IXEKSaveProgress* progress)
+                                  std::vector<std::unique_ptr<CXEKPage>>& held, IXEKSaveProgress* progress,
+                                  bool copyWhole)
 {
     CXEKDoc& doc = Doc();
     int result = EngineResult::kOk;
     const uint32_t count = doc.GetPageCountValue();
     XEKStoredCopyScope copyScope;
+    copyScope.whole = copyWhole;
     for (uint32_t i = 1; i <= count; ++i) {
         if (progress != nullptr)
             progress->PageBegin(count, i);
@@ -385,7 +413,13 @@ int CXEKDocElement::RewriteUnheldPage(uint32_t i, int32_t profile, int32_t versi
     // whose parts need no key it goes over as stored when it can.
     const CWideString* path = doc.GetPagePath(i);
     int copied = EngineResult::kFailed;
-    if (path != nullptr && !path->IsEmpty() && context->GetCopyStoredParts()) {
+    if (path != nullptr && !path->IsEmpty() && context->GetCopyStoredParts() && copyScope.whole) {
+        // The parts it names follow with every other part at the end.
+        copied = context->CopyPartAsStored(path->GetString(), CXEKPartKey(), CXEKPartKey());
+        if (copied != EngineResult::kOk && copied != EngineResult::kFailed)
+            return Propagate(copied, kSaveUnloadedPage);
+    }
+    if (copied == EngineResult::kFailed && path != nullptr && !path->IsEmpty() && context->GetCopyStoredParts()) {
         if (copyScope.excluded.empty()) {
             ExcludedFromCopy(doc, copyScope.excluded);
             if (!XEKFillStoredCopyLeaves(*context, copyScope))

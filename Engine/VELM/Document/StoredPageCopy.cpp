@@ -340,3 +340,36 @@ int XEKCopyPageAsStored(CXEKDocContext& context, const CWideString& pagePath, in
     }
     return EngineResult::kOk;
 }
+
+int XEKCopyRemainingParts(CXEKDocContext& context)
+{
+    CVPKPackage* source = context.GetSourcePackage();
+    CVPKPackage* target = context.GetTargetPackage();
+    std::vector<CWideString> parts;
+    if (source == nullptr || target == nullptr || source->ListParts(CWideString(L"/"), parts) != EngineResult::kOk)
+        return EngineResult::kFailed;
+    for (const CWideString& part : parts) {
+        if (target->GetPathKind(part) == kPathIsPart)
+            continue;
+        const wchar_t* name = part.GetString();
+        int result = context.CopyPartAsStored(name, context.GetPartKey(0, name, 0),
+                                              context.GetPartKeyIfActive(0, name, 0));
+        if (result != EngineResult::kFailed) {
+            if (result != EngineResult::kOk)
+                return result;
+            continue;
+        }
+        // Stored with another coding: read and deflated again.
+        uint8_t* bytes = nullptr;
+        int64_t size = 0;
+        if ((result = context.ReadPartData(name, context.GetPartKey(0, name, 0), &bytes, &size, 1)) !=
+            EngineResult::kOk)
+            return result;
+        const std::unique_ptr<uint8_t[]> owned(bytes);
+        if (size > 0 && (result = context.WritePartFromBuffer(name, owned.get(), size,
+                                                             context.GetPartKeyIfActive(0, name, 0),
+                                                             kXEKFilterDeflate)) != EngineResult::kOk)
+            return result;
+    }
+    return EngineResult::kOk;
+}

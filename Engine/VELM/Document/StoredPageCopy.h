@@ -25,6 +25,11 @@ struct XEKStoredCopyScope {
     // text in which no such word occurs names no part, seen without an XML
     // reader. Empty when the leaves do not allow it.
     std::unordered_set<std::string> plainLeaves;
+    // The document is unchanged, unencrypted and alone in its package: its
+    // pages go over without being read, and every part the save did not
+    // write follows them (XEKCopyRemainingParts), as a full rewrite of the
+    // package would keep them.
+    bool whole = false;
 };
 
 // Fills the scope's leaves from the context's source package; false when
@@ -41,3 +46,8 @@ bool XEKFillStoredCopyLeaves(CXEKDocContext& context, XEKStoredCopyScope& scope)
 // write failure.
 int XEKCopyPageAsStored(CXEKDocContext& context, const CWideString& pagePath, int32_t segment,
                         const XEKStoredCopyScope& scope);
+
+// Every part of the source package that the target does not hold yet,
+// copied as stored (read and written again where it cannot be): the end of
+// a save-as of an unchanged document. 0 or the first failure.
+int XEKCopyRemainingParts(CXEKDocContext& context);

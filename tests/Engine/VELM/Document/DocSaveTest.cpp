@@ -189,6 +189,65 @@ TEST_F(DocSaveTest, SaveAsInTheOwnFormatCopiesUnchangedPartsAsStored)
         EXPECT_EQ(Differing(Render(m_doc, n), before[n - 1]), 0u) << n;
 }
 
+// An unchanged document alone in its package goes over without a page
+// being read: every part the save does not write anew (pages, their
+// resources, pictures, fonts) keeps its stored bytes, none is lost, and the
+// copy opens and draws as the book does.
+TEST_F(DocSaveTest, SaveAsOfAnUnchangedBookTakesEveryPartAsStored)
+{
+    VelmBookSpec spec;
+    if (!RichSpec(spec))
+        GTEST_SKIP() << "the fonts to embed are missing";
+    spec.documents.resize(1);
+    const std::string source = Book(spec);
+    ASSERT_NE(Open(source), nullptr);
+    const uint32_t count = m_doc->GetPageCountValue();
+    ASSERT_EQ(count, 3u);
+    std::vector<std::vector<uint32_t>> before;
+    for (uint32_t n = 1; n <= count; ++n) {
+        before.push_back(Render(m_doc, n));
+        ASSERT_FALSE(before.back().empty()) << n;
+    }
+    Close();
+    ASSERT_NE(Open(source), nullptr);
+    const std::string copy = m_scratch.Join("copy-unchanged.velm");
+    ASSERT_EQ(Editor()->SaveAs(Wide(copy).c_str(), 0x102, 16), 0);
+    Close();
+
+    auto original = Opened(source);
+    auto copied = Opened(copy);
+    std::vector<CWideString> names;
+    std::vector<CWideString> taken;
+    ASSERT_EQ(original->GetPackage()->ListParts(CWideString(L"/"), names), 0);
+    ASSERT_EQ(copied->GetPackage()->ListParts(CWideString(L"/"), taken), 0);
+    const auto text = [](const std::vector<CWideString>& list) {
+        std::vector<std::wstring> out;
+        for (const CWideString& name : list)
+            out.push_back(name.GetString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(text(taken), text(names));
+    size_t compared = 0;
+    for (const std::wstring& name : text(names)) {
+        if (name.find(L"/Pages/") == std::wstring::npos)
+            continue;
+        std::vector<uint8_t> stored;
+        std::vector<uint8_t> kept;
+        ASSERT_EQ(original->GetPackage()->ReadStoredBlock(CWideString(name.c_str()), stored), 0);
+        ASSERT_EQ(copied->GetPackage()->ReadStoredBlock(CWideString(name.c_str()), kept), 0);
+        EXPECT_EQ(kept, stored) << std::string(name.begin(), name.end());
+        ++compared;
+    }
+    // The pages and the files of their resources.
+    EXPECT_GT(compared, size_t(count));
+    original->Close();
+    copied->Close();
+    ASSERT_NE(Open(copy), nullptr);
+    for (uint32_t n = 1; n <= count; ++n)
+        EXPECT_EQ(Differing(Render(m_doc, n), before[n - 1]), 0u) << n;
+}
+
 TEST_F(DocSaveTest, CancelledSaveAsLeavesTheTargetAsItWas)
 {
     VelmBookSpec spec;
