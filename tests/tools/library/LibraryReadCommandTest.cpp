@@ -257,19 +257,24 @@ long PagesOf(const std::string& out)
 TEST_F(LibraryReadCommandTest, SettingsChangedOverTheOpenBook)
 {
     ASSERT_EQ(Run("scan").status, 0);
-    ASSERT_EQ(Run("settings set TXT.LineSpacing 1").status, 0);
-    const ReadRun plain = Run("read sample.txt");
-    ASSERT_EQ(plain.status, 0) << plain.err;
-    const ReadRun wide = Run("read sample.txt --set TXT.LineSpacing=2.0 --set general.ScreenRemainsLit=3");
-    ASSERT_EQ(wide.status, 0) << wide.err;
-    EXPECT_TRUE(Has(wide, "Set: TXT.LineSpacing=2.0")) << wide.out;
-    EXPECT_GT(PagesOf(wide.out), PagesOf(plain.out)) << plain.out << wide.out;
-    const ReadRun again = Run("read sample.txt");
-    ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(PagesOf(again.out), PagesOf(wide.out)) << again.out;
-    const ReadRun shown = Run("settings");
-    EXPECT_NE(shown.out.find("TXT.LineSpacing\t2\n"), std::string::npos);
-    EXPECT_NE(shown.out.find("general.ScreenRemainsLit\t3\n"), std::string::npos);
+    for (const std::string device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        const std::string read = "read sample.txt --device " + device;
+        // Back to 1.0 the reader's way, which drops the pages laid out before.
+        const ReadRun plain = Run(read + " --set TXT.LineSpacing=1");
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        const ReadRun wide = Run(read + " --set TXT.LineSpacing=2.0 --set general.ScreenRemainsLit=3");
+        ASSERT_EQ(wide.status, 0) << wide.err;
+        EXPECT_TRUE(Has(wide, "Set: TXT.LineSpacing=2.0")) << wide.out;
+        EXPECT_TRUE(Has(wide, "Pagination: made")) << wide.out;
+        EXPECT_GT(PagesOf(wide.out), PagesOf(plain.out)) << plain.out << wide.out;
+        const ReadRun again = Run(read);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(PagesOf(again.out), PagesOf(wide.out)) << again.out;
+        const ReadRun shown = Run("settings");
+        EXPECT_NE(shown.out.find("TXT.LineSpacing\t2\n"), std::string::npos);
+        EXPECT_NE(shown.out.find("general.ScreenRemainsLit\t3\n"), std::string::npos);
+    }
     EXPECT_EQ(Run("read sample.txt --set TXT.NoSuchKey=1").status, 2);
     EXPECT_EQ(Run("read sample.txt --set TXT.LineSpacing=wide").status, 2);
     EXPECT_EQ(Run("read sample.txt --set =1").status, 2);
