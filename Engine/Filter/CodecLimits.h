@@ -26,6 +26,12 @@ constexpr uint64_t kMaxJpxSamples = uint64_t(1) << 28;
 // their own, far above what real images need.
 constexpr uint64_t kMaxJpxLayoutEntries = uint64_t(1) << 24;
 
+// Tiles of a JPEG 2000 image. The library keeps kilobytes of state for
+// every tile of the grid, coded or not, so a header naming a tiny tile over
+// a wide image costs hundreds of megabytes and seconds before any sample is
+// read. Real images use one tile or a few thousand.
+constexpr uint64_t kMaxJpxTiles = uint64_t(1) << 14;
+
 // Working memory the JPEG library decoder may take.
 constexpr size_t kMaxLibraryMemory = size_t(1) << 30;
 

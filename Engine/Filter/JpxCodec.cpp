@@ -127,6 +127,11 @@ bool CJpxDe::State::Decode()
             ok = image->numcomps > 0 && samples <= CodecLimits::kMaxJpxSamples &&
                  uint64_t(image->numcomps) * (uint64_t(image->comps[0].w) + image->comps[0].h) <=
                      CodecLimits::kMaxJpxLayoutEntries;
+            if (ok) {
+                opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+                ok = info != nullptr && uint64_t(info->tw) * info->th <= CodecLimits::kMaxJpxTiles;
+                opj_destroy_cstr_info(&info);
+            }
         }
         ok = ok && opj_decode(codec, stream, image) != 0 && opj_end_decompress(codec, stream) != 0;
         opj_stream_destroy(stream);

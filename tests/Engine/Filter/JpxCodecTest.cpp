@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Engine/Filter/CodecFactory.h"
 #include "Engine/Filter/JpxCodec.h"
@@ -140,6 +141,29 @@ TEST(JpxCodecTest, LayoutTablesBeyondTheirBudgetAreRefused)
     EXPECT_EQ(jpx.SetInput(reinterpret_cast<intptr_t>(&source), CodecIo::ReadMemory), 0);
 }
 
+TEST(JpxCodecTest, AHeaderOfTensOfThousandsOfTilesIsRefusedBeforeDecoding)
+{
+    // 157 bytes: an image 327,686 samples wide in tiles of 6x6, 54,615
+    // tiles the library would set up one by one (hundreds of megabytes and
+    // seconds) for a picture with no coded data.
+    const std::string hex = "ff4fff51002f0000000500060000000600000000000000000000000600000006"
+                            "00000000000000000003070101070202070202ff52000c000000010001040400"
+                            "01ff5c00074040484850ff640025000143726561746564206279204f70656e4a"
+                            "5045472076657273696f6e20322e352e30ff90000a0000000000290001ff93cf"
+                            "b41c08ec986192120fcfb41001d78943cfb41001d78943808080ffd9";
+    Bytes data;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        data.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    CJpxDe jpx;
+    CodecIo::MemorySource source{&data};
+    EXPECT_EQ(jpx.SetInput(reinterpret_cast<intptr_t>(&source), CodecIo::ReadMemory), 0);
+
+    // A grid of a few tiles still decodes.
+    Bytes small = ImageSamples::MakeJpx({Component(8, 8, 8, false)}, false);
+    auto r = CodecIo::Decode(20, small, nullptr, 64);
+    EXPECT_EQ(r.bytes.size(), 64u);
+}
+
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
