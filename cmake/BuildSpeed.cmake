@@ -19,8 +19,11 @@ endif()
 # and program that links it: the engine's full debug information was most
 # of the 100-250 MB of each of some fifty programs the build links, and the
 # linkers' time went to copying it. The sanitizer and fuzz builds keep it
-# inside, where their reports' symbolizers look.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ORVIA_ASAN AND NOT ORVIA_TSAN AND NOT ORVIA_FUZZ_LIBFUZZER)
+# inside, where their reports' symbolizers look; so does a build
+# configured with -DORVIA_SPLIT_DWARF=OFF (programs to copy elsewhere).
+option(ORVIA_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+if(ORVIA_SPLIT_DWARF AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ORVIA_ASAN AND NOT ORVIA_TSAN
+   AND NOT ORVIA_FUZZ_LIBFUZZER)
   add_compile_options(-gsplit-dwarf)
 endif()
 
