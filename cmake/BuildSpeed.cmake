@@ -14,6 +14,19 @@ if(ORVIA_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Debug information stays beside each object (a .dwo file the debugger
+# finds by the object's record) instead of being copied into every archive
+# and program that links it: the engine's full debug information was most
+# of the 100-250 MB of each of some fifty programs the build links, and the
+# linkers' time went to copying it. The sanitizer and fuzz builds keep it
+# inside, where their reports' symbolizers look; so does a build
+# configured with -DORVIA_SPLIT_DWARF=OFF (programs to copy elsewhere).
+option(ORVIA_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+if(ORVIA_SPLIT_DWARF AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ORVIA_ASAN AND NOT ORVIA_TSAN
+   AND NOT ORVIA_FUZZ_LIBFUZZER)
+  add_compile_options(-gsplit-dwarf)
+endif()
+
 # orvia_driver_code(<target>): the flags above for code that drives the engine.
 function(orvia_driver_code target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT ORVIA_FUZZ_LIBFUZZER)
@@ -26,7 +39,7 @@ endfunction()
 # translation unit parse them once. Each file still keeps its own scope for
 # what it defines for itself: CMake defines ORVIA_UNITY_ID to a name unique
 # to the file. 0 or 1 compiles every file alone.
-set(ORVIA_UNITY_BATCH 8 CACHE STRING "Engine files compiled together in one translation unit")
+set(ORVIA_UNITY_BATCH 16 CACHE STRING "Engine files compiled together in one translation unit")
 
 # orvia_unity(<target>...): compile the targets' sources in unity batches.
 function(orvia_unity)

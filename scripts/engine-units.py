@@ -26,6 +26,9 @@ import pathlib
 import re
 import sys
 
+# The braces that open and close the blocks file_locals tracks.
+BRACE = re.compile(r"[{}]")
+
 # Libraries whose sources are globbed rather than listed: target -> (folder,
 # recursive).
 GLOBBED = {
@@ -308,8 +311,10 @@ def file_locals(text, everything=False):
     line = 1
     i, n = 0, len(code)
 
-    def at_namespace_scope():
-        return all(kind != "other" for kind, _ in stack)
+    # Frames of kind "other" on the stack: inside one, only braces and line
+    # ends count, and they are looked for directly instead of character by
+    # character (most of a file is function bodies).
+    others = 0
 
     def record(text_head, at_line):
         s = " ".join(text_head.split())
@@ -339,19 +344,26 @@ def file_locals(text, everything=False):
             found.append((path, kind if (anon or is_static or everything) else "const", name, at_line))
 
     while i < n:
+        if others:
+            brace = BRACE.search(code, i)
+            end = brace.start() if brace else n
+            line += code.count("\n", i, end)
+            if brace is None:
+                break
+            if code[end] == "{":
+                stack.append(("other", None))
+                others += 1
+            else:
+                stack.pop()
+                others -= 1
+                if not others:
+                    head = []
+                    head_start = line
+            i = end + 1
+            continue
         c = code[i]
         if c == "\n":
             line += 1
-        if not at_namespace_scope():
-            if c == "{":
-                stack.append(("other", None))
-            elif c == "}":
-                stack.pop()
-                if at_namespace_scope():
-                    head = []
-                    head_start = line
-            i += 1
-            continue
         if c == "{":
             h = " ".join("".join(head).split())
             m = re.fullmatch(r"(?:inline\s+)?namespace\s*([\w:]*)\s*", h)
@@ -368,6 +380,7 @@ def file_locals(text, everything=False):
             else:
                 record(h, head_start)
                 stack.append(("other", None))
+                others += 1
             head = []
             head_start = line
         elif c == "}":

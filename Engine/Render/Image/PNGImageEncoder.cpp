@@ -3,15 +3,15 @@
 #include "Engine/Base/Thread.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <atomic>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <new>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <png.h>
@@ -40,6 +40,18 @@ uint8_t Unpremultiply(uint32_t channel, uint32_t alpha)
 
 void ConvertRow(const uint8_t* src, int width, bool alpha, uint8_t* dst)
 {
+    if (!alpha) {
+        // The opaque case, most pages: each pixel's colour bytes alone, in a
+        // loop without the alpha tests.
+        for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+            uint32_t word;
+            std::memcpy(&word, src, 4);
+            dst[0] = static_cast<uint8_t>(word >> 16);
+            dst[1] = static_cast<uint8_t>(word >> 8);
+            dst[2] = static_cast<uint8_t>(word);
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x, src += 4) {
         uint32_t word;
         std::memcpy(&word, src, 4);
@@ -47,35 +59,35 @@ void ConvertRow(const uint8_t* src, int width, bool alpha, uint8_t* dst)
         const uint32_t r = (word >> 16) & 0xFF;
         const uint32_t g = (word >> 8) & 0xFF;
         const uint32_t b = word & 0xFF;
-        if (alpha && a == 255) {
+        if (a == 255) {
             *dst++ = static_cast<uint8_t>(r);
             *dst++ = static_cast<uint8_t>(g);
             *dst++ = static_cast<uint8_t>(b);
             *dst++ = 255;
-        } else if (alpha) {
+        } else {
             *dst++ = Unpremultiply(r, a);
             *dst++ = Unpremultiply(g, a);
             *dst++ = Unpremultiply(b, a);
             *dst++ = static_cast<uint8_t>(a);
-        } else {
-            *dst++ = static_cast<uint8_t>(r);
-            *dst++ = static_cast<uint8_t>(g);
-            *dst++ = static_cast<uint8_t>(b);
         }
     }
 }
 
-// True when every pixel's alpha byte in rows [first, end) is 255.
+// True when every pixel's alpha byte in rows [first, end) is 255. The
+// words of a row are ANDed together and the row checked once: a branch
+// per pixel cost more than the test.
 bool PngRowsOpaque(const uint8_t* pixels, int width, int first, int end, int stride)
 {
     for (int y = first; y < end; ++y) {
         const uint8_t* src = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        uint32_t all = 0xFFFFFFFFu;
         for (int x = 0; x < width; ++x, src += 4) {
             uint32_t word;
             std::memcpy(&word, src, 4);
-            if (word >> 24 != 255)
-                return false;
+            all &= word;
         }
+        if (all >> 24 != 255)
+            return false;
     }
     return true;
 }
@@ -174,7 +186,10 @@ struct PngBand {
 // dearer part of a small band.
 class CBandDeflater {
 public:
-    CBandDeflater() { m_ready = deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    CBandDeflater()
+    {
+        m_ready = deflateInit2(&m_z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
     ~CBandDeflater()
     {
         if (m_ready)
@@ -346,7 +361,8 @@ bool EncodePNG(const uint8_t* pixels, int width, int height, int stride, bool al
         return fail("image too large for PNG");
     }
     const size_t rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
-    const int rowsPerBand = static_cast<int>(std::clamp<int64_t>(kPngBandBytes / static_cast<int64_t>(rowBytes), 1, height));
+    const int rowsPerBand =
+        static_cast<int>(std::clamp<int64_t>(kPngBandBytes / static_cast<int64_t>(rowBytes), 1, height));
     const int bandCount = (height + rowsPerBand - 1) / rowsPerBand;
     std::vector<PngBand> bands;
     try {

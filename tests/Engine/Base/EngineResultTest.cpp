@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace ORVIA_UNITY_ID {
 
@@ -24,6 +25,26 @@ std::string FileText(const fs::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The captures of every match of pattern that starts at an occurrence of
+// word in text and ends by the first stop character after it; the patterns
+// here all start with such a word and hold no stop character before their
+// end, so these are their matches in the whole text, found without running
+// the regular expression (the slow part) over everything else.
+std::vector<std::vector<std::string>> MatchesAt(const std::string& text, const std::string& word, char stop,
+                                                const std::regex& pattern)
+{
+    std::vector<std::vector<std::string>> found;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) {
+        const size_t end = text.find(stop, at + word.size());
+        const std::string stretch = text.substr(at, end == std::string::npos ? end : end + 1 - at);
+        std::smatch match;
+        if (!std::regex_search(stretch, match, pattern, std::regex_constants::match_continuous))
+            continue;
+        found.emplace_back(match.begin(), match.end());
+    }
+    return found;
 }
 
 TEST(EngineResultTest, EveryFileNumberIsGivenOnce)
@@ -57,38 +78,41 @@ TEST(EngineResultTest, NoLocationCodeIsMadeTwice)
     const std::regex location(R"(Location\(\s*([^,()]+?)\s*,\s*(\d+)\s*\))");
     std::map<int, std::string> madeAt; // location code -> source file
     int files = 0;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-        const std::string ext = item.path().extension().string();
-        if (!item.is_regular_file() || (ext != ".cpp" && ext != ".h"))
-            continue;
-        const std::string text = FileText(item.path());
-        const std::string name = fs::relative(item.path(), root).string();
-        const bool engineSource = name.rfind("Engine/", 0) == 0 || name.rfind("tools/", 0) == 0 ||
-                                  name.rfind("Classes/", 0) == 0 || name.rfind("Platform/", 0) == 0;
-        if (!engineSource || name == "Engine/Base/EngineResult.h")
-            continue;
-        std::smatch match;
-        int number = -1;
-        std::string fileConstant = "kFile";
-        if (std::regex_search(text, match, fileNumber)) {
-            const std::string value = match[1];
-            std::smatch tableName;
-            ASSERT_TRUE(std::regex_match(value, tableName, fromTable)) << name << " numbers itself: " << value;
-            ASSERT_TRUE(numbers.count(tableName[1])) << name;
-            number = numbers[tableName[1]];
-            ++files;
-        } else if (std::regex_search(text, match, ownFileNumber)) {
-            ASSERT_TRUE(numbers.count(match[2])) << name;
-            number = numbers[match[2]];
-            fileConstant = match[1];
-            ++files;
-        }
-        for (std::sregex_iterator it(text.begin(), text.end(), location), end; it != end; ++it) {
-            ASSERT_EQ((*it)[1], fileConstant) << name << " makes a location code without its table number";
-            ASSERT_GE(number, 0) << name;
-            const int code = EngineResult::Location(number, std::stoi((*it)[2]));
-            const auto [at, fresh] = madeAt.emplace(code, name);
-            EXPECT_TRUE(fresh) << code << " in " << name << " and " << at->second;
+    // The areas whose sources make codes, not the tests nor build folders
+    // inside the checkout.
+    for (const char* area : {"Engine", "tools", "Classes", "Platform"}) {
+        for (const auto& item : fs::recursive_directory_iterator(root / area)) {
+            const std::string ext = item.path().extension().string();
+            if (!item.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+                continue;
+            const std::string name = fs::relative(item.path(), root).string();
+            if (name == "Engine/Base/EngineResult.h")
+                continue;
+            const std::string text = FileText(item.path());
+            int number = -1;
+            std::string fileConstant = "kFile";
+            const auto tableNumber = MatchesAt(text, "constexpr int kFile = ", ';', fileNumber);
+            const auto ownNumber = MatchesAt(text, "constexpr int k", ';', ownFileNumber);
+            if (!tableNumber.empty()) {
+                const std::string value = tableNumber[0][1];
+                std::smatch tableName;
+                ASSERT_TRUE(std::regex_match(value, tableName, fromTable)) << name << " numbers itself: " << value;
+                ASSERT_TRUE(numbers.count(tableName[1])) << name;
+                number = numbers[tableName[1]];
+                ++files;
+            } else if (!ownNumber.empty()) {
+                ASSERT_TRUE(numbers.count(ownNumber[0][2])) << name;
+                number = numbers[ownNumber[0][2]];
+                fileConstant = ownNumber[0][1];
+                ++files;
+            }
+            for (const auto& made : MatchesAt(text, "Location(", ')', location)) {
+                ASSERT_EQ(made[1], fileConstant) << name << " makes a location code without its table number";
+                ASSERT_GE(number, 0) << name;
+                const int code = EngineResult::Location(number, std::stoi(made[2]));
+                const auto [at, fresh] = madeAt.emplace(code, name);
+                EXPECT_TRUE(fresh) << code << " in " << name << " and " << at->second;
+            }
         }
     }
     EXPECT_GE(files, 16);
@@ -110,10 +134,10 @@ TEST(EngineResultTest, LocationCodesAreNotWrittenAsNumbers)
             if (!item.is_regular_file() || (ext != ".cpp" && ext != ".h"))
                 continue;
             const std::string text = FileText(item.path());
-            for (std::sregex_iterator it(text.begin(), text.end(), bare), end; it != end; ++it) {
-                const int code = std::stoi((*it)[2]);
-                EXPECT_TRUE(files.count(code / 10000) == 0 || notCodes.count((*it)[1]) != 0)
-                    << (*it)[1] << " = " << code << " in " << item.path();
+            for (const auto& constant : MatchesAt(text, "constexpr int k", ';', bare)) {
+                const int code = std::stoi(constant[2]);
+                EXPECT_TRUE(files.count(code / 10000) == 0 || notCodes.count(constant[1]) != 0)
+                    << constant[1] << " = " << code << " in " << item.path();
             }
         }
     }
@@ -162,4 +186,4 @@ TEST(EngineResultTest, NoTwoCodeRangesOverlap)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

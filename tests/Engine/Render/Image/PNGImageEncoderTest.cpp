@@ -103,9 +103,8 @@ TEST(PNGImageEncoderTest, PicturesOfEverySizeReadBackAsTheyWere)
         bool alpha, holes;
         uint8_t colourType;
     } cases[] = {
-        {1, 1, false, false, 2},   {3, 2, true, true, 6},     {700, 1, true, false, 2},
-        {300, 700, false, false, 2}, {1000, 300, true, true, 6}, {768, 1024, true, false, 2},
-        {40000, 3, true, true, 6},
+        {1, 1, false, false, 2},    {3, 2, true, true, 6},       {700, 1, true, false, 2},  {300, 700, false, false, 2},
+        {1000, 300, true, true, 6}, {768, 1024, true, false, 2}, {40000, 3, true, true, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -128,6 +127,36 @@ TEST(PNGImageEncoderTest, PicturesOfEverySizeReadBackAsTheyWere)
                 expected[i] = 255;
         }
         EXPECT_TRUE(rgba == expected);
+    }
+}
+
+// One pixel short of opaque keeps the alpha channel wherever it is (first,
+// last, in the middle of a later band), and what lies in a row's padding
+// past the width is never taken for a pixel.
+TEST(PNGImageEncoderTest, OnePixelBelowOpaqueKeepsTheAlpha)
+{
+    const int width = 300, height = 1000;
+    const Picture picture(width, height, false);
+    const struct Case {
+        int x, y;
+    } cases[] = {{0, 0}, {width - 1, height - 1}, {137, 777}, {-1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        Picture changed = picture;
+        if (c.x >= 0) {
+            uint32_t& word = changed.words[size_t(c.y) * (width + 3) + c.x];
+            word = (word & 0x00FFFFFFu) | 0xFE000000u;
+        }
+        Bytes png;
+        ASSERT_TRUE(EncodePNG(changed.Data(), width, height, changed.stride, true, Append, &png, nullptr));
+        ASSERT_GT(png.size(), 26u);
+        // The padding words (0xDEADBEEF) are not opaque: none is read.
+        EXPECT_EQ(png[25], c.x >= 0 ? 6 : 2);
+        png_uint_32 w = 0, h = 0;
+        std::string why;
+        const Bytes rgba = DecodeRgba(png, &w, &h, &why);
+        ASSERT_FALSE(rgba.empty()) << why;
+        EXPECT_TRUE(rgba == changed.ExpectedRgba());
     }
 }
 
@@ -212,9 +241,12 @@ TEST(PNGImageEncoderTest, UnusableBuffersAreRefusedUnread)
         int width, height, stride;
         const char* why;
     } cases[] = {
-        {nullptr, 1, 1, 4, "invalid pixel buffer"},     {p, 0, 1, 4, "invalid pixel buffer"},
-        {p, 1, -1, 4, "invalid pixel buffer"},          {p, 2, 1, 4, "invalid pixel buffer"},
-        {p, 1000001, 1, 4000004, "image too large for PNG"}, {p, 1, 1000001, 4, "image too large for PNG"},
+        {nullptr, 1, 1, 4, "invalid pixel buffer"},
+        {p, 0, 1, 4, "invalid pixel buffer"},
+        {p, 1, -1, 4, "invalid pixel buffer"},
+        {p, 2, 1, 4, "invalid pixel buffer"},
+        {p, 1000001, 1, 4000004, "image too large for PNG"},
+        {p, 1, 1000001, 4, "image too large for PNG"},
     };
     for (const Case& c : cases) {
         Bytes png;
@@ -227,4 +259,4 @@ TEST(PNGImageEncoderTest, UnusableBuffersAreRefusedUnread)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
