@@ -132,6 +132,12 @@ int32_t BookSrcData::GroupForNewBook() const
 
 bool BookSrcData::checkBooks()
 {
+    // The library's own lists (preferences, settings, the last book) are
+    // written atomically too: what a killed writer left of them goes here,
+    // the covers' with each book folder.
+    for (const std::string& folder : {ORGloble::getLibraryPath() + "/Preferences", ORGloble::getUserSettingDataPath(),
+                                      ORGloble::getUserHistoryPath()})
+        pf::RemoveAbandonedWrites(folder);
     const bool stopped = FinishStoppedRecords();
     const bool stale = checkUselessBookinfoRecord();
     const bool local = updateLocalBooks();

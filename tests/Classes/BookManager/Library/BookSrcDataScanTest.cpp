@@ -121,6 +121,10 @@ TEST_F(BookSrcDataScanTest, AScanStoppedHalfwayIsFinishedByTheNext)
     const std::string stamp = "." + std::to_string(std::time(nullptr)) + "-5";
     const std::string killed = folder.WriteFile(covers + ".Half.pdf.jpg." + std::to_string(writer) + stamp, "cover");
     const std::string working = folder.WriteFile(covers + ".Other.pdf.jpg." + std::to_string(::getpid()) + stamp, "");
+    std::vector<std::string> lists;
+    for (const char* list : {"Library/Preferences/.UserDefaults.plist.", "Library/UserData/Setting/.setting.plist.",
+                             "Library/UserData/History/.oppointed.plist."})
+        lists.push_back(folder.WriteFile(list + std::to_string(writer) + stamp, "<plist/>"));
 
     EXPECT_TRUE(library.checkBooks());
     const std::shared_ptr<BookBaseFullInfo> done = Record(book);
@@ -130,6 +134,8 @@ TEST_F(BookSrcDataScanTest, AScanStoppedHalfwayIsFinishedByTheNext)
     EXPECT_FALSE(pf::CFileManager::Exists(note));
     EXPECT_FALSE(pf::CFileManager::Exists(dead));
     EXPECT_FALSE(pf::CFileManager::Exists(killed));
+    for (const std::string& list : lists)
+        EXPECT_FALSE(pf::CFileManager::Exists(list)) << list;
     EXPECT_TRUE(pf::CFileManager::Exists(working));
     EXPECT_TRUE(pf::CFileManager::Exists(young));
     EXPECT_TRUE(pf::CFileManager::Exists(lookalike));
