@@ -1,5 +1,6 @@
 #include "Classes/Settings/PublicSettingsCell.h"
 
+#include "Classes/Settings/SettingUtilities.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/Controls/ImageView.h"
 
@@ -9,8 +10,6 @@ namespace {
 
 // The accessory's gap from the row's right end.
 constexpr double kAccessoryInset = 10;
-
-pf::CColor SettingBrown() { return pf::MakeColor(122 / 255.0, 83 / 255.0, 45 / 255.0, 1); }
 
 } // namespace
 

@@ -83,8 +83,11 @@ void UACellBackgroundView::DrawCard(pf::CGraphicsContext& context, const pf::CRe
     context.SetShouldAntialias(true);
     AddCardPath(context, m_position, bounds);
     context.Clip();
+    // The gradient spans the card from its top to its bottom; drawn on past
+    // both ends it covers nothing more and takes the painter's quick path.
     context.DrawLinearGradient({{0, fill}, {1, fill}}, pf::MakePoint(pf::MinX(bounds), top),
-                               pf::MakePoint(pf::MinX(bounds), pf::MaxY(bounds)), 0);
+                               pf::MakePoint(pf::MinX(bounds), pf::MaxY(bounds)),
+                               pf::kGradientDrawsBeforeStart | pf::kGradientDrawsAfterEnd);
     AddCardPath(context, m_position, bounds);
     context.SetStrokeColor(Rim());
     context.SetLineWidth(m_selected ? 0 : 1);

@@ -199,6 +199,22 @@ void WaitForPagination(ReadingViewController& screen, pf::CRunLoop& loop)
     loop.RunOnce();
 }
 
+// Runs the main loop in real time until the book has page breaks again.
+void WaitForPages(ReadingViewController& screen, pf::CRunLoop& loop)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        loop.RunOnce();
+        const auto& breaks = screen.pagesBreakInfo();
+        if (breaks && CPageBreakCache::IsPaginated(*breaks))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kLongestPagination))
+            break;
+    }
+    loop.RunOnce();
+}
+
 // The slider's target: a page of a paginated book through its page breaks,
 // of a fixed-layout book directly; a percent through the kit's position of
 // that fraction.
@@ -463,19 +479,21 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
     } else {
         const bool turns = !o.script.empty();
         run.m_loop.RunOnce();
-        const bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
+        bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
         const bool paginates = type == 2 || type == 3;
         if (paginates && !cached)
             WaitForPagination(*screen, run.m_loop);
         if (!o.settings.empty()) {
             if (!ApplySettings(*screen, o, out, err))
                 return kExitUsage;
-            // A change that lays the book out again paginates it again.
-            if (paginates && screen->pageBreakStatus() != ReadingViewController::kPagesDone)
-                WaitForPagination(*screen, run.m_loop);
-            Settle(run.m_clock, run.m_loop, false);
-            if (paginates && screen->pageBreakStatus() != ReadingViewController::kPagesDone)
-                WaitForPagination(*screen, run.m_loop);
+            // A change that lays the book out again drops the page breaks
+            // and paginates anew a moment later.
+            const auto& breaks = screen->pagesBreakInfo();
+            if (paginates && !(breaks && CPageBreakCache::IsPaginated(*breaks))) {
+                cached = false;
+                run.m_clock.Advance(ReadingViewController::kPaginationDelay);
+                WaitForPages(*screen, run.m_loop);
+            }
         }
         // A jump draws its own page: the restored one is not waited for.
         if (o.page > 0 || o.percent >= 0)

@@ -429,8 +429,10 @@ SettingViewController* ShownSettingsRoot(std::string& why)
         return nullptr;
     }
     SettingViewController* root = screen->settingViewController();
-    const bool shown = root && root->IsViewLoaded() && root->NavigationController() &&
-                       dynamic_cast<pf::CWindow*>(root->View()->Root()) != nullptr;
+    // In the tablet's popover, or presented over the book on a phone.
+    const bool shown = root && root->NavigationController() &&
+                       (screen->currentPopView() == ReadingViewController::kPopSettings ||
+                        screen->PresentedViewController() == root->NavigationController());
     if (!shown)
         screen->showSetting();
     if (!root || !root->NavigationController()) {

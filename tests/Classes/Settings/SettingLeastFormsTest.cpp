@@ -9,8 +9,10 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/Application.h"
+#include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "support/common/ScratchFolder.h"
+#include "tests/support/views/ViewSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,30 @@ TEST_F(MainLoopTest, SwitchElementKnobIsPinnedAndLandsWhereItIsLetGo)
     EXPECT_EQ(s.spy.reported, (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(s.element->_switchRect().Alpha(), 1);
     pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kPhone));
+}
+
+// The library's shelf and list switch, in both states, from the
+// application's own pictures, against the picture kept in tests/data.
+TEST(SwitchElementTest, SwitchGolden)
+{
+    const pf::CDeviceFacts saved = pf::CurrentDevice();
+    pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
+    auto sheet = pf::CView::Create(pf::MakeRect(0, 0, 180, 40));
+    sheet->SetBackgroundColor(pf::MakeColor(0.3, 0.2, 0.1));
+    for (const int status : {0, 1}) {
+        auto element = SwitchElement::initWithImageArray(
+            {pf::CImage::Named("SwitchBackGround.png"), pf::CImage::Named("TurnToBookShelf.png"),
+             pf::CImage::Named("TurnToBookList.png"), pf::CImage::Named("SwitchElement.png")},
+            status);
+        ASSERT_NE(element, nullptr);
+        pf::CRect frame = element->Frame();
+        frame.origin = pf::MakePoint(5 + status * 90, 5);
+        element->SetFrame(frame);
+        sheet->AddSubview(element);
+    }
+    EXPECT_TRUE(MatchesViewSnapshot(pf::SnapshotView(*sheet, 2),
+                                    std::string(ORVIA_TEST_DATA_DIR) + "/Classes/Settings/switch.png"));
+    pf::SetCurrentDevice(saved);
 }
 
 TEST(SwitchElementTest, SettingTheStateTellsNoOneAndMovesTheKnobOnlyWhenAsked)

@@ -7,6 +7,9 @@
 #include "Platform/Views/Controls/ImageView.h"
 #include "Platform/Views/Snapshot.h"
 
+#include "tests/support/fonts/ResourceFontConfig.h"
+#include "tests/support/views/ViewSnapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +30,8 @@ pf::CImage DrawCard(int32_t position, bool selected)
 }
 
 bool Near(int a, int b, int tolerance = 3) { return std::abs(a - b) <= tolerance; }
+
+const bool kResourceFonts = (UseResourceFontConfig(), true);
 
 // Positions 0 (all four corners rounded), 1 (top), 2 (bottom), 3 (square);
 // -1 and anything outside 0..3 draw nothing. The radius of 10 leaves a
@@ -186,6 +191,39 @@ TEST(PublicSwitchSettingCell, PlacesByDeviceAndPlatform)
         EXPECT_EQ(tint.red == 216 && tint.green == 111 && tint.blue == 28, c.orange) << c.coreFoundation;
     }
     pf::SetCurrentDevice(saved);
+}
+
+// The settings rows as a phone draws them: the four positions normal and
+// selected, brown labels, the arrow and the check mark, against the picture
+// kept in tests/data.
+TEST(PublicSettingsCell, RowsGolden)
+{
+    ASSERT_TRUE(kResourceFonts);
+    auto sheet = pf::CView::Create(pf::MakeRect(0, 0, 320, 8 * 44 + 20));
+    sheet->SetBackgroundColor(pf::MakeColor(0.93, 0.9, 0.85));
+    const struct {
+        int32_t position;
+        bool selected;
+        int32_t accessory;
+        const char16_t* text;
+    } rows[] = {{0, false, 1, u"Single"},    {1, false, 3, u"Top"},      {3, false, 0, u"Middle"},
+                {2, false, 1, u"Bottom"},    {1, true, 3, u"Top lit"},   {3, true, 1, u"Middle lit"},
+                {2, true, 0, u"Bottom lit"}, {0, true, 3, u"Single lit"}};
+    double y = 10;
+    for (const auto& r : rows) {
+        auto cell = PublicSettingsCell::initWithStyle(pf::ETableViewCellStyle::kDefault, "golden");
+        cell->SetFrame(pf::MakeRect(10, y, 300, 44));
+        cell->setPosition(r.position);
+        cell->SetBackgroundColor(pf::ClearColor());
+        cell->TextLabel().SetText(r.text);
+        cell->setAccssoryView(r.accessory);
+        cell->SetSelected(r.selected);
+        sheet->AddSubview(cell);
+        y += 44;
+    }
+    sheet->LayoutIfNeeded();
+    EXPECT_TRUE(MatchesViewSnapshot(pf::SnapshotView(*sheet, 1),
+                                    std::string(ORVIA_TEST_DATA_DIR) + "/Classes/Settings/rows.png"));
 }
 
 } // namespace ORVIA_UNITY_ID
