@@ -24,16 +24,17 @@ namespace {
 // A note names one book's path.
 constexpr size_t kMaxNoteBytes = 64 * 1024;
 
-// A cover's temporary file lives for the few microseconds between its write
-// and its rename: one this old belongs to no running write.
+// A cover's temporary file of the earlier kind, which does not name its
+// writer, lives for the moment between its write and its rename: one this
+// old belongs to no running write.
 constexpr std::time_t kDeadWriteSeconds = 10;
 
 // An old per-book list holds a few keys and a cover picture.
 constexpr size_t kMaxLegacyListBytes = size_t(32) << 20;
 constexpr int kMaxLegacyListDepth = 8;
 
-// ".NAME.jpg.SECONDS-COUNTER": the name a cover's write takes before its
-// rename (a cover itself ends in ".jpg").
+// ".NAME.jpg.SECONDS-COUNTER": the name a cover's write took before its
+// rename until writes named their process (a cover itself ends in ".jpg").
 bool IsCoverWriteName(std::string_view name)
 {
     constexpr std::string_view kMark = ".jpg.";
@@ -131,6 +132,12 @@ int32_t BookSrcData::GroupForNewBook() const
 
 bool BookSrcData::checkBooks()
 {
+    // The library's own lists (preferences, settings, the last book) are
+    // written atomically too: what a killed writer left of them goes here,
+    // the covers' with each book folder.
+    for (const std::string& folder : {ORGloble::getLibraryPath() + "/Preferences", ORGloble::getUserSettingDataPath(),
+                                      ORGloble::getUserHistoryPath()})
+        pf::RemoveAbandonedWrites(folder);
     const bool stopped = FinishStoppedRecords();
     const bool stale = checkUselessBookinfoRecord();
     const bool local = updateLocalBooks();
@@ -277,14 +284,18 @@ bool BookSrcData::CompleteRecord(const std::u16string& path)
 
 void BookSrcData::RemoveDeadCoverWrites(const std::string& coverDir)
 {
+    // A write killed between its temporary file's link and its rename
+    // leaves the whole file under the temporary name; the name says which
+    // process wrote it, and one gone cannot finish it.
+    pf::RemoveAbandonedWrites(coverDir);
     std::vector<std::string> names;
     if (pf::CFileManager::List(coverDir, names) != 0)
         return;
     const std::time_t now = std::time(nullptr);
     for (const std::string& name : names) {
-        // A cover is written under ".NAME.jpg.STAMP" and renamed in place
-        // at once; such a name that has stood a while was left by a
-        // process that ended in the middle of the write.
+        // Earlier writes took ".NAME.jpg.STAMP" and renamed it in place at
+        // once; such a name that has stood a while was left by a process
+        // that ended in the middle of the write.
         if (!IsCoverWriteName(name))
             continue;
         const std::string file = coverDir + "/" + name;

@@ -20,6 +20,11 @@
 
 namespace ORVIA_UNITY_ID {
 
+// Fontconfig reads its configuration once, when a process first asks it:
+// pointed at the resource fonts before any test runs, the snapshots' text is
+// drawn in the same font whichever tests ran before them.
+const bool kResourceFonts = (UseResourceFontConfig(), true);
+
 int CountOf(const std::vector<std::string>& calls, const std::string& name)
 {
     return int(std::count(calls.begin(), calls.end(), name));
@@ -45,11 +50,12 @@ TEST_F(ReadingContentsHooksTest, TxtCatalogThroughTheKitThread)
     EXPECT_EQ(CountOf(Scene()->Calls(), "getAnnotationViewController"), 0);
 
     Script().catalogTitles = {u"Chapter 1", u"Chapter 2"};
-    Scene()->JoinThreads();
+    JoinSceneThreads();
     pf::CUsageStatistics::Reset();
     list->generateOutline();
     EXPECT_EQ(pf::CUsageStatistics::Events().size(), 1u);
-    ASSERT_TRUE(RunUntil([&] { return list->currentGenerateOutlineStatus() == ReadingCatalogViewController::kGenerated; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return list->currentGenerateOutlineStatus() == ReadingCatalogViewController::kGenerated; }));
     // The double answers its catalog from the script it was made with: no
     // titles then, so the generated catalog has no chapters.
     EXPECT_EQ(list->outlinesArray().Count(), 0u);
@@ -127,16 +133,16 @@ TEST_F(ReadingContentsHooksTest, TabletPopoverMovesClearOfTheKeyboard)
     pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kPhone));
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
 
 namespace ORVIA_UNITY_ID {
 
 // What a reader sees, at half scale: the controls with the status bar off
-// (the strip over the status bar, the bars whole). The contents box's
-// places are checked by ListsAndTabsLieWholeInTheBox.
+// (the strip over the status bar, the bars whole), and the contents box of
+// a long catalog on a tablet (rows clipped above the tabs) and on a tall
+// phone (tabs in the bottom piece).
 TEST_F(ReadingContentsHooksTest, ControlsAndContentsBoxLookAsTheirSnapshots)
 {
-    UseResourceFontConfig();
     const std::string folder = std::string(ORVIA_TEST_DATA_DIR) + "/Classes/BookViewer/";
     const struct {
         const char* name;
@@ -145,6 +151,8 @@ TEST_F(ReadingContentsHooksTest, ControlsAndContentsBoxLookAsTheirSnapshots)
     } cases[] = {
         {"controls-phone-tall", pf::EDeviceProfile::kPhoneTall, false},
         {"controls-tablet", pf::EDeviceProfile::kTablet, false},
+        {"contents-phone-tall", pf::EDeviceProfile::kPhoneTall, true},
+        {"contents-tablet", pf::EDeviceProfile::kTablet, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,4 +189,4 @@ TEST_F(ReadingContentsHooksTest, ControlsAndContentsBoxLookAsTheirSnapshots)
     pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kPhone));
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

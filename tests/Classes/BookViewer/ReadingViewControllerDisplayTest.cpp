@@ -800,7 +800,7 @@ TEST_F(ReadingDisplayTest, FontsApplied)
 
     OpenShown("a.epub");
     Drain();
-    Scene()->JoinThreads();
+    JoinSceneThreads();
     Drain();
     const int starts = Count(Scene()->Calls(), "startProcessPagesBreak");
     screen->setEPUBDefaultFontCn(u"", u"/fonts/cn2.ttf");

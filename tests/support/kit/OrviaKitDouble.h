@@ -165,6 +165,9 @@ public:
     bool Released() const { return m_released; }
     // Waits for the catalog and pagination threads started so far.
     void JoinThreads();
+    // Whether a catalog or pagination thread is still at work (one may wait
+    // for the main thread to answer it).
+    bool ThreadsBusy() const { return m_busyThreads.load() > 0; }
 
 private:
     void Record(std::string call) const;
@@ -186,6 +189,13 @@ private:
     std::atomic<bool> m_cancelCatalog{false};
     std::atomic<bool> m_cancelPages{false};
     std::vector<std::thread> m_threads;
+    std::atomic<int> m_busyThreads{0};
+    // Counts a thread as busy for its whole run.
+    struct CBusy {
+        explicit CBusy(std::atomic<int>& count) : m_count(count) {}
+        ~CBusy() { --m_count; }
+        std::atomic<int>& m_count;
+    };
 };
 
 class OrviaKitDoubleDoc : public IOrviaKitDocBackend {
@@ -409,7 +419,9 @@ inline void OrviaKitDoubleScene::startGenerateCatalog()
     m_cancelCatalog = false;
     auto delegate = Delegate();
     const int steps = m_script.catalogSteps;
+    ++m_busyThreads;
     m_threads.emplace_back([this, delegate, steps] {
+        const CBusy busy(m_busyThreads);
         if (!delegate)
             return;
         for (int n = 1; n <= steps && !m_cancelCatalog; ++n)
@@ -430,7 +442,9 @@ inline void OrviaKitDoubleScene::startProcessPagesBreak()
     Record("startProcessPagesBreak");
     m_cancelPages = false;
     auto delegate = Delegate();
+    ++m_busyThreads;
     m_threads.emplace_back([this, delegate] {
+        const CBusy busy(m_busyThreads);
         if (!delegate)
             return;
         // As the kit's passes: the application is asked first, and a pass
@@ -519,8 +533,7 @@ inline pf::CImage OrviaKitDoubleScene::getPageImage(int32_t page, pf::CSize size
     const int w = int(std::min<double>(size.width, 2048)), h = int(std::min<double>(size.height, 2048));
     auto* pixels = new uint8_t[size_t(w) * size_t(h) * 4];
     std::fill(pixels, pixels + size_t(w) * size_t(h) * 4, uint8_t(0xFF));
-    return pf::CImage::Adopt(pixels, w, h, w * 4, pf::EPixelFormat::kOpaqueXRGB, 1,
-                             [](uint8_t* p) { delete[] p; });
+    return pf::CImage::Adopt(pixels, w, h, w * 4, pf::EPixelFormat::kOpaqueXRGB, 1, [](uint8_t* p) { delete[] p; });
 }
 
 inline int32_t OrviaKitDoubleDoc::open(const std::u16string& path, const std::optional<std::u16string>& password,

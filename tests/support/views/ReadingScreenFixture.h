@@ -102,6 +102,14 @@ protected:
         }
         return false;
     }
+    // Waits for the scene's catalog and pagination threads, answering what
+    // they ask of the main thread meanwhile (a pagination pass first asks
+    // whether the screen keeps a list): a bare join would wait for ever.
+    void JoinSceneThreads()
+    {
+        EXPECT_TRUE(RunUntil([&] { return !Scene()->ThreadsBusy(); }));
+        Scene()->JoinThreads();
+    }
     // Runs posted work until nothing more comes for a few turns.
     void Drain()
     {

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ORVIA_UNITY_ID {
 
@@ -91,7 +94,8 @@ TEST_F(BookSrcDataScanTest, StaleRecordsGoWithTheirCovers)
 
 // A scan killed after a book's first record and before its own values, with
 // a cover write cut short: the next scan finishes the record and clears the
-// dead write, and leaves a write still young alone.
+// dead write at once, and leaves a write still at work alone (an earlier
+// kind of temporary name, which does not say its writer, goes once old).
 TEST_F(BookSrcDataScanTest, AScanStoppedHalfwayIsFinishedByTheNext)
 {
     BookSrcData& library = Model();
@@ -109,6 +113,18 @@ TEST_F(BookSrcDataScanTest, AScanStoppedHalfwayIsFinishedByTheNext)
     const struct timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
     ASSERT_EQ(::utimes(dead.c_str(), old), 0);
     ASSERT_EQ(::utimes(lookalike.c_str(), old), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    const std::string stamp = "." + std::to_string(std::time(nullptr)) + "-5";
+    const std::string killed = folder.WriteFile(covers + ".Half.pdf.jpg." + std::to_string(writer) + stamp, "cover");
+    const std::string working = folder.WriteFile(covers + ".Other.pdf.jpg." + std::to_string(::getpid()) + stamp, "");
+    std::vector<std::string> lists;
+    for (const char* list : {"Library/Preferences/.UserDefaults.plist.", "Library/UserData/Setting/.setting.plist.",
+                             "Library/UserData/History/.oppointed.plist."})
+        lists.push_back(folder.WriteFile(list + std::to_string(writer) + stamp, "<plist/>"));
 
     EXPECT_TRUE(library.checkBooks());
     const std::shared_ptr<BookBaseFullInfo> done = Record(book);
@@ -117,6 +133,10 @@ TEST_F(BookSrcDataScanTest, AScanStoppedHalfwayIsFinishedByTheNext)
     EXPECT_EQ(done->groupID(), 7);
     EXPECT_FALSE(pf::CFileManager::Exists(note));
     EXPECT_FALSE(pf::CFileManager::Exists(dead));
+    EXPECT_FALSE(pf::CFileManager::Exists(killed));
+    for (const std::string& list : lists)
+        EXPECT_FALSE(pf::CFileManager::Exists(list)) << list;
+    EXPECT_TRUE(pf::CFileManager::Exists(working));
     EXPECT_TRUE(pf::CFileManager::Exists(young));
     EXPECT_TRUE(pf::CFileManager::Exists(lookalike));
     // Finished records are not opened again.
@@ -158,8 +178,7 @@ TEST_F(BookSrcDataScanTest, DownloadIsRecordedAtItsStartAndRebuiltAtItsEnd)
     pf::CObserverToken token = pf::CNotificationCenter::Default().Observe(
         BookSrcData::kAddDownloadBookNotification, nullptr, [&](const pf::CNotification&) { ++posted; });
     BookStoreBookTemporaryInfo::getBookTemporaryInfo().setTitle(u"Store Title");
-    const std::u16string path =
-        pf::FromUTF8(folder.Join("Library/Caches/OnlineShop/Shucang/Books/PDF/978-7.pdf"));
+    const std::u16string path = pf::FromUTF8(folder.Join("Library/Caches/OnlineShop/Shucang/Books/PDF/978-7.pdf"));
     EXPECT_FALSE(library.addDownloadBook(path));
     ASSERT_TRUE(Recorded(path));
     EXPECT_EQ(Record(path)->title(), BookText(u"Store Title"));
@@ -210,8 +229,8 @@ TEST_F(BookSrcDataScanTest, FirstStartImportsOldPerBookLists)
     {
         auto* pixels = new uint8_t[64 * 64 * 4];
         std::fill(pixels, pixels + 64 * 64 * 4, uint8_t(0x80));
-        const pf::CImage picture = pf::CImage::Adopt(pixels, 64, 64, 256, pf::EPixelFormat::kOpaqueXRGB, 1,
-                                                     [](uint8_t* p) { delete[] p; });
+        const pf::CImage picture =
+            pf::CImage::Adopt(pixels, 64, 64, 256, pf::EPixelFormat::kOpaqueXRGB, 1, [](uint8_t* p) { delete[] p; });
         ASSERT_EQ(pf::EncodePNG(picture, &png), 0);
     }
     entry.Set(u"image", pf::CValue::Data(png));
@@ -278,4 +297,4 @@ TEST_F(BookSrcDataScanTest, MistypedOldListsGiveDefaults)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
