@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pf {
 
@@ -44,6 +47,30 @@ void ForEachCodePoint(std::u16string_view text, F f)
         }
         f(c);
     }
+}
+
+// Widens ASCII bytes to UTF-16 units, sixteen at a time where it can;
+// false at the first byte above 0x7F (what was written before it stays).
+bool WidenAscii(const char* from, size_t count, char16_t* to)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < count; ++i) {
+        const auto c = static_cast<unsigned char>(from[i]);
+        if (c >= 0x80)
+            return false;
+        to[i] = c;
+    }
+    return true;
 }
 
 bool IsWhite(char16_t c)
@@ -98,8 +125,11 @@ std::u16string FromUTF8(std::string_view utf8)
 {
     // Paths, keys and most titles are ASCII: a unit per byte, nothing to
     // decode.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::u16string(utf8.begin(), utf8.end());
+    {
+        std::u16string out(utf8.size(), u'\0');
+        if (WidenAscii(utf8.data(), utf8.size(), out.data()))
+            return out;
+    }
     // Short texts decode through the stack.
     wchar_t small[256];
     std::vector<wchar_t> large;

@@ -32,6 +32,8 @@ constexpr long kMaxRedirects = 10;
 constexpr size_t kMaxErrorBody = 64 * 1024;
 // How often the network thread looks at its transfers when nothing moves.
 constexpr int kPollMilliseconds = 20;
+// Easy handles kept for reuse at most.
+constexpr size_t kSpareHandles = 4;
 
 double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -306,7 +308,8 @@ bool CHttpTransfer::Configure()
         Fail(kNetDomain, kNetBadUrl, "The address is not a valid http or https address: " + url);
         return false;
     }
-    easy = CurlLibrary().curl_easy_init();
+    if (!easy)
+        easy = CurlLibrary().curl_easy_init();
     if (!easy) {
         Fail(kNetDomain, kOutOfMemory, "Out of memory");
         return false;
@@ -496,14 +499,44 @@ struct CHttpClient::Impl {
     std::vector<std::string> addresses;
     std::atomic<int> running{0};
 
+    // Easy handles of ended transfers, reset for the next ones: making and
+    // freeing a handle costs about a fifth of a small request's own work.
+    std::vector<CURL*> spare;
+
     void Run();
     void Finish(CHttpTransfer* transfer, CURLcode code);
+    CURL* TakeSpare();
+    // After the handle has left the multi handle and its results are read.
+    void Recycle(CHttpTransfer& transfer);
 };
+
+CURL* CHttpClient::Impl::TakeSpare()
+{
+    if (spare.empty())
+        return nullptr;
+    CURL* easy = spare.back();
+    spare.pop_back();
+    return easy;
+}
+
+void CHttpClient::Impl::Recycle(CHttpTransfer& transfer)
+{
+    if (!transfer.easy)
+        return;
+    if (spare.size() < kSpareHandles) {
+        CurlLibrary().curl_easy_reset(transfer.easy);
+        spare.push_back(transfer.easy);
+    } else {
+        CurlLibrary().curl_easy_cleanup(transfer.easy);
+    }
+    transfer.easy = nullptr;
+}
 
 void CHttpClient::Impl::Finish(CHttpTransfer* transfer, CURLcode code)
 {
     CurlLibrary().curl_multi_remove_handle(multi, transfer->easy);
     transfer->Complete(code);
+    Recycle(*transfer);
     auto it = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t.get() == transfer; });
     std::unique_ptr<CHttpTransfer> owned = std::move(*it);
     active.erase(it);
@@ -538,8 +571,11 @@ void CHttpClient::Impl::Run()
             cancels.swap(toCancel);
         }
         for (auto& t : adds) {
+            t->easy = TakeSpare();
             if (!t->Configure()) {
-                // Never reached libcurl: the failure goes straight back.
+                // Never reached libcurl: the failure goes straight back
+                // (the spare handle holds nothing of this request).
+                Recycle(*t);
                 t->Complete(CURLE_OK);
                 --running;
                 std::shared_ptr<CHttpRequest> request = t->request;
@@ -562,6 +598,7 @@ void CHttpClient::Impl::Run()
             if (it == active.end())
                 continue;
             CurlLibrary().curl_multi_remove_handle(multi, (*it)->easy);
+            Recycle(**it);
             // The temporary file keeps what arrived, for a later resume.
             active.erase(it);
             --running;
@@ -592,6 +629,9 @@ void CHttpClient::Impl::Run()
     for (auto& t : active)
         CurlLibrary().curl_multi_remove_handle(multi, t->easy);
     active.clear();
+    for (CURL* easy : spare)
+        CurlLibrary().curl_easy_cleanup(easy);
+    spare.clear();
 }
 
 CHttpClient::CHttpClient(CHttpClientConfig config) : m_config(std::move(config)), m_impl(std::make_unique<Impl>())

@@ -4,6 +4,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <new>
 
 namespace pf {
@@ -12,6 +13,8 @@ namespace {
 
 // Expat joins URI and local name with this byte; it cannot occur in a name.
 constexpr char kNamespaceSeparator = '\x01';
+// What Expat is handed at a time.
+constexpr size_t kFeedPiece = 64 * 1024;
 
 struct SplitName {
     std::string uri;
@@ -154,7 +157,18 @@ bool CXmlEventParser::Parse(std::string_view bytes)
         m_delegate.ParseErrorOccurred(m_errorCode, 0);
         return false;
     }
-    const XmlReadStatus status = m_reader->Feed(bytes.data(), bytes.size(), true);
+    // In pieces: Expat copies what it is given into a buffer of its own, and
+    // a whole answer of many megabytes would go through fresh, cold memory
+    // on every parse where one piece after another stays in the cache.
+    XmlReadStatus status = XmlReadStatus::kOk;
+    do {
+        const size_t piece = std::min(bytes.size(), kFeedPiece);
+        const bool last = piece == bytes.size();
+        status = m_reader->Feed(bytes.data(), piece, last);
+        bytes.remove_prefix(piece);
+        if (last)
+            break;
+    } while (status == XmlReadStatus::kOk && !m_aborted);
     if (m_aborted) {
         m_errorCode = kAborted;
         m_errorLine = m_reader->CurrentLine();

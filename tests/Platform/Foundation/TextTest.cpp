@@ -23,13 +23,19 @@ TEST(TextTest, UTF8RoundTripsEveryPlane)
 
 TEST(TextTest, StrictUTF8RefusesAnyBadByte)
 {
-    const char* bad[] = {"\xC3", "a\xFF" "b", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+    const char* bad[] = {"\xC3",
+                         "a\xFF"
+                         "b",
+                         "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
     for (const char* s : bad)
         EXPECT_FALSE(FromUTF8Strict(s)) << s;
-    EXPECT_EQ(FromUTF8("a\xFF" "b"), u"a\uFFFD" u"b");
+    EXPECT_EQ(FromUTF8("a\xFF"
+                       "b"),
+              u"a\uFFFD"
+              u"b");
 }
 
-// Plain ASCII is copied, short text decodes on the stack, long text on the
+// Plain ASCII is widened (sixteen bytes at a time), short text decodes on the stack, long text on the
 // heap: each way gives the same characters and replaces the same bad bytes.
 TEST(TextTest, LenientUTF8OfEveryLength)
 {
@@ -45,6 +51,14 @@ TEST(TextTest, LenientUTF8OfEveryLength)
         {"caf\xC3\xA9", u"caf\u00E9"},
         {"\xC3", u"\uFFFD"},
         {longTail, longTailText},
+        // Whole blocks of sixteen bytes and a tail; the highest ASCII byte.
+        {std::string(33, 'q') + "\x7F", std::u16string(33, u'q') + u"\x7F"},
+        // A non-ASCII byte in the tail after whole blocks, and in a block.
+        {std::string(17, 'y') + "\xC3\xA9", std::u16string(17, u'y') + u"\u00E9"},
+        {"0123456\xC3\xA9"
+         "89abcdef",
+         u"0123456\u00E9"
+         u"89abcdef"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FromUTF8(c.utf8), c.text) << c.utf8.size();
@@ -87,9 +101,17 @@ TEST(TextTest, DecodeByEncodingIsStrict)
     const DecodeCase cases[] = {
         {"utf8", "caf\xC3\xA9", kEncodingUTF8, u"caf\u00E9"},
         {"utf8 cut", "caf\xC3", kEncodingUTF8, std::nullopt},
-        {"utf16 mark LE", std::string("\xFF\xFE" "A\0\x2D\x4E", 6), kEncodingUTF16, u"A\u4E2D"},
+        {"utf16 mark LE",
+         std::string("\xFF\xFE"
+                     "A\0\x2D\x4E",
+                     6),
+         kEncodingUTF16, u"A\u4E2D"},
         {"utf16 mark BE", std::string("\xFE\xFF\0A", 4), kEncodingUTF16, u"A"},
-        {"utf16 odd", std::string("\xFF\xFE" "A", 3), kEncodingUTF16, std::nullopt},
+        {"utf16 odd",
+         std::string("\xFF\xFE"
+                     "A",
+                     3),
+         kEncodingUTF16, std::nullopt},
         {"utf16 lone surrogate", std::string("\xFF\xFE\x00\xD8", 4), kEncodingUTF16, std::nullopt},
         {"gb18030", "\xD6\xD0\xCE\xC4", kEncodingGB18030, u"\u4E2D\u6587"},
         {"gb18030 number", "\xD6\xD0", kEncodingGB18030Number, u"\u4E2D"},
@@ -188,4 +210,4 @@ TEST(TextTest, LeadingNumbers)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

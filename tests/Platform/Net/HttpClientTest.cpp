@@ -170,6 +170,34 @@ TEST_F(HttpClientTest, FormPostCarriesTheEncodedBody)
     EXPECT_EQ(server.Bodies().at(0), "client_id=k&redirect_uri=http%3A%2F%2Fx%2F%3Fa%3Db");
 }
 
+// The client reuses the handles of ended requests: nothing of one request
+// (method, body, headers, address) may reach the next.
+TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore)
+{
+    server.SetAnswer("/token", CScriptedAnswer{});
+    server.SetAnswer("/plain", CScriptedAnswer{});
+    Recorder post;
+    Run(server.Url("/token"), post, [](CHttpRequest& r) {
+        r.AddHeader("Authorization", "Basic YTpi");
+        r.SetPostForm({{"client_id", "k"}});
+    });
+    ASSERT_EQ(post.finished, 1);
+    Recorder get;
+    auto plain = Run(server.Url("/plain"), get);
+    ASSERT_EQ(get.finished, 1);
+    const std::string head = server.Heads().at(1);
+    EXPECT_EQ(head.rfind("GET /plain HTTP/1.1", 0), 0u) << head;
+    EXPECT_EQ(head.find("Authorization"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Content-Type"), std::string::npos) << head;
+    EXPECT_EQ(server.Bodies().at(1), "");
+    EXPECT_EQ(plain->Url(), server.Url("/plain"));
+    // A request that never reaches libcurl names its own address.
+    Recorder broken;
+    auto refused = Run("not a url", broken);
+    ASSERT_EQ(broken.failed, 1);
+    EXPECT_EQ(refused->Url(), "not a url");
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttpAndAtMostTen)
 {
     CScriptedAnswer hop;
@@ -530,4 +558,4 @@ TEST_F(HttpClientTest, ABlockingFetchWorksFromABackgroundThread)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

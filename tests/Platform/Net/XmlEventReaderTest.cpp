@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,9 +54,15 @@ TEST(XmlEventReaderTest, ElementsArriveByLocalNameWithTheirNamespace)
     events.parser = &parser;
     ASSERT_TRUE(parser.Parse("<feed xmlns=\"urn:atom\" xmlns:os=\"urn:os\"><os:totalResults>7</os:totalResults>"
                              "<link os:rel=\"next\" href=\"p2\"/><plain/></feed>"));
-    const std::vector<std::string> expected = {
-        "<feed|urn:atom|feed", "<totalResults|urn:os|os:totalResults", "/totalResults",
-        "<link|urn:atom|link href=p2 rel=next", "/link", "<plain|urn:atom|plain", "/plain", "/feed", "end"};
+    const std::vector<std::string> expected = {"<feed|urn:atom|feed",
+                                               "<totalResults|urn:os|os:totalResults",
+                                               "/totalResults",
+                                               "<link|urn:atom|link href=p2 rel=next",
+                                               "/link",
+                                               "<plain|urn:atom|plain",
+                                               "/plain",
+                                               "/feed",
+                                               "end"};
     EXPECT_EQ(events.log, expected);
     EXPECT_EQ(events.text_, "7");
     EXPECT_EQ(parser.ErrorCode(), 0);
@@ -106,6 +113,60 @@ TEST(XmlEventReaderTest, AStopFromACallbackEndsTheEvents)
     EXPECT_EQ(parser.ErrorCode(), CXmlEventParser::kAborted);
 }
 
+// A long answer reaches Expat a piece at a time: a character, a name or a
+// CDATA section cut by a piece's end reads as a whole one, a cut document
+// fails as a short one does, and a stop in the first piece is the last event.
+TEST(XmlEventReaderTest, ALongAnswerReadsAsAWhole)
+{
+    const size_t piece = 64 * 1024;
+    // Filler of one-line elements up to a little before the offset.
+    const auto fillTo = [](std::string& doc, size_t offset) {
+        while (doc.size() + 16 < offset)
+            doc += "<f>0123456</f>\n";
+    };
+    std::string doc = "<list>\n";
+    fillTo(doc, piece);
+    doc.append(piece - 4 - doc.size(), ' ');
+    doc += "<t>\xE4\xB8\xAD</t>"; // the character spans the first cut
+    fillTo(doc, 2 * piece);
+    doc.append(2 * piece - 4 - doc.size(), ' ');
+    doc += "<LongName/><![CDATA[cut here]]>"; // the name spans the second cut
+    const std::string whole = doc + "</list>";
+
+    Events events;
+    CXmlEventParser parser(events);
+    events.parser = &parser;
+    ASSERT_TRUE(parser.Parse(whole));
+    EXPECT_NE(std::find(events.log.begin(), events.log.end(), "<LongName||LongName"), events.log.end());
+    EXPECT_NE(std::find(events.log.begin(), events.log.end(), "cdata:cut here"), events.log.end());
+    EXPECT_NE(events.text_.find("\xE4\xB8\xAD"), std::string::npos);
+    EXPECT_EQ(events.log.back(), "end");
+
+    // Cut inside a start tag after three pieces: the code of a short cut
+    // document, on the last line.
+    Events shortCut;
+    CXmlEventParser shortParser(shortCut);
+    EXPECT_FALSE(shortParser.Parse("<list>\n<f>x</f>\n<Reco"));
+    Events longCut;
+    CXmlEventParser longParser(longCut);
+    std::string cut = whole.substr(0, whole.size() - 7) + "\n";
+    fillTo(cut, 3 * piece + 100);
+    cut += "<Reco";
+    EXPECT_FALSE(longParser.Parse(cut));
+    EXPECT_EQ(longParser.ErrorCode(), shortParser.ErrorCode());
+    EXPECT_EQ(longParser.ErrorLine(), 1 + int(std::count(cut.begin(), cut.end(), '\n')));
+
+    // A stop in the first piece: nothing of the later pieces arrives.
+    Events stopped;
+    CXmlEventParser stoppedParser(stopped);
+    stopped.parser = &stoppedParser;
+    stopped.stopAt = "f";
+    EXPECT_FALSE(stoppedParser.Parse(whole));
+    const std::vector<std::string> expected = {"<list||list", "<f||f"};
+    EXPECT_EQ(stopped.log, expected);
+    EXPECT_EQ(stoppedParser.ErrorCode(), CXmlEventParser::kAborted);
+}
+
 TEST(XmlEventReaderTest, AThrowingCallbackIsAnErrorAndTheParserServesAgain)
 {
     Events events;
@@ -129,4 +190,4 @@ TEST(XmlEventReaderTest, AThrowingCallbackIsAnErrorAndTheParserServesAgain)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
