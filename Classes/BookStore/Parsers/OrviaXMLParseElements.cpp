@@ -15,8 +15,6 @@ StoreText AttributeText(const pf::XmlAttributes& attributes, const char* name)
     return found == attributes.end() ? StoreText() : StoreText(pf::FromUTF8(found->second));
 }
 
-StoreText XmlError() { return StoreString(u"STRING_BOOKSTORE_XMLERROR"); }
-
 } // namespace
 
 std::optional<StoreText> OrviaReturnFailure(const pf::XmlAttributes& attributes)
@@ -130,11 +128,11 @@ void OrviaXMLParseElementBookRecords::parseErrorOccurred(int /*code*/)
 {
     m_error = true;
     if (m_kind == EKind::kSearchBook)
-        m_delegate.parseSearchBookFailed(*this, XmlError());
+        m_delegate.parseSearchBookFailed(*this, StoreXmlError());
     else if (m_kind == EKind::kTopicBookList)
-        m_delegate.parseTopicBookListFailed(*this, XmlError());
+        m_delegate.parseTopicBookListFailed(*this, StoreXmlError());
     else
-        m_delegate.parseBookListFailed(*this, XmlError());
+        m_delegate.parseBookListFailed(*this, StoreXmlError());
 }
 
 void OrviaXMLParseElementBookRecords::parserDidEndDocument() { m_delegate.parseXmlEnd(*this, m_error); }
@@ -167,7 +165,7 @@ void OrviaXMLParseElementBookClasses::didStartElement(const std::string& element
 void OrviaXMLParseElementBookClasses::parseErrorOccurred(int /*code*/)
 {
     m_error = true;
-    m_delegate.parseBookListFailed(*this, XmlError());
+    m_delegate.parseBookListFailed(*this, StoreXmlError());
 }
 
 void OrviaXMLParseElementBookClasses::parserDidEndDocument() { m_delegate.parseXmlEnd(*this, m_error); }
@@ -229,7 +227,7 @@ void OrviaXMLParseElementSharedList::didEndElement(const std::string& elementNam
             std::make_shared<OrviaSourceLibrary>(m_fields[0], m_fields[1], m_fields[2]));
 }
 
-void OrviaXMLParseElementSharedList::parseErrorOccurred(int /*code*/) { failed(XmlError()); }
+void OrviaXMLParseElementSharedList::parseErrorOccurred(int /*code*/) { failed(StoreXmlError()); }
 
 void OrviaXMLParseElementSharedList::parserDidEndDocument() { m_delegate.parseXmlEnd(*this, m_error); }
 
@@ -287,7 +285,7 @@ void OrviaXMLParseElementShopEntry::didEndElement(const std::string& elementName
 void OrviaXMLParseElementShopEntry::parseErrorOccurred(int /*code*/)
 {
     m_error = true;
-    m_delegate.parseShopEntryFailed(*this, XmlError());
+    m_delegate.parseShopEntryFailed(*this, StoreXmlError());
 }
 
 void OrviaXMLParseElementShopEntry::parserDidEndDocument() { m_delegate.parseXmlEnd(*this, m_error); }

@@ -49,6 +49,8 @@ std::string ShopEntryLocalization()
 
 StoreText StoreString(std::u16string_view key) { return pf::CBundle::Main().LocalizedString(key); }
 
+StoreText StoreXmlError() { return StoreString(u"STRING_BOOKSTORE_XMLERROR"); }
+
 bool IsKeepableAddress(std::string_view address)
 {
     const size_t colon = address.find(':');

@@ -22,6 +22,8 @@ std::string ShopEntryLocalization();
 
 // The text of a string-table key.
 StoreText StoreString(std::u16string_view key);
+// The failure text of an answer that does not parse.
+StoreText StoreXmlError();
 
 // An address a record may keep: one without a scheme (relative), or an http
 // or https one; "file:", "javascript:" and the like are not.
