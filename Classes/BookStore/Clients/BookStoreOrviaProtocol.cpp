@@ -4,15 +4,8 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
-#include "Platform/Net/Url.h"
 
 namespace {
-
-// A value as one query component.
-std::u16string Escaped(const StoreText& value)
-{
-    return pf::FromUTF8(pf::EscapeQueryComponent(pf::ToUTF8(value.value_or(std::u16string()))));
-}
 
 std::u16string Number(int value) { return pf::FromUTF8(std::to_string(value)); }
 
@@ -23,7 +16,7 @@ std::u16string Paging(int page)
 
 std::u16string Library(const StoreText& resLibId)
 {
-    return resLibId ? u"&digitresgroupid=" + Escaped(resLibId) : std::u16string();
+    return resLibId ? u"&digitresgroupid=" + BookStoreBaseProtocol::queryComponent(resLibId) : std::u16string();
 }
 
 } // namespace
@@ -69,14 +62,15 @@ void BookStoreOrviaProtocol::send(const std::u16string& query) { sendRequest(m_s
 void BookStoreOrviaProtocol::login()
 {
     m_strHost = requestBase(host());
-    send(u"api=signin&uid=" + Escaped(user()) + u"&pwd=" + Escaped(password()) + std::u16string(kFixedToken));
+    send(u"api=signin&uid=" + queryComponent(user()) + u"&pwd=" + queryComponent(password()) +
+         std::u16string(kFixedToken));
 }
 
 void BookStoreOrviaProtocol::loginWithDeviceInfo()
 {
     m_strHost = requestBase(host());
-    send(u"api=signin&uid=" + Escaped(user()) + std::u16string(kFixedToken) + u"&pwd=" + Escaped(password()) + u"&" +
-         pf::FromUTF8(pf::EscapeQueryComponent(clientInformation())));
+    send(u"api=signin&uid=" + queryComponent(user()) + std::u16string(kFixedToken) + u"&pwd=" +
+         queryComponent(password()) + u"&" + queryComponent(pf::FromUTF8(clientInformation())));
 }
 
 void BookStoreOrviaProtocol::getRecommendBookList(int page)
@@ -95,7 +89,7 @@ void BookStoreOrviaProtocol::getClassBookList(const StoreText& code, int page, c
         send(std::u16string());
         return;
     }
-    send(u"api=categorysearch&type=CAT_ZTF&code=" + Escaped(code) + Paging(page) + Library(resLibId) +
+    send(u"api=categorysearch&type=CAT_ZTF&code=" + queryComponent(code) + Paging(page) + Library(resLibId) +
          std::u16string(kFixedToken));
 }
 
@@ -112,12 +106,12 @@ void BookStoreOrviaProtocol::getBookInformation(const StoreText& identifier)
 {
     if (!identifier)
         return;
-    send(u"api=bookdetail&metaid=" + Escaped(identifier) + u"&type=1" + std::u16string(kFixedToken));
+    send(u"api=bookdetail&metaid=" + queryComponent(identifier) + u"&type=1" + std::u16string(kFixedToken));
 }
 
 void BookStoreOrviaProtocol::searchBook(const StoreText& words, int searchType, int page, const StoreText& resLibId)
 {
-    const std::u16string key = Escaped(words);
+    const std::u16string key = queryComponent(words);
     if (key.empty())
         return;
     send(u"api=metadatasearch&key=" + key + u"&order=2&ordertype=1" + Paging(page) + u"&type=" +
@@ -134,14 +128,15 @@ void BookStoreOrviaProtocol::getTopicBookList(const StoreText& identifier, int p
         send(std::u16string());
         return;
     }
-    send(u"api=subjectlist&subjectidentifier=" + Escaped(identifier) + Paging(page) + std::u16string(kFixedToken));
+    send(u"api=subjectlist&subjectidentifier=" + queryComponent(identifier) + Paging(page) +
+         std::u16string(kFixedToken));
 }
 
 void BookStoreOrviaProtocol::getSrcLibList()
 {
     const StoreText token = SettingCustomOnlineShop::getToken();
     if (token && !token->empty())
-        send(u"api=getdigitresgroup&token=" + Escaped(token));
+        send(u"api=getdigitresgroup&token=" + queryComponent(token));
     else
         send(u"api=getdigitresgroup");
 }
