@@ -347,23 +347,17 @@ void CloudXMLParseElementShopEntry::endElement(const std::string& elementName)
     }
     if (!m_extract)
         return;
-    if (elementName == "Title") {
-        m_shopinfo->title = contentText();
-    } else if (elementName == "Note") {
-        m_shopinfo->description = contentText();
-    } else if (elementName == "ImgUrl") {
-        std::string image = strContent();
-        if (!image.empty() && image[0] == '/') {
-            std::string base = pf::ToUTF8(m_url.value_or(std::u16string()));
-            if (!base.empty() && base.back() == '/')
-                base.pop_back();
-            image = base + image;
-        }
-        if (IsKeepableAddress(image))
-            m_shopinfo->image = pf::FromUTF8(image);
-    } else if (elementName == "Language") {
+    if (elementName == "Language") {
         m_extract = false;
         m_delegate.didParseShopEntry(*this, m_shopinfo);
+    } else if (elementName == "ImgUrl" && !strContent().empty() && strContent()[0] == '/') {
+        // A logo of the site: the base address and the path, one "/" between.
+        std::string base = pf::ToUTF8(m_url.value_or(std::u16string()));
+        if (!base.empty() && base.back() == '/')
+            base.pop_back();
+        SetShopEntryField(*m_shopinfo, elementName, base + strContent());
+    } else {
+        SetShopEntryField(*m_shopinfo, elementName, strContent());
     }
 }
 

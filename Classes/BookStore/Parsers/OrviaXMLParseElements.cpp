@@ -269,16 +269,11 @@ void OrviaXMLParseElementShopEntry::didEndElement(const std::string& elementName
     }
     if (!m_extract)
         return;
-    if (elementName == "Title") {
-        m_shopinfo->title = contentText();
-    } else if (elementName == "Note") {
-        m_shopinfo->description = contentText();
-    } else if (elementName == "ImgUrl") {
-        if (IsKeepableAddress(strContent()))
-            m_shopinfo->image = contentText();
-    } else if (elementName == "Language") {
+    if (elementName == "Language") {
         m_extract = false;
         m_delegate.didParseShopEntry(*this, m_shopinfo);
+    } else {
+        SetShopEntryField(*m_shopinfo, elementName, strContent());
     }
 }
 

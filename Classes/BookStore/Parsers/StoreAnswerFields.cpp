@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Text.h"
 #include "Platform/Net/HttpHeaders.h"
 #include "Platform/Views/Alert.h"
 
@@ -27,6 +28,19 @@ bool SetBookField(BookInformation& book, std::string_view element, const StoreTe
     if (!field)
         return false;
     *field = text;
+    return true;
+}
+
+bool SetShopEntryField(ShopInformation& shop, std::string_view element, std::string_view text)
+{
+    if (element == "Title")
+        shop.title = pf::FromUTF8(text);
+    else if (element == "Note")
+        shop.description = pf::FromUTF8(text);
+    else if (element == "ImgUrl" && IsKeepableAddress(text))
+        shop.image = pf::FromUTF8(text);
+    else
+        return element == "ImgUrl";
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Classes/BookStore/Records/BookInformation.h"
+#include "Classes/BookStore/Records/ShopInformation.h"
 #include "Classes/BookStore/Records/StoreText.h"
 
 #include <string>
@@ -14,6 +15,11 @@
 // "Title", "Creator", "Publisher", "PublishDate", "Abstract", "CoverUrl");
 // false for another element.
 bool SetBookField(BookInformation& book, std::string_view element, const StoreText& text);
+
+// Sets the field of a shop entry's description that the element names
+// ("Title", "Note", "ImgUrl"; a logo elsewhere than the web is left out);
+// false for another element.
+bool SetShopEntryField(ShopInformation& shop, std::string_view element, std::string_view text);
 
 // "CN", or "US" / "JAP" when the first preferred language is English or
 // Japanese: the "Name" of the "Language" a shop entry's description is

@@ -1,5 +1,6 @@
 #include "Classes/BookStore/Parsers/CloudXMLParse.h"
 #include "Classes/BookStore/Parsers/CloudXMLParseElements.h"
+#include "Classes/BookStore/Parsers/OrviaXMLParse.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
@@ -308,6 +309,55 @@ TEST(CloudXMLParseTest, ShopEntry)
     parse.parseShopEntry("<E><Return Code=\"2\">closed</Return></E>", u"http://c/");
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"shopFailed closed", "end 1"}));
     EXPECT_EQ(CloudXMLParseElementDownloadBook::siteBase("http://h/a/bookstore/api.do?api=x"), "http://h/a/");
+}
+
+// Hostile answers read to their end: a huge list, a record nested in
+// itself, a failure message of 32 MiB.
+TEST(CloudXMLParseTest, HostileAnswers)
+{
+    Alerts();
+    std::string many = "<List><TotalCount>100000</TotalCount>";
+    for (int i = 0; i < 100000; ++i)
+        many += "<Record><Identifier>" + std::to_string(i) + "</Identifier><Title>t</Title></Record>";
+    many += "</List>";
+    Recorder recorder;
+    recorder.answered = CloudXMLParseDelegate::kTotalCount | CloudXMLParseDelegate::kParseXmlEnd;
+    CloudXMLParse parse;
+    parse.setDelegate(&recorder);
+    parse.parseBookList(many);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"total 100000", "end 0"}));
+
+    Recorder nested;
+    parse.setDelegate(&nested);
+    parse.parseBookList("<List><Record><Title>outer</Title><Record><Title>inner</Title></Record>"
+                        "<Creator>late</Creator></Record></List>");
+    EXPECT_EQ(nested.log, (std::vector<std::string>{"book |inner|||nil|-", "book |inner|late||nil|-", "end 0"}));
+
+    const std::string huge(size_t(32) << 20, 'm');
+    Recorder failing;
+    parse.setDelegate(&failing);
+    parse.parseOrderBook("<O><Return Code=\"1\">" + huge + "</Return></O>");
+    ASSERT_EQ(failing.log.size(), 2u);
+    EXPECT_EQ(failing.log[0].size(), std::string("orderFailed ").size() + huge.size());
+    EXPECT_EQ(Alerts().size(), 1u);
+
+    std::vector<std::string> categories;
+    class Categories final : public OrviaXMLParseDelegate {
+    public:
+        std::vector<std::string>& out;
+        explicit Categories(std::vector<std::string>& o) : out(o) {}
+        uint32_t answeredCallbacks() const override { return kParseClassesFailed | kParseXmlEnd; }
+        void parseClassesFailed(XMLParseElement&, const StoreText& m) override
+        {
+            out.push_back(std::to_string(m ? m->size() : 0));
+        }
+        void parseXmlEnd(XMLParseElement&, bool error) override { out.push_back(error ? "end 1" : "end 0"); }
+    } orviaDelegate(categories);
+    OrviaXMLParse orvia;
+    orvia.setDelegate(&orviaDelegate);
+    orvia.parseBookClasses("<C><Return Code=\"1\" Message=\"" + huge + "\"/></C>");
+    EXPECT_EQ(categories, (std::vector<std::string>{std::to_string(huge.size()), "end 1"}));
+    EXPECT_EQ(Alerts().size(), 1u);
 }
 
 } // namespace ORVIA_UNITY_ID
