@@ -1,4 +1,6 @@
 #include "tools/library/LibraryStoreCommand.h"
+#include "tools/library/LibraryStoreQueries.h"
+#include "tools/library/StoreExchange.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/AppShell/Global/ORServices.h"
@@ -118,17 +120,6 @@ bool Parse(const std::vector<std::string>& args, StoreArgs& o, std::string& why)
     return why.empty();
 }
 
-// A text on one line of the listing.
-std::string Field(const StoreText& text)
-{
-    std::string field = text ? pf::ToUTF8(*text) : std::string();
-    for (char& c : field) {
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    }
-    return field;
-}
-
 // What one page reported, in the order the listing prints it.
 struct Listing {
     std::vector<std::string> entries, next, previous, search, counts;
@@ -137,8 +128,9 @@ struct Listing {
 
     void Entry(const CustomStoreItemInformation& item)
     {
-        entries.push_back(std::to_string(item.itemtype) + "\t" + Field(item.strIdentifier) + "\t" +
-                          Field(item.strTitle) + "\t" + Field(item.strAuthor) + "\t" + Field(item.strUrl));
+        entries.push_back(std::to_string(item.itemtype) + "\t" + StoreField(item.strIdentifier) + "\t" +
+                          StoreField(item.strTitle) + "\t" + StoreField(item.strAuthor) + "\t" +
+                          StoreField(item.strUrl));
     }
 };
 
@@ -156,7 +148,7 @@ public:
     }
     void parseShopEntryFailed(XMLParseElement&, const StoreText& message) override
     {
-        m_listing.failure = Field(message);
+        m_listing.failure = StoreField(message);
     }
     void didParseBookList(XMLParseElement&, const std::shared_ptr<CustomStoreItemInformation>& item) override
     {
@@ -164,17 +156,20 @@ public:
     }
     void didParseSearchRequest(XMLParseElement&, const StoreText& url) override
     {
-        m_listing.search.push_back(Field(url));
+        m_listing.search.push_back(StoreField(url));
     }
     void didParsePreviousRequest(XMLParseElement&, const StoreText& url) override
     {
-        m_listing.previous.push_back(Field(url));
+        m_listing.previous.push_back(StoreField(url));
     }
-    void didParseNextRequest(XMLParseElement&, const StoreText& url) override { m_listing.next.push_back(Field(url)); }
+    void didParseNextRequest(XMLParseElement&, const StoreText& url) override
+    {
+        m_listing.next.push_back(StoreField(url));
+    }
     void totalPages(XMLParseElement&, int64_t pages) override { m_listing.counts.push_back(std::to_string(pages)); }
     void parseBookListFailed(XMLParseElement&, const StoreText& message) override
     {
-        m_listing.failure = Field(message);
+        m_listing.failure = StoreField(message);
     }
 
 private:
@@ -195,13 +190,16 @@ public:
     }
     void didParseSearchRequest(XMLParseElement&, const StoreText& url) override
     {
-        m_listing.search.push_back(Field(url));
+        m_listing.search.push_back(StoreField(url));
     }
     void didParsePreviousRequest(XMLParseElement&, const StoreText& url) override
     {
-        m_listing.previous.push_back(Field(url));
+        m_listing.previous.push_back(StoreField(url));
     }
-    void didParseNextRequest(XMLParseElement&, const StoreText& url) override { m_listing.next.push_back(Field(url)); }
+    void didParseNextRequest(XMLParseElement&, const StoreText& url) override
+    {
+        m_listing.next.push_back(StoreField(url));
+    }
     void totalCount(XMLParseElement&, const StoreNumber& count) override
     {
         char text[32] = "none";
@@ -211,31 +209,11 @@ public:
     }
     void parseBookListFailed(XMLParseElement&, const StoreText& message) override
     {
-        m_listing.failure = Field(message);
+        m_listing.failure = StoreField(message);
     }
 
 private:
     Listing& m_listing;
-};
-
-// The store screen's part: the answer handed to the parse, or the failure.
-class Receiver final : public RequestSessionDelegate {
-public:
-    std::function<void(pf::CHttpRequest&)> read;
-    bool done = false;
-    std::optional<std::string> failure;
-
-    uint32_t answeredCallbacks() const override { return kDownloadDidFinish | kDidFailWithError; }
-    void downloadDidFinish(pf::CHttpRequest& request) override
-    {
-        read(request);
-        done = true;
-    }
-    void didFailWithError(NetConnection&, const pf::CHttpError& error) override
-    {
-        failure = error.description;
-        done = true;
-    }
 };
 
 struct Exchange {
@@ -249,17 +227,7 @@ struct Exchange {
     bool Run(const std::function<void()>& send, const std::function<void(pf::CHttpRequest&)>& read)
     {
         listing = Listing();
-        Receiver receiver;
-        receiver.read = read;
-        client.setDelegate(&receiver);
-        send();
-        if (!client.netSession())
-            failure = "nothing to send";
-        else
-            loop.RunUntil([&] { return receiver.done; }, 1e9); // the connection's own time-out ends it
-        client.setDelegate(nullptr);
-        if (!failure)
-            failure = receiver.failure;
+        failure = RunStoreExchange(loop, client, send, read);
         if (!failure && listing.failure)
             failure = "no feed: " + *listing.failure;
         return !failure;
@@ -335,8 +303,9 @@ int RunFeedStore(const StoreArgs& o, std::FILE* out, std::FILE* err)
             if (done) {
                 const ShopInformation& shop = *exchange.listing.shop;
                 std::fprintf(out, "Url: %s\nType: %g\nServer: %s\nTitle: %s\nDescription: %s\nImage: %s\n",
-                             Field(shop.url).c_str(), shop.type.value_or(0), Field(shop.serverid).c_str(),
-                             Field(shop.title).c_str(), Field(shop.description).c_str(), Field(shop.image).c_str());
+                             StoreField(shop.url).c_str(), shop.type.value_or(0), StoreField(shop.serverid).c_str(),
+                             StoreField(shop.title).c_str(), StoreField(shop.description).c_str(),
+                             StoreField(shop.image).c_str());
             }
         } else {
             std::function<void()> send;
@@ -376,8 +345,8 @@ int RunShops(const StoreArgs& o, std::FILE* out, std::FILE* err)
         for (int i = 0; i < SettingCustomOnlineShop::getShopCount(); ++i) {
             const ShopInfo info = SettingCustomOnlineShop::getShopInfo(i);
             std::fprintf(out, "%d\t%lld\t%s\t%s\t%s\n", i, static_cast<long long>(info.type.value_or(-1)),
-                         Field(SettingCustomOnlineShop::getShopUrl(i)).c_str(), Field(info.title).c_str(),
-                         Field(SettingCustomOnlineShop::getShopUser(i)).c_str());
+                         StoreField(SettingCustomOnlineShop::getShopUrl(i)).c_str(), StoreField(info.title).c_str(),
+                         StoreField(SettingCustomOnlineShop::getShopUser(i)).c_str());
         }
         return kExitDone;
     }
@@ -390,7 +359,7 @@ int RunShops(const StoreArgs& o, std::FILE* out, std::FILE* err)
     if (index < 0 || index >= SettingCustomOnlineShop::getShopCount())
         return Fail(err, "no shop " + text);
     SettingCustomOnlineShop::deleteShopByIndex(index);
-    std::fprintf(out, "Deleted: %d\t%s\n", index, Field(url).c_str());
+    std::fprintf(out, "Deleted: %d\t%s\n", index, StoreField(url).c_str());
     return kExitDone;
 }
 
@@ -412,6 +381,8 @@ bool IsLibraryStoreVerb(const std::vector<std::string>& args)
 
 int RunLibraryStore(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
+    if (IsStoreQueryKind(args))
+        return RunStoreQueries(args, out, err);
     StoreArgs o;
     std::string why;
     if (!Parse(args, o, why))

@@ -1,6 +1,8 @@
 #include "Classes/BookStore/Clients/BookStoreBaseProtocol.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/Net/Url.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ BookStoreBaseProtocol::~BookStoreBaseProtocol()
 }
 
 int BookStoreBaseProtocol::pageSize() { return ORGloble::isTablet() ? kTabletPageSize : kPhonePageSize; }
+
+std::u16string BookStoreBaseProtocol::queryComponent(const StoreText& value)
+{
+    return pf::FromUTF8(pf::EscapeQueryComponent(pf::ToUTF8(value.value_or(std::u16string()))));
+}
 
 void BookStoreBaseProtocol::setNetSession(std::unique_ptr<NetConnection> connection)
 {

@@ -43,6 +43,9 @@ public:
 
     // Page size of the paged requests of the library and Cloud stores.
     static int pageSize();
+    // A value as one UTF-8 query component: only letters, digits and
+    // "-._~" stay, so "+", "&", "=" and "#" arrive as sent. Absent is "".
+    static std::u16string queryComponent(const StoreText& value);
 
     // Not owned; every request hands it to its connection.
     RequestSessionDelegate* delegate() const { return m_delegate; }

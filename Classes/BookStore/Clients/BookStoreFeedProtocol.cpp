@@ -1,8 +1,5 @@
 #include "Classes/BookStore/Clients/BookStoreFeedProtocol.h"
 
-#include "Platform/Foundation/Text.h"
-#include "Platform/Net/Url.h"
-
 void BookStoreFeedProtocol::sendFeedRequest(const StoreText& url, const StoreText& authorization)
 {
     sendRequest(url, std::u16string(), std::u16string(kUserAgent), authorization);
@@ -14,7 +11,7 @@ std::optional<std::u16string> BookStoreFeedProtocol::searchUrl(const StoreText& 
 {
     if (!searchRequest || searchRequest->empty())
         return std::nullopt;
-    const std::u16string escaped = pf::FromUTF8(pf::EscapeQueryComponent(pf::ToUTF8(words.value_or(u""))));
+    const std::u16string escaped = queryComponent(words);
     std::u16string url;
     std::u16string_view rest = *searchRequest;
     for (size_t at = rest.find(kSearchTerms); at != std::u16string_view::npos; at = rest.find(kSearchTerms)) {

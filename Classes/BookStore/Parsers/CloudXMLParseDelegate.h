@@ -38,6 +38,7 @@ struct CloudXMLParseCallbacks {
         kParseDownloadBookFailed = 1u << 15,
         kDidParseSiteList = 1u << 16,
         kParseSiteListFailed = 1u << 17,
+        kDidParseDownloadBook = 1u << 18,
     };
 };
 
@@ -64,6 +65,11 @@ public:
     virtual void parseOrderBookFailed(XMLParseElement&, const StoreText& /*message*/) {}
     // The CloudXMLParse:parseDownloadBookFailed: callback.
     virtual void parseDownloadBookFailed(XMLParseElement&, const StoreText& /*message*/) {}
+    // The CloudXMLParse:didParseDownloadBook:type: callback: a successful
+    // download answer's book file (an absolute http or https address) and
+    // its format ("PDF", "EPUB", "VELM", "TXT"; empty when neither the
+    // answer nor the address tells).
+    virtual void didParseDownloadBook(XMLParseElement&, const StoreText& /*url*/, const StoreText& /*type*/) {}
     virtual void didParseSiteList(XMLParseElement&, const std::shared_ptr<SiteInformation>&) {}
     virtual void parseSiteListFailed(XMLParseElement&, const StoreText& /*message*/) {}
 };

@@ -1,9 +1,9 @@
 #include "Classes/BookStore/Parsers/FeedXMLParseElement.h"
 
+#include "Classes/BookStore/Parsers/StoreAnswerFields.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Net/HttpHeaders.h"
-#include "Platform/Views/Alert.h"
 
 namespace {
 
@@ -251,8 +251,5 @@ void FeedXMLParseElement::parserDidEndDocument()
 
 void FeedXMLParseElement::alertBookListFailed(const StoreText& message)
 {
-    const pf::CBundle& bundle = pf::CBundle::Main();
-    pf::CAlertView::Create(bundle.LocalizedString(u"STRING_BOOKSTORE_BOOKLISTERROR"),
-                           message.value_or(std::u16string()), {}, bundle.LocalizedString(u"BUTTON_OK"), {})
-        ->Show();
+    AlertStoreFailure(u"STRING_BOOKSTORE_BOOKLISTERROR", message);
 }

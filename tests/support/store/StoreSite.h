@@ -1,7 +1,8 @@
 // A small store site on the platform's HTTP server, on 127.0.0.1 and the
 // test's run loop, for the store clients' tests and benchmarks: pages
 // served by path (the target before "?"), the Shucang site's fixed pages
-// (the private page only for the account's Basic value, else 401), and
+// (the private page only for the account's Basic value, else 401), the
+// library and Cloud stores' scripts answering by the query's "api" value, and
 // every request recorded raw (target and headers as sent), since what the
 // clients send is a matter of exact bytes. A services file naming the site
 // as the Shucang host points the clients at it.
@@ -10,6 +11,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Net/HttpHeaders.h"
 #include "Platform/Net/HttpServer.h"
+#include "Platform/Net/Url.h"
 
 #include <cstdint>
 #include <map>
@@ -67,6 +69,12 @@ public:
         page.status = status;
         page.body = std::move(body);
         m_pages[path] = std::move(page);
+    }
+    // The answer of a store script (the library store's "mobile.mvc", the
+    // Cloud store's "bookstore/api.do") to one "api" value of its query.
+    void SetApiAnswer(const std::string& path, const std::string& api, std::string xml)
+    {
+        m_apiPages[path][api] = Page{200, std::move(xml), "text/xml;charset=utf-8"};
     }
     // The Shucang account whose Basic value opens the private page, and the
     // feeds of the public and the private page.
@@ -156,6 +164,14 @@ private:
             Send(connection, Page{200, m_privateFeed});
             return;
         }
+        if (const auto script = m_apiPages.find(path); script != m_apiPages.end()) {
+            const auto answer = script->second.find(pf::QueryValueAfter(head.query, "api="));
+            if (answer == script->second.end())
+                connection.RespondStatus(404);
+            else
+                Send(connection, answer->second);
+            return;
+        }
         const auto found = m_pages.find(path);
         if (found == m_pages.end()) {
             connection.RespondStatus(404);
@@ -177,6 +193,7 @@ private:
     std::unique_ptr<pf::CHttpServer> m_server;
     bool m_started = false;
     std::map<std::string, Page> m_pages;
+    std::map<std::string, std::map<std::string, Page>> m_apiPages;
     std::string m_authorization;
     std::string m_privateFeed;
     std::vector<Request> m_requests;

@@ -296,4 +296,76 @@ TEST_F(LibraryStoreCommandTest, ShucangPublicAndPrivatePages)
     pf::SetMainRunLoop(nullptr);
 }
 
+// The library store and the Cloud store through the front end against the
+// store site: a sign-in first when a user is given, the records, totals,
+// pay page and alerts as printed, and the queries as the site saw them.
+TEST_F(LibraryStoreCommandTest, LibraryAndCloudStores)
+{
+    pf::CSystemClock clock;
+    pf::CRunLoop loop(clock);
+    pf::SetMainRunLoop(&loop);
+    {
+        StoreSite store(loop);
+        ASSERT_TRUE(store.Started());
+        const std::string lib = "/lib/mobile.mvc";
+        store.SetApiAnswer(lib, "signin", "<token>LT-1</token>");
+        store.SetApiAnswer(lib, "commendlist",
+                           "<List><TotalCount>1</TotalCount><Record><Identifier>b1</Identifier><Title>One</Title>"
+                           "<Creator>Ann</Creator><Publisher>Pub</Publisher></Record></List>");
+        store.SetApiAnswer(lib, "getdigitresgroup",
+                           "<List><Record><DigitResGroupID>g1</DigitResGroupID><ResGroupName>Main</ResGroupName>"
+                           "</Record></List>");
+        store.SetApiAnswer(lib, "getcategory", "<C><Return Code=\"4\" Message=\"closed\"/></C>");
+        const std::string cloud = "/cloud/bookstore/api.do";
+        store.SetApiAnswer(cloud, "signin", "<R><token>CT+1</token></R>");
+        store.SetApiAnswer(cloud, "userbooks",
+                           "<List><Record><Identifier>c1</Identifier><Title>Two</Title><Price>9.5</Price>"
+                           "</Record><TotalCount>1</TotalCount></List>");
+        store.SetApiAnswer(cloud, "orderbook", "<O><Return Code=\"0\"/><PayUrl>http://pay.test/1</PayUrl></O>");
+        auto runBeside = [&](const std::string& arguments) {
+            CapturedRun run;
+            bool done = false;
+            std::thread command([&] {
+                run = Run(arguments);
+                done = true;
+            });
+            loop.RunUntil([&] { return done; }, 60);
+            command.join();
+            return run;
+        };
+        const std::string library = "store --kind library --host '" + store.Url("/lib") + "' ";
+        const CapturedRun recommended =
+            runBeside(library + "--user 'r+d' --password 'p\xC3\xA4' --device tablet recommend 2");
+        ASSERT_EQ(recommended.status, 0) << recommended.err << recommended.out;
+        EXPECT_EQ(recommended.out, "Total: 1\nb1\tOne\tAnn\tPub\t\n");
+        const CapturedRun libraries = runBeside(library + "--user u --password p libraries");
+        ASSERT_EQ(libraries.status, 0) << libraries.err;
+        EXPECT_EQ(libraries.out, "g1\tMain\t\t\t\n");
+        const CapturedRun classes = runBeside(library + "classes");
+        EXPECT_EQ(classes.status, 1);
+        EXPECT_NE(classes.out.find("Alert: "), std::string::npos) << classes.out;
+        EXPECT_NE(classes.out.find("Failed: closed"), std::string::npos) << classes.out;
+        std::vector<std::string> targets = store.Targets();
+        ASSERT_GE(targets.size(), 5u);
+        EXPECT_EQ(targets[0], "/lib/mobile.mvc?api=signin&uid=r%2Bd&pwd=cMOk&token=QXRT70859MW");
+        EXPECT_EQ(targets[1], "/lib/mobile.mvc?api=commendlist&page=2&pagesize=18&token=QXRT70859MW");
+        EXPECT_EQ(targets[3], "/lib/mobile.mvc?api=getdigitresgroup&token=LT-1");
+
+        store.ClearRequests();
+        const std::string cloudStore = "store --kind cloud --host '" + store.Url("/cloud") + "' --user u --password p ";
+        const CapturedRun mine = runBeside(cloudStore + "mybooks");
+        ASSERT_EQ(mine.status, 0) << mine.err << mine.out;
+        EXPECT_EQ(mine.out, "c1\tTwo\t\t\t9.5\nTotal: 1\n");
+        const CapturedRun order = runBeside(cloudStore + "order c1");
+        ASSERT_EQ(order.status, 0) << order.err << order.out;
+        EXPECT_EQ(order.out, "Pay page: http://pay.test/1\n");
+        targets = store.Targets();
+        ASSERT_EQ(targets.size(), 4u);
+        EXPECT_EQ(targets[1], "/cloud/bookstore/api.do?api=userbooks&pageNumber=1&pageSize=10&token=CT%2B1");
+        EXPECT_EQ(targets[3], "/cloud/bookstore/api.do?api=orderbook&metaId=c1&token=CT%2B1");
+        EXPECT_EQ(runBeside("store --kind cloud --host x frobnicate").status, 2);
+    }
+    pf::SetMainRunLoop(nullptr);
+}
+
 } // namespace ORVIA_UNITY_ID
