@@ -13,6 +13,7 @@
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Graphics/SoftMask.h"
+#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
@@ -80,6 +81,9 @@ int CDPKPageRenderer::DrawItem(const DPKPaintedItem& item, const DPKRenderReques
     }
     const DPKSoftMask* mask = item.state != nullptr ? item.state->softMask : nullptr;
     if (mask != nullptr && !mask->drawn)
+        mask = nullptr;
+    // An image's own soft mask stands in for the graphics state's.
+    if (mask != nullptr && kind == kDPKResourceImage && static_cast<const CDPKImage*>(item.object)->HasSoftMask())
         mask = nullptr;
     // Knocked out only as an object of the innermost group: inside a group
     // nested in a knockout group, objects paint as usual.
