@@ -18,6 +18,14 @@
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
 
+namespace {
+
+// The largest page layer drawn: beyond it the page is drawn straight onto
+// its target.
+constexpr double kMostPageGroupPixels = 64.0 * 1024 * 1024;
+
+} // namespace
+
 CDPKPageRenderer::CDPKPageRenderer() : m_lock(MutexCreate()) {}
 
 CDPKPageRenderer::~CDPKPageRenderer() { MutexDestroy(m_lock); }
@@ -203,6 +211,30 @@ void CDPKPageRenderer::PaintInLayer(const DPKPaintedItem& item, const DPKSoftMas
     m_device->DrawBitmapAlpha(context, left, top, 1.0, layer.get());
 }
 
+void CDPKPageRenderer::OpenPageGroup()
+{
+    if (m_device == nullptr || m_context == nullptr || m_pageGroup != nullptr)
+        return;
+    CDoubleRect area;
+    if (!m_device->GetClipBounds(m_context, &area))
+        return;
+    area.Normalize();
+    const double left = std::floor(area.left);
+    const double top = std::floor(area.top);
+    const double width = std::ceil(area.right) - left;
+    const double height = std::ceil(area.bottom) - top;
+    if (!(width >= 1 && height >= 1 && width * height <= kMostPageGroupPixels))
+        return;
+    m_pageGroup.reset(m_device->BeginLayer(static_cast<int>(width), static_cast<int>(height)));
+    if (m_pageGroup == nullptr)
+        return;
+    m_pageGroupX = static_cast<int>(left);
+    m_pageGroupY = static_cast<int>(top);
+    m_device->TranslateLayer(m_context, -m_pageGroupX, -m_pageGroupY);
+    // The state ResetCanvas goes back to is the layer's from now on.
+    m_savedState = m_device->SaveCanvas(m_context);
+}
+
 void CDPKPageRenderer::ResetCanvas()
 {
     if (m_device == nullptr || !m_hasSavedState)
@@ -220,6 +252,12 @@ void CDPKPageRenderer::EndPage()
     if (m_recorder != nullptr) {
         m_recorder->ClearRange();
         m_recorder = nullptr;
+    }
+    if (m_pageGroup != nullptr) {
+        m_device->RestoreCanvas(m_context);
+        m_device->EndLayer();
+        m_device->DrawBitmapAlpha(m_context, m_pageGroupX, m_pageGroupY, 1.0, m_pageGroup.get());
+        m_pageGroup.reset();
     }
     if (m_device != nullptr && m_hasSavedState)
         m_device->RestoreCanvas(m_context);

@@ -589,17 +589,18 @@ TEST_F(DrawFidelityTest, CropBoxIsCutToTheMediaBox)
 
 // The non-separable blend modes mix the hue, saturation and luminosity of
 // source and backdrop: a dark blue square (0.1 0.1 0.6) over a light yellow
-// one (0.9 0.9 0.2) takes the colours the blend formulas give; a separable
-// mode still blends, and outside the backdrop the source stays as drawn
-// over the white page.
-TEST_F(DrawFidelityTest, NonSeparableBlendModesMixHueSaturationAndLuminosity)
+// one (0.9 0.9 0.2) takes the colours the blend formulas give, as the
+// separable modes do. Where the page is not painted the backdrop is empty,
+// not the white of the target: the source keeps its own colour there.
+TEST_F(DrawFidelityTest, BlendModesMixWithTheBackdropAndNotWithTheEmptyPage)
 {
+    const uint32_t source = 0xFF191999;
     const struct {
         const char* mode;
         uint32_t color;
     } cases[] = {
-        {"Hue", 0xFFCCCCFF},        {"Saturation", 0xFFE0E060}, {"Color", 0xFFCCCCFF},
-        {"Luminosity", 0xFF2C2C00}, {"Multiply", 0xFF17171F},
+        {"Hue", 0xFFCCCCFF},      {"Saturation", 0xFFE0E060}, {"Color", 0xFFCCCCFF},      {"Luminosity", 0xFF2C2C00},
+        {"Multiply", 0xFF17171F}, {"SoftLight", 0xFFD3D340},  {"Difference", 0xFFCCCC66},
     };
     for (const auto& c : cases) {
         PdfTestPage page{"0.9 0.9 0.2 rg 0 0 40 40 re f /B gs 0.1 0.1 0.6 rg 20 0 40 40 re f"};
@@ -607,7 +608,8 @@ TEST_F(DrawFidelityTest, NonSeparableBlendModesMixHueSaturationAndLuminosity)
         page.resources = std::string("<</ExtGState<</B<</BM/") + c.mode + ">>>>>>";
         const auto target = Draw(PdfPagesFile({page}));
         ASSERT_NE(target, nullptr) << c.mode;
-        ExpectProbes(*target, {{10, 20, 0xFFE6E633}, {30, 20, c.color}}, std::string("blend-") + c.mode);
+        ExpectProbes(*target, {{10, 20, 0xFFE6E633}, {30, 20, c.color}, {50, 20, source}},
+                     std::string("blend-") + c.mode);
     }
 }
 
