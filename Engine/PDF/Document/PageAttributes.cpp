@@ -94,12 +94,6 @@ bool CDPKPageAttributes::UsesBlendModes(const CDPKValue& resources)
             continue;
         CDPKValue mode;
         gs->Get(mode, DPKNames::BM);
-        // An array names the mode to use first.
-        if (const CDPKArray* modes = mode.GetArray(); modes != nullptr) {
-            CDPKValue first;
-            modes->GetAt(first, 0);
-            mode = first;
-        }
         if (mode.IsName() && mode.GetName() != DPKNames::Normal && std::strcmp(mode.GetName(), "Normal") != 0)
             return true;
     }
