@@ -421,6 +421,19 @@ bool CDPKCIDFont::LoadEncoding(const CDPKValue& type0, const CDPKValue& descenda
         m_cmap = tables->GetCMap(collection.c_str(), name.c_str(), embedded.empty() ? nullptr : embedded.c_str());
     }
 
+    if (m_kind == kDPKFontCIDType0C && m_programValue.IsRef()) {
+        // A compact program's glyphs by a map of the file's own, when it
+        // gives one as a stream.
+        CDPKValue map;
+        DPKFontDictGet(map, descendant, DPKNames::CIDToGIDMap);
+        if (map.IsStream()) {
+            std::vector<uint8_t> bytes;
+            DPKReadStreamData(map, kMaxCIDToGIDBytes, bytes);
+            m_cidToGid.resize(bytes.size() / 2);
+            for (size_t i = 0; i < m_cidToGid.size(); ++i)
+                m_cidToGid[i] = uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        }
+    }
     if (m_kind == kDPKFontCIDType2 && m_programValue.IsRef()) {
         CDPKValue map;
         DPKFontDictGet(map, descendant, DPKNames::CIDToGIDMap);
