@@ -110,6 +110,10 @@ public:
             return m_md5;
         case CryptoDigestId::kSha256:
             return m_sha256;
+        case CryptoDigestId::kSha384:
+            return m_sha384;
+        case CryptoDigestId::kSha512:
+            return m_sha512;
         case CryptoDigestId::kMd4:
             return CLegacyAlgorithms::Get().Md4();
         default:
@@ -126,6 +130,8 @@ private:
         m_sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
         m_md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        m_sha384 = EVP_MD_fetch(nullptr, "SHA384", nullptr);
+        m_sha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
     }
 
     ~CAlgorithms()
@@ -135,6 +141,8 @@ private:
         EVP_MD_free(m_sha1);
         EVP_MD_free(m_md5);
         EVP_MD_free(m_sha256);
+        EVP_MD_free(m_sha384);
+        EVP_MD_free(m_sha512);
     }
 
     static const EVP_CIPHER* Pick(EVP_CIPHER* const (&set)[3], int keyLength)
@@ -155,6 +163,8 @@ private:
     EVP_MD* m_sha1 = nullptr;
     EVP_MD* m_md5 = nullptr;
     EVP_MD* m_sha256 = nullptr;
+    EVP_MD* m_sha384 = nullptr;
+    EVP_MD* m_sha512 = nullptr;
 };
 
 void ClearOutput(unsigned char** out, int* outLength)
@@ -373,7 +383,7 @@ int CryptoDigest(const unsigned char* data, int length, unsigned char** out, int
     if (!out || !outLength || length < 0 || (!data && length > 0))
         return kMissingArgument;
     if (digestId != CryptoDigestId::kSha1 && digestId != CryptoDigestId::kMd5 && digestId != CryptoDigestId::kSha256 &&
-        digestId != CryptoDigestId::kMd4)
+        digestId != CryptoDigestId::kMd4 && digestId != CryptoDigestId::kSha384 && digestId != CryptoDigestId::kSha512)
         return kUnsupported;
     const EVP_MD* md = CAlgorithms::Get().Digest(digestId);
     if (!md)

@@ -31,6 +31,8 @@ constexpr int kSha1 = 0;
 constexpr int kMd5 = 256;
 constexpr int kSha256 = 512;
 constexpr int kMd4 = 768; // memory only
+constexpr int kSha384 = 1280;
+constexpr int kSha512 = 1536;
 } // namespace CryptoDigestId
 
 // Signature ids: the low half 1 is RSA (PKCS #1 v1.5, block type 1); the low

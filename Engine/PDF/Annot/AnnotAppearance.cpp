@@ -522,7 +522,11 @@ const std::vector<std::pair<uint32_t, uint8_t>>& WinAnsiCodes()
             if (names[code] != nullptr && tables->GlyphNameToUnicode(names[code], values, 1) == 1)
                 table.emplace_back(values[0], static_cast<uint8_t>(code));
         }
-        // The first code of a character wins (space and hyphen have two).
+        // The encoding's second space and hyphen are the no-break space and
+        // the soft hyphen, though their glyph names read as the plain ones.
+        table.emplace_back(0xA0, static_cast<uint8_t>(0xA0));
+        table.emplace_back(0xAD, static_cast<uint8_t>(0xAD));
+        // The first code of a character wins.
         std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         table.erase(std::unique(table.begin(), table.end(),
                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
@@ -587,6 +591,13 @@ void CDPKAnnotAppearance::EndText()
 
 void CDPKAnnotAppearance::MakeHelveticaFont(CDPKValue& out)
 {
+    // The codes ShowText writes for Helv are WinAnsi codes; saying so keeps
+    // viewers from reading them in the font's own encoding.
+    MakeStandardFont(out, "Helvetica", DPKNames::WinAnsiEncoding);
+}
+
+void CDPKAnnotAppearance::MakeStandardFont(CDPKValue& out, const char* baseName, const char* encoding)
+{
     out.SetNull();
     CDPKObjectOwner* owner = DocumentOwner();
     if (owner == nullptr)
@@ -601,12 +612,12 @@ void CDPKAnnotAppearance::MakeHelveticaFont(CDPKValue& out)
     font->Set(DPKNames::Type, value);
     value.SetName(DPKNames::Type1);
     font->Set(DPKNames::Subtype, value);
-    value.SetName(names->Intern("Helvetica"));
+    value.SetName(names->Intern(baseName));
     font->Set(DPKNames::BaseFont, value);
-    // The codes ShowText writes for Helv are WinAnsi codes; saying so keeps
-    // viewers from reading them in the font's own encoding.
-    value.SetName(DPKNames::WinAnsiEncoding);
-    font->Set(DPKNames::Encoding, value);
+    if (encoding != nullptr) {
+        value.SetName(encoding);
+        font->Set(DPKNames::Encoding, value);
+    }
 }
 
 void CDPKAnnotAppearance::MakeSimSunFont(CDPKValue& out)
@@ -707,6 +718,25 @@ void CDPKAnnotAppearance::SetFont(bool chinese, int size)
     char operands[32];
     std::snprintf(operands, sizeof(operands), "/%s %d", name, size);
     AppendOperation(operands, "Tf");
+}
+
+void CDPKAnnotAppearance::SetDingbatsFont(double size)
+{
+    ORVIA_APPEARANCE_ACTIVE();
+    CDPKValue fonts;
+    if (!ResourceDict(DPKNames::Font, fonts))
+        return;
+    CDPKValue font;
+    MakeStandardFont(font, "ZapfDingbats", nullptr);
+    if (!font.IsDict())
+        return;
+    fonts.GetDict()->Set(DocumentOwner()->GetNamePool()->Intern("ZaDb"), font);
+    m_chineseFont = false;
+    CAnnotOperands operands;
+    operands.Number(size);
+    if (operands.Bad())
+        return;
+    AppendOperation((std::string("/ZaDb ") + operands.Text()).c_str(), "Tf");
 }
 
 void CDPKAnnotAppearance::MoveText(double x, double y)
@@ -859,7 +889,7 @@ bool CDPKAnnotAppearance::FitMatrix(double matrix[6]) const
             y1 = std::max(y1, ty);
         }
     }
-    const DPKRect r = m_annotation->GetRect(nullptr);
+    const DPKRect r = m_placed ? m_placement : m_annotation->GetRect(nullptr);
     // An empty box would stretch without bound: such an appearance is not
     // drawn.
     if (!(x1 > x0) || !(y1 > y0))

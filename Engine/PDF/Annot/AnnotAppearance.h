@@ -70,6 +70,7 @@ public:
     void BeginText() override;
     void EndText() override;
     void SetFont(bool chinese, int size) override;
+    void SetDingbatsFont(double size) override;
     void MoveText(double x, double y) override;
     void ShowText(const wchar_t* text) override;
     void ShowTextAt(const wchar_t* text, double x, double y) override;
@@ -86,6 +87,8 @@ public:
     void NewExtGState(const char* name, CDPKValue& out);
     // The two built-in font dictionaries, direct and owned by the document.
     void MakeHelveticaFont(CDPKValue& out);
+    // A standard Type 1 font by base name, with encoding (a name) when given.
+    void MakeStandardFont(CDPKValue& out, const char* baseName, const char* encoding);
     void MakeSimSunFont(CDPKValue& out);
 
     // True over a stream whose data the engine holds in memory.
@@ -120,6 +123,14 @@ public:
              CDPKGraphicsList* graphicsList = nullptr) const;
 
     bool BlendFlag() const { return m_blend; }
+    // The box a made look is fitted to instead of the annotation's
+    // rectangle: the look of an annotation whose rectangle is empty (a line
+    // drawn from its points, a note icon at its corner) lies outside it.
+    void PlaceOn(const DPKRect& box)
+    {
+        m_placement = box;
+        m_placed = true;
+    }
     const CDPKValue& Stream() const { return m_stream; }
 
 private:
@@ -155,6 +166,8 @@ private:
     CDPKValue m_currentState;
     std::vector<CDPKValue> m_savedStates;
     CDPKAnnotation* m_annotation; // not owned
+    DPKRect m_placement{};
+    bool m_placed = false;
     std::unique_ptr<double[]> m_textPosition;
     // The font of the last SetFont decides the bytes ShowText writes.
     bool m_chineseFont = false;

@@ -25,6 +25,10 @@ namespace {
 
 // The four Bézier control offsets of a quarter circle of radius 1.
 constexpr double kLookKappa = 0.5522847498;
+// ZapfDingbats' place in the standard-font width tables.
+constexpr int kLookDingbatsWidths = 13;
+// The side of the note icon.
+constexpr double kLookNoteIcon = 24;
 // How far a field's attributes are looked for up its Parent chain.
 constexpr int kLookFieldDepth = 32;
 // Field flags (Ff) that matter for the look.
@@ -870,10 +874,10 @@ bool LookFreeText(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
 // rectangle's top left corner.
 bool LookNote(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
 {
-    constexpr double kIcon = 24;
     DPKRect r = annotation.GetRect(nullptr);
-    r.right = std::min(r.right, r.left + kIcon);
-    r.bottom = std::max(r.bottom, r.top - kIcon);
+    DPKDefaultLookBox(annotation, r);
+    r.right = std::min(r.right, r.left + kLookNoteIcon);
+    r.bottom = std::max(r.bottom, r.top - kLookNoteIcon);
     const double w = r.right - r.left;
     const double h = r.top - r.bottom;
     if (!(w > 2) || !(h > 2))
@@ -1196,13 +1200,35 @@ bool LookCheckBox(CDPKAnnotation& annotation, IDPKAnnotAppearance& b)
         b.Fill(true);
         return true;
     }
-    b.SetLineWidth(std::max(std::min(w, h) / 8, 0.5));
-    b.SetLineCap(1);
-    b.SetLineJoin(1);
-    b.MoveTo(r.left + w * 0.2, r.bottom + h * 0.5);
-    b.LineTo(r.left + w * 0.4, r.bottom + h * 0.25);
-    b.LineTo(r.left + w * 0.8, r.bottom + h * 0.8);
-    b.Stroke();
+    // ZapfDingbats' check mark (or the caption's character) at the size of
+    // the box's shorter side, its ink centred across and its baseline a
+    // fifth of that size above the foot of the box's middle square.
+    std::wstring mark = L"3";
+    if (const CDPKDict* dict = annotation.Dictionary().GetDict(); dict != nullptr) {
+        CDPKValue mk;
+        LookGetByText(*dict, "MK", mk);
+        if (const CDPKDict* m = mk.GetDict(); m != nullptr) {
+            CDPKValue caption;
+            LookGetByText(*m, "CA", caption);
+            const std::wstring text = LookStringText(caption);
+            if (text.size() == 1 && static_cast<uint32_t>(text[0]) > 0x20 && static_cast<uint32_t>(text[0]) < 0x7F)
+                mark = text;
+        }
+    }
+    const double size = std::min(w, h);
+    if (!(size > 0))
+        return true;
+    uint16_t advance = 0;
+    CDPKFontTables* tables = CDPKFontTables::Get();
+    const CDPKStdFontWidthTable* widths = tables != nullptr ? tables->GetStdFontWidths(kLookDingbatsWidths) : nullptr;
+    const char* const* names = DPKGetBuiltinEncoding(DPKBuiltinEncoding::ZapfDingbats);
+    if (widths == nullptr || names == nullptr || names[static_cast<uint8_t>(mark[0])] == nullptr ||
+        !DPKStdFontWidthLookup(widths, names[static_cast<uint8_t>(mark[0])], &advance))
+        advance = 760;
+    b.BeginText();
+    b.SetDingbatsFont(size);
+    b.ShowTextAt(mark.c_str(), r.left + (w - advance * size / 1000) / 2, r.bottom + (h - size) / 2 + size / 5);
+    b.EndText();
     return true;
 }
 
@@ -1252,6 +1278,33 @@ bool DPKMayHaveDefaultLook(CDPKAnnotation& annotation)
     default:
         return LookIsWidget(annotation);
     }
+}
+
+bool DPKDefaultLookBox(CDPKAnnotation& annotation, DPKRect& box)
+{
+    const DPKRect r = annotation.GetRect(nullptr);
+    if (r.right - r.left > 0 && r.top - r.bottom > 0)
+        return false;
+    if (annotation.GetKind() == kDPKAnnotLine) {
+        auto* line = static_cast<IDPKLineAnnotation*>(annotation.QueryInterface(kDPKAnnotInterfaceLine));
+        const double* points = line != nullptr ? line->GetLine() : nullptr;
+        if (points == nullptr)
+            return false;
+        // Room for half the width and for the endings, which reach as far
+        // as their size from the ends.
+        const double width = std::max(0.0, annotation.GetBorderWidth());
+        const double pad = width / 2 + 3 + 3 * width;
+        box = DPKRect{std::min(points[0], points[2]) - pad, std::max(points[1], points[3]) + pad,
+                      std::max(points[0], points[2]) + pad, std::min(points[1], points[3]) - pad};
+        return std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.top) &&
+               std::isfinite(box.bottom);
+    }
+    if (annotation.GetKind() == kDPKAnnotText && !LookIsWidget(annotation)) {
+        // The icon hangs from the rectangle's top-left corner at its own size.
+        box = DPKRect{r.left, r.top, r.left + kLookNoteIcon, r.top - kLookNoteIcon};
+        return true;
+    }
+    return false;
 }
 
 bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation)

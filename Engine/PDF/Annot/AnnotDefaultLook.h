@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+struct DPKRect;
 class CDPKAnnotation;
 class IDPKAnnotAppearance;
 
@@ -26,6 +27,11 @@ bool DPKMayHaveDefaultLook(CDPKAnnotation& annotation);
 // appearance is there: a text or choice field while the form asks for
 // appearances.
 bool DPKDefaultLookReplacesAppearance(CDPKAnnotation& annotation);
+// The box the look is drawn over when the rectangle is empty and the look
+// lies elsewhere: a line's points widened by its width and endings, a note
+// icon's square from the rectangle's top-left corner. False (box kept)
+// when the rectangle serves.
+bool DPKDefaultLookBox(CDPKAnnotation& annotation, DPKRect& box);
 // Draws the annotation's look through builder: false when the kind has
 // none or the annotation has nothing to show (no colour, no points).
 bool DPKBuildDefaultLook(CDPKAnnotation& annotation, IDPKAnnotAppearance& builder);

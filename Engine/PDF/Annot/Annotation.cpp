@@ -493,10 +493,15 @@ void CDPKAnnotation::MakeDefaultLook()
     m_madeAppearance.reset();
     if (!DPKMayHaveDefaultLook(*this) || (m_appearance != nullptr && !DPKDefaultLookReplacesAppearance(*this)))
         return;
+    // A look that lies outside an empty rectangle is placed on its own box.
+    DPKRect box = m_rect;
+    const bool ownBox = DPKDefaultLookBox(*this, box);
     CDPKValue stream;
-    if (!NewAppearanceStream(stream))
+    if (!NewAppearanceStream(stream, ownBox ? &box : nullptr))
         return;
     auto made = std::make_unique<CDPKAnnotAppearance>(this, stream);
+    if (ownBox)
+        made->PlaceOn(box);
     if (!DPKBuildDefaultLook(*this, *made))
         return;
     // Drawn from the stream's holder, read back like any stream; it is
@@ -510,8 +515,9 @@ const CDPKAnnotAppearance* CDPKAnnotation::ShownAppearance() const
     return m_madeAppearance != nullptr ? m_madeAppearance.get() : m_appearance.get();
 }
 
-bool CDPKAnnotation::NewAppearanceStream(CDPKValue& out)
+bool CDPKAnnotation::NewAppearanceStream(CDPKValue& out, const DPKRect* box)
 {
+    const DPKRect& r = box != nullptr ? *box : m_rect;
     out.SetNull();
     CDPKObjectOwner* owner = ObjectOwner();
     if (owner == nullptr)
@@ -530,7 +536,7 @@ bool CDPKAnnotation::NewAppearanceStream(CDPKValue& out)
     dict->Set(DPKNames::FormType, value);
     value.SetName(DPKNames::FlateDecode);
     dict->Set(DPKNames::Filter, value);
-    const double bbox[4] = {m_rect.left, m_rect.bottom, m_rect.right, m_rect.top};
+    const double bbox[4] = {r.left, r.bottom, r.right, r.top};
     DPKMakeRealArray(value, owner, bbox, 4);
     dict->Set(DPKNames::BBox, value);
     CDPKValue matrix;
@@ -540,7 +546,7 @@ bool CDPKAnnotation::NewAppearanceStream(CDPKValue& out)
             value.SetInteger(number);
             m->Append(value);
         }
-        for (double offset : {-m_rect.left, -m_rect.bottom}) {
+        for (double offset : {-r.left, -r.bottom}) {
             DPKMakeReal(value, offset);
             m->Append(value);
         }

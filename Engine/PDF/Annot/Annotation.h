@@ -126,9 +126,10 @@ protected:
     virtual void Read(const CDPKValue& dictionary);
     void ReadCommon();
     void ReadAppearance();
-    // A new empty Form XObject in memory over the rectangle: BBox the
-    // rectangle, Matrix moving its lower-left corner to the origin.
-    bool NewAppearanceStream(CDPKValue& out);
+    // A new empty Form XObject in memory over the rectangle (or box, when
+    // given): BBox that box, Matrix moving its lower-left corner to the
+    // origin.
+    bool NewAppearanceStream(CDPKValue& out, const DPKRect* box = nullptr);
 
     IDPKAnnotOwner* m_owner; // not owned
     std::unique_ptr<CDPKAnnotAppearance> m_appearance;

@@ -48,6 +48,9 @@ public:
     // Helv (Helvetica, WinAnsi codes) or, for chinese, Song (SimSun through
     // GBK-EUC-H) at an integer size.
     virtual void SetFont(bool chinese, int size) = 0;
+    // ZaDb (ZapfDingbats in its own encoding, the codes written as they
+    // are) at size: the marks of check boxes.
+    virtual void SetDingbatsFont(double size) = 0;
     // Moves to an absolute position; the content gets the offset from the
     // last one.
     virtual void MoveText(double x, double y) = 0;

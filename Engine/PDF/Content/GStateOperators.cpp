@@ -190,6 +190,28 @@ void CDPKContentInterpreter::Op_gs(CDPKValue* operands, int)
     dict->GetByName(value, "CA");
     if (value.IsNumber())
         m_state->strokeAlpha = value.GetNumber();
+    // The line parameters, as their operators set them.
+    static const struct {
+        const char* key;
+        void (CDPKContentInterpreter::*set)(CDPKValue*, int);
+    } kLineEntries[] = {{"LW", &CDPKContentInterpreter::Op_w},
+                        {"LC", &CDPKContentInterpreter::Op_J},
+                        {"LJ", &CDPKContentInterpreter::Op_j},
+                        {"ML", &CDPKContentInterpreter::Op_M}};
+    for (const auto& entry : kLineEntries) {
+        dict->GetByName(value, entry.key);
+        if (value.IsNumber())
+            (this->*entry.set)(&value, 1);
+    }
+    // D is [dash array, phase].
+    dict->GetByName(value, "D");
+    if (const CDPKArray* dash = value.GetArray(); dash != nullptr && dash->GetCount() == 2) {
+        CDPKValue operandsOfD[2];
+        dash->GetAt(operandsOfD[0], 0);
+        dash->GetAt(operandsOfD[1], 1);
+        if (operandsOfD[0].IsArray() && operandsOfD[1].IsNumber())
+            Op_d(operandsOfD, 2);
+    }
     SetFontFromExtGState(m_resources, *dict);
     m_state->styleChanged = 1;
 }

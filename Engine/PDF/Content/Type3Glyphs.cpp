@@ -120,8 +120,9 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
             record.y += leadY;
             first = false;
         }
-        // A procedure showing its own font ends here: the glyph draws nothing.
-        if (t3->IsBusy() || cache == nullptr || state == nullptr)
+        // A procedure showing its own font ends here, and invisible text
+        // (mode 3) runs no procedure: the glyph draws nothing.
+        if (t3->IsBusy() || cache == nullptr || state == nullptr || renderMode == 3)
             continue;
         CDPKValue proc;
         t3->GetCharProc(proc, record.code);

@@ -99,6 +99,10 @@ int CDPKRenderTask::Execute(DPKRenderJob& job)
                 context = job.device->BeginGroup(context, request.left, request.top, request.right, request.bottom);
             if (renderer->BeginPage(request, context, job.device, job.progress, 0, box,
                                     page->Interpreter().GetRecorder(), job.quiet != 0, job.passThrough) != 0) {
+                // Blend modes meet an empty backdrop where the page is not
+                // painted, not the target's white.
+                if (cache->GroupFlag())
+                    renderer->OpenPageGroup();
                 int clean = cache->NextCleanStart(0);
                 for (int i = 0; i < cache->GetItemCount(); ++i) {
                     DPKPaintedItem item;

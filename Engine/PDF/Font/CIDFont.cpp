@@ -241,7 +241,9 @@ CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFon
             m_glyphCharacters.clear();
         }
     }
-    ChooseGlyphGuess();
+    CDPKValue toUnicodeName;
+    DPKFontDictGet(toUnicodeName, fontDict, DPKNames::ToUnicode);
+    ChooseGlyphGuess(toUnicodeName);
     if (m_toUnicode == nullptr && m_charset != 134 && m_guessGlyphs == 0) {
         if (CDPKFontTables* tables = CDPKFontTables::Get())
             m_toUnicode = tables->GetUnicodeTable(m_collection.c_str());
@@ -256,7 +258,7 @@ CDPKCIDFont::~CDPKCIDFont()
         m_toUnicode->Release();
 }
 
-void CDPKCIDFont::ChooseGlyphGuess()
+void CDPKCIDFont::ChooseGlyphGuess(const CDPKValue& toUnicode)
 {
     // A TrueType CID font without its program, whose CIDs belong to no
     // known collection and come through Identity with nothing saying what
@@ -268,6 +270,11 @@ void CDPKCIDFont::ChooseGlyphGuess()
         m_cmap == nullptr || !m_cmap->IsIdentity() || !m_cidToGid.empty())
         return;
     m_guessGlyphs = 1;
+    // A ToUnicode named Identity says that the codes are the characters.
+    if (DPKIsNameValue(toUnicode, "Identity-H") || DPKIsNameValue(toUnicode, "Identity-V")) {
+        m_unicodeCodes = 1;
+        return;
+    }
     m_macOrder = 1;
     for (const WidthEntry& entry : m_widths)
         if (entry.last >= kDPKMacGlyphCount)
@@ -276,6 +283,13 @@ void CDPKCIDFont::ChooseGlyphGuess()
 
 int CDPKCIDFont::GuessGlyph(uint32_t cid, uint32_t* values, uint32_t& glyph, uint32_t& code) const
 {
+    if (m_unicodeCodes != 0) {
+        // Drawn through the stand-in's own map from the character.
+        values[0] = cid;
+        glyph = 0;
+        code = cid;
+        return cid != 0 ? 1 : 0;
+    }
     if (m_macOrder != 0 && cid < kDPKMacGlyphCount) {
         // Drawn through the stand-in's own map from the character.
         const CDPKFontTables* tables = CDPKFontTables::Get();
@@ -407,6 +421,19 @@ bool CDPKCIDFont::LoadEncoding(const CDPKValue& type0, const CDPKValue& descenda
         m_cmap = tables->GetCMap(collection.c_str(), name.c_str(), embedded.empty() ? nullptr : embedded.c_str());
     }
 
+    if (m_kind == kDPKFontCIDType0C && m_programValue.IsRef()) {
+        // A compact program's glyphs by a map of the file's own, when it
+        // gives one as a stream.
+        CDPKValue map;
+        DPKFontDictGet(map, descendant, DPKNames::CIDToGIDMap);
+        if (map.IsStream()) {
+            std::vector<uint8_t> bytes;
+            DPKReadStreamData(map, kMaxCIDToGIDBytes, bytes);
+            m_cidToGid.resize(bytes.size() / 2);
+            for (size_t i = 0; i < m_cidToGid.size(); ++i)
+                m_cidToGid[i] = uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        }
+    }
     if (m_kind == kDPKFontCIDType2 && m_programValue.IsRef()) {
         CDPKValue map;
         DPKFontDictGet(map, descendant, DPKNames::CIDToGIDMap);

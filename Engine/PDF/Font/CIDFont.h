@@ -61,8 +61,8 @@ private:
     void ReadWidths(const CDPKValue& descendant);
     void ReadVerticalMetrics(const CDPKValue& descendant);
     // Decides m_guessGlyphs and m_macOrder once the encoding, the widths
-    // and ToUnicode are read.
-    void ChooseGlyphGuess();
+    // and ToUnicode (with its name in toUnicode) are read.
+    void ChooseGlyphGuess(const CDPKValue& toUnicode);
     // A guessed glyph: its Unicode values (the count), glyph index and the
     // code handed to the font cache.
     int GuessGlyph(uint32_t cid, uint32_t* values, uint32_t& glyph, uint32_t& code) const;
@@ -84,5 +84,8 @@ private:
     // in the Macintosh standard order when every width is below it.
     uint8_t m_guessGlyphs = 0;
     uint8_t m_macOrder = 0;
+    // ToUnicode names Identity-H or -V: each code is its own character, and
+    // a font without its program draws that character.
+    uint8_t m_unicodeCodes = 0;
     std::string m_collection;
 };

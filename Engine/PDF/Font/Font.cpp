@@ -51,6 +51,26 @@ bool ProgramHasCompactOutlines(const CDPKValue& stream)
     return std::memcmp(b, "OTTO", 4) == 0 || (b[0] == 1 && b[2] >= 4);
 }
 
+// What a FontFile3 program is by its first bytes: nothing at all, a
+// TrueType font (an sfnt of TrueType outlines), or anything else (compact
+// outlines, bare or behind "OTTO").
+enum class ProgramForm { kEmpty, kTrueType, kOther };
+
+ProgramForm ProgramFormOf(const CDPKValue& stream)
+{
+    DPKStreamBuffer head;
+    DPKReadStreamBuffer(stream, 4, head);
+    if (head.data == nullptr || head.size == 0)
+        return ProgramForm::kEmpty;
+    if (head.size < 4)
+        return ProgramForm::kOther;
+    const uint8_t* b = head.data.get();
+    static const uint8_t kVersionOne[4] = {0, 1, 0, 0};
+    if (std::memcmp(b, kVersionOne, 4) == 0 || std::memcmp(b, "true", 4) == 0)
+        return ProgramForm::kTrueType;
+    return ProgramForm::kOther;
+}
+
 } // namespace
 
 void DPKFontDictGet(CDPKValue& out, const CDPKValue& dict, const char* key)
@@ -221,10 +241,26 @@ void CDPKFont::ReadDescriptor(const CDPKValue& fontDict)
                 if (m_kind == kDPKFontType1)
                     m_programValue = value;
             } else if (DPKIsNameValue(programType, "Type1C")) {
-                if (m_kind == kDPKFontType1)
-                    m_kind = kDPKFontType1C;
-                if (m_kind == kDPKFontType1C)
+                // The label is not always the truth: an empty program leaves
+                // the font to its stand-in, and a TrueType or OpenType one is
+                // read as what its first bytes say.
+                const ProgramForm form = ProgramFormOf(stream);
+                if (form == ProgramForm::kTrueType && (m_kind == kDPKFontType1 || m_kind == kDPKFontTrueType)) {
+                    m_kind = kDPKFontTrueType;
                     m_programValue = value;
+                } else if (form == ProgramForm::kTrueType && m_kind == kDPKFontCIDType0) {
+                    m_kind = kDPKFontCIDType2;
+                    m_programValue = value;
+                } else if (form != ProgramForm::kEmpty) {
+                    if (m_kind == kDPKFontType1)
+                        m_kind = kDPKFontType1C;
+                    // A CID font's compact program that is name-keyed: its
+                    // glyphs are reached by CID as glyph index.
+                    if (m_kind == kDPKFontCIDType0)
+                        m_kind = kDPKFontCIDType0C;
+                    if (m_kind == kDPKFontType1C || m_kind == kDPKFontCIDType0C)
+                        m_programValue = value;
+                }
             } else if (DPKIsNameValue(programType, "TrueType")) {
                 if (m_kind == kDPKFontTrueType)
                     m_programValue = value;

@@ -114,6 +114,14 @@ public:
     // The default vertical metrics (DW, w1y, vy) of a composite font; null for
     // simple fonts.
     virtual const double* GetCIDMetrics() const = 0;
+    // The character whose glyph draws code, given the character MapCode
+    // reads for it (shown): the text's character unless the font draws
+    // by other means; 0 when only the code can pick the glyph.
+    virtual uint32_t DrawnCharacter(uint32_t code, uint32_t shown) const
+    {
+        (void)code;
+        return shown;
+    }
 
     // Shared construction steps.
     void ReadDescriptor(const CDPKValue& fontDict);

@@ -324,7 +324,7 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
     const DPKTextRunInfo& info = pass.info;
     GlyphRequest glyph;
     glyph.code = static_cast<int>(record.code);
-    glyph.unicode = static_cast<int>(record.unicode[0]);
+    glyph.unicode = static_cast<int>(font->DrawnCharacter(record.code, record.unicode[0]));
     glyph.fallbackGlyph = static_cast<int>(record.glyphIndex);
     glyph.glyphName = record.glyphName;
     glyph.originX = x;
@@ -410,7 +410,7 @@ void CDPKFontResource::DrawGlyphOutline(GlyphPass& pass, const DPKGlyphRecord& r
         return;
     GlyphRequest glyph;
     glyph.code = static_cast<int>(record.code);
-    glyph.unicode = static_cast<int>(record.unicode[0]);
+    glyph.unicode = static_cast<int>(font->DrawnCharacter(record.code, record.unicode[0]));
     glyph.fallbackGlyph = static_cast<int>(record.glyphIndex);
     glyph.glyphName = record.glyphName;
     // The outline comes in pixels of the asked size, y up, from the glyph

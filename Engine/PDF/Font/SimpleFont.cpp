@@ -419,8 +419,28 @@ void CDPKSimpleFont::ApplyDifferences(const CDPKValue& fontDict)
     }
 }
 
+uint32_t CDPKSimpleFont::DrawnCharacter(uint32_t code, uint32_t shown) const
+{
+    if (!HasToUnicode() || code > 255)
+        return shown;
+    return m_nameCharacters[code];
+}
+
 void CDPKSimpleFont::FillUnicode(const CDPKValue& fontDict)
 {
+    if (const CDPKFontTables* names = CDPKFontTables::Get(); names != nullptr) {
+        uint32_t values[kDPKMaxGlyphNameValues];
+        for (size_t code = 0; code < 256; ++code) {
+            const char* name = m_glyphNames[code];
+            if (name == nullptr)
+                continue;
+            int count = names->GlyphNameToUnicode(name, values, m_dingbatNames ? 0 : 1);
+            if (count <= 0 && m_tableNames[code] != nullptr)
+                count = names->GlyphNameToUnicode(m_tableNames[code], values, 1);
+            if (count > 0)
+                m_nameCharacters[code] = values[0];
+        }
+    }
     m_toUnicode = LoadToUnicode(fontDict, 8);
     if (m_toUnicode == nullptr) {
         const uint32_t none[256] = {};

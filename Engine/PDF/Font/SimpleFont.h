@@ -54,6 +54,9 @@ public:
                 double* advance, double* w1y, double* vx, double* vy, std::string* glyphName,
                 uint32_t* glyphIndex) override;
     const double* GetCIDMetrics() const override { return nullptr; }
+    // A simple font draws what its encoding names: a ToUnicode of the file
+    // changes the text, never the glyphs.
+    uint32_t DrawnCharacter(uint32_t code, uint32_t shown) const override;
 
     // The glyph name of a code, null for none.
     const char* GetGlyphName(int code) const { return code >= 0 && code < 256 ? m_glyphNames[size_t(code)] : nullptr; }
@@ -84,6 +87,9 @@ private:
     // for the Unicode of a program name that names no character.
     std::array<const char*, 256> m_tableNames{};
     CDPKUnicodeTable* m_toUnicode = nullptr;
+    // The character each code's glyph name stands for (0 for none), taken
+    // before a ToUnicode of the file has its say.
+    std::array<uint32_t, 256> m_nameCharacters{};
     uint8_t m_hasEncoding = 0;
     int32_t m_encodingTag = 0;
     std::array<double, 256> m_widths{};

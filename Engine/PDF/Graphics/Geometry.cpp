@@ -11,8 +11,8 @@
 namespace {
 
 constexpr double kSingularDeterminant = 1e-4;
-constexpr int kFirstSeparableBlendMode = 2; // Multiply
-constexpr int kLastSeparableBlendMode = 12; // Exclusion
+constexpr int kFirstBlendMode = 2; // Multiply
+constexpr int kLastBlendMode = 16; // Luminosity
 
 } // namespace
 
@@ -210,8 +210,8 @@ void DPKSetDeviceBlendMode(int mode, IPDFDrawDevice* device)
 {
     if (device == nullptr)
         return;
-    const bool separable = mode >= kFirstSeparableBlendMode && mode <= kLastSeparableBlendMode;
-    device->SetBlendMode(separable ? mode : 0);
+    const bool blends = mode >= kFirstBlendMode && mode <= kLastBlendMode;
+    device->SetBlendMode(blends ? mode : 0);
 }
 
 void DPKResetDeviceBlendMode(IPDFDrawDevice* device)

@@ -103,8 +103,8 @@ int DPKIsSubsetFontName(const wchar_t* text);
 // 1 when the rectangles do not overlap; touching counts as disjoint.
 int DPKRectsDisjoint(const DPKRect& r1, const DPKRect& r2);
 
-// The graphics state's blend mode to the device: the separable modes 2-12
-// pass as they are, everything else (Normal, unknown names and the four
-// non-separable modes) as normal blending, 0.
+// The graphics state's blend mode to the device: the modes 2-16 (the
+// separable ones, then Hue, Saturation, Color and Luminosity) pass as they
+// are, everything else (Normal, unknown names) as normal blending, 0.
 void DPKSetDeviceBlendMode(int mode, IPDFDrawDevice* device);
 void DPKResetDeviceBlendMode(IPDFDrawDevice* device);

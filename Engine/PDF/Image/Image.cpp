@@ -196,8 +196,10 @@ bool DPKReadStencilMaskDict(const CDPKValue& dictValue, int32_t* width, int32_t*
     if (ReadInteger(dict, DPKNames::Width, DPKNames::W, width) != Found::Number ||
         ReadInteger(dict, DPKNames::Height, DPKNames::H, height) != Found::Number)
         return false;
-    int32_t bits = 0;
-    if (ReadInteger(dict, DPKNames::BitsPerComponent, DPKNames::BPC, &bits) != Found::Number || bits != 1)
+    // A stencil's samples are one bit whether or not it says so.
+    int32_t bits = 1;
+    const Found found = ReadInteger(dict, DPKNames::BitsPerComponent, DPKNames::BPC, &bits);
+    if (found == Found::Wrong || (found == Found::Number && bits != 1))
         return false;
     return ReadStencilDecode(dict, inverted);
 }
@@ -346,6 +348,22 @@ bool CDPKImage::DecodeDictionary(CDPKByteStream* stream)
 
     CDPKValue softMask;
     dict->Get(softMask, DPKNames::SMask);
+    if (!softMask.IsStream() && !isMask) {
+        // A Mask image with a colour space of its own and no ImageMask gives
+        // its samples as alpha, as a soft mask does (1 opaque). Without a
+        // colour space it stays a stencil.
+        CDPKValue mask;
+        dict->Get(mask, DPKNames::Mask);
+        if (mask.IsStream()) {
+            CDPKDict* maskDict = static_cast<CDPKStream*>(mask.GetObject())->GetDictValue().GetDict();
+            if (maskDict != nullptr) {
+                const CDPKValue stencil = EntryOf(maskDict, DPKNames::ImageMask, DPKNames::IM);
+                const CDPKValue space = EntryOf(maskDict, DPKNames::ColorSpace, DPKNames::CS);
+                if (!(stencil.IsBool() && stencil.GetBool()) && !space.IsNone() && !space.IsNull())
+                    softMask = mask;
+            }
+        }
+    }
     // A soft mask's own SMask is not followed: masks would chain without end.
     if (softMask.IsStream() && !m_isSoftMask) {
         auto* mask = new CDPKImage;

@@ -13,9 +13,18 @@
 #include "Engine/PDF/Graphics/Path.h"
 #include "Engine/PDF/Graphics/ResourceObject.h"
 #include "Engine/PDF/Graphics/SoftMask.h"
+#include "Engine/PDF/Image/Image.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "Engine/Render/Device/IPDFDrawDevice.h"
 #include "Engine/Render/Image/PDFDrawBitmap.h"
+
+namespace {
+
+// The largest page layer drawn: beyond it the page is drawn straight onto
+// its target.
+constexpr double kMostPageGroupPixels = 64.0 * 1024 * 1024;
+
+} // namespace
 
 CDPKPageRenderer::CDPKPageRenderer() : m_lock(MutexCreate()) {}
 
@@ -80,6 +89,9 @@ int CDPKPageRenderer::DrawItem(const DPKPaintedItem& item, const DPKRenderReques
     }
     const DPKSoftMask* mask = item.state != nullptr ? item.state->softMask : nullptr;
     if (mask != nullptr && !mask->drawn)
+        mask = nullptr;
+    // An image's own soft mask stands in for the graphics state's.
+    if (mask != nullptr && kind == kDPKResourceImage && static_cast<const CDPKImage*>(item.object)->HasSoftMask())
         mask = nullptr;
     // Knocked out only as an object of the innermost group: inside a group
     // nested in a knockout group, objects paint as usual.
@@ -199,6 +211,30 @@ void CDPKPageRenderer::PaintInLayer(const DPKPaintedItem& item, const DPKSoftMas
     m_device->DrawBitmapAlpha(context, left, top, 1.0, layer.get());
 }
 
+void CDPKPageRenderer::OpenPageGroup()
+{
+    if (m_device == nullptr || m_context == nullptr || m_pageGroup != nullptr)
+        return;
+    CDoubleRect area;
+    if (!m_device->GetClipBounds(m_context, &area))
+        return;
+    area.Normalize();
+    const double left = std::floor(area.left);
+    const double top = std::floor(area.top);
+    const double width = std::ceil(area.right) - left;
+    const double height = std::ceil(area.bottom) - top;
+    if (!(width >= 1 && height >= 1 && width * height <= kMostPageGroupPixels))
+        return;
+    m_pageGroup.reset(m_device->BeginLayer(static_cast<int>(width), static_cast<int>(height)));
+    if (m_pageGroup == nullptr)
+        return;
+    m_pageGroupX = static_cast<int>(left);
+    m_pageGroupY = static_cast<int>(top);
+    m_device->TranslateLayer(m_context, -m_pageGroupX, -m_pageGroupY);
+    // The state ResetCanvas goes back to is the layer's from now on.
+    m_savedState = m_device->SaveCanvas(m_context);
+}
+
 void CDPKPageRenderer::ResetCanvas()
 {
     if (m_device == nullptr || !m_hasSavedState)
@@ -216,6 +252,12 @@ void CDPKPageRenderer::EndPage()
     if (m_recorder != nullptr) {
         m_recorder->ClearRange();
         m_recorder = nullptr;
+    }
+    if (m_pageGroup != nullptr) {
+        m_device->RestoreCanvas(m_context);
+        m_device->EndLayer();
+        m_device->DrawBitmapAlpha(m_context, m_pageGroupX, m_pageGroupY, 1.0, m_pageGroup.get());
+        m_pageGroup.reset();
     }
     if (m_device != nullptr && m_hasSavedState)
         m_device->RestoreCanvas(m_context);

@@ -3,6 +3,7 @@
 // BeginPage to EndPage, so only one page of a document is drawn at once.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Engine/Base/Mutex.h"
@@ -13,6 +14,7 @@ class CDPKClipMask;
 class CDPKForm;
 class CDPKResourceObject;
 class CDrawCanvas;
+class CPDFDrawBitmap;
 class DPKRenderProgress;
 class IPDFDrawDevice;
 struct DPKRenderRequest;
@@ -35,6 +37,11 @@ public:
     // The item's object draws itself under the renderer's matrix. 1.
     virtual int DrawItem(const DPKPaintedItem& item, const DPKRenderRequest& request, CDrawCanvas* context,
                          DPKRenderProgress* progress, int renderFlags, bool quiet, void* passThrough);
+    // After BeginPage: the page is drawn into a transparent layer over the
+    // device's area, composited onto the target by EndPage, so that blend
+    // modes meet an empty backdrop where nothing was painted rather than
+    // the white of the target (for pages that use blend modes).
+    void OpenPageGroup();
     // The device state BeginPage saved, as it was: what the items drawn
     // since left (clips, unbalanced saves) is undone.
     void ResetCanvas();
@@ -72,4 +79,9 @@ private:
     CDPKClipMask* m_recorder = nullptr;
     // The forms whose brackets are open as group layers, innermost last.
     std::vector<CDPKForm*> m_groupLayers;
+    // The page's own layer while OpenPageGroup's group is open, and where
+    // it lands on the target.
+    std::unique_ptr<CPDFDrawBitmap> m_pageGroup;
+    int m_pageGroupX = 0;
+    int m_pageGroupY = 0;
 };

@@ -71,16 +71,80 @@ size_t KeyBytes(int keyBits)
     return n < kDigest ? n : kDigest;
 }
 
-bool Sha256(const Bytes& data, uint8_t out[kAesHashBytes])
+// The digest of data by id into out, replacing it; false when it fails.
+bool DigestInto(const uint8_t* data, size_t size, int id, Bytes& out)
 {
     unsigned char* digest = nullptr;
     int length = 0;
-    const int code = CryptoDigest(data.data(), int(data.size()), &digest, &length, CryptoDigestId::kSha256);
-    const bool ok = code == CryptoResult::kOk && length == int(kAesHashBytes);
+    const int code = CryptoDigest(data, int(size), &digest, &length, id);
+    const bool ok = code == CryptoResult::kOk && length >= int(kAesHashBytes);
     if (ok)
-        std::memcpy(out, digest, kAesHashBytes);
+        out.assign(digest, digest + length);
     std::free(digest);
     return ok;
+}
+
+bool Sha256(const Bytes& data, uint8_t out[kAesHashBytes])
+{
+    Bytes digest;
+    if (!DigestInto(data.data(), data.size(), CryptoDigestId::kSha256, digest))
+        return false;
+    std::memcpy(out, digest.data(), kAesHashBytes);
+    return true;
+}
+
+// The hash of the AES-256 checks over input (password, salt and, for the
+// owner, the user string), whose password part is the first passwordBytes:
+// one SHA-256 for revision 5; for revision 6 that SHA-256 is stirred in
+// rounds, each encrypting 64 copies of password, hash and user string with
+// AES-128-CBC under the hash and hashing the result with SHA-256, -384 or
+// -512 as its first 16 bytes say, until at least 64 rounds are done and
+// the last encrypted byte is at most the round count less 32.
+bool AesHash(const Bytes& input, size_t passwordBytes, CByteSpan userString, bool iterated, uint8_t out[kAesHashBytes])
+{
+    if (!iterated)
+        return Sha256(input, out);
+    Bytes k;
+    if (!DigestInto(input.data(), input.size(), CryptoDigestId::kSha256, k))
+        return false;
+    static const int kDigests[3] = {CryptoDigestId::kSha256, CryptoDigestId::kSha384, CryptoDigestId::kSha512};
+    Bytes block;
+    for (int round = 1;; ++round) {
+        block.assign(input.begin(), input.begin() + std::ptrdiff_t(passwordBytes));
+        block.insert(block.end(), k.begin(), k.end());
+        Append(block, userString);
+        const size_t one = block.size();
+        block.resize(one * 64);
+        for (size_t copy = 1; copy < 64; ++copy)
+            std::memcpy(block.data() + copy * one, block.data(), one);
+        unsigned char* e = nullptr;
+        int length = 0;
+        const int code = CryptoEncrypt(block.data(), int(block.size()), k.data(), int(kAesBlock), k.data() + kAesBlock,
+                                       int(kAesBlock), &e, &length, CryptoAlgorithm::kAesCbc);
+        if (code != CryptoResult::kOk || length != int(block.size())) {
+            std::free(e);
+            return false;
+        }
+        int sum = 0;
+        for (size_t i = 0; i < kAesBlock; ++i)
+            sum += e[i];
+        const uint8_t last = e[length - 1];
+        const bool hashed = DigestInto(e, size_t(length), kDigests[sum % 3], k);
+        std::free(e);
+        if (!hashed)
+            return false;
+        if (round >= 64 && int(last) <= round - 32)
+            break;
+    }
+    std::memcpy(out, k.data(), kAesHashBytes);
+    return true;
+}
+
+// Revision 6 takes at most 127 bytes of the password.
+CByteSpan AesPassword(CByteSpan password, bool iterated)
+{
+    constexpr size_t kLongest = 127;
+    return iterated && password.Size() > kLongest ? password.Sub(0, kLongest) : password;
 }
 
 // The file key: the encrypted key e decrypted with key (AES-256-CBC, zero IV,
@@ -208,42 +272,45 @@ bool DPKCheckOwnerPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CB
     return DPKCheckUserPassword(o, u, p, id, CByteSpan(user, kRc4HashBytes), keyOut, keyBits, encryptMetadata);
 }
 
-bool DPKCheckUserPasswordAES256(CByteSpan u, CByteSpan ue, CByteSpan password, uint8_t* keyOut, int keyBits)
+bool DPKCheckUserPasswordAES256(CByteSpan u, CByteSpan ue, CByteSpan password, uint8_t* keyOut, int keyBits,
+                                bool iterated)
 {
     if (!ClearKey(keyOut) || !AesArgumentsUsable(u, ue, keyBits))
         return false;
-    Bytes input(password.begin(), password.end());
+    const CByteSpan pw = AesPassword(password, iterated);
+    Bytes input(pw.begin(), pw.end());
     Append(input, u.Sub(kValidationSalt, kSaltBytes));
     uint8_t hash[kAesHashBytes];
-    if (!Sha256(input, hash))
+    if (!AesHash(input, pw.Size(), CByteSpan(), iterated, hash))
         return false;
     const bool match = std::memcmp(hash, u.Data(), kAesHashBytes) == 0;
 
-    input.assign(password.begin(), password.end());
+    input.assign(pw.begin(), pw.end());
     Append(input, u.Sub(kKeySalt, kSaltBytes));
-    if (!Sha256(input, hash) || !UnwrapFileKey(ue, hash, keyOut))
+    if (!AesHash(input, pw.Size(), CByteSpan(), iterated, hash) || !UnwrapFileKey(ue, hash, keyOut))
         return false;
     return match;
 }
 
 bool DPKCheckOwnerPasswordAES256(CByteSpan o, CByteSpan u, CByteSpan oe, CByteSpan password, uint8_t* keyOut,
-                                 int keyBits)
+                                 int keyBits, bool iterated)
 {
     if (!ClearKey(keyOut) || !AesArgumentsUsable(o, oe, keyBits) || u.Size() < kAesStringBytes)
         return false;
+    const CByteSpan pw = AesPassword(password, iterated);
     const CByteSpan userPart = u.Sub(0, kAesStringBytes);
-    Bytes input(password.begin(), password.end());
+    Bytes input(pw.begin(), pw.end());
     Append(input, o.Sub(kValidationSalt, kSaltBytes));
     Append(input, userPart);
     uint8_t hash[kAesHashBytes];
-    if (!Sha256(input, hash))
+    if (!AesHash(input, pw.Size(), userPart, iterated, hash))
         return false;
     const bool match = std::memcmp(hash, o.Data(), kAesHashBytes) == 0;
 
-    input.assign(password.begin(), password.end());
+    input.assign(pw.begin(), pw.end());
     Append(input, o.Sub(kKeySalt, kSaltBytes));
     Append(input, userPart);
-    if (!Sha256(input, hash) || !UnwrapFileKey(oe, hash, keyOut))
+    if (!AesHash(input, pw.Size(), userPart, iterated, hash) || !UnwrapFileKey(oe, hash, keyOut))
         return false;
     return match;
 }

@@ -5,9 +5,8 @@
 // holds the last candidate key, which must not be used.
 //
 // RC4 revisions: 2 (40-bit key, one RC4 pass over U) and 3/4 (50 MD5 rounds,
-// 20 RC4 passes). AES-256: the revision-5 form with one SHA-256 each; the
-// iterated hash of revision 6 is not supported, so no password opens such a
-// file.
+// 20 RC4 passes). AES-256: the revision-5 form with one SHA-256 each, or the
+// iterated hash of revision 6.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +35,12 @@ bool DPKCheckUserPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CBy
 bool DPKCheckOwnerPassword(CByteSpan o, CByteSpan u, int32_t p, CByteSpan id, CByteSpan password, uint8_t* keyOut,
                            int keyBits, bool encryptMetadata);
 
-// AES-256 (revision 5). O and U need 48 bytes (hash, validation salt at
-// bytes 32-39, key salt at bytes 40-47); OE and UE, the file key encrypted
-// under the owner and user keys, 32. The password is used as given.
-bool DPKCheckUserPasswordAES256(CByteSpan u, CByteSpan ue, CByteSpan password, uint8_t* keyOut, int keyBits);
+// AES-256, revision 5, or 6 when iterated is set. O and U need 48 bytes
+// (hash, validation salt at bytes 32-39, key salt at bytes 40-47; bytes
+// past them are ignored); OE and UE, the file key encrypted under the owner
+// and user keys, 32. The password is used as given (revision 6 takes its
+// first 127 bytes).
+bool DPKCheckUserPasswordAES256(CByteSpan u, CByteSpan ue, CByteSpan password, uint8_t* keyOut, int keyBits,
+                                bool iterated = false);
 bool DPKCheckOwnerPasswordAES256(CByteSpan o, CByteSpan u, CByteSpan oe, CByteSpan password, uint8_t* keyOut,
-                                 int keyBits);
+                                 int keyBits, bool iterated = false);

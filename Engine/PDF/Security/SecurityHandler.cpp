@@ -91,6 +91,10 @@ void CDPKSecurityHandler::ReadEncryptParams(CDPKDict& encrypt, const CDPKValue& 
     encrypt.Get(m_oe, DPKNames::OE);
     encrypt.Get(m_ue, DPKNames::UE);
     encrypt.Get(m_pValue, DPKNames::P);
+    CDPKValue revision;
+    encrypt.Get(revision, DPKNames::R);
+    if (revision.IsInteger())
+        m_revision = revision.GetInteger();
     if (trailer.IsDict()) {
         trailer.GetDict()->Get(m_id, DPKNames::ID);
         if (m_id.IsArray())
@@ -187,8 +191,9 @@ bool CDPKSecurityHandler::RunChecks(const uint8_t* password, int length)
     }
     if (!m_oe.IsString() || !m_ue.IsString())
         return false;
-    return DPKCheckUserPasswordAES256(u, BytesOf(m_ue), pw, m_fileKey, m_keyLength) ||
-           DPKCheckOwnerPasswordAES256(o, u, BytesOf(m_oe), pw, m_fileKey, m_keyLength);
+    const bool iterated = m_revision >= 6;
+    return DPKCheckUserPasswordAES256(u, BytesOf(m_ue), pw, m_fileKey, m_keyLength, iterated) ||
+           DPKCheckOwnerPasswordAES256(o, u, BytesOf(m_oe), pw, m_fileKey, m_keyLength, iterated);
 }
 
 bool CDPKSecurityHandler::AuthenticateWithCallback(void* context)

@@ -112,6 +112,9 @@ private:
     int32_t m_p = 0;
     uint8_t m_fileKey[kDPKFileKeySize] = {};
     int32_t m_keyLength = 0;
+    // The standard handler's revision (R): 6 checks AES-256 passwords with
+    // the iterated hash.
+    int32_t m_revision = 0;
     bool m_oPresent = false;
     bool m_uPresent = false;
     bool m_encryptMetadata = true;

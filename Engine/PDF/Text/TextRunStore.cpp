@@ -36,6 +36,11 @@ constexpr double kScriptOverlap = 0.1;
 // justified lines shrink their spaces to about four fifths of it, while
 // kerning and italic corrections stay well below half.
 constexpr double kShareOfSpace = 0.5;
+// A gap of this share of the size is a word space whatever the font's own
+// space: dot leaders and letter-spaced headings set their glyphs that far
+// apart, and fonts with wide spaces (fixed pitch, or the default for fonts
+// that tell none) would otherwise run them together.
+constexpr double kWidestSpaceShare = 0.15;
 // Space widths outside these shares of the em are no usable measure.
 constexpr double kLeastSpace = 0.1;
 constexpr double kMostSpace = 1.0;
@@ -90,7 +95,7 @@ bool ScriptBeside(const CDPKTextRun& a, const CDPKTextRun& b)
 // space width from Widths (or the standard metrics) where the font has one,
 // else the default share. The width of code 32 counts when it is a width of
 // its own, not the font's missing width.
-double SpaceShareOf(const CDPKFont* font)
+double FontSpaceShare(const CDPKFont* font)
 {
     // A composite font whose descendant names no known type keeps the kind
     // "other", which simple fonts share: only a simple font has a width table.
@@ -125,6 +130,8 @@ double SpaceShareOf(const CDPKFont* font)
     std::nth_element(widths.begin(), middle, widths.end());
     return kShareOfSpace * kSpaceOfMiddleWidth * *middle;
 }
+
+double SpaceShareOf(const CDPKFont* font) { return std::min(FontSpaceShare(font), kWidestSpaceShare); }
 
 // A Type 3 font draws its glyphs in a space of its own choosing, so the text
 // object's size says nothing of how tall its text is. Its advances do: the

@@ -225,6 +225,14 @@ cairo_operator_t BlendModeOperator(int code)
         return CAIRO_OPERATOR_DIFFERENCE;
     case 12:
         return CAIRO_OPERATOR_EXCLUSION;
+    case 13:
+        return CAIRO_OPERATOR_HSL_HUE;
+    case 14:
+        return CAIRO_OPERATOR_HSL_SATURATION;
+    case 15:
+        return CAIRO_OPERATOR_HSL_COLOR;
+    case 16:
+        return CAIRO_OPERATOR_HSL_LUMINOSITY;
     default:
         return CAIRO_OPERATOR_OVER;
     }

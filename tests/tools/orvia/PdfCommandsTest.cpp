@@ -93,36 +93,54 @@ TEST(PdfDateTextTest, DatesInIsoFormOtherTextAsWritten)
         EXPECT_EQ(PdfDateText(c.date), c.shown) << c.date;
 }
 
-// A protected book: 3 without a password or with a wrong one (the message
-// says which), 0 with either password.
+// A protected book, AES-256 in revisions 5 and 6: 3 without a password or
+// with a wrong one (the message says which), 0 with either password; a book
+// whose user password is empty opens without one.
 TEST_F(PdfCommandRun, PasswordsAndExitStatus)
 {
     const std::string plain = folder.WriteFile("plain.pdf", PdfSampleFile(2));
-    const std::string book = folder.Join("locked.pdf");
-    if (RunQpdf({"--encrypt", "user", "owner", "256", "--force-R5", "--", plain, book}) != 0)
-        GTEST_SKIP() << "qpdf cannot run";
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
-        {{book}, 3, "orvia info: " + book + ": the book needs a password (--password)\n"},
-        {{book, "--password", "wrong"}, 3, "orvia info: " + book + ": the password given is refused\n"},
-        {{book, "--password", "user"}, 0, ""},
-        {{book, "--password=owner"}, 0, ""},
+    const struct {
+        const char* name;
+        std::vector<std::string> encrypt; // qpdf's --encrypt arguments
+    } books[] = {
+        {"r5.pdf", {"user", "owner", "256", "--force-R5"}},
+        {"r6.pdf", {"user", "owner", "256"}},
+        {"r6-open.pdf", {"", "owner", "256"}},
     };
-    const CapturedRun locked = Run(OrviaCommand::kRender, {book, "-o", folder.Join("locked.pgm")});
-    EXPECT_EQ(locked.status, 3);
-    for (const Case& c : cases) {
-        const CapturedRun o = Run(OrviaCommand::kInfo, c.args);
-        EXPECT_EQ(o.status, c.status) << c.args.back();
-        EXPECT_EQ(o.err, c.err) << c.args.back();
-        if (c.status == 0) {
-            EXPECT_NE(o.out.find("Title:           Plain\n"), std::string::npos) << o.out;
-            EXPECT_NE(o.out.find("Encrypted:       yes (standard handler, user password entry: yes, owner password "
-                                 "entry: yes)\n"),
-                      std::string::npos)
-                << o.out;
+    for (const auto& made : books) {
+        const std::string book = folder.Join(made.name);
+        std::vector<std::string> args = {"--encrypt"};
+        args.insert(args.end(), made.encrypt.begin(), made.encrypt.end());
+        args.insert(args.end(), {"--", plain, book});
+        if (RunQpdf(args) != 0)
+            GTEST_SKIP() << "qpdf cannot run";
+        const bool needsPassword = !made.encrypt[0].empty();
+        struct Case {
+            std::vector<std::string> args;
+            int status;
+            std::string err;
+        } cases[] = {
+            {{book},
+             needsPassword ? 3 : 0,
+             needsPassword ? "orvia info: " + book + ": the book needs a password (--password)\n" : ""},
+            {{book, "--password", "wrong"}, 3, "orvia info: " + book + ": the password given is refused\n"},
+            {{book, "--password", made.encrypt[0]}, 0, ""},
+            {{book, "--password=owner"}, 0, ""},
+        };
+        const CapturedRun locked = Run(OrviaCommand::kRender, {book, "-o", folder.Join("locked.pgm")});
+        EXPECT_EQ(locked.status, needsPassword ? 3 : 0) << made.name;
+        for (const Case& c : cases) {
+            const CapturedRun o = Run(OrviaCommand::kInfo, c.args);
+            EXPECT_EQ(o.status, c.status) << made.name << " " << c.args.back();
+            EXPECT_EQ(o.err, c.err) << made.name << " " << c.args.back();
+            if (c.status == 0) {
+                EXPECT_NE(o.out.find("Title:           Plain\n"), std::string::npos) << o.out;
+                EXPECT_NE(o.out.find("Pages:           2\n"), std::string::npos) << o.out;
+                EXPECT_NE(o.out.find("Encrypted:       yes (standard handler, user password entry: yes, owner "
+                                     "password entry: yes)\n"),
+                          std::string::npos)
+                    << o.out;
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -161,41 +162,103 @@ TEST_F(AnnotDefaultLookTest, AnnotationsWithoutAppearancesGetTheirLook)
         uint32_t centre; // the rectangle's middle; 0 where the ink may cross it
     };
     const Case cases[] = {
-        {"square", "/Subtype/Square/Rect[20 20 80 80]/C[1 0 0]/IC[0 0 1]/BS<</W 4>>", {20, 20, 80, 80}, kRed, 800,
+        {"square",
+         "/Subtype/Square/Rect[20 20 80 80]/C[1 0 0]/IC[0 0 1]/BS<</W 4>>",
+         {20, 20, 80, 80},
+         kRed,
+         800,
          kBlue},
-        {"circle", "/Subtype/Circle/Rect[20 20 80 80]/C[0 0.5 0]/BS<</W 3>>", {20, 20, 80, 80}, kGreen, 400,
-         kWhite},
+        {"circle", "/Subtype/Circle/Rect[20 20 80 80]/C[0 0.5 0]/BS<</W 3>>", {20, 20, 80, 80}, kGreen, 400, kWhite},
         {"line with endings",
          "/Subtype/Line/Rect[20 10 180 90]/L[30 20 170 80]/C[0 0 1]/IC[1 0 0]/LE[/OpenArrow/ClosedArrow]"
          "/BS<</W 2>>",
-         {20, 10, 180, 90}, kBlue, 250, kBlue},
-        {"polyline", "/Subtype/PolyLine/Rect[20 10 100 90]/Vertices[25 15 60 85 95 15]/C[1 0 1]/BS<</W 2>>",
-         {20, 10, 100, 90}, kMagenta, 200, kWhite},
-        {"polygon", "/Subtype/Polygon/Rect[20 10 100 90]/Vertices[25 15 60 85 95 15]/C[0 0 0]/IC[1 1 0]",
-         {20, 10, 100, 90}, kBlack, 100, kYellow},
-        {"ink", "/Subtype/Ink/Rect[20 10 100 90]/InkList[[25 15 60 85 95 15][25 50 95 50]]/C[0 0 1]/BS<</W 3>>",
-         {20, 10, 100, 90}, kBlue, 300, kBlue},
-        {"highlight", "/Subtype/Highlight/Rect[20 40 180 60]/QuadPoints[25 60 175 60 25 40 175 40]/C[1 1 0]",
-         {20, 40, 180, 60}, kYellow, 2500, kYellow},
-        {"underline", "/Subtype/Underline/Rect[20 40 180 60]/QuadPoints[20 60 180 60 20 40 180 40]/C[0 0 1]",
-         {20, 40, 180, 60}, kBlue, 120, kWhite},
-        {"strike-out", "/Subtype/StrikeOut/Rect[20 40 180 72]/QuadPoints[20 72 180 72 20 40 180 40]/C[1 0 0]",
-         {20, 40, 180, 72}, kRed, 150, 0},
-        {"squiggly", "/Subtype/Squiggly/Rect[20 40 180 60]/QuadPoints[20 60 180 60 20 40 180 40]/C[0 0.5 0]",
-         {20, 40, 180, 60}, kGreen, 120, kWhite},
-        {"free text", "/Subtype/FreeText/Rect[20 20 180 80]/DA(0 0 1 rg /Helv 14 Tf)/Contents(Hello note)",
-         {20, 20, 180, 80}, kBlue, 400, kWhite},
+         {20, 10, 180, 90},
+         kBlue,
+         250,
+         kBlue},
+        {"polyline",
+         "/Subtype/PolyLine/Rect[20 10 100 90]/Vertices[25 15 60 85 95 15]/C[1 0 1]/BS<</W 2>>",
+         {20, 10, 100, 90},
+         kMagenta,
+         200,
+         kWhite},
+        {"polygon",
+         "/Subtype/Polygon/Rect[20 10 100 90]/Vertices[25 15 60 85 95 15]/C[0 0 0]/IC[1 1 0]",
+         {20, 10, 100, 90},
+         kBlack,
+         100,
+         kYellow},
+        {"ink",
+         "/Subtype/Ink/Rect[20 10 100 90]/InkList[[25 15 60 85 95 15][25 50 95 50]]/C[0 0 1]/BS<</W 3>>",
+         {20, 10, 100, 90},
+         kBlue,
+         300,
+         kBlue},
+        {"highlight",
+         "/Subtype/Highlight/Rect[20 40 180 60]/QuadPoints[25 60 175 60 25 40 175 40]/C[1 1 0]",
+         {20, 40, 180, 60},
+         kYellow,
+         2500,
+         kYellow},
+        {"underline",
+         "/Subtype/Underline/Rect[20 40 180 60]/QuadPoints[20 60 180 60 20 40 180 40]/C[0 0 1]",
+         {20, 40, 180, 60},
+         kBlue,
+         120,
+         kWhite},
+        {"strike-out",
+         "/Subtype/StrikeOut/Rect[20 40 180 72]/QuadPoints[20 72 180 72 20 40 180 40]/C[1 0 0]",
+         {20, 40, 180, 72},
+         kRed,
+         150,
+         0},
+        {"squiggly",
+         "/Subtype/Squiggly/Rect[20 40 180 60]/QuadPoints[20 60 180 60 20 40 180 40]/C[0 0.5 0]",
+         {20, 40, 180, 60},
+         kGreen,
+         120,
+         kWhite},
+        {"free text",
+         "/Subtype/FreeText/Rect[20 20 180 80]/DA(0 0 1 rg /Helv 14 Tf)/Contents(Hello note)",
+         {20, 20, 180, 80},
+         kBlue,
+         400,
+         kWhite},
         // Without a border all the ink is the text's.
         {"free text without border",
          "/Subtype/FreeText/Rect[20 20 180 80]/BS<</W 0>>/DA(0 0 1 rg /Helv 14 Tf)/Contents(Hello note)",
-         {20, 20, 180, 80}, kBlue, 40, kWhite},
-        {"note", "/Subtype/Text/Rect[90 40 110 60]/C[1 1 0]/Contents(a note)", {90, 40, 110, 60}, kBlack, 30,
-         kYellow},
-        // A large rectangle gets the icon in its top left corner only.
-        {"note in a large rectangle", "/Subtype/Text/Rect[20 10 180 90]/Contents(a note)", {20, 66, 44, 90}, kYellow,
-         200, 0},
-        {"square without colours", "/Subtype/Square/Rect[20 20 80 80]/BS<</W 4>>", {20, 20, 80, 80}, kWhite, 3600,
+         {20, 20, 180, 80},
+         kBlue,
+         40,
          kWhite},
+        {"note", "/Subtype/Text/Rect[90 40 110 60]/C[1 1 0]/Contents(a note)", {90, 40, 110, 60}, kBlack, 30, kYellow},
+        // A large rectangle gets the icon in its top left corner only.
+        {"note in a large rectangle",
+         "/Subtype/Text/Rect[20 10 180 90]/Contents(a note)",
+         {20, 66, 44, 90},
+         kYellow,
+         200,
+         0},
+        {"square without colours",
+         "/Subtype/Square/Rect[20 20 80 80]/BS<</W 4>>",
+         {20, 20, 80, 80},
+         kWhite,
+         3600,
+         kWhite},
+        // An empty rectangle: the line is drawn from its points, the note
+        // icon hangs from the rectangle's corner.
+        {"line with an empty rectangle",
+         "/Subtype/Line/Rect[0 0 0 0]/L[30 20 170 80]/C[1 0 0]/BS<</W 4>>",
+         {14, 4, 186, 96},
+         kRed,
+         500,
+         kRed},
+        {"note with an empty rectangle",
+         "/Subtype/Text/Rect[90 60 90 60]/C[1 1 0]",
+         {90, 36, 114, 60},
+         kYellow,
+         200,
+         0},
     };
     for (const Case& c : cases) {
         Open({"<</Type/Annot" + c.annotation + ">>"});
@@ -211,6 +274,70 @@ TEST_F(AnnotDefaultLookTest, AnnotationsWithoutAppearancesGetTheirLook)
                 << c.name << ": " << std::hex << target.At(cx, cy);
         }
     }
+}
+
+// A check box that is on and has no appearance shows ZapfDingbats' check
+// mark at the box's size, centred across and a fifth of its size above the
+// box's foot; its caption's character when MK gives one. The same glyph
+// drawn by the page's content beside it must give the same pixels.
+TEST_F(AnnotDefaultLookTest, CheckBoxMarksAreTheDingbatsCheck)
+{
+    const struct {
+        const char* name;
+        std::string mk;
+        const char* glyph;
+        double advance; // of the glyph, thousandths of the size
+    } cases[] = {{"check", "", "3", 755}, {"caption", "/MK<</CA(8)>>", "8", 677}};
+    for (const auto& c : cases) {
+        const double x = 120 + (40 - c.advance * 40 / 1000) / 2;
+        PdfTestPage page("BT /Z 40 Tf " + std::to_string(x) + " 38 Td (" + c.glyph + ") Tj ET");
+        page.resources = "<</Font<</Z<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>>>>>";
+        page.entries = "/Annots[10 0 R]";
+        OpenBytes(PdfPagesFile({page}, "",
+                               {{10, "<</Type/Annot/Subtype/Widget/FT/Btn/T(box)/Rect[20 30 60 70]/AS/Yes/V/Yes" +
+                                         c.mk + "/DA(/ZaDb 0 Tf 0 g)>>"}}));
+        PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+        Render(target);
+        target.SavePNG(std::string("pdf-look-check-box-") + c.name);
+        int ink = 0;
+        int differing = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const int look = static_cast<int>((target.At(x, y) >> 8) & 0xFF);
+                const int drawn = static_cast<int>((target.At(x + 100, y) >> 8) & 0xFF);
+                ink += drawn < 128 ? 1 : 0;
+                differing += std::abs(look - drawn) > 64 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 100) << c.name;
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+}
+
+// FreeText without an appearance writes a no-break space as a space, not
+// as a question mark.
+TEST_F(AnnotDefaultLookTest, FreeTextKeepsTheNoBreakSpace)
+{
+    // "A", U+00A0, "B" in UTF-16, then the same with a question mark.
+    Open({"<</Type/Annot/Subtype/FreeText/Rect[10 50 190 90]/BS<</W 0>>/DA(0 0 1 rg /Helv 20 Tf)"
+          "/Contents<FEFF004100A00042>>>",
+          "<</Type/Annot/Subtype/FreeText/Rect[10 10 190 50]/BS<</W 0>>/DA(0 0 1 rg /Helv 20 Tf)"
+          "/Contents<FEFF004100200042>>>"});
+    PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
+    Render(target);
+    target.SavePNG("pdf-look-free-text-no-break-space");
+    int ink = 0;
+    int differing = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const int nbsp = static_cast<int>((target.At(x, y + 10) >> 8) & 0xFF);
+            const int space = static_cast<int>((target.At(x, y + 50) >> 8) & 0xFF);
+            ink += space < 128 ? 1 : 0;
+            differing += std::abs(nbsp - space) > 64 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(differing, 0);
 }
 
 // FreeText wraps its text at the rectangle's width: a sentence too long for

@@ -342,7 +342,7 @@ TEST_F(ContentFixture, GraphicsStateOperators)
     EXPECT_EQ(State().changeFlags & 0xFE00u, 0xFE00u);
     EXPECT_DOUBLE_EQ(State().fillAlpha, 0.5);
     EXPECT_DOUBLE_EQ(State().strokeAlpha, 0.25);
-    EXPECT_DOUBLE_EQ(State().lineWidth, 1); // LW is not read
+    EXPECT_DOUBLE_EQ(State().lineWidth, 5); // from the ExtGState's LW
     EXPECT_EQ(State().blendMode, kDPKBlendMultiply);
     EXPECT_EQ(State().alphaIsShape, 1);
 
@@ -525,13 +525,13 @@ TEST_F(ContentFixture, NestedRunUsesTheParentResourcesWithoutOwningThem)
     // A start state is copied, and an own Resources dictionary is used.
     void* block = CDPKGState::Create();
     CDPKGState* start = CDPKGState::InitDefaults(block);
-    start->lineWidth = 9;
+    start->miterLimit = 9;
     CDPKValue form = PdfStreamOf(doc.Dict({{"Resources", doc.Dict({})}}), std::string("/GS1 gs"));
     CDPKContentInterpreter own;
     own.Run(nullptr, &doc, form, start, &cache, &parent, DPK_MODE_RENDER);
     EXPECT_EQ(own.GetNestingKind(), 1);
     EXPECT_NE(own.GetResources(), &parent);
-    EXPECT_DOUBLE_EQ(own.GetState()->lineWidth, 9);
+    EXPECT_DOUBLE_EQ(own.GetState()->miterLimit, 9);
     EXPECT_DOUBLE_EQ(own.GetState()->fillAlpha, 0.5); // found along the parent
     delete start;
 

@@ -267,6 +267,70 @@ TEST_F(FontEncodingDrawTest, EmbeddedProgramsReachTheirGlyphs)
     }
 }
 
+// Programs whose FontFile3 label or kind says less than their bytes: a CID
+// font's name-keyed compact program labelled Type1C reaches its glyphs by
+// CID as glyph index; an OpenType compact program of a CID font takes the
+// glyphs its CIDToGIDMap stream gives; a TrueType program labelled Type1C is
+// read as TrueType; a Type1C program of no bytes leaves the font to its
+// stand-in, which draws the text.
+TEST_F(FontEncodingDrawTest, ProgramsLabelledOtherwiseReachTheirGlyphs)
+{
+    const std::string bareNamed = Text(BoxCff(false).Build());
+    const std::string namedOpenType = OpenTypeOf(BoxCff(false), TrueTypeFontBuilder::CmapKind::kNone);
+    const auto cidFont = [](const std::string& descendantEntries) {
+        return std::vector<std::string>{
+            "<</Type/Font/Subtype/Type0/BaseFont/BoxCff/Encoding/Identity-H/DescendantFonts[6 0 R]>>",
+            "<</Type/Font/Subtype/CIDFontType0/BaseFont/BoxCff/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+            "/Supplement 0>>/FontDescriptor 7 0 R/DW 600" +
+                descendantEntries + ">>",
+            std::string(kDescriptor) + "/FontFile3 9 0 R>>",
+            // CID 1 is glyph 3, CID 2 glyph 1, CID 3 glyph 2.
+            std::string("<</Length 8>>stream\n\0\0\0\3\0\1\0\2\nendstream", 38)};
+    };
+    std::string sixHundreds; // widths of codes 65 to 89
+    for (int code = 65; code <= 89; ++code)
+        sixHundreds += "600 ";
+    const auto simpleFont = [&sixHundreds](const std::string& subtype) {
+        return std::vector<std::string>{"<</Type/Font/Subtype/" + subtype +
+                                            "/BaseFont/BoxFont/FirstChar 65/LastChar 89/Widths[" + sixHundreds +
+                                            "]/FontDescriptor 6 0 R>>",
+                                        std::string(kDescriptor) + "/FontFile3 7 0 R>>"};
+    };
+    std::vector<std::string> emptyProgram = simpleFont("Type1");
+    emptyProgram[1] = "<</Type/FontDescriptor/FontName/Helvetica/Flags 32/FontBBox[0 0 600 900]/ItalicAngle 0"
+                      "/Ascent 900/Descent 0/CapHeight 900/StemV 80/FontFile3 7 0 R>>";
+    emptyProgram.push_back("<</Subtype/Type1C/Length 0>>stream\n\nendstream");
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<int> heights; // 0: any ink
+    } cases[] = {
+        {"cid-name-keyed-type1c",
+         FontPage("<000100020003> Tj", cidFont(""), bareNamed, "/Subtype/Type1C"),
+         {45, 15, 25}},
+        {"cid-opentype-cid-to-gid-map-stream",
+         FontPage("<000100020003> Tj", cidFont("/CIDToGIDMap 8 0 R"), namedOpenType, "/Subtype/OpenType"),
+         {25, 45, 15}},
+        {"truetype-labelled-type1c",
+         FontPage("(AXY) Tj", simpleFont("TrueType"), BoxFont(), "/Subtype/Type1C"),
+         {45, 15, 25}},
+        {"truetype-labelled-type1c-under-type1",
+         FontPage("(AXY) Tj", simpleFont("Type1"), BoxFont(), "/Subtype/Type1C"),
+         {45, 15, 25}},
+        {"empty-type1c", FontPage("(AXY) Tj", emptyProgram), {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const PdfDrawnPage page = DrawPdfPage(c.file, std::string("font-labelled-") + c.name);
+        ASSERT_TRUE(page.drawn) << c.name;
+        for (size_t i = 0; i < c.heights.size(); ++i) {
+            if (c.heights[i] == 0)
+                EXPECT_GT(InkHeight(page, int(i)), 20) << c.name << " glyph " << i;
+            else
+                EXPECT_NEAR(InkHeight(page, int(i)), c.heights[i], 2) << c.name << " glyph " << i;
+        }
+    }
+}
+
 // Simple fonts whose program is an OpenType FontFile3: compact outlines
 // reach their glyphs by the names the encoding gives the codes (the
 // program's own encoding where the file names none, and whatever its

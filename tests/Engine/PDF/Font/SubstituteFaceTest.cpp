@@ -7,6 +7,7 @@
 // text object so that widths play no part, and the two bands must match.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -94,6 +95,70 @@ TEST_F(SubstituteFaceTest, UnknownNamesTakeTheStandardFaceTheirFlagsAndNamePoint
     };
     for (const auto& c : cases) {
         const PdfDrawnPage page = DrawPdfPage(TwoFontPage(c.font, c.standard), "substitute-" + std::string(c.name));
+        ASSERT_TRUE(page.drawn) << c.name;
+        int ink = 0;
+        int differing = 0;
+        for (int y = 0; y < kBand; ++y) {
+            for (int x = 0; x < kPageWidth; ++x) {
+                const int tested = page.Grey(x, y);
+                const int standard = page.Grey(x, y + kBand);
+                ink += standard < 128 ? 1 : 0;
+                differing += std::abs(tested - standard) > 64 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 400) << c.name;
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+}
+
+// The glyphs a font draws come from its codes and encoding, never from a
+// ToUnicode that says what they mean: a simple font whose ToUnicode reads
+// A B C as a b c still draws A B C; a composite font without its program
+// whose ToUnicode is the name Identity-H takes its two-byte codes as the
+// characters to draw (0041 is A) in the face that stands in for it.
+TEST_F(SubstituteFaceTest, ToUnicodeNeverPicksTheDrawnGlyphs)
+{
+    const std::string lower = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                              "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                              "3 beginbfchar <52> <0072> <61> <0041> <67> <0047> endbfchar\n"
+                              "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const struct {
+        const char* name;
+        std::string font;     // object 5
+        std::string standard; // object 6
+        bool twoBytes;        // the tested font's codes are two bytes each
+    } cases[] = {
+        {"simple-font-with-to-unicode", "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 7 0 R>>",
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>", false},
+        {"composite-font-with-identity-to-unicode",
+         "<</Type/Font/Subtype/Type0/BaseFont/Helvetica/Encoding/Identity-H/ToUnicode/Identity-H/DescendantFonts[<<"
+         "/Type/Font/Subtype/CIDFontType2/BaseFont/Helvetica/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+         "/Supplement 0>>/DW 600>>]>>",
+         "<</Type/Font/Subtype/TrueType/BaseFont/Helvetica>>", true},
+    };
+    for (const auto& c : cases) {
+        std::string content;
+        for (int i = 0; kGlyphs[i] != 0; ++i) {
+            const std::string x = std::to_string(10 + 55 * i);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<00%02X>", static_cast<unsigned char>(kGlyphs[i]));
+            const std::string tested = c.twoBytes ? std::string(hex) : "(" + std::string(1, kGlyphs[i]) + ")";
+            content += "BT /T 40 Tf " + x + " " + std::to_string(kBand + 15) + " Td " + tested + " Tj ET\n";
+            content += "BT /S 40 Tf " + x + " 15 Td (" + std::string(1, kGlyphs[i]) + ") Tj ET\n";
+        }
+        PdfFileBuilder b("%PDF-1.7\n");
+        b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+        b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(kPageWidth) + " " +
+                        std::to_string(2 * kBand) + "]/Contents 4 0 R/Resources<</Font<</T 5 0 R/S 6 0 R>>>>>>");
+        b.Stream(4, "", content);
+        b.Object(5, c.font);
+        b.Object(6, c.standard);
+        b.Stream(7, "", lower);
+        const int64_t xref = b.XrefTable(8);
+        b.Trailer("/Size 8/Root 1 0 R");
+        b.StartXref(xref);
+        const PdfDrawnPage page = DrawPdfPage(b.Text(), std::string("to-unicode-") + c.name);
         ASSERT_TRUE(page.drawn) << c.name;
         int ink = 0;
         int differing = 0;

@@ -263,7 +263,8 @@ TEST(GeometryTest, BlendModesReachingTheDevice)
     const struct {
         int mode;
         int device;
-    } cases[] = {{0, 0}, {1, 0}, {2, 2}, {7, 7}, {12, 12}, {13, 0}, {14, 0}, {15, 0}, {16, 0}, {-3, 0}, {40, 0}};
+    } cases[] = {{0, 0},   {1, 0},   {2, 2},   {7, 7},  {12, 12}, {13, 13},
+                 {14, 14}, {15, 15}, {16, 16}, {17, 0}, {-3, 0},  {40, 0}};
     for (const auto& c : cases) {
         DPKSetDeviceBlendMode(c.mode, &device);
         EXPECT_EQ(device.BlendMode(), c.device) << c.mode;

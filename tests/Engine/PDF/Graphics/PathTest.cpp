@@ -460,17 +460,16 @@ TEST(PathTest, AlphaAndBlendModes)
     });
 
     // Backdrop (0.8, 0.4, 0.2) under source (0.4, 0.6, 1.0) for every number
-    // SetBlendMode gives; the non-separable modes and unknown names draw
-    // normal.
+    // SetBlendMode gives; unknown names draw normal.
     const uint32_t normal = 0xFF6699FF;
     const struct {
         const char* name;
         uint32_t color;
     } modes[] = {
-        {"Normal", normal},        {"Multiply", 0xFF523D33},  {"Screen", 0xFFE0C2FF},     {"Overlay", 0xFFC27A66},
-        {"Darken", 0xFF666633},    {"Lighten", 0xFFCC99FF},   {"ColorDodge", 0xFFFFFFFF}, {"ColorBurn", 0xFF800033},
-        {"HardLight", 0xFFA385FF}, {"SoftLight", 0xFFC47272}, {"Difference", 0xFF6633CC}, {"Exclusion", 0xFF8F85CC},
-        {"Hue", normal},           {"Saturation", normal},    {"Color", normal},          {"Luminosity", normal},
+        {"Normal", normal},        {"Multiply", 0xFF523D33},   {"Screen", 0xFFE0C2FF},     {"Overlay", 0xFFC27A66},
+        {"Darken", 0xFF666633},    {"Lighten", 0xFFCC99FF},    {"ColorDodge", 0xFFFFFFFF}, {"ColorBurn", 0xFF800033},
+        {"HardLight", 0xFFA385FF}, {"SoftLight", 0xFFC47272},  {"Difference", 0xFF6633CC}, {"Exclusion", 0xFF8F85CC},
+        {"Hue", 0xFF5083E9},       {"Saturation", 0xFFCC6633}, {"Color", 0xFF5083E9},      {"Luminosity", 0xFFE27C49},
         {"Unknown", normal},
     };
     std::vector<Scene> scenes;

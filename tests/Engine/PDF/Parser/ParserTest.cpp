@@ -1099,7 +1099,7 @@ TEST_F(EncryptedFileTest, RevisionsOpenWithUserAndOwnerPasswords)
         {"R4 AES", {"user", "owner", "128", "--use-aes=y"}, true},
         {"R4 AES clear metadata", {"user", "owner", "128", "--use-aes=y", "--cleartext-metadata"}, true},
         {"R5", {"user", "owner", "256", "--force-R5"}, true},
-        {"R6", {"user", "owner", "256"}, false},
+        {"R6", {"user", "owner", "256"}, true},
     };
     for (const auto& c : cases) {
         QpdfFile made;

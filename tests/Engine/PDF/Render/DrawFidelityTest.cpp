@@ -447,6 +447,117 @@ TEST_F(DrawFidelityTest, ImagesAndShadingsTakeTheFillAlpha)
                  "fill-alpha");
 }
 
+// A red 4 x 1 image under a 16 x 1 Mask image whose quarters differ: a
+// stencil (ImageMask) paints where its samples are 0, with or without its
+// BitsPerComponent; a Mask image without ImageMask gives its samples as
+// alpha, 1 (or 255) opaque.
+TEST_F(DrawFidelityTest, MaskImagesStencilOrGiveAlpha)
+{
+    const uint32_t kPink = 0xFFFF8080;
+    const std::string quarters8 =
+        std::string(4, '\xFF') + std::string(4, '\0') + std::string(4, '\x80') + std::string(4, '\0');
+    const struct {
+        const char* name;
+        std::string mask; // entries of the 16 x 1 mask's dictionary
+        std::string samples;
+        uint32_t colors[4];
+    } cases[] = {
+        {"stencil", "/ImageMask true/BitsPerComponent 1", "\xF0\xF0", {kWhite, kRed, kWhite, kRed}},
+        {"stencil without bits", "/ImageMask true", "\xF0\xF0", {kWhite, kRed, kWhite, kRed}},
+        {"one-bit alpha", "/ColorSpace/DeviceGray/BitsPerComponent 1", "\xF0\xF0", {kRed, kWhite, kRed, kWhite}},
+        {"eight-bit alpha", "/ColorSpace/DeviceGray/BitsPerComponent 8", quarters8, {kRed, kWhite, kPink, kWhite}},
+    };
+    std::string red;
+    for (int i = 0; i < 4; ++i)
+        red += Rgb(kRed);
+    for (const auto& c : cases) {
+        PdfTestPage page{"q 80 0 0 20 0 0 cm /I Do Q"};
+        page.mediaBox = "0 0 80 20";
+        page.resources = "<</XObject<</I 5 0 R>>>>";
+        const auto target = Draw(PdfPagesFile(
+            {page}, "",
+            {{5, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                            "/Mask 6 0 R",
+                            red)},
+             {6, StreamBody("/Type/XObject/Subtype/Image/Width 16/Height 1" + c.mask, c.samples)}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target,
+                     {{10, 10, c.colors[0], 12},
+                      {30, 10, c.colors[1], 12},
+                      {50, 10, c.colors[2], 12},
+                      {70, 10, c.colors[3], 12}},
+                     std::string("mask-") + c.name);
+    }
+}
+
+// Type 3 text in the invisible mode draws nothing; the same glyph in the
+// fill mode beside it draws its square.
+TEST_F(DrawFidelityTest, InvisibleType3TextDrawsNothing)
+{
+    PdfTestPage page{"0 0 1 rg BT /T 20 Tf 3 Tr 5 5 Td (a) Tj 0 Tr 30 0 Td (a) Tj ET"};
+    page.mediaBox = "0 0 60 30";
+    page.resources = "<</Font<</T 5 0 R>>>>";
+    const auto target = Draw(PdfPagesFile(
+        {page}, "",
+        {{5, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
+             "/LastChar 97/Widths[1000]/Encoding<</Differences[97/a]>>/CharProcs<</a 6 0 R>>/Resources<<>>>>"},
+         {6, StreamBody("", "1000 0 d0 0 0 1000 1000 re f")}}));
+    ASSERT_NE(target, nullptr);
+    ExpectProbes(*target, {{15, 15, kWhite}, {45, 15, kBlue}}, "type3-invisible");
+}
+
+// The line parameters of an ExtGState (LW, LC, LJ, ML, D) stroke as their
+// operators would: a horizontal line from x 20 to 80 at y 20, 1 wide by
+// default, set through gs.
+TEST_F(DrawFidelityTest, ExtGStateSetsTheLineParameters)
+{
+    const struct {
+        const char* name;
+        const char* entries;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"width", "/LW 10", {{50, 16, kBlack}, {50, 24, kBlack}, {50, 28, kWhite}}},
+        {"projecting cap", "/LW 10/LC 2", {{17, 20, kBlack}, {83, 20, kBlack}}},
+        {"butt cap", "/LW 10/LC 0", {{17, 20, kWhite}, {83, 20, kWhite}}},
+        {"dash", "/LW 10/D[[10 10] 0]", {{25, 20, kBlack}, {35, 20, kWhite}, {45, 20, kBlack}}},
+        {"dash with phase", "/LW 10/D[[10 10] 10]", {{25, 20, kWhite}, {35, 20, kBlack}}},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"/L gs 20 20 m 80 20 l S"};
+        page.mediaBox = "0 0 100 40";
+        page.resources = std::string("<</ExtGState<</L<<") + c.entries + ">>>>>>";
+        const auto target = Draw(PdfPagesFile({page}));
+        ASSERT_NE(target, nullptr) << c.name;
+        ExpectProbes(*target, c.probes, std::string("ext-g-state-") + c.name);
+    }
+}
+
+// Under a graphics state whose soft mask hides the lower half of the page,
+// an image with a soft mask of its own is masked by that one only (all of
+// it shows), while an image without one loses its lower half.
+TEST_F(DrawFidelityTest, AnImagesOwnSoftMaskStandsInForTheGraphicsStates)
+{
+    std::string red;
+    for (int i = 0; i < 4; ++i)
+        red += Rgb(kRed);
+    PdfTestPage page{"/M gs q 40 0 0 40 0 0 cm /I Do Q q 40 0 0 40 40 0 cm /J Do Q"};
+    page.mediaBox = "0 0 80 40";
+    page.resources = "<</XObject<</I 5 0 R/J 8 0 R>>/ExtGState<</M<</SMask<</S/Luminosity/G 7 0 R>>>>>>>>";
+    const auto target = Draw(PdfPagesFile(
+        {page}, "",
+        {{5, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                        "/SMask 6 0 R",
+                        red)},
+         {6, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                        std::string(4, '\xFF'))},
+         {7, StreamBody("/Type/XObject/Subtype/Form/BBox[0 0 80 40]/Group<</S/Transparency/CS/DeviceGray>>",
+                        "0 g 0 0 80 40 re f 1 g 0 20 80 20 re f")},
+         {8,
+          StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8", red)}}));
+    ASSERT_NE(target, nullptr);
+    ExpectProbes(*target, {{20, 10, kRed}, {20, 30, kRed}, {60, 10, kRed}, {60, 30, kWhite}}, "own-soft-mask");
+}
+
 // A crop box reaching beyond the media box shows the media box only; one
 // wholly outside it shows the whole media box.
 TEST_F(DrawFidelityTest, CropBoxIsCutToTheMediaBox)
@@ -476,23 +587,29 @@ TEST_F(DrawFidelityTest, CropBoxIsCutToTheMediaBox)
     }
 }
 
-// The non-separable blend modes are drawn as Normal: a red square over a
-// blue one stays red with each of them; a separable mode still blends.
-TEST_F(DrawFidelityTest, NonSeparableBlendModesDrawAsNormal)
+// The non-separable blend modes mix the hue, saturation and luminosity of
+// source and backdrop: a dark blue square (0.1 0.1 0.6) over a light yellow
+// one (0.9 0.9 0.2) takes the colours the blend formulas give, as the
+// separable modes do. Where the page is not painted the backdrop is empty,
+// not the white of the target: the source keeps its own colour there.
+TEST_F(DrawFidelityTest, BlendModesMixWithTheBackdropAndNotWithTheEmptyPage)
 {
+    const uint32_t source = 0xFF191999;
     const struct {
         const char* mode;
         uint32_t color;
     } cases[] = {
-        {"Hue", kRed}, {"Saturation", kRed}, {"Color", kRed}, {"Luminosity", kRed}, {"Multiply", kBlack},
+        {"Hue", 0xFFCCCCFF},      {"Saturation", 0xFFE0E060}, {"Color", 0xFFCCCCFF},      {"Luminosity", 0xFF2C2C00},
+        {"Multiply", 0xFF17171F}, {"SoftLight", 0xFFD3D340},  {"Difference", 0xFFCCCC66},
     };
     for (const auto& c : cases) {
-        PdfTestPage page{"0 0 1 rg 0 0 40 40 re f /B gs 1 0 0 rg 20 0 40 40 re f"};
+        PdfTestPage page{"0.9 0.9 0.2 rg 0 0 40 40 re f /B gs 0.1 0.1 0.6 rg 20 0 40 40 re f"};
         page.mediaBox = "0 0 60 40";
         page.resources = std::string("<</ExtGState<</B<</BM/") + c.mode + ">>>>>>";
         const auto target = Draw(PdfPagesFile({page}));
         ASSERT_NE(target, nullptr) << c.mode;
-        ExpectProbes(*target, {{10, 20, kBlue}, {30, 20, c.color}, {50, 20, kRed}}, std::string("blend-") + c.mode);
+        ExpectProbes(*target, {{10, 20, 0xFFE6E633}, {30, 20, c.color}, {50, 20, source}},
+                     std::string("blend-") + c.mode);
     }
 }
 

@@ -53,7 +53,8 @@ const std::vector<FileCase>& FileCases()
          true},
         {"R5", {"user", "owner", "256", "--force-R5"}, "user", "owner", 5, 256, true, false},
         {"R4 without user password", {"", "owner", "128", "--use-aes=y"}, "", "owner", 4, 128, true, false},
-        {"R6", {"user", "owner", "256"}, "user", "owner", 5, 256, false, false},
+        {"R6", {"user", "owner", "256"}, "user", "owner", 5, 256, true, false},
+        {"R6 without user password", {"", "owner", "256"}, "", "owner", 5, 256, true, false},
     };
     return cases;
 }
@@ -306,7 +307,8 @@ TEST_F(SecurityHandlerFiles, PasswordProviderIsAskedTwiceThenTold)
         {"gives up at once", "R5", ScriptedProvider, {nullptr}, false, {0}},
         {"gives up second", "R5", ScriptedProvider, {"wrong", nullptr}, false, {0, 1}},
         {"unterminated answers", "R5", FloodingProvider, {}, false, {0, 1, 2}},
-        {"revision 6", "R6", ScriptedProvider, {"user", "owner"}, false, {0, 1, 2}},
+        {"revision 6", "R6", ScriptedProvider, {"wrong", "owner"}, true, {0, 1}},
+        {"revision 6 without user password", "R6 without user password", ScriptedProvider, {"x"}, true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,7 +201,8 @@ TEST_F(PageTextTest, ContentBecomesText)
 // (from Widths) is the threshold, so the tight gaps of a justified line in
 // a font with a narrow space still part words while kerning does not. A
 // font that gives no space width has its space guessed as half its middle
-// glyph width; one with too few widths to tell keeps 0.22 of its size.
+// glyph width; one with too few widths to tell keeps 0.22 of its size. No
+// threshold is above 0.15 of the size: a wider gap parts words in any font.
 TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
 {
     // S1: space 250, every other character 500 (threshold 0.125 em). N1: no
@@ -222,9 +224,9 @@ TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
         int gap; // thousandths of an em
         const char* text;
     } kCases[] = {
-        {"S1", 200, "AB C"}, {"S1", 140, "AB C"}, {"S1", 100, "ABC"},  {"F1", 200, "ABC"},
-        {"F1", 300, "AB C"}, {"N1", 100, "ABC"},  {"N1", 140, "AB C"}, {"T1", 200, "ABC"},
-        {"T1", 250, "AB C"},
+        {"S1", 200, "AB C"}, {"S1", 140, "AB C"}, {"S1", 100, "ABC"},  {"F1", 120, "ABC"},
+        {"F1", 160, "AB C"}, {"F1", 300, "AB C"}, {"N1", 100, "ABC"},  {"N1", 140, "AB C"},
+        {"T1", 120, "ABC"},  {"T1", 160, "AB C"}, {"T1", 250, "AB C"},
     };
     for (const auto& c : kCases) {
         const std::string content =
@@ -239,6 +241,52 @@ TEST_F(PageTextTest, WordGapsAgainstTheFontsSpace)
     CDPKPage* page = Open("BT /W1 10 Tf 10 80 Td (A) Tj /S1 10 Tf (B) Tj /W1 10 Tf [-200 (C)] TJ ET", "", fonts);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(Text(*page), "AB C");
+}
+
+// A dot leader (a 10 pt line of 25 dots 4.5 pt apart, dots 2.78 pt wide in
+// Helvetica) reads with a space between its dots in a font with a narrow
+// space and in one with a wide space (600) alike, and so does its number;
+// the dots of a tighter leader stay together.
+TEST_F(PageTextTest, DotLeadersKeepTheirSpaces)
+{
+    const std::vector<std::pair<int, std::string>> fonts = {
+        {29, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"},
+        {30, "<</Type/Font/Subtype/Type1/BaseFont/Courier/FirstChar 32/LastChar 126/Widths[600 " +
+                 [] {
+                     std::string w;
+                     for (int c = 33; c <= 126; ++c)
+                         w += c == '.' ? "278 " : "600 ";
+                     return w;
+                 }() +
+                 "]>>"},
+    };
+    const std::string spaced = [] {
+        std::string out = "Introduction";
+        for (int i = 0; i < 25; ++i)
+            out += i == 0 ? "." : " .";
+        return out + " 1";
+    }();
+    const struct {
+        const char* font;
+        double pitch; // from dot to dot, in points
+        std::string text;
+    } cases[] = {
+        {"S1", 4.5, spaced},
+        {"N1", 4.5, spaced},
+        {"S1", 3.5, "Introduction" + std::string(25, '.') + "1"},
+    };
+    for (const auto& c : cases) {
+        std::string content = std::string("BT /") + c.font + " 10 Tf 10 80 Td [(Introduction)";
+        char adjustment[32];
+        std::snprintf(adjustment, sizeof adjustment, "%.0f", -(c.pitch - 2.78) * 100);
+        for (int i = 0; i < 25; ++i)
+            content += std::string("(.)") + adjustment;
+        content += "(1)] TJ ET";
+        SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.pitch));
+        CDPKPage* page = Open(content, "", fonts);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(*page), c.text);
+    }
 }
 
 // Text placed wholly outside the crop box (a running head above it, a

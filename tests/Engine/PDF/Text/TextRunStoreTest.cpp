@@ -13,7 +13,8 @@ namespace {
 
 // "Hello" then "World" in one show operation, the second word moved on by
 // a gap (font size 10: the run is 13 high, so a gap above 1.3 breaks it; a
-// space goes in above 2.2; runs farther apart than 13 stay apart).
+// space goes in above 1.5, 0.15 of the size, whatever the font's space;
+// runs farther apart than 13 stay apart).
 TEST(TextRunStore, GapsBreakRunsAndMergingRestoresSpaces)
 {
     const struct {
@@ -22,9 +23,9 @@ TEST(TextRunStore, GapsBreakRunsAndMergingRestoresSpaces)
         const char* inRect;
         size_t runs;
     } kCases[] = {
-        {0, "HelloWorld", "HelloWorld", 1},       {1, "HelloWorld", "HelloWorld", 1},
-        {2, "HelloWorld", "HelloWorld", 1},       {3, "Hello World", "Hello World", 1},
-        {20, "Hello World", "Hello    World", 2},
+        {0, "HelloWorld", "HelloWorld", 1},   {1, "HelloWorld", "HelloWorld", 1},
+        {1.4, "HelloWorld", "HelloWorld", 1}, {2, "Hello World", "Hello World", 1},
+        {3, "Hello World", "Hello World", 1}, {20, "Hello World", "Hello    World", 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.gap);
