@@ -67,6 +67,9 @@ struct EPKBlockBox {
     int endPage = 0;
     double endY = 0;
     int childCounter = 0;
+    // A list's: how far its items' text moves right to leave its widest
+    // outside marker room on the page.
+    double markerShift = 0;
     double specifiedHeight = 0;
     bool decorated = false;
     bool inheritsDecorated = false;
@@ -223,6 +226,9 @@ private:
 
     // Lists, tables, decorations.
     void PlaceListMarker(EPKBlockBox* list, EPKBlockBox& item, EPKPageContext& ctx, int index);
+    // Where the ink of the marker pending in marks starts and ends on its
+    // line, from its start; false when it shows nothing.
+    bool MarkerInk(EPKPageContext& marks, double& start, double& end);
     double SpaceBeforeNextBlock(const EPKPageContext& ctx, int index) const;
     int LayoutTable(EPKBlockBox* parent, EPKPageContext& ctx, int index, bool measure);
     // The table's steps: its model of rows and cells from the items at
