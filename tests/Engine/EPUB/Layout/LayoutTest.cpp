@@ -769,9 +769,10 @@ struct PitchCase {
 // decide how many pages a book makes. With the 20 px test font a line
 // spacing L above 1 puts (L - 1) x 20 px between lines; the reader's line
 // gap g and paragraph spacing s set a paragraph's margins to
-// 20 x (g^(s + 1) - 1) px; a block with a line-height of h px ends h - 14 px
-// below its last line, each closing block again (a list item's paragraph,
-// the item, a nested list).
+// 20 x (g^(s + 1) - 1) px, never below none (a gap of 0 laid paragraphs
+// over each other); a block with a line-height of h px ends h - 14 px below
+// its last line, each closing block again (a list item's paragraph, the
+// item, a nested list).
 TEST_F(LayoutTest, LinePitchAndListGapsStayPut)
 {
     const std::string noMargins = "<style>body{margin:0}p{margin:0}</style>";
@@ -792,6 +793,8 @@ TEST_F(LayoutTest, LinePitchAndListGapsStayPut)
         {"paragraphs, the book's margins", "<p>A</p><p>B</p>", paragraphs, 0, 1, 0, L"A", L"B", 20 + 22.4},
         {"paragraphs, the reader's 1.0 and 0.5", "<p>A</p><p>B</p>", paragraphs, reader, 1, 0.5, L"A", L"B", 20},
         {"paragraphs, the reader's 1.5 and 1.0", "<p>A</p><p>B</p>", paragraphs, reader, 1.5, 1, L"A", L"B", 20 + 25},
+        {"paragraphs, the reader's 0 and 0.5", "<p>A</p><p>B</p>", paragraphs, reader, 0, 0.5, L"A", L"B", 20},
+        {"paragraphs, the reader's 0.8 and 1.0", "<p>A</p><p>B</p>", paragraphs, reader, 0.8, 1, L"A", L"B", 20},
         {"list items", list, noMargins, 0, 1, 0, L"A", L"B", 20},
         {"list items of line-height 1.5em", list, bookLike, 0, 1, 0, L"A", L"B", 20 + 16 + 16},
         {"list items, the reader's 1.0 and 0.5", list, bookLike, reader, 1, 0.5, L"A", L"B", 20 + 16},
@@ -815,4 +818,4 @@ TEST_F(LayoutTest, LinePitchAndListGapsStayPut)
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
