@@ -145,6 +145,11 @@ public:
 
     void SetCountingMode(bool counting) { m_counting = counting; }
     bool CountingMode() const { return m_counting; }
+    // Whether text laid out since the last clear found no font to be drawn
+    // in.
+    bool TextWithoutFont() const { return m_textWithoutFont; }
+    void ClearTextWithoutFont() { m_textWithoutFont = false; }
+    void NoteTextWithoutFont() { m_textWithoutFont = true; }
     int ChapterCount() const { return static_cast<int>(m_chapters.size()); }
     const EPKChapterLayout* Chapter(int chapter) const;
     const EPKDisplayStore& FallbackStore() const { return m_fallbackStore; }
@@ -274,6 +279,7 @@ private:
     // chapter is reset.
     std::map<std::pair<int, int>, std::wstring> m_transformed;
     std::map<std::pair<int, int>, CWideString> m_markers;
+    bool m_textWithoutFont = false;
     // The block whose background the last anchor record lay in (-1 none).
     int m_lastBackgroundMarker = -1;
     int m_lastBackgroundPage = 0;

@@ -767,6 +767,26 @@ struct PitchCase {
 
 // The line pitch and the room between paragraphs and list items, which
 // decide how many pages a book makes. With the 20 px test font a line
+// Text whose character set finds no font is noted, so that a chapter
+// showing nothing of it is not taken for laid out; blanks need none.
+TEST_F(LayoutTest, TextWithoutAFontIsNoted)
+{
+    const struct {
+        const char* body;
+        int lost;
+        bool noted;
+    } cases[] = {
+        {"<p>Latin text</p>", -1, false},   {"<p>Latin text</p>", 0, true},      {"<p>Latin text</p>", 134, false},
+        {"<p>\u6e05\u6668</p>", 134, true}, {"<p> </p><p>\u6e05</p>", 0, false},
+    };
+    for (const auto& c : cases) {
+        host->LoseFonts(c.lost);
+        Lay(c.body);
+        EXPECT_EQ(layout->TextWithoutFont(), c.noted) << c.body << " " << c.lost;
+    }
+    host->LoseFonts(-1);
+}
+
 // spacing L above 1 puts (L - 1) x 20 px between lines; the reader's line
 // gap g and paragraph spacing s set a paragraph's margins to
 // 20 x (g^(s + 1) - 1) px, never below none (a gap of 0 laid paragraphs
