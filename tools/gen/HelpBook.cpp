@@ -1,40 +1,10 @@
 // Writes the application's help book "HowtoMake.velm" with the book
-// builder of gen/books: a few pages of our own text on getting books into
-// the library and reading them, English with DejaVu Sans embedded. The
-// library installs it into Documents when the application's version is new.
+// builder of gen/books. The library installs it into Documents when the
+// application's version is new.
 //   orvia_help_book OUT.velm
 #include <cstdio>
-#include <random>
-#include <string>
-#include <vector>
 
 #include "tools/gen/books/VelmTwinPages.h"
-
-namespace {
-
-// One page per entry, each a list of paragraphs.
-const std::vector<std::vector<std::wstring>>& HelpPages()
-{
-    static const std::vector<std::vector<std::wstring>> pages = {
-        {L"How to make your library",
-         L"Orvia Reader keeps every book of this device on one shelf. Books in the VELM, PDF, EPUB and plain text "
-         L"formats are found by their file name's ending, in any case.",
-         L"Copy books into the Documents folder of the application, by file sharing or from another application. "
-         L"The next look at the shelf records them with their title, author, page count and cover."},
-        {L"Groups and covers",
-         L"New books go to the group on display, or to the local books when the recent or downloaded books are "
-         L"shown. Make groups of your own and move books between them; a group that goes gives its books back "
-         L"to their first groups.",
-         L"A book without a cover of its own gets one in the colour of its format, with its title. A book that "
-         L"needs a password shows a lock until it has been opened once."},
-        {L"Reading",
-         L"Tap a cover to read. Your place, page crops and reading mode are kept for every book and restored when "
-         L"you come back. Clearing the reading history forgets them all, with the page counts of reflowed books."},
-    };
-    return pages;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,35 +12,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orvia_help_book OUT.velm\n");
         return 2;
     }
-    VelmBookDoc doc;
-    doc.title = L"How to make your library";
-    doc.author = L"Orvia Reader";
-    doc.subject = L"The help book of the application";
-    doc.creator = L"orvia_help_book";
-    doc.creationDate = L"2026-12-15";
-    doc.modDate = L"2026-12-15";
-    doc.docType = L"VELM";
-
-    std::wstring all;
-    for (const auto& page : HelpPages()) {
-        for (const std::wstring& paragraph : page)
-            all += paragraph + L" ";
-    }
-    std::mt19937 random(11);
-    CVelmTwinPages pages("", 148, 210);
-    CVelmTwinText text(pages);
-    int result = text.Embed({all});
-    if (result == 0) {
-        for (const auto& page : HelpPages()) {
-            std::vector<std::pair<bool, std::wstring>> paragraphs;
-            for (const std::wstring& paragraph : page)
-                paragraphs.emplace_back(false, paragraph);
-            pages.BeginPage();
-            text.AddParagraphs(random, paragraphs);
-            pages.EndPage();
-        }
-        result = pages.Finish(argv[1], doc);
-    }
+    const int result = WriteVelmHelpBook(argv[1]);
     if (result != 0) {
         std::fprintf(stderr, "orvia_help_book: the book was not written (code %d)\n", result);
         std::remove(argv[1]);

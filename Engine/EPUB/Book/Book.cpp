@@ -37,10 +37,12 @@ constexpr int kChapterSource = Location(kBookFile, 216);
 constexpr int kPackageOpen = Location(kBookFile, 230);
 constexpr int kPrepareChapters = Location(kBookFile, 233);
 constexpr int kChapterParse = Location(kBookFile, 511);
+// Text of the chapter found no font to be drawn in: its pages would show
+// nothing of it.
+constexpr int kTextWithoutFont = Location(kBookFile, 512);
 constexpr int kNoChapters = Location(kBookFile, 295);
 constexpr int kNoChapterBytes = Location(kBookFile, 308);
 constexpr int kNotInternalLink = Location(kBookFile, 593);
-
 
 } // namespace
 
@@ -63,10 +65,7 @@ int ReleaseEPKBook(IEPKBook* book)
     return 0;
 }
 
-CEPKBook::CEPKBook(const wchar_t* path) : m_path(path), m_hasPath(path != nullptr)
-{
-    CRWLock::Create(&m_lock);
-}
+CEPKBook::CEPKBook(const wchar_t* path) : m_path(path), m_hasPath(path != nullptr) { CRWLock::Create(&m_lock); }
 
 CEPKBook::~CEPKBook()
 {
@@ -404,6 +403,7 @@ int CEPKBook::PrepareChapter(int chapter, double* pageBox, int* pageCount)
     if (content == nullptr)
         return EngineResult::kOk;
     m_layout->ResetChapter(chapter, true);
+    m_layout->ClearTextWithoutFont();
     if (pageCount != nullptr) {
         m_layout->SetCountingMode(true);
         *pageCount = RunLayout(content, chapter, 0, 0, -1);
@@ -412,7 +412,7 @@ int CEPKBook::PrepareChapter(int chapter, double* pageBox, int* pageCount)
     } else {
         RunLayout(content, chapter, 0, 1, -1);
     }
-    return EngineResult::kOk;
+    return m_layout->TextWithoutFont() ? kTextWithoutFont : EngineResult::kOk;
 }
 
 int CEPKBook::ComputeChapterSizes()

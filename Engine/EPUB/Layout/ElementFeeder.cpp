@@ -9,6 +9,19 @@
 
 namespace {
 
+// Text that shows nothing in any font: blanks and line ends.
+bool IsBlank(const wchar_t* text, int length)
+{
+    for (int i = 0; text != nullptr && i < length; ++i)
+        if (text[i] != L' ' && text[i] != L'\t' && text[i] != L'\r' && text[i] != L'\n' && text[i] != 0xA0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+namespace {
+
 constexpr double kSmallCapsFactor = 1.2;
 constexpr double kBulletFactor = 1.44;
 // Keyword ids of the style.
@@ -407,6 +420,8 @@ void CEPKElementFeeder::FeedText(EPKTextElement& element, const EPKContentItem& 
     EPKFontFields fields;
     int fontId = 0;
     LookUpFont(style, segment.charset, fields, fontId);
+    if (fontId == 0 && !IsBlank(segment.text, segment.length))
+        m_owner->NoteTextWithoutFont();
     element.nFontRefKind = fields.refKind;
     element.pFont = fields.font;
     element.nFontHandle = fields.handle;

@@ -67,6 +67,9 @@ struct EPKBlockBox {
     int endPage = 0;
     double endY = 0;
     int childCounter = 0;
+    // A list's: how far its items' text moves right to leave its widest
+    // outside marker room on the page.
+    double markerShift = 0;
     double specifiedHeight = 0;
     bool decorated = false;
     bool inheritsDecorated = false;
@@ -142,6 +145,11 @@ public:
 
     void SetCountingMode(bool counting) { m_counting = counting; }
     bool CountingMode() const { return m_counting; }
+    // Whether text laid out since the last clear found no font to be drawn
+    // in.
+    bool TextWithoutFont() const { return m_textWithoutFont; }
+    void ClearTextWithoutFont() { m_textWithoutFont = false; }
+    void NoteTextWithoutFont() { m_textWithoutFont = true; }
     int ChapterCount() const { return static_cast<int>(m_chapters.size()); }
     const EPKChapterLayout* Chapter(int chapter) const;
     const EPKDisplayStore& FallbackStore() const { return m_fallbackStore; }
@@ -223,6 +231,9 @@ private:
 
     // Lists, tables, decorations.
     void PlaceListMarker(EPKBlockBox* list, EPKBlockBox& item, EPKPageContext& ctx, int index);
+    // Where the ink of the marker pending in marks starts and ends on its
+    // line, from its start; false when it shows nothing.
+    bool MarkerInk(EPKPageContext& marks, double& start, double& end);
     double SpaceBeforeNextBlock(const EPKPageContext& ctx, int index) const;
     int LayoutTable(EPKBlockBox* parent, EPKPageContext& ctx, int index, bool measure);
     // The table's steps: its model of rows and cells from the items at
@@ -268,6 +279,7 @@ private:
     // chapter is reset.
     std::map<std::pair<int, int>, std::wstring> m_transformed;
     std::map<std::pair<int, int>, CWideString> m_markers;
+    bool m_textWithoutFont = false;
     // The block whose background the last anchor record lay in (-1 none).
     int m_lastBackgroundMarker = -1;
     int m_lastBackgroundPage = 0;

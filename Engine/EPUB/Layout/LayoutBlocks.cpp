@@ -9,6 +9,7 @@
 #include "Engine/EPUB/Layout/Layout.h"
 #include "Engine/EPUB/Layout/TableColumns.h"
 #include "Engine/EPUB/Layout/TextRuns.h"
+#include "Engine/Layout/HTML/HTMLBlockLayoutEnumerator.h"
 
 namespace {
 
@@ -31,6 +32,26 @@ constexpr int kTextDecorationUnderline = 1;
 constexpr int kTextDecorationOverline = 4;
 constexpr int kTextDecorationLineThrough = 8;
 constexpr int kTextDecorationNone = 16;
+
+// The number of items of the list opening at index: its li children.
+int ListItemCount(const EPKChapterContent& content, int index)
+{
+    int depth = 0, count = 0;
+    for (size_t i = static_cast<size_t>(index) + 1; i < content.items.size(); ++i) {
+        const EPKContentItem* item = content.items[i].get();
+        if (item == nullptr)
+            continue;
+        if (item->type == EPKItemType::kListStart) {
+            ++depth;
+        } else if (item->type == EPKItemType::kListEnd) {
+            if (depth-- == 0)
+                break;
+        } else if (item->type == EPKItemType::kListItemStart && depth == 0) {
+            ++count;
+        }
+    }
+    return count;
+}
 
 } // namespace
 
@@ -92,6 +113,41 @@ double CEPKLayout::SpaceBeforeNextBlock(const EPKPageContext& ctx, int index) co
     return space;
 }
 
+bool CEPKLayout::MarkerInk(EPKPageContext& marks, double& start, double& end)
+{
+    start = end = 0;
+    if (marks.x1 - marks.x0 <= 1 || m_slot == nullptr || !m_slot->feeder)
+        return false;
+    double height = 0;
+    if (LayoutInlineRun(marks, height) <= 0)
+        return false;
+    IHTMLBlockLayoutEnumerator* e = m_slot->processor->GetLayoutEnumerator();
+    if (e == nullptr)
+        return false;
+    // The marker's first line only; its text is padded with blanks that
+    // show nothing.
+    bool inked = false;
+    bool first = true;
+    double firstY = 0;
+    e->Reset();
+    while (e->NextChar()) {
+        StreamOutputItem r;
+        e->GetCharInfo(&r);
+        if (first) {
+            firstY = r.y;
+            first = false;
+        } else if (std::fabs(r.y - firstY) > kBlocksTolerance) {
+            break;
+        }
+        if (r.nChar == L' ' || r.nChar == 0)
+            continue;
+        start = inked ? std::min(start, r.box.X0) : r.box.X0;
+        end = inked ? std::max(end, r.box.X1) : r.box.X1;
+        inked = true;
+    }
+    return inked;
+}
+
 void CEPKLayout::PlaceListMarker(EPKBlockBox* list, EPKBlockBox& itemBox, EPKPageContext& ctx, int index)
 {
     const EPKContentItem* listItem = Item(list->item);
@@ -140,6 +196,30 @@ void CEPKLayout::PlaceListMarker(EPKBlockBox* list, EPKBlockBox& itemBox, EPKPag
     if (marks.x0 < 0)
         marks.x0 = 0;
     marks.pending.push_back(index);
+    // A list margin given in px is narrow for text at a high resolution: a
+    // marker never reaches into its item's text. It ends a gap before the
+    // text when it does not fit where it starts, hanging as far left as the
+    // page allows; when the page's edge is nearer than the list's widest
+    // marker needs, the text of every item of the list moves right by what
+    // is missing, so that the items keep one column.
+    if (list->childCounter == 1) {
+        const int count = std::max(ListItemCount(*ctx.content, list->item), 1);
+        m_markers[{m_currentChapter, index}] = ListMarkerText(type, count);
+        double start = 0, end = 0;
+        if (MarkerInk(marks, start, end))
+            list->markerShift = std::max(kMarkerGap - (ctx.x0 - end + start), 0.0);
+        m_markers[{m_currentChapter, index}] = marker;
+    }
+    if (list->markerShift > 0) {
+        itemBox.paddingLeft += list->markerShift;
+        ctx.x0 += list->markerShift;
+    }
+    double start = 0, end = 0;
+    if (MarkerInk(marks, start, end) && marks.x0 + end > ctx.x0 - kMarkerGap) {
+        const double x0 = std::max(ctx.x0 - kMarkerGap - end, -start);
+        marks.x1 += x0 - marks.x0;
+        marks.x0 = x0;
+    }
     PlaceRun(marks, false);
     ctx.lastRecordedPage = std::max(ctx.lastRecordedPage, marks.lastRecordedPage);
 }

@@ -212,7 +212,9 @@ double CEPKLayout::ParagraphSpacingFactor() const
         k = std::pow(k, ps.paragraphSpacing + 1);
     if (!std::isfinite(k))
         k = 1.0;
-    return std::clamp(k, 0.0, 10.0);
+    // Below 1 (a reader's line spacing of 0) the room between paragraphs
+    // would be negative and lay them over each other: none is the least.
+    return std::clamp(k, 1.0, 10.0);
 }
 
 void CEPKLayout::TellPage(const EPKPageContext& ctx)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Engine/Base/Charset.h"
@@ -150,5 +151,51 @@ CWideString FindSystemFontFile(const char* family)
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    return path;
+}
+
+CWideString FindSystemFontFileForChar(uint32_t character)
+{
+    static std::mutex lock;
+    static std::map<uint32_t, CWideString> found;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto it = found.find(character);
+        if (it != found.end()) {
+            return it->second;
+        }
+    }
+    CWideString path;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern != nullptr && wanted != nullptr && FcCharSetAddChar(wanted, character) &&
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted)) {
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        // The ranking puts faces covering the character first; the first is
+        // checked, as a ranking of faces that all lack it still has one.
+        FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        for (int i = 0; sorted != nullptr && i < sorted->nfont && path.IsEmpty(); ++i) {
+            FcCharSet* covered = nullptr;
+            FcChar8* file = nullptr;
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &covered) == FcResultMatch &&
+                FcCharSetHasChar(covered, character) &&
+                FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+                path = Widen(file);
+            }
+        }
+        if (sorted != nullptr) {
+            FcFontSetDestroy(sorted);
+        }
+    }
+    if (wanted != nullptr) {
+        FcCharSetDestroy(wanted);
+    }
+    if (pattern != nullptr) {
+        FcPatternDestroy(pattern);
+    }
+    const std::lock_guard<std::mutex> hold(lock);
+    found.emplace(character, path);
     return path;
 }

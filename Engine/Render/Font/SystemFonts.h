@@ -6,6 +6,8 @@
 
 #include "Engine/Base/WideString.h"
 
+#include <cstdint>
+
 class CFontRegistry;
 
 // An engine's registration of a font file under a name; its result is not
@@ -28,3 +30,8 @@ int RegisterSystemFontsShared();
 // The file fontconfig matches best for a family name ("DejaVu Sans"); empty
 // when it matches none.
 CWideString FindSystemFontFile(const char* family);
+
+// The file of an installed face that covers the character, the one
+// fontconfig ranks first for it; empty when no installed face does. Answers
+// are kept for the process.
+CWideString FindSystemFontFileForChar(uint32_t character);

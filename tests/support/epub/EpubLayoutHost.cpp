@@ -138,6 +138,10 @@ int CEpubLayoutHost::GetFont(EPKFontFields& out, const CEPKStyle* style, int cha
 {
     out.refKind = m_refKind;
     out.handle = 0;
+    if (charset == m_lost) {
+        out.font = nullptr;
+        return 0;
+    }
     if (charset == 134) {
         out.font = m_cjk.c_str();
         return kFontCjk;

@@ -71,6 +71,9 @@ public:
     const std::set<std::wstring>& RegisteredImages() const { return m_registered; }
     // Forget every page and record (a new layout starts).
     void Clear();
+    // The fonts of one character set (0 Western, 134 CJK) are not found:
+    // GetFont answers 0 for them.
+    void LoseFonts(int charset) { m_lost = charset; }
 
 private:
     CEpubLayoutHost() = default;
@@ -85,6 +88,7 @@ private:
     std::wstring m_cjk;
     CEPKPackage* m_package = nullptr;
     bool m_withoutStores = false;
+    int m_lost = -1;
     int m_mode = 2;
     std::map<std::pair<int, int>, Objects> m_objects;
     std::map<int, Anchors> m_anchors;

@@ -144,6 +144,13 @@ public:
     // True when a glyph transform named a glyph the embedded subset lacks
     // (it would have been written as glyph 0, the character's own glyph).
     bool NamedGlyphOutsideSubset() const { return m_outsideSubset; }
+    // Whether words get the twin pages' variety of kerning and glyph
+    // adjustments (they do unless told); without it every glyph stands at
+    // its font's advance, as a book written for reading is set.
+    void SetVaried(bool varied) { m_varied = varied; }
+    // The resource ID of the embedded English (DejaVu Sans) or Chinese font
+    // for units written by hand; 0 before Embed.
+    int FontId(bool chinese) const;
 
 private:
     struct Font;
@@ -153,6 +160,7 @@ private:
     std::vector<std::unique_ptr<Font>> m_fonts;
     void* m_library = nullptr;
     bool m_outsideSubset = false;
+    bool m_varied = true;
 };
 
 // Texts of our own for the text pages and the sample book.
@@ -180,6 +188,11 @@ int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, i
 // 1 without the fonts, 2 as WriteVelmTextBook, or the builder's code.
 int WriteVelmMixedBook(const std::string& velmPath, const std::string& pdfPath, int pageCount, uint32_t seed,
                        const std::wstring& planted = std::wstring());
+
+// Writes the application's help book: a few pages of our own text on
+// getting books into the library and reading them, English in DejaVu Sans
+// embedded, set at the font's advances. 0, or the builder's code.
+int WriteVelmHelpBook(const std::string& velmPath);
 
 // The generated books of the page benchmarks and the page check.
 constexpr int kVelmVectorPages = 20;

@@ -86,6 +86,12 @@ CVelmTwinText::~CVelmTwinText()
         FT_Done_FreeType(static_cast<FT_Library>(m_library));
 }
 
+int CVelmTwinText::FontId(bool chinese) const
+{
+    const size_t n = chinese ? 1 : 0;
+    return n < m_fonts.size() ? m_fonts[n]->id : 0;
+}
+
 int CVelmTwinText::Embed(const std::vector<std::wstring>& texts)
 {
     FT_Library library = nullptr;
@@ -189,11 +195,11 @@ void CVelmTwinText::AddLine(std::mt19937& random, Font& font, const std::vector<
         int kerningAmount = 0;
         int adjustAt = -1;
         int adjustAmount = 0;
-        if (!chinese && word.size() >= 3 && dice(random) == 0) {
+        if (m_varied && !chinese && word.size() >= 3 && dice(random) == 0) {
             kerningAt = 1 + dice(random) % static_cast<int>(word.size() - 1);
             kerningAmount = dice(random) % 2 == 0 ? -80 : 60;
         }
-        if (!chinese && dice(random) == 1) {
+        if (m_varied && !chinese && dice(random) == 1) {
             adjustAt = dice(random) % static_cast<int>(word.size());
             adjustAmount = 40 + 10 * dice(random);
         }

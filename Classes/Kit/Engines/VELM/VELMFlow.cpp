@@ -253,15 +253,70 @@ std::shared_ptr<CMKDocPageData> CMKVELMFlow::getDocPageDatafrom(CMKDocPageData* 
         break;
     }
     const CMKVELMRenderHold hold;
+    const std::vector<double> key = BreakKey(pageData);
     __EK_FLOWRENDERRESULT result{};
-    if (RunLayout(pageData, layout, &result) != 0)
+    bool laid = false;
+    CMKFlowPosition before;
+    // Back to a page a turn made: that page again, laid out from its start
+    // (the breaks are the same under the same key).
+    if (action == 0 && StartBefore(key, flowData->posStart(), &before)) {
+        Layout again;
+        again.start = {before.nParaIndex, before.nElemIndex};
+        laid = RunLayout(pageData, again, &result) == 0;
+    }
+    if (!laid && RunLayout(pageData, layout, &result) != 0)
         return nullptr;
     std::shared_ptr<CMKVELMDocPageData> made = CMKVELMDocPageData::initWithPageData(pageData);
     TakeResult(made.get(), result, false);
     if (action == 2)
         made->setPosStart({layout.start.nParaIndex, layout.start.nElemIndex});
+    if (laid)
+        made->setPosStart(before);
+    if (action == 1 && flowData != nullptr && !(made->posStart() == flowData->posStart()))
+        NoteStartBefore(key, made->posStart(), flowData->posStart());
+    if (action == 0 && !(made->posStart() == flowData->posStart()))
+        NoteStartBefore(key, flowData->posStart(), made->posStart());
     FindPageNumber(made.get());
     return made;
+}
+
+std::vector<double> CMKVELMFlow::BreakKey(const CMKDocPageData* pageData) const
+{
+    const std::shared_ptr<CMKSettingData> settings = CMKSettingData::sharedSetting();
+    const pf::CSize size = pageData != nullptr ? pageData->rcPage().size : pf::CSize();
+    return {size.width,
+            size.height,
+            static_cast<double>(settings->nMarginX()),
+            static_cast<double>(settings->nMarginY()),
+            static_cast<double>(settings->appDPI()),
+            dScale(),
+            settings->lineSpace(),
+            settings->paraSpace(),
+            settings->firstLineIndent(),
+            static_cast<double>(settings->textAlign()),
+            static_cast<double>(settings->nHyphenationLanguage())};
+}
+
+bool CMKVELMFlow::StartBefore(const std::vector<double>& key, const CMKFlowPosition& start,
+                              CMKFlowPosition* before) const
+{
+    if (key != m_breakKey)
+        return false;
+    const auto it = m_startBefore.find({start.nParaIndex, start.nElemIndex});
+    if (it == m_startBefore.end())
+        return false;
+    *before = it->second;
+    return true;
+}
+
+void CMKVELMFlow::NoteStartBefore(const std::vector<double>& key, const CMKFlowPosition& start,
+                                  const CMKFlowPosition& before)
+{
+    if (key != m_breakKey) {
+        m_startBefore.clear();
+        m_breakKey = key;
+    }
+    m_startBefore[{start.nParaIndex, start.nElemIndex}] = before;
 }
 
 void CMKVELMFlow::getPageImageByPoint(CMKDocPageData* pageData, pf::CPoint point)

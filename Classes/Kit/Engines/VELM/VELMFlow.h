@@ -23,8 +23,10 @@
 #include "Engine/VELM/VELMEngine.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CMKAnnSimpleTextObject;
 class CMKVELMFlowPage;
@@ -123,6 +125,13 @@ private:
     IXEKStructureDoc* Story();
     // Prepares and runs one layout of a page of the data's size.
     int RunLayout(const CMKDocPageData* pageData, Layout& layout, __EK_FLOWRENDERRESULT* result);
+    // What the page breaks depend on: the page's size and the reader's
+    // settings that lay text out.
+    std::vector<double> BreakKey(const CMKDocPageData* pageData) const;
+    // The start of the page before the one starting at start, as a turn
+    // forward made it; false when none is known under the key.
+    bool StartBefore(const std::vector<double>& key, const CMKFlowPosition& start, CMKFlowPosition* before) const;
+    void NoteStartBefore(const std::vector<double>& key, const CMKFlowPosition& start, const CMKFlowPosition& before);
     void FindPageNumber(CMKVELMDocPageData* pageData);
     static void TakeResult(CMKVELMDocPageData* pageData, const __EK_FLOWRENDERRESULT& result, bool keepStart);
     // The page's line copy after laying it out again; null when that fails.
@@ -134,6 +143,12 @@ private:
     std::shared_ptr<CMKRefPosObject> RefPosOf(const __EK_FLOWPOSITION& position);
     // The last element of the page when a hit ran past the book's text.
     bool EndOfText(CMKVELMDocPageData* pageData, __EK_FLOWPOSITION* position);
+
+    // The page starts the turns made, each with the start of the page
+    // before it, under the key they were made with: turning back lands
+    // where turning forward did.
+    std::vector<double> m_breakKey;
+    std::map<std::pair<uint32_t, uint32_t>, CMKFlowPosition> m_startBefore;
 
     IXEKVELMFile* _pXEKFile = nullptr;
     IXEKDoc* _pXEKDoc = nullptr;

@@ -123,6 +123,9 @@ public:
     static constexpr int kGbDefaultKey = -10001;
     static constexpr int kBig5DefaultKey = -10002;
     static constexpr int kFirstDynamicKey = -9999;
+    // Installed faces that stand in for characters no other face has take
+    // keys from here down, one a file.
+    static constexpr int kFirstSystemKey = -20000;
     // Pixel sizes are held to what FreeType's scaler takes.
     static constexpr unsigned kMaxPixels = 65535;
     // Characters of the default font records.
@@ -155,6 +158,13 @@ public:
 
     // 1 when a face is current afterwards, 0 when not.
     int SelectFace(int key);
+    // Makes an installed face that covers the character current (fontconfig
+    // finds it); false when none does or it does not open.
+    bool SelectSystemFace(int character);
+    // Whether characters no face has are found in installed faces and
+    // otherwise shown as boxes (a document's cache does; a bare cache
+    // answers for its own faces alone).
+    void SetSystemFallback(bool on) { m_systemFallback = on; }
     // 0, 1 (no face opens), 5 or 8.
     int OpenMemoryFace(int key, const wchar_t* name, const uint8_t* data, int size, const XEKCodeMapView* codeMap);
     int OpenFileFace(int key, const wchar_t* name, const wchar_t* requestName, const wchar_t* path);
@@ -205,8 +215,8 @@ public:
     // Bitmaps; the left and top offsets are the bitmap's origin in pixels.
     int CharBitmap(const XEKFontRequest& request, int character, const CFloatMatrix& transform, bool antialias,
                    bool vertical, int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top);
-    int GlyphBitmapByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,
-                           bool antialias, int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top);
+    int GlyphBitmapByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform, bool antialias,
+                           int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top);
     static void FreeGlyphBitmap(XEKGlyphBitmap* bitmap);
 
     int GetAscender(const XEKFontRequest& request, double* value);
@@ -219,8 +229,8 @@ public:
                             XEKGlyphMetrics* metrics);
     int CharAdvanceFast(const XEKFontRequest& request, int character, const CFloatMatrix& transform, bool vertical,
                         XEKGlyphMetrics* metrics);
-    int GlyphAdvanceByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,
-                            bool vertical, XEKGlyphMetrics* metrics);
+    int GlyphAdvanceByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform, bool vertical,
+                            XEKGlyphMetrics* metrics);
     int CharAdvance(const XEKFontRequest& request, int character, double* value);
     int CharAscent(const XEKFontRequest& request, int character, double* value);
     int CharDescent(const XEKFontRequest& request, int character, double* value);
@@ -373,6 +383,10 @@ private:
     int m_defaultsInUse = 2;
     std::map<int, CXEKFont*> m_fonts;
     std::set<int> m_fallbackKeys;
+    // The installed faces opened for characters, by file, and the next key.
+    std::map<CWideString, int, CWideStringLess> m_systemFaceKeys;
+    int m_nextSystemKey = kFirstSystemKey;
+    bool m_systemFallback = false;
     // Fallback keys of names no face answers, one per name.
     std::map<CWideString, int, CWideStringLess> m_fallbackNames;
     // Default keys whose face did not open, while the default records stand

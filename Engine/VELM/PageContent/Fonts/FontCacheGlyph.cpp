@@ -18,6 +18,26 @@
 #include "Engine/Render/Font/GlyphCoverage.h"
 #include "Engine/Render/Font/GlyphLoad.h"
 #include "Engine/Render/Font/GlyphOutline.h"
+#include "Engine/Render/Font/SystemFonts.h"
+
+namespace {
+
+// The white square drawn for a character no face has.
+constexpr int kMissingBox = 0x25A1;
+
+// Whether a character no face has is shown as a box: not the blanks,
+// controls and format characters, which show nothing in any face.
+bool ShowsMissingBox(int c)
+{
+    if (c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x1680 ||
+        (c >= 0x180B && c <= 0x180E) || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+        (c >= 0x205F && c <= 0x206F) || c == 0x3000 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+        (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF) || c == kMissingBox)
+        return false;
+    return true;
+}
+
+} // namespace
 
 namespace {
 
@@ -88,8 +108,7 @@ public:
         const CDoubleVector p(to.x, to.y);
         m_path->QuadTo(&c, &p);
     }
-    void Cubic(const GlyphPoint&, const GlyphPoint& control1, const GlyphPoint& control2,
-               const GlyphPoint& to) override
+    void Cubic(const GlyphPoint&, const GlyphPoint& control1, const GlyphPoint& control2, const GlyphPoint& to) override
     {
         const CDoubleVector c1(control1.x, control1.y);
         const CDoubleVector c2(control2.x, control2.y);
@@ -222,7 +241,36 @@ uint32_t CXEKFontCache::FindCharGlyph(const XEKFontRequest& request, int charact
     uint32_t glyph = LookupGlyph(character, vertical, nullptr);
     if (glyph == 0 && character > 31 && SelectFace(character < 128 ? kAnsiDefaultKey : kGbDefaultKey))
         glyph = LookupGlyph(character, vertical, nullptr);
+    // A script the book's and the default fonts lack is drawn in an
+    // installed face that has it.
+    if (glyph == 0 && m_systemFallback && character > 31 && SelectSystemFace(character))
+        glyph = LookupGlyph(character, vertical, nullptr);
+    // Where no face has it, a box stands for the character: text is never
+    // drawn as nothing.
+    if (glyph == 0 && m_systemFallback && ShowsMissingBox(character)) {
+        if (!SelectFace(request.key))
+            return 0;
+        glyph = FindCharGlyph(request, kMissingBox, vertical, selected);
+        m_currentChar = character;
+    }
     return glyph;
+}
+
+bool CXEKFontCache::SelectSystemFace(int character)
+{
+    const CWideString path = FindSystemFontFileForChar(static_cast<uint32_t>(character));
+    if (path.IsEmpty())
+        return false;
+    auto it = m_systemFaceKeys.find(path);
+    if (it == m_systemFaceKeys.end()) {
+        int key = m_nextSystemKey;
+        if (OpenFileFace(key, path.GetString(), nullptr, path.GetString()) != EngineResult::kOk)
+            key = 0;
+        else
+            --m_nextSystemKey;
+        it = m_systemFaceKeys.emplace(path, key).first;
+    }
+    return it->second != 0 && SelectFace(it->second);
 }
 
 int CXEKFontCache::GetGlyphBox(XEKGlyphBox* box, int character, bool vertical)
@@ -658,8 +706,7 @@ int CXEKFontCache::GlyphBitmapByIndex(const XEKFontRequest& request, uint32_t gl
         return kGlyphBitmapSelect;
     if (glyph == 0)
         return kGlyphBitmapGlyph;
-    return Propagate(RenderBitmap(request, glyph, transform, antialias, lcdMode, bitmap, left, top),
-                     kGlyphBitmapStep);
+    return Propagate(RenderBitmap(request, glyph, transform, antialias, lcdMode, bitmap, left, top), kGlyphBitmapStep);
 }
 
 int CXEKFontCache::EmitOutline(const XEKFontRequest& request, uint32_t glyph, IDrawPath* path,
@@ -752,10 +799,7 @@ int CXEKFontCache::GetDescender(const XEKFontRequest& request, double* value) { 
 
 int CXEKFontCache::GetHeight(const XEKFontRequest& request, double* value) { return FontMetric(request, value, 2); }
 
-int CXEKFontCache::GetMaxAdvance(const XEKFontRequest& request, double* value)
-{
-    return FontMetric(request, value, 3);
-}
+int CXEKFontCache::GetMaxAdvance(const XEKFontRequest& request, double* value) { return FontMetric(request, value, 3); }
 
 int CXEKFontCache::GlyphMetricsByIndex(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform,
                                        XEKGlyphMetrics* metrics)

@@ -767,11 +767,32 @@ struct PitchCase {
 
 // The line pitch and the room between paragraphs and list items, which
 // decide how many pages a book makes. With the 20 px test font a line
+// Text whose character set finds no font is noted, so that a chapter
+// showing nothing of it is not taken for laid out; blanks need none.
+TEST_F(LayoutTest, TextWithoutAFontIsNoted)
+{
+    const struct {
+        const char* body;
+        int lost;
+        bool noted;
+    } cases[] = {
+        {"<p>Latin text</p>", -1, false},   {"<p>Latin text</p>", 0, true},      {"<p>Latin text</p>", 134, false},
+        {"<p>\u6e05\u6668</p>", 134, true}, {"<p> </p><p>\u6e05</p>", 0, false},
+    };
+    for (const auto& c : cases) {
+        host->LoseFonts(c.lost);
+        Lay(c.body);
+        EXPECT_EQ(layout->TextWithoutFont(), c.noted) << c.body << " " << c.lost;
+    }
+    host->LoseFonts(-1);
+}
+
 // spacing L above 1 puts (L - 1) x 20 px between lines; the reader's line
 // gap g and paragraph spacing s set a paragraph's margins to
-// 20 x (g^(s + 1) - 1) px; a block with a line-height of h px ends h - 14 px
-// below its last line, each closing block again (a list item's paragraph,
-// the item, a nested list).
+// 20 x (g^(s + 1) - 1) px, never below none (a gap of 0 laid paragraphs
+// over each other); a block with a line-height of h px ends h - 14 px below
+// its last line, each closing block again (a list item's paragraph, the
+// item, a nested list).
 TEST_F(LayoutTest, LinePitchAndListGapsStayPut)
 {
     const std::string noMargins = "<style>body{margin:0}p{margin:0}</style>";
@@ -792,6 +813,8 @@ TEST_F(LayoutTest, LinePitchAndListGapsStayPut)
         {"paragraphs, the book's margins", "<p>A</p><p>B</p>", paragraphs, 0, 1, 0, L"A", L"B", 20 + 22.4},
         {"paragraphs, the reader's 1.0 and 0.5", "<p>A</p><p>B</p>", paragraphs, reader, 1, 0.5, L"A", L"B", 20},
         {"paragraphs, the reader's 1.5 and 1.0", "<p>A</p><p>B</p>", paragraphs, reader, 1.5, 1, L"A", L"B", 20 + 25},
+        {"paragraphs, the reader's 0 and 0.5", "<p>A</p><p>B</p>", paragraphs, reader, 0, 0.5, L"A", L"B", 20},
+        {"paragraphs, the reader's 0.8 and 1.0", "<p>A</p><p>B</p>", paragraphs, reader, 0.8, 1, L"A", L"B", 20},
         {"list items", list, noMargins, 0, 1, 0, L"A", L"B", 20},
         {"list items of line-height 1.5em", list, bookLike, 0, 1, 0, L"A", L"B", 20 + 16 + 16},
         {"list items, the reader's 1.0 and 0.5", list, bookLike, reader, 1, 0.5, L"A", L"B", 20 + 16},
@@ -815,4 +838,4 @@ TEST_F(LayoutTest, LinePitchAndListGapsStayPut)
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -160,11 +160,8 @@ TEST_F(VELMFixedSelectTest, WordPicksOnThePage)
         double x, y;
         std::u16string word;
     } cases[] = {
-        {10 + 4 * 1.5, y, u"Hello"},
-        {10 + 4 * 5.5, y, u","},
-        {10 + 4 * 9.5, y, u"world"},
-        {10 + 4 * 2.5, 40 - 3, u"second"},
-        {120, 150, u"<none>"},
+        {10 + 4 * 1.5, y, u"Hello"},       {10 + 4 * 5.5, y, u","}, {10 + 4 * 9.5, y, u"world"},
+        {10 + 4 * 2.5, 40 - 3, u"second"}, {120, 150, u"<none>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -212,7 +209,10 @@ TEST_F(VELMFixedSelectTest, RangeDrawnUpwardsAcrossObjects)
         ASSERT_NE(tail, nullptr);
         EXPECT_EQ(head->strContent()->rfind(u"Hello", 0), 0u);
         EXPECT_NE(tail->strContent()->find(u"third"), std::u16string::npos);
+        // To the end: through the page's last text object.
+        ASSERT_NE(tail->refContent(), nullptr);
+        EXPECT_EQ(tail->refContent()->endPos()->nRefID(), 103u);
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

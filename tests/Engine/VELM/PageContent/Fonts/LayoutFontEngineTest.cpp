@@ -52,6 +52,9 @@ protected:
         ASSERT_EQ(context.CreateFontManager(), 0);
         cache = context.GetFontCache();
         cache->SetRegistry(&registry);
+        // The engine's answers for characters the fixture's faces lack, not
+        // the installed faces' (or the box) a document draws them in.
+        cache->SetSystemFallback(false);
     }
     void TearDown() override
     {
@@ -152,8 +155,13 @@ TEST_F(LayoutFontEngineTest, SizesAreWholeAndPositive)
         int answer;
         double stored;
     } cases[] = {
-        {10.4, 1, 10},  {0.5, 1, 1},   {0, 0, 10},     {-3, 0, 10},   {std::nan(""), 0, 10},
-        {12.99, 1, 12}, {1e12, 1, CXEKFontCache::kMaxPixels},
+        {10.4, 1, 10},
+        {0.5, 1, 1},
+        {0, 0, 10},
+        {-3, 0, 10},
+        {std::nan(""), 0, 10},
+        {12.99, 1, 12},
+        {1e12, 1, CXEKFontCache::kMaxPixels},
     };
     for (const Case& c : cases) {
         CXEKLayoutFontEngine engine(cache);
@@ -218,7 +226,6 @@ TEST_F(LayoutFontEngineTest, SelectionByNameMeasuresTheFont)
     EXPECT_EQ(engine.GetKerning(kUnmapped, 'V', &x, &y), 0);
     EXPECT_EQ(x, 3);
     EXPECT_EQ(y, 3);
-
 
     // A second size answers from its own widths.
     ASSERT_EQ(engine.SetFontSize(20), 1);
@@ -457,4 +464,4 @@ TEST_F(LayoutFontEngineTest, VerticalForms)
     EXPECT_DOUBLE_EQ(m.vertAdvance, 10);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
