@@ -88,6 +88,9 @@ private:
 
     void Work()
     {
+        // A book's open wakes a thread for its catalog and goes on: the
+        // catalog waits for the opening thread rather than taking its place.
+        pf::RunThreadInBackground();
         std::unique_lock<std::mutex> hold(m_mutex);
         --m_starting;
         for (;;) {
