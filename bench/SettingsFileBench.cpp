@@ -9,7 +9,18 @@
 // plist_from_xml and takes the same keys into its slots. Before the timing
 // the reference's file must read back as ours, and both sides count the keys
 // they wrote or read per save or load.
+//
+// OptionTapSave: 2,000 taps on the page-animation option screen's rows over
+// an open book (each on another row than the marked one): the screen tells
+// the settings root, which stores the value, saves the whole file and
+// forwards it to the reading screen (a stand-in that counts). The reference
+// writes the same file 2,000 times through libplist with the value changed
+// as the taps change it, by the same write-aside-and-rename. Both end with
+// the same bytes in the file and count their writes.
 #include <benchmark/benchmark.h>
+
+#include "Classes/Settings/PageAnimationOptionController.h"
+#include "Classes/Settings/SettingViewController.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/Settings/SettingFileFields.h"
@@ -125,6 +136,55 @@ void SettingsLoadOurs(benchmark::State& state)
     state.counters["keys"] = static_cast<double>(keys / kRounds);
 }
 BENCHMARK(SettingsLoadOurs)->Name("SettingsLoad/ours")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+constexpr int kTaps = 2000;
+
+// The reading screen as the root forwards to it: it counts the changes.
+class CountingReader : public SettingViewControllerForReadingDelegate {
+public:
+    uint64_t answeredSetters() const override { return uint64_t(EReadingSetter::kPageAnimation); }
+    void setPageAnimation(int32_t value) override
+    {
+        ++forwarded;
+        last = value;
+    }
+    int64_t forwarded = 0;
+    int32_t last = -1;
+};
+
+// The row of tap i: never the marked one (the previous tap's).
+int TapRow(int i) { return (i + 1) % 3; }
+
+void OptionTapSaveOurs(benchmark::State& state)
+{
+    SettingsBench& bench = Bench();
+    if (bench.operation.saveSettings() != 0) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    auto reader = std::make_shared<CountingReader>();
+    auto root = std::make_shared<SettingViewController>();
+    root->setNCallerId(1);
+    root->setDelegate(reader);
+    auto screen = std::make_shared<PageAnimationOptionController>();
+    screen->setDelegateDataSource(root);
+    screen->setDelegateParentController(root);
+    screen->setLastIndexPath(pf::CIndexPath{0, 0});
+    screen->View()->LayoutIfNeeded();
+    pf::CTableView& table = *screen->tableView();
+    for (auto _ : state) {
+        reader->forwarded = 0;
+        for (int i = 0; i < kTaps; ++i)
+            screen->DidSelectRow(table, pf::CIndexPath{0, TapRow(i)});
+    }
+    const std::string bytes = ScratchFolder::ReadFile(bench.File());
+    root->settingData()->pageAnimation = TapRow(kTaps - 1);
+    state.counters["writes"] = static_cast<double>(reader->forwarded);
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    if (reader->last != TapRow(kTaps - 1) || pf::ReadPlistFile(bench.File()) != root->operation().settingsArray())
+        state.SkipWithError("the taps did not reach the file and the reader");
+}
+BENCHMARK(OptionTapSaveOurs)->Name("OptionTapSave/ours")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 #if ORVIA_HAVE_LIBPLIST
 
@@ -354,8 +414,41 @@ void SettingsLoadRef(benchmark::State& state)
 }
 BENCHMARK(SettingsLoadRef)->Name("SettingsLoad/ref")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+void OptionTapSaveRef(benchmark::State& state)
+{
+    SettingsBench& bench = Bench();
+    if (bench.operation.saveSettings() != 0) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    // The model the root loads from that file, as plain slots.
+    SettingOptionsDataOperation loaded;
+    std::vector<Slot> slots = PlainSlots(*loaded.loadSettings());
+    size_t animation = 0;
+    while (animation < SettingFileFields().size() && SettingFileFields()[animation].key != u"PageAnimation")
+        ++animation;
+    int64_t keys = 0, writes = 0;
+    for (auto _ : state) {
+        writes = 0;
+        for (int i = 0; i < kTaps; ++i) {
+            slots[animation].integer = TapRow(i);
+            if (SaveRef(slots, bench.File(), &keys) != 0) {
+                state.SkipWithError("save failed");
+                return;
+            }
+            ++writes;
+        }
+    }
+    loaded.settingData()->pageAnimation = TapRow(kTaps - 1);
+    state.counters["writes"] = static_cast<double>(writes);
+    state.counters["bytes"] = static_cast<double>(ScratchFolder::ReadFile(bench.File()).size());
+    if (pf::ReadPlistFile(bench.File()) != loaded.settingsArray())
+        state.SkipWithError("the reference's file differs from ours");
+}
+BENCHMARK(OptionTapSaveRef)->Name("OptionTapSave/ref")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 #endif
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

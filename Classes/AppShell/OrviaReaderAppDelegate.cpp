@@ -8,6 +8,7 @@
 #include "Classes/BookManager/LastBookRecord.h"
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Classes/Settings/SettingDataUpgrade.h"
+#include "Classes/Settings/SettingOptionsDataOperation.h"
 #include "Classes/Settings/SystemSettingsController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
@@ -122,6 +123,9 @@ bool OrviaReaderAppDelegate::DidFinishLaunching(pf::CApplication& app, const std
     m_navBarController->ViewDidAppear(false);
     m_window->observeIdleTimeNotification();
     SettingDataUpgrade().upgrade();
+    // The reader's idle time holds from the start, in the library too, not
+    // only once a book's settings are loaded.
+    m_window->changeIdleTime(pf::CValue::Integer(SettingOptionsDataOperation().loadSettings()->screenRemainsLit));
     ORStatistics::appLaunched();
 
     SystemSettingsController::setOpenRecentBookSink([](bool on) { ORAppState::setOpenRecentBook(on); });

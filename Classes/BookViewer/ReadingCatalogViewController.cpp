@@ -348,7 +348,7 @@ std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::loadTXTtableVi
                        : CatalogViewGeneratingCell::initWithStyle(pf::ETableViewCellStyle::kDefault,
                                                                   "CatalogViewGeneratingCell");
     cell->setPosition(0);
-    cell->setAccssoryView(nullptr);
+    cell->setAccessoryView(nullptr);
     cell->selectionStyle = PublicSettingsCell::ESelectionStyle::kNone;
     cell->TextLabel().SetText(u"");
     if (m_status == kGenerating) {
@@ -395,7 +395,7 @@ std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::EntryCell(pf::
     if (!cell)
         cell = PublicSettingsCell::initWithStyle(
             txt ? pf::ETableViewCellStyle::kDefault : pf::ETableViewCellStyle::kSubtitle, identifier);
-    cell->setAccssoryView(nullptr);
+    cell->setAccessoryView(nullptr);
     cell->TextLabel().SetFont(pf::CFont::BoldSystemFont(16));
     const int count = EntryCount();
     if (count == 0) {
@@ -418,7 +418,7 @@ std::shared_ptr<pf::CTableViewCell> ReadingCatalogViewController::EntryCell(pf::
         button->SetImage(pf::CImage::Named("BookView_CatalogSectionClick.png"), pf::kControlStateHighlighted);
         button->AddTarget(weak_from_this(), pf::kControlEventTouchUpInside,
                           [this](pf::CControl& c) { accessoryButtonTapped(static_cast<pf::CButton&>(c)); });
-        cell->setAccssoryView(button);
+        cell->setAccessoryView(button);
     }
     if (pf::CLabel* detail = cell->DetailTextLabel())
         detail->SetText(withPages ? PageText(entry) : std::u16string());

@@ -128,6 +128,12 @@ public:
     // also while this screen is being released).
     static void SaveAnnStyles(SettingViewController& settings, const pf::CValue& styles);
     void getVerticalGestureMode(int32_t mode);
+    // Every setter of the settings screen but the library's two.
+    uint64_t answeredSetters() const override
+    {
+        return kAllReadingSetters &
+               ~(uint64_t(EReadingSetter::kClearAllHistory) | uint64_t(EReadingSetter::kResetSettings));
+    }
     void setVerticalGestureMode(int32_t mode) override { getVerticalGestureMode(mode); }
     void setPageAnimation(int32_t animation) override;
     void setHorizontalGestureMode(int32_t mode) override;

@@ -277,6 +277,8 @@ void ReadingViewController::changeFixedFlow()
             m_settingNavigationController->Pop(false);
     }
     m_settingViewController->setNCurrentStrategry(Strategy());
+    // The root offers the other mode's layout option now.
+    m_settingViewController->reloadSettingsList();
     ORStatistics::event(kSwitchEvent, Strategy() == 1 ? 1 : 0);
 }
 

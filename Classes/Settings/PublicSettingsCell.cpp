@@ -1,5 +1,9 @@
 #include "Classes/Settings/PublicSettingsCell.h"
 
+#include "Classes/Settings/SettingUtilities.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Views/Controls/ImageView.h"
+
 #include <algorithm>
 
 namespace {
@@ -16,9 +20,33 @@ PublicSettingsCell::PublicSettingsCell(pf::ETableViewCellStyle style, std::strin
     m_background = std::make_shared<UACellBackgroundView>();
     m_selectedBackground = std::make_shared<UACellBackgroundView>();
     m_selectedBackground->setIsSelectBackgroundView(true);
+    pf::CLabel& text = TextLabel();
+    text.SetTextColor(SettingBrown());
+    text.SetFont(pf::CFont::BoldSystemFont(15));
+    text.SetBackgroundColor(pf::ClearColor());
+    if (pf::CLabel* detail = DetailTextLabel()) {
+        detail->SetTextColor(pf::MakeColor(174 / 255.0, 133 / 255.0, 108 / 255.0, 1));
+        detail->SetFont(pf::CFont::BoldSystemFont(14));
+        detail->SetBackgroundColor(pf::ClearColor());
+    }
 }
 
-void PublicSettingsCell::setAccssoryView(const pf::ViewPtr& view)
+void PublicSettingsCell::setAccssoryView(int32_t kind)
+{
+    auto picture = std::make_shared<pf::CImageView>(pf::CRect{});
+    if (kind == kAccessoryArrow) {
+        picture->SetImage(pf::CImage::Named(kArrowPicture));
+        picture->SetFrame(pf::MakeRect(0, 0, 9, 13));
+    } else if (kind == kAccessoryCheckMark) {
+        picture->SetImage(pf::CImage::Named(kCheckMarkPicture));
+        picture->SetFrame(pf::MakeRect(0, 0, 13, 13));
+    }
+    // Always a new view, even for the same kind: the old one goes first.
+    setAccessoryView(nullptr);
+    setAccessoryView(picture);
+}
+
+void PublicSettingsCell::setAccessoryView(const pf::ViewPtr& view)
 {
     if (m_accessoryView == view)
         return;

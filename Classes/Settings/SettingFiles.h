@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Value.h"
 
+#include <optional>
 #include <string>
 
 // A settings file is a few kilobytes: a larger one is damage, read as none.
@@ -20,3 +21,11 @@ bool ReadPrivatePlist(const std::string& path, pf::CValue& out);
 int WritePrivatePlist(const std::string& path, const pf::CValue& value);
 // Makes an empty file of mode 0600 when none is there.
 void MakePrivateFileWhenMissing(const std::string& path);
+
+// The stores' setters leave a value as it was when given none: clearing is
+// setting "".
+inline void SetTextWhenGiven(std::optional<std::u16string>& field, const std::optional<std::u16string>& value)
+{
+    if (value)
+        field = value;
+}

@@ -49,3 +49,8 @@ private:
     SettingUtilities() = default;
     std::atomic<bool> m_locked{false};
 };
+
+// The settings screens' brown text colour.
+pf::CColor SettingBrown();
+// A settings text in the user's language.
+std::u16string SettingLocalized(std::u16string_view key);

@@ -4,17 +4,63 @@
 // appearance). Made with the defaults for the device, then the settings
 // file's values; each root keeps its own model, and the file holds the one
 // saved last.
+//
+// The option screens it opens never write the model: they report each
+// choice here, where it is stored, the whole model saved and, when the
+// settings were opened over an open book (nCallerId 1), the value forwarded
+// to the reading screen, if that screen answers the setter. Every Done of
+// an option, format or font screen closes the whole settings.
+//
+// Main thread only.
 #pragma once
 
+#include "Classes/Settings/BlankLineStrategyController.h"
 #include "Classes/Settings/BookSettingData.h"
+#include "Classes/Settings/ColumnModeOptionController.h"
+#include "Classes/Settings/HorizontalGestureController.h"
+#include "Classes/Settings/HyphenationOptionController.h"
+#include "Classes/Settings/IdleTimeController.h"
+#include "Classes/Settings/LineSpacingController.h"
+#include "Classes/Settings/PageAnimationOptionController.h"
+#include "Classes/Settings/PageLayoutOptionController.h"
+#include "Classes/Settings/ParaHeadSpacingController.h"
+#include "Classes/Settings/ParaSpacingController.h"
+#include "Classes/Settings/PressPageLeftOptionController.h"
 #include "Classes/Settings/SettingOptionsDataOperation.h"
+#include "Classes/Settings/SettingViewControllerForBookMgrDelegate.h"
 #include "Classes/Settings/SettingViewControllerForReadingDelegate.h"
+#include "Classes/Settings/VerticalGestureController.h"
+#include "Platform/Views/Controls/Switch.h"
+#include "Platform/Views/TableView.h"
 #include "Platform/Views/ViewController.h"
 
 #include <memory>
+#include <string>
 
-class SettingViewController : public pf::CViewController {
+class SettingViewController : public pf::CViewController,
+                              public PageAnimationOptionDelegate,
+                              public PageLayoutOptionDelegate,
+                              public ColumnModeOptionDelegate,
+                              public VerticalGestureOptionDelegate,
+                              public HorizontalGestureOptionDelegate,
+                              public PressPageLeftOptionDelegate,
+                              public HyphenationOptionDelegate,
+                              public TXTBlankLineStrategyDelegate,
+                              public IdleTimeOptionDelegate,
+                              public VELMReflowingLineSpacingDelegate,
+                              public TXTLineSpacingDelegate,
+                              public EPUBLineSpacingDelegate,
+                              public VELMReflowingParaSpacingDelegate,
+                              public TXTParaSpacingDelegate,
+                              public EPUBParaSpacingDelegate,
+                              public TXTParaHeadSpacingDelegate,
+                              public EPUBParaHeadSpacingDelegate {
 public:
+    // What closing the settings from a book posts 0.5 s later, for the
+    // reading screen to lay itself out again.
+    static constexpr const char16_t* kReadingViewOrientationNotification = u"READINGVIEWORIENTATIONCHANGNOTIFICATION";
+    static constexpr double kBackDelay = 0.5;
+
     SettingViewController();
 
     // The operation's model; never null.
@@ -23,15 +69,27 @@ public:
     // Writes the model to the settings file; a failure leaves the model as
     // it is and is not reported.
     void saveSettings();
+    // The defaults written to the file; the library screen told the VELM
+    // display-file-name flag; the list shown again.
+    void resetSettings();
 
     // The reading screen's settings screen: the screen told of each change
-    // (kept unretained), who opened it, whether its views are made, the
-    // open book's document type and its strategy (0 fixed, 1 reflow).
+    // (kept unretained), who opened it (0 the library, 1 the reading
+    // screen), whether its views are made, the open book's document type
+    // and its strategy (1 reflow, else fixed pages).
     void setDelegate(std::weak_ptr<SettingViewControllerForReadingDelegate> delegate)
     {
         m_delegate = std::move(delegate);
     }
     std::shared_ptr<SettingViewControllerForReadingDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegateForBookMgr(std::weak_ptr<SettingViewControllerForBookMgrDelegate> delegate)
+    {
+        m_delegateForBookMgr = std::move(delegate);
+    }
+    std::shared_ptr<SettingViewControllerForBookMgrDelegate> delegateForBookMgr() const
+    {
+        return m_delegateForBookMgr.lock();
+    }
     void setNCallerId(int32_t caller) { m_nCallerId = caller; }
     int32_t nCallerId() const { return m_nCallerId; }
     void setIsCreated(bool created) { m_isCreated = created; }
@@ -40,10 +98,132 @@ public:
     int32_t nActiveDocType() const { return m_nActiveDocType; }
     void setNCurrentStrategry(int32_t strategy) { m_nCurrentStrategry = strategy; }
     int32_t nCurrentStrategry() const { return m_nCurrentStrategry; }
+    // The root's own list, whose detail texts show the values; reloaded
+    // after the options that it shows change. None until the root shows it.
+    void setTableView(std::shared_ptr<pf::CTableView> table) { m_tableView = std::move(table); }
+    const std::shared_ptr<pf::CTableView>& tableView() const { return m_tableView; }
+    void reloadSettingsList();
+
+    // ---- opening the option screens ----
+    // A tap on a general reading option (section 0) over an open book: a
+    // tablet's list, and a phone's while the book shows fixed pages. Rows
+    // 0 animation, 1 column mode (reflow) or page layout (fixed), 2
+    // vertical gesture, 3 left tap, 5 idle time; other rows nothing.
+    void didSelectedForiPad(int row);
+    // A phone's list while the book is reflowed: 0 animation, 1 vertical
+    // gesture, 2 left tap, 4 idle time; other strategies go to the tablet's.
+    void didSelectedForiPhone(int row);
+
+    // ---- closing ----
+    // Every Done: over a book, `back` after 0.5 s and the reading screen
+    // asked to dismiss the settings; from the library, the library screen.
+    void backToRead();
+    // Tells the reading screen to lay itself out again.
+    void back();
+
+    // ---- the option screens' callbacks ----
+    void pageAnimationOptionChanged(int32_t value) override;
+    void pageAnimationOptionDone() override { backToRead(); }
+    void horizontalGestureOptionChanged(int32_t value) override;
+    void horizontalGestureOptionDone() override { backToRead(); }
+    void verticalGestureOptionChanged(int32_t value) override;
+    void verticalGestureOptionDone() override { backToRead(); }
+    void pressPageLeftOptionChanged(int32_t value) override;
+    void pressPageLeftOptionDone() override { backToRead(); }
+    void pageLayoutModeChanged(int32_t value) override;
+    void pageLayoutModeDone() override { backToRead(); }
+    void IdleTimeOptionChanged(int32_t value) override;
+    void IdleTimeOptionDone() override { backToRead(); }
+    void columnModeOptionChanged(int32_t value) override;
+    void columnModeOptionDone() override { backToRead(); }
+    void hyphenationOptionChanged(int32_t value) override;
+    void hyphenationOptionDone() override { backToRead(); }
+    void velmReflowingLineSpacingChanged(float value) override;
+    void velmReflowingLineSpacingDone() override { backToRead(); }
+    void velmReflowingParaSpacingChanged(float value) override;
+    void velmReflowingParaSpacingDone() override { backToRead(); }
+    void txtParaHeadSpacingChanged(int32_t value) override;
+    void txtParaHeadSpacingDone() override { backToRead(); }
+    void txtAlignOptionChanged(int32_t value);
+    void txtAlignOptionDone() { backToRead(); }
+    void txtLineSpacingChanged(float value) override;
+    void txtLineSpacingDone() override { backToRead(); }
+    void txtParaSpacingChanged(float value) override;
+    void txtParaSpacingDone() override { backToRead(); }
+    void txtBlankLineStrategyChanged(int32_t value) override;
+    void txtBlankLineStrategyDone() override { backToRead(); }
+    void ePubParaHeadSpacingChanged(int32_t value) override;
+    void ePubParaHeadSpacingDone() override { backToRead(); }
+    void ePubAlignOptionChanged(int32_t value);
+    void ePubAlignOptionDone() { backToRead(); }
+    void ePubLineSpacingChanged(float value) override;
+    void ePubLineSpacingDone() override { backToRead(); }
+    void ePubParaSpacingChanged(float value) override;
+    void ePubParaSpacingDone() override { backToRead(); }
+    // The brightness (no screen sends it) and the status-bar row's switch.
+    void lightDegreeChanged(float value);
+    void toggleShowStatusBar(const pf::CSwitch& control);
+    void toggleShowVideoOutputBar(bool on);
+
+    // ---- the font lists' callbacks: a font's name and file ("" and ""
+    // for the default font) ----
+    void velmDefaultFontCnChanged(const std::u16string& name, const std::u16string& path);
+    void velmDefaultFontEnChanged(const std::u16string& name, const std::u16string& path);
+    void txtFontChanged(const std::u16string& name, const std::u16string& path);
+    void pdfDefaultFontChanged(const std::u16string& name, const std::u16string& path);
+    void ePubDefaultFontCnChanged(const std::u16string& name, const std::u16string& path);
+    void ePubDefaultFontEnChanged(const std::u16string& name, const std::u16string& path);
+    // A user font file was deleted from one font list: every other default
+    // font on that file becomes the default font again, the reading screen
+    // is told of each (whoever opened the settings), and the file is saved
+    // once.
+    void velmDefaultFontCnDeleted(const std::u16string& path);
+    void velmDefaultFontEnDeleted(const std::u16string& path);
+    void txtFontDeleted(const std::u16string& path);
+    void pdfDefaultFontDeleted(const std::u16string& path);
+    void ePubDefaultFontCnDeleted(const std::u16string& path);
+    void ePubDefaultFontEnDeleted(const std::u16string& path);
+    void velmDefaultFontCnDone() { backToRead(); }
+    void velmDefaultFontEnDone() { backToRead(); }
+    void txtFontDone() { backToRead(); }
+    void pdfDefaultFontDone() { backToRead(); }
+    void ePubDefaultFontCnDone() { backToRead(); }
+    void ePubDefaultFontEnDone() { backToRead(); }
+    void velmSettingsDone() { backToRead(); }
+    void txtSettingsDone() { backToRead(); }
+    void pdfSettingsDone() { backToRead(); }
+    void ePubSettingsDone() { backToRead(); }
+    void generalReadingSettingsDone() { backToRead(); }
+    void advanceSettingsDone() { backToRead(); }
+
+    // ---- the display-file-name flags, for the library screen ----
+    void displayVelmFileName(bool on);
+    void displayPdfFileName(bool on);
+    void displayePubFileName(bool on);
+    void toggleDisplayFileName(const pf::CSwitch& control);
+
+    const char* ClassName() const override { return "SettingViewController"; }
 
 private:
+    // The six default fonts, in the order a deletion walks them.
+    enum class EFontSlot { kVELMCn, kVELMEn, kEPUBEn, kEPUBCn, kTXT, kPDF };
+    // Stores into the model, reloads the list where asked, saves, then
+    // forwards over a book when the reading screen answers the setter.
+    template <class Store, class Forward>
+    void StoreSaveForward(Store&& store, bool reload, EReadingSetter setter, Forward&& forward);
+    void SetFont(EFontSlot slot, const std::u16string& name, const std::u16string& path, bool reload);
+    void TellFont(EFontSlot slot, const std::u16string& name, const std::u16string& path);
+    void FontDeleted(EFontSlot own, const std::u16string& path);
+    std::shared_ptr<DefaultFontSettingData> FontOf(EFontSlot slot) const;
+    // Opens an option screen as the root does: itself both delegates, the
+    // title, the row of the current value marked, pushed animated.
+    template <class Screen>
+    void OpenOption(const char16_t* titleKey, int32_t current);
+
     std::unique_ptr<SettingOptionsDataOperation> m_operation;
     std::weak_ptr<SettingViewControllerForReadingDelegate> m_delegate;
+    std::weak_ptr<SettingViewControllerForBookMgrDelegate> m_delegateForBookMgr;
+    std::shared_ptr<pf::CTableView> m_tableView;
     int32_t m_nCallerId = 0;
     bool m_isCreated = false;
     int32_t m_nActiveDocType = -1;

@@ -13,9 +13,49 @@ namespace pf {
 class CViewController;
 } // namespace pf
 
+// The optional setters, as bits: a screen names the ones it answers, and
+// the settings screen sends no other (a member left at its default that
+// does nothing is not taken for an answer).
+enum class EReadingSetter : uint64_t {
+    kPageAnimation = 1ull << 0,
+    kHorizontalGestureMode = 1ull << 1,
+    kVerticalGestureMode = 1ull << 2,
+    kPressPageLeft = 1ull << 3,
+    kLightDegree = 1ull << 4,
+    kShowStatusBar = 1ull << 5,
+    kScreenRemainsLit = 1ull << 6,
+    kPageLayoutMode = 1ull << 7,
+    kColumnMode = 1ull << 8,
+    kHyphenationLanguage = 1ull << 9,
+    kVELMDefaultFontCn = 1ull << 10,
+    kVELMDefaultFontEn = 1ull << 11,
+    kVELMLineSpacing = 1ull << 12,
+    kVELMParaSpacing = 1ull << 13,
+    kTXTDefaultFont = 1ull << 14,
+    kTXTAlignType = 1ull << 15,
+    kTXTLineSpacing = 1ull << 16,
+    kTXTParaSpacing = 1ull << 17,
+    kTXTBlankLineStrategy = 1ull << 18,
+    kTXTFirstLineIndent = 1ull << 19,
+    kPDFDefaultFont = 1ull << 20,
+    kEPUBDefaultFontCn = 1ull << 21,
+    kEPUBDefaultFontEn = 1ull << 22,
+    kEPUBAlignType = 1ull << 23,
+    kEPUBLineSpacing = 1ull << 24,
+    kEPUBParaSpacing = 1ull << 25,
+    kEPUBFirstLineIndent = 1ull << 26,
+    kClearAllHistory = 1ull << 27,
+    kResetSettings = 1ull << 28,
+};
+constexpr uint64_t kAllReadingSetters = (1ull << 29) - 1;
+
 class SettingViewControllerForReadingDelegate {
 public:
     virtual ~SettingViewControllerForReadingDelegate() = default;
+
+    // The optional setters this screen answers (EReadingSetter bits).
+    virtual uint64_t answeredSetters() const { return 0; }
+    bool answers(EReadingSetter setter) const { return (answeredSetters() & uint64_t(setter)) != 0; }
 
     virtual void setPageAnimation(int32_t) {}
     virtual void setHorizontalGestureMode(int32_t) {}

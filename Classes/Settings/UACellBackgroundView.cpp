@@ -2,42 +2,55 @@
 
 #include "Platform/Graphics/GraphicsContext.h"
 
-#include <algorithm>
-
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+pf::CColor NormalFill() { return pf::MakeColor(249 / 255.0, 245 / 255.0, 240 / 255.0, 1); }
+pf::CColor SelectedFill() { return pf::MakeColor(236 / 255.0, 227 / 255.0, 215 / 255.0, 0.6); }
+pf::CColor Rim() { return pf::MakeColor(0.69, 0.58, 0.49, 1); }
 
-// The group's paper and rim, and the selected row's gradient from a light
-// to a deeper orange.
-pf::CColor CardFill() { return pf::MakeColor(0.98, 0.96, 0.94); }
-pf::CColor CardRim() { return pf::MakeColor(0.78, 0.71, 0.64); }
-pf::CColor HighlightTop() { return pf::MakeColor(0.96, 0.62, 0.30); }
-pf::CColor HighlightBottom() { return pf::MakeColor(0.85, 0.45, 0.13); }
-
-void AddOutline(pf::CGraphicsContext& context, const pf::CRect& bounds, const double radii[4])
+// The card's outline for a position. A lower row's upper edge lies one
+// point above the view, on the row above's lower edge, so that two rows
+// share one separating line.
+bool AddCardPath(pf::CGraphicsContext& c, int32_t position, const pf::CRect& b)
 {
-    // Half a point inside, so a one-point rim is whole.
-    const double minX = double(pf::MinX(bounds)) + 0.5, maxX = double(pf::MaxX(bounds)) - 0.5;
-    const double minY = double(pf::MinY(bounds)) + 0.5, maxY = double(pf::MaxY(bounds)) - 0.5;
-    const double limit = std::max(0.0, std::min((maxX - minX) / 2, (maxY - minY) / 2));
-    double r[4];
-    for (int i = 0; i < 4; ++i)
-        r[i] = std::min(radii[i], limit);
-    context.BeginPath();
-    context.MoveToPoint(minX, minY + r[0]);
-    if (r[0] > 0)
-        context.AddArc(minX + r[0], minY + r[0], r[0], kPi, 1.5 * kPi, false);
-    context.AddLineToPoint(maxX - r[1], minY);
-    if (r[1] > 0)
-        context.AddArc(maxX - r[1], minY + r[1], r[1], 1.5 * kPi, 2 * kPi, false);
-    context.AddLineToPoint(maxX, maxY - r[2]);
-    if (r[2] > 0)
-        context.AddArc(maxX - r[2], maxY - r[2], r[2], 0, 0.5 * kPi, false);
-    context.AddLineToPoint(minX + r[3], maxY);
-    if (r[3] > 0)
-        context.AddArc(minX + r[3], maxY - r[3], r[3], 0.5 * kPi, kPi, false);
-    context.ClosePath();
+    const double r = UACellBackgroundView::kCornerRadius;
+    const double minX = pf::MinX(b), midX = pf::MidX(b), maxX = pf::MaxX(b);
+    const double midY = pf::MidY(b), maxY = pf::MaxY(b);
+    const double top = position == 2 || position == 3 ? double(pf::MinY(b)) - 1 : double(pf::MinY(b));
+    c.BeginPath();
+    switch (position) {
+    case UACellBackgroundView::kPositionSingle:
+        c.MoveToPoint(minX, midY);
+        c.AddArcToPoint(minX, top, midX, top, r);
+        c.AddArcToPoint(maxX, top, maxX, midY, r);
+        c.AddArcToPoint(maxX, maxY, midX, maxY, r);
+        c.AddArcToPoint(minX, maxY, minX, midY, r);
+        break;
+    case UACellBackgroundView::kPositionTop:
+        c.MoveToPoint(minX, maxY);
+        c.AddArcToPoint(minX, top, midX, top, r);
+        c.AddArcToPoint(maxX, top, maxX, maxY, r);
+        c.AddLineToPoint(maxX, maxY);
+        c.AddLineToPoint(minX, maxY);
+        break;
+    case UACellBackgroundView::kPositionBottom:
+        c.MoveToPoint(minX, top);
+        c.AddArcToPoint(minX, maxY, midX, maxY, r);
+        c.AddArcToPoint(maxX, maxY, maxX, top, r);
+        c.AddLineToPoint(maxX, top);
+        c.AddLineToPoint(minX, top);
+        break;
+    case UACellBackgroundView::kPositionMiddle:
+        c.MoveToPoint(minX, top);
+        c.AddLineToPoint(maxX, top);
+        c.AddLineToPoint(maxX, maxY);
+        c.AddLineToPoint(minX, maxY);
+        break;
+    default:
+        return false;
+    }
+    c.ClosePath();
+    return true;
 }
 
 } // namespace
@@ -51,51 +64,33 @@ UACellBackgroundView::UACellBackgroundView(const pf::CRect& frame) : pf::CView(f
 
 void UACellBackgroundView::setPosition(int32_t position)
 {
-    if (position != m_position) {
-        m_position = position;
-        SetNeedsDisplay();
-    }
-}
-
-void UACellBackgroundView::setIsSelectBackgroundView(bool selected)
-{
-    if (selected != m_selected) {
-        m_selected = selected;
-        SetNeedsDisplay();
-    }
-}
-
-bool UACellBackgroundView::CornerRadii(int32_t position, double radii[4])
-{
-    const bool top = position == kPositionSingle || position == kPositionTop;
-    const bool bottom = position == kPositionSingle || position == kPositionBottom;
-    if (position < kPositionSingle || position > kPositionMiddle)
-        return false;
-    radii[0] = radii[1] = top ? kCornerRadius : 0;
-    radii[2] = radii[3] = bottom ? kCornerRadius : 0;
-    return true;
+    if (position == m_position)
+        return;
+    m_position = position;
+    SetNeedsDisplay();
 }
 
 void UACellBackgroundView::Draw(pf::CGraphicsContext& context, const pf::CRect&) { DrawCard(context, Bounds()); }
 
 void UACellBackgroundView::DrawCard(pf::CGraphicsContext& context, const pf::CRect& bounds) const
 {
-    double radii[4];
-    if (!CornerRadii(m_position, radii) || pf::IsEmpty(bounds))
+    if (m_position < kPositionSingle || m_position > kPositionMiddle || pf::IsEmpty(bounds))
         return;
+    const pf::CColor fill = m_selected ? SelectedFill() : NormalFill();
+    const double top = m_position == kPositionBottom || m_position == kPositionMiddle ? double(pf::MinY(bounds)) - 1
+                                                                                      : double(pf::MinY(bounds));
     context.SaveGState();
-    AddOutline(context, bounds, radii);
+    context.SetShouldAntialias(true);
+    AddCardPath(context, m_position, bounds);
     context.Clip();
-    if (m_selected) {
-        context.DrawLinearGradient({{0, HighlightTop()}, {1, HighlightBottom()}}, pf::MakePoint(0, pf::MinY(bounds)),
-                                   pf::MakePoint(0, pf::MaxY(bounds)), 0);
-    } else {
-        context.SetFillColor(CardFill());
-        context.FillRect(bounds);
-    }
-    context.RestoreGState();
-    context.SetLineWidth(1);
-    context.SetStrokeColor(CardRim());
-    AddOutline(context, bounds, radii);
+    // The gradient spans the card from its top to its bottom; drawn on past
+    // both ends it covers nothing more and takes the painter's quick path.
+    context.DrawLinearGradient({{0, fill}, {1, fill}}, pf::MakePoint(pf::MinX(bounds), top),
+                               pf::MakePoint(pf::MinX(bounds), pf::MaxY(bounds)),
+                               pf::kGradientDrawsBeforeStart | pf::kGradientDrawsAfterEnd);
+    AddCardPath(context, m_position, bounds);
+    context.SetStrokeColor(Rim());
+    context.SetLineWidth(m_selected ? 0 : 1);
     context.StrokePath();
+    context.RestoreGState();
 }

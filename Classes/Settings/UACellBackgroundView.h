@@ -1,7 +1,7 @@
 // The background of a grouped settings row: the rows of a group are drawn
-// as one rounded card, the first row with the card's top corners, the last
-// with its bottom ones, a lone row with all four. The highlighted form is
-// the selected row's gradient.
+// as one card, the first row with the card's top corners, the last with its
+// bottom ones, a lone row with all four. The selected form is a deeper,
+// translucent paper without an outline.
 #pragma once
 
 #include "Platform/Views/View.h"
@@ -10,7 +10,8 @@
 
 class UACellBackgroundView : public pf::CView {
 public:
-    // Where a row sits in its group; kPositionNone draws nothing.
+    // Where a row sits in its group; kPositionNone (and any value outside
+    // 0..3) draws nothing.
     enum : int32_t {
         kPositionNone = -1,
         kPositionSingle = 0,
@@ -23,14 +24,13 @@ public:
     explicit UACellBackgroundView(const pf::CRect& frame = pf::CRect{});
 
     int32_t position() const { return m_position; }
-    // Any value outside -1..3 draws nothing, as -1 does.
+    // Asks for a redraw only when the position changes.
     void setPosition(int32_t position);
     bool isSelectBackgroundView() const { return m_selected; }
-    void setIsSelectBackgroundView(bool selected);
+    // Stored without a redraw: the owner sets it before the first draw.
+    void setIsSelectBackgroundView(bool selected) { m_selected = selected; }
+    bool IsOpaque() const { return false; }
 
-    // The corner radii of a position: top left, top right, bottom right,
-    // bottom left; false for a position that draws nothing.
-    static bool CornerRadii(int32_t position, double radii[4]);
     // Paints the card into the rectangle: a cell that holds this view as its
     // background without adding it paints it so.
     void DrawCard(pf::CGraphicsContext& context, const pf::CRect& bounds) const;

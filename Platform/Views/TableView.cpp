@@ -223,6 +223,8 @@ void CTableView::Measure()
             y += h < 0 ? rowHeight : h;
         }
         section.rowTops.push_back(y);
+        section.footerHeight = source->TitleForFooter(*this, s).empty() ? 0 : sectionFooterHeight;
+        y += section.footerHeight;
         m_sections.push_back(std::move(section));
     }
     SetContentSize(MakeSize(Bounds().size.width, y));
@@ -270,6 +272,21 @@ bool CTableView::IndexPathForPoint(const CPoint& point, CIndexPath* path) const
     return false;
 }
 
+CRect CTableView::RectForFooter(int section) const
+{
+    if (section < 0 || section >= NumberOfSections()) {
+        return NullRect();
+    }
+    const CSection& s = m_sections[size_t(section)];
+    return MakeRect(0, s.rowTops.back(), Bounds().size.width, s.footerHeight);
+}
+
+CView* CTableView::FooterViewForSection(int section) const
+{
+    auto it = m_footers.find(section);
+    return it == m_footers.end() ? nullptr : it->second.get();
+}
+
 CView* CTableView::HeaderViewForSection(int section) const
 {
     auto it = m_headers.find(section);
@@ -295,6 +312,10 @@ void CTableView::ReloadData()
         header->RemoveFromSuperview();
     }
     m_headers.clear();
+    for (const auto& [section, footer] : m_footers) {
+        footer->RemoveFromSuperview();
+    }
+    m_footers.clear();
     Measure();
     Tile();
 }
@@ -371,7 +392,40 @@ void CTableView::Tile()
         }
     }
     TileHeaders(source.get());
+    TileFooters(source.get());
     m_tiling = false;
+}
+
+// A section's footer note: grey text centred under the rows, up to two
+// lines. Only the notes in view exist.
+void CTableView::TileFooters(ITableViewDataSource* source)
+{
+    const CRect view = Bounds();
+    for (auto it = m_footers.begin(); it != m_footers.end();) {
+        const CRect r = RectForFooter(it->first);
+        if (!source || IsNull(r) || Height(r) <= 0 || !Intersects(r, view)) {
+            it->second->RemoveFromSuperview();
+            it = m_footers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int s = 0; source && s < NumberOfSections(); ++s) {
+        const CRect r = RectForFooter(s);
+        if (Height(r) <= 0 || MaxY(r) <= MinY(view) || MinY(r) >= MaxY(view) || m_footers.count(s)) {
+            continue;
+        }
+        auto label = CLabel::Create(MakeRect(20, MinY(r), std::max(0.0, double(Width(r)) - 40), Height(r)));
+        label->SetBackgroundColor(std::nullopt);
+        label->SetFont(CFont::SystemFont(15));
+        label->SetTextColor(MakeColor(0.3, 0.34, 0.42));
+        label->SetTextAlignment(ETextAlignment::kCenter);
+        label->SetNumberOfLines(2);
+        label->SetText(source->TitleForFooter(*this, s));
+        label->SetAutoresizingMask(kAutoresizingFlexibleWidth);
+        AddSubview(label);
+        m_footers[s] = std::move(label);
+    }
 }
 
 // A titled section's bar: a grey strip with the title in bold, above the

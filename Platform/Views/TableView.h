@@ -110,6 +110,8 @@ public:
     virtual int NumberOfRows(CTableView&, int section) = 0;
     virtual std::shared_ptr<CTableViewCell> CellForRow(CTableView&, const CIndexPath&) = 0;
     virtual std::u16string TitleForHeader(CTableView&, int /*section*/) { return {}; }
+    // A note under the section's rows; empty for none.
+    virtual std::u16string TitleForFooter(CTableView&, int /*section*/) { return {}; }
     virtual void CommitEditingStyle(CTableView&, ETableViewCellEditingStyle, const CIndexPath&) {}
     // ---- row reordering ----
     // Whether the row shows a reorder control while the table is edited.
@@ -177,6 +179,8 @@ public:
 
     double rowHeight = 44;
     double sectionHeaderHeight = 22;
+    // The height of a section's footer note, when it has one.
+    double sectionFooterHeight = 44;
     bool allowsSelection = true;
     bool IsEditing() const { return m_editing; }
     void SetEditing(bool editing);
@@ -200,6 +204,9 @@ public:
     CRect RectForHeader(int section) const;
     // The title bar of a section in view, or null (untitled or scrolled away).
     CView* HeaderViewForSection(int section) const;
+    // The note under a section's rows; null without one or out of view.
+    CRect RectForFooter(int section) const;
+    CView* FooterViewForSection(int section) const;
     // The row under a point of the content, if any.
     bool IndexPathForPoint(const CPoint& point, CIndexPath* path) const;
     // The cells on screen, by index path.
@@ -263,6 +270,7 @@ private:
     struct CSection {
         double headerTop = 0, headerHeight = 0;
         std::vector<double> rowTops; // with the end of the last row after them
+        double footerHeight = 0;     // below the rows
     };
     void Measure();
     void Tile();
@@ -276,6 +284,8 @@ private:
     std::map<CIndexPath, std::shared_ptr<CTableViewCell>> m_visible;
     std::map<std::string, std::vector<std::shared_ptr<CTableViewCell>>> m_pool;
     std::map<int, std::shared_ptr<CView>> m_headers;
+    std::map<int, std::shared_ptr<CView>> m_footers;
+    void TileFooters(ITableViewDataSource* source);
     std::shared_ptr<CTapGestureRecognizer> m_tap;
     ViewPtr m_tableHeader;
     bool m_editing = false;

@@ -282,6 +282,26 @@ bool PathLine(const Words& w, CReadStep& step, std::string& why)
     return true;
 }
 
+bool OptionLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2 || !IntegerWord(w[1], 0, 99, step.value)) {
+        why = "expected option N (the row)";
+        return false;
+    }
+    return true;
+}
+
+bool OptionScreenLine(const Words& w, CReadStep& step, std::string& why)
+{
+    step.value = -1;
+    if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !IntegerWord(w[2], -99, 99, step.value))) {
+        why = "expected option-screen CLASS [N]";
+        return false;
+    }
+    step.text = w[1];
+    return true;
+}
+
 bool ButtonLine(const Words& w, CReadStep& step, std::string& why)
 {
     if (w.size() != 2 || !IntegerWord(w[1], 0, 99, step.value)) {
@@ -385,6 +405,8 @@ constexpr CLineKind kLines[] = {
     {"open", CReadStep::EKind::kOpen, PathLine},
     {"handin", CReadStep::EKind::kHandin, PathLine},
     {"return", CReadStep::EKind::kReturn, Bare},
+    {"option", CReadStep::EKind::kOption, OptionLine},
+    {"option-screen", CReadStep::EKind::kOptionScreen, OptionScreenLine},
 };
 
 } // namespace
@@ -536,6 +558,8 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kOpen:
         case CReadStep::EKind::kHandin:
         case CReadStep::EKind::kReturn:
+        case CReadStep::EKind::kOption:
+        case CReadStep::EKind::kOptionScreen:
         case CReadStep::EKind::kQuit: {
             std::string why;
             if (!host.AppStep(s, why)) {

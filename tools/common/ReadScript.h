@@ -30,7 +30,9 @@
 // button of the alert or action sheet up), rotate 1-4, background,
 // foreground, snapshot NAME and dump NAME (files in the snapshot folder;
 // names of letters, digits, '.', '-' and '_'), quit, return (the keyboard's
-// return key).
+// return key), option N (row N of the general reading options of the open
+// book's settings, as the settings root opens it), option-screen CLASS [N]
+// (an option screen of a format screen, with caller number N).
 //
 // The parser and the runner know nothing of the kit: a host carries the
 // steps out. New kinds of lines are added to the table in ReadScript.cpp.
@@ -92,7 +94,12 @@ struct CReadStep {
         kOpen,
         kHandin,
         // The keyboard's return key (orvia ui): a search field searches.
-        kReturn
+        kReturn,
+        // The reading settings over the open book (orvia ui): a general
+        // option's row of the settings root, and an option screen that a
+        // format screen opens, by its class and caller number.
+        kOption,
+        kOptionScreen
     };
     EKind kind = EKind::kWait;
     size_t line = 0;

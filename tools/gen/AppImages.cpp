@@ -606,6 +606,31 @@ void GroupCheckMark(cairo_t* cr, double w, double h)
     cairo_stroke(cr);
 }
 
+// The settings rows' accessories in setting brown: a disclosure chevron
+// and a check mark.
+void SettingsArrow(cairo_t* cr, double w, double h)
+{
+    cairo_move_to(cr, w * 0.2, h * 0.12);
+    cairo_line_to(cr, w * 0.75, h * 0.5);
+    cairo_line_to(cr, w * 0.2, h * 0.88);
+    cairo_set_source_rgb(cr, 122 / 255.0, 83 / 255.0, 45 / 255.0);
+    cairo_set_line_width(cr, 2.2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+void SettingsCheckMark(cairo_t* cr, double w, double h)
+{
+    cairo_move_to(cr, w * 0.1, h * 0.55);
+    cairo_line_to(cr, w * 0.4, h * 0.85);
+    cairo_line_to(cr, w * 0.9, h * 0.15);
+    cairo_set_source_rgb(cr, 122 / 255.0, 83 / 255.0, 45 / 255.0);
+    cairo_set_line_width(cr, 2.4);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
 // Stretched by caps of 6 and 38: a warm rounded bar.
 void GroupAddButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.55, 0.36, 0.20, 1); }
 // The detail screen's read button while the book is still downloading.
@@ -771,6 +796,9 @@ constexpr Picture kPictures[] = {
     {"BookshelfTableViewBackground", 40, 40, ReadingPaper},
     {"BookView_TableViewBackground", 40, 40, ReadingPaper},
     {"BookView_ColorWheelBackground", 40, 40, ReadingPaper},
+    // The settings rows' disclosure arrow and check mark.
+    {"BookView_AccessoryView", 9, 13, SettingsArrow},
+    {"BookView_CheckMark", 13, 13, SettingsCheckMark},
     // The green and parchment reading environments.
     {"BookView_GreenBackground", 128, 128, GreenPaper},
     {"BookView_Parchment", 128, 128, Parchment},

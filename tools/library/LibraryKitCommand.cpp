@@ -12,6 +12,7 @@
 #include "tools/library/LibraryImportCommand.h"
 #include "tools/library/LibraryReadCommand.h"
 #include "tools/library/LibrarySettingsCommand.h"
+#include "tools/library/LibraryStoreCommand.h"
 
 #include <set>
 
@@ -138,6 +139,8 @@ int RunLibraryKit(const std::vector<std::string>& args, std::FILE* out, std::FIL
 {
     if (IsLibrarySettingsVerb(args))
         return RunLibrarySettings(args, out, err);
+    if (IsLibraryStoreVerb(args))
+        return RunLibraryStore(args, out, err);
     if (IsLibraryReadVerb(args))
         return RunLibraryRead(args, out, err);
     if (IsLibraryImportVerb(args))

@@ -13,6 +13,7 @@
 #include "Classes/Kit/Scene/Scene.h"
 #include "Classes/Kit/Views/ReadingFixedDocView.h"
 #include "Classes/Kit/Views/ReadingReflowDocView.h"
+#include "Classes/Settings/SettingViewController.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
@@ -30,6 +31,7 @@
 #include "tools/common/PngFile.h"
 #include "tools/common/ReadingLock.h"
 #include "tools/library/LibraryReadScript.h"
+#include "tools/library/LibrarySettingRoad.h"
 
 #include <chrono>
 #include <cmath>
@@ -59,6 +61,8 @@ struct LibraryReadArgs {
     // The script run on the open book, and the folder of its snapshots.
     std::string script;
     std::string snapshots;
+    // --set NAME=VALUE, in order: through the settings root over the book.
+    std::vector<std::pair<std::string, std::string>> settings;
 };
 
 int ReadFail(std::FILE* err, const std::string& message)
@@ -71,8 +75,8 @@ int ReadUsageError(std::FILE* err, const std::string& message)
 {
     std::fprintf(err,
                  "orvia library read: %s\nusage: orvia library [--home DIR] read BOOK [--device PROFILE] "
-                 "[--landscape] [--page N | --percent P] [--password PW] [--script FILE [--snapshot DIR]] "
-                 "[-o FILE.png]\n",
+                 "[--landscape] [--page N | --percent P] [--password PW] [--set NAME=VALUE ...] "
+                 "[--script FILE [--snapshot DIR]] [-o FILE.png]\n",
                  message.c_str());
     return kExitUsage;
 }
@@ -83,7 +87,7 @@ bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool valued = a == "--home" || a == "--device" || a == "--page" || a == "--percent" ||
-                            a == "--password" || a == "-o" || a == "--script" || a == "--snapshot";
+                            a == "--password" || a == "-o" || a == "--script" || a == "--snapshot" || a == "--set";
         if (valued && i + 1 >= args.size()) {
             why = a + " needs a value";
             return false;
@@ -135,6 +139,14 @@ bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std
             o.script = args[++i];
         } else if (a == "--snapshot") {
             o.snapshots = args[++i];
+        } else if (a == "--set") {
+            const std::string& pair = args[++i];
+            const size_t equals = pair.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                why = "--set takes NAME=VALUE";
+                return false;
+            }
+            o.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
         } else if (!a.empty() && a[0] == '-') {
             why = "unknown option " + a;
             return false;
@@ -180,6 +192,22 @@ void WaitForPagination(ReadingViewController& screen, pf::CRunLoop& loop)
     const auto start = std::chrono::steady_clock::now();
     while (screen.pageBreakStatus() != ReadingViewController::kPagesDone) {
         loop.RunOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kLongestPagination))
+            break;
+    }
+    loop.RunOnce();
+}
+
+// Runs the main loop in real time until the book has page breaks again.
+void WaitForPages(ReadingViewController& screen, pf::CRunLoop& loop)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        loop.RunOnce();
+        const auto& breaks = screen.pagesBreakInfo();
+        if (breaks && CPageBreakCache::IsPaginated(*breaks))
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kLongestPagination))
             break;
@@ -238,6 +266,27 @@ void PrintReadPosition(std::FILE* out, ReadingViewController& screen)
     if (chapter.empty() && !here.Get(u"chapter").IsNull())
         chapter = std::to_string(here.Get(u"chapter").AsInteger());
     std::fprintf(out, "Chapter: %s\n", chapter.empty() ? "-" : chapter.c_str());
+}
+
+// Each --set as the reader makes the change over the open book: the
+// reading screen's settings root, opened from the book, stores, saves and
+// forwards it through the field's callback.
+bool ApplySettings(ReadingViewController& screen, const LibraryReadArgs& o, std::FILE* out, std::FILE* err)
+{
+    SettingViewController& root = *screen.settingViewController();
+    root.setNCallerId(1);
+    root.setNActiveDocType(ReadingViewController::getDocTypefromPath(screen.bookPath()));
+    root.setNCurrentStrategry(screen.scene()->getDocStrategy());
+    root.setDelegate(std::static_pointer_cast<ReadingViewController>(screen.shared_from_this()));
+    for (const auto& [name, value] : o.settings) {
+        std::string why;
+        if (!ApplySettingThroughRoot(root, name, value, why)) {
+            std::fprintf(err, "orvia library read: %s\n", why.c_str());
+            return false;
+        }
+        std::fprintf(out, "Set: %s=%s\n", name.c_str(), value.c_str());
+    }
+    return true;
 }
 
 // The reading view's picture, taken on the main thread, encoded and written
@@ -430,10 +479,22 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
     } else {
         const bool turns = !o.script.empty();
         run.m_loop.RunOnce();
-        const bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
+        bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
         const bool paginates = type == 2 || type == 3;
         if (paginates && !cached)
             WaitForPagination(*screen, run.m_loop);
+        if (!o.settings.empty()) {
+            if (!ApplySettings(*screen, o, out, err))
+                return kExitUsage;
+            // A change that lays the book out again drops the page breaks
+            // and paginates anew a moment later.
+            const auto& breaks = screen->pagesBreakInfo();
+            if (paginates && !(breaks && CPageBreakCache::IsPaginated(*breaks))) {
+                cached = false;
+                run.m_clock.Advance(ReadingViewController::kPaginationDelay);
+                WaitForPages(*screen, run.m_loop);
+            }
+        }
         // A jump draws its own page: the restored one is not waited for.
         if (o.page > 0 || o.percent >= 0)
             Jump(*screen, o);

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Text.h"
 #include "tools/common/ExitStatus.h"
+#include "tools/library/LibrarySettingRoad.h"
 
 #include <charconv>
 
@@ -231,14 +232,13 @@ int RunLibrarySettings(const std::vector<std::string>& args, std::FILE* out, std
         std::fprintf(out, "Reset: the %s defaults\n", pf::CurrentDevice().IsTablet() ? "tablet" : "phone");
         return kExitDone;
     }
-    const SettingFileField* field = FindSettingFileField(o.operands[1]);
-    if (!field)
-        return Usage(err, "no setting '" + o.operands[1] + "' (orvia library settings lists them)");
-    BookSettingData& data = *operation.loadSettings();
-    if (!SetSettingFieldText(*field, o.operands[2], data))
-        return Usage(err, "'" + o.operands[2] + "' is no value for " + o.operands[1]);
-    if (operation.saveSettings() != 0)
+    // The reader's road without a book: the library's settings root.
+    auto root = std::make_shared<SettingViewController>();
+    if (!ApplySettingThroughRoot(*root, o.operands[1], o.operands[2], why))
+        return Usage(err, why);
+    // The root does not report a failed write: asked once more here.
+    if (root->operation().saveSettings() != 0)
         return Fail(err, file + ": cannot be written");
-    PrintField(out, *field, data);
+    PrintField(out, *FindSettingFileField(o.operands[1]), *root->settingData());
     return kExitDone;
 }

@@ -350,14 +350,14 @@ int ClearHistory(const Run& run, const std::shared_ptr<BookDatabase>& database)
 bool IsKitVerb(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--home" || args[i] == "--device") {
+        if (args[i] == "--home" || args[i] == "--device" || args[i] == "--services") {
             ++i;
             continue;
         }
         if (args[i].rfind("-", 0) == 0)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
-               args[i] == "watch" || args[i] == "settings";
+               args[i] == "watch" || args[i] == "settings" || args[i] == "store" || args[i] == "shops";
     }
     return false;
 }
@@ -394,6 +394,11 @@ std::string LibraryUsage()
            "                                     one store exchange: URL:, Status:, Bytes: and the body,\n"
            "                                     or with -o a resumable download through FILE.temp: Saved:\n"
            "                                     (--services FILE: the addresses in place of the bundle's)\n"
+           "  store --kind opds --host URL [entries | feed URL | search WORDS [--template T] | describe]\n"
+           "  store --kind shucang [--user U --password P] [public | private | feed URL | search WORDS]\n"
+           "                                     a feed store's page: per entry type, id, title, authors,\n"
+           "                                     link (TABs); Next:, Previous:, Search:, Pages: or Total:\n"
+           "  shops | shops delete N             the store list's shops: index, type, URL, title, user\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }

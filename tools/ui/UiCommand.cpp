@@ -10,8 +10,15 @@
 #include "Classes/Kit/Controller/SelectionController.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/Scene.h"
+#include "Classes/Settings/BlankLineStrategyController.h"
+#include "Classes/Settings/HyphenationOptionController.h"
+#include "Classes/Settings/LineSpacingController.h"
+#include "Classes/Settings/ParaHeadSpacingController.h"
+#include "Classes/Settings/ParaSpacingController.h"
+#include "Classes/Settings/SettingViewController.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -26,6 +33,7 @@
 #include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/Controls/TextField.h"
 #include "Platform/Views/EditMenu.h"
+#include "Platform/Views/Navigation.h"
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/TouchDriver.h"
 #include "tools/common/ExitStatus.h"
@@ -311,6 +319,8 @@ public:
     }
 
     bool AppStep(const CReadStep& step, std::string& why) override;
+    // option N and option-screen CLASS [N].
+    bool OptionStep(const CReadStep& step, std::string& why);
     bool ChooseMenu(const std::string& key, std::string& why) override;
 
     void AfterStep(size_t, const CReadStep&) override { Settle(); }
@@ -407,6 +417,122 @@ std::string HandOverURL(const std::string& file, std::string& inboxCopy)
         }
     }
     return url;
+}
+
+// The open book's settings root, its settings shown first when they are
+// not: the reading screen's settings button.
+SettingViewController* ShownSettingsRoot(std::string& why)
+{
+    const auto screen = ActiveReadingScreen();
+    if (!screen) {
+        why = "no book is open";
+        return nullptr;
+    }
+    SettingViewController* root = screen->settingViewController();
+    // In the tablet's popover, or presented over the book on a phone.
+    const bool shown = root && root->NavigationController() &&
+                       (screen->currentPopView() == ReadingViewController::kPopSettings ||
+                        screen->PresentedViewController() == root->NavigationController());
+    if (!shown)
+        screen->showSetting();
+    if (!root || !root->NavigationController()) {
+        why = "the settings do not open";
+        return nullptr;
+    }
+    return root;
+}
+
+// An option screen as its format screen opens it: the caller number, the
+// settings root as the data source (no format screen is the parent here),
+// the title and the stored value's row marked.
+std::shared_ptr<COptionScreenController> MakeFormatOption(SettingViewController& root, const std::string& name,
+                                                          int32_t caller)
+{
+    const BookSettingData& s = *root.settingData();
+    const auto self = std::static_pointer_cast<SettingViewController>(root.shared_from_this());
+    std::shared_ptr<COptionScreenController> screen;
+    std::u16string title;
+    std::optional<int> row;
+    if (name == "LineSpacingController" || name == "ParaSpacingController") {
+        const bool line = name == "LineSpacingController";
+        std::shared_ptr<CSpacingOptionController> spacing;
+        if (line) {
+            auto made = std::make_shared<LineSpacingController>();
+            made->setDelegateDataSourceForVELM(self);
+            made->setDelegateDataSourceForTXT(self);
+            made->setDelegateDataSourceForEPUB(self);
+            spacing = made;
+        } else {
+            auto made = std::make_shared<ParaSpacingController>();
+            made->setDelegateDataSourceForVELM(self);
+            made->setDelegateDataSourceForTXT(self);
+            made->setDelegateDataSourceForEPUB(self);
+            spacing = made;
+        }
+        spacing->setCallerID(caller);
+        const float stored = caller == 0   ? (line ? s.velmData->lineSpacing : s.velmData->paraSpacing)
+                             : caller == 1 ? (line ? s.txtData->lineSpacing : s.txtData->paraSpacing)
+                                           : (line ? s.epubData->lineSpacing : s.epubData->paraSpacing);
+        row = spacing->RowOfValue(stored);
+        title = line ? u"STRING_SETTING_READING_LINESPACING" : u"STRING_SETTING_READING_PARASPACING";
+        screen = spacing;
+    } else if (name == "ParaHeadSpacingController") {
+        auto made = std::make_shared<ParaHeadSpacingController>();
+        made->setCallerID(caller);
+        made->setDelegateDataSourceForTXT(self);
+        made->setDelegateDataSourceForEPUB(self);
+        row = caller == 0 ? s.txtData->firstLineIndentId : s.epubData->firstLineIndentId;
+        title = u"STRING_SETTING_READING_FIRST_LINE_INDENT";
+        screen = made;
+    } else if (name == "HyphenationOptionController") {
+        auto made = std::make_shared<HyphenationOptionController>();
+        made->setCallId(caller);
+        made->setDelegateDataSource(self);
+        row = s.hyphenationLanguage;
+        title = u"STRING_SETTING_READING_HYPHENATION";
+        screen = made;
+    } else if (name == "BlankLineStrategyController") {
+        auto made = std::make_shared<BlankLineStrategyController>();
+        made->setDelegateDataSource(self);
+        row = s.txtData->blankLineStrategy;
+        title = u"STRING_SETTING_READING_BLANKLINE_STRATEGY";
+        screen = made;
+    } else {
+        return nullptr;
+    }
+    screen->SetTitle(pf::CBundle::Main().LocalizedString(title));
+    if (row)
+        screen->setLastIndexPath(pf::CIndexPath{0, *row});
+    return screen;
+}
+
+bool CUiHost::OptionStep(const CReadStep& step, std::string& why)
+{
+    SettingViewController* root = ShownSettingsRoot(why);
+    if (!root)
+        return false;
+    m_loop.RunFor(kSettleSeconds);
+    pf::CNavigationController* navigation = root->NavigationController();
+    const pf::CViewController* before = navigation->TopViewController();
+    if (step.kind == CReadStep::EKind::kOption) {
+        const int row = static_cast<int>(step.value);
+        if (pf::CurrentDevice().IsTablet())
+            root->didSelectedForiPad(row);
+        else
+            root->didSelectedForiPhone(row);
+        if (navigation->TopViewController() == before) {
+            why = "settings row " + std::to_string(row) + " opens no option screen";
+            return false;
+        }
+        return true;
+    }
+    const auto screen = MakeFormatOption(*root, step.text, static_cast<int32_t>(step.value));
+    if (!screen) {
+        why = "no option screen " + step.text;
+        return false;
+    }
+    navigation->Push(screen, true);
+    return true;
 }
 
 bool CUiHost::AppStep(const CReadStep& step, std::string& why)
@@ -535,6 +661,9 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
             why = "nothing takes the return key";
         return returned;
     }
+    case CReadStep::EKind::kOption:
+    case CReadStep::EKind::kOptionScreen:
+        return OptionStep(step, why);
     default:
         why = "not a step of orvia ui";
         return false;
@@ -678,7 +807,9 @@ std::string UiUsage()
            "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit;\n"
            "open BOOK (a library book, by path or relative to Documents); handin FILE (handed in\n"
            "by another application while running); menu KEY (the open book's edit menu item of\n"
-           "that title key, carried out by the reading screen); return (the keyboard's return key).\n"
+           "that title key, carried out by the reading screen); return (the keyboard's return key);\n"
+           "option N (row N of the open book's general reading options, opened as its settings do);\n"
+           "option-screen CLASS [N] (a format screen's option screen, caller number N).\n"
            "--open FILE: handed in at launch.\n"
            "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"
            "cannot be written; 2 usage.\n";

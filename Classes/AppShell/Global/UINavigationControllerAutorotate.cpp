@@ -19,30 +19,19 @@ namespace {
 
 // Screens that stay upright on phones: the reading settings and their
 // option screens, search, the store login, the colour wheel, the passcode.
-constexpr std::array<std::string_view, 23> kPortraitOnPhone = {
-    "SettingViewController",
-    "PDFSettingsController",
-    "EPubSettingsController",
-    "VELMSettingsController",
-    "TXTSettingsController",
-    "PressPageLeftOptionController",
-    "ParaSpacingController",
-    "ParaHeadSpacingController",
-    "BlankLineStrategyController",
-    "LineSpacingController",
-    "ColumnModeOptionController",
-    "HyphenationOptionController",
-    "SettingLineSpacingController",
-    "TextAlignOptionController",
-    "PageLayoutOptionController",
-    "FontListController",
-    "VerticalGestureController",
-    "HorizontalGestureController",
-    "PageAnimationOptionController",
-    "SearchViewController",
-    "BookStoreLoginViewController",
-    "ColorWheelViewController",
-    UINavigationControllerAutorotate::kPasscodeScreenClassName};
+constexpr std::array<std::string_view, 24> kPortraitOnPhone = {
+    "SettingViewController",         "PDFSettingsController",
+    "EPubSettingsController",        "VELMSettingsController",
+    "TXTSettingsController",         "PressPageLeftOptionController",
+    "ParaSpacingController",         "ParaHeadSpacingController",
+    "BlankLineStrategyController",   "LineSpacingController",
+    "ColumnModeOptionController",    "HyphenationOptionController",
+    "SettingLineSpacingController",  "TextAlignOptionController",
+    "PageLayoutOptionController",    "FontListController",
+    "VerticalGestureController",     "HorizontalGestureController",
+    "PageAnimationOptionController", "IdleTimeController",
+    "SearchViewController",          "BookStoreLoginViewController",
+    "ColorWheelViewController",      UINavigationControllerAutorotate::kPasscodeScreenClassName};
 
 // Screens besides those that never turn on phones.
 constexpr std::array<std::string_view, 5> kFixedOnPhone = {

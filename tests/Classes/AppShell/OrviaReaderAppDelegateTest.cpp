@@ -1,6 +1,7 @@
 // The application's launch and lifecycle: the launch mode, the last-book
 // record written on leaving, the reopen preference and the events reported.
 #include "Classes/AppShell/OrviaReaderAppDelegate.h"
+#include "Classes/Settings/SettingOptionsDataOperation.h"
 #include "Classes/Settings/SystemSettingsController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Log.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,6 +173,33 @@ TEST_F(OrviaReaderAppDelegateTest, TheInboxIsEmptiedAtLaunch)
     EXPECT_TRUE(left.empty());
 }
 
+// The window keeps the screen lit for the reader's stored idle time from
+// the launch on, in the library too; a first start (no file) takes the
+// default of 2 minutes.
+TEST_F(OrviaReaderAppDelegateTest, TheStoredIdleTimeHoldsFromTheLaunch)
+{
+    const struct {
+        std::optional<int32_t> stored;
+        double interval;
+    } cases[] = {{1, 240}, {3, 0}, {std::nullopt, 120}};
+    for (const auto& c : cases) {
+        std::remove(ORGloble::getSettingPlistFilePath().c_str());
+        if (c.stored) {
+            SettingOptionsDataOperation operation;
+            operation.settingData()->screenRemainsLit = *c.stored;
+            ASSERT_EQ(operation.saveSettings(), 0);
+        }
+        Launch();
+        EXPECT_EQ(delegate->window()->idleTimeInterval(), c.interval);
+        EXPECT_TRUE(app().IsIdleTimerDisabled());
+        EXPECT_EQ(delegate->window()->isTimerArmed(), c.interval > 0);
+        app().Terminate();
+        delegate.reset();
+        app().Reset();
+        BookManagerViewController::releaseCurrentBookManager();
+    }
+}
+
 TEST_F(OrviaReaderAppDelegateTest, OpenRecentBookComesFromTheSettingsBundleOnce)
 {
     struct Case {
@@ -291,4 +320,4 @@ TEST_F(OrviaReaderAppDelegateTest, ForegroundReportsTheSettingsAndBecomingActive
     ASSERT_TRUE(SettleRescan());
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

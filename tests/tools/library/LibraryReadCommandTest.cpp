@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 
 namespace ORVIA_UNITY_ID {
 
@@ -33,8 +33,9 @@ protected:
         const std::string pages = ORVIA_RESOURCE_DIR "/../pages/";
         for (const char* name : {"sample.pdf", "sample.epub"})
             ASSERT_EQ(pf::CFileManager::Copy(pages + name, folder.Join(std::string("Documents/") + name)), 0) << name;
-        ASSERT_EQ(pf::CFileManager::Copy(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", folder.Join("Documents/sample.txt")),
-                  0);
+        ASSERT_EQ(
+            pf::CFileManager::Copy(ORVIA_SOURCE_DIR "/Resource/Sample/sample.txt", folder.Join("Documents/sample.txt")),
+            0);
     }
     ReadRun Run(const std::string& arguments)
     {
@@ -52,7 +53,10 @@ protected:
         result.err = ScratchFolder::ReadFile(errors);
         return result;
     }
-    static bool Has(const ReadRun& run, const std::string& line) { return run.out.find(line + "\n") != std::string::npos; }
+    static bool Has(const ReadRun& run, const std::string& line)
+    {
+        return run.out.find(line + "\n") != std::string::npos;
+    }
 
     ScratchFolder folder;
 };
@@ -232,4 +236,48 @@ TEST_F(LibraryReadCommandTest, VelmBookmarkIsKept)
     EXPECT_NE(out.find("Has bookmark: yes\n"), std::string::npos) << out;
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+long PagesOf(const std::string& out)
+{
+    const size_t at = out.find("\nPages: ");
+    return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + 8, nullptr, 10);
+}
+
+} // namespace
+
+// A setting changed while the book is open goes the settings root's road:
+// stored, saved and forwarded, so the TXT book at line spacing 2.0 has
+// fewer lines a page and more pages, and the next plain read opens it so.
+// A name or value the file does not take is a usage error.
+TEST_F(LibraryReadCommandTest, SettingsChangedOverTheOpenBook)
+{
+    ASSERT_EQ(Run("scan").status, 0);
+    for (const std::string device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        const std::string read = "read sample.txt --device " + device;
+        // Back to 1.0 the reader's way, which drops the pages laid out before.
+        const ReadRun plain = Run(read + " --set TXT.LineSpacing=1");
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        const ReadRun wide = Run(read + " --set TXT.LineSpacing=2.0 --set general.ScreenRemainsLit=3");
+        ASSERT_EQ(wide.status, 0) << wide.err;
+        EXPECT_TRUE(Has(wide, "Set: TXT.LineSpacing=2.0")) << wide.out;
+        EXPECT_TRUE(Has(wide, "Pagination: made")) << wide.out;
+        EXPECT_GT(PagesOf(wide.out), PagesOf(plain.out)) << plain.out << wide.out;
+        const ReadRun again = Run(read);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(PagesOf(again.out), PagesOf(wide.out)) << again.out;
+        const ReadRun shown = Run("settings");
+        EXPECT_NE(shown.out.find("TXT.LineSpacing\t2\n"), std::string::npos);
+        EXPECT_NE(shown.out.find("general.ScreenRemainsLit\t3\n"), std::string::npos);
+    }
+    EXPECT_EQ(Run("read sample.txt --set TXT.NoSuchKey=1").status, 2);
+    EXPECT_EQ(Run("read sample.txt --set TXT.LineSpacing=wide").status, 2);
+    EXPECT_EQ(Run("read sample.txt --set =1").status, 2);
+}
+
+} // namespace ORVIA_UNITY_ID

@@ -2,9 +2,9 @@
 // application run headless by the front end on a phone and a tablet.
 #include "tests/tools/common/FrontEndFixture.h"
 
-#include "support/common/ScratchFolder.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Text.h"
+#include "support/common/ScratchFolder.h"
 #include "tools/common/ReadScript.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +100,25 @@ TEST(UiScriptTest, ApplicationWordsParse)
     BookOnlyHost host;
     EXPECT_FALSE(RunReadScript(steps, host, error));
     EXPECT_EQ(error, "line 1: not a step of this command");
+}
+
+// The settings' words: a general option's row, a format screen's option
+// screen with and without its caller number; what they do not take.
+TEST(UiScriptTest, OptionWordsParse)
+{
+    std::vector<CReadStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseReadScript("option 5\noption-screen LineSpacingController 2\noption-screen X\n", steps, error))
+        << error;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, CReadStep::EKind::kOption);
+    EXPECT_EQ(steps[0].value, 5);
+    EXPECT_EQ(steps[1].kind, CReadStep::EKind::kOptionScreen);
+    EXPECT_EQ(steps[1].text, "LineSpacingController");
+    EXPECT_EQ(steps[1].value, 2);
+    EXPECT_EQ(steps[2].value, -1);
+    for (const char* bad : {"option\n", "option x\n", "option 1 2\n", "option-screen\n", "option-screen A 1 2\n"})
+        EXPECT_FALSE(ParseReadScript(bad, steps, error)) << bad;
 }
 
 TEST(UiScriptTest, BadApplicationWordsAreRefusedByTheirLine)
@@ -263,7 +282,8 @@ TEST(UiCommandTest, TheDetailScreenShowsItsDatesInTheZoneAsked)
         const std::string early = "text=\"" + pf::ToUTF8(minute.Format(before));
         const std::string late = "text=\"" + pf::ToUTF8(minute.Format(after));
         EXPECT_TRUE(dump.find(early) != std::string::npos || dump.find(late) != std::string::npos)
-            << zone << " " << early << "\n" << dump;
+            << zone << " " << early << "\n"
+            << dump;
         EXPECT_EQ(dump.find("text=\"1970-"), std::string::npos) << dump;
         EXPECT_NE(dump.find("text=\"Read\""), std::string::npos) << dump;
     }
@@ -674,6 +694,74 @@ TEST(UiCommandTest, TheGroupScreenAddsRenamesReordersLocksDeletesAndTakesBooks)
     EXPECT_NE(ScratchFolder::ReadFile(out + "/chosen.txt")
                   .find("CLabel tag=0 frame=30,6,120,18 shown=yes alpha=1 text=\"Plays'n'songs\""),
               std::string::npos);
+}
+
+} // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// The option screens over an open book, opened as the settings root opens
+// them: their rows and the check mark on the stored value; on a phone a
+// tap moves the mark and the root stores it, back returns to the root, and
+// Done closes the whole settings. A tablet shows them in its popover.
+TEST(UiCommandTest, OptionScreensOverAnOpenBook)
+{
+    for (const bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        ScratchFolder folder;
+        std::filesystem::create_directories(folder.Join("home/Documents"));
+        std::filesystem::copy_file(ORVIA_RESOURCE_DIR "/../pages/sample.pdf", folder.Join("home/Documents/sample.pdf"));
+        const std::string home = "--home '" + folder.Join("home") + "'";
+        ASSERT_EQ(RunOrviaUi(home + " settings set general.PageAnimation 1", "library").status, 0);
+        const std::string out = folder.Join("out");
+        std::string steps = "wait 2\nopen sample.pdf\nwait 3\noption 0\nwait 1\ndump animation\n";
+        if (!tablet) {
+            // Row 2 of the table that starts at 65 under the grouped inset.
+            steps += "tap 160,185\nwait 1\ndump slide\ntap 36,43\nwait 1\ndump back\n"
+                     "option 5\nwait 1\ndump idle\ntap 283,43\nwait 1\ndump done\n";
+        }
+        steps += "option-screen LineSpacingController 1\nwait 1\ndump spacing\nquit\n";
+        const std::string device = tablet ? "--device tablet " : "";
+        const UiRun run = RunOrviaUi(device + home + " --snapshot '" + out + "' --script '" +
+                                     folder.WriteFile("options.script", steps) + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string check = tablet ? "picture=13x13" : "picture=26x26";
+        const std::string animation = ScratchFolder::ReadFile(out + "/animation.txt");
+        for (const char* row : {"text=\"None\"", "text=\"Flip\"", "text=\"Slide\"", "text=\"Page turning\""})
+            EXPECT_NE(animation.find(row), std::string::npos) << row << "\n" << animation;
+        EXPECT_EQ(CountOf(animation, check), 1u) << animation;
+        // The phone's Done button at the right of the header.
+        EXPECT_EQ(animation.find("frame=257,28,53,31 shown=yes alpha=1 text=\"Done\"") != std::string::npos, !tablet);
+        const std::string spacing = ScratchFolder::ReadFile(out + "/spacing.txt");
+        EXPECT_NE(spacing.find("text=\"1.25\""), std::string::npos) << spacing;
+        EXPECT_EQ(spacing.find("text=\"The book's own\""), std::string::npos) << "no reserved row for TXT";
+        if (tablet)
+            continue;
+        const std::string slide = ScratchFolder::ReadFile(out + "/slide.txt");
+        EXPECT_EQ(CountOf(slide, check), 1u) << slide;
+        EXPECT_LT(slide.find("text=\"Slide\""), slide.rfind(check)) << "the mark on the third row";
+        const std::string shown = RunOrviaUi(home + " settings", "library").out;
+        EXPECT_NE(shown.find("general.PageAnimation\t2\n"), std::string::npos) << shown;
+        const std::string back = ScratchFolder::ReadFile(out + "/back.txt");
+        EXPECT_EQ(back.find("text=\"Slide\""), std::string::npos) << back;
+        const std::string idle = ScratchFolder::ReadFile(out + "/idle.txt");
+        EXPECT_NE(idle.find("text=\"6 minutes\""), std::string::npos) << idle;
+        const std::string done = ScratchFolder::ReadFile(out + "/done.txt");
+        EXPECT_EQ(done.find("text=\"6 minutes\""), std::string::npos) << done;
+        EXPECT_NE(done.find("CMKReadingFixedDocView"), std::string::npos) << "back on the book";
+    }
 }
 
 } // namespace ORVIA_UNITY_ID

@@ -112,8 +112,8 @@ private:
     static VELMFlowHit HitOf(const VELMLineInfo& line, size_t k, pf::CPoint point);
 
     uint32_t nRowCount = 0;
-    int32_t nPageIndex = 0;
-    double dPageScale = 1.0;
+    [[maybe_unused]] int32_t nPageIndex = 0;
+    [[maybe_unused]] double dPageScale = 1.0;
     pf::CRect pageBox;
     uint32_t m_startPara = 0, m_startElem = 0, m_endPara = 0, m_endElem = 0;
     IXEKStructureDoc* pStructDoc = nullptr;

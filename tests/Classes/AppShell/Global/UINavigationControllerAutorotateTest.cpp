@@ -129,6 +129,8 @@ TEST_F(AutorotateTest, SupportedOrientationsFollowTheTopScreensClass)
         {EDeviceProfile::kPhone, "SettingViewController", kOrientationMaskPortrait},
         {EDeviceProfile::kPhone, "FontListController", kOrientationMaskPortrait},
         {EDeviceProfile::kPhone, "ColorWheelViewController", kOrientationMaskPortrait},
+        {EDeviceProfile::kPhone, "IdleTimeController", kOrientationMaskPortrait},
+        {EDeviceProfile::kTablet, "IdleTimeController", kOrientationMaskAll},
         {EDeviceProfile::kPhone, UINavigationControllerAutorotate::kPasscodeScreenClassName, kOrientationMaskPortrait},
         {EDeviceProfile::kPhone, "ReadingViewController", kOrientationMaskAll},
         {EDeviceProfile::kPhone, "WifiTransferFontsViewController", kOrientationMaskPortrait},
@@ -139,7 +141,8 @@ TEST_F(AutorotateTest, SupportedOrientationsFollowTheTopScreensClass)
     for (const auto& c : cases) {
         Device(c.device);
         auto nav = Showing(c.top);
-        EXPECT_EQ(nav->SupportedInterfaceOrientations(), c.mask) << c.top << " tablet " << (c.device == EDeviceProfile::kTablet);
+        EXPECT_EQ(nav->SupportedInterfaceOrientations(), c.mask)
+            << c.top << " tablet " << (c.device == EDeviceProfile::kTablet);
     }
 }
 
@@ -178,15 +181,20 @@ TEST_F(AutorotateTest, OlderSystemsTurnPhonesOnlyUprightAndTabletsUnlessTheHelpH
 {
     auto nav = Showing("ReadingViewController");
     Device(EDeviceProfile::kPhone);
-    EXPECT_TRUE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(*nav, EInterfaceOrientation::kPortrait));
-    EXPECT_FALSE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(*nav, EInterfaceOrientation::kLandscapeLeft));
+    EXPECT_TRUE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(
+        *nav, EInterfaceOrientation::kPortrait));
+    EXPECT_FALSE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(
+        *nav, EInterfaceOrientation::kLandscapeLeft));
     Device(EDeviceProfile::kTablet);
-    EXPECT_TRUE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(*nav, EInterfaceOrientation::kLandscapeLeft));
+    EXPECT_TRUE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(
+        *nav, EInterfaceOrientation::kLandscapeLeft));
     host->helpShown = true;
     host->helpController = true;
-    EXPECT_FALSE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(*nav, EInterfaceOrientation::kLandscapeLeft));
+    EXPECT_FALSE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(
+        *nav, EInterfaceOrientation::kLandscapeLeft));
     host->helpController = false;
-    EXPECT_TRUE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(*nav, EInterfaceOrientation::kLandscapeLeft));
+    EXPECT_TRUE(UINavigationControllerAutorotate::shouldAutorotateToInterfaceOrientation(
+        *nav, EInterfaceOrientation::kLandscapeLeft));
 }
 
 TEST_F(AutorotateTest, TabletLayoutPlacesTheControlsByFrontViewAndOrientation)
@@ -323,4 +331,4 @@ TEST_F(AutorotateTest, ModalWrapperIsLightOnNewerPhonesAndPlainElsewhere)
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
