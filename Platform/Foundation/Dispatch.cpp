@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
+
 namespace pf {
 
 namespace {
@@ -100,6 +102,16 @@ bool PostToMainAndWait(std::function<void()> fn)
 void DispatchBackground(std::function<void()> fn) { CBackgroundQueue::Shared().Submit(std::move(fn)); }
 
 void DetachThread(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
+
+void RunThreadInBackground()
+{
+#if defined(__linux__)
+    // The batch policy keeps the thread's share of the processor and drops
+    // only its claim to run the moment it wakes; a refusal leaves it as it was.
+    const sched_param normal{};
+    (void)sched_setscheduler(0, SCHED_BATCH, &normal);
+#endif
+}
 
 void SleepFor(double seconds)
 {

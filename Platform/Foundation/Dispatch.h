@@ -25,6 +25,10 @@ bool PostToMainAndWait(std::function<void()> fn);
 void DispatchBackground(std::function<void()> fn);
 // Runs fn on a new detached thread.
 void DetachThread(std::function<void()> fn);
+// The calling thread does background work from now on: woken, it waits for
+// the thread running on its processor to give way instead of taking the
+// processor from it at once.
+void RunThreadInBackground();
 
 // Sleeps the calling thread on the process clock (a virtual clock wakes it
 // when a test advances past the wake-up time; on the main thread, which

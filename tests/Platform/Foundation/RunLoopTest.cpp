@@ -1,11 +1,12 @@
-#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Dispatch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -172,8 +173,10 @@ TEST_F(RunLoopTest, CancelByTargetAndKey)
 TEST_F(RunLoopTest, NothingFiresForAGoneOwner)
 {
     auto owner = std::make_shared<int>(1);
-    CRunLoopToken timer = loop.ScheduleTimer(1, true, [&] { Note("timer"); }, owner);
-    loop.PerformAfter(1, nullptr, "k", [&] { Note("perform"); }, owner);
+    CRunLoopToken timer = loop.ScheduleTimer(
+        1, true, [&] { Note("timer"); }, owner);
+    loop.PerformAfter(
+        1, nullptr, "k", [&] { Note("perform"); }, owner);
     clock.Advance(1);
     EXPECT_EQ(events.size(), 2u);
     owner.reset();
@@ -292,6 +295,19 @@ TEST(RunLoopSystemClockTest, RepeatingTimerKeepsItsPhase)
     EXPECT_GE(fires[2], 0.08 - 1e-3);
 }
 
+TEST(BackgroundThreadTest, OnlyTheCallingThreadTurnsBackground)
+{
+    const int before = sched_getscheduler(0);
+    int inside = -1;
+    std::thread worker([&] {
+        pf::RunThreadInBackground();
+        inside = sched_getscheduler(0);
+    });
+    worker.join();
+    EXPECT_EQ(inside, SCHED_BATCH);
+    EXPECT_EQ(sched_getscheduler(0), before);
+}
+
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -47,10 +47,11 @@ public:
         return *threads;
     }
 
-    void Run(std::function<void()> build)
+    // The build runs unless its request's state has left waiting first.
+    void Run(std::shared_ptr<const std::atomic<int>> state, std::function<void()> build)
     {
         std::unique_lock<std::mutex> hold(m_mutex);
-        m_builds.push_back(std::move(build));
+        m_builds.push_back({std::move(state), std::move(build)});
         // Each idle or starting thread takes one build; the rest need new
         // threads.
         if (m_builds.size() <= m_idle + m_starting) {
@@ -70,9 +71,26 @@ public:
         }
     }
 
+    // Builds whose requests a close took back before a thread took them
+    // are dropped. Left queued, each would count as work waiting and make
+    // the next request start a thread of its own.
+    void Withdraw()
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        std::erase_if(m_builds, [](const Build& queued) { return queued.state->load() == kCatalogRequestTakenBack; });
+    }
+
 private:
+    struct Build {
+        std::shared_ptr<const std::atomic<int>> state;
+        std::function<void()> run;
+    };
+
     void Work()
     {
+        // A book's open wakes a thread for its catalog and goes on: the
+        // catalog waits for the opening thread rather than taking its place.
+        pf::RunThreadInBackground();
         std::unique_lock<std::mutex> hold(m_mutex);
         --m_starting;
         for (;;) {
@@ -83,7 +101,7 @@ private:
                 m_ready.wait(hold);
                 --m_idle;
             }
-            std::function<void()> build = std::move(m_builds.front());
+            std::function<void()> build = std::move(m_builds.front().run);
             m_builds.pop_front();
             hold.unlock();
             build();
@@ -94,7 +112,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<std::function<void()>> m_builds;
+    std::deque<Build> m_builds;
     size_t m_idle = 0;
     size_t m_starting = 0;
 };
@@ -333,7 +351,7 @@ void CMKDocEngine::performOutlineInBackground()
         });
         m_catalogRequests.push_back(request);
     }
-    CCatalogThreads::Shared().Run([this, request] {
+    CCatalogThreads::Shared().Run(std::shared_ptr<const std::atomic<int>>(request, &request->state), [this, request] {
         // A close took the request back and counted the thread as ended:
         // the engine may be gone.
         int waiting = kCatalogRequestWaiting;
@@ -392,8 +410,10 @@ void CMKDocEngine::stopCatalogThreads()
         }
         m_catalogRequests.clear();
     }
-    if (tookBack)
+    if (tookBack) {
+        CCatalogThreads::Shared().Withdraw();
         setEGenerateOutLine(kMKCatalogGenerated);
+    }
     // A stopped catalog ends after the entry it is on: a close mostly hears
     // the thread end within moments, and polls only for one that is slow
     // to end.
