@@ -1,5 +1,7 @@
 #include "Classes/Settings/PublicSettingsCell.h"
 
+#include "Classes/Settings/SettingUtilities.h"
+
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/Controls/ImageView.h"
 
@@ -9,8 +11,6 @@ namespace {
 
 // The accessory's gap from the row's right end.
 constexpr double kAccessoryInset = 10;
-
-pf::CColor SettingBrown() { return pf::MakeColor(122 / 255.0, 83 / 255.0, 45 / 255.0, 1); }
 
 } // namespace
 
@@ -22,7 +22,7 @@ PublicSettingsCell::PublicSettingsCell(pf::ETableViewCellStyle style, std::strin
     m_selectedBackground = std::make_shared<UACellBackgroundView>();
     m_selectedBackground->setIsSelectBackgroundView(true);
     pf::CLabel& text = TextLabel();
-    text.SetTextColor(SettingBrown());
+    text.SetTextColor(SettingUtilities::settingBrown());
     text.SetFont(pf::CFont::BoldSystemFont(15));
     text.SetBackgroundColor(pf::ClearColor());
     if (pf::CLabel* detail = DetailTextLabel()) {

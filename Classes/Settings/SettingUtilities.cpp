@@ -54,6 +54,8 @@ std::shared_ptr<pf::CView> CatalogBox(const pf::CSize& size, double middleHeight
 
 } // namespace
 
+std::u16string SettingUtilities::localized(std::u16string_view key) { return Localized(key); }
+
 SettingUtilities& SettingUtilities::sharedInstance()
 {
     static SettingUtilities* instance = new SettingUtilities();
