@@ -1,13 +1,10 @@
-// The option screen of the line spacing of reflowed text: callers 0 VELM, 1 TXT, 2 EPUB; the TXT screen is offered no
-// reserved row.
+// The option screen of the line spacing of reflowed text: 1.0, 1.25, 1.5,
+// 2.0 and, but for the TXT screen, the book's own spacing.
 //
 // Main thread only.
 #pragma once
 
 #include "Classes/Settings/SpacingOptionController.h"
-
-#include <cstdint>
-#include <memory>
 
 class VELMReflowingLineSpacingDelegate {
 public:
@@ -28,84 +25,28 @@ public:
     virtual void ePubLineSpacingDone() = 0;
 };
 
-class LineSpacingController : public CSpacingOptionController {
+class LineSpacingController : public CFormatSpacingController<VELMReflowingLineSpacingDelegate, TXTLineSpacingDelegate,
+                                                              EPUBLineSpacingDelegate> {
 public:
-    void setDelegateDataSourceForVELM(std::weak_ptr<VELMReflowingLineSpacingDelegate> delegate)
-    {
-        m_dataSourceVELM = std::move(delegate);
-    }
-    void setDelegateParentControllerForVELM(std::weak_ptr<VELMReflowingLineSpacingDelegate> delegate)
-    {
-        m_parentVELM = std::move(delegate);
-    }
-    std::shared_ptr<VELMReflowingLineSpacingDelegate> delegateDataSourceForVELM() const
-    {
-        return m_dataSourceVELM.lock();
-    }
-    std::shared_ptr<VELMReflowingLineSpacingDelegate> delegateParentControllerForVELM() const
-    {
-        return m_parentVELM.lock();
-    }
-    void setDelegateDataSourceForTXT(std::weak_ptr<TXTLineSpacingDelegate> delegate)
-    {
-        m_dataSourceTXT = std::move(delegate);
-    }
-    void setDelegateParentControllerForTXT(std::weak_ptr<TXTLineSpacingDelegate> delegate)
-    {
-        m_parentTXT = std::move(delegate);
-    }
-    std::shared_ptr<TXTLineSpacingDelegate> delegateDataSourceForTXT() const { return m_dataSourceTXT.lock(); }
-    std::shared_ptr<TXTLineSpacingDelegate> delegateParentControllerForTXT() const { return m_parentTXT.lock(); }
-    void setDelegateDataSourceForEPUB(std::weak_ptr<EPUBLineSpacingDelegate> delegate)
-    {
-        m_dataSourceEPUB = std::move(delegate);
-    }
-    void setDelegateParentControllerForEPUB(std::weak_ptr<EPUBLineSpacingDelegate> delegate)
-    {
-        m_parentEPUB = std::move(delegate);
-    }
-    std::shared_ptr<EPUBLineSpacingDelegate> delegateDataSourceForEPUB() const { return m_dataSourceEPUB.lock(); }
-    std::shared_ptr<EPUBLineSpacingDelegate> delegateParentControllerForEPUB() const { return m_parentEPUB.lock(); }
-
-    std::vector<float> RowValues() const override
-    {
-        std::vector<float> values = {1.0f, 1.25f, 1.5f, 2.0f};
-        if (callerID() != 1)
-            values.push_back(kBooksOwnSpacing);
-        return values;
-    }
-
     const char* ClassName() const override { return "LineSpacingController"; }
 
 protected:
-    std::vector<std::u16string> RowKeys() const override
+    std::vector<float> Factors() const override { return {1.0f, 1.25f, 1.5f, 2.0f}; }
+    std::vector<std::u16string> FactorKeys() const override
     {
-        std::vector<std::u16string> keys = {
-            u"STRING_SETTING_READING_LINESPACING_1_0", u"STRING_SETTING_READING_LINESPACING_1_25",
-            u"STRING_SETTING_READING_LINESPACING_1_5", u"STRING_SETTING_READING_LINESPACING_2_0"};
-        if (callerID() != 1)
-            keys.push_back(u"STRING_SETTING_READING_RESERVED");
-        return keys;
+        return {u"STRING_SETTING_READING_LINESPACING_1_0", u"STRING_SETTING_READING_LINESPACING_1_25",
+                u"STRING_SETTING_READING_LINESPACING_1_5", u"STRING_SETTING_READING_LINESPACING_2_0"};
     }
     std::u16string TitleKey() const override { return u"STRING_SETTING_READING_LINESPACING"; }
     std::string CellIdentifier() const override { return "LineSpacingOptionCell"; }
-    void SendChanged(int row) override;
-    void SendDone() override;
-
-private:
-    template <class D, class Call>
-    static void Tell(const std::weak_ptr<D>& dataSource, const std::weak_ptr<D>& parent, Call&& call)
+    void SendChanged(int row) override
     {
-        if (auto d = dataSource.lock())
-            call(*d);
-        if (auto p = parent.lock())
-            call(*p);
+        Route(row, &VELMReflowingLineSpacingDelegate::velmReflowingLineSpacingChanged,
+              &TXTLineSpacingDelegate::txtLineSpacingChanged, &EPUBLineSpacingDelegate::ePubLineSpacingChanged);
     }
-
-    std::weak_ptr<VELMReflowingLineSpacingDelegate> m_dataSourceVELM;
-    std::weak_ptr<VELMReflowingLineSpacingDelegate> m_parentVELM;
-    std::weak_ptr<TXTLineSpacingDelegate> m_dataSourceTXT;
-    std::weak_ptr<TXTLineSpacingDelegate> m_parentTXT;
-    std::weak_ptr<EPUBLineSpacingDelegate> m_dataSourceEPUB;
-    std::weak_ptr<EPUBLineSpacingDelegate> m_parentEPUB;
+    void SendDone() override
+    {
+        RouteDone(&VELMReflowingLineSpacingDelegate::velmReflowingLineSpacingDone,
+                  &TXTLineSpacingDelegate::txtLineSpacingDone, &EPUBLineSpacingDelegate::ePubLineSpacingDone);
+    }
 };

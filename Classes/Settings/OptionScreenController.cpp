@@ -9,7 +9,7 @@ void COptionScreenController::BuildList()
 {
     m_list.clear();
     for (const std::u16string& key : RowKeys())
-        m_list.push_back(SettingLocalized(key));
+        m_list.push_back(SettingUtilities::localized(key));
 }
 
 void COptionScreenController::MakeTable(const pf::CRect& frame, bool separators)
@@ -29,7 +29,7 @@ void COptionScreenController::ViewDidLoad()
     MakeTable(view->Frame(), false);
     SettingUtilities& artwork = SettingUtilities::sharedInstance();
     m_titleLabel = artwork.getSettingTitleLabel();
-    m_titleLabel->SetText(SettingLocalized(TitleKey()));
+    m_titleLabel->SetText(SettingUtilities::localized(TitleKey()));
     view->AddSubview(m_titleLabel);
     m_backButton = artwork.getSettingButton();
     m_backButton->AddTarget(weak_from_this(), pf::kControlEventTouchUpInside,
@@ -85,13 +85,13 @@ int COptionScreenController::NumberOfRows(pf::CTableView&, int section)
 std::u16string COptionScreenController::TitleForHeader(pf::CTableView&, int section)
 {
     const std::u16string key = HeaderKey();
-    return section == 0 && !key.empty() ? SettingLocalized(key) : std::u16string();
+    return section == 0 && !key.empty() ? SettingUtilities::localized(key) : std::u16string();
 }
 
 std::u16string COptionScreenController::TitleForFooter(pf::CTableView&, int section)
 {
     const std::u16string key = FooterKey();
-    return section == 0 && !key.empty() ? SettingLocalized(key) : std::u16string();
+    return section == 0 && !key.empty() ? SettingUtilities::localized(key) : std::u16string();
 }
 
 std::shared_ptr<pf::CTableViewCell> COptionScreenController::CellForRow(pf::CTableView& table,

@@ -1,5 +1,6 @@
-// The option screen of the first-line indent of paragraphs (two characters, or the book's own): its callers are
-// numbered on their own: 0 TXT, 1 EPUB; a row's value is its index.
+// The option screen of the first-line indent of paragraphs (two
+// characters, or the book's own). It numbers its callers on its own: 0 the
+// TXT screen, 1 the EPUB screen. A row's value is its index.
 //
 // Main thread only.
 #pragma once
@@ -7,7 +8,6 @@
 #include "Classes/Settings/SpacingOptionController.h"
 
 #include <cstdint>
-#include <memory>
 
 class TXTParaHeadSpacingDelegate {
 public:
@@ -24,26 +24,19 @@ public:
 
 class ParaHeadSpacingController : public CSpacingOptionController {
 public:
-    void setDelegateDataSourceForTXT(std::weak_ptr<TXTParaHeadSpacingDelegate> delegate)
+    static constexpr int32_t kTXTCaller = 0;
+    static constexpr int32_t kEPUBCaller = 1;
+
+    void setDelegateDataSourceForTXT(std::weak_ptr<TXTParaHeadSpacingDelegate> d) { m_txt.dataSource = std::move(d); }
+    void setDelegateParentControllerForTXT(std::weak_ptr<TXTParaHeadSpacingDelegate> d) { m_txt.parent = std::move(d); }
+    void setDelegateDataSourceForEPUB(std::weak_ptr<EPUBParaHeadSpacingDelegate> d)
     {
-        m_dataSourceTXT = std::move(delegate);
+        m_epub.dataSource = std::move(d);
     }
-    void setDelegateParentControllerForTXT(std::weak_ptr<TXTParaHeadSpacingDelegate> delegate)
+    void setDelegateParentControllerForEPUB(std::weak_ptr<EPUBParaHeadSpacingDelegate> d)
     {
-        m_parentTXT = std::move(delegate);
+        m_epub.parent = std::move(d);
     }
-    std::shared_ptr<TXTParaHeadSpacingDelegate> delegateDataSourceForTXT() const { return m_dataSourceTXT.lock(); }
-    std::shared_ptr<TXTParaHeadSpacingDelegate> delegateParentControllerForTXT() const { return m_parentTXT.lock(); }
-    void setDelegateDataSourceForEPUB(std::weak_ptr<EPUBParaHeadSpacingDelegate> delegate)
-    {
-        m_dataSourceEPUB = std::move(delegate);
-    }
-    void setDelegateParentControllerForEPUB(std::weak_ptr<EPUBParaHeadSpacingDelegate> delegate)
-    {
-        m_parentEPUB = std::move(delegate);
-    }
-    std::shared_ptr<EPUBParaHeadSpacingDelegate> delegateDataSourceForEPUB() const { return m_dataSourceEPUB.lock(); }
-    std::shared_ptr<EPUBParaHeadSpacingDelegate> delegateParentControllerForEPUB() const { return m_parentEPUB.lock(); }
 
     std::vector<float> RowValues() const override { return {0, 1}; }
 
@@ -56,21 +49,22 @@ protected:
     }
     std::u16string TitleKey() const override { return u"STRING_SETTING_READING_FIRST_LINE_INDENT"; }
     std::string CellIdentifier() const override { return "LineSpacingOptionCell"; }
-    void SendChanged(int row) override;
-    void SendDone() override;
-
-private:
-    template <class D, class Call>
-    static void Tell(const std::weak_ptr<D>& dataSource, const std::weak_ptr<D>& parent, Call&& call)
+    void SendChanged(int row) override
     {
-        if (auto d = dataSource.lock())
-            call(*d);
-        if (auto p = parent.lock())
-            call(*p);
+        if (callerID() == kTXTCaller)
+            m_txt.Changed(&TXTParaHeadSpacingDelegate::txtParaHeadSpacingChanged, int32_t(row));
+        else if (callerID() == kEPUBCaller)
+            m_epub.Changed(&EPUBParaHeadSpacingDelegate::ePubParaHeadSpacingChanged, int32_t(row));
+    }
+    void SendDone() override
+    {
+        if (callerID() == kTXTCaller)
+            m_txt.Done(&TXTParaHeadSpacingDelegate::txtParaHeadSpacingDone);
+        else if (callerID() == kEPUBCaller)
+            m_epub.Done(&EPUBParaHeadSpacingDelegate::ePubParaHeadSpacingDone);
     }
 
-    std::weak_ptr<TXTParaHeadSpacingDelegate> m_dataSourceTXT;
-    std::weak_ptr<TXTParaHeadSpacingDelegate> m_parentTXT;
-    std::weak_ptr<EPUBParaHeadSpacingDelegate> m_dataSourceEPUB;
-    std::weak_ptr<EPUBParaHeadSpacingDelegate> m_parentEPUB;
+private:
+    CFormatDelegates<TXTParaHeadSpacingDelegate> m_txt;
+    CFormatDelegates<EPUBParaHeadSpacingDelegate> m_epub;
 };

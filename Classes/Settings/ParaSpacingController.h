@@ -1,13 +1,10 @@
-// The option screen of the paragraph spacing of reflowed text: callers 0 VELM, 1 TXT, 2 EPUB; the TXT screen is offered
-// no reserved row.
+// The option screen of the paragraph spacing of reflowed text: 0.0 to 2.0
+// in steps of 0.5 and, but for the TXT screen, the book's own spacing.
 //
 // Main thread only.
 #pragma once
 
 #include "Classes/Settings/SpacingOptionController.h"
-
-#include <cstdint>
-#include <memory>
 
 class VELMReflowingParaSpacingDelegate {
 public:
@@ -28,85 +25,29 @@ public:
     virtual void ePubParaSpacingDone() = 0;
 };
 
-class ParaSpacingController : public CSpacingOptionController {
+class ParaSpacingController : public CFormatSpacingController<VELMReflowingParaSpacingDelegate, TXTParaSpacingDelegate,
+                                                              EPUBParaSpacingDelegate> {
 public:
-    void setDelegateDataSourceForVELM(std::weak_ptr<VELMReflowingParaSpacingDelegate> delegate)
-    {
-        m_dataSourceVELM = std::move(delegate);
-    }
-    void setDelegateParentControllerForVELM(std::weak_ptr<VELMReflowingParaSpacingDelegate> delegate)
-    {
-        m_parentVELM = std::move(delegate);
-    }
-    std::shared_ptr<VELMReflowingParaSpacingDelegate> delegateDataSourceForVELM() const
-    {
-        return m_dataSourceVELM.lock();
-    }
-    std::shared_ptr<VELMReflowingParaSpacingDelegate> delegateParentControllerForVELM() const
-    {
-        return m_parentVELM.lock();
-    }
-    void setDelegateDataSourceForTXT(std::weak_ptr<TXTParaSpacingDelegate> delegate)
-    {
-        m_dataSourceTXT = std::move(delegate);
-    }
-    void setDelegateParentControllerForTXT(std::weak_ptr<TXTParaSpacingDelegate> delegate)
-    {
-        m_parentTXT = std::move(delegate);
-    }
-    std::shared_ptr<TXTParaSpacingDelegate> delegateDataSourceForTXT() const { return m_dataSourceTXT.lock(); }
-    std::shared_ptr<TXTParaSpacingDelegate> delegateParentControllerForTXT() const { return m_parentTXT.lock(); }
-    void setDelegateDataSourceForEPUB(std::weak_ptr<EPUBParaSpacingDelegate> delegate)
-    {
-        m_dataSourceEPUB = std::move(delegate);
-    }
-    void setDelegateParentControllerForEPUB(std::weak_ptr<EPUBParaSpacingDelegate> delegate)
-    {
-        m_parentEPUB = std::move(delegate);
-    }
-    std::shared_ptr<EPUBParaSpacingDelegate> delegateDataSourceForEPUB() const { return m_dataSourceEPUB.lock(); }
-    std::shared_ptr<EPUBParaSpacingDelegate> delegateParentControllerForEPUB() const { return m_parentEPUB.lock(); }
-
-    std::vector<float> RowValues() const override
-    {
-        std::vector<float> values = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f};
-        if (callerID() != 1)
-            values.push_back(kBooksOwnSpacing);
-        return values;
-    }
-
     const char* ClassName() const override { return "ParaSpacingController"; }
 
 protected:
-    std::vector<std::u16string> RowKeys() const override
+    std::vector<float> Factors() const override { return {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}; }
+    std::vector<std::u16string> FactorKeys() const override
     {
-        std::vector<std::u16string> keys = {
-            u"STRING_SETTING_READING_PARASPACING_0_0", u"STRING_SETTING_READING_PARASPACING_0_5",
-            u"STRING_SETTING_READING_PARASPACING_1_0", u"STRING_SETTING_READING_PARASPACING_1_5",
-            u"STRING_SETTING_READING_PARASPACING_2_0"};
-        if (callerID() != 1)
-            keys.push_back(u"STRING_SETTING_READING_RESERVED");
-        return keys;
+        return {u"STRING_SETTING_READING_PARASPACING_0_0", u"STRING_SETTING_READING_PARASPACING_0_5",
+                u"STRING_SETTING_READING_PARASPACING_1_0", u"STRING_SETTING_READING_PARASPACING_1_5",
+                u"STRING_SETTING_READING_PARASPACING_2_0"};
     }
     std::u16string TitleKey() const override { return u"STRING_SETTING_READING_PARASPACING"; }
     std::string CellIdentifier() const override { return "ParaSpacingOptionCell"; }
-    void SendChanged(int row) override;
-    void SendDone() override;
-
-private:
-    template <class D, class Call>
-    static void Tell(const std::weak_ptr<D>& dataSource, const std::weak_ptr<D>& parent, Call&& call)
+    void SendChanged(int row) override
     {
-        if (auto d = dataSource.lock())
-            call(*d);
-        if (auto p = parent.lock())
-            call(*p);
+        Route(row, &VELMReflowingParaSpacingDelegate::velmReflowingParaSpacingChanged,
+              &TXTParaSpacingDelegate::txtParaSpacingChanged, &EPUBParaSpacingDelegate::ePubParaSpacingChanged);
     }
-
-    std::weak_ptr<VELMReflowingParaSpacingDelegate> m_dataSourceVELM;
-    std::weak_ptr<VELMReflowingParaSpacingDelegate> m_parentVELM;
-    std::weak_ptr<TXTParaSpacingDelegate> m_dataSourceTXT;
-    std::weak_ptr<TXTParaSpacingDelegate> m_parentTXT;
-    std::weak_ptr<EPUBParaSpacingDelegate> m_dataSourceEPUB;
-    std::weak_ptr<EPUBParaSpacingDelegate> m_parentEPUB;
+    void SendDone() override
+    {
+        RouteDone(&VELMReflowingParaSpacingDelegate::velmReflowingParaSpacingDone,
+                  &TXTParaSpacingDelegate::txtParaSpacingDone, &EPUBParaSpacingDelegate::ePubParaSpacingDone);
+    }
 };

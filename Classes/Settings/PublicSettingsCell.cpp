@@ -1,6 +1,7 @@
 #include "Classes/Settings/PublicSettingsCell.h"
 
 #include "Classes/Settings/SettingUtilities.h"
+
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/Controls/ImageView.h"
 
@@ -21,7 +22,7 @@ PublicSettingsCell::PublicSettingsCell(pf::ETableViewCellStyle style, std::strin
     m_selectedBackground = std::make_shared<UACellBackgroundView>();
     m_selectedBackground->setIsSelectBackgroundView(true);
     pf::CLabel& text = TextLabel();
-    text.SetTextColor(SettingBrown());
+    text.SetTextColor(SettingUtilities::settingBrown());
     text.SetFont(pf::CFont::BoldSystemFont(15));
     text.SetBackgroundColor(pf::ClearColor());
     if (pf::CLabel* detail = DetailTextLabel()) {

@@ -11,6 +11,10 @@ namespace {
 // The tall status bar overlays the screen from platform 7 on.
 bool IsOverlayPlatform() { return pf::CurrentDevice().coreFoundationVersion > 793.0; }
 
+pf::CColor SettingBrown() { return pf::MakeColor(122 / 255.0, 83 / 255.0, 45 / 255.0, 1); }
+
+std::u16string Localized(std::u16string_view key) { return pf::CBundle::Main().LocalizedString(key); }
+
 std::shared_ptr<pf::CView> ClearContainer(const pf::CRect& frame)
 {
     auto view = pf::CView::Create(frame);
@@ -50,9 +54,7 @@ std::shared_ptr<pf::CView> CatalogBox(const pf::CSize& size, double middleHeight
 
 } // namespace
 
-pf::CColor SettingBrown() { return pf::MakeColor(122 / 255.0, 83 / 255.0, 45 / 255.0, 1); }
-
-std::u16string SettingLocalized(std::u16string_view key) { return pf::CBundle::Main().LocalizedString(key); }
+std::u16string SettingUtilities::localized(std::u16string_view key) { return Localized(key); }
 
 SettingUtilities& SettingUtilities::sharedInstance()
 {
@@ -107,7 +109,7 @@ std::shared_ptr<pf::CView> SettingUtilities::getCatalogBackgroundImageView() con
 std::shared_ptr<pf::CButton> SettingUtilities::getSettingButton() const
 {
     const bool phone7 = !pf::CurrentDevice().IsTablet() && IsOverlayPlatform();
-    auto button = getButtonWithTitle(SettingLocalized(u"STRING_BACK"));
+    auto button = getButtonWithTitle(Localized(u"STRING_BACK"));
     button->SetFrame(pf::MakeRect(10, phone7 ? 28 : 8, 53, 31));
     return button;
 }
@@ -116,7 +118,7 @@ std::shared_ptr<pf::CButton> SettingUtilities::getBackButton() const
 {
     auto button = pf::CButton::Create(pf::MakeRect(10, 8, 50, 30));
     button->SetBackgroundImage(pf::CImage::Named("CloseBtn.png").Stretchable(6, 10), pf::kControlStateNormal);
-    button->SetTitle(SettingLocalized(u"STRING_BACK"), pf::kControlStateNormal);
+    button->SetTitle(Localized(u"STRING_BACK"), pf::kControlStateNormal);
     button->SetTitleColor(pf::WhiteColor(), pf::kControlStateNormal);
     button->SetFont(pf::CFont::BoldSystemFont(15));
     return button;
@@ -125,7 +127,7 @@ std::shared_ptr<pf::CButton> SettingUtilities::getBackButton() const
 std::shared_ptr<pf::CButton> SettingUtilities::getSettingDoneButton() const
 {
     const bool phone7 = !pf::CurrentDevice().IsTablet() && IsOverlayPlatform();
-    auto button = getButtonWithTitle(SettingLocalized(u"STRING_DONE"));
+    auto button = getButtonWithTitle(Localized(u"STRING_DONE"));
     button->SetFrame(pf::MakeRect(257, phone7 ? 28 : 8, 53, 31));
     button->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin);
     return button;

@@ -17,6 +17,10 @@
 class SettingUtilities {
 public:
     static SettingUtilities& sharedInstance();
+    // The brown of every settings text (122, 83, 45 of 255), and a key of the
+    // application's string table in the user's language.
+    static pf::CColor settingBrown() { return pf::MakeColor(122 / 255.0, 83 / 255.0, 45 / 255.0, 1); }
+    static std::u16string localized(std::u16string_view key);
 
     // Phone background of an option screen of the given height: the body
     // picture below a top strip (tag 200) that is taller from platform 7 on.
@@ -49,8 +53,3 @@ private:
     SettingUtilities() = default;
     std::atomic<bool> m_locked{false};
 };
-
-// The settings screens' brown text colour.
-pf::CColor SettingBrown();
-// A settings text in the user's language.
-std::u16string SettingLocalized(std::u16string_view key);

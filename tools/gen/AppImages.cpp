@@ -607,28 +607,22 @@ void GroupCheckMark(cairo_t* cr, double w, double h)
 }
 
 // The settings rows' accessories in setting brown: a disclosure chevron
-// and a check mark.
-void SettingsArrow(cairo_t* cr, double w, double h)
+// and a check mark, each a stroke through three points.
+void BrownStroke(cairo_t* cr, double w, double h, const double (&points)[6], double width)
 {
-    cairo_move_to(cr, w * 0.2, h * 0.12);
-    cairo_line_to(cr, w * 0.75, h * 0.5);
-    cairo_line_to(cr, w * 0.2, h * 0.88);
+    cairo_move_to(cr, w * points[0], h * points[1]);
+    cairo_line_to(cr, w * points[2], h * points[3]);
+    cairo_line_to(cr, w * points[4], h * points[5]);
     cairo_set_source_rgb(cr, 122 / 255.0, 83 / 255.0, 45 / 255.0);
-    cairo_set_line_width(cr, 2.2);
+    cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
 }
+void SettingsArrow(cairo_t* cr, double w, double h) { BrownStroke(cr, w, h, {0.2, 0.12, 0.75, 0.5, 0.2, 0.88}, 2.2); }
 void SettingsCheckMark(cairo_t* cr, double w, double h)
 {
-    cairo_move_to(cr, w * 0.1, h * 0.55);
-    cairo_line_to(cr, w * 0.4, h * 0.85);
-    cairo_line_to(cr, w * 0.9, h * 0.15);
-    cairo_set_source_rgb(cr, 122 / 255.0, 83 / 255.0, 45 / 255.0);
-    cairo_set_line_width(cr, 2.4);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
+    BrownStroke(cr, w, h, {0.1, 0.55, 0.4, 0.85, 0.9, 0.15}, 2.4);
 }
 
 // Stretched by caps of 6 and 38: a warm rounded bar.
