@@ -73,6 +73,47 @@ boolean FillInput(j_decompress_ptr cinfo)
     return TRUE;
 }
 
+// Bytes of junk looked through for the start-of-image marker.
+constexpr size_t kMostJunkBeforeImage = size_t(1) << 20;
+
+// Other writers' junk before the start-of-image marker (FF D8) is skipped:
+// the source is left at the marker. False when there is none to be found
+// in reach.
+bool SkipToImageStart(State* s)
+{
+    size_t looked = 0;
+    bool lastWasFF = false;
+    while (looked < kMostJunkBeforeImage) {
+        if (s->source.bytes_in_buffer == 0 && !FillInput(&s->cinfo))
+            return false;
+        const JOCTET* bytes = s->source.next_input_byte;
+        const size_t n = s->source.bytes_in_buffer;
+        if (lastWasFF && bytes[0] == 0xD8) {
+            // The marker's first byte came with the last refill: it goes
+            // back in front of this one (the refill fills the buffer from its
+            // start), when there is room.
+            if (bytes != s->buffer || n >= sizeof(s->buffer))
+                return false;
+            std::memmove(s->buffer + 1, s->buffer, n);
+            s->buffer[0] = 0xFF;
+            s->source.next_input_byte = s->buffer;
+            s->source.bytes_in_buffer = n + 1;
+            return true;
+        }
+        for (size_t i = 1; i < n; ++i) {
+            if (bytes[i - 1] == 0xFF && bytes[i] == 0xD8) {
+                s->source.next_input_byte = bytes + i - 1;
+                s->source.bytes_in_buffer = n - (i - 1);
+                return true;
+            }
+        }
+        lastWasFF = bytes[n - 1] == 0xFF;
+        looked += n;
+        s->source.bytes_in_buffer = 0;
+    }
+    return false;
+}
+
 void SkipInput(j_decompress_ptr cinfo, long count)
 {
     State* s = Owner(cinfo);
@@ -141,7 +182,8 @@ int CDctFilter::SetParameters(const void*)
     s->source.bytes_in_buffer = 0;
     s->cinfo.src = &s->source;
     s->usable = true;
-    if (jpeg_read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK || !jpeg_start_decompress(&s->cinfo)) {
+    if (!SkipToImageStart(s) || jpeg_read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK ||
+        !jpeg_start_decompress(&s->cinfo)) {
         s->Destroy();
         return -1;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -129,6 +130,19 @@ public:
         if (KindAt(0) != kInteger)
             return 0;
         return m_items[--m_count].integer;
+    }
+    // A real top entry that holds a whole number within the integers
+    // becomes that integer, in place.
+    void MakeIntegral()
+    {
+        if (KindAt(0) != kReal)
+            return;
+        Item& top = m_items[m_count - 1];
+        const double v = top.real;
+        if (!(v == std::trunc(v) && v >= INT32_MIN && v <= INT32_MAX))
+            return;
+        top.kind = kInteger;
+        top.integer = static_cast<int32_t>(v);
     }
     bool TakeBool()
     {
@@ -258,7 +272,10 @@ bool ExecuteArithmetic(CStack& s, int op)
     }
     case kIdiv:
     case kMod: {
+        // Reals that hold whole numbers count as the integers they are.
+        s.MakeIntegral();
         const int32_t b = s.TakeInteger();
+        s.MakeIntegral();
         const int32_t a = s.TakeInteger();
         // A zero divisor gives 0; -1 negates, wrapping like every integer
         // result (a % -1 would trap on the smallest integer).

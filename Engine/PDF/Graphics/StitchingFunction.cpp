@@ -114,6 +114,8 @@ void CDPKStitchingFunction::Evaluate(const double* in, double* out) const
     const double e0 = m_encode[2 * size_t(i)];
     const double e1 = m_encode[2 * size_t(i) + 1];
     double sub[kMaxValues] = {};
-    sub[0] = e0 + (x - lo) / (hi - lo) * (e1 - e0);
+    // A subdomain of no width (bounds equal to each other or to the domain's
+    // end) maps its one point to the start of its encoding.
+    sub[0] = hi > lo ? e0 + (x - lo) / (hi - lo) * (e1 - e0) : e0;
     m_functions[size_t(i)]->Evaluate(sub, out);
 }

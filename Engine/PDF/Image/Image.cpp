@@ -540,9 +540,20 @@ bool CDPKImage::ReadHeldDCT(CDPKByteStream* stream)
         std::free(data);
         return false;
     }
+    // Junk before the start-of-image marker goes, as the decoding filter
+    // skips it: the device's decoder wants the marker first.
+    int32_t start = 0;
+    while (start + 1 < length && !(data[start] == 0xFF && data[start + 1] == 0xD8))
+        ++start;
+    if (start + 1 >= length) {
+        std::free(data);
+        return false;
+    }
+    if (start > 0)
+        std::memmove(data, data + start, size_t(length - start));
     FreeBitmap();
     m_bits = data;
-    m_bitsSize = length;
+    m_bitsSize = length - start;
     m_dctData = 1;
     return true;
 }

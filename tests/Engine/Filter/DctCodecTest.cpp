@@ -105,6 +105,23 @@ TEST(DctCodecTest, GarbageFailsAtSetUp)
     EXPECT_TRUE(r.setParameters == -1 || r.failed || r.endedWithZero);
 }
 
+// Junk before the start-of-image marker is skipped, by the plain decoder
+// and by the one fed a byte at a time; junk with no marker still fails.
+TEST(DctCodecTest, JunkBeforeTheImageStartIsSkipped)
+{
+    Bytes jpeg = ImageSamples::MakeJpeg(ImageSamples::Pattern(8, 8, 3), 8, 8, 3, 90, false);
+    Bytes expected = ImageSamples::DecodeJpeg(jpeg);
+    for (const Bytes& junk : {Bytes{0x0D, 0x0A}, Bytes(5000, 0x20), Bytes{0xFF, 0x00, 0xFF}}) {
+        Bytes input = junk;
+        input.insert(input.end(), jpeg.begin(), jpeg.end());
+        for (int id : {1, 101}) {
+            auto r = CodecIo::Decode(id, input, nullptr);
+            EXPECT_EQ(r.bytes, expected) << id << " after " << junk.size() << " bytes";
+        }
+    }
+    EXPECT_EQ(CodecIo::Decode(1, Bytes(5000, 0xFF), nullptr).setParameters, -1);
+}
+
 TEST(DctCodecTest, DecodeAfterAFailedSetUpFails)
 {
     Session s(1, Bytes(100, 0x33));

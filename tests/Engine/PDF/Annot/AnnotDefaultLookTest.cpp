@@ -144,6 +144,29 @@ protected:
         return ink;
     }
 
+    // The pixels of an area (x, y, width, height from the top left) against
+    // those (dx, dy) away: how many of the others are ink, how many differ.
+    struct Comparison {
+        int ink = 0;
+        int differing = 0;
+    };
+    struct Area {
+        int x, y, width, height;
+    };
+    static Comparison Compare(const PixelTarget& target, const Area& area, int dx, int dy)
+    {
+        Comparison c;
+        for (int y = area.y; y < area.y + area.height; ++y) {
+            for (int x = area.x; x < area.x + area.width; ++x) {
+                const int here = static_cast<int>((target.At(x, y) >> 8) & 0xFF);
+                const int there = static_cast<int>((target.At(x + dx, y + dy) >> 8) & 0xFF);
+                c.ink += there < 128 ? 1 : 0;
+                c.differing += std::abs(here - there) > 64 ? 1 : 0;
+            }
+        }
+        return c;
+    }
+
     std::unique_ptr<PdfEngineScope> engine;
     ScratchFolder folder;
     std::unique_ptr<CDPKDoc> document;
@@ -299,18 +322,9 @@ TEST_F(AnnotDefaultLookTest, CheckBoxMarksAreTheDingbatsCheck)
         PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
         Render(target);
         target.SavePNG(std::string("pdf-look-check-box-") + c.name);
-        int ink = 0;
-        int differing = 0;
-        for (int y = 0; y < 100; ++y) {
-            for (int x = 0; x < 100; ++x) {
-                const int look = static_cast<int>((target.At(x, y) >> 8) & 0xFF);
-                const int drawn = static_cast<int>((target.At(x + 100, y) >> 8) & 0xFF);
-                ink += drawn < 128 ? 1 : 0;
-                differing += std::abs(look - drawn) > 64 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(ink, 100) << c.name;
-        EXPECT_EQ(differing, 0) << c.name;
+        const Comparison halves = Compare(target, {0, 0, 100, 100}, 100, 0);
+        EXPECT_GT(halves.ink, 100) << c.name;
+        EXPECT_EQ(halves.differing, 0) << c.name;
     }
 }
 
@@ -326,18 +340,9 @@ TEST_F(AnnotDefaultLookTest, FreeTextKeepsTheNoBreakSpace)
     PixelTarget target(200, 100, kWhite, kBitmapFormatOpaque, 72);
     Render(target);
     target.SavePNG("pdf-look-free-text-no-break-space");
-    int ink = 0;
-    int differing = 0;
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 200; ++x) {
-            const int nbsp = static_cast<int>((target.At(x, y + 10) >> 8) & 0xFF);
-            const int space = static_cast<int>((target.At(x, y + 50) >> 8) & 0xFF);
-            ink += space < 128 ? 1 : 0;
-            differing += std::abs(nbsp - space) > 64 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(ink, 50);
-    EXPECT_EQ(differing, 0);
+    const Comparison bands = Compare(target, {0, 10, 200, 40}, 0, 40);
+    EXPECT_GT(bands.ink, 50);
+    EXPECT_EQ(bands.differing, 0);
 }
 
 // FreeText wraps its text at the rectangle's width: a sentence too long for

@@ -59,6 +59,24 @@ std::string Descriptor(const std::string& name, int flags, int italicAngle = 0)
            "/FontBBox[-200 -250 1100 950]/Ascent 900/Descent -250/CapHeight 700/StemV 80>>";
 }
 
+// The upper band (the font under test) must match the lower one (the font
+// it should draw as) pixel for pixel, and the lower one must show ink.
+void ExpectBandsMatch(const PdfDrawnPage& page, const char* name)
+{
+    int ink = 0;
+    int differing = 0;
+    for (int y = 0; y < kBand; ++y) {
+        for (int x = 0; x < kPageWidth; ++x) {
+            const int tested = page.Grey(x, y);
+            const int standard = page.Grey(x, y + kBand);
+            ink += standard < 128 ? 1 : 0;
+            differing += std::abs(tested - standard) > 64 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 400) << name;
+    EXPECT_EQ(differing, 0) << name;
+}
+
 class SubstituteFaceTest : public testing::Test {
 protected:
     void SetUp() override { engine = std::make_unique<PdfEngineScope>(ORVIA_PDF_RESOURCE_ROOT); }
@@ -96,18 +114,7 @@ TEST_F(SubstituteFaceTest, UnknownNamesTakeTheStandardFaceTheirFlagsAndNamePoint
     for (const auto& c : cases) {
         const PdfDrawnPage page = DrawPdfPage(TwoFontPage(c.font, c.standard), "substitute-" + std::string(c.name));
         ASSERT_TRUE(page.drawn) << c.name;
-        int ink = 0;
-        int differing = 0;
-        for (int y = 0; y < kBand; ++y) {
-            for (int x = 0; x < kPageWidth; ++x) {
-                const int tested = page.Grey(x, y);
-                const int standard = page.Grey(x, y + kBand);
-                ink += standard < 128 ? 1 : 0;
-                differing += std::abs(tested - standard) > 64 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(ink, 400) << c.name;
-        EXPECT_EQ(differing, 0) << c.name;
+        ExpectBandsMatch(page, c.name);
     }
 }
 
@@ -160,18 +167,7 @@ TEST_F(SubstituteFaceTest, ToUnicodeNeverPicksTheDrawnGlyphs)
         b.StartXref(xref);
         const PdfDrawnPage page = DrawPdfPage(b.Text(), std::string("to-unicode-") + c.name);
         ASSERT_TRUE(page.drawn) << c.name;
-        int ink = 0;
-        int differing = 0;
-        for (int y = 0; y < kBand; ++y) {
-            for (int x = 0; x < kPageWidth; ++x) {
-                const int tested = page.Grey(x, y);
-                const int standard = page.Grey(x, y + kBand);
-                ink += standard < 128 ? 1 : 0;
-                differing += std::abs(tested - standard) > 64 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(ink, 400) << c.name;
-        EXPECT_EQ(differing, 0) << c.name;
+        ExpectBandsMatch(page, c.name);
     }
 }
 

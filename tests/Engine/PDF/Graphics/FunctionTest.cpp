@@ -208,6 +208,19 @@ TEST(FunctionTest, StitchingPicksTheIntervalAndMapsIt)
     EXPECT_DOUBLE_EQ(Eval(*three, 0.4)[0], 1.5);
     EXPECT_DOUBLE_EQ(Eval(*three, 0.6)[0], 2);
 
+    // Subdomains of no width: equal bounds, and a bound at the domain's end,
+    // map their one point to the start of their encoding, never to NaN.
+    const struct {
+        std::vector<double> bounds;
+        double x;
+        double value;
+    } points[] = {{{0.5, 0.5}, 0.5, 2}, {{0.5, 0.5}, 0.25, 0.5}, {{0.5, 1}, 1, 2}, {{1, 1}, 1, 2}, {{0, 0}, 0, 2}};
+    for (const auto& p : points) {
+        auto edges = Make(Stitching({Line(0, 1), Line(1, 2), Line(2, 3)}, p.bounds, {0, 1, 0, 1, 0, 1}));
+        ASSERT_NE(edges, nullptr);
+        EXPECT_DOUBLE_EQ(Eval(*edges, p.x)[0], p.value) << p.bounds[0] << " " << p.bounds[1] << " at " << p.x;
+    }
+
     // A clone owns clones of the sub-functions.
     std::unique_ptr<CDPKFunction> copy(f->Clone());
     f.reset();

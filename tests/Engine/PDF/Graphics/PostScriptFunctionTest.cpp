@@ -99,7 +99,8 @@ TEST(PostScriptFunctionTest, Programs)
         {"{ 7 2 mod -7 2 mod }", {}, {1, -1}},
         {"{ 7 0 idiv 7 0 mod }", {}, {0, 0}},
         {"{ -2147483648 -1 idiv -2147483648 -1 mod }", {}, {-2147483648.0, 0}},
-        {"{ 7 2.0 idiv }", {}, {0}}, // idiv takes integers only: 2.0 stays
+        {"{ 7 2.5 idiv }", {}, {0}},                  // idiv takes integers only: 2.5 stays
+        {"{ 7.0 2.0 mod -7 2.0 idiv }", {}, {1, -3}}, // whole reals count as integers
         {"{ 2147483647 1 add }", {}, {-2147483648.0}},
         {"{ 2147483647 1.0 add }", {}, {2147483648.0}},
         {"{ -2147483648 abs -2147483648 neg }", {}, {-2147483648.0, -2147483648.0}},

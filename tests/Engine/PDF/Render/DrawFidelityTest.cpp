@@ -17,6 +17,7 @@
 #include "Engine/PDF/Document/IDPKPage.h"
 #include "Engine/PDF/Render/RenderRequest.h"
 #include "support/common/ScratchFolder.h"
+#include "support/images/ImageSamples.h"
 #include "support/pdf/PdfEngineScope.h"
 #include "support/pdf/PdfPagesFile.h"
 #include "support/render/PixelTarget.h"
@@ -113,6 +114,20 @@ protected:
             EXPECT_TRUE(NearColor(target.At(p.x, p.y), p.color, p.tolerance))
                 << scene << " at " << p.x << "," << p.y << ": " << std::hex << target.At(p.x, p.y) << " wanted "
                 << p.color;
+    }
+
+    // A one-page file of content over mediaBox with resources, drawn and
+    // probed.
+    void DrawAndProbe(const std::string& content, const std::string& mediaBox, const std::string& resources,
+                      const std::vector<Probe>& probes, const std::string& scene,
+                      const std::vector<std::pair<int, std::string>>& objects = {})
+    {
+        PdfTestPage page{content};
+        page.mediaBox = mediaBox;
+        page.resources = resources;
+        const auto target = Draw(PdfPagesFile({page}, "", objects));
+        ASSERT_NE(target, nullptr) << scene;
+        ExpectProbes(*target, probes, scene);
     }
 
     std::unique_ptr<PdfEngineScope> engine;
@@ -302,6 +317,16 @@ std::string Rgb(uint32_t argb)
     return {static_cast<char>(argb >> 16), static_cast<char>(argb >> 8), static_cast<char>(argb)};
 }
 
+// A red 4 x 1 RGB image's stream body, with more entries of its dictionary.
+std::string RedImage4x1(const std::string& entries)
+{
+    std::string red;
+    for (int i = 0; i < 4; ++i)
+        red += Rgb(0xFFFF0000);
+    return StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8" + entries,
+                      red);
+}
+
 // Meshes of every kind over the 100 x 60 page (Decode maps 0..255 onto
 // it): each corner shows its vertex's colour, and nothing is drawn outside
 // the mesh. The free-form mesh is drawn once more through a shading pattern
@@ -467,19 +492,14 @@ TEST_F(DrawFidelityTest, MaskImagesStencilOrGiveAlpha)
         {"one-bit alpha", "/ColorSpace/DeviceGray/BitsPerComponent 1", "\xF0\xF0", {kRed, kWhite, kRed, kWhite}},
         {"eight-bit alpha", "/ColorSpace/DeviceGray/BitsPerComponent 8", quarters8, {kRed, kWhite, kPink, kWhite}},
     };
-    std::string red;
-    for (int i = 0; i < 4; ++i)
-        red += Rgb(kRed);
     for (const auto& c : cases) {
         PdfTestPage page{"q 80 0 0 20 0 0 cm /I Do Q"};
         page.mediaBox = "0 0 80 20";
         page.resources = "<</XObject<</I 5 0 R>>>>";
-        const auto target = Draw(PdfPagesFile(
-            {page}, "",
-            {{5, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8"
-                            "/Mask 6 0 R",
-                            red)},
-             {6, StreamBody("/Type/XObject/Subtype/Image/Width 16/Height 1" + c.mask, c.samples)}}));
+        const auto target =
+            Draw(PdfPagesFile({page}, "",
+                              {{5, RedImage4x1("/Mask 6 0 R")},
+                               {6, StreamBody("/Type/XObject/Subtype/Image/Width 16/Height 1" + c.mask, c.samples)}}));
         ASSERT_NE(target, nullptr) << c.name;
         ExpectProbes(*target,
                      {{10, 10, c.colors[0], 12},
@@ -494,16 +514,11 @@ TEST_F(DrawFidelityTest, MaskImagesStencilOrGiveAlpha)
 // fill mode beside it draws its square.
 TEST_F(DrawFidelityTest, InvisibleType3TextDrawsNothing)
 {
-    PdfTestPage page{"0 0 1 rg BT /T 20 Tf 3 Tr 5 5 Td (a) Tj 0 Tr 30 0 Td (a) Tj ET"};
-    page.mediaBox = "0 0 60 30";
-    page.resources = "<</Font<</T 5 0 R>>>>";
-    const auto target = Draw(PdfPagesFile(
-        {page}, "",
-        {{5, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
-             "/LastChar 97/Widths[1000]/Encoding<</Differences[97/a]>>/CharProcs<</a 6 0 R>>/Resources<<>>>>"},
-         {6, StreamBody("", "1000 0 d0 0 0 1000 1000 re f")}}));
-    ASSERT_NE(target, nullptr);
-    ExpectProbes(*target, {{15, 15, kWhite}, {45, 15, kBlue}}, "type3-invisible");
+    DrawAndProbe("0 0 1 rg BT /T 20 Tf 3 Tr 5 5 Td (a) Tj 0 Tr 30 0 Td (a) Tj ET", "0 0 60 30", "<</Font<</T 5 0 R>>>>",
+                 {{15, 15, kWhite}, {45, 15, kBlue}}, "type3-invisible",
+                 {{5, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
+                      "/LastChar 97/Widths[1000]/Encoding<</Differences[97/a]>>/CharProcs<</a 6 0 R>>/Resources<<>>>>"},
+                  {6, StreamBody("", "1000 0 d0 0 0 1000 1000 re f")}});
 }
 
 // The line parameters of an ExtGState (LW, LC, LJ, ML, D) stroke as their
@@ -522,14 +537,9 @@ TEST_F(DrawFidelityTest, ExtGStateSetsTheLineParameters)
         {"dash", "/LW 10/D[[10 10] 0]", {{25, 20, kBlack}, {35, 20, kWhite}, {45, 20, kBlack}}},
         {"dash with phase", "/LW 10/D[[10 10] 10]", {{25, 20, kWhite}, {35, 20, kBlack}}},
     };
-    for (const auto& c : cases) {
-        PdfTestPage page{"/L gs 20 20 m 80 20 l S"};
-        page.mediaBox = "0 0 100 40";
-        page.resources = std::string("<</ExtGState<</L<<") + c.entries + ">>>>>>";
-        const auto target = Draw(PdfPagesFile({page}));
-        ASSERT_NE(target, nullptr) << c.name;
-        ExpectProbes(*target, c.probes, std::string("ext-g-state-") + c.name);
-    }
+    for (const auto& c : cases)
+        DrawAndProbe("/L gs 20 20 m 80 20 l S", "0 0 100 40", std::string("<</ExtGState<</L<<") + c.entries + ">>>>>>",
+                     c.probes, std::string("ext-g-state-") + c.name);
 }
 
 // Under a graphics state whose soft mask hides the lower half of the page,
@@ -537,25 +547,32 @@ TEST_F(DrawFidelityTest, ExtGStateSetsTheLineParameters)
 // it shows), while an image without one loses its lower half.
 TEST_F(DrawFidelityTest, AnImagesOwnSoftMaskStandsInForTheGraphicsStates)
 {
-    std::string red;
-    for (int i = 0; i < 4; ++i)
-        red += Rgb(kRed);
-    PdfTestPage page{"/M gs q 40 0 0 40 0 0 cm /I Do Q q 40 0 0 40 40 0 cm /J Do Q"};
-    page.mediaBox = "0 0 80 40";
-    page.resources = "<</XObject<</I 5 0 R/J 8 0 R>>/ExtGState<</M<</SMask<</S/Luminosity/G 7 0 R>>>>>>>>";
-    const auto target = Draw(PdfPagesFile(
-        {page}, "",
-        {{5, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8"
-                        "/SMask 6 0 R",
-                        red)},
+    DrawAndProbe(
+        "/M gs q 40 0 0 40 0 0 cm /I Do Q q 40 0 0 40 40 0 cm /J Do Q", "0 0 80 40",
+        "<</XObject<</I 5 0 R/J 8 0 R>>/ExtGState<</M<</SMask<</S/Luminosity/G 7 0 R>>>>>>>>",
+        {{20, 10, kRed}, {20, 30, kRed}, {60, 10, kRed}, {60, 30, kWhite}}, "own-soft-mask",
+        {{5, RedImage4x1("/SMask 6 0 R")},
          {6, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
                         std::string(4, '\xFF'))},
          {7, StreamBody("/Type/XObject/Subtype/Form/BBox[0 0 80 40]/Group<</S/Transparency/CS/DeviceGray>>",
                         "0 g 0 0 80 40 re f 1 g 0 20 80 20 re f")},
-         {8,
-          StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8", red)}}));
-    ASSERT_NE(target, nullptr);
-    ExpectProbes(*target, {{20, 10, kRed}, {20, 30, kRed}, {60, 10, kRed}, {60, 30, kWhite}}, "own-soft-mask");
+         {8, RedImage4x1("")}});
+}
+
+// A JPEG image whose data has junk before its start-of-image marker (a line
+// end, a run of blanks) is drawn as if the junk were not there.
+TEST_F(DrawFidelityTest, JpegWithJunkBeforeItsStartIsDrawn)
+{
+    ImageSamples::Bytes red;
+    for (int i = 0; i < 8 * 8; ++i)
+        red.insert(red.end(), {255, 0, 0});
+    const ImageSamples::Bytes jpeg = ImageSamples::MakeJpeg(red, 8, 8, 3, 95, false);
+    for (const std::string& junk : {std::string("\r\n"), std::string(300, ' ')})
+        DrawAndProbe("q 40 0 0 40 0 0 cm /I Do Q", "0 0 40 40", "<</XObject<</I 5 0 R>>>>", {{20, 20, kRed, 24}},
+                     "jpeg-junk-" + std::to_string(junk.size()),
+                     {{5, StreamBody("/Type/XObject/Subtype/Image/Width 8/Height 8/ColorSpace/DeviceRGB"
+                                     "/BitsPerComponent 8/Filter/DCTDecode",
+                                     junk + std::string(jpeg.begin(), jpeg.end()))}});
 }
 
 // A crop box reaching beyond the media box shows the media box only; one
@@ -602,15 +619,10 @@ TEST_F(DrawFidelityTest, BlendModesMixWithTheBackdropAndNotWithTheEmptyPage)
         {"Hue", 0xFFCCCCFF},      {"Saturation", 0xFFE0E060}, {"Color", 0xFFCCCCFF},      {"Luminosity", 0xFF2C2C00},
         {"Multiply", 0xFF17171F}, {"SoftLight", 0xFFD3D340},  {"Difference", 0xFFCCCC66},
     };
-    for (const auto& c : cases) {
-        PdfTestPage page{"0.9 0.9 0.2 rg 0 0 40 40 re f /B gs 0.1 0.1 0.6 rg 20 0 40 40 re f"};
-        page.mediaBox = "0 0 60 40";
-        page.resources = std::string("<</ExtGState<</B<</BM/") + c.mode + ">>>>>>";
-        const auto target = Draw(PdfPagesFile({page}));
-        ASSERT_NE(target, nullptr) << c.mode;
-        ExpectProbes(*target, {{10, 20, 0xFFE6E633}, {30, 20, c.color}, {50, 20, source}},
-                     std::string("blend-") + c.mode);
-    }
+    for (const auto& c : cases)
+        DrawAndProbe("0.9 0.9 0.2 rg 0 0 40 40 re f /B gs 0.1 0.1 0.6 rg 20 0 40 40 re f", "0 0 60 40",
+                     std::string("<</ExtGState<</B<</BM/") + c.mode + ">>>>>>",
+                     {{10, 20, 0xFFE6E633}, {30, 20, c.color}, {50, 20, source}}, std::string("blend-") + c.mode);
 }
 
 // A line thinner than a pixel keeps its weight: the darkness summed across

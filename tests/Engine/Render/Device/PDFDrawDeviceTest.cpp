@@ -191,7 +191,7 @@ TEST(PDFDrawDeviceTest, BlendModes)
         {5, 0xFF808080},  // darken: the smaller channel
         {6, 0xFF80C0FF},  // lighten
         {3, 0xFFC0E0FF},  // screen
-        {13, 0xFF808080}, // hue: drawn source over
+        {13, 0xFFB3B3B3}, // hue: the grey source's hue and saturation at the backdrop's luminosity
         {0, 0xFF808080},
     };
     for (const Case& c : cases) {
