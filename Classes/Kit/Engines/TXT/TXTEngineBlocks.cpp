@@ -473,11 +473,13 @@ bool CMKTXTEngine::isNewParagraph(int32_t offset, pf::CFileHandle* handle)
     const std::string b = ReadAt(handle, offset - k, static_cast<size_t>(k));
     if (b.size() != static_cast<size_t>(k))
         return false;
+    // A line ends in LF, CR LF or a lone CR: the unit before the offset
+    // decides, so a page after any of them starts a paragraph.
     if (_textCoding == kMKTxtUTF16BE)
-        return b == std::string("\0\r\0\n", 4) || b.compare(2, 2, std::string("\0\r", 2)) == 0;
+        return b[2] == '\0' && (b[3] == '\n' || b[3] == '\r');
     if (_textCoding == kMKTxtUTF16LE)
-        return b == std::string("\r\0\n\0", 4) || b.compare(2, 2, std::string("\r\0", 2)) == 0;
-    return b[1] == '\r' || b == "\r\n";
+        return b[3] == '\0' && (b[2] == '\n' || b[2] == '\r');
+    return b[1] == '\n' || b[1] == '\r';
 }
 
 std::u16string CMKTXTEngine::peekTextAt(int32_t offset, size_t units)

@@ -325,6 +325,8 @@ TEST_F(TXTEngineTest, HostileBytesAtBlockEdges)
     }
 }
 
+// A page starting after a line end of LF, CR LF or a lone CR starts a
+// paragraph (and gets its first-line indent); one inside a line does not.
 TEST_F(TXTEngineTest, NewParagraphFromTheBytesBefore)
 {
     const struct {
@@ -333,7 +335,7 @@ TEST_F(TXTEngineTest, NewParagraphFromTheBytesBefore)
         int32_t offset;
         bool expected;
     } cases[] = {
-        {kMKTxtGB18030, "a\nbcdefgh", 2, false},
+        {kMKTxtGB18030, "a\nbcdefgh", 2, true},
         {kMKTxtGB18030, "\r\nbcdefgh", 2, true},
         {kMKTxtGB18030, "a\rbcdefgh", 2, true},
         {kMKTxtGB18030, "abcdefgh", 1, true},
@@ -341,7 +343,7 @@ TEST_F(TXTEngineTest, NewParagraphFromTheBytesBefore)
         {kMKTxtGB18030, "abcdefgh", 40, false},
         {kMKTxtUTF16LE, std::string("\xFF\xFE\r\0\n\0x\0", 8), 6, true},
         {kMKTxtUTF16LE, std::string("\xFF\xFEy\0\r\0x\0", 8), 6, true},
-        {kMKTxtUTF16LE, std::string("\xFF\xFEy\0\n\0x\0", 8), 6, false},
+        {kMKTxtUTF16LE, std::string("\xFF\xFEy\0\n\0x\0", 8), 6, true},
         {kMKTxtUTF16BE, std::string("\xFE\xFF\0\r\0\nx\0", 8), 6, true},
         {kMKTxtUTF16BE, std::string("\xFE\xFF\0y\0\r\0x", 8), 6, true},
         {kMKTxtUTF16BE, std::string("\xFE\xFF\0y\0x\0z", 8), 6, false},
