@@ -10,7 +10,6 @@
 #include "Engine/VELM/Binding/Schemas/SchemaSet.h"
 #include "Engine/VELM/Binding/XmlHelper.h"
 #include "Engine/VELM/Package/VPKPackage.h"
-#include "Engine/VELM/PageContent/Fonts/FontCache.h"
 
 namespace {
 
@@ -54,8 +53,6 @@ int CXEKDocContext::CreateFontManager()
         m_fontHost->FreeFontCache(cache);
         return EngineResult::Propagate(opened, kFontCacheOpenFailed);
     }
-    // A document's text is never drawn as nothing for want of a face.
-    cache->SetSystemFallback(true);
     m_fontCache = cache;
     return EngineResult::kOk;
 }

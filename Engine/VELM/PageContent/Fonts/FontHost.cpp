@@ -12,8 +12,11 @@ public:
     CXEKFontCache* MakeFontCache(CXEKDocContext* owner) override
     {
         CXEKFontCache* cache = CXEKFontCache::Create();
-        if (cache != nullptr)
+        if (cache != nullptr) {
             cache->owner = owner;
+            // A document's text is never drawn as nothing for want of a face.
+            cache->SetSystemFallback(true);
+        }
         return cache;
     }
 
