@@ -31,6 +31,7 @@
 #include "tools/common/KitQueues.h"
 #include "tools/common/PngFile.h"
 #include "tools/common/ReadingLock.h"
+#include "tools/library/LibraryFontsCommand.h"
 #include "tools/library/LibraryReadScript.h"
 #include "tools/library/LibrarySettingRoad.h"
 
@@ -66,6 +67,8 @@ struct LibraryReadArgs {
     std::string snapshots;
     // --set NAME=VALUE, in order: through the settings root over the book.
     std::vector<std::pair<std::string, std::string>> settings;
+    // --set-font SLOT NAME|FILE, after them: a font slot's choice.
+    std::vector<std::pair<int, std::string>> fonts;
 };
 
 int ReadFail(std::FILE* err, const std::string& message)
@@ -79,6 +82,7 @@ int ReadUsageError(std::FILE* err, const std::string& message)
     std::fprintf(err,
                  "orvia library read: %s\nusage: orvia library [--home DIR] read BOOK [--device PROFILE] "
                  "[--landscape] [--page N | --percent P] [--password PW] [--set NAME=VALUE ...] "
+                 "[--set-font SLOT NAME|FILE ...] "
                  "[--script FILE [--snapshot DIR]] [-o FILE.png]\n",
                  message.c_str());
     return kExitUsage;
@@ -150,6 +154,15 @@ bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std
                 return false;
             }
             o.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+        } else if (a == "--set-font") {
+            char* end = nullptr;
+            const long slot = i + 2 < args.size() ? std::strtol(args[i + 1].c_str(), &end, 10) : -1;
+            if (i + 2 >= args.size() || args[i + 1].empty() || *end != '\0' || slot < 0 || slot > 5) {
+                why = "--set-font takes SLOT (0 to 5) and NAME or FILE";
+                return false;
+            }
+            o.fonts.emplace_back(int(slot), args[i + 2]);
+            i += 2;
         } else if (!a.empty() && a[0] == '-') {
             why = "unknown option " + a;
             return false;
@@ -330,6 +343,15 @@ bool ApplySettings(ReadingViewController& screen, const LibraryReadArgs& o, std:
             return false;
         }
         std::fprintf(out, "Set: %s=%s\n", name.c_str(), value.c_str());
+    }
+    const auto shared = std::static_pointer_cast<SettingViewController>(root.shared_from_this());
+    for (const auto& [slot, choice] : o.fonts) {
+        std::string why;
+        if (!ApplyFontThroughRoot(shared, slot, choice, why)) {
+            std::fprintf(err, "orvia library read: %s\n", why.c_str());
+            return false;
+        }
+        std::fprintf(out, "Font: %d %s\n", slot, choice.c_str());
     }
     return true;
 }
@@ -527,15 +549,19 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
         bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
         const bool paginates = type == 2 || type == 3;
         CPassProgress progress(err);
-        // A page or percent of the page-break list, a setting that lays the
-        // book out anew and a script's turns wait for the pass; a plain read
-        // shows its page while the pass runs on, as the reading screen does.
-        const bool needsPages = o.page > 0 || o.percent >= 0 || !o.settings.empty() || turns;
+        // A page or percent of the page-break list, a setting or font that
+        // lays the book out anew and a script's turns wait for the pass; a
+        // plain read shows its page while the pass runs on, as the reading
+        // screen does.
+        const bool needsPages =
+            o.page > 0 || o.percent >= 0 || !o.settings.empty() || !o.fonts.empty() || turns;
         if (paginates && !cached && needsPages)
             WaitForPagination(*screen, run.m_loop, progress);
-        if (!o.settings.empty()) {
+        if (!o.settings.empty() || !o.fonts.empty()) {
             if (!ApplySettings(*screen, o, out, err))
                 return kExitUsage;
+            // The fixed-page fonts change on the next turn of the loop.
+            run.m_loop.RunOnce();
             // A change that lays the book out again drops the page breaks
             // and paginates anew a moment later.
             const auto& breaks = screen->pagesBreakInfo();

@@ -350,14 +350,16 @@ int ClearHistory(const Run& run, const std::shared_ptr<BookDatabase>& database)
 bool IsKitVerb(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--home" || args[i] == "--device" || args[i] == "--services") {
+        if (args[i] == "--home" || args[i] == "--device" || args[i] == "--services" || args[i] == "--slot" ||
+            args[i] == "--current") {
             ++i;
             continue;
         }
         if (args[i].rfind("-", 0) == 0)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
-               args[i] == "watch" || args[i] == "settings" || args[i] == "store" || args[i] == "shops";
+               args[i] == "watch" || args[i] == "settings" || args[i] == "store" || args[i] == "shops" ||
+               args[i] == "fonts";
     }
     return false;
 }
@@ -376,6 +378,7 @@ std::string LibraryUsage()
            "  scan                               records new books, drops vanished ones: Added:, Removed:, Books:\n"
            "  cover BOOK [-o FILE]               the book's cover (made when missing), copied to FILE\n"
            "  read BOOK [--device PROFILE] [--landscape] [--page N | --percent P] [--password PW] [-o FILE.png]\n"
+           "      [--set NAME=VALUE ...] [--set-font SLOT NAME|FILE ...]  changes made over the open book\n"
            "                                     reads a library book through the reading screen\n"
            "      [--script FILE [--snapshot DIR]]  then runs the touches of orvia ui on its screen\n"
            "                                     (tap, drag, tap-tag, type, wait, bookmark add|delete N,\n"
@@ -390,6 +393,8 @@ std::string LibraryUsage()
            "  settings set NAME VALUE            sets one field (a NAME of the listing) and saves\n"
            "  settings reset                     writes the defaults of the device\n"
            "  settings theme N                   reading theme N and what the reading screen shows for it\n"
+           "  fonts [--slot 0-5] [--current NAME] a font slot's font list: section, name shown, path sent\n"
+           "                                     (TABs), * on the current font\n"
            "  fetch URL [--request QUERY] [--user-agent UA] [--authorization VALUE] [-o FILE]\n"
            "                                     one store exchange: URL:, Status:, Bytes: and the body,\n"
            "                                     or with -o a resumable download through FILE.temp: Saved:\n"
