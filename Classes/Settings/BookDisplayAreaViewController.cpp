@@ -19,9 +19,10 @@ namespace {
 constexpr double kTabletBarHeight = 64;
 constexpr double kPhoneBarHeight = 48;
 constexpr double kTabletButtonWidth = 120;
-constexpr double kPhoneButtonWidth = 64;
+constexpr double kPhoneButtonWidth = 84;
 constexpr double kButtonHeight = 34;
-constexpr double kParityLabelWidth = 90;
+constexpr double kTabletParityLabelWidth = 90;
+constexpr double kPhoneParityLabelWidth = 60;
 constexpr double kBarGap = 10;
 // The crop mode's usage event: label 0 automatic, 1 the reader's area.
 constexpr int kCropModeEvent = 3;
@@ -122,7 +123,8 @@ void BookDisplayAreaViewController::LoadView()
     m_btnOriginal = button(&BookDisplayAreaViewController::actionOriginal);
     m_btnAuto = button(&BookDisplayAreaViewController::actionAuto);
     m_btnConfirm = button(&BookDisplayAreaViewController::actionConfirm);
-    m_labelEvenOdd = pf::CLabel::Create(pf::MakeRect(0, 0, kParityLabelWidth, kButtonHeight));
+    m_labelEvenOdd = pf::CLabel::Create(
+        pf::MakeRect(0, 0, tablet ? kTabletParityLabelWidth : kPhoneParityLabelWidth, kButtonHeight));
     m_labelEvenOdd->SetBackgroundColor(std::nullopt);
     m_labelEvenOdd->SetTextColor(pf::MakeColor(1, 1, 1, 1));
     m_labelEvenOdd->SetFont(pf::CFont::SystemFont(tablet ? 14 : 11));
@@ -237,7 +239,8 @@ void BookDisplayAreaViewController::LayoutBars()
     const double switchX = w - kBarGap - pf::CSwitch::kWidth;
     m_switchParityEnable->SetFrame(
         pf::MakeRect(switchX, (barHeight - pf::CSwitch::kHeight) / 2, pf::CSwitch::kWidth, pf::CSwitch::kHeight));
-    m_labelEvenOdd->SetFrame(pf::MakeRect(switchX - kParityLabelWidth - 4, y, kParityLabelWidth, kButtonHeight));
+    const double labelWidth = tablet ? kTabletParityLabelWidth : kPhoneParityLabelWidth;
+    m_labelEvenOdd->SetFrame(pf::MakeRect(switchX - labelWidth - 4, y, labelWidth, kButtonHeight));
     // Above the bar; a phone's status bar lies over the top from system 7.
     const double top =
         !tablet && pf::CurrentDevice().coreFoundationVersion > kOverlayStatusBarPlatform ? kStatusBarRoom : 0;
