@@ -63,11 +63,11 @@ def stop_transfer(process):
     return out.splitlines()
 
 
-def browser(downloads):
+def browser(downloads, profile):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium")
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--no-proxy-server", "--user-data-dir=" + os.path.join(downloads, "..", "profile")):
+                     "--user-data-dir=" + profile):
         options.add_argument(argument)
     options.add_experimental_option("prefs", {"download.default_directory": downloads,
                                               "download.prompt_for_download": False})
@@ -77,7 +77,9 @@ def browser(downloads):
 
 
 def rows(driver):
-    return [row.get_attribute("data-name") for row in driver.find_elements(By.CSS_SELECTOR, "#files tbody tr")]
+    # Read in one step: the page rebuilds its rows after each action.
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('#files tbody tr'), r => r.getAttribute('data-name'));")
 
 
 def wait(driver, condition, what, seconds=20):
@@ -88,10 +90,11 @@ def wait(driver, condition, what, seconds=20):
 
 
 def row_of(driver, name):
-    for row in driver.find_elements(By.CSS_SELECTOR, "#files tbody tr"):
-        if row.get_attribute("data-name") == name:
-            return row
-    raise Failure("no row for " + name)
+    row = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#files tbody tr'))"
+        ".find(r => r.getAttribute('data-name') === arguments[0]) || null;", name)
+    check(row is not None, "no row for " + name)
+    return row
 
 
 def upload(driver, path):
@@ -126,11 +129,13 @@ def run_screen(orvia, scratch, fonts):
     process, url = start_transfer(orvia, home, fonts)
     driver = None
     try:
-        driver = browser(downloads)
+        driver = browser(downloads, os.path.join(scratch, kind + "-profile"))
         driver.get(url + "/")
-        wait(driver, lambda: len(rows(driver)) == len(TRAPS), "the listed files")
-        shown = sorted(link.text for link in driver.find_elements(By.CSS_SELECTOR, "#files a.download"))
-        check(shown == sorted(t + extension for t in TRAPS), "names shown as text: %r" % shown)
+        # The library puts its help book into Documents on its first start.
+        traps = [t + extension for t in TRAPS]
+        wait(driver, lambda: set(traps) <= set(rows(driver)), "the listed files")
+        shown = [link.text for link in driver.find_elements(By.CSS_SELECTOR, "#files a.download")]
+        check(set(traps) <= set(shown), "names shown as text: %r" % shown)
         check(driver.find_elements(By.CSS_SELECTOR, "#files img") == [], "markup of a name became an element")
         check(driver.execute_script("return typeof window.pwned") == "undefined", "a name ran script")
         try:
