@@ -359,7 +359,7 @@ bool IsKitVerb(const std::vector<std::string>& args)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
                args[i] == "watch" || args[i] == "settings" || args[i] == "store" || args[i] == "shops" ||
-               args[i] == "fonts";
+               args[i] == "fonts" || args[i] == "wifi";
     }
     return false;
 }
@@ -385,6 +385,9 @@ std::string LibraryUsage()
            "                                     snapshot NAME, dump NAME)\n"
            "  import FILE...                     books and ZIP or RAR archives taken in: Imported:, Skipped:, Open:\n"
            "  watch [--for SECONDS]              the library screen's watcher and sync: Added:, Removed:\n"
+           "  wifi [--fonts] [--bind ADDR] [--port N] [--for SECONDS]\n"
+           "                                     the wifi transfer screen of books (or fonts): its address,\n"
+           "                                     then Uploading:, Uploaded:, Deleted:, Refused: NAME: reason\n"
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
            "  delete BOOK...                     deletes books as the library screen does: Deleted:\n"
