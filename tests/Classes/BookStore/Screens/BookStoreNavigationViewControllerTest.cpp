@@ -55,4 +55,4 @@ TEST(BookStoreNavigationViewController, TabletsHearOfItsRotation)
     SetCurrentDevice(DeviceProfile(EDeviceProfile::kPhone));
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
