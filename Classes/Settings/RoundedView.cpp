@@ -101,7 +101,7 @@ void RoundedView::addPathToContext(pf::CGraphicsContext& c, const pf::CRect& rec
     }
 }
 
-void RoundedView::Draw(pf::CGraphicsContext& context, const pf::CRect& rect)
+void RoundedView::drawRect(pf::CGraphicsContext& context, const pf::CRect& rect) const
 {
     const pf::CRect shape = ShapeRect(rect);
     if (pf::IsEmpty(shape))

@@ -47,11 +47,14 @@ public:
     // The shape drawRect fills and strokes inside the rectangle: inset by
     // half the border width on each drawn side.
     pf::CRect ShapeRect(const pf::CRect& rect) const;
+    // Fills and strokes the shape into the rectangle: what the view draws,
+    // for an owner that paints it as its own background.
+    void drawRect(pf::CGraphicsContext& context, const pf::CRect& rect) const;
 
     const char* ClassName() const override { return "RoundedView"; }
 
 protected:
-    void Draw(pf::CGraphicsContext& context, const pf::CRect& rect) override;
+    void Draw(pf::CGraphicsContext& context, const pf::CRect& rect) override { drawRect(context, rect); }
 
 private:
     void CommonSetUp();
