@@ -673,11 +673,13 @@ void BookstoreListViewController::shopEntryParsed(const ShopInformation& shop)
     // shop is stored. A list that has gone by then stores nothing.
     const std::weak_ptr<BookstoreListViewController> weak =
         std::static_pointer_cast<BookstoreListViewController>(shared_from_this());
+    pf::CNetworkActivity::Show();
     pf::DispatchBackground([weak, shop, image] {
         pf::CHttpResponse response = pf::FetchBlocking(image);
         std::string logo =
             !response.error && response.body.size() <= kLargestShopLogo ? std::move(response.body) : std::string();
         pf::PostToMain([weak, shop, logo = std::move(logo)] {
+            pf::CNetworkActivity::Hide();
             if (const auto self = weak.lock())
                 self->storeShop(shop, logo);
         });

@@ -292,6 +292,25 @@ TEST_F(BookstoreListTest, GuestAndShopLogins)
     }
 }
 
+// A damaged or huge shop file opens as no shops: the built-in rows only.
+TEST_F(BookstoreListTest, DamagedShopFilesOpenAsNoShops)
+{
+    const std::string file = ORGloble::getUserSettingDataPath() + "/CustomOnlineShop.plist";
+    const std::string damaged[] = {
+        "<?xml version=\"1.0\"?><plist><array><dict><key>Version</key><integer>1</integer></dict><dict><key>Url",
+        std::string(10 * 1024 * 1024, 'x'),
+        "<plist><array><string>no version</string><integer>3</integer><array/></array></plist>",
+    };
+    for (const std::string& bytes : damaged) {
+        SettingCustomOnlineShop::releaseSharedInstance();
+        WriteBytes(file, bytes);
+        BookstoreListViewController& list = Open();
+        EXPECT_EQ(Rows(list).size(), 2u) << bytes.substr(0, 40);
+        Select(list, 0);
+        EXPECT_EQ(dynamic_cast<BookStoreVisitViewController*>(store->TopViewController())->type(), 3);
+    }
+}
+
 // The roots probed shops are stored under, by kind.
 TEST(BookstoreListRoots, ByKind)
 {
