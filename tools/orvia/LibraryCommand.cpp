@@ -407,6 +407,7 @@ std::string LibraryUsage()
            "                                     a feed store's page: per entry type, id, title, authors,\n"
            "                                     link (TABs); Next:, Previous:, Search:, Pages: or Total:\n"
            "  shops | shops delete N             the store list's shops: index, type, URL, title, user\n"
+           "  shops add URL [--kind 0|1|2]       probes and stores a shop as the store list does\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
