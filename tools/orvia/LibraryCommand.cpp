@@ -359,7 +359,7 @@ bool IsKitVerb(const std::vector<std::string>& args)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
                args[i] == "watch" || args[i] == "settings" || args[i] == "store" || args[i] == "shops" ||
-               args[i] == "fonts" || args[i] == "wifi";
+               args[i] == "fonts" || args[i] == "wifi" || args[i] == "download" || args[i] == "downloads";
     }
     return false;
 }
@@ -408,6 +408,11 @@ std::string LibraryUsage()
            "                                     link (TABs); Next:, Previous:, Search:, Pages: or Total:\n"
            "  shops | shops delete N             the store list's shops: index, type, URL, title, user\n"
            "  shops add URL [--kind 0|1|2]       probes and stores a shop as the store list does\n"
+           "  download --kind opds|shucang|cloud --id ID [--type 4-7] [--title T] [--author A] [--host URL]\n"
+           "      [--user U --password P] URL|USERBOOKID\n"
+           "                                     one store download through the queue: Progress:, Saved:,\n"
+           "                                     Added: (title, group), Finished:; SIGINT keeps it queued\n"
+           "  downloads [resume ID | delete ID]  the saved queue: id, type, URL, path, bytes in its .temp\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }
