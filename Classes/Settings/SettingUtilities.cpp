@@ -56,6 +56,12 @@ std::shared_ptr<pf::CView> CatalogBox(const pf::CSize& size, double middleHeight
 
 std::u16string SettingUtilities::localized(std::u16string_view key) { return Localized(key); }
 
+std::string SettingUtilities::firstLanguage()
+{
+    const std::vector<std::string>& languages = pf::CurrentDevice().languages;
+    return languages.empty() ? std::string() : languages.front();
+}
+
 SettingUtilities& SettingUtilities::sharedInstance()
 {
     static SettingUtilities* instance = new SettingUtilities();
