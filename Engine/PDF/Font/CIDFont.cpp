@@ -79,7 +79,8 @@ const Entry* FindRange(const std::vector<Entry>& entries, uint32_t cid)
 
 // Calls read with the program opened as a face, from the document's font
 // cache or from a cache made for this one read when it has none.
-template <typename Read> void ReadProgramFace(CFontCache* cache, const uint8_t* data, size_t size, Read read)
+template <typename Read>
+void ReadProgramFace(CFontCache* cache, const uint8_t* data, size_t size, Read read)
 {
     if (data == nullptr || size == 0)
         return;
@@ -158,9 +159,8 @@ uint32_t CDPKCIDFont::VerticalPunctuation(uint32_t code)
     return code;
 }
 
-CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFontProgramMap* programs,
-                         int metricsOnly, const CDPKValue& fontValue, const char* baseFont, int fontId,
-                         const CDPKValue& fontDict)
+CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFontProgramMap* programs, int metricsOnly,
+                         const CDPKValue& fontValue, const char* baseFont, int fontId, const CDPKValue& fontDict)
     : CDPKFont(document, resourceName, fontValue, baseFont, fontId)
 {
     m_ascent = 0.95;
@@ -502,10 +502,9 @@ int CDPKCIDFont::MapCode(const uint8_t* bytes, int count, uint32_t* code, uint32
         if (m_kind == kDPKFontCIDType0C)
             glyph = mapped ? m_cidToGid[cid] : cid;
         else if (m_kind == kDPKFontCIDType2)
-            glyph = mapped                                                              ? m_cidToGid[cid]
-                    : m_identityGlyphs != 0 ||
-                            strncasecmp(m_cmap->GetName().c_str(), "Identity", 8) == 0 ? cid
-                                                                                       : 0;
+            glyph = mapped ? m_cidToGid[cid]
+                    : m_identityGlyphs != 0 || strncasecmp(m_cmap->GetName().c_str(), "Identity", 8) == 0 ? cid
+                                                                                                          : 0;
     }
 
     // 4. Unicode.

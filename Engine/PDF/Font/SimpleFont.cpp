@@ -539,6 +539,7 @@ void CDPKSimpleFont::FillWidths(const CDPKValue& fontDict, const DPKStandardFont
                 continue;
             const double width = element.GetNumber() / 1000;
             m_widths[size_t(code)] = width;
+            m_fileWidths.set(size_t(code));
             if (!haveFirst) {
                 firstWidth = first >= 0 ? m_widths[size_t(first)] : width;
                 haveFirst = true;

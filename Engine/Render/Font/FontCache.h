@@ -180,6 +180,9 @@ public:
     static void FreeGlyphHandles(GlyphBitmapView* view);
     static void FreeGlyphBuffers(uint8_t** header, uint8_t** pixels);
     int GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphBox* box);
+    // *advance = the glyph's horizontal advance in ems of the face that
+    // draws it (unhinted, unscaled); 0 when no glyph is found.
+    int GetGlyphEmAdvance(const GlyphFontRequest& font, const GlyphRequest& glyph, double* advance);
     int GetGlyphSegments(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphSegmentList* list);
     int GetGlyphPath(const GlyphFontRequest& font, const GlyphRequest& glyph, IDrawPath* path,
                      const float transform[6]);

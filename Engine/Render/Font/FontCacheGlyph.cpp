@@ -1219,6 +1219,33 @@ int CFontCache::GetGlyphPath(const GlyphFontRequest& font, const GlyphRequest& g
     return WalkOutline(font, glyph, true, transform != nullptr ? transform : m_identity, sink);
 }
 
+int CFontCache::GetGlyphEmAdvance(const GlyphFontRequest& font, const GlyphRequest& glyph, double* advance)
+{
+    if (advance == nullptr) {
+        return 0;
+    }
+    *advance = 0;
+    CCacheLockGuard guard(m_lock);
+    FreeTypeSection section(this);
+    m_euroSign = 0;
+    if (!SelectRequest(font) || !SelectSize(font)) {
+        return 0;
+    }
+    FT_UInt index = 0;
+    bool fellBack = false;
+    int result = 0;
+    FT_Fixed units = 0;
+    if (FindGlyph(font, glyph, false, &index, &fellBack) && m_face != nullptr &&
+        FT_Get_Advance(m_face, index, FT_LOAD_NO_SCALE, &units) == 0) {
+        *advance = static_cast<double>(units) / FaceEmUnits(m_face);
+        result = 1;
+    }
+    if (fellBack) {
+        RestoreRequestedFont(font);
+    }
+    return result;
+}
+
 int CFontCache::GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphBox* box)
 {
     if (box == nullptr) {

@@ -7,6 +7,7 @@
 // text object so that widths play no part, and the two bands must match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -171,4 +172,48 @@ TEST_F(SubstituteFaceTest, ToUnicodeNeverPicksTheDrawnGlyphs)
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+// A face standing in for a font that is not embedded draws each glyph no
+// wider than the width the file gives it: an H given half its width is
+// narrowed to it (the Widths of a narrow cut drawn in the regular face),
+// one given more is not widened. Filled glyphs come as bitmaps, filled and
+// stroked ones as outlines; both ways fit. The H stands at x = 10, 40 pt.
+TEST_F(SubstituteFaceTest, NarrowWidthsNarrowTheSubstituteGlyphs)
+{
+    const struct {
+        const char* name;
+        int width;      // the H's width in the file
+        int mode;       // text render mode
+        int rightMost;  // where its ink may end at most
+        int rightLeast; // where its ink must reach
+    } cases[] = {
+        {"half-width-filled", 361, 0, 25, 20},
+        {"half-width-outlined", 361, 2, 26, 20},
+        {"its-own-width", 722, 0, 37, 33},
+        {"double-width", 1444, 0, 37, 33},
+    };
+    for (const auto& c : cases) {
+        PdfFileBuilder b("%PDF-1.7\n");
+        b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+        b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 60 50]/Contents 4 0 R/Resources<</Font<</T 5 0 R>>>>>>");
+        b.Stream(4, "", "BT /T 40 Tf " + std::to_string(c.mode) + " Tr 10 10 Td (H) Tj ET");
+        b.Object(5, "<</Type/Font/Subtype/TrueType/BaseFont/Arial/FirstChar 72/LastChar 72/Widths[" +
+                        std::to_string(c.width) + "]/Encoding/WinAnsiEncoding" + Descriptor("Arial", 32) + ">>");
+        const int64_t xref = b.XrefTable(6);
+        b.Trailer("/Size 6/Root 1 0 R");
+        b.StartXref(xref);
+        const PdfDrawnPage page = DrawPdfPage(b.Text(), std::string("substitute-fit-") + c.name);
+        ASSERT_TRUE(page.drawn) << c.name;
+        int right = -1;
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                if (page.Grey(x, y) < 128)
+                    right = std::max(right, x);
+            }
+        }
+        EXPECT_LE(right, c.rightMost) << c.name;
+        EXPECT_GE(right, c.rightLeast) << c.name;
+    }
+}
+
+} // namespace ORVIA_UNITY_ID
