@@ -9,6 +9,7 @@
 #include "Engine/PDF/Core/CIDToUnicode.h"
 #include "Engine/PDF/Font/CMap.h"
 #include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Font/SimpleFont.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -188,6 +189,14 @@ CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFon
                 }
                 if (m_charset < 0) {
                     m_knownCollection = 0;
+                    // A Latin font of a common name outside the ideographic
+                    // collections (a non-embedded Arial,Bold) is drawn in the
+                    // standard face the name stands for, as a simple font of
+                    // that name is, its style word included.
+                    if (!IsEmbedded()) {
+                        if (const DPKFontAlias* alias = DPKFindFontAlias(m_lookupName))
+                            m_lookupName = alias->standardName;
+                    }
                     m_charset = RegistryCharset(true, 134);
                 }
                 complete = LoadEncoding(fontDict, descendant);

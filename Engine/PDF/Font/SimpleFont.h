@@ -31,6 +31,8 @@ struct DPKFontAlias {
 
 // The 51 aliases, sorted by alias in byte order.
 const DPKFontAlias* DPKGetFontAliases(int* count);
+// The alias of exactly this name, null when none.
+const DPKFontAlias* DPKFindFontAlias(const std::string& name);
 
 // One of the fourteen standard fonts: metrics in thousandths of text space.
 struct DPKStandardFont {
