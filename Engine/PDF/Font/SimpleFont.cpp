@@ -610,8 +610,11 @@ int CDPKSimpleFont::MapCode(const uint8_t* bytes, int count, uint32_t* code, uin
         *vx = 0;
     if (vy != nullptr)
         *vy = 0;
-    if (glyphName != nullptr && (m_kind == kDPKFontType1C || (m_kind == kDPKFontType1 && m_hasEncoding != 0)) &&
-        m_glyphNames[b0] != nullptr)
+    // An embedded TrueType program is asked by name only where its
+    // character map fails the character and the code.
+    const bool names = m_kind == kDPKFontType1C || (m_kind == kDPKFontType1 && m_hasEncoding != 0) ||
+                       (m_kind == kDPKFontTrueType && IsEmbedded());
+    if (glyphName != nullptr && names && m_glyphNames[b0] != nullptr)
         *glyphName = m_glyphNames[b0];
     if (glyphIndex != nullptr)
         *glyphIndex = 0;

@@ -402,6 +402,12 @@ FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
                 found = FT_Get_Char_Index(face, code);
             }
         }
+        // A character map that maps neither the character nor the code
+        // (garbage, or made for other codes): the glyph the encoding names,
+        // where the program names its glyphs.
+        if (found == 0) {
+            found = byName();
+        }
     } else if (code < static_cast<FT_ULong>(face->num_glyphs)) {
         // A program whose character map is missing or unreadable: its codes
         // are taken as glyph indices, as its subsetter most likely wrote
