@@ -150,15 +150,17 @@ TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
 {
     const std::string program = BoxFont();
     const std::string noCmap = BoxFont(TrueTypeFontBuilder::CmapKind::kNone);
-    std::string otherCodes;
-    {
+    // The box font's three glyphs mapped from other codes, named as given.
+    const auto boxesOf = [](const uint32_t(&codes)[3], const std::vector<std::string>& names) {
         TrueTypeFontBuilder font;
-        font.AddBox('a', 600, 50, 0, 450, kTallA);
-        font.AddBox('b', 600, 50, 0, 450, kLowX);
-        font.AddBox('c', 600, 50, 0, 450, kMidY);
-        font.glyphNames = {".notdef", "A", "X", "Y"};
-        otherCodes = Text(font.Build());
-    }
+        font.AddBox(codes[0], 600, 50, 0, 450, kTallA);
+        font.AddBox(codes[1], 600, 50, 0, 450, kLowX);
+        font.AddBox(codes[2], 600, 50, 0, 450, kMidY);
+        font.glyphNames = names;
+        return Text(font.Build());
+    };
+    const std::string otherCodes = boxesOf({'a', 'b', 'c'}, {".notdef", "A", "X", "Y"});
+    const std::string rawCodes = boxesOf({0x8E, 0x8F, 0x90}, {});
     std::string sixHundreds; // widths of codes 65 to 89
     for (int code = 65; code <= 89; ++code)
         sixHundreds += "600 ";
@@ -197,6 +199,16 @@ TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
                   otherCodes),
          {45, 15, 25},
          "AXY"},
+        // A subset shown through MacRomanEncoding whose (3,1) map holds the
+        // raw codes, not the characters they stand for.
+        {"truetype-mac-roman-raw-codes",
+         FontPage("<8E8F90> Tj",
+                  {"<</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+BoxFont/FirstChar 142/LastChar 144"
+                   "/Widths[600 600 600]/Encoding/MacRomanEncoding/FontDescriptor 6 0 R>>",
+                   std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
+                  rawCodes),
+         {45, 15, 25},
+         nullptr},
         {"cmap-two-byte-cidrange",
          FontPage("<00100011> Tj", CMapFont(CMapText("<0000> <FFFF>", "1 begincidrange <0010> <0011> 2 endcidrange")),
                   program),
