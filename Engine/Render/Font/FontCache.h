@@ -255,6 +255,10 @@ private:
     void MakeCurrent(FontFaceEntry* entry);
 
     // Glyph steps, mutex held.
+    // Reads what it needs of the glyph the request finds, in the face that
+    // has it, under the lock; 0 when no glyph is found or read says false.
+    using GlyphReader = bool (*)(FT_Face face, FT_UInt index, void* data);
+    int ReadFoundGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphReader read, void* data);
     bool SelectRequest(const GlyphFontRequest& font);
     bool SelectSize(const GlyphFontRequest& font);
     void SetBitmapLoadFlags(int antialias);
