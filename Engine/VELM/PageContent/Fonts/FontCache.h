@@ -409,6 +409,9 @@ private:
 int XEKSetDefaultFont(CXEKFontCache* cache, const wchar_t* name, int charset);
 // The default font name of a charset (a copy).
 CWideString XEKGetDefaultFontName(CXEKFontCache* cache, int charset);
+// Grows whenever a default record names another face: what was measured in
+// a default face before is no longer its measure.
+uint64_t XEKDefaultFontsGeneration();
 // The key and name of the default record of a key or charset.
 bool XEKGetDefaultRecord(int key, int* recordKey, CWideString& name);
 // Puts the records back to "Arial", "SimSun", "MingLiu".

@@ -195,6 +195,18 @@ void CXEKLayoutFontEngine::Refresh()
 void CXEKLayoutFontEngine::SelectWidthEntry(int32_t fontId, double size)
 {
     XEKWidthCache& cache = m_sizeCache;
+    // A default font changed (the reader chose another font for an open
+    // book) opens its new face under the default record's key, which its
+    // name then selects: the widths kept for that key are the old face's,
+    // so none outlives the change.
+    const uint64_t generation = XEKDefaultFontsGeneration();
+    if (generation != cache.defaultsGeneration) {
+        for (XEKWidthCache::Entry& e : cache.entries) {
+            e.widths.Clear();
+            e.kerning.reset();
+        }
+        cache.defaultsGeneration = generation;
+    }
     const uint32_t now = ++cache.counter;
     auto matches = [&](const XEKWidthCache::Entry& e) {
         return e.fontId == fontId && std::fabs(e.size - size) < kSizeTolerance;
