@@ -1,17 +1,11 @@
-// What the wifi font upload tells the screen it was shown over: the upload
-// screen sits a floor above the settings, so the font list, which asks for
-// it, declares here what it answers. Both messages are optional; a
-// receiver that takes neither keeps the empty defaults.
-//
-// Main thread only.
+// What the fonts transfer screen tells the font list that opened it: the
+// user font folder changed (read it again), and the screen closed (the
+// library gets back the group it showed). Both optional.
 #pragma once
 
 class WifiTransferFontsDelegate {
 public:
     virtual ~WifiTransferFontsDelegate() = default;
-
-    // The upload screen went away: fonts may have come in.
     virtual void refreshFontList() {}
-    // The upload ended.
     virtual void recoverGroupIDWifiClosed() {}
 };

@@ -361,6 +361,18 @@ bool AnnotationsLine(const Words& w, CReadStep& step, std::string& why)
     return false;
 }
 
+// pick, or pick NAME: a file name of the picker's folder.
+bool PickLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() == 1)
+        return true;
+    if (!FileNameLine(w, step, why)) {
+        why = "expected pick [NAME] (letters, digits, '.', '-', '_')";
+        return false;
+    }
+    return true;
+}
+
 struct CLineKind {
     const char* verb;
     CReadStep::EKind kind;
@@ -408,6 +420,7 @@ constexpr CLineKind kLines[] = {
     {"option", CReadStep::EKind::kOption, OptionLine},
     {"option-screen", CReadStep::EKind::kOptionScreen, OptionScreenLine},
     {"format-screen", CReadStep::EKind::kFormatScreen, Bare},
+    {"pick", CReadStep::EKind::kPick, PickLine},
 };
 
 } // namespace
@@ -562,6 +575,7 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kOption:
         case CReadStep::EKind::kOptionScreen:
         case CReadStep::EKind::kFormatScreen:
+        case CReadStep::EKind::kPick:
         case CReadStep::EKind::kQuit: {
             std::string why;
             if (!host.AppStep(s, why)) {

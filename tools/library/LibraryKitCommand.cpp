@@ -10,6 +10,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "tools/common/ExitStatus.h"
+#include "tools/library/LibraryDownloadCommand.h"
 #include "tools/library/LibraryImportCommand.h"
 #include "tools/library/LibraryReadCommand.h"
 #include "tools/library/LibrarySettingsCommand.h"
@@ -144,6 +145,8 @@ int RunLibraryKit(const std::vector<std::string>& args, std::FILE* out, std::FIL
         return RunLibraryFonts(args, out, err);
     if (IsLibraryStoreVerb(args))
         return RunLibraryStore(args, out, err);
+    if (IsLibraryDownloadVerb(args))
+        return RunLibraryDownload(args, out, err);
     if (IsLibraryReadVerb(args))
         return RunLibraryRead(args, out, err);
     if (IsLibraryImportVerb(args))

@@ -359,7 +359,7 @@ bool IsKitVerb(const std::vector<std::string>& args)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
                args[i] == "watch" || args[i] == "settings" || args[i] == "store" || args[i] == "shops" ||
-               args[i] == "fonts";
+               args[i] == "fonts" || args[i] == "wifi" || args[i] == "download" || args[i] == "downloads";
     }
     return false;
 }
@@ -385,6 +385,9 @@ std::string LibraryUsage()
            "                                     snapshot NAME, dump NAME)\n"
            "  import FILE...                     books and ZIP or RAR archives taken in: Imported:, Skipped:, Open:\n"
            "  watch [--for SECONDS]              the library screen's watcher and sync: Added:, Removed:\n"
+           "  wifi [--fonts] [--bind ADDR] [--port N] [--for SECONDS]\n"
+           "                                     the wifi transfer screen of books (or fonts): its address,\n"
+           "                                     then Uploading:, Uploaded:, Deleted:, Refused: NAME: reason\n"
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
            "  delete BOOK...                     deletes books as the library screen does: Deleted:\n"
@@ -404,6 +407,12 @@ std::string LibraryUsage()
            "                                     a feed store's page: per entry type, id, title, authors,\n"
            "                                     link (TABs); Next:, Previous:, Search:, Pages: or Total:\n"
            "  shops | shops delete N             the store list's shops: index, type, URL, title, user\n"
+           "  shops add URL [--kind 0|1|2]       probes and stores a shop as the store list does\n"
+           "  download --kind opds|shucang|cloud --id ID [--type 4-7] [--title T] [--author A] [--host URL]\n"
+           "      [--user U --password P] URL|USERBOOKID\n"
+           "                                     one store download through the queue: Progress:, Saved:,\n"
+           "                                     Added: (title, group), Finished:; SIGINT keeps it queued\n"
+           "  downloads [resume ID | delete ID]  the saved queue: id, type, URL, path, bytes in its .temp\n"
            "The database is Library/UserData/Database/BookDatabase_v1_0.sqlite in the container\n"
            "(--home, else ORVIA_HOME, else $XDG_DATA_HOME/orvia).\n";
 }

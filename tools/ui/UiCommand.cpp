@@ -2,6 +2,7 @@
 
 #include "Classes/AppShell/Global/ORAppState.h"
 #include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/AppShell/Global/ORServices.h"
 #include "Classes/AppShell/OrviaReaderAppDelegate.h"
 #include "Classes/AppShell/OrviaReaderMain.h"
 #include "Classes/BookManager/BookManagerViewController.h"
@@ -22,6 +23,8 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Net/HttpClient.h"
+#include "Platform/System/ImagePicker.h"
 #include "Platform/System/UsageStatistics.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Controls/Button.h"
@@ -98,7 +101,9 @@ struct CUiOptions {
     std::string zone;
     std::string script;
     std::string snapshots;
-    std::string open; // --open FILE: handed in at launch
+    std::string open;     // --open FILE: handed in at launch
+    std::string pictures; // --pictures DIR: the image picker's folder
+    std::string services; // --services FILE: the addresses in place of the bundle's
 };
 
 bool Value(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value)
@@ -126,7 +131,8 @@ bool ParseOptions(const std::vector<std::string>& args, CUiOptions& o, std::stri
         const std::string name = arg.substr(0, arg.find('='));
         std::string value;
         if (name != "--home" && name != "--device" && name != "--os" && name != "--language" && name != "--zone" &&
-            name != "--script" && name != "--snapshot" && name != "--open") {
+            name != "--script" && name != "--snapshot" && name != "--open" && name != "--pictures" &&
+            name != "--services") {
             why = "unknown option '" + arg + "'";
             return false;
         }
@@ -161,6 +167,10 @@ bool ParseOptions(const std::vector<std::string>& args, CUiOptions& o, std::stri
             o.script = value;
         } else if (name == "--open") {
             o.open = value;
+        } else if (name == "--pictures") {
+            o.pictures = value;
+        } else if (name == "--services") {
+            o.services = value;
         } else {
             o.snapshots = value;
         }
@@ -242,6 +252,12 @@ public:
     void Settle()
     {
         m_loop.RunFor(kSettleSeconds);
+        // The network runs in real time: a store's answer is in before the
+        // next step looks (at most the store time-out).
+        for (int i = 0; pf::CNetworkActivity::IsVisible() && i < 5000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_loop.RunOnce();
+        }
         const auto library = BookManagerViewController::currentBookManager();
         for (int i = 0; library && library->isRescanRunning() && i < 3000; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -664,6 +680,20 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
     case CReadStep::EKind::kOptionScreen:
     case CReadStep::EKind::kFormatScreen:
         return OptionStep(step, why);
+    case CReadStep::EKind::kPick: {
+        // The picker the custom colour screen has up.
+        const auto screen = ActiveReadingScreen();
+        const auto& panel = screen ? screen->bookEnvironmentController() : nullptr;
+        const auto& colors = panel ? panel->colorWheelViewController() : nullptr;
+        pf::CImagePickerController* picker = colors ? colors->imagePicker() : nullptr;
+        if (!picker) {
+            why = "no image picker on show";
+            return false;
+        }
+        if (!picker->Pick(step.text))
+            std::fprintf(m_out, "Log: the picker takes no picture %s\n", step.text.c_str());
+        return true;
+    }
     default:
         why = "not a step of orvia ui";
         return false;
@@ -746,6 +776,11 @@ int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
     if (!o.zone.empty())
         device.timeZone = o.zone;
     pf::SetCurrentDevice(device);
+    pf::CImagePickerController::SetPictureFolder(o.pictures);
+    if (!o.services.empty() && !ORServices::setServicesFile(o.services, &why)) {
+        std::fprintf(err, "orvia ui: %s\n", why.c_str());
+        return kExitFailed;
+    }
     if (!o.home.empty())
         ORGloble::setContainerHome(o.home);
     // The application holds its container's reading lock while it runs:
@@ -797,7 +832,8 @@ int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
 std::string UiUsage()
 {
     return "usage: orvia ui [--home DIR] [--device phone|phone-tall|tablet|tablet-retina] [--os 4|5|6|7]\n"
-           "       [--language L] [--zone Z] [--script FILE] [--snapshot DIR] [--open FILE]\n"
+           "       [--language L] [--zone Z] [--script FILE] [--snapshot DIR] [--open FILE] [--pictures DIR]\n"
+           "       [--services FILE]\n"
            "Runs the application headless on a virtual clock: its launch in the container (--home),\n"
            "then the script's steps on its window. Log lines (\"Log: \") and usage events (\"Event: \")\n"
            "go to standard output. Script lines: those of orvia read that touch the screen (tap X,Y;\n"
@@ -810,8 +846,10 @@ std::string UiUsage()
            "that title key, carried out by the reading screen); return (the keyboard's return key);\n"
            "option N (row N of the open book's general reading options, opened as its settings do);\n"
            "option-screen CLASS [N] (a screen a format screen opens, caller or font slot N, opened\n"
-           "from that format screen's row); format-screen (the open book's format settings screen).\n"
-           "--open FILE: handed in at launch.\n"
+           "from that format screen's row); format-screen (the open book's format settings screen);\n"
+           "pick [NAME] (the image picker on show takes that picture of its folder, the first without NAME).\n"
+           "--open FILE: handed in at launch. --pictures DIR: the image picker's folder.\n"
+           "--services FILE: the stores' addresses in place of the bundle's.\n"
            "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"
            "cannot be written; 2 usage.\n";
 }

@@ -291,6 +291,9 @@ private:
     // simulates them.
     static GlyphSimulation SimulationOf(const XEKFontRequest& request);
     int LoadStyledGlyph(const GlyphSimulation& simulation, uint32_t glyph, FT_Glyph* out);
+    // The same glyph shaped in its face's slot, valid until the face's next
+    // load; the caller holds the FreeType lock.
+    int LoadStyledSlot(const GlyphSimulation& simulation, uint32_t glyph, FT_GlyphSlot* slot);
     int RenderBitmap(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform, bool antialias,
                      int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top);
     // mustCopy: the source's pixels are not the caller's to keep.
