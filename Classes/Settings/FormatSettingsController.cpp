@@ -18,12 +18,12 @@ namespace {
 
 // A phone's background is made for the 480-point screen unless the screen
 // is the 568-point one.
-constexpr double kTallPhoneHeight = 568;
-constexpr double kPhoneHeight = 480;
-constexpr double kScreenHeightTolerance = 0.000001;
+constexpr double kFormatTallPhoneHeight = 568;
+constexpr double kFormatPhoneHeight = 480;
+constexpr double kFormatScreenHeightTolerance = 0.000001;
 
 // The first of the user's preferred languages.
-std::string FirstLanguage()
+std::string FormatScreenFirstLanguage()
 {
     const pf::CDeviceFacts device = pf::CurrentDevice();
     return device.languages.empty() ? std::string() : device.languages.front();
@@ -31,7 +31,7 @@ std::string FirstLanguage()
 
 // The key of a value among a list of exact values, in order.
 template <class Value, size_t N>
-std::optional<std::u16string> KeyOfValue(Value value, const std::pair<Value, const char16_t*> (&keys)[N])
+std::optional<std::u16string> FormatKeyOfValue(Value value, const std::pair<Value, const char16_t*> (&keys)[N])
 {
     for (const auto& [known, key] : keys)
         if (value == known)
@@ -51,7 +51,7 @@ std::optional<std::u16string> CFormatSettingsController::LineSpacingKey(float va
     };
     if (booksOwn && value == kBookOwnSpacing)
         return u"STRING_SETTING_READING_RESERVED";
-    return KeyOfValue(value, kKeys);
+    return FormatKeyOfValue(value, kKeys);
 }
 
 std::optional<std::u16string> CFormatSettingsController::ParaSpacingKey(float value, bool booksOwn)
@@ -63,7 +63,7 @@ std::optional<std::u16string> CFormatSettingsController::ParaSpacingKey(float va
     };
     if (booksOwn && value == kBookOwnSpacing)
         return u"STRING_SETTING_READING_RESERVED";
-    return KeyOfValue(value, kKeys);
+    return FormatKeyOfValue(value, kKeys);
 }
 
 std::optional<std::u16string> CFormatSettingsController::AlignKey(int32_t value, bool booksOwn)
@@ -76,7 +76,7 @@ std::optional<std::u16string> CFormatSettingsController::AlignKey(int32_t value,
     };
     if (booksOwn && value == 4)
         return u"STRING_SETTING_READING_RESERVED";
-    return KeyOfValue(value, kKeys);
+    return FormatKeyOfValue(value, kKeys);
 }
 
 std::u16string CFormatSettingsController::FirstLineIndentKey(int32_t value)
@@ -91,7 +91,7 @@ std::optional<std::u16string> CFormatSettingsController::BlankLineKey(int32_t va
         {1, u"STRING_SETTING_READING_BLANKLINE_STRATEGY_SINGLE"},
         {2, u"STRING_SETTING_READING_BLANKLINE_STRATEGY_IGNOREALL"},
     };
-    return KeyOfValue(value, kKeys);
+    return FormatKeyOfValue(value, kKeys);
 }
 
 std::optional<std::u16string> CFormatSettingsController::HyphenationKey(int32_t value)
@@ -102,7 +102,7 @@ std::optional<std::u16string> CFormatSettingsController::HyphenationKey(int32_t 
         {2, u"STRING_SETTING_READING_HYPHENATION_GERMAN"},
         {3, u"STRING_SETTING_READING_HYPHENATION_AUTO"},
     };
-    return KeyOfValue(value, kKeys);
+    return FormatKeyOfValue(value, kKeys);
 }
 
 std::u16string CFormatSettingsController::FontText(const DefaultFontSettingData& font)
@@ -126,9 +126,9 @@ void CFormatSettingsController::ViewDidLoad()
     m_tableView = MakeSettingScreenTable(*this);
     const pf::ViewPtr& view = View();
     const pf::CDeviceFacts device = pf::CurrentDevice();
-    const double height = std::fabs(device.screenHeight - kTallPhoneHeight) < kScreenHeightTolerance
+    const double height = std::fabs(device.screenHeight - kFormatTallPhoneHeight) < kFormatScreenHeightTolerance
                               ? double(view->Frame().size.height)
-                              : kPhoneHeight;
+                              : kFormatPhoneHeight;
     CSettingScreenChrome chrome = BuildSettingScreenChrome(
         *this, m_tableView, TitleKey(), [this] { backToPrevious(); }, [this] { doneButtonClicked(); }, height);
     m_titleLabel = std::move(chrome.titleLabel);
@@ -194,7 +194,7 @@ std::shared_ptr<pf::CTableViewCell> CFormatSettingsController::CellForRow(pf::CT
     const CRow& row = sections[size_t(path.section)][size_t(path.row)];
     auto cell = std::dynamic_pointer_cast<PublicSettingsCell>(table.DequeueReusableCell(row.identifier));
     if (!cell) {
-        const std::string language = FirstLanguage();
+        const std::string language = FormatScreenFirstLanguage();
         const bool under = (row.subtitle == ESubtitle::kEnglish && language == "en") ||
                            (row.subtitle == ESubtitle::kEnglishOrJapanese && (language == "en" || language == "ja"));
         cell = PublicSettingsCell::initWithStyle(
