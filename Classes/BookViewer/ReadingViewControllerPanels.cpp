@@ -325,7 +325,7 @@ void ReadingViewController::popWifiTransferView(pf::CViewController& presenter)
     const pf::ViewPtr& screen = fonts->View();
     if (!tablet)
         screen->InsertSubviewAt(SettingUtilities::sharedInstance().getGeneralSettingBackgroundImageView(), 0);
-    fonts->setDelegate(presenter.weak_from_this());
+    fonts->setDelegate(std::dynamic_pointer_cast<WifiTransferFontsDelegate>(presenter.shared_from_this()));
     std::shared_ptr<pf::CNavigationController> navigation = !tablet && overlay
                                                                 ? BookMgrNavigationForiOS7ViewController::Create(fonts)
                                                                 : pf::CNavigationController::Create(fonts);

@@ -419,6 +419,7 @@ constexpr CLineKind kLines[] = {
     {"return", CReadStep::EKind::kReturn, Bare},
     {"option", CReadStep::EKind::kOption, OptionLine},
     {"option-screen", CReadStep::EKind::kOptionScreen, OptionScreenLine},
+    {"format-screen", CReadStep::EKind::kFormatScreen, Bare},
     {"pick", CReadStep::EKind::kPick, PickLine},
 };
 
@@ -573,6 +574,7 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kReturn:
         case CReadStep::EKind::kOption:
         case CReadStep::EKind::kOptionScreen:
+        case CReadStep::EKind::kFormatScreen:
         case CReadStep::EKind::kPick:
         case CReadStep::EKind::kQuit: {
             std::string why;

@@ -32,7 +32,9 @@
 // names of letters, digits, '.', '-' and '_'), quit, return (the keyboard's
 // return key), option N (row N of the general reading options of the open
 // book's settings, as the settings root opens it), option-screen CLASS [N]
-// (an option screen of a format screen, with caller number N), pick [NAME]
+// (an option screen of a format screen, with caller number N, opened by
+// that format screen), format-screen (the open book's format settings
+// screen, as the settings root opens it), pick [NAME]
 // (the image picker on show takes the picture of that name in its folder,
 // the first one without a name).
 //
@@ -102,6 +104,9 @@ struct CReadStep {
         // format screen opens, by its class and caller number.
         kOption,
         kOptionScreen,
+        // The open book's format settings screen, as the settings root
+        // opens it (orvia ui).
+        kFormatScreen,
         // The image picker on show (orvia ui): the picture of that name in
         // the picker's folder, or the first one.
         kPick

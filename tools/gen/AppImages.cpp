@@ -905,6 +905,77 @@ void CropAnchor(cairo_t* cr, double w, double h)
     cairo_stroke(cr);
 }
 
+// ---- the store screens ----
+
+// A store's logo: a rounded plate of the store's colour with an open book.
+void StoreLogo(cairo_t* cr, double w, double h, double r, double g, double b)
+{
+    RoundedBox(cr, 1, 1, w - 2, h - 2, std::min(w, h) / 6);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_fill(cr);
+    const double bw = std::min(w * 0.5, h * 0.9), bh = h * 0.5, x = (w - bw) / 2, y = (h - bh) / 2;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, w / 2, y + bh * 0.12);
+    cairo_curve_to(cr, w / 2 - bw * 0.2, y, x + bw * 0.1, y, x, y + bh * 0.08);
+    cairo_line_to(cr, x, y + bh);
+    cairo_curve_to(cr, x + bw * 0.1, y + bh * 0.9, w / 2 - bw * 0.2, y + bh * 0.9, w / 2, y + bh);
+    cairo_curve_to(cr, w / 2 + bw * 0.2, y + bh * 0.9, x + bw * 0.9, y + bh * 0.9, x + bw, y + bh);
+    cairo_line_to(cr, x + bw, y + bh * 0.08);
+    cairo_curve_to(cr, x + bw * 0.9, y, w / 2 + bw * 0.2, y, w / 2, y + bh * 0.12);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+void OrviaStoreLogo(cairo_t* cr, double w, double h) { StoreLogo(cr, w, h, 0.85, 0.43, 0.11); }
+void ShucangStoreLogo(cairo_t* cr, double w, double h) { StoreLogo(cr, w, h, 0.22, 0.45, 0.66); }
+void OpdsStoreLogo(cairo_t* cr, double w, double h) { StoreLogo(cr, w, h, 0.30, 0.56, 0.31); }
+void StoreButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.93, 0.90, 0.86, 1); }
+void StoreDeepButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.62, 0.36, 0.16, 1); }
+void StoreDeepButtonPressed(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.42, 0.22, 0.09, 1); }
+// The back button: a face with a point at its left.
+void StoreBackButton(cairo_t* cr, double w, double h)
+{
+    cairo_move_to(cr, 0.5, h / 2);
+    cairo_line_to(cr, h / 3, 0.5);
+    cairo_line_to(cr, w - 0.5, 0.5);
+    cairo_line_to(cr, w - 0.5, h - 0.5);
+    cairo_line_to(cr, h / 3, h - 0.5);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.93, 0.90, 0.86);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.4, 0.3, 0.2, 0.6);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+void StoreCheckbox(cairo_t* cr, double w, double h, bool ticked)
+{
+    RoundedBox(cr, 1.5, 2.5, w - 3, w - 3, 3);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.55, 0.42, 0.32);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    if (!ticked)
+        return;
+    cairo_move_to(cr, w * 0.25, h * 0.5);
+    cairo_line_to(cr, w * 0.45, h * 0.7);
+    cairo_line_to(cr, w * 0.8, h * 0.28);
+    cairo_set_source_rgb(cr, 0.85, 0.43, 0.11);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+void StoreCheckboxOn(cairo_t* cr, double w, double h) { StoreCheckbox(cr, w, h, true); }
+void StoreCheckboxOff(cairo_t* cr, double w, double h) { StoreCheckbox(cr, w, h, false); }
+// The error prompt's panel: light paper inside a grey rim.
+void StoreErrorBorder(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 1, 1, w - 2, h - 2, 10);
+    cairo_set_source_rgb(cr, 0.99, 0.98, 0.97);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.71, 0.70, 0.70);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -1039,6 +1110,23 @@ constexpr Picture kPictures[] = {
     {"TableViewDeleteControl", 22, 22, DeleteControl},
     {"TableViewDeleteControlTurned", 22, 22, DeleteControlTurned},
     {"TableViewDeleteButton", 40, 30, TableDeleteButton},
+    // The store screens: logos, bars, buttons, the login box and the error
+    // prompt's panel.
+    {"OrviaLogo_iPad", 120, 60, OrviaStoreLogo},
+    {"OrviaLogo_iPhone", 60, 40, OrviaStoreLogo},
+    {"ShucangLogo_iPad", 120, 60, ShucangStoreLogo},
+    {"ShucangLogo_iPhone", 60, 40, ShucangStoreLogo},
+    {"opds_iPad", 120, 60, OpdsStoreLogo},
+    {"opds_iPhone", 60, 40, OpdsStoreLogo},
+    {"Bookstore_BookStoreNavgationBar", 320, 44, NavigationBarFace},
+    {"Bookstore_BookStoreNavgationBarForipad", 768, 58, NavigationBarFace},
+    {"bookstoreback", 50, 30, StoreBackButton},
+    {"bookstorebutton", 50, 30, StoreButton},
+    {"BookStore_DeepColorButton", 40, 30, StoreDeepButton},
+    {"bookbuttonstoreclicked", 40, 30, StoreDeepButtonPressed},
+    {"BookStore_CheckboxSelected", 20, 22, StoreCheckboxOn},
+    {"BookStore_CheckboxUnselected", 20, 22, StoreCheckboxOff},
+    {"BookStoreErrorViewBorder", 300, 160, StoreErrorBorder},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)
