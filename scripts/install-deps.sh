@@ -72,6 +72,8 @@ PACKAGES=(
   uuid-dev
   # the platform's HTTP client, and curl and openssl for its tests
   libcurl4-openssl-dev curl openssl
+  # the reference of the resumed book download benchmark
+  wget
   # scripts/long-functions.sh finds functions by their ends
   universal-ctags
   # the pixel comparison of rendered PDF pages against pdftoppm

@@ -256,10 +256,13 @@ void ReadingViewController::setBackground()
     m_currentPopView = kPopEnvironment;
     m_bookEnvironmentController->setSliderValue(settingData().light);
     m_bookEnvironmentController->setBackGroundColor(settingData().readingThemeType);
-    PresentPopover(
-        m_bookEnvironmentController,
-        pf::MakeSize(BookEnvironmentViewController::kPanelWidth, BookEnvironmentViewController::kPanelHeight),
-        kPopEnvironment);
+    PresentPopover(m_bookEnvironmentController, BookEnvironmentViewController::PanelSize(), kPopEnvironment);
+}
+
+void ReadingViewController::dismissEnvironmentPopover()
+{
+    DismissPopover();
+    m_currentPopView = kPopNone;
 }
 
 void ReadingViewController::dismissSettingViewController()
