@@ -30,3 +30,20 @@ std::shared_ptr<WifiAndCodeListViewCell> WifiAndCodeListViewCell::initWithStyle(
     cell->AddSubview(cell->m_labelTitle);
     return cell;
 }
+
+void WifiAndCodeListViewCell::setSelectedBackgroundView(pf::ViewPtr view)
+{
+    if (m_selectedBackground)
+        m_selectedBackground->RemoveFromSuperview();
+    m_selectedBackground = std::move(view);
+    if (!m_selectedBackground)
+        return;
+    m_selectedBackground->SetHidden(!IsSelected());
+    InsertSubviewAt(m_selectedBackground, 0);
+}
+
+void WifiAndCodeListViewCell::setHighlighted(bool highlighted)
+{
+    if (m_selectedBackground)
+        m_selectedBackground->SetHidden(!highlighted);
+}

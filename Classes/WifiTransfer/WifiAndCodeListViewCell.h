@@ -13,10 +13,16 @@ public:
 
     pf::CImageView& imageLogo() { return *m_imageLogo; }
     pf::CLabel& labelTitle() { return *m_labelTitle; }
+    // Shown behind the picture and title while the row is chosen.
+    void setSelectedBackgroundView(pf::ViewPtr view);
+    pf::CView* selectedBackgroundView() const { return m_selectedBackground.get(); }
+    // Shows the chosen row's background while a finger is on the row.
+    void setHighlighted(bool highlighted);
 
     const char* ClassName() const override { return "WifiAndCodeListViewCell"; }
 
 private:
     std::shared_ptr<pf::CImageView> m_imageLogo;
     std::shared_ptr<pf::CLabel> m_labelTitle;
+    pf::ViewPtr m_selectedBackground;
 };

@@ -1,5 +1,6 @@
 #include "Classes/WifiTransfer/WifiAndCodeListViewController.h"
 
+#include "Classes/Settings/RoundedView.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 
@@ -33,16 +34,21 @@ public:
         if (static_cast<size_t>(path.row) < m_menu.m_listData.size())
             cell->labelTitle().SetText(m_menu.m_listData[static_cast<size_t>(path.row)]);
         // The chosen row's rounded panel.
-        auto selected = std::make_shared<pf::CView>(table.RectForRow(path));
-        selected->SetBackgroundColor(kSelectedRow);
-        selected->SetBorderColor(kSelectedRow);
-        selected->SetBorderWidth(5);
-        selected->SetCornerRadius(5);
-        selected->SetHidden(true);
-        cell->InsertSubviewAt(selected, 0);
+        const pf::CRect frame = table.RectForRow(path);
+        auto selected = std::make_shared<RoundedView>(pf::MakeRect(0, 0, frame.size.width, frame.size.height),
+                                                      kSelectedRow, kSelectedRow);
+        selected->setBorderWidth(5);
+        selected->setCornerRadius(5);
+        selected->setRoundedCorners(RoundedView::kAllCorners);
+        cell->setSelectedBackgroundView(selected);
         return cell;
     }
-    void DidSelectRow(pf::CTableView&, const pf::CIndexPath&) override { m_menu.didSelectWifi(); }
+    void DidSelectRow(pf::CTableView& table, const pf::CIndexPath& path) override
+    {
+        if (auto* cell = dynamic_cast<WifiAndCodeListViewCell*>(table.CellForRow(path)))
+            cell->setHighlighted(true);
+        m_menu.didSelectWifi();
+    }
 
 private:
     WifiAndCodeListViewController& m_menu;
@@ -120,6 +126,14 @@ void WifiAndCodeListViewController::leftButtonClicked(bool clicked)
 
 void WifiAndCodeListViewController::recoverGroupIDWifiClosed()
 {
+    // The menu shows again with no row chosen.
+    if (m_wifiAndCodeTableview) {
+        for (const auto& [path, cell] : m_wifiAndCodeTableview->VisibleCells()) {
+            m_wifiAndCodeTableview->DeselectRow(path);
+            if (auto* row = dynamic_cast<WifiAndCodeListViewCell*>(cell.get()))
+                row->setHighlighted(false);
+        }
+    }
     if (const auto library = m_library.lock())
         library->recoverGroupIDWifiClosed();
 }

@@ -517,9 +517,10 @@ void WifiTransferViewController::AddRow(std::u16string info, std::u16string stat
     _arrayForStrStatus.push_back(std::move(status));
     ++_rowNum;
     if (_bottomTableView) {
-        const pf::CPoint offset = _bottomTableView->ContentOffset();
-        _bottomTableView->SetContentOffset(pf::MakePoint(offset.x, offset.y + 44));
+        // The newest row comes into view (a fixed step down would scroll
+        // past the rows while the list is still shorter than the table).
         _bottomTableView->ReloadData();
+        _bottomTableView->ScrollToRow({0, _rowNum - 1}, pf::ETableViewScrollPosition::kBottom, false);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <set>
 
 namespace {
@@ -222,34 +223,50 @@ int Import(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop
     return status;
 }
 
-int Watch(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop& loop, std::FILE* out)
+// Serves the loop until SIGINT, SIGTERM or the seconds (negative: no end)
+// are over, calling turn after each step.
+void RunUntilStopped(pf::CRunLoop& loop, double seconds, const std::function<void()>& turn)
 {
-    BookDatabase& database = *library.bookSrcData()->bookDatabaseQuery();
-    std::set<std::string> known = StoredBookPaths(database);
     Stopped() = false;
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     struct sigaction oldInt = {}, oldTerm = {};
     sigaction(SIGINT, &action, &oldInt);
     sigaction(SIGTERM, &action, &oldTerm);
+    const double start = loop.Clock().Now();
+    while (!Stopped() && (seconds < 0 || loop.Clock().Now() - start < seconds)) {
+        loop.RunFor(kWatchTurn);
+        if (turn)
+            turn();
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+}
+
+// The watcher stops; a pass or rescan still running ends before the
+// library goes.
+void SettleLibrary(BookManagerViewController& library, pf::CRunLoop& loop)
+{
+    if (library.documentWatcher())
+        library.documentWatcher()->Stop();
+    for (int i = 0; i < 600 && (library.bookSrcData()->sharingPassesRunning() > 0 || library.isRescanRunning()); ++i)
+        loop.RunFor(kWatchTurn);
+}
+
+int Watch(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop& loop, std::FILE* out)
+{
+    BookDatabase& database = *library.bookSrcData()->bookDatabaseQuery();
+    std::set<std::string> known = StoredBookPaths(database);
     // What was copied in while nothing watched.
     library.directoryDidChange();
-    const double start = loop.Clock().Now();
-    while (!Stopped() && (o.seconds < 0 || loop.Clock().Now() - start < o.seconds)) {
-        loop.RunFor(kWatchTurn);
+    RunUntilStopped(loop, o.seconds, [&] {
         const std::set<std::string> now = StoredBookPaths(database);
         if (now != known) {
             PrintChanges(known, now, out);
             known = now;
         }
-    }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    if (library.documentWatcher())
-        library.documentWatcher()->Stop();
-    // A pass or rescan still running ends before the library goes.
-    for (int i = 0; i < 600 && (library.bookSrcData()->sharingPassesRunning() > 0 || library.isRescanRunning()); ++i)
-        loop.RunFor(kWatchTurn);
+    });
+    SettleLibrary(library, loop);
     PrintChanges(known, StoredBookPaths(database), out);
     return kExitDone;
 }
@@ -302,25 +319,11 @@ int Wifi(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop& 
         std::fprintf(out, "Refused: %s: %s\n", name.c_str(), reason.c_str());
         std::fflush(out);
     });
-    Stopped() = false;
-    struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
-    struct sigaction oldInt = {}, oldTerm = {};
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
-    const double start = loop.Clock().Now();
-    while (!Stopped() && (o.seconds < 0 || loop.Clock().Now() - start < o.seconds))
-        loop.RunFor(kWatchTurn);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
+    RunUntilStopped(loop, o.seconds, {});
     screen->setRefusalListener({});
     screen->doingDone();
     observers.clear();
-    if (library.documentWatcher())
-        library.documentWatcher()->Stop();
-    // What the library still records of the uploads ends before it goes.
-    for (int i = 0; i < 600 && (library.bookSrcData()->sharingPassesRunning() > 0 || library.isRescanRunning()); ++i)
-        loop.RunFor(kWatchTurn);
+    SettleLibrary(library, loop);
     loop.RunFor(kWatchTurn);
     return kExitDone;
 }

@@ -2,6 +2,7 @@
 // its title and close button over the menu; closing it gives the library
 // its group back; the back button closes the whole menu.
 #include "Classes/WifiTransfer/WifiAndCodeNavigationViewController.h"
+#include "Classes/Settings/RoundedView.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Views/Controls/Button.h"
@@ -77,6 +78,19 @@ TEST(WifiAndCodeNavigationViewController, OneRowOpensTheTransferAndClosingGivesT
         EXPECT_EQ(list.headerView()->centerLabel()->Text(), Key(u"STRING_BOOKMANAGER_GETBOOKS"));
         EXPECT_EQ(list.headerView()->Frame().size.height, tablet ? 58 : 44);
 
+        auto* cell = dynamic_cast<WifiAndCodeListViewCell*>(table.CellForRow({0, 0}));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->ReuseIdentifier(), "WifiTransfer");
+        EXPECT_EQ(cell->labelTitle().Text(), Key(u"STRING_BOOKMANAGER_WIFITRANSFER"));
+        auto* panel = dynamic_cast<RoundedView*>(cell->selectedBackgroundView());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->fillColor(), MakeColor255(214, 197, 188));
+        EXPECT_EQ(panel->borderColor(), MakeColor255(214, 197, 188));
+        EXPECT_EQ(panel->borderWidth(), 5);
+        EXPECT_EQ(panel->cornerRadius(), 5);
+        EXPECT_EQ(panel->roundedCorners(), RoundedView::kAllCorners);
+        EXPECT_TRUE(panel->IsHidden());
+
         // A tap on the row opens the books transfer screen over the menu.
         const CRect row = table.RectForRow({0, 0});
         CTouchDriver(*window, clock)
@@ -90,6 +104,7 @@ TEST(WifiAndCodeNavigationViewController, OneRowOpensTheTransferAndClosingGivesT
         EXPECT_EQ(navigation->modalPresentationStyle,
                   tablet ? EModalPresentationStyle::kFormSheet : EModalPresentationStyle::kFullScreen);
         EXPECT_EQ(library->calls, (std::vector<std::string>{"opening", "remember"}));
+        EXPECT_FALSE(panel->IsHidden());
         std::vector<CButton*> buttons = Find<CButton>(*navigation->View());
         CButton* close = nullptr;
         for (CButton* button : buttons)
@@ -107,6 +122,7 @@ TEST(WifiAndCodeNavigationViewController, OneRowOpensTheTransferAndClosingGivesT
         EXPECT_EQ(library->calls, (std::vector<std::string>{"recover", "closed"}));
         EXPECT_EQ(list.PresentedViewController(), nullptr);
         EXPECT_FALSE(library->opening);
+        EXPECT_TRUE(panel->IsHidden());
 
         // The back button closes the whole menu, animated.
         library->calls.clear();

@@ -182,6 +182,70 @@ TEST_F(WifiTransferScreenTest, AnUploadLandsInTheFolderAndTheLibraryIsTold)
     EXPECT_EQ(ScratchFolder::ReadFile(home.Join("Documents/two.txt")), "<missing>");
 }
 
+TEST_F(WifiTransferScreenTest, TheServersEventsMoveTheRowsAndTheBar)
+{
+    auto screen = Open<WifiTransferBooksViewController>();
+    auto& center = pf::CNotificationCenter::Default();
+    auto post = [&center](const char16_t* name, pf::CValue object) {
+        center.Post({name, nullptr, std::move(object), pf::CValue()});
+    };
+    auto cellAt = [&screen](int row) {
+        screen->bottomTableView()->ReloadData();
+        auto* cell = dynamic_cast<StatusCell*>(screen->bottomTableView()->CellForRow({0, row}));
+        EXPECT_NE(cell, nullptr);
+        return cell;
+    };
+    post(u"FileLength", pf::CValue::Integer(2048));
+    post(u"UploadingStarted", pf::CValue::Text(u"big.epub"));
+    EXPECT_EQ(screen->rowNum(), 1);
+    EXPECT_FALSE(screen->progressView()->IsHidden());
+    StatusCell* uploading = cellAt(0);
+    ASSERT_NE(uploading, nullptr);
+    EXPECT_EQ(uploading->statusText().Text(), Key(u"STRING_WIFITRANSFER_UPLOADEDING"));
+    EXPECT_EQ(uploading->infoText().Style().color, pf::MakeColor255(70, 70, 70));
+    EXPECT_EQ(uploading->statusText().Style().color, pf::MakeColor255(185, 72, 12));
+    const WebFileInfoPtr current = screen->getCurUploadFileInfo();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->strFileName, "big.epub");
+    EXPECT_EQ(current->strFileSize, "2.00KB");
+
+    // The bar only moves forward, by more than a thousandth.
+    const struct {
+        double fraction;
+        float shown;
+    } steps[] = {{0.5, 0.5f}, {0.5005, 0.5f}, {0.4, 0.5f}, {0.75, 0.75f}};
+    for (const auto& step : steps) {
+        post(u"UploadingProgress", pf::CValue::Real(step.fraction));
+        EXPECT_FLOAT_EQ(screen->progressView()->Progress(), step.shown) << step.fraction;
+        EXPECT_FLOAT_EQ(screen->getProgressFloat(), step.shown) << step.fraction;
+    }
+
+    events.clear();
+    post(u"UploadingFinished", pf::CValue::Text(u"big.epub"));
+    EXPECT_EQ(events, (std::vector<std::string>{"UploadingFinished big.epub", "AddBook big.epub"}));
+    EXPECT_TRUE(screen->progressView()->IsHidden());
+    EXPECT_FLOAT_EQ(screen->progressView()->Progress(), 0);
+    EXPECT_EQ(screen->getCurUploadFileInfo(), nullptr);
+    StatusCell* done = cellAt(0);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->statusText().Text(), Key(u"STRING_WIFITRANSFER_UPLOADED"));
+    EXPECT_EQ(done->infoText().Style().color, pf::MakeColor(0.5, 0.5, 0.5));
+
+    // The newest row stays in view as the list grows past the table.
+    for (int i = 0; i < 12; ++i)
+        post(u"FileDeleted", pf::CValue::Text(u"old.txt"));
+    EXPECT_EQ(screen->rowNum(), 13);
+    EXPECT_NE(screen->bottomTableView()->CellForRow({0, 12}), nullptr);
+
+    // The fonts screen has no upload under way for a book's name.
+    screen->doingDone();
+    auto fonts = Open<WifiTransferFontsViewController>();
+    post(u"UploadingStarted", pf::CValue::Text(u"novel.pdf"));
+    EXPECT_EQ(fonts->getCurUploadFileInfo(), nullptr);
+    EXPECT_EQ(fonts->curUploadFilename(), "novel.pdf");
+    EXPECT_EQ(fonts->View()->BackgroundColor(), pf::MakeColor255(235, 230, 226));
+}
+
 TEST_F(WifiTransferScreenTest, OnlyTheScreensTypesAreTaken)
 {
     auto books = Open<WifiTransferBooksViewController>();

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace ORVIA_UNITY_ID {
 
@@ -123,4 +125,111 @@ TEST_F(LibraryImportCommandTest, WhatDoesNotComeInIsSkippedAndLeavesNothingBehin
     EXPECT_NE(Run("list").out.find("\twhole.pdf\t"), std::string::npos);
 }
 
-}  // namespace ORVIA_UNITY_ID
+namespace {
+
+// `orvia library wifi` running while the test acts as the browser: its
+// address, then its lines once SIGINT ended it, and its status.
+struct WifiRun {
+    pid_t pid = -1;
+    std::FILE* out = nullptr;
+    std::string url;
+    std::string rest;
+    int status = -1;
+
+    WifiRun(const std::string& home, const std::string& options)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            const std::string command = std::string("exec '") + ORVIA_FRONT_END + "' library --home '" + home +
+                                        "' wifi " + options + " 2>/dev/null";
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fdopen(fds[0], "r");
+        char line[256] = {};
+        if (out && std::fgets(line, sizeof line, out))
+            url = std::string(line, strcspn(line, "\n"));
+    }
+    void Stop()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGINT);
+        char buffer[4096];
+        size_t n = 0;
+        while (out && (n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+            rest.append(buffer, n);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (out)
+            std::fclose(out);
+        out = nullptr;
+        pid = -1;
+    }
+    ~WifiRun() { Stop(); }
+};
+
+std::string Curl(const std::string& arguments)
+{
+    std::string answer;
+    std::FILE* pipe = popen(("curl -s --noproxy '*' -o /dev/null -w '%{http_code}' " + arguments).c_str(), "r");
+    char buffer[64];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        answer += buffer;
+    if (pipe)
+        pclose(pipe);
+    return answer;
+}
+
+} // namespace
+
+TEST_F(LibraryImportCommandTest, WifiTakesUploadedBooksIntoTheLibraryAndFontsBesideIt)
+{
+    EXPECT_EQ(Run("wifi extra").status, 2);
+    EXPECT_EQ(Run("wifi --port 70000").status, 2);
+    EXPECT_EQ(Run("watch --fonts").status, 2);
+    // An address this machine does not have: nothing listens.
+    const ImportRun nowhere = Run("wifi --bind 192.0.2.1 --port 0 --for 1");
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.out, "");
+
+    const std::string pdf = folder.Join("Upload.PDF");
+    ASSERT_EQ(pf::CFileManager::Copy(ORVIA_RESOURCE_DIR "/../pages/sample.pdf", pdf), 0);
+    folder.WriteFile("serif.ttf", std::string(400, 'f'));
+    folder.WriteFile("bundle.zip", "PK");
+    {
+        WifiRun books(folder.Join("home"), "--bind 127.0.0.1 --port 0 --for 60");
+        ASSERT_EQ(books.url.rfind("http://127.0.0.1:", 0), 0u) << books.url;
+        EXPECT_EQ(Curl("-F 'newfile=@" + pdf + "' " + books.url + "/files"), "302");
+        EXPECT_EQ(Curl("-F 'newfile=@" + folder.Join("bundle.zip") + "' " + books.url + "/files"), "415");
+        EXPECT_EQ(Curl("-F 'newfile=@" + folder.Join("serif.ttf") + "' " + books.url + "/files"), "415");
+        books.Stop();
+        EXPECT_EQ(books.status, 0);
+        EXPECT_EQ(books.rest, "Uploading: Upload.PDF\nUploaded: Upload.PDF\n"
+                              "Uploading: bundle.zip\nRefused: bundle.zip: not one of the types taken here\n"
+                              "Uploading: serif.ttf\nRefused: serif.ttf: not one of the types taken here\n");
+    }
+    EXPECT_EQ(ScratchFolder::ReadFile(Documents("Upload.PDF")), ScratchFolder::ReadFile(pdf));
+    EXPECT_NE(Run("list --group 1").out.find("\tUpload.PDF\t"), std::string::npos);
+    {
+        WifiRun fonts(folder.Join("home"), "--fonts --bind 127.0.0.1 --port 0 --for 60");
+        ASSERT_EQ(fonts.url.rfind("http://127.0.0.1:", 0), 0u) << fonts.url;
+        EXPECT_EQ(Curl("-F 'newfile=@" + folder.Join("serif.ttf") + "' " + fonts.url + "/files"), "302");
+        EXPECT_EQ(Curl("-d _method=delete " + fonts.url + "/files/serif.ttf"), "302");
+        fonts.Stop();
+        EXPECT_EQ(fonts.status, 0);
+        EXPECT_EQ(fonts.rest, "Uploading: serif.ttf\nUploaded: serif.ttf\nDeleted: serif.ttf\n");
+    }
+    // A font never becomes a book.
+    EXPECT_EQ(Run("list").out.find("serif"), std::string::npos);
+}
+
+} // namespace ORVIA_UNITY_ID
