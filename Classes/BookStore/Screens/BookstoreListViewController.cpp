@@ -676,8 +676,9 @@ void BookstoreListViewController::shopEntryParsed(const ShopInformation& shop)
     pf::CNetworkActivity::Show();
     pf::DispatchBackground([weak, shop, image] {
         pf::CHttpResponse response = pf::FetchBlocking(image);
-        std::string logo =
-            !response.error && response.body.size() <= kLargestShopLogo ? std::move(response.body) : std::string();
+        std::string logo = !response.error && response.status / 100 == 2 && response.body.size() <= kLargestShopLogo
+                               ? std::move(response.body)
+                               : std::string();
         pf::PostToMain([weak, shop, logo = std::move(logo)] {
             pf::CNetworkActivity::Hide();
             if (const auto self = weak.lock())
@@ -710,6 +711,7 @@ void BookstoreListViewController::storeShop(const ShopInformation& shop, std::st
     }
     SettingCustomOnlineShop::addShop(SettingCustomOnlineShop::makeShop(
         type, url, shop.serverid, u"", u"", title, pf::CData(logo.begin(), logo.end()), description));
+    m_lastStoredUrl = url;
     loadShop();
     if (m_bookstoresTableview) {
         m_bookstoresTableview->ReloadData();
