@@ -286,13 +286,13 @@ void BookListViewCell::LayoutSubviews()
     _progressView->SetFrame(m_tablet ? MakeRect(width - 160, 30, 70, 70) : MakeRect(width - 70, 10, 70, 70));
 }
 
-void BookListViewCell::updateDownloadProgress(BookStoreDownloadSession&, float progress)
+void BookListViewCell::updateDownloadProgress(DRMParse&, float progress)
 {
     if (_downloadingProcess)
         _downloadingProcess->SetProgress(progress);
 }
 
-void BookListViewCell::didDownloadBook(BookStoreDownloadSession&, const std::u16string&)
+void BookListViewCell::didDownloadBook(DRMParse&, const std::u16string&)
 {
     if (_downloadingProcess) {
         _downloadingProcess->RemoveFromSuperview();
@@ -308,9 +308,9 @@ void BookListViewCell::didDownloadBook(BookStoreDownloadSession&, const std::u16
     }
 }
 
-void BookListViewCell::downloadError(BookStoreDownloadSession&, const std::u16string&) { clickBookCover(); }
+void BookListViewCell::downloadError(DRMParse&, const std::u16string&) { clickBookCover(); }
 
-void BookListViewCell::parseError(BookStoreDownloadSession&, const std::u16string&)
+void BookListViewCell::parseError(DRMParse&, const std::u16string&)
 {
     if (const auto delegate = Delegate())
         delegate->DeleteBookDelegate(_bookInfo);

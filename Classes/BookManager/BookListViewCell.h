@@ -82,10 +82,10 @@ public:
     void applyEditing(bool editing);
 
     // DRMParseDelegate
-    void updateDownloadProgress(BookStoreDownloadSession& session, float progress) override;
-    void didDownloadBook(BookStoreDownloadSession& session, const std::u16string& path) override;
-    void downloadError(BookStoreDownloadSession& session, const std::u16string& name) override;
-    void parseError(BookStoreDownloadSession& session, const std::u16string& error) override;
+    void updateDownloadProgress(DRMParse& handler, float progress) override;
+    void didDownloadBook(DRMParse& handler, const std::u16string& path) override;
+    void downloadError(DRMParse& handler, const std::u16string& name) override;
+    void parseError(DRMParse& handler, const std::u16string& error) override;
 
     const char* ClassName() const override { return "BookListViewCell"; }
 

@@ -58,6 +58,31 @@ void BookManagerViewController::setKitTeardown(std::function<void()> teardown)
     KitTeardown() = teardown ? std::move(teardown) : std::function<void()>([] { OrviaKit::destroy(); });
 }
 
+// How the download queue reaches this screen: the library model records a
+// book, the screen shows a group.
+class BookManagerViewController::StoreLibrary final : public IBookStoreLibrary {
+public:
+    explicit StoreLibrary(const std::shared_ptr<BookManagerViewController>& screen) : m_screen(screen) {}
+    bool addDownloadBook(const std::u16string& path) override
+    {
+        const auto screen = m_screen.lock();
+        return screen && screen->bookSrcData() && screen->bookSrcData()->addDownloadBook(path);
+    }
+    void didSelectGroupTableViewController(int32_t groupID, const std::u16string& groupName) override
+    {
+        const auto screen = m_screen.lock();
+        if (!screen)
+            return;
+        auto group = std::make_shared<BookGroupInfo>();
+        group->setGroupID(groupID);
+        group->setGroupName(groupName);
+        screen->didSelectGroupTableViewController(group);
+    }
+
+private:
+    std::weak_ptr<BookManagerViewController> m_screen;
+};
+
 BookManagerViewController::BookManagerViewController() { initMembers(); }
 
 BookManagerViewController::~BookManagerViewController()
@@ -155,7 +180,11 @@ void BookManagerViewController::ViewDidLoad()
     // The reading screens this screen presents reach it through their host.
     SetReadingViewHost(std::static_pointer_cast<BookManagerViewController>(shared_from_this()));
     ObserveNotifications();
-    BookStoreDownloadingSessions::getCurrentDownloadSessions().readDownloadingStateList();
+    BookStoreDownloadingSessions& downloads = BookStoreDownloadingSessions::getCurrentDownloadSessions();
+    m_storeLibrary =
+        std::make_shared<StoreLibrary>(std::static_pointer_cast<BookManagerViewController>(shared_from_this()));
+    downloads.setLibrary(m_storeLibrary);
+    downloads.readDownloadingStateList();
 }
 
 void BookManagerViewController::ObserveNotifications()

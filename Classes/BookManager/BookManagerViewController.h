@@ -395,6 +395,9 @@ private:
     void ShowGroupAfterAdd(int32_t group);
 
     std::shared_ptr<BookSrcData> m_bookSrcData;
+    // The library the download queue records store books in.
+    class StoreLibrary;
+    std::shared_ptr<StoreLibrary> m_storeLibrary;
     std::shared_ptr<BookShelfViewController> m_shelf;
     std::shared_ptr<BooksListViewController> m_list;
     std::shared_ptr<BookMgrContentBaseViewController> m_front;

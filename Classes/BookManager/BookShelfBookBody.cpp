@@ -434,14 +434,14 @@ void BookShelfBookBody::finishedTouchDownDeleteAnimation()
     }
 }
 
-void BookShelfBookBody::updateDownloadProgress(BookStoreDownloadSession&, float progress)
+void BookShelfBookBody::updateDownloadProgress(DRMParse&, float progress)
 {
     if (processView) {
         processView->SetProgress(progress);
     }
 }
 
-void BookShelfBookBody::didDownloadBook(BookStoreDownloadSession&, const std::u16string&)
+void BookShelfBookBody::didDownloadBook(DRMParse&, const std::u16string&)
 {
     if (_darkerLayer) {
         _darkerLayer->RemoveFromSuperview();
@@ -458,9 +458,9 @@ void BookShelfBookBody::didDownloadBook(BookStoreDownloadSession&, const std::u1
     }
 }
 
-void BookShelfBookBody::downloadError(BookStoreDownloadSession&, const std::u16string&) { clickCover(); }
+void BookShelfBookBody::downloadError(DRMParse&, const std::u16string&) { clickCover(); }
 
-void BookShelfBookBody::parseError(BookStoreDownloadSession&, const std::u16string&)
+void BookShelfBookBody::parseError(DRMParse&, const std::u16string&)
 {
     if (const auto delegate = Delegate()) {
         delegate->DeleteBookDelegate(bookinfo);

@@ -88,10 +88,10 @@ public:
     const pf::CImage& coverPicture();
 
     // DRMParseDelegate
-    void updateDownloadProgress(BookStoreDownloadSession& session, float progress) override;
-    void didDownloadBook(BookStoreDownloadSession& session, const std::u16string& path) override;
-    void downloadError(BookStoreDownloadSession& session, const std::u16string& name) override;
-    void parseError(BookStoreDownloadSession& session, const std::u16string& error) override;
+    void updateDownloadProgress(DRMParse& handler, float progress) override;
+    void didDownloadBook(DRMParse& handler, const std::u16string& path) override;
+    void downloadError(DRMParse& handler, const std::u16string& name) override;
+    void parseError(DRMParse& handler, const std::u16string& error) override;
 
     // The parts, for the shelf and for tests; null until made.
     pf::CButton* coverButton() const { return _coverButton.get(); }

@@ -1,6 +1,9 @@
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/BookStore/BookbodyDelegate.h"
+#include "Classes/BookStore/Clients/BookStoreOrviaProtocol.h"
+#include "Classes/BookStore/DRMParse.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/PlistCodec.h"
@@ -16,17 +19,18 @@ constexpr const char* kStateFile = "downloadingsessions.plist";
 // The saved list is small; a larger file is no list of ours.
 constexpr size_t kMaxStateBytes = size_t(4) << 20;
 
-pf::CValue EntryOf(const BookStoreDownloadSession& session)
+pf::CValue SavedEntryOf(const DownloadSession& session)
 {
     pf::CValue entry = pf::CValue::Dictionary();
     entry.Set(u"strIdentifier", pf::CValue::Text(session.strIdentifier));
     entry.Set(u"type", pf::CValue::Integer(session.type));
+    entry.Set(u"downloadtype", pf::CValue::Integer(session.downloadType));
     entry.Set(u"requestSaveUrl", pf::CValue::Text(session.requestSaveUrl));
     entry.Set(u"filePath", pf::CValue::Text(session.filePath));
     return entry;
 }
 
-std::u16string TextOf(const pf::CValue& entry, std::u16string_view key)
+std::u16string SavedTextOf(const pf::CValue& entry, std::u16string_view key)
 {
     const pf::CValue value = entry.Get(key);
     return value.Kind() == pf::EValueKind::kText ? value.AsText() : std::u16string();
@@ -46,7 +50,7 @@ void BookStoreDownloadingSessions::setLibrary(const std::shared_ptr<IBookStoreLi
     m_library = library;
 }
 
-std::shared_ptr<IBookStoreLibrary> BookStoreDownloadingSessions::Library() const
+std::shared_ptr<IBookStoreLibrary> BookStoreDownloadingSessions::library() const
 {
     const std::lock_guard<std::mutex> hold(m_guard);
     return m_library.lock();
@@ -65,28 +69,25 @@ std::string BookStoreDownloadingSessions::getDownloadingStateFile()
 
 void BookStoreDownloadingSessions::readDownloadingStateList()
 {
+    std::vector<SessionPtr> restored;
     pf::CValue list;
     pf::CPlistLimits limits;
     limits.maxBytes = kMaxStateBytes;
-    if (pf::ReadPlistFile(getDownloadingStateFile(), list, limits) != 0 || list.Kind() != pf::EValueKind::kArray ||
-        list.Count() == 0)
-        return;
-    std::vector<SessionPtr> restored;
-    for (size_t i = 0; i < list.Count(); ++i) {
-        const pf::CValue entry = list.At(i);
-        if (entry.Kind() != pf::EValueKind::kDictionary)
-            continue;
-        auto session = std::make_shared<BookStoreDownloadSession>();
-        session->strIdentifier = TextOf(entry, u"strIdentifier");
-        if (session->strIdentifier.empty())
-            continue;
-        const pf::CValue type = entry.Get(u"type");
-        session->type = type.Kind() == pf::EValueKind::kInteger
-                            ? static_cast<int32_t>(std::clamp<int64_t>(type.AsInteger(), INT32_MIN, INT32_MAX))
-                            : 0;
-        session->requestSaveUrl = TextOf(entry, u"requestSaveUrl");
-        session->filePath = TextOf(entry, u"filePath");
-        restored.push_back(std::move(session));
+    if (pf::ReadPlistFile(getDownloadingStateFile(), list, limits) == 0 && list.Kind() == pf::EValueKind::kArray) {
+        for (size_t i = 0; i < list.Count(); ++i) {
+            const pf::CValue entry = list.At(i);
+            if (entry.Kind() != pf::EValueKind::kDictionary)
+                continue;
+            auto session = std::make_shared<DownloadSession>();
+            session->strIdentifier = SavedTextOf(entry, u"strIdentifier");
+            const pf::CValue type = entry.Get(u"type");
+            session->type = type.Kind() == pf::EValueKind::kInteger
+                                ? static_cast<int32_t>(std::clamp<int64_t>(type.AsInteger(), INT32_MIN, INT32_MAX))
+                                : 0;
+            session->requestSaveUrl = SavedTextOf(entry, u"requestSaveUrl");
+            session->filePath = SavedTextOf(entry, u"filePath");
+            restored.push_back(std::move(session));
+        }
     }
     const std::lock_guard<std::mutex> hold(m_guard);
     m_notStarted = std::move(restored);
@@ -98,9 +99,9 @@ bool BookStoreDownloadingSessions::saveDownloadingStateList()
     {
         const std::lock_guard<std::mutex> hold(m_guard);
         for (const SessionPtr& session : m_notStarted)
-            list.Append(EntryOf(*session));
+            list.Append(SavedEntryOf(*session));
         for (const SessionPtr& session : m_started)
-            list.Append(EntryOf(*session));
+            list.Append(SavedEntryOf(*session));
     }
     const std::string file = getDownloadingStateFile();
     if (pf::WritePlistFile(list, file) != 0) {
@@ -110,17 +111,92 @@ bool BookStoreDownloadingSessions::saveDownloadingStateList()
     return true;
 }
 
-std::shared_ptr<BookStoreDownloadSession>
-BookStoreDownloadingSessions::addDownloadSession(const std::u16string& identifier, int32_t type,
+std::shared_ptr<DownloadSession>
+BookStoreDownloadingSessions::addDownloadSession(const std::u16string& identifier, int32_t type, int32_t downloadType,
+                                                 const std::shared_ptr<BookStoreBaseProtocol>& client,
                                                  const std::shared_ptr<DRMParseDelegate>& delegate)
 {
-    auto session = std::make_shared<BookStoreDownloadSession>();
-    session->strIdentifier = identifier;
+    auto session = std::make_shared<DownloadSession>();
+    if (client && client->drmParse())
+        client->drmParse()->setStrIdentifier(identifier);
+    session->strIdentifier = DRMParse::normalizeFileName(identifier);
     session->type = type;
     session->setDelegate(delegate);
+    session->setDelegateSessions(this);
+    session->downloadType = downloadType;
+    session->setVisitProtocol(client);
     const std::lock_guard<std::mutex> hold(m_guard);
     m_started.push_back(session);
     return session;
+}
+
+void BookStoreDownloadingSessions::startDownloadingFormFile(const std::u16string& identifier,
+                                                            const std::shared_ptr<DRMParseDelegate>& delegate)
+{
+    SessionPtr session;
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        const auto found = std::find_if(m_notStarted.begin(), m_notStarted.end(),
+                                        [&](const SessionPtr& s) { return s->strIdentifier == identifier; });
+        if (found == m_notStarted.end())
+            return;
+        session = *found;
+        // Out of the not-started list before the restart, which may end the
+        // session at once.
+        m_notStarted.erase(found);
+    }
+    addDownloadSessionFromUnstartSession(session, session->type, delegate);
+}
+
+void BookStoreDownloadingSessions::addDownloadSessionFromUnstartSession(
+    const std::shared_ptr<DownloadSession>& session, int32_t type, const std::shared_ptr<DRMParseDelegate>& delegate)
+{
+    if (!session)
+        return;
+    // Only a carrier of the download handler, whatever the store.
+    auto client = std::make_shared<BookStoreOrviaProtocol>(std::u16string());
+    client->drmParse()->setStrIdentifier(session->strIdentifier);
+    session->type = type;
+    session->setDelegate(delegate);
+    session->setDelegateSessions(this);
+    session->setVisitProtocol(client);
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        std::erase(m_notStarted, session);
+        m_started.push_back(session);
+    }
+    client->drmParse()->downloadBookFromBackUpFile(session->requestSaveUrl, session->filePath);
+}
+
+void BookStoreDownloadingSessions::removeDownLoadSession(const std::u16string& identifier)
+{
+    SessionPtr session;
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        const auto found = std::find_if(m_started.begin(), m_started.end(),
+                                        [&](const SessionPtr& s) { return s->strIdentifier == identifier; });
+        if (found == m_started.end())
+            return;
+        session = *found;
+        m_notStarted.push_back(session);
+        m_started.erase(found);
+    }
+    if (const auto& client = session->visitProtocol()) {
+        if (const auto& handler = client->drmParse(); handler && handler->netSession())
+            handler->netSession()->cancel();
+    }
+}
+
+void BookStoreDownloadingSessions::deleteBooks(const std::u16string& identifier)
+{
+    for (const SessionPtr& session : arrayStartedSessions()) {
+        if (session->strIdentifier == identifier)
+            RemoveFinishSession(session);
+    }
+    for (const SessionPtr& session : arrayNoStartSessions()) {
+        if (session->strIdentifier == identifier)
+            RemoveUnFinishSession(session);
+    }
 }
 
 bool BookStoreDownloadingSessions::isLoading(const std::u16string& identifier) const
@@ -143,106 +219,62 @@ bool BookStoreDownloadingSessions::setDelegate(const std::u16string& identifier,
     return false;
 }
 
-void BookStoreDownloadingSessions::startDownloadingFormFile(const std::u16string& identifier,
-                                                            const std::shared_ptr<DRMParseDelegate>& delegate)
+void BookStoreDownloadingSessions::CompleMissinfo(const std::u16string& identifier, const std::u16string& url,
+                                                  const std::u16string& path)
 {
-    const std::lock_guard<std::mutex> hold(m_guard);
-    const auto found = std::find_if(m_notStarted.begin(), m_notStarted.end(),
-                                    [&](const SessionPtr& s) { return s->strIdentifier == identifier; });
-    if (found == m_notStarted.end())
-        return;
-    SessionPtr session = *found;
-    m_notStarted.erase(found);
-    session->setDelegate(delegate);
-    m_started.push_back(std::move(session));
-}
-
-void BookStoreDownloadingSessions::removeDownLoadSession(const std::u16string& identifier)
-{
-    const std::lock_guard<std::mutex> hold(m_guard);
-    const auto found = std::find_if(m_started.begin(), m_started.end(),
-                                    [&](const SessionPtr& s) { return s->strIdentifier == identifier; });
-    if (found == m_started.end())
-        return;
-    m_notStarted.push_back(*found);
-    m_started.erase(found);
-}
-
-void BookStoreDownloadingSessions::deleteBooks(const std::u16string& identifier)
-{
-    const std::lock_guard<std::mutex> hold(m_guard);
-    const auto named = [&](const SessionPtr& s) { return s->strIdentifier == identifier; };
-    std::erase_if(m_started, named);
-    std::erase_if(m_notStarted, named);
-}
-
-bool BookStoreDownloadingSessions::RemoveStarted(const BookStoreDownloadSession* session)
-{
-    const std::lock_guard<std::mutex> hold(m_guard);
-    return std::erase_if(m_started, [session](const SessionPtr& s) { return s.get() == session; }) > 0;
-}
-
-void BookStoreDownloadingSessions::ReportStarted(const std::shared_ptr<BookStoreDownloadSession>& session,
-                                                 const std::u16string& url, const std::u16string& path)
-{
-    if (!session)
-        return;
+    // Sessions keep the normalizeFileName form; the handler the store's. One
+    // form on both sides, so that identifiers holding any of \|"*:<>?/ find
+    // their session.
+    const std::u16string key = DRMParse::normalizeFileName(identifier);
+    SessionPtr session;
     {
         const std::lock_guard<std::mutex> hold(m_guard);
+        const auto found = std::find_if(m_started.begin(), m_started.end(),
+                                        [&](const SessionPtr& s) { return s->strIdentifier == key; });
+        if (found == m_started.end())
+            return;
+        session = *found;
         session->requestSaveUrl = url;
         session->filePath = path;
     }
     saveDownloadingStateList();
-    if (const auto library = Library())
-        library->addDownloadBook(path);
+    const std::shared_ptr<IBookStoreLibrary> shelf = library();
+    if (shelf)
+        shelf->addDownloadBook(path);
+    if (auto* covers = dynamic_cast<BookbodyDelegate*>(session->delegate().get()))
+        covers->saveCoverImage(path);
+    if (shelf)
+        shelf->didSelectGroupTableViewController(kDownloadedGroupID, kTempGroupName);
 }
 
-void BookStoreDownloadingSessions::ReportProgress(const std::shared_ptr<BookStoreDownloadSession>& session,
-                                                  float progress)
+void BookStoreDownloadingSessions::RemoveFinishSession(const std::shared_ptr<DownloadSession>& session)
 {
-    if (!session)
-        return;
-    if (const auto delegate = session->delegate())
-        delegate->updateDownloadProgress(*session, std::clamp(progress, 0.0f, 1.0f));
-}
-
-void BookStoreDownloadingSessions::ReportBookDownloaded(const std::shared_ptr<BookStoreDownloadSession>& session,
-                                                        const std::u16string& path)
-{
-    if (!session)
-        return;
-    if (const auto delegate = session->delegate())
-        delegate->didDownloadBook(*session, path);
-    if (const auto library = Library()) {
-        library->addDownloadBook(path);
-        library->addDownloadBookToShelf(path);
-        library->didSelectGroupTableViewController(kDownloadedGroupID, kTempGroupName);
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        std::erase(m_started, session);
     }
-    if (RemoveStarted(session.get()))
-        saveDownloadingStateList();
-}
-
-void BookStoreDownloadingSessions::ReportDownloadError(const std::shared_ptr<BookStoreDownloadSession>& session,
-                                                       const std::u16string& name)
-{
-    if (!session)
-        return;
-    if (const auto delegate = session->delegate())
-        delegate->downloadError(*session, name);
-    pf::Log(pf::ELogLevel::kError, "STRING_BOOKSTORE_DOWNLOADERROR: " + pf::ToUTF8(name));
-    removeDownLoadSession(session->strIdentifier);
     saveDownloadingStateList();
 }
 
-void BookStoreDownloadingSessions::ReportParseError(const std::shared_ptr<BookStoreDownloadSession>& session,
-                                                    const std::u16string& error)
+void BookStoreDownloadingSessions::RemoveUnFinishSession(const std::shared_ptr<DownloadSession>& session)
 {
-    if (!session)
-        return;
-    if (const auto delegate = session->delegate())
-        delegate->parseError(*session, error);
-    if (RemoveStarted(session.get()))
-        saveDownloadingStateList();
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        std::erase(m_notStarted, session);
+    }
+    saveDownloadingStateList();
+}
+
+std::vector<std::shared_ptr<DownloadSession>> BookStoreDownloadingSessions::arrayStartedSessions() const
+{
+    const std::lock_guard<std::mutex> hold(m_guard);
+    return m_started;
+}
+
+std::vector<std::shared_ptr<DownloadSession>> BookStoreDownloadingSessions::arrayNoStartSessions() const
+{
+    const std::lock_guard<std::mutex> hold(m_guard);
+    return m_notStarted;
 }
 
 std::vector<std::u16string> BookStoreDownloadingSessions::startedIdentifiers() const
@@ -265,7 +297,10 @@ std::vector<std::u16string> BookStoreDownloadingSessions::notStartedIdentifiers(
 
 void BookStoreDownloadingSessions::clearAll()
 {
-    const std::lock_guard<std::mutex> hold(m_guard);
-    m_started.clear();
-    m_notStarted.clear();
+    std::vector<SessionPtr> started, notStarted;
+    {
+        const std::lock_guard<std::mutex> hold(m_guard);
+        started.swap(m_started);
+        notStarted.swap(m_notStarted);
+    }
 }

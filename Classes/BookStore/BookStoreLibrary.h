@@ -9,11 +9,10 @@
 class IBookStoreLibrary {
 public:
     virtual ~IBookStoreLibrary() = default;
-    // The library model's addDownloadBook: called when a download starts
-    // and again when its file is complete.
+    // The library model's addDownloadBook: called when a download learns
+    // its destination (the first record, from the store's title) and again
+    // when its file is complete.
     virtual bool addDownloadBook(const std::u16string& path) = 0;
-    // The library screen's addDownloadBook: once, when the file is complete.
-    virtual void addDownloadBookToShelf(const std::u16string& path) = 0;
     // The library screen's group switch requested by code (no screen is
     // dismissed for it).
     virtual void didSelectGroupTableViewController(int32_t groupID, const std::u16string& groupName) = 0;

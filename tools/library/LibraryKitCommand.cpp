@@ -1,4 +1,5 @@
 #include "tools/library/LibraryKitCommand.h"
+#include "tools/library/LibraryFontsCommand.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
@@ -9,6 +10,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Text.h"
 #include "tools/common/ExitStatus.h"
+#include "tools/library/LibraryDownloadCommand.h"
 #include "tools/library/LibraryImportCommand.h"
 #include "tools/library/LibraryReadCommand.h"
 #include "tools/library/LibrarySettingsCommand.h"
@@ -139,8 +141,12 @@ int RunLibraryKit(const std::vector<std::string>& args, std::FILE* out, std::FIL
 {
     if (IsLibrarySettingsVerb(args))
         return RunLibrarySettings(args, out, err);
+    if (IsLibraryFontsVerb(args))
+        return RunLibraryFonts(args, out, err);
     if (IsLibraryStoreVerb(args))
         return RunLibraryStore(args, out, err);
+    if (IsLibraryDownloadVerb(args))
+        return RunLibraryDownload(args, out, err);
     if (IsLibraryReadVerb(args))
         return RunLibraryRead(args, out, err);
     if (IsLibraryImportVerb(args))

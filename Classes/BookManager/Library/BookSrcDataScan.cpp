@@ -408,6 +408,18 @@ bool BookSrcData::addDownloadBook(const BookText& path)
     const std::shared_ptr<BookBaseFullInfo> full = generateBookFullInfo(*path);
     if (!full)
         return false;
+    // A file that names no title, author or publisher of its own (a TXT
+    // book, a PDF without information) keeps the store's, which the book's
+    // first record took when its download started.
+    if (const std::shared_ptr<BookInfo> stored = m_database->getFileInfoByPath(*path)) {
+        const BookText fileName = getFileNameNoExt(getFileNameByExt(*path), u".");
+        if ((!full->title() || full->title()->empty() || full->title() == fileName) && stored->title())
+            full->setTitle(stored->title());
+        if ((!full->author() || full->author()->empty()) && stored->author())
+            full->setAuthor(stored->author());
+        if ((!full->publisher() || full->publisher()->empty()) && stored->publisher())
+            full->setPublisher(stored->publisher());
+    }
     m_database->updateFileInfo(*full);
     AddSkipBackupAttributeToFile(*path);
     Post(kAddDownloadBookNotification);

@@ -1,4 +1,5 @@
 #include "Classes/BookStore/Clients/BookStoreBaseProtocol.h"
+#include "Classes/BookStore/DRMParse.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Platform/Foundation/Text.h"
@@ -11,7 +12,9 @@ constexpr int kPhonePageSize = 10;
 
 } // namespace
 
-BookStoreBaseProtocol::BookStoreBaseProtocol() = default;
+// Every client carries a download handler; a store's client puts its own
+// in place of the base's.
+BookStoreBaseProtocol::BookStoreBaseProtocol() : m_drmParse(std::make_shared<DRMParse>()) {}
 
 BookStoreBaseProtocol::~BookStoreBaseProtocol()
 {

@@ -1,4 +1,5 @@
 #include "Classes/BookStore/Clients/BookStoreCloudProtocol.h"
+#include "Classes/BookStore/CloudDRMParse.h"
 
 #include "Classes/AppShell/Global/ORServices.h"
 #include "Classes/BookStore/Records/BookStoreLoadedUserInfo.h"
@@ -21,6 +22,7 @@ BookStoreCloudProtocol::BookStoreCloudProtocol(const StoreText& host)
 {
     setHost(host);
     setXmlParse(std::make_unique<CloudXMLParse>());
+    setDrmParse(std::make_shared<CloudDRMParse>());
     if (host)
         m_strHost = requestBase(*host);
 }
@@ -114,6 +116,10 @@ void BookStoreCloudProtocol::downloadBook(const StoreText& bookId, const StoreTe
 {
     if (!bookId)
         return;
+    // The book's address comes with the answer: until then its store values
+    // belong to this download alone.
+    if (drmParse())
+        drmParse()->keepBookTemporaryInfo();
     send(u"api=download&userBookId=" + queryComponent(bookId) + u"&token=" + queryComponent(token));
 }
 

@@ -1,9 +1,14 @@
 #include "Classes/BookStore/Clients/BookStoreShucangProtocol.h"
+#include "Classes/BookStore/ShucangDRMParse.h"
 
 #include "Classes/AppShell/Global/ORServices.h"
 #include "Classes/Settings/SettingBookStoreShucang.h"
 
-BookStoreShucangProtocol::BookStoreShucangProtocol() { setXmlParse(std::make_unique<ShucangXMLParse>()); }
+BookStoreShucangProtocol::BookStoreShucangProtocol()
+{
+    setXmlParse(std::make_unique<ShucangXMLParse>());
+    setDrmParse(std::make_shared<ShucangDRMParse>());
+}
 
 std::u16string BookStoreShucangProtocol::pageUrl(std::u16string_view path, bool alias)
 {

@@ -7,6 +7,7 @@
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Views/ActionSheet.h"
+#include "support/store/TestDownload.h"
 #include "tests/support/views/LibraryScreenFixture.h"
 
 #include <gtest/gtest.h>
@@ -154,12 +155,8 @@ TEST_F(BookManagerViewControllerDeleteTest, TheSelectionCountsEveryEntryAndLoses
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {"+a +b +c -a", {"b", "c"}},
-        {"+a +b +c -c -a", {"b"}},
-        {"+a +b +a -a", {"b"}},
-        {"+a +a -b", {"a", "a"}},
-        {"+a +a -a", {}},
-        {"+a +b -a +a +b -b", {"a"}},
+        {"+a +b +c -a", {"b", "c"}},  {"+a +b +c -c -a", {"b"}}, {"+a +b +a -a", {"b"}},
+        {"+a +a -b", {"a", "a"}},     {"+a +a -a", {}},          {"+a +b -a +a +b -b", {"a"}},
         {"+c +b +a +b -c -b", {"a"}},
     };
     BookManagerViewController& library = Library({"a.pdf", "b.pdf", "c.pdf"});
@@ -233,7 +230,7 @@ TEST_F(BookManagerViewControllerDeleteTest, AStoreBookFoundByTitleGoesWithItsDow
     book.setIdentifier(u"lib-42");
     ASSERT_TRUE(library.bookSrcData()->insertBookFullInfoToDatabase(book));
     BookStoreDownloadingSessions& queue = BookStoreDownloadingSessions::getCurrentDownloadSessions();
-    queue.addDownloadSession(u"lib-42", 1, nullptr);
+    CTestDownload::Add(queue, u"lib-42", 1, nullptr);
     library.searchBarTextDidChange(u"Storebook");
     ASSERT_EQ(library.eBooksArrayType(), 1);
     ASSERT_EQ(Mine(library), 1u);
@@ -347,4 +344,4 @@ TEST_F(BookManagerViewControllerDeleteTest, FileNamesShownSortByFileName)
     EXPECT_EQ(library.sortType(), kSortByDateAdded);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

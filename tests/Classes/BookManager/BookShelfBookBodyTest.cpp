@@ -41,13 +41,13 @@ protected:
     {
         std::vector<std::string> names;
         for (const ViewPtr& view : body.Subviews()) {
-            names.push_back(view.get() == body.coverButton()       ? "cover"
-                            : view.get() == body.highlight()       ? "highlight"
-                            : view.get() == body.unselectedMark()  ? "empty mark"
-                            : view.get() == body.selectedMark()    ? "ticked mark"
-                            : view.get() == body.newBookBadge()    ? "badge"
-                            : view.get() == body.progressView()    ? "progress"
-                                                                   : "piece");
+            names.push_back(view.get() == body.coverButton()      ? "cover"
+                            : view.get() == body.highlight()      ? "highlight"
+                            : view.get() == body.unselectedMark() ? "empty mark"
+                            : view.get() == body.selectedMark()   ? "ticked mark"
+                            : view.get() == body.newBookBadge()   ? "badge"
+                            : view.get() == body.progressView()   ? "progress"
+                                                                  : "piece");
         }
         return names;
     }
@@ -106,11 +106,7 @@ TEST_F(BookShelfBookBodyTest, TapDoesWhatTheCommandStateAsks)
         int state;
         Calls afterTwoTaps;
     } cases[] = {
-        {0, {"open", "open"}},
-        {1, {"add", "remove"}},
-        {2, {}},
-        {3, {}},
-        {4, {"add", "remove"}},
+        {0, {"open", "open"}}, {1, {"add", "remove"}}, {2, {}}, {3, {}}, {4, {"add", "remove"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("state " + std::to_string(c.state));
@@ -257,8 +253,8 @@ TEST_F(BookShelfBookBodyTest, UnreadableOrEmptyCoverLeavesABareCoverThatStillTak
         std::string name;
         bool bare;
     };
-    const Case cases[] = {{"missing.png", true}, {"empty.png", true}, {"words.png", true},
-                          {"header-cut.png", true}, {"cut.png", false}};
+    const Case cases[] = {
+        {"missing.png", true}, {"empty.png", true}, {"words.png", true}, {"header-cut.png", true}, {"cut.png", false}};
     folder.WriteFile("empty.png", std::string());
     folder.WriteFile("words.png", std::string("not a picture, only words in a file"));
     {
@@ -328,7 +324,8 @@ TEST_F(BookShelfBookBodyTest, DownloadShowsItsProgressAndPausesAndResumesOnTaps)
 {
     const std::string name = "store.velm";
     const auto id = FromUTF8("id-" + name);
-    auto session = queue.addDownloadSession(id, 1, nullptr);
+    const CTestDownload download = CTestDownload::Add(queue, id, 1, nullptr);
+    const auto& session = download.session;
     delegate->downloading.insert(FromUTF8(folder.Join(name)));
     auto body = Standing(name);
     EXPECT_TRUE(book->isDownloadFile());
@@ -339,7 +336,7 @@ TEST_F(BookShelfBookBodyTest, DownloadShowsItsProgressAndPausesAndResumesOnTaps)
     EXPECT_EQ(body->darkerLayer()->Superview(), body->coverButton());
     EXPECT_EQ(body->progressView()->ProgressBarMode(), 0);
     EXPECT_EQ(session->delegate().get(), static_cast<DRMParseDelegate*>(body.get()));
-    queue.ReportProgress(session, 0.4f);
+    download.Progress(0.4f);
     EXPECT_FLOAT_EQ(body->progressView()->Progress(), 0.4f);
 
     touches.Tap(MakePoint(140, 180));
@@ -356,7 +353,7 @@ TEST_F(BookShelfBookBodyTest, DownloadShowsItsProgressAndPausesAndResumesOnTaps)
     EXPECT_TRUE(delegate->calls.empty()) << "a downloading book is never opened";
 
     // A failed transfer pauses; a tap resumes it.
-    queue.ReportDownloadError(session, u"store.velm");
+    download.Failed(u"store.velm");
     EXPECT_EQ(DownloadLook(*body), "bar, dimmed, paused");
     EXPECT_EQ(queue.notStartedIdentifiers(), std::vector<std::u16string>{id});
     touches.Tap(MakePoint(140, 180));
@@ -364,7 +361,7 @@ TEST_F(BookShelfBookBodyTest, DownloadShowsItsProgressAndPausesAndResumesOnTaps)
 
     // Done: the bar and the dimming go.
     delegate->downloading.clear();
-    queue.ReportBookDownloaded(session, FromUTF8(folder.Join(name)));
+    download.Finished(FromUTF8(folder.Join(name)));
     EXPECT_EQ(body->progressView(), nullptr);
     EXPECT_EQ(body->darkerLayer(), nullptr);
     EXPECT_FALSE(book->isDownloadFile());
@@ -374,7 +371,7 @@ TEST_F(BookShelfBookBodyTest, DownloadShowsItsProgressAndPausesAndResumesOnTaps)
 TEST_F(BookShelfBookBodyTest, EditingSelectsADownloadingBookInsteadOfPausingIt)
 {
     const std::string name = "store.velm";
-    queue.addDownloadSession(FromUTF8("id-" + name), 1, nullptr);
+    CTestDownload::Add(queue, FromUTF8("id-" + name), 1, nullptr);
     delegate->downloading.insert(FromUTF8(folder.Join(name)));
     auto body = Standing(name);
     delegate->state = 1;
@@ -387,7 +384,7 @@ TEST_F(BookShelfBookBodyTest, DownloadWithoutATransferAfterARestartShowsPausedAn
 {
     const std::string name = "saved.velm";
     const auto id = FromUTF8("id-" + name);
-    queue.addDownloadSession(id, 1, nullptr);
+    CTestDownload::Add(queue, id, 1, nullptr);
     queue.removeDownLoadSession(id);
     delegate->downloading.insert(FromUTF8(folder.Join(name)));
     auto body = Standing(name);
@@ -402,7 +399,7 @@ TEST_F(BookShelfBookBodyTest, OlderSystemsShowTheColouredBarStripedOnlyWhileRunn
 {
     UseDevice(EDeviceProfile::kPhone, 700);
     const std::string name = "old.velm";
-    queue.addDownloadSession(FromUTF8("id-" + name), 1, nullptr);
+    CTestDownload::Add(queue, FromUTF8("id-" + name), 1, nullptr);
     delegate->downloading.insert(FromUTF8(folder.Join(name)));
     auto body = Standing(name);
     ASSERT_NE(body->progressView(), nullptr);
@@ -418,17 +415,18 @@ TEST_F(BookShelfBookBodyTest, OlderSystemsShowTheColouredBarStripedOnlyWhileRunn
 TEST_F(BookShelfBookBodyTest, UnusableDownloadDeletesTheBook)
 {
     const std::string name = "bad.velm";
-    auto session = queue.addDownloadSession(FromUTF8("id-" + name), 1, nullptr);
+    const CTestDownload download = CTestDownload::Add(queue, FromUTF8("id-" + name), 1, nullptr);
     delegate->downloading.insert(FromUTF8(folder.Join(name)));
     Standing(name);
-    queue.ReportParseError(session, u"damaged");
+    download.Unusable(u"damaged");
     EXPECT_EQ(delegate->calls, Calls{"delete " + ToUTF8(book->path())});
 }
 
 TEST_F(BookShelfBookBodyTest, DestroyedBodyLeavesTheDownloadWithoutADelegateAndSparesItsSuccessor)
 {
     const std::string name = "gone.velm";
-    auto session = queue.addDownloadSession(FromUTF8("id-" + name), 1, nullptr);
+    const CTestDownload download = CTestDownload::Add(queue, FromUTF8("id-" + name), 1, nullptr);
+    const auto& session = download.session;
     delegate->downloading.insert(FromUTF8(folder.Join(name)));
     {
         auto body = Standing(name);
@@ -436,15 +434,15 @@ TEST_F(BookShelfBookBodyTest, DestroyedBodyLeavesTheDownloadWithoutADelegateAndS
         body->RemoveFromSuperview();
     }
     EXPECT_EQ(session->delegate(), nullptr);
-    queue.ReportProgress(session, 0.5f); // reaches no dead view
+    download.Progress(0.5f); // reaches no dead view
     // The library rebuilds its bodies: the new one takes the download over
     // before the old one goes, and keeps it.
     auto older = Standing(name);
     auto newer = Standing(name);
     older->RemoveFromSuperview();
     older.reset();
-    queue.ReportProgress(session, 0.7f);
+    download.Progress(0.7f);
     EXPECT_FLOAT_EQ(newer->progressView()->Progress(), 0.7f);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

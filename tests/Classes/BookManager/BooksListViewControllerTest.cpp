@@ -63,7 +63,10 @@ public:
     ViewPtr searchBar() override { return bar; }
     ViewPtr switchBettweenShelfAndList() override { return shelfList; }
     ViewPtr switchBettweenTimeAndABC() override { return timeTitle; }
-    std::u16string getDisplayTitle(const BookInfo& b) override { return u"T:" + b.path().substr(b.path().rfind(u'/') + 1); }
+    std::u16string getDisplayTitle(const BookInfo& b) override
+    {
+        return u"T:" + b.path().substr(b.path().rfind(u'/') + 1);
+    }
     void deleteBookSelection() override { calls.push_back("deleteBookSelection"); }
     std::optional<int32_t> currentGroupID() override { return group; }
     std::optional<std::u16string> lastSelectedPath() override
@@ -297,7 +300,7 @@ TEST_F(BooksListViewControllerTest, DownloadPausedAndResumedByCoverTaps)
     Make(EDeviceProfile::kTablet, 0);
     auto book = Book("store.velm", Cover("store.png", 100, 200));
     library.downloads.insert(book->path());
-    queue.addDownloadSession(*book->identifer(), 1, nullptr);
+    CTestDownload::Add(queue, *book->identifer(), 1, nullptr);
     list->setArrSrcData(std::make_shared<BookInfoList>(BookInfoList{book}));
     list->reloadData();
     BookListViewCell* row = Row(0);
@@ -330,13 +333,13 @@ TEST_F(BooksListViewControllerTest, FailedDownloadPausesAndAnUnusableOneIsDelete
     Make(EDeviceProfile::kPhoneTall, 0);
     auto book = Book("store.velm", Cover("store.png", 60, 80));
     library.downloads.insert(book->path());
-    auto session = queue.addDownloadSession(*book->identifer(), 1, nullptr);
+    const CTestDownload download = CTestDownload::Add(queue, *book->identifer(), 1, nullptr);
     list->setArrSrcData(std::make_shared<BookInfoList>(BookInfoList{book}));
     list->reloadData();
     ASSERT_TRUE(book->isDownloading());
-    queue.ReportProgress(session, 0.25f);
+    download.Progress(0.25f);
     EXPECT_FLOAT_EQ(float(Row(0)->_downloadingProcess->Progress()), 0.25f);
-    queue.ReportDownloadError(session, u"store.velm");
+    download.Failed(u"store.velm");
     EXPECT_FALSE(book->isDownloading());
     EXPECT_FALSE(Row(0)->_pauseImageView->IsHidden());
     EXPECT_FALSE(queue.isLoading(*book->identifer()));
@@ -346,9 +349,7 @@ TEST_F(BooksListViewControllerTest, FailedDownloadPausesAndAnUnusableOneIsDelete
     Row(0)->_icon->SendActionsForControlEvents(kControlEventTouchUpInside);
     ASSERT_TRUE(queue.isLoading(*book->identifer()));
     library.calls.clear();
-    BookStoreDownloadSession entry;
-    entry.strIdentifier = *book->identifer();
-    Row(0)->parseError(entry, u"bad file");
+    download.Unusable(u"bad file");
     EXPECT_EQ(library.calls, (std::vector<std::string>{"delete store.velm"}));
 }
 
@@ -377,7 +378,7 @@ TEST_F(BooksListViewControllerTest, ScrollingNeedsEnoughBooks)
     EXPECT_EQ(list->scrollsToTopWhenTapped(), true);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
 
 namespace ORVIA_UNITY_ID {
 
@@ -407,4 +408,4 @@ TEST_F(BooksListViewControllerTest, UnreadableCoversGetTheFixedFrame)
     EXPECT_EQ(library.calls, (std::vector<std::string>{"detail empty.png.velm"}));
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

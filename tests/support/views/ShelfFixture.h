@@ -12,6 +12,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/ImageCodec.h"
+#include "support/store/TestDownload.h"
 #include "tests/support/common/ScratchFolder.h"
 
 #include <gtest/gtest.h>

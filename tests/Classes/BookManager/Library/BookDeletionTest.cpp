@@ -8,6 +8,7 @@
 #include "Classes/BookManager/Library/BookSrcData.h"
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Platform/Foundation/Log.h"
+#include "support/store/TestDownload.h"
 #include "tests/support/views/LibraryModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -97,11 +98,10 @@ TEST_F(BookDeletionTest, StoreBookGoesWholeFromAGroupRowOrASearchRow)
         BookSrcData& library = Model();
         const std::string name = std::string("store-") + c.name;
         const std::u16string id = pf::FromUTF8(name);
-        const std::u16string path =
-            Record(library, "Library/Caches/OnlineShop/Orvia/eLibrary/Velm/" + name + ".velm", kBookSourceElibrary,
-                   id.c_str());
-        queue.addDownloadSession(id, 1, nullptr);
-        queue.addDownloadSession(u"other", 1, nullptr);
+        const std::u16string path = Record(library, "Library/Caches/OnlineShop/Orvia/eLibrary/Velm/" + name + ".velm",
+                                           kBookSourceElibrary, id.c_str());
+        CTestDownload::Add(queue, id, 1, nullptr);
+        CTestDownload::Add(queue, u"other", 1, nullptr);
         std::shared_ptr<BookInfo> row = Row(library, kDownloadGroupID, path);
         if (c.fromSearch) {
             const BookInfoList found = library.searchBooksByKey(id, 0, kDownloadGroupID);
@@ -173,9 +173,9 @@ TEST_F(BookDeletionTest, WhatCannotGoIsLoggedAndTheRestGoes)
 TEST_F(BookDeletionTest, PathsOutsideTheContainerAreLeft)
 {
     struct Case {
-        const char* filePath;  // stored, relative to Documents
-        const char* coverPath; // stored, relative to Library
-        const char* victim;    // under the container, must survive
+        const char* filePath;   // stored, relative to Documents
+        const char* coverPath;  // stored, relative to Library
+        const char* victim;     // under the container, must survive
         bool recordGoes = true; // false: the row names no file the database can find again
     };
     const Case cases[] = {
@@ -193,9 +193,9 @@ TEST_F(BookDeletionTest, PathsOutsideTheContainerAreLeft)
         BookSrcData& library = Model();
         const std::u16string path = Record(library, "Documents/gone.pdf", kBookSourceLocal);
         Put(c.victim, "precious");
-        ASSERT_EQ(Exec(std::string("UPDATE FileInfo SET FilePath = '") + c.filePath + "', CoverPath = '" +
-                       c.coverPath + "'"),
-                  0);
+        ASSERT_EQ(
+            Exec(std::string("UPDATE FileInfo SET FilePath = '") + c.filePath + "', CoverPath = '" + c.coverPath + "'"),
+            0);
         const BookInfoList rows = library.getBooksByGroupID(kLocalGroupID);
         ASSERT_EQ(rows.size(), 1u);
         CBookDeletion::deleteBook(library, *rows.front());
@@ -286,4 +286,4 @@ TEST_F(BookDeletionTest, IsBelow)
     EXPECT_FALSE(CBookDeletion::isBelow(alias + "/out/a.pdf", {documents}));
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -193,6 +193,15 @@ TEST_F(BookSrcDataScanTest, DownloadIsRecordedAtItsStartAndRebuiltAtItsEnd)
     EXPECT_EQ(Record(path)->totalNo(), 100);
     EXPECT_TRUE(pf::CFileManager::IsExcludedFromBackup(pf::ToUTF8(path)));
     EXPECT_FALSE(library.addDownloadBook(std::nullopt));
+
+    // A file naming no title of its own keeps the store's.
+    BookStoreBookTemporaryInfo::getBookTemporaryInfo().setTitle(u"Store Text");
+    const std::u16string text = pf::FromUTF8(folder.Join("Library/Caches/OnlineShop/OPDS/Books/TXT/t1.txt"));
+    EXPECT_FALSE(library.addDownloadBook(text));
+    ASSERT_EQ(pf::CFileManager::MakeFolder(folder.Join("Library/Caches/OnlineShop/OPDS/Books/TXT"), true), 0);
+    folder.WriteFile("Library/Caches/OnlineShop/OPDS/Books/TXT/t1.txt", "plain text\n");
+    EXPECT_TRUE(library.addDownloadBook(text));
+    EXPECT_EQ(Record(text)->title(), BookText(u"Store Text"));
 }
 
 TEST_F(BookSrcDataScanTest, AddLocalBookReplacesTheRecordAndTellsTheScreen)
