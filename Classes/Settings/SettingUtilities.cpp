@@ -6,6 +6,8 @@
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Controls/ImageView.h"
 
+#include <vector>
+
 namespace {
 
 // The tall status bar overlays the screen from platform 7 on.
