@@ -85,6 +85,11 @@ PACKAGES=(
   # reference of the TXT heading scan benchmark (a pattern matched line by line)
   libpcre2-dev
 )
+# Wanted where the system offers them: the browser test of the wifi transfer
+# pages (headless chromium driven through WebDriver) skips itself without.
+OPTIONAL_PACKAGES=(
+  chromium chromium-driver python3-selenium
+)
 
 missing=()
 # The EPUB XML reader turns off Expat's reparse deferral around its final
@@ -99,7 +104,13 @@ for p in "${PACKAGES[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if [[ ${#missing[@]} -eq 0 ]]; then
+optional=()
+for p in "${OPTIONAL_PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || optional+=("$p")
+done
+
+if [[ ${#missing[@]} -eq 0 && ${#optional[@]} -eq 0 ]]; then
   exit 0
 fi
 
@@ -108,13 +119,21 @@ if [[ $(id -u) -ne 0 ]]; then
   SUDO="sudo"
 fi
 
-echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 if [[ -n "${stale_expat:-}" || -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e '^lock$' -e '^partial$' -e '^auxfiles$' || true)" ]]; then
   $SUDO apt-get update -q
 fi
-if ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-  # The package lists may be stale: refresh them once and retry.
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "install-deps: installing ${missing[*]}"
+  if ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    # The package lists may be stale: refresh them once and retry.
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+fi
+
+if [[ ${#optional[@]} -gt 0 ]]; then
+  echo "install-deps: installing ${optional[*]} (optional)"
+  $SUDO apt-get install -y -q --no-install-recommends "${optional[@]}" ||
+    echo "install-deps: ${optional[*]} cannot be installed here; the browser test will be skipped"
 fi

@@ -205,15 +205,16 @@ void BookManagerViewController::handleAddBook(const pf::CValue& object)
     const std::u16string path = pf::FromUTF8(BookSrcData::getBookDir() + "/") + *name;
     const std::u16string tail = path.size() >= 3 ? path.substr(path.size() - 3) : path;
     const bool font = tail == u"ttc" || tail == u"TTC" || tail == u"ttf" || tail == u"TTF";
+    // A font uploaded for the reading settings is no book: the shown group
+    // stays and nothing is recorded.
+    if (font)
+        return;
     if (m_eBooksArrayType != 0)
         m_eBooksArrayType = 1;
-    int32_t group = getCurrentBookGroupID();
-    if (!font) {
-        // Without a remembered group the book goes to the local books.
-        group = m_nGroupIDWifiOpenning < 0 ? kLocalGroupID : m_nGroupIDWifiOpenning;
-        if (group == kRecentGroupID || group == kDownloadGroupID)
-            group = kLocalGroupID;
-    }
+    // Without a remembered group the book goes to the local books.
+    int32_t group = m_nGroupIDWifiOpenning < 0 ? kLocalGroupID : m_nGroupIDWifiOpenning;
+    if (group == kRecentGroupID || group == kDownloadGroupID)
+        group = kLocalGroupID;
     setCurrentBookGroupByID(group);
     m_bookSrcData->addLocalBook(path);
     const int shown = m_arrBooksDisplay ? static_cast<int>(m_arrBooksDisplay->size()) : 0;

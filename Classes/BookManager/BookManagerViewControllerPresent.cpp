@@ -69,7 +69,7 @@ std::shared_ptr<pf::CImageView> BarPicture(const char* name, double x, double wi
 class BookManagerViewController::CScreenAnswers : public BookMgrInfoDetailViewControllerDelegate,
                                                   public SettingViewControllerForBookMgrDelegate,
                                                   public HelpViewControllerHost,
-                                                  public WifiTransferBooksViewControllerDelegate {
+                                                  public WifiTransferBooksDoneDelegate {
 public:
     explicit CScreenAnswers(BookManagerViewController& screen) : m_screen(screen) {}
 
@@ -410,57 +410,13 @@ void BookManagerViewController::toggleToWifiTransfer()
 {
     m_wifiOpening = true;
     const pf::CDeviceFacts device = pf::CurrentDevice();
-    const bool tablet = device.IsTablet();
-    const bool modern = Platform7OrLater(device);
     auto transfer = WifiTransferBooksViewController::initWithNibName(WifiTransferBooksViewController::kNibName);
-    const pf::ViewPtr& view = transfer->View();
-    if (!tablet) {
-        const std::shared_ptr<pf::CView> background =
-            SettingUtilities::sharedInstance().getGeneralSettingBackgroundImageView();
-        view->AddSubview(background);
-        view->SendSubviewToBack(background.get());
-    }
-    view->SetBackgroundColor(pf::MakeColor255(235, 230, 226));
-    const std::shared_ptr<pf::CNavigationController> navigation = ModalNavigation(transfer);
-    navigation->View();
-    std::shared_ptr<pf::CImageView> titleBar;
-    if (tablet) {
-        titleBar = BarPicture("BigNavigationBar.png", -4, 548);
-        titleBar->SetUserInteractionEnabled(true);
-    } else {
-        navigation->SetNavigationBarHidden(true);
-        view->SetBackgroundColor(modern ? pf::ClearColor() : pf::BlackColor());
-    }
-    if (navigation->NavigationBar())
-        TitleBarPicture(*navigation->NavigationBar(), titleBar);
-
-    auto title = pf::CLabel::Create(tablet ? pf::MakeRect(0, 0, 540, 44) : pf::MakeRect(0, modern ? 20 : 0, 320, 44));
-    title->SetBackgroundColor(pf::ClearColor());
-    title->SetFont(pf::CFont::BoldSystemFont(20));
-    title->SetTextColor(pf::WhiteColor());
-    title->SetTextAlignment(pf::ETextAlignment::kCenter);
-    title->SetText(PresentText(u"STRING_BOOKMANAGER_WIFITRANSFER"));
-    title->SetShadow(pf::BlackColor(), pf::MakeSize(0, -1));
-    auto close = pf::CButton::Create(!tablet && modern ? pf::MakeRect(15, 28, 50, 30) : pf::MakeRect(15, 8, 50, 30));
-    close->SetBackgroundImage(pf::CImage::Named("CloseBtn.png").Stretchable(6, 20), pf::kControlStateNormal);
-    close->SetTitle(PresentText(u"STRING_CLOSE"), pf::kControlStateNormal);
-    close->SetTitleColor(pf::WhiteColor(), pf::kControlStateNormal);
-    close->SetFont(pf::CFont::BoldSystemFont(15));
-    const std::weak_ptr<WifiTransferBooksViewController> weakTransfer = transfer;
-    close->AddTarget(weakTransfer, pf::kControlEventTouchUpInside, [weakTransfer](pf::CControl&) {
-        if (const auto screen = weakTransfer.lock())
-            screen->doingDone();
-    });
-    pf::CView& holder = tablet ? static_cast<pf::CView&>(*titleBar) : *view;
-    holder.AddSubview(title);
-    holder.AddSubview(close);
-
-    if (tablet)
-        navigation->modalPresentationStyle = pf::EModalPresentationStyle::kFormSheet;
+    const std::shared_ptr<pf::CNavigationController> navigation =
+        WifiTransferBooksViewController::hostInNavigation(transfer);
     rememberGroupIDWifiOpenning();
-    transfer->setDelegate(std::weak_ptr<WifiTransferBooksViewControllerDelegate>(ScreenAnswers()));
+    transfer->setDelegate(std::weak_ptr<WifiTransferBooksDoneDelegate>(ScreenAnswers()));
     PresentViewController(navigation, true);
-    if (tablet && modern)
+    if (device.IsTablet() && Platform7OrLater(device))
         navigation->View()->SetBackgroundColor(pf::ClearColor());
 }
 

@@ -18,6 +18,6 @@ void BookManagerViewController::popWifiTransferView(pf::CViewController& present
     auto navigation = pf::CNavigationController::Create(fonts);
     if (IsTablet())
         navigation->modalPresentationStyle = pf::EModalPresentationStyle::kFormSheet;
-    fonts->setDelegate(presenter.weak_from_this());
+    fonts->setDelegate(std::dynamic_pointer_cast<WifiTransferFontsDelegate>(presenter.shared_from_this()));
     presenter.PresentViewController(navigation, true);
 }

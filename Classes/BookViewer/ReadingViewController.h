@@ -353,6 +353,8 @@ public:
     void readingThemeOptionChangedByColorWheel(const CustomReadingColorData& wheel) override;
     void popupTheme(const std::shared_ptr<pf::CViewController>& screen) override;
     void dismissTheme() override;
+    void lockScreenForColorWheel() override { ForceLockForPanel(true); }
+    void dismissEnvironmentPopover() override;
     // Brightness: while it moves (panel, settings, the kit's swipe), the
     // panel's release, the end of a swipe.
     void setLightDegree(float degree) override;
@@ -373,7 +375,7 @@ public:
 
     // ---- state ----
     OrviaKitScene* scene() const { return m_scene.get(); }
-    SettingViewController* settingViewController() const { return m_settingViewController.get(); }
+    SettingViewController* settingViewController() const override { return m_settingViewController.get(); }
     BookSettingData& settingData() const;
     float fCurrentSacle() const { return m_fCurrentSacle; }
     int pageBreakStatus() const { return m_pageBreakStatus; }

@@ -256,10 +256,13 @@ void ReadingViewController::setBackground()
     m_currentPopView = kPopEnvironment;
     m_bookEnvironmentController->setSliderValue(settingData().light);
     m_bookEnvironmentController->setBackGroundColor(settingData().readingThemeType);
-    PresentPopover(
-        m_bookEnvironmentController,
-        pf::MakeSize(BookEnvironmentViewController::kPanelWidth, BookEnvironmentViewController::kPanelHeight),
-        kPopEnvironment);
+    PresentPopover(m_bookEnvironmentController, BookEnvironmentViewController::PanelSize(), kPopEnvironment);
+}
+
+void ReadingViewController::dismissEnvironmentPopover()
+{
+    DismissPopover();
+    m_currentPopView = kPopNone;
 }
 
 void ReadingViewController::dismissSettingViewController()
@@ -322,7 +325,7 @@ void ReadingViewController::popWifiTransferView(pf::CViewController& presenter)
     const pf::ViewPtr& screen = fonts->View();
     if (!tablet)
         screen->InsertSubviewAt(SettingUtilities::sharedInstance().getGeneralSettingBackgroundImageView(), 0);
-    fonts->setDelegate(presenter.weak_from_this());
+    fonts->setDelegate(std::dynamic_pointer_cast<WifiTransferFontsDelegate>(presenter.shared_from_this()));
     std::shared_ptr<pf::CNavigationController> navigation = !tablet && overlay
                                                                 ? BookMgrNavigationForiOS7ViewController::Create(fonts)
                                                                 : pf::CNavigationController::Create(fonts);

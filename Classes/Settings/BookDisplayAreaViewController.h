@@ -1,14 +1,17 @@
-// The page-crop screen: the current page's picture with the visible area
-// over it, the odd/even switch and three actions. The reading screen gives
-// it the page rectangle and the proposed area (top-down page units), the
-// page and its picture; the reader's choice goes back to its delegate as
-// plain values (type 0 the whole page, 1 automatic, 2 the rectangles).
+// The page display area screen: the current page's picture fitted into the
+// page box, a rectangle with eight handles marking the part to keep, shades
+// over the rest, the odd/even switch and three actions. The reading screen
+// gives it the page rectangle and the proposed area (top-down page units),
+// the page number (counted from 1) and its picture, then adds its view over
+// the book; the reader's choice goes back to the delegate (type 0 the whole
+// page, 1 automatic, 2 the rectangles) and the view takes itself away.
 //
 // Made from the interface file "BookDisplayAreaViewControllerForiPad" on
 // tablets or "BookDisplayAreaViewControllerForiPhone" on phones, which
 // differ in the size of the bar and its buttons. Main thread only.
 #pragma once
 
+#include "Classes/Settings/UIAnchor.h"
 #include "Platform/Graphics/Geometry.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/ViewController.h"
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pf {
 class CButton;
@@ -25,7 +29,9 @@ class CSwitch;
 class CView;
 } // namespace pf
 
-// A confirmed choice of the crop screen.
+class SettingViewController;
+
+// A confirmed choice of the crop screen (a book's crops record).
 struct CDisplayAreaCrops {
     int32_t eCropsType = 0;
     bool isParityEnabled = false;
@@ -37,6 +43,12 @@ class SettingDisplayAreaDeleagte {
 public:
     virtual ~SettingDisplayAreaDeleagte() = default;
     virtual void saveBookCrops(const CDisplayAreaCrops& crops) = 0;
+    // The status bar hidden while the screen shows, and given back as the
+    // reader's settings ask when it goes.
+    virtual void showStatusBar(bool) {}
+    // The settings root holding the reader's settings; none: the status bar
+    // is given back hidden.
+    virtual SettingViewController* settingViewController() const { return nullptr; }
 };
 
 class BookDisplayAreaViewController : public pf::CViewController {
@@ -46,6 +58,10 @@ public:
     static constexpr int32_t kCropsNone = 0;
     static constexpr int32_t kCropsAuto = 1;
     static constexpr int32_t kCropsUser = 2;
+    // The margin round the fitted page, and the smallest side of the area.
+    static constexpr double kPageMargin = 20;
+    static constexpr double kMinimumSide = 100;
+    static constexpr size_t kAnchorCount = 8;
 
     explicit BookDisplayAreaViewController(std::string nibName);
     static std::shared_ptr<BookDisplayAreaViewController> initWithNibName(const std::string& nibName)
@@ -60,54 +76,82 @@ public:
     const std::string& nibName() const { return m_nibName; }
     void setDelegate(std::weak_ptr<SettingDisplayAreaDeleagte> delegate) { m_delegate = std::move(delegate); }
     const pf::CRect& rectPageOriginal() const { return m_rectPageOriginal; }
-    void setRectPageOriginal(const pf::CRect& rect);
-    // The proposal; the area of the odd and of the even pages starts there.
+    void setRectPageOriginal(const pf::CRect& rect) { m_rectPageOriginal = rect; }
+    // Where the rectangle is placed when a page is shown.
     const pf::CRect& rectPageCrops() const { return m_rectPageCrops; }
-    void setRectPageCrops(const pf::CRect& rect);
+    void setRectPageCrops(const pf::CRect& rect) { m_rectPageCrops = rect; }
     pf::CSwitch* switchParityEnable();
-    void setIsPDFFile(bool pdf);
+    void setIsPDFFile(bool pdf) { m_isPDFFile = pdf; }
     bool isPDFFile() const { return m_isPDFFile; }
-    // The page whose picture is shown (its parity picks the area edited).
+    // Fits the page's picture into the page box and places the rectangle.
     void setCurrentPage(int32_t page, const pf::CImage& image);
-    int32_t currentPage() const { return m_currentPage; }
+    int32_t currentPage() const { return m_nPage; }
     pf::CButton* btnAuto();
-    pf::CImageView* pageImageView() const { return m_pageImageView.get(); }
-    // The visible area's frame over the picture.
-    pf::CView* areaView() const { return m_areaView.get(); }
-    // Fits the picture and the area into the screen's present bounds.
+    pf::CButton* btnConfirm();
+    pf::CButton* btnOriginal();
+    pf::CView* viewPageBox();
+    pf::CImageView* viewBackground();
+    // The rectangle of the area to keep, in the page box.
+    pf::CView* viewDisplayArea();
+    // Top, left, right, bottom.
+    pf::CView* mask(size_t index);
+    UIAnchor* anchor(size_t type);
+    const pf::CRect& rectBackground() const { return m_rectBackground; }
+    const pf::CRect& rectDisplayArea() const { return m_rectDisplayArea; }
+    // Fits again after a size change, the rectangle kept on the same part
+    // of the page.
     void reCalculateViewPosition();
+    void willAnimateRotationToInterfaceOrientation() { reCalculateViewPosition(); }
+
+    // The finger, in the page box's points: where a touch starts, and a
+    // move of a touch on a handle, on the page box or elsewhere.
+    void touchesBegan(const pf::CPoint& inPageBox);
+    void touchesMoved(const pf::CView* touched, const pf::CPoint& inPageBox);
 
     void actionAuto();
     void actionOriginal();
-    // Type 2 with the area of odd pages and, with the switch on, of even
-    // pages; a PDF book's areas go back to its bottom-up units.
+    // Type 2: the area in page units for the page's parity and its mirror
+    // for the other; a PDF book's areas go back to its bottom-up units.
     void actionConfirm();
+    void calculateAnchorPosition();
+    void calculateDisplayArea();
+    void handleStatusbar();
 
     const char* ClassName() const override { return "BookDisplayAreaViewController"; }
 
 protected:
     void LoadView() override;
+    void ViewDidLoad() override;
 
 private:
     bool IsTabletNib() const;
-    // A usable area within the page, or the page itself.
-    pf::CRect AreaToStore(const pf::CRect& area) const;
+    // The page box's frame and the bar's, for the view's present size.
+    void LayoutBars();
+    // Whether the fitted page and the page rectangle can be measured.
+    bool HasUsablePage() const;
+    void SetDisplayArea(const pf::CRect& frame);
     void Send(const CDisplayAreaCrops& crops);
+    // Keeps a moved rectangle on the page; whole: the rectangle moved as one.
+    pf::CRect KeptOnPage(double x, double y, double w, double h, bool whole) const;
 
     std::string m_nibName;
     std::weak_ptr<SettingDisplayAreaDeleagte> m_delegate;
     pf::CRect m_rectPageOriginal;
     pf::CRect m_rectPageCrops;
-    pf::CRect m_areaOdd;
-    pf::CRect m_areaEven;
+    pf::CRect m_rectBackground;
+    pf::CRect m_rectDisplayArea;
+    pf::CPoint m_pointOldTouched;
     bool m_isPDFFile = false;
-    int32_t m_currentPage = 0;
-    pf::CImage m_pageImage;
-    std::shared_ptr<pf::CImageView> m_pageImageView;
-    std::shared_ptr<pf::CView> m_areaView;
+    int32_t m_nPage = 0;
+    pf::CImage m_imageOriginal;
+    std::shared_ptr<pf::CView> m_viewPageBox;
+    std::shared_ptr<pf::CImageView> m_viewBackground;
+    std::shared_ptr<pf::CView> m_viewDisplayArea;
+    std::shared_ptr<pf::CView> m_masks[4];
+    std::vector<std::shared_ptr<UIAnchor>> m_arrayAnchors;
     std::shared_ptr<pf::CView> m_bar;
     std::shared_ptr<pf::CSwitch> m_switchParityEnable;
-    std::shared_ptr<pf::CLabel> m_parityLabel;
+    std::shared_ptr<pf::CLabel> m_labelEvenOdd;
     std::shared_ptr<pf::CButton> m_btnAuto;
     std::shared_ptr<pf::CButton> m_btnOriginal;
     std::shared_ptr<pf::CButton> m_btnConfirm;

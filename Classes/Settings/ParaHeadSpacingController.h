@@ -38,6 +38,14 @@ public:
         m_epub.parent = std::move(d);
     }
 
+    std::shared_ptr<TXTParaHeadSpacingDelegate> delegateDataSourceForTXT() const { return m_txt.dataSource.lock(); }
+    std::shared_ptr<TXTParaHeadSpacingDelegate> delegateParentControllerForTXT() const { return m_txt.parent.lock(); }
+    std::shared_ptr<EPUBParaHeadSpacingDelegate> delegateDataSourceForEPUB() const { return m_epub.dataSource.lock(); }
+    std::shared_ptr<EPUBParaHeadSpacingDelegate> delegateParentControllerForEPUB() const
+    {
+        return m_epub.parent.lock();
+    }
+
     std::vector<float> RowValues() const override { return {0, 1}; }
 
     const char* ClassName() const override { return "ParaHeadSpacingController"; }

@@ -132,6 +132,17 @@ void SettingViewController::backToRead()
         library->dismissSettingViewController();
 }
 
+void SettingViewController::PopFontUpload(FontListController& list)
+{
+    if (m_nCallerId != 0) {
+        if (auto reading = delegate())
+            reading->popWifiTransferView(list);
+        return;
+    }
+    if (auto library = delegateForBookMgr())
+        library->popWifiTransferView(list);
+}
+
 void SettingViewController::back() { pf::CNotificationCenter::Default().Post(kReadingViewOrientationNotification); }
 
 // ---- options ----

@@ -17,10 +17,13 @@
 #include "Classes/Settings/BlankLineStrategyController.h"
 #include "Classes/Settings/BookSettingData.h"
 #include "Classes/Settings/ColumnModeOptionController.h"
+#include "Classes/Settings/EPubSettingsController.h"
+#include "Classes/Settings/FontListController.h"
 #include "Classes/Settings/HorizontalGestureController.h"
 #include "Classes/Settings/HyphenationOptionController.h"
 #include "Classes/Settings/IdleTimeController.h"
 #include "Classes/Settings/LineSpacingController.h"
+#include "Classes/Settings/PDFSettingsController.h"
 #include "Classes/Settings/PageAnimationOptionController.h"
 #include "Classes/Settings/PageLayoutOptionController.h"
 #include "Classes/Settings/ParaHeadSpacingController.h"
@@ -29,6 +32,9 @@
 #include "Classes/Settings/SettingOptionsDataOperation.h"
 #include "Classes/Settings/SettingViewControllerForBookMgrDelegate.h"
 #include "Classes/Settings/SettingViewControllerForReadingDelegate.h"
+#include "Classes/Settings/TXTSettingsController.h"
+#include "Classes/Settings/TextAlignOptionController.h"
+#include "Classes/Settings/VELMSettingsController.h"
 #include "Classes/Settings/VerticalGestureController.h"
 #include "Platform/Views/Controls/Switch.h"
 #include "Platform/Views/TableView.h"
@@ -54,7 +60,19 @@ class SettingViewController : public pf::CViewController,
                               public TXTParaSpacingDelegate,
                               public EPUBParaSpacingDelegate,
                               public TXTParaHeadSpacingDelegate,
-                              public EPUBParaHeadSpacingDelegate {
+                              public EPUBParaHeadSpacingDelegate,
+                              public TXTAlignOptionDelegate,
+                              public EPUBAlignOptionDelegate,
+                              public VELMFontListCnDelegate,
+                              public VELMFontListEnDelegate,
+                              public TXTFontListDelegate,
+                              public PDFFontListDelegate,
+                              public EPUBFontListCnDelegate,
+                              public EPUBFontListEnDelegate,
+                              public VELMSettingsDelegate,
+                              public EPUBSettingsDelegate,
+                              public TXTSettingsDelegate,
+                              public PDFSettingsDelegate {
 public:
     // What closing the settings from a book posts 0.5 s later, for the
     // reading screen to lay itself out again.
@@ -144,8 +162,8 @@ public:
     void velmReflowingParaSpacingDone() override { backToRead(); }
     void txtParaHeadSpacingChanged(int32_t value) override;
     void txtParaHeadSpacingDone() override { backToRead(); }
-    void txtAlignOptionChanged(int32_t value);
-    void txtAlignOptionDone() { backToRead(); }
+    void txtAlignOptionChanged(int32_t value) override;
+    void txtAlignOptionDone() override { backToRead(); }
     void txtLineSpacingChanged(float value) override;
     void txtLineSpacingDone() override { backToRead(); }
     void txtParaSpacingChanged(float value) override;
@@ -154,8 +172,8 @@ public:
     void txtBlankLineStrategyDone() override { backToRead(); }
     void ePubParaHeadSpacingChanged(int32_t value) override;
     void ePubParaHeadSpacingDone() override { backToRead(); }
-    void ePubAlignOptionChanged(int32_t value);
-    void ePubAlignOptionDone() { backToRead(); }
+    void ePubAlignOptionChanged(int32_t value) override;
+    void ePubAlignOptionDone() override { backToRead(); }
     void ePubLineSpacingChanged(float value) override;
     void ePubLineSpacingDone() override { backToRead(); }
     void ePubParaSpacingChanged(float value) override;
@@ -167,33 +185,42 @@ public:
 
     // ---- the font lists' callbacks: a font's name and file ("" and ""
     // for the default font) ----
-    void velmDefaultFontCnChanged(const std::u16string& name, const std::u16string& path);
-    void velmDefaultFontEnChanged(const std::u16string& name, const std::u16string& path);
-    void txtFontChanged(const std::u16string& name, const std::u16string& path);
-    void pdfDefaultFontChanged(const std::u16string& name, const std::u16string& path);
-    void ePubDefaultFontCnChanged(const std::u16string& name, const std::u16string& path);
-    void ePubDefaultFontEnChanged(const std::u16string& name, const std::u16string& path);
+    void velmDefaultFontCnChanged(const std::u16string& name, const std::u16string& path) override;
+    void velmDefaultFontEnChanged(const std::u16string& name, const std::u16string& path) override;
+    void txtFontChanged(const std::u16string& name, const std::u16string& path) override;
+    void pdfDefaultFontChanged(const std::u16string& name, const std::u16string& path) override;
+    void ePubDefaultFontCnChanged(const std::u16string& name, const std::u16string& path) override;
+    void ePubDefaultFontEnChanged(const std::u16string& name, const std::u16string& path) override;
     // A user font file was deleted from one font list: every other default
     // font on that file becomes the default font again, the reading screen
     // is told of each (whoever opened the settings), and the file is saved
     // once.
-    void velmDefaultFontCnDeleted(const std::u16string& path);
-    void velmDefaultFontEnDeleted(const std::u16string& path);
-    void txtFontDeleted(const std::u16string& path);
-    void pdfDefaultFontDeleted(const std::u16string& path);
-    void ePubDefaultFontCnDeleted(const std::u16string& path);
-    void ePubDefaultFontEnDeleted(const std::u16string& path);
-    void velmDefaultFontCnDone() { backToRead(); }
-    void velmDefaultFontEnDone() { backToRead(); }
-    void txtFontDone() { backToRead(); }
-    void pdfDefaultFontDone() { backToRead(); }
-    void ePubDefaultFontCnDone() { backToRead(); }
-    void ePubDefaultFontEnDone() { backToRead(); }
-    void velmSettingsDone() { backToRead(); }
-    void txtSettingsDone() { backToRead(); }
-    void pdfSettingsDone() { backToRead(); }
-    void ePubSettingsDone() { backToRead(); }
+    void velmDefaultFontCnDeleted(const std::u16string& path) override;
+    void velmDefaultFontEnDeleted(const std::u16string& path) override;
+    void txtFontDeleted(const std::u16string& path) override;
+    void pdfDefaultFontDeleted(const std::u16string& path) override;
+    void ePubDefaultFontCnDeleted(const std::u16string& path) override;
+    void ePubDefaultFontEnDeleted(const std::u16string& path) override;
+    void velmDefaultFontCnDone() override { backToRead(); }
+    void velmDefaultFontEnDone() override { backToRead(); }
+    void txtFontDone() override { backToRead(); }
+    void pdfDefaultFontDone() override { backToRead(); }
+    void ePubDefaultFontCnDone() override { backToRead(); }
+    void ePubDefaultFontEnDone() override { backToRead(); }
+    void velmSettingsDone() override { backToRead(); }
+    void txtSettingsDone() override { backToRead(); }
+    void pdfSettingsDone() override { backToRead(); }
+    void ePubSettingsDone() override { backToRead(); }
     void generalReadingSettingsDone() { backToRead(); }
+    // A font list asks for the font upload: the screen that opened the
+    // settings (the reading screen, or the library's) shows it over the
+    // list, whose folder is read again when the upload goes.
+    void popWifiTransferViewForVELMFontCn(FontListController& list) override { PopFontUpload(list); }
+    void popWifiTransferViewForVELMFontEn(FontListController& list) override { PopFontUpload(list); }
+    void popWifiTransferForTXTFont(FontListController& list) override { PopFontUpload(list); }
+    void popWifiTransferViewForPDFFont(FontListController& list) override { PopFontUpload(list); }
+    void popWifiTransferViewForEPubFontCn(FontListController& list) override { PopFontUpload(list); }
+    void popWifiTransferViewForEPubFontEn(FontListController& list) override { PopFontUpload(list); }
     void advanceSettingsDone() { backToRead(); }
 
     // ---- the display-file-name flags, for the library screen ----
@@ -219,6 +246,7 @@ private:
     // title, the row of the current value marked, pushed animated.
     template <class Screen>
     void OpenOption(const char16_t* titleKey, int32_t current);
+    void PopFontUpload(FontListController& list);
 
     std::unique_ptr<SettingOptionsDataOperation> m_operation;
     std::weak_ptr<SettingViewControllerForReadingDelegate> m_delegate;

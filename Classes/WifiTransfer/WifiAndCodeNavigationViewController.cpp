@@ -1,53 +1,56 @@
 #include "Classes/WifiTransfer/WifiAndCodeNavigationViewController.h"
 
-#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Device.h"
 
-namespace {
-
-std::u16string Text(const char16_t* key) { return pf::CBundle::Main().LocalizedString(key); }
-
-} // namespace
-
-void WifiAndCodeNavigationViewController::ViewDidLoad()
+void WifiAndCodeNavigationViewController::LoadView()
 {
-    const pf::ViewPtr& view = View();
-    view->SetBackgroundColor(pf::MakeColor255(235, 230, 226));
-    const double width = view->Bounds().size.width;
-    std::weak_ptr<pf::CViewController> weak = weak_from_this();
-    m_wifi = pf::CButton::Create(pf::MakeRect(20, 80, width - 40, 44));
-    m_wifi->SetTitle(Text(u"STRING_WIFI_TRANSFER"), pf::kControlStateNormal);
-    m_wifi->AddTarget(weak, pf::kControlEventTouchUpInside, [this, weak](pf::CControl&) {
-        if (weak.lock())
-            didSelectWifi();
-    });
-    view->AddSubview(m_wifi);
-    m_done = pf::CButton::Create(pf::MakeRect(width - 70, 26, 60, 30));
-    m_done->SetTitle(Text(u"STRING_DONE"), pf::kControlStateNormal);
-    m_done->AddTarget(weak, pf::kControlEventTouchUpInside, [this, weak](pf::CControl&) {
-        if (weak.lock())
-            doingDone();
-    });
-    view->AddSubview(m_done);
+    const pf::CDeviceFacts device = pf::CurrentDevice();
+    auto view = std::make_shared<pf::CView>(pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
+    SetView(view);
+    m_list = std::make_shared<WifiAndCodeListViewController>();
+    m_list->setDelegate(std::static_pointer_cast<WifiAndCodeNavigationViewController>(shared_from_this()));
+    m_list->setLibrary(m_delegate);
+    m_navController = pf::CNavigationController::Create(m_list);
+    m_navController->SetNavigationBarHidden(true);
+    m_list->setNavController(m_navController);
+    m_navController->View()->SetFrame(view->Bounds());
+    view->AddSubview(m_navController->View());
+}
+
+void WifiAndCodeNavigationViewController::setDelegate(
+    std::weak_ptr<WifiAndCodeNavigationViewControllerDelegate> delegate)
+{
+    m_delegate = std::move(delegate);
+    if (m_list)
+        m_list->setLibrary(m_delegate);
 }
 
 void WifiAndCodeNavigationViewController::didSelectWifi()
 {
-    if (const auto delegate = m_delegate.lock()) {
-        delegate->setWifiOpening(true);
-        delegate->rememberGroupIDWifiOpenning();
-    }
+    View();
+    m_list->didSelectWifi();
 }
 
 void WifiAndCodeNavigationViewController::wifiTransferClosed()
 {
-    if (const auto delegate = m_delegate.lock()) {
-        delegate->setWifiOpening(false);
-        delegate->recoverGroupIDWifiClosed();
+    View();
+    if (const auto transfer = m_list->transfer()) {
+        transfer->doingDone();
+        return;
     }
+    m_list->setWifiOpening(false);
+    m_list->recoverGroupIDWifiClosed();
 }
 
-void WifiAndCodeNavigationViewController::doingDone()
+void WifiAndCodeNavigationViewController::flipsideWifiAndCodeViewControllerDidFinish(bool animated)
 {
-    if (const auto delegate = m_delegate.lock())
-        delegate->flipsideWifiAndCodeViewControllerDidFinish(true);
+    if (const auto library = m_delegate.lock())
+        library->flipsideWifiAndCodeViewControllerDidFinish(animated);
 }
+
+unsigned WifiAndCodeNavigationViewController::SupportedInterfaceOrientations()
+{
+    return pf::CurrentDevice().IsTablet() ? pf::kOrientationMaskAll : pf::kOrientationMaskPortrait;
+}
+
+bool WifiAndCodeNavigationViewController::ShouldAutorotate() { return pf::CurrentDevice().IsTablet(); }

@@ -1,56 +1,48 @@
-// The get-books screen (wifi transfer and codes) in its least form: what
-// the library screen relies on. It is shown as the root of a navigation
-// controller whose bar is hidden; it reports to the library screen through
-// the delegate, which it does not keep alive.
+// The get-books menu's container, which the library's tool bar presents in
+// a navigation controller whose bar is hidden: it holds a navigation
+// controller of its own (bar hidden) with the menu screen as its root, and
+// passes the menu's reports on to the library screen, which it does not
+// keep alive.
 #pragma once
 
-#include "Platform/Views/Controls/Button.h"
+#include "Classes/WifiTransfer/WifiAndCodeListViewController.h"
+#include "Platform/Views/Navigation.h"
 #include "Platform/Views/ViewController.h"
 
 #include <memory>
 
-class WifiAndCodeNavigationViewControllerDelegate {
-public:
-    virtual ~WifiAndCodeNavigationViewControllerDelegate() = default;
-    // The wifi transfer opens: the library screen remembers its group.
-    virtual void rememberGroupIDWifiOpenning() = 0;
-    // The wifi transfer closed: the remembered group comes back.
-    virtual void recoverGroupIDWifiClosed() = 0;
-    // The screen is done.
-    virtual void flipsideWifiAndCodeViewControllerDidFinish(bool animated) = 0;
-    // The wifi row was chosen: the library screen's wifiOpening flag.
-    virtual void setWifiOpening(bool opening) = 0;
-};
-
-class WifiAndCodeNavigationViewController : public pf::CViewController {
+class WifiAndCodeNavigationViewController : public pf::CViewController,
+                                            public WifiAndCodeNavigationViewControllerBackDelegate {
 public:
     static std::shared_ptr<WifiAndCodeNavigationViewController> init()
     {
         return std::make_shared<WifiAndCodeNavigationViewController>();
     }
 
-    void setDelegate(std::weak_ptr<WifiAndCodeNavigationViewControllerDelegate> delegate)
-    {
-        m_delegate = std::move(delegate);
-    }
+    void setDelegate(std::weak_ptr<WifiAndCodeNavigationViewControllerDelegate> delegate);
 
-    // The wifi row: the transfer opens.
+    // The menu's wifi row: the books transfer opens over the menu.
     void didSelectWifi();
-    // The transfer's screen closed.
+    // The transfer screen closed: the library gets its group back.
     void wifiTransferClosed();
-    // The done button.
-    void doingDone();
+    // The menu is done: the library closes it (animated).
+    void doingDone() { flipsideWifiAndCodeViewControllerDidFinish(true); }
 
-    pf::CButton* wifiButton() const { return m_wifi.get(); }
-    pf::CButton* doneButton() const { return m_done.get(); }
+    // WifiAndCodeNavigationViewControllerBackDelegate
+    void flipsideWifiAndCodeViewControllerDidFinish(bool animated) override;
 
+    pf::CNavigationController* navController() const { return m_navController.get(); }
+    WifiAndCodeListViewController* listViewController() const { return m_list.get(); }
+
+    unsigned SupportedInterfaceOrientations() override;
+    bool ShouldAutorotate() override;
     const char* ClassName() const override { return "WifiAndCodeNavigationViewController"; }
 
 protected:
-    void ViewDidLoad() override;
+    void LoadView() override;
 
 private:
     std::weak_ptr<WifiAndCodeNavigationViewControllerDelegate> m_delegate;
-    std::shared_ptr<pf::CButton> m_wifi;
-    std::shared_ptr<pf::CButton> m_done;
+    std::shared_ptr<pf::CNavigationController> m_navController;
+    std::shared_ptr<WifiAndCodeListViewController> m_list;
 };

@@ -1,53 +1,55 @@
-// The wifi transfer screen for books as the library screen opens it: made
-// from its interface file, told the library screen, and closed by its done
-// action, after which the library gets its group back and learns the
-// transfer is over. Its server (uploads from a browser on the local
-// network, announced by "AddBook" and "DeleteBook" with the file's name) is
-// the wifi transfer's own and joins it later. Main thread only.
+// The wifi transfer screen for books: Documents, the four book types, the
+// page "addbook.html". Opened by the get-books menu and the library screen,
+// whose group it gives back on closing.
 #pragma once
 
-#include "Platform/Views/ViewController.h"
+#include "Classes/WifiTransfer/WifiTransferViewController.h"
+
+#include "Platform/Views/Navigation.h"
 
 #include <memory>
 #include <string>
 
-class WifiTransferBooksViewControllerDelegate {
+class WifiTransferBooksDoneDelegate {
 public:
-    virtual ~WifiTransferBooksViewControllerDelegate() = default;
+    virtual ~WifiTransferBooksDoneDelegate() = default;
+    // The library shows again the group it showed when the screen opened.
     virtual void recoverGroupIDWifiClosed() = 0;
-    virtual void setWifiOpening(bool opening) = 0;
+    // The library's flag that a transfer screen is open, off on closing.
+    virtual void setWifiOpening(bool /*opening*/) {}
 };
 
-class WifiTransferBooksViewController : public pf::CViewController {
+class WifiTransferBooksViewController : public WifiTransferViewController {
 public:
     static constexpr const char* kNibName = "WifiTransferBooksViewController";
-    // What the server posts, with the file's name (relative to the books
-    // folder) as object.
-    static constexpr const char16_t* kAddBookNotification = u"AddBook";
-    static constexpr const char16_t* kDeleteBookNotification = u"DeleteBook";
+    static constexpr const char* kServerFile = "addbook.html";
+    // The largest book taken: 4 GiB.
+    static constexpr uint64_t kMaxUpload = uint64_t(4) << 30;
 
-    explicit WifiTransferBooksViewController(std::string nibName = kNibName) : m_nibName(std::move(nibName)) {}
+    // The books folder of the container's Documents.
+    explicit WifiTransferBooksViewController(std::string nibName = kNibName);
     static std::shared_ptr<WifiTransferBooksViewController> initWithNibName(const std::string& nibName = kNibName)
     {
         return std::make_shared<WifiTransferBooksViewController>(nibName);
     }
 
-    const std::string& nibName() const { return m_nibName; }
-    void setDelegate(std::weak_ptr<WifiTransferBooksViewControllerDelegate> delegate)
-    {
-        m_delegate = std::move(delegate);
-    }
-    std::shared_ptr<WifiTransferBooksViewControllerDelegate> delegate() const { return m_delegate.lock(); }
+    // The screen as the get-books menu and the library present it: in a
+    // navigation controller (a form sheet on tablets), with the general
+    // settings background on phones, the title "STRING_BOOKMANAGER_WIFITRANSFER"
+    // and a close button that calls doingDone.
+    static std::shared_ptr<pf::CNavigationController>
+    hostInNavigation(const std::shared_ptr<WifiTransferBooksViewController>& transfer);
 
-    // The done action: the screen closes (its navigation controller with
-    // it), the library recovers its group and its wifi flag goes off. Only
-    // the first call acts.
-    void doingDone();
+    void setDelegate(std::weak_ptr<WifiTransferBooksDoneDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<WifiTransferBooksDoneDelegate> delegate() const { return m_delegate.lock(); }
 
     const char* ClassName() const override { return "WifiTransferBooksViewController"; }
 
+protected:
+    const char16_t* uploadTipKey() const override { return u"STRING_WIFITRANSFER_TIP_UPLOADBOOK"; }
+    void willClose() override;
+    void didClose() override;
+
 private:
-    std::string m_nibName;
-    std::weak_ptr<WifiTransferBooksViewControllerDelegate> m_delegate;
-    bool m_closed = false;
+    std::weak_ptr<WifiTransferBooksDoneDelegate> m_delegate;
 };

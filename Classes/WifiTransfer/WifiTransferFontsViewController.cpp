@@ -1,17 +1,28 @@
 #include "Classes/WifiTransfer/WifiTransferFontsViewController.h"
 
-#include "Platform/Views/Navigation.h"
+#include "Classes/AppShell/Global/ORGloble.h"
 
-void WifiTransferFontsViewController::doingDone()
+WifiTransferFontsViewController::WifiTransferFontsViewController(std::string nibName)
+    : WifiTransferViewController(std::move(nibName), {"ttf", "ttc"}, ORGloble::getDocumentsPath() + "/Resources/Fonts",
+                                 kServerFile, kMaxUpload)
 {
-    // Shown inside a navigation controller presented modally: the presenter
-    // takes the whole stack down.
-    if (auto presenter = delegate(); presenter && presenter->PresentedViewController()) {
-        presenter->DismissViewController(true);
-        return;
-    }
-    if (pf::CNavigationController* navigation = NavigationController())
-        navigation->DismissViewController(true);
-    else
-        DismissViewController(true);
+}
+
+void WifiTransferFontsViewController::ViewDidLoad()
+{
+    WifiTransferViewController::ViewDidLoad();
+    View()->SetBackgroundColor(pf::MakeColor255(235, 230, 226));
+}
+
+void WifiTransferFontsViewController::ViewDidDisappear(bool animated)
+{
+    WifiTransferViewController::ViewDidDisappear(animated);
+    if (const auto list = delegate())
+        list->refreshFontList();
+}
+
+void WifiTransferFontsViewController::willClose()
+{
+    if (const auto list = delegate())
+        list->recoverGroupIDWifiClosed();
 }

@@ -13,11 +13,13 @@
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -52,6 +54,8 @@ const char* ReasonOf(int status)
         return "Length Required";
     case 413:
         return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
     case 416:
         return "Range Not Satisfiable";
     case 431:
@@ -64,6 +68,8 @@ const char* ReasonOf(int status)
         return "Service Unavailable";
     case 505:
         return "HTTP Version Not Supported";
+    case 507:
+        return "Insufficient Storage";
     default:
         return "Unknown";
     }
@@ -138,6 +144,11 @@ struct CHttpConnection::Io {
     int tempFd = -1;
     std::string tempPath;
     bool bodyFailed = false;
+    // The file part's bytes could not be written (the disk or the file
+    // size limit is full).
+    bool writeFailed = false;
+    // A file part has started and no handler has had it yet.
+    bool uploadOpen = false;
 
     std::string out;
     size_t outPos = 0;
@@ -199,6 +210,7 @@ struct CHttpConnectionOps {
     static void ServeStatic(CHttpConnection& c);
     static void FinishRequest(CHttpConnection& c);
     static void Fail(CHttpConnection& c, int status);
+    static void AbandonUpload(CHttpConnection& c, int status);
 };
 
 CHttpConnection::CHttpConnection(CHttpServer& server, int fd) : m_server(server), m_fd(fd), m_io(std::make_unique<Io>())
@@ -225,12 +237,31 @@ void CHttpConnectionOps::Watch(CHttpConnection& c, CRunLoop& loop)
     c.m_io->readToken = loop.AddReadSource(c.m_fd, [conn] { OnReadable(*conn); });
 }
 
+void CHttpConnectionOps::AbandonUpload(CHttpConnection& c, int status)
+{
+    auto& io = *c.m_io;
+    if (!io.uploadOpen)
+        return;
+    io.uploadOpen = false;
+    if (io.tempFd >= 0)
+        close(io.tempFd);
+    io.tempFd = -1;
+    if (!io.tempPath.empty())
+        unlink(io.tempPath.c_str());
+    io.tempPath.clear();
+    const CHttpServerHooks& hooks = c.m_server.m_impl->hooks;
+    if (hooks.uploadAbandoned)
+        hooks.uploadAbandoned(io.fileName, status);
+}
+
 void CHttpConnectionOps::Close(CHttpConnection& c)
 {
     auto& io = *c.m_io;
     if (io.phase == CHttpConnection::Io::Phase::kClosed)
         return;
     io.phase = CHttpConnection::Io::Phase::kClosed;
+    // A client gone (or idle) in the middle of an upload.
+    AbandonUpload(c, 0);
     io.readToken.Invalidate();
     io.writeToken.Invalidate();
     io.CloseFiles();
@@ -342,6 +373,24 @@ void CHttpConnectionOps::StartBody(CHttpConnection& c)
     }
     const std::string type = c.m_head.Header("Content-Type");
     const std::string boundary = MultipartBoundary(type);
+    const bool form = boundary.empty() && type.rfind("application/x-www-form-urlencoded", 0) == 0;
+    if (!form && server.config.maxBody > 0 && io.contentLength > server.config.maxBody) {
+        Fail(c, 413);
+        return;
+    }
+    if (!boundary.empty() && server.config.minFreeBytes > 0) {
+        // Refused before a byte is read: an upload that would fill the disk
+        // is lost anyway, and the library's own files need the room.
+        struct statvfs fs {};
+        const std::string folder = TemporaryFolder(server.config.temporaryFolder);
+        if (statvfs(folder.c_str(), &fs) == 0) {
+            const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+            if (free < server.config.minFreeBytes || free - server.config.minFreeBytes < io.contentLength) {
+                Fail(c, 507);
+                return;
+            }
+        }
+    }
     if (!boundary.empty()) {
         io.body = Body::kMultipart;
         CMultipartReader::Listener listener;
@@ -363,6 +412,7 @@ void CHttpConnectionOps::StartBody(CHttpConnection& c)
                 state.tempPath.clear();
                 return false;
             }
+            state.uploadOpen = true;
             CHttpServer::Impl& impl = *conn->m_server.m_impl;
             if (impl.hooks.uploadStarted)
                 impl.hooks.uploadStarted(state.fileName);
@@ -382,14 +432,16 @@ void CHttpConnectionOps::StartBody(CHttpConnection& c)
                 const ssize_t n = ::write(state.tempFd, data + done, size - done);
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n <= 0)
+                if (n <= 0) {
+                    state.writeFailed = true;
                     return false;
+                }
                 done += static_cast<size_t>(n);
             }
             return true;
         };
         io.multipart = std::make_unique<CMultipartReader>(boundary, std::move(listener), server.config.maxHeadBytes);
-    } else if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+    } else if (form) {
         if (io.contentLength > server.config.maxFormBody) {
             Fail(c, 413);
             return;
@@ -442,8 +494,11 @@ bool CHttpConnectionOps::ConsumeBody(CHttpConnection& c, const char* data, size_
         return false;
     if (io.bodyRead >= io.contentLength) {
         if (io.body == Body::kMultipart && (io.bodyFailed || !io.multipart->PartComplete())) {
-            // A cut or malformed upload: no handler sees a half file.
-            Fail(c, 400);
+            // A cut or malformed upload, or one the disk could not hold: no
+            // handler sees a half file.
+            const int status = io.writeFailed ? 507 : 400;
+            AbandonUpload(c, status);
+            Fail(c, status);
             return false;
         }
         Dispatch(c);
@@ -476,6 +531,7 @@ void CHttpConnectionOps::Dispatch(CHttpConnection& c)
     }
     io.form.clear();
     io.multipart.reset();
+    io.uploadOpen = false;
     const std::vector<std::shared_ptr<IHttpHandler>> handlers = c.m_server.m_impl->handlers;
     for (const auto& handler : handlers) {
         if (handler->CanHandle(c.m_head.method, c.m_head.path)) {
@@ -612,6 +668,8 @@ void CHttpConnectionOps::FinishRequest(CHttpConnection& c)
     io.closeAfter = false;
     io.filePart = false;
     io.bodyFailed = false;
+    io.writeFailed = false;
+    io.uploadOpen = false;
     io.fieldName.clear();
     io.fileName.clear();
     io.plainValue.clear();
@@ -695,22 +753,24 @@ void CHttpConnection::RespondRedirect(const std::string& target)
     Respond(std::move(r));
 }
 
-void CHttpConnection::RespondStatus(int status)
+void CHttpConnection::RespondStatus(int status, bool closeAfter)
 {
     CHttpServerResponse r;
     r.status = status;
+    r.closeAfter = closeAfter;
     Respond(std::move(r));
 }
 
-void CHttpConnection::RespondFile(const std::string& path, const std::string& contentType)
+void CHttpConnection::RespondFile(const std::string& path, const std::string& contentType, bool closeAfter)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
-        RespondStatus(404);
+        RespondStatus(404, closeAfter);
         return;
     }
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     CHttpServerResponse r;
+    r.closeAfter = closeAfter;
     r.filePath = path;
     r.fileLength = size;
     r.headOnly = m_head.method == "HEAD";
@@ -746,6 +806,7 @@ void CHttpConnection::RespondFile(const std::string& path, const std::string& co
                 if (valid && first >= size) {
                     CHttpServerResponse bad;
                     bad.status = 416;
+                    bad.closeAfter = closeAfter;
                     bad.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
                     Respond(std::move(bad));
                     return;
@@ -832,6 +893,9 @@ int CHttpServer::Start()
 {
     if (m_impl->listenFd >= 0)
         return kOk;
+    // An upload that meets the process's file size limit fails its write
+    // (EFBIG) and is refused, rather than the signal ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(m_impl->config.port);

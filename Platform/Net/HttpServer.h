@@ -5,7 +5,9 @@
 // server creates exclusively), hooks while a request is read.
 //
 // Limits: the request line and headers (64 KiB), URL-encoded bodies (1 MiB),
-// open connections and idle time. The static root never serves outside
+// other bodies (when set: refused with 413 before they are read), the free
+// space an upload must leave in the temporary folder (507), open
+// connections and idle time. The static root never serves outside
 // itself: the path is decoded and normalised, ".." is refused, and links are
 // resolved and must stay inside.
 #pragma once
@@ -30,6 +32,12 @@ struct CHttpServerConfig {
     std::string temporaryFolder;
     size_t maxHeadBytes = 64 * 1024;
     size_t maxFormBody = 1024 * 1024;
+    // The largest body of any other kind (0: no limit); a longer announced
+    // Content-Length is answered 413 and nothing of it is read.
+    uint64_t maxBody = 0;
+    // An upload whose Content-Length would leave less than this free in the
+    // temporary folder's file system is answered 507 before it is read.
+    uint64_t minFreeBytes = 0;
     size_t maxConnections = 32;
     double idleTimeout = 60;
 };
@@ -43,6 +51,11 @@ struct CHttpServerHooks {
     // Before the first body byte (read 0) and after each read of at most
     // kServerReadChunk bytes.
     std::function<void(uint64_t read, uint64_t contentLength)> bodyRead;
+    // An upload whose file part had started reached no handler: the body
+    // was cut or malformed, the temporary file could not be written, or the
+    // client went away. Its temporary file is gone. status: the answer sent
+    // (400, 507), or 0 when the connection closed first.
+    std::function<void(const std::string& fileName, int status)> uploadAbandoned;
 };
 
 constexpr size_t kServerReadChunk = 8190;
@@ -79,9 +92,10 @@ public:
     void RespondRedirect(const std::string& target);
     // The file (byte ranges honoured) with the content type (none when
     // empty); 404 when it is missing, empty or no regular file.
-    void RespondFile(const std::string& path, const std::string& contentType);
+    // closeAfter: the connection is closed after the answer (a 404 too).
+    void RespondFile(const std::string& path, const std::string& contentType, bool closeAfter = false);
     // An empty answer of that status (404, 405, 503 ...).
-    void RespondStatus(int status);
+    void RespondStatus(int status, bool closeAfter = false);
     bool HasResponded() const { return m_responded; }
 
     CHttpConnection(CHttpServer& server, int fd);

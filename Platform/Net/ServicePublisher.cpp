@@ -6,6 +6,8 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <string_view>
+
 namespace pf {
 
 int CLoggingPublisher::Publish(const std::string& type, const std::string& name, uint16_t port)
@@ -46,8 +48,11 @@ std::string AddressOfInterfaces(const std::vector<std::string>& names, const Int
 {
     const InterfaceAddressList all = provider ? provider() : InterfaceAddressList{};
     for (const std::string& name : names) {
+        const bool prefix = !name.empty() && name.back() == '*';
+        const std::string_view stem = prefix ? std::string_view(name).substr(0, name.size() - 1) : name;
         for (const auto& [interfaceName, address] : all) {
-            if (interfaceName == name && !address.empty())
+            const bool matches = prefix ? interfaceName.rfind(stem, 0) == 0 : interfaceName == name;
+            if (matches && !address.empty())
                 return address;
         }
     }

@@ -38,7 +38,10 @@ using InterfaceAddressProvider = std::function<InterfaceAddressList()>;
 
 // The system's interfaces (getifaddrs), IPv4 only.
 InterfaceAddressList SystemInterfaceAddresses();
-// The address of the first interface in names that has one, or empty.
+// The address of the first interface in names that has one, or empty. A
+// name ending in "*" stands for every interface whose name starts with the
+// rest ("wlan*"), taken in the system's order; any other name is matched
+// whole.
 std::string AddressOfInterfaces(const std::vector<std::string>& names,
                                 const InterfaceAddressProvider& provider = SystemInterfaceAddresses);
 

@@ -361,6 +361,18 @@ bool AnnotationsLine(const Words& w, CReadStep& step, std::string& why)
     return false;
 }
 
+// pick, or pick NAME: a file name of the picker's folder.
+bool PickLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() == 1)
+        return true;
+    if (!FileNameLine(w, step, why)) {
+        why = "expected pick [NAME] (letters, digits, '.', '-', '_')";
+        return false;
+    }
+    return true;
+}
+
 struct CLineKind {
     const char* verb;
     CReadStep::EKind kind;
@@ -407,6 +419,8 @@ constexpr CLineKind kLines[] = {
     {"return", CReadStep::EKind::kReturn, Bare},
     {"option", CReadStep::EKind::kOption, OptionLine},
     {"option-screen", CReadStep::EKind::kOptionScreen, OptionScreenLine},
+    {"format-screen", CReadStep::EKind::kFormatScreen, Bare},
+    {"pick", CReadStep::EKind::kPick, PickLine},
 };
 
 } // namespace
@@ -560,6 +574,8 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kReturn:
         case CReadStep::EKind::kOption:
         case CReadStep::EKind::kOptionScreen:
+        case CReadStep::EKind::kFormatScreen:
+        case CReadStep::EKind::kPick:
         case CReadStep::EKind::kQuit: {
             std::string why;
             if (!host.AppStep(s, why)) {

@@ -32,7 +32,11 @@
 // names of letters, digits, '.', '-' and '_'), quit, return (the keyboard's
 // return key), option N (row N of the general reading options of the open
 // book's settings, as the settings root opens it), option-screen CLASS [N]
-// (an option screen of a format screen, with caller number N).
+// (an option screen of a format screen, with caller number N, opened by
+// that format screen), format-screen (the open book's format settings
+// screen, as the settings root opens it), pick [NAME]
+// (the image picker on show takes the picture of that name in its folder,
+// the first one without a name).
 //
 // The parser and the runner know nothing of the kit: a host carries the
 // steps out. New kinds of lines are added to the table in ReadScript.cpp.
@@ -99,7 +103,13 @@ struct CReadStep {
         // option's row of the settings root, and an option screen that a
         // format screen opens, by its class and caller number.
         kOption,
-        kOptionScreen
+        kOptionScreen,
+        // The open book's format settings screen, as the settings root
+        // opens it (orvia ui).
+        kFormatScreen,
+        // The image picker on show (orvia ui): the picture of that name in
+        // the picker's folder, or the first one.
+        kPick
     };
     EKind kind = EKind::kWait;
     size_t line = 0;

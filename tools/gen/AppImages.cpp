@@ -6,7 +6,8 @@
 //   secrecy.png             the 32 x 32 lock badge of a protected book
 //   Switch*, TurnTo*, SortBy* the library screen's two switches (track, knob, elements)
 //   Bookgroup_*             the tablet's group strip (buttons normal and selected, arrows)
-//   BookView_*              the reading screen's bars, buttons, slider, chapter line and contents box
+//   BookView_*              the reading screen's bars, buttons, slider, chapter line and contents box,
+//                           the environment panel, the colour screen's frames and knobs, the crop screen
 //   BookMgr*, BarButton, ButtonGroup*, CloseBtn, DeleteBtn  the library's bars and their buttons
 //   SwitchToBook*, ToolBar*  the toolbar's shelf/list switch, settings and get-books buttons
 //   SelectedBook, NotSelectedBook, BookListNaviShadow  the list's marks and shadow
@@ -700,6 +701,281 @@ void SwatchParchment(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 0.93, 0
 void SwatchGreen(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 0.80, 0.90, 0.78); }
 void SwatchNight(cairo_t* cr, double w, double h) { Swatch(cr, w, h, 29 / 255.0, 28 / 255.0, 26 / 255.0); }
 
+// ---- the environment panel, the colour screen and the crop screen ----
+
+// The add button: a warm swatch with a plus.
+void SwatchAdd(cairo_t* cr, double w, double h)
+{
+    Swatch(cr, w, h, 0.99, 0.97, 0.93);
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, w / 2, h * 0.28);
+    cairo_line_to(cr, w / 2, h * 0.72);
+    cairo_move_to(cr, w * 0.28, h / 2);
+    cairo_line_to(cr, w * 0.72, h / 2);
+    cairo_stroke(cr);
+}
+
+// The mark over the current theme: an orange ring with a tick in a corner.
+void ColorCheckMark(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 1.5, 1.5, w - 3, h - 3, 6);
+    cairo_set_source_rgb(cr, 0.93, 0.45, 0.10);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    cairo_arc(cr, w - 9, h - 9, 7, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_move_to(cr, w - 13, h - 9);
+    cairo_line_to(cr, w - 10, h - 6);
+    cairo_line_to(cr, w - 5, h - 12);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1.8);
+    cairo_stroke(cr);
+}
+
+// The brightness strip's trough and its two ends: a small and a large sun.
+void SliderTrough(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 0.5, 0.5, w - 1, h - 1, 7);
+    cairo_set_source_rgb(cr, 0.90, 0.85, 0.78);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.70, 0.60, 0.48);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+void Sun(cairo_t* cr, double w, double h, double core)
+{
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_arc(cr, w / 2, h / 2, core, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1.2);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * kPi / 4;
+        cairo_move_to(cr, w / 2 + std::cos(a) * (core + 1.5), h / 2 + std::sin(a) * (core + 1.5));
+        cairo_line_to(cr, w / 2 + std::cos(a) * (w / 2 - 0.5), h / 2 + std::sin(a) * (h / 2 - 0.5));
+    }
+    cairo_stroke(cr);
+}
+void BrightMin(cairo_t* cr, double w, double h) { Sun(cr, w, h, 2); }
+void BrightMax(cairo_t* cr, double w, double h) { Sun(cr, w, h, 3.5); }
+
+// The theme area's box on tablets, stretched by caps 6 and 21.
+void EnvironmentBox(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 0.5, 0.5, w - 1, h - 1, 6);
+    cairo_set_source_rgb(cr, 0.94, 0.90, 0.83);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.70, 0.60, 0.48);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+// Two fingers pinching a page: the crop gesture's hint.
+void CropGesture(cairo_t* cr, double w, double h)
+{
+    cairo_rectangle(cr, w * 0.15 + 0.5, h * 0.1 + 0.5, w * 0.55, h * 0.8);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.93, 0.45, 0.10);
+    for (const double f : {0.3, 0.7}) {
+        cairo_arc(cr, w * (0.2 + f * 0.6), h * f, std::min(w, h) * 0.1, 0, 2 * kPi);
+        cairo_fill(cr);
+    }
+    cairo_set_line_width(cr, 1.5);
+    cairo_move_to(cr, w * 0.38, h * 0.3);
+    cairo_line_to(cr, w * 0.62, h * 0.7);
+    cairo_stroke(cr);
+}
+
+// The wheel's rim: a soft ring of shadow round a clear middle.
+void CircleShadow(cairo_t* cr, double w, double h)
+{
+    const double r = std::min(w, h) / 2;
+    cairo_pattern_t* ring = cairo_pattern_create_radial(w / 2, h / 2, r - 4, w / 2, h / 2, r);
+    cairo_pattern_add_color_stop_rgba(ring, 0, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgba(ring, 0.5, 0, 0, 0, 0.35);
+    cairo_pattern_add_color_stop_rgba(ring, 1, 0, 0, 0, 0);
+    cairo_arc(cr, w / 2, h / 2, r, 0, 2 * kPi);
+    cairo_set_source(cr, ring);
+    cairo_fill(cr);
+    cairo_pattern_destroy(ring);
+}
+
+// A frame with a shadow, stretched round the preview and the bar: a clear
+// middle inside a dark rounded border.
+void BorderShadow(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 1, 1, w - 2, h - 2, 6);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
+// The triangle under the preview, pointing down to the wheel.
+void WheelTriangle(cairo_t* cr, double w, double h)
+{
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, w, 0);
+    cairo_line_to(cr, w / 2, h);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_fill(cr);
+}
+
+// The bar's cursor: a small arrow pointing at the bar (drawn pointing up:
+// the screen turns it a quarter).
+void BarCursor(cairo_t* cr, double w, double h)
+{
+    cairo_move_to(cr, w / 2, 1);
+    cairo_line_to(cr, w - 1, h - 1);
+    cairo_line_to(cr, 1, h - 1);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.93, 0.45, 0.10);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+// The knobs: a white ring with a letter-like dot (text) or a filled square
+// (background) in the middle.
+void KnobRing(cairo_t* cr, double w, double h)
+{
+    cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2 - 2, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+void TextKnob(cairo_t* cr, double w, double h)
+{
+    KnobRing(cr, w, h);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2.5);
+    cairo_move_to(cr, w * 0.36, h * 0.34);
+    cairo_line_to(cr, w * 0.64, h * 0.34);
+    cairo_move_to(cr, w / 2, h * 0.34);
+    cairo_line_to(cr, w / 2, h * 0.68);
+    cairo_stroke(cr);
+}
+void BackgroundKnob(cairo_t* cr, double w, double h)
+{
+    KnobRing(cr, w, h);
+    cairo_rectangle(cr, w * 0.36, h * 0.36, w * 0.28, h * 0.28);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+}
+
+// The picker's button: a small landscape picture.
+void ImagePickerGlyph(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 2.5, 4.5, w - 5, h - 9, 3);
+    cairo_set_source_rgb(cr, 0.98, 0.95, 0.90);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.48, 0.33, 0.18);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 5, h - 7);
+    cairo_line_to(cr, w * 0.4, h * 0.45);
+    cairo_line_to(cr, w * 0.6, h * 0.62);
+    cairo_line_to(cr, w * 0.75, h * 0.5);
+    cairo_line_to(cr, w - 5, h - 7);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.45, 0.62, 0.38);
+    cairo_fill(cr);
+    cairo_arc(cr, w * 0.7, h * 0.32, 2.5, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 0.93, 0.45, 0.10);
+    cairo_fill(cr);
+}
+
+// The crop screen's grey buttons (whole pages, automatic) and its handles.
+void CropButtonFace(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.40, 0.38, 0.36, 1); }
+void CropAnchor(cairo_t* cr, double w, double h)
+{
+    cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2 - 1.5, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.43, 0.11);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+
+// ---- the store screens ----
+
+// A store's logo: a rounded plate of the store's colour with an open book.
+void StoreLogo(cairo_t* cr, double w, double h, double r, double g, double b)
+{
+    RoundedBox(cr, 1, 1, w - 2, h - 2, std::min(w, h) / 6);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_fill(cr);
+    const double bw = std::min(w * 0.5, h * 0.9), bh = h * 0.5, x = (w - bw) / 2, y = (h - bh) / 2;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, w / 2, y + bh * 0.12);
+    cairo_curve_to(cr, w / 2 - bw * 0.2, y, x + bw * 0.1, y, x, y + bh * 0.08);
+    cairo_line_to(cr, x, y + bh);
+    cairo_curve_to(cr, x + bw * 0.1, y + bh * 0.9, w / 2 - bw * 0.2, y + bh * 0.9, w / 2, y + bh);
+    cairo_curve_to(cr, w / 2 + bw * 0.2, y + bh * 0.9, x + bw * 0.9, y + bh * 0.9, x + bw, y + bh);
+    cairo_line_to(cr, x + bw, y + bh * 0.08);
+    cairo_curve_to(cr, x + bw * 0.9, y, w / 2 + bw * 0.2, y, w / 2, y + bh * 0.12);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+void OrviaStoreLogo(cairo_t* cr, double w, double h) { StoreLogo(cr, w, h, 0.85, 0.43, 0.11); }
+void ShucangStoreLogo(cairo_t* cr, double w, double h) { StoreLogo(cr, w, h, 0.22, 0.45, 0.66); }
+void OpdsStoreLogo(cairo_t* cr, double w, double h) { StoreLogo(cr, w, h, 0.30, 0.56, 0.31); }
+void StoreButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.93, 0.90, 0.86, 1); }
+void StoreDeepButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.62, 0.36, 0.16, 1); }
+void StoreDeepButtonPressed(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.42, 0.22, 0.09, 1); }
+// The back button: a face with a point at its left.
+void StoreBackButton(cairo_t* cr, double w, double h)
+{
+    cairo_move_to(cr, 0.5, h / 2);
+    cairo_line_to(cr, h / 3, 0.5);
+    cairo_line_to(cr, w - 0.5, 0.5);
+    cairo_line_to(cr, w - 0.5, h - 0.5);
+    cairo_line_to(cr, h / 3, h - 0.5);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.93, 0.90, 0.86);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.4, 0.3, 0.2, 0.6);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+void StoreCheckbox(cairo_t* cr, double w, double h, bool ticked)
+{
+    RoundedBox(cr, 1.5, 2.5, w - 3, w - 3, 3);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.55, 0.42, 0.32);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    if (!ticked)
+        return;
+    cairo_move_to(cr, w * 0.25, h * 0.5);
+    cairo_line_to(cr, w * 0.45, h * 0.7);
+    cairo_line_to(cr, w * 0.8, h * 0.28);
+    cairo_set_source_rgb(cr, 0.85, 0.43, 0.11);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+void StoreCheckboxOn(cairo_t* cr, double w, double h) { StoreCheckbox(cr, w, h, true); }
+void StoreCheckboxOff(cairo_t* cr, double w, double h) { StoreCheckbox(cr, w, h, false); }
+// The error prompt's panel: light paper inside a grey rim.
+void StoreErrorBorder(cairo_t* cr, double w, double h)
+{
+    RoundedBox(cr, 1, 1, w - 2, h - 2, 10);
+    cairo_set_source_rgb(cr, 0.99, 0.98, 0.97);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.71, 0.70, 0.70);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
 struct Picture {
     const char* name; // without ".png"
     double width, height;
@@ -801,6 +1077,26 @@ constexpr Picture kPictures[] = {
     {"BookView_BackgroundColor_Parchment", 44, 44, SwatchParchment},
     {"BookView_BackgroundColor_Green", 44, 44, SwatchGreen},
     {"BookView_BackgroundColor_Black", 44, 44, SwatchNight},
+    {"BookView_BackgroundColor_Add", 44, 44, SwatchAdd},
+    {"BookView_ColorCheckMark", 41, 41, ColorCheckMark},
+    {"BookView_SliderBackground", 40, 44, SliderTrough},
+    {"BookView_BrightMin", 14, 14, BrightMin},
+    {"BookView_BrightMax", 20, 20, BrightMax},
+    {"BookView_EnvironmentBackground", 40, 50, EnvironmentBox},
+    {"BookView_CropGesture", 59, 45, CropGesture},
+    {"BookView_CropGesture_iPhone", 51, 28, CropGesture},
+    // The custom colour screen: the wheel's rim, the frames, the bar's
+    // cursor, the knobs and the picker's button.
+    {"BookView_circleShadow", 247, 247, CircleShadow},
+    {"BookView_bolder&shadow", 20, 20, BorderShadow},
+    {"BookView_ColorWheelTriangle", 20, 10, WheelTriangle},
+    {"BookView_cursor", 12, 10, BarCursor},
+    {"BookView_fontColorNobSelected", 33, 33, TextKnob},
+    {"BookView_bgColorNobSelected", 33, 33, BackgroundKnob},
+    {"BookView_ImagePickerButton", 30, 30, ImagePickerGlyph},
+    // The crop screen's buttons and handles.
+    {"BookView_CropButton", 40, 30, CropButtonFace},
+    {"BookView_Anchor", 20, 20, CropAnchor},
     // The group table: locks, the check mark and the add-group button.
     {"BookGroupLock", 10, 14, GroupLock},
     {"BookGroupLock_dark", 10, 14, GroupLockDark},
@@ -814,6 +1110,23 @@ constexpr Picture kPictures[] = {
     {"TableViewDeleteControl", 22, 22, DeleteControl},
     {"TableViewDeleteControlTurned", 22, 22, DeleteControlTurned},
     {"TableViewDeleteButton", 40, 30, TableDeleteButton},
+    // The store screens: logos, bars, buttons, the login box and the error
+    // prompt's panel.
+    {"OrviaLogo_iPad", 120, 60, OrviaStoreLogo},
+    {"OrviaLogo_iPhone", 60, 40, OrviaStoreLogo},
+    {"ShucangLogo_iPad", 120, 60, ShucangStoreLogo},
+    {"ShucangLogo_iPhone", 60, 40, ShucangStoreLogo},
+    {"opds_iPad", 120, 60, OpdsStoreLogo},
+    {"opds_iPhone", 60, 40, OpdsStoreLogo},
+    {"Bookstore_BookStoreNavgationBar", 320, 44, NavigationBarFace},
+    {"Bookstore_BookStoreNavgationBarForipad", 768, 58, NavigationBarFace},
+    {"bookstoreback", 50, 30, StoreBackButton},
+    {"bookstorebutton", 50, 30, StoreButton},
+    {"BookStore_DeepColorButton", 40, 30, StoreDeepButton},
+    {"bookbuttonstoreclicked", 40, 30, StoreDeepButtonPressed},
+    {"BookStore_CheckboxSelected", 20, 22, StoreCheckboxOn},
+    {"BookStore_CheckboxUnselected", 20, 22, StoreCheckboxOff},
+    {"BookStoreErrorViewBorder", 300, 160, StoreErrorBorder},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

@@ -6,11 +6,15 @@
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Classes/Store/StoreConnection.h"
 #include "Classes/Store/StoreStatement.h"
+#include "Classes/WifiTransfer/WifiTransferBooksViewController.h"
+#include "Classes/WifiTransfer/WifiTransferFontsViewController.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Views/Navigation.h"
 #include "tools/common/ExitStatus.h"
 
 #include <atomic>
@@ -37,6 +41,10 @@ struct ImportArgs {
     std::string verb;
     std::vector<std::string> files;
     double seconds = -1;
+    // wifi's
+    bool fonts = false;
+    std::string bind;
+    long port = -1;
 };
 
 int ImportFail(std::FILE* err, const std::string& message)
@@ -49,7 +57,8 @@ int ImportUsage(std::FILE* err, const std::string& message)
 {
     std::fprintf(err,
                  "orvia library: %s\nusage: orvia library [--home DIR] import FILE...\n"
-                 "       orvia library [--home DIR] watch [--for SECONDS]\n",
+                 "       orvia library [--home DIR] watch [--for SECONDS]\n"
+                 "       orvia library [--home DIR] wifi [--fonts] [--bind ADDR] [--port N] [--for SECONDS]\n",
                  message.c_str());
     return kExitUsage;
 }
@@ -58,7 +67,7 @@ bool ParseImportArgs(const std::vector<std::string>& args, ImportArgs& o, std::s
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--home" || a == "--for") && i + 1 >= args.size()) {
+        if ((a == "--home" || a == "--for" || a == "--bind" || a == "--port") && i + 1 >= args.size()) {
             why = a + " needs a value";
             return false;
         }
@@ -69,6 +78,18 @@ bool ParseImportArgs(const std::vector<std::string>& args, ImportArgs& o, std::s
             o.seconds = std::strtod(args[++i].c_str(), &end);
             if (*end != '\0' || !std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > kLongestWatch) {
                 why = "--for takes 0 to 86400 seconds";
+                return false;
+            }
+        } else if (o.verb == "wifi" && a == "--fonts") {
+            o.fonts = true;
+        } else if (o.verb == "wifi" && a == "--bind") {
+            o.bind = args[++i];
+        } else if (o.verb == "wifi" && a == "--port") {
+            char* end = nullptr;
+            const std::string& value = args[++i];
+            o.port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || o.port < 0 || o.port > 65535) {
+                why = "--port takes 0 to 65535";
                 return false;
             }
         } else if (o.verb.empty()) {
@@ -84,8 +105,8 @@ bool ParseImportArgs(const std::vector<std::string>& args, ImportArgs& o, std::s
         why = "import takes FILE...";
         return false;
     }
-    if (o.verb == "watch" && !o.files.empty()) {
-        why = "watch takes no operand";
+    if ((o.verb == "watch" || o.verb == "wifi") && !o.files.empty()) {
+        why = o.verb + " takes no operand";
         return false;
     }
     if (o.verb == "import" && o.seconds >= 0) {
@@ -233,6 +254,77 @@ int Watch(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop&
     return kExitDone;
 }
 
+// The transfer screen the library screen presents, as the user opens it:
+// the books screen from the library's transfer entry, the fonts screen as a
+// font list would. It runs until a signal or --for, then closes as its
+// close button does.
+int Wifi(BookManagerViewController& library, const ImportArgs& o, pf::CRunLoop& loop, std::FILE* out, std::FILE* err)
+{
+    WifiTransferListening listening;
+    if (!o.bind.empty())
+        listening.address = o.bind;
+    if (o.port >= 0)
+        listening.port = static_cast<uint16_t>(o.port);
+    WifiTransferViewController::setListening(listening);
+    if (o.fonts) {
+        // The font list makes the folder before it offers the transfer.
+        pf::CFileManager::MakeFolder(ORGloble::getDocumentsPath() + "/Resources/Fonts", true);
+        library.popWifiTransferView(library);
+    } else {
+        library.toggleToWifiTransfer();
+    }
+    auto* navigation = dynamic_cast<pf::CNavigationController*>(library.PresentedViewController());
+    std::shared_ptr<WifiTransferViewController> screen;
+    if (navigation && !navigation->ViewControllers().empty())
+        screen = std::dynamic_pointer_cast<WifiTransferViewController>(navigation->ViewControllers().front());
+    if (!screen)
+        return ImportFail(err, "the transfer screen does not open");
+    if (!screen->initSuccess()) {
+        const std::string why = pf::ToUTF8(screen->statusLabel()->Text());
+        screen->doingDone();
+        loop.RunOnce();
+        return ImportFail(err, "cannot listen: " + why);
+    }
+    std::fprintf(out, "%s\n", screen->serverURL().c_str());
+    std::fflush(out);
+    std::vector<pf::CObserverToken> observers;
+    auto print = [&observers, out](const char16_t* name, const char* label) {
+        observers.push_back(
+            pf::CNotificationCenter::Default().Observe(name, nullptr, [out, label](const pf::CNotification& note) {
+                std::fprintf(out, "%s: %s\n", label, note.object.AsUTF8().c_str());
+                std::fflush(out);
+            }));
+    };
+    print(WifiTransferViewController::kUploadingStartedNotification, "Uploading");
+    print(WifiTransferViewController::kUploadingFinishedNotification, "Uploaded");
+    print(WifiTransferViewController::kFileDeletedNotification, "Deleted");
+    screen->setRefusalListener([out](const std::string& name, const std::string& reason) {
+        std::fprintf(out, "Refused: %s: %s\n", name.c_str(), reason.c_str());
+        std::fflush(out);
+    });
+    Stopped() = false;
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    struct sigaction oldInt = {}, oldTerm = {};
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+    const double start = loop.Clock().Now();
+    while (!Stopped() && (o.seconds < 0 || loop.Clock().Now() - start < o.seconds))
+        loop.RunFor(kWatchTurn);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    screen->setRefusalListener({});
+    screen->doingDone();
+    observers.clear();
+    if (library.documentWatcher())
+        library.documentWatcher()->Stop();
+    // What the library still records of the uploads ends before it goes.
+    for (int i = 0; i < 600 && (library.bookSrcData()->sharingPassesRunning() > 0 || library.isRescanRunning()); ++i)
+        loop.RunFor(kWatchTurn);
+    loop.RunFor(kWatchTurn);
+    return kExitDone;
+}
+
 } // namespace
 
 bool IsLibraryImportVerb(const std::vector<std::string>& args)
@@ -244,7 +336,7 @@ bool IsLibraryImportVerb(const std::vector<std::string>& args)
         }
         if (args[i].rfind("-", 0) == 0)
             continue;
-        return args[i] == "import" || args[i] == "watch";
+        return args[i] == "import" || args[i] == "watch" || args[i] == "wifi";
     }
     return false;
 }
@@ -280,7 +372,12 @@ int RunLibraryImport(const std::vector<std::string>& args, std::FILE* out, std::
                 library->documentWatcher()->Stop();
             // The view loaded: the sync's calls and the notifications.
             library->View();
-            status = o.verb == "import" ? Import(*library, o, loop, out, err) : Watch(*library, o, loop, out);
+            if (o.verb == "import")
+                status = Import(*library, o, loop, out, err);
+            else if (o.verb == "wifi")
+                status = Wifi(*library, o, loop, out, err);
+            else
+                status = Watch(*library, o, loop, out);
             loop.RunOnce();
             library.reset();
             BookManagerViewController::releaseCurrentBookManager();

@@ -1,4 +1,5 @@
 #include "tools/library/LibraryKitCommand.h"
+#include "tools/library/LibraryFontsCommand.h"
 
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/BookManager/Library/BookSrcData.h"
@@ -140,6 +141,8 @@ int RunLibraryKit(const std::vector<std::string>& args, std::FILE* out, std::FIL
 {
     if (IsLibrarySettingsVerb(args))
         return RunLibrarySettings(args, out, err);
+    if (IsLibraryFontsVerb(args))
+        return RunLibraryFonts(args, out, err);
     if (IsLibraryStoreVerb(args))
         return RunLibraryStore(args, out, err);
     if (IsLibraryDownloadVerb(args))

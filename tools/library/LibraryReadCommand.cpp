@@ -23,6 +23,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/ImageCodec.h"
 #include "Platform/Views/Application.h"
+#include "Platform/Views/Controls/ProgressView.h"
 #include "Platform/Views/Navigation.h"
 #include "Platform/Views/Snapshot.h"
 #include "Platform/Views/Window.h"
@@ -30,15 +31,18 @@
 #include "tools/common/KitQueues.h"
 #include "tools/common/PngFile.h"
 #include "tools/common/ReadingLock.h"
+#include "tools/library/LibraryFontsCommand.h"
 #include "tools/library/LibraryReadScript.h"
 #include "tools/library/LibrarySettingRoad.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +67,8 @@ struct LibraryReadArgs {
     std::string snapshots;
     // --set NAME=VALUE, in order: through the settings root over the book.
     std::vector<std::pair<std::string, std::string>> settings;
+    // --set-font SLOT NAME|FILE, after them: a font slot's choice.
+    std::vector<std::pair<int, std::string>> fonts;
 };
 
 int ReadFail(std::FILE* err, const std::string& message)
@@ -76,6 +82,7 @@ int ReadUsageError(std::FILE* err, const std::string& message)
     std::fprintf(err,
                  "orvia library read: %s\nusage: orvia library [--home DIR] read BOOK [--device PROFILE] "
                  "[--landscape] [--page N | --percent P] [--password PW] [--set NAME=VALUE ...] "
+                 "[--set-font SLOT NAME|FILE ...] "
                  "[--script FILE [--snapshot DIR]] [-o FILE.png]\n",
                  message.c_str());
     return kExitUsage;
@@ -147,6 +154,15 @@ bool ParseReadArgs(const std::vector<std::string>& args, LibraryReadArgs& o, std
                 return false;
             }
             o.settings.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+        } else if (a == "--set-font") {
+            char* end = nullptr;
+            const long slot = i + 2 < args.size() ? std::strtol(args[i + 1].c_str(), &end, 10) : -1;
+            if (i + 2 >= args.size() || args[i + 1].empty() || *end != '\0' || slot < 0 || slot > 5) {
+                why = "--set-font takes SLOT (0 to 5) and NAME or FILE";
+                return false;
+            }
+            o.fonts.emplace_back(int(slot), args[i + 2]);
+            i += 2;
         } else if (!a.empty() && a[0] == '-') {
             why = "unknown option " + a;
             return false;
@@ -186,21 +202,59 @@ void Settle(pf::CVirtualClock& clock, pf::CRunLoop& loop, bool neighbours = true
     }
 }
 
+// The page-break pass's progress as the reading screen's progress bar shows
+// it, on a terminal only: a line rewritten at each whole percent, ended when
+// the pass is.
+class CPassProgress {
+public:
+    explicit CPassProgress(std::FILE* err) : m_err(err), m_terminal(isatty(fileno(err)) == 1) {}
+    ~CPassProgress() { End(); }
+    CPassProgress(const CPassProgress&) = delete;
+    CPassProgress& operator=(const CPassProgress&) = delete;
+    void Show(const ReadingViewController& screen)
+    {
+        const pf::CProgressView* bar = screen.progressView();
+        if (!m_terminal || bar == nullptr)
+            return;
+        const int percent = int(std::clamp(bar->Progress(), 0.0f, 1.0f) * 100);
+        if (percent == m_shown)
+            return;
+        m_shown = percent;
+        std::fprintf(m_err, "\rPaginating: %d%%", percent);
+        std::fflush(m_err);
+    }
+    void End()
+    {
+        if (m_shown < 0)
+            return;
+        m_shown = -1;
+        std::fputs("\n", m_err);
+        std::fflush(m_err);
+    }
+
+private:
+    std::FILE* m_err;
+    bool m_terminal;
+    int m_shown = -1;
+};
+
 // Runs the main loop in real time until the pagination is answered.
-void WaitForPagination(ReadingViewController& screen, pf::CRunLoop& loop)
+void WaitForPagination(ReadingViewController& screen, pf::CRunLoop& loop, CPassProgress& progress)
 {
     const auto start = std::chrono::steady_clock::now();
     while (screen.pageBreakStatus() != ReadingViewController::kPagesDone) {
         loop.RunOnce();
+        progress.Show(screen);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kLongestPagination))
             break;
     }
     loop.RunOnce();
+    progress.End();
 }
 
 // Runs the main loop in real time until the book has page breaks again.
-void WaitForPages(ReadingViewController& screen, pf::CRunLoop& loop)
+void WaitForPages(ReadingViewController& screen, pf::CRunLoop& loop, CPassProgress& progress)
 {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -208,11 +262,13 @@ void WaitForPages(ReadingViewController& screen, pf::CRunLoop& loop)
         const auto& breaks = screen.pagesBreakInfo();
         if (breaks && CPageBreakCache::IsPaginated(*breaks))
             break;
+        progress.Show(screen);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kLongestPagination))
             break;
     }
     loop.RunOnce();
+    progress.End();
 }
 
 // The slider's target: a page of a paginated book through its page breaks,
@@ -252,14 +308,16 @@ void Jump(ReadingViewController& screen, const LibraryReadArgs& o)
     scene->gotoPosition(target);
 }
 
-void PrintReadPosition(std::FILE* out, ReadingViewController& screen)
+// The page's lines; with pagePrinted, those after its "Page:" line.
+void PrintReadPosition(std::FILE* out, ReadingViewController& screen, bool pagePrinted = false)
 {
     const pf::CValue here = pf::CValue::Dictionary();
     screen.scene()->getCurrentPosition(here);
     const pf::CValue number = here.Get(u"currentPageNumber");
     const pf::CValue page = number.IsNull() ? here.Get(u"page") : number;
     const pf::CValue total = here.Get(u"totalNumber");
-    std::fprintf(out, "Page: %s\n", page.IsNull() ? "-" : std::to_string(page.AsInteger()).c_str());
+    if (!pagePrinted)
+        std::fprintf(out, "Page: %s\n", page.IsNull() ? "-" : std::to_string(page.AsInteger()).c_str());
     std::fprintf(out, "Pages: %s\n", total.IsNull() ? "-" : std::to_string(total.AsInteger()).c_str());
     std::fprintf(out, "Percent: %.4g\n", here.Get(u"percent").AsReal());
     std::string chapter = here.Get(u"catalogInfo").AsUTF8();
@@ -285,6 +343,15 @@ bool ApplySettings(ReadingViewController& screen, const LibraryReadArgs& o, std:
             return false;
         }
         std::fprintf(out, "Set: %s=%s\n", name.c_str(), value.c_str());
+    }
+    const auto shared = std::static_pointer_cast<SettingViewController>(root.shared_from_this());
+    for (const auto& [slot, choice] : o.fonts) {
+        std::string why;
+        if (!ApplyFontThroughRoot(shared, slot, choice, why)) {
+            std::fprintf(err, "orvia library read: %s\n", why.c_str());
+            return false;
+        }
+        std::fprintf(out, "Font: %d %s\n", slot, choice.c_str());
     }
     return true;
 }
@@ -481,18 +548,27 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
         run.m_loop.RunOnce();
         bool cached = screen->pageBreakStatus() == ReadingViewController::kPagesDone;
         const bool paginates = type == 2 || type == 3;
-        if (paginates && !cached)
-            WaitForPagination(*screen, run.m_loop);
-        if (!o.settings.empty()) {
+        CPassProgress progress(err);
+        // A page or percent of the page-break list, a setting or font that
+        // lays the book out anew and a script's turns wait for the pass; a
+        // plain read shows its page while the pass runs on, as the reading
+        // screen does.
+        const bool needsPages =
+            o.page > 0 || o.percent >= 0 || !o.settings.empty() || !o.fonts.empty() || turns;
+        if (paginates && !cached && needsPages)
+            WaitForPagination(*screen, run.m_loop, progress);
+        if (!o.settings.empty() || !o.fonts.empty()) {
             if (!ApplySettings(*screen, o, out, err))
                 return kExitUsage;
+            // The fixed-page fonts change on the next turn of the loop.
+            run.m_loop.RunOnce();
             // A change that lays the book out again drops the page breaks
             // and paginates anew a moment later.
             const auto& breaks = screen->pagesBreakInfo();
             if (paginates && !(breaks && CPageBreakCache::IsPaginated(*breaks))) {
                 cached = false;
                 run.m_clock.Advance(ReadingViewController::kPaginationDelay);
-                WaitForPages(*screen, run.m_loop);
+                WaitForPages(*screen, run.m_loop, progress);
             }
         }
         // A jump draws its own page: the restored one is not waited for.
@@ -507,11 +583,35 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
                 status = ReadFail(err, why);
             Settle(run.m_clock, run.m_loop);
         }
-        const auto& breaks = screen->pagesBreakInfo();
-        const bool made = paginates && breaks && CPageBreakCache::IsPaginated(*breaks);
+        const auto takePicture = [&] {
+            window->LayoutIfNeeded();
+            const float scale = float(device.screenScale);
+            const pf::CRect frame = window->Bounds();
+            imageLine = "Image: " + o.output + " " + std::to_string(int(frame.size.width * scale)) + "x" +
+                        std::to_string(int(frame.size.height * scale)) + "\n";
+            snapshot = std::make_unique<CSnapshotFile>(o.output, pf::SnapshotView(*window, scale));
+        };
         std::fprintf(out, "Book: %s\n", o.book.c_str());
         std::fprintf(out, "Format: %s\n", type == 0 ? "VELM" : type == 1 ? "PDF" : type == 2 ? "TXT" : "EPUB");
-        PrintReadPosition(out, *screen);
+        bool pagePrinted = false;
+        if (paginates && screen->pageBreakStatus() != ReadingViewController::kPagesDone) {
+            // The page is shown while the pass runs: the book's first page is
+            // page 1 before the pass has counted any; any other page's number
+            // and the count are known once it ends.
+            const pf::CValue here = pf::CValue::Dictionary();
+            screen->scene()->getCurrentPosition(here);
+            if (here.Get(u"percent").AsReal() <= 0) {
+                std::fputs("Page: 1\n", out);
+                pagePrinted = true;
+            }
+            std::fflush(out);
+            if (!o.output.empty())
+                takePicture();
+            WaitForPagination(*screen, run.m_loop, progress);
+        }
+        const auto& breaks = screen->pagesBreakInfo();
+        const bool made = paginates && breaks && CPageBreakCache::IsPaginated(*breaks);
+        PrintReadPosition(out, *screen, pagePrinted);
         std::fprintf(out, "Pagination: %s\n", !paginates ? "none" : cached ? "cached" : made ? "made" : "none");
         // A page that could not be drawn is not a page read.
         if (screen->scene()->isCurrentPageUnreadable()) {
@@ -520,14 +620,8 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
             status =
                 ReadFail(err, o.book + ": page " + std::to_string(here.Get(u"page").AsInteger()) + " cannot be read");
         }
-        if (!o.output.empty()) {
-            window->LayoutIfNeeded();
-            const float scale = float(device.screenScale);
-            const pf::CRect frame = window->Bounds();
-            imageLine = "Image: " + o.output + " " + std::to_string(int(frame.size.width * scale)) + "x" +
-                        std::to_string(int(frame.size.height * scale)) + "\n";
-            snapshot = std::make_unique<CSnapshotFile>(o.output, pf::SnapshotView(*window, scale));
-        }
+        if (!o.output.empty() && !snapshot)
+            takePicture();
     }
     screen->backToBookMgr();
     // The dismissal's slide ends and lets the reading screen go.

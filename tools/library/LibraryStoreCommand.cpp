@@ -6,13 +6,18 @@
 #include "Classes/AppShell/Global/ORServices.h"
 #include "Classes/BookStore/Clients/BookStoreOPDSProtocol.h"
 #include "Classes/BookStore/Clients/BookStoreShucangProtocol.h"
+#include "Classes/BookStore/Screens/BookStoreAddShopViewController.h"
+#include "Classes/BookStore/Screens/BookstoreListViewController.h"
 #include "Classes/Settings/SettingBookStoreShucang.h"
 #include "Classes/Settings/SettingCustomOnlineShop.h"
 #include "Platform/Foundation/AppContainer.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Net/HttpClient.h"
+#include "Platform/Views/Alert.h"
 #include "tools/common/ExitStatus.h"
 
 #include <charconv>
@@ -38,7 +43,8 @@ const char kStoreUsage[] =
     "         [entries | feed URL | search WORDS [--template T] | describe]\n"
     "       orvia library [--home DIR] [--services FILE] store --kind shucang [--user U --password P]\n"
     "         [public | private | feed URL | search WORDS [--template T]]\n"
-    "       orvia library [--home DIR] shops [delete N]\n";
+    "       orvia library [--home DIR] shops [delete N]\n"
+    "       orvia library [--home DIR] [--services FILE] shops add URL [--kind 0|1|2]\n";
 
 int Usage(std::FILE* err, const std::string& why)
 {
@@ -90,8 +96,13 @@ bool Parse(const std::vector<std::string>& args, StoreArgs& o, std::string& why)
         }
     }
     if (o.verb == "shops") {
-        if (!(o.operands.empty() || (o.operands.size() == 2 && o.operands[0] == "delete")))
-            why = "shops takes nothing or delete N";
+        const bool pair = o.operands.size() == 2 && (o.operands[0] == "delete" || o.operands[0] == "add");
+        if (!(o.operands.empty() || pair))
+            why = "shops takes nothing, delete N or add URL";
+        else if (!o.kind.empty() && !(pair && o.operands[0] == "add"))
+            why = "--kind goes with shops add";
+        else if (!o.kind.empty() && o.kind != "0" && o.kind != "1" && o.kind != "2")
+            why = "shops add takes --kind 0 (library store), 1 (Cloud store) or 2 (OPDS catalogue)";
         return why.empty();
     }
     if (o.kind != "opds" && o.kind != "shucang") {
@@ -339,8 +350,56 @@ int RunFeedStore(const StoreArgs& o, std::FILE* out, std::FILE* err)
     return status;
 }
 
+// The store list's probe, headless: the add-shop screens' address check,
+// then the list probes, fetches the logo and stores the shop. Prints the
+// stored shop, or the alert the screens would show.
+int RunShopsAdd(const StoreArgs& o, std::FILE* out, std::FILE* err)
+{
+    const int kind = o.kind.empty() ? kStoreKindOPDS : std::stoi(o.kind);
+    const BookStoreAddShopViewController::CheckedAddress checked =
+        BookStoreAddShopViewController::checkAddress(pf::FromUTF8(o.operands[1]));
+    const auto localized = [](std::u16string_view key) { return pf::ToUTF8(pf::CBundle::Main().LocalizedString(key)); };
+    if (!checked.url)
+        return Fail(err, localized(u"STRING_BOOKSTORE_ADD") + ": " + localized(checked.refusal));
+    pf::CSystemClock clock;
+    pf::CRunLoop loop(clock);
+    pf::SetMainRunLoop(&loop);
+    int status = kExitFailed;
+    {
+        auto list = BookstoreListViewController::init();
+        list->View();
+        list->addShop(*checked.url, kind);
+        // The probe and the logo each end within the store time-out.
+        const bool ended = loop.RunUntil([&] { return !list->baseAlert(); }, 4 * pf::kStoreRequestTimeout);
+        const auto alerts = pf::CAlertView::VisibleAlerts();
+        if (!ended) {
+            status = Fail(err, "the shop did not answer");
+        } else if (!alerts.empty()) {
+            status = Fail(err, pf::ToUTF8(alerts.back()->Title()) + ": " + pf::ToUTF8(alerts.back()->Message()));
+        } else {
+            const StoreText& url = list->lastStoredUrl();
+            for (int i = 0; i < SettingCustomOnlineShop::getShopCount(); ++i) {
+                if (url && SettingCustomOnlineShop::getShopUrl(i) == url) {
+                    const ShopInfo info = SettingCustomOnlineShop::getShopInfo(i);
+                    std::fprintf(out, "Added: %d\t%lld\t%s\t%s\t%s\t%zu\n", i,
+                                 static_cast<long long>(info.type.value_or(-1)), StoreField(url).c_str(),
+                                 StoreField(info.title).c_str(), StoreField(info.description).c_str(),
+                                 info.image ? info.image->size() : size_t(0));
+                    status = kExitDone;
+                }
+            }
+            if (status != kExitDone)
+                status = Fail(err, "no shop was stored");
+        }
+    }
+    pf::SetMainRunLoop(nullptr);
+    return status;
+}
+
 int RunShops(const StoreArgs& o, std::FILE* out, std::FILE* err)
 {
+    if (!o.operands.empty() && o.operands[0] == "add")
+        return RunShopsAdd(o, out, err);
     if (o.operands.empty()) {
         for (int i = 0; i < SettingCustomOnlineShop::getShopCount(); ++i) {
             const ShopInfo info = SettingCustomOnlineShop::getShopInfo(i);

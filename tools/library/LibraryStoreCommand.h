@@ -10,6 +10,8 @@
 //     --template takes the search link of the store's first page.
 //   shops                    index, type, URL, title and user of each shop
 //   shops delete N           removes shop N
+//   shops add URL [--kind K] probes a shop as the store list does (K 0, 1
+//                            or 2, OPDS by default) and prints it
 // --home DIR names the container, --services FILE the addresses (the
 // Shucang site). Exit 0; 1 naming the failure (network, status, no feed);
 // 2 usage.

@@ -350,7 +350,8 @@ int ClearHistory(const Run& run, const std::shared_ptr<BookDatabase>& database)
 bool IsKitVerb(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--home" || args[i] == "--device" || args[i] == "--services") {
+        if (args[i] == "--home" || args[i] == "--device" || args[i] == "--services" || args[i] == "--slot" ||
+            args[i] == "--current") {
             ++i;
             continue;
         }
@@ -358,7 +359,7 @@ bool IsKitVerb(const std::vector<std::string>& args)
             continue;
         return args[i] == "scan" || args[i] == "cover" || args[i] == "read" || args[i] == "import" ||
                args[i] == "watch" || args[i] == "settings" || args[i] == "store" || args[i] == "shops" ||
-               args[i] == "download" || args[i] == "downloads";
+               args[i] == "fonts" || args[i] == "wifi" || args[i] == "download" || args[i] == "downloads";
     }
     return false;
 }
@@ -377,12 +378,16 @@ std::string LibraryUsage()
            "  scan                               records new books, drops vanished ones: Added:, Removed:, Books:\n"
            "  cover BOOK [-o FILE]               the book's cover (made when missing), copied to FILE\n"
            "  read BOOK [--device PROFILE] [--landscape] [--page N | --percent P] [--password PW] [-o FILE.png]\n"
+           "      [--set NAME=VALUE ...] [--set-font SLOT NAME|FILE ...]  changes made over the open book\n"
            "                                     reads a library book through the reading screen\n"
            "      [--script FILE [--snapshot DIR]]  then runs the touches of orvia ui on its screen\n"
            "                                     (tap, drag, tap-tag, type, wait, bookmark add|delete N,\n"
            "                                     snapshot NAME, dump NAME)\n"
            "  import FILE...                     books and ZIP or RAR archives taken in: Imported:, Skipped:, Open:\n"
            "  watch [--for SECONDS]              the library screen's watcher and sync: Added:, Removed:\n"
+           "  wifi [--fonts] [--bind ADDR] [--port N] [--for SECONDS]\n"
+           "                                     the wifi transfer screen of books (or fonts): its address,\n"
+           "                                     then Uploading:, Uploaded:, Deleted:, Refused: NAME: reason\n"
            "  group add NAME | group delete ID   makes a group; deletes one, its books back to their groups\n"
            "  clear-history                      forgets every reading position and page-break cache\n"
            "  delete BOOK...                     deletes books as the library screen does: Deleted:\n"
@@ -391,6 +396,8 @@ std::string LibraryUsage()
            "  settings set NAME VALUE            sets one field (a NAME of the listing) and saves\n"
            "  settings reset                     writes the defaults of the device\n"
            "  settings theme N                   reading theme N and what the reading screen shows for it\n"
+           "  fonts [--slot 0-5] [--current NAME] a font slot's font list: section, name shown, path sent\n"
+           "                                     (TABs), * on the current font\n"
            "  fetch URL [--request QUERY] [--user-agent UA] [--authorization VALUE] [-o FILE]\n"
            "                                     one store exchange: URL:, Status:, Bytes: and the body,\n"
            "                                     or with -o a resumable download through FILE.temp: Saved:\n"
@@ -400,6 +407,7 @@ std::string LibraryUsage()
            "                                     a feed store's page: per entry type, id, title, authors,\n"
            "                                     link (TABs); Next:, Previous:, Search:, Pages: or Total:\n"
            "  shops | shops delete N             the store list's shops: index, type, URL, title, user\n"
+           "  shops add URL [--kind 0|1|2]       probes and stores a shop as the store list does\n"
            "  download --kind opds|shucang|cloud --id ID [--type 4-7] [--title T] [--author A] [--host URL]\n"
            "      [--user U --password P] URL|USERBOOKID\n"
            "                                     one store download through the queue: Progress:, Saved:,\n"

@@ -2,6 +2,7 @@
 
 #include "Classes/AppShell/Global/ORAppState.h"
 #include "Classes/AppShell/Global/ORGloble.h"
+#include "Classes/AppShell/Global/ORServices.h"
 #include "Classes/AppShell/OrviaReaderAppDelegate.h"
 #include "Classes/AppShell/OrviaReaderMain.h"
 #include "Classes/BookManager/BookManagerViewController.h"
@@ -10,11 +11,7 @@
 #include "Classes/Kit/Controller/SelectionController.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/Scene.h"
-#include "Classes/Settings/BlankLineStrategyController.h"
-#include "Classes/Settings/HyphenationOptionController.h"
-#include "Classes/Settings/LineSpacingController.h"
-#include "Classes/Settings/ParaHeadSpacingController.h"
-#include "Classes/Settings/ParaSpacingController.h"
+#include "Classes/Settings/FormatSettingsController.h"
 #include "Classes/Settings/SettingViewController.h"
 #include "Platform/Foundation/AppContainer.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -26,6 +23,8 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Net/HttpClient.h"
+#include "Platform/System/ImagePicker.h"
 #include "Platform/System/UsageStatistics.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Controls/Button.h"
@@ -102,7 +101,9 @@ struct CUiOptions {
     std::string zone;
     std::string script;
     std::string snapshots;
-    std::string open; // --open FILE: handed in at launch
+    std::string open;     // --open FILE: handed in at launch
+    std::string pictures; // --pictures DIR: the image picker's folder
+    std::string services; // --services FILE: the addresses in place of the bundle's
 };
 
 bool Value(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value)
@@ -130,7 +131,8 @@ bool ParseOptions(const std::vector<std::string>& args, CUiOptions& o, std::stri
         const std::string name = arg.substr(0, arg.find('='));
         std::string value;
         if (name != "--home" && name != "--device" && name != "--os" && name != "--language" && name != "--zone" &&
-            name != "--script" && name != "--snapshot" && name != "--open") {
+            name != "--script" && name != "--snapshot" && name != "--open" && name != "--pictures" &&
+            name != "--services") {
             why = "unknown option '" + arg + "'";
             return false;
         }
@@ -165,6 +167,10 @@ bool ParseOptions(const std::vector<std::string>& args, CUiOptions& o, std::stri
             o.script = value;
         } else if (name == "--open") {
             o.open = value;
+        } else if (name == "--pictures") {
+            o.pictures = value;
+        } else if (name == "--services") {
+            o.services = value;
         } else {
             o.snapshots = value;
         }
@@ -246,6 +252,12 @@ public:
     void Settle()
     {
         m_loop.RunFor(kSettleSeconds);
+        // The network runs in real time: a store's answer is in before the
+        // next step looks (at most the store time-out).
+        for (int i = 0; pf::CNetworkActivity::IsVisible() && i < 5000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_loop.RunOnce();
+        }
         const auto library = BookManagerViewController::currentBookManager();
         for (int i = 0; library && library->isRescanRunning() && i < 3000; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -319,7 +331,7 @@ public:
     }
 
     bool AppStep(const CReadStep& step, std::string& why) override;
-    // option N and option-screen CLASS [N].
+    // option N, option-screen CLASS [N] and format-screen.
     bool OptionStep(const CReadStep& step, std::string& why);
     bool ChooseMenu(const std::string& key, std::string& why) override;
 
@@ -442,68 +454,60 @@ SettingViewController* ShownSettingsRoot(std::string& why)
     return root;
 }
 
-// An option screen as its format screen opens it: the caller number, the
-// settings root as the data source (no format screen is the parent here),
-// the title and the stored value's row marked.
-std::shared_ptr<COptionScreenController> MakeFormatOption(SettingViewController& root, const std::string& name,
-                                                          int32_t caller)
+// Where each screen a format screen opens stands: its class, the caller
+// number the format screen gives it, the format (document type) and the
+// row that opens it.
+struct CFormatRow {
+    const char* name;
+    int32_t caller;
+    int32_t docType;
+    pf::CIndexPath path;
+};
+constexpr int32_t kVELM = 0, kPDF = 1, kTXT = 2, kEPUB = 3;
+const CFormatRow kFormatRows[] = {
+    {"LineSpacingController", 0, kVELM, {1, 0}},       {"LineSpacingController", 1, kTXT, {0, 2}},
+    {"LineSpacingController", 2, kEPUB, {1, 1}},       {"ParaSpacingController", 0, kVELM, {1, 1}},
+    {"ParaSpacingController", 1, kTXT, {0, 3}},        {"ParaSpacingController", 2, kEPUB, {1, 2}},
+    {"ParaHeadSpacingController", 0, kTXT, {0, 5}},    {"ParaHeadSpacingController", 1, kEPUB, {1, 3}},
+    {"HyphenationOptionController", 0, kTXT, {0, 6}},  {"HyphenationOptionController", 1, kVELM, {1, 2}},
+    {"HyphenationOptionController", 2, kEPUB, {1, 4}}, {"BlankLineStrategyController", -1, kTXT, {0, 4}},
+    {"TextAlignOptionController", 0, kTXT, {0, 1}},    {"TextAlignOptionController", 1, kEPUB, {1, 0}},
+    {"FontListController", 0, kVELM, {0, 0}},          {"FontListController", 1, kVELM, {0, 1}},
+    {"FontListController", 2, kTXT, {0, 0}},           {"FontListController", 3, kPDF, {0, 0}},
+    {"FontListController", 4, kEPUB, {0, 0}},          {"FontListController", 5, kEPUB, {0, 1}},
+};
+
+// The row of the class and caller; without a caller (-1), the one of the
+// open book's format, else the first of the class.
+const CFormatRow* FindFormatRow(const std::string& name, int32_t caller, int32_t openType)
 {
-    const BookSettingData& s = *root.settingData();
-    const auto self = std::static_pointer_cast<SettingViewController>(root.shared_from_this());
-    std::shared_ptr<COptionScreenController> screen;
-    std::u16string title;
-    std::optional<int> row;
-    if (name == "LineSpacingController" || name == "ParaSpacingController") {
-        const bool line = name == "LineSpacingController";
-        std::shared_ptr<CSpacingOptionController> spacing;
-        if (line) {
-            auto made = std::make_shared<LineSpacingController>();
-            made->setDelegateDataSourceForVELM(self);
-            made->setDelegateDataSourceForTXT(self);
-            made->setDelegateDataSourceForEPUB(self);
-            spacing = made;
-        } else {
-            auto made = std::make_shared<ParaSpacingController>();
-            made->setDelegateDataSourceForVELM(self);
-            made->setDelegateDataSourceForTXT(self);
-            made->setDelegateDataSourceForEPUB(self);
-            spacing = made;
-        }
-        spacing->setCallerID(caller);
-        const float stored = caller == 0   ? (line ? s.velmData->lineSpacing : s.velmData->paraSpacing)
-                             : caller == 1 ? (line ? s.txtData->lineSpacing : s.txtData->paraSpacing)
-                                           : (line ? s.epubData->lineSpacing : s.epubData->paraSpacing);
-        row = spacing->RowOfValue(stored);
-        title = line ? u"STRING_SETTING_READING_LINESPACING" : u"STRING_SETTING_READING_PARASPACING";
-        screen = spacing;
-    } else if (name == "ParaHeadSpacingController") {
-        auto made = std::make_shared<ParaHeadSpacingController>();
-        made->setCallerID(caller);
-        made->setDelegateDataSourceForTXT(self);
-        made->setDelegateDataSourceForEPUB(self);
-        row = caller == 0 ? s.txtData->firstLineIndentId : s.epubData->firstLineIndentId;
-        title = u"STRING_SETTING_READING_FIRST_LINE_INDENT";
-        screen = made;
-    } else if (name == "HyphenationOptionController") {
-        auto made = std::make_shared<HyphenationOptionController>();
-        made->setCallId(caller);
-        made->setDelegateDataSource(self);
-        row = s.hyphenationLanguage;
-        title = u"STRING_SETTING_READING_HYPHENATION";
-        screen = made;
-    } else if (name == "BlankLineStrategyController") {
-        auto made = std::make_shared<BlankLineStrategyController>();
-        made->setDelegateDataSource(self);
-        row = s.txtData->blankLineStrategy;
-        title = u"STRING_SETTING_READING_BLANKLINE_STRATEGY";
-        screen = made;
-    } else {
-        return nullptr;
+    const CFormatRow* first = nullptr;
+    for (const CFormatRow& row : kFormatRows) {
+        if (name != row.name)
+            continue;
+        if (caller >= 0 ? row.caller == caller : row.docType == openType)
+            return &row;
+        if (!first && caller < 0)
+            first = &row;
     }
-    screen->SetTitle(pf::CBundle::Main().LocalizedString(title));
-    if (row)
-        screen->setLastIndexPath(pf::CIndexPath{0, *row});
-    return screen;
+    return first;
+}
+
+// The format screen of the type on top of the settings, pushed as the
+// settings root pushes it when it is not there yet.
+CFormatSettingsController* ShownFormatScreen(SettingViewController& root, int32_t docType, pf::CRunLoop& loop)
+{
+    pf::CNavigationController* navigation = root.NavigationController();
+    auto* top = dynamic_cast<CFormatSettingsController*>(navigation->TopViewController());
+    const auto wanted =
+        MakeFormatSettingsController(docType, std::static_pointer_cast<SettingViewController>(root.shared_from_this()));
+    if (!wanted)
+        return nullptr;
+    if (top && std::string(top->ClassName()) == wanted->ClassName())
+        return top;
+    navigation->Push(wanted, true);
+    loop.RunFor(kSettleSeconds);
+    return wanted.get();
 }
 
 bool CUiHost::OptionStep(const CReadStep& step, std::string& why)
@@ -526,7 +530,18 @@ bool CUiHost::OptionStep(const CReadStep& step, std::string& why)
         }
         return true;
     }
-    const auto screen = MakeFormatOption(*root, step.text, static_cast<int32_t>(step.value));
+    if (step.kind == CReadStep::EKind::kFormatScreen) {
+        if (!ShownFormatScreen(*root, root->nActiveDocType(), m_loop)) {
+            why = "the open book has no format settings screen";
+            return false;
+        }
+        return true;
+    }
+    // As the app opens it: from its format screen's row, that screen its
+    // parent and the root its data source.
+    const CFormatRow* row = FindFormatRow(step.text, static_cast<int32_t>(step.value), root->nActiveDocType());
+    CFormatSettingsController* format = row ? ShownFormatScreen(*root, row->docType, m_loop) : nullptr;
+    const auto screen = format ? format->ScreenForRow(row->path) : nullptr;
     if (!screen) {
         why = "no option screen " + step.text;
         return false;
@@ -663,7 +678,22 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
     }
     case CReadStep::EKind::kOption:
     case CReadStep::EKind::kOptionScreen:
+    case CReadStep::EKind::kFormatScreen:
         return OptionStep(step, why);
+    case CReadStep::EKind::kPick: {
+        // The picker the custom colour screen has up.
+        const auto screen = ActiveReadingScreen();
+        const auto& panel = screen ? screen->bookEnvironmentController() : nullptr;
+        const auto& colors = panel ? panel->colorWheelViewController() : nullptr;
+        pf::CImagePickerController* picker = colors ? colors->imagePicker() : nullptr;
+        if (!picker) {
+            why = "no image picker on show";
+            return false;
+        }
+        if (!picker->Pick(step.text))
+            std::fprintf(m_out, "Log: the picker takes no picture %s\n", step.text.c_str());
+        return true;
+    }
     default:
         why = "not a step of orvia ui";
         return false;
@@ -746,6 +776,11 @@ int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
     if (!o.zone.empty())
         device.timeZone = o.zone;
     pf::SetCurrentDevice(device);
+    pf::CImagePickerController::SetPictureFolder(o.pictures);
+    if (!o.services.empty() && !ORServices::setServicesFile(o.services, &why)) {
+        std::fprintf(err, "orvia ui: %s\n", why.c_str());
+        return kExitFailed;
+    }
     if (!o.home.empty())
         ORGloble::setContainerHome(o.home);
     // The application holds its container's reading lock while it runs:
@@ -797,7 +832,8 @@ int RunApplication(const CUiOptions& o, std::FILE* out, std::FILE* err)
 std::string UiUsage()
 {
     return "usage: orvia ui [--home DIR] [--device phone|phone-tall|tablet|tablet-retina] [--os 4|5|6|7]\n"
-           "       [--language L] [--zone Z] [--script FILE] [--snapshot DIR] [--open FILE]\n"
+           "       [--language L] [--zone Z] [--script FILE] [--snapshot DIR] [--open FILE] [--pictures DIR]\n"
+           "       [--services FILE]\n"
            "Runs the application headless on a virtual clock: its launch in the container (--home),\n"
            "then the script's steps on its window. Log lines (\"Log: \") and usage events (\"Event: \")\n"
            "go to standard output. Script lines: those of orvia read that touch the screen (tap X,Y;\n"
@@ -809,8 +845,11 @@ std::string UiUsage()
            "by another application while running); menu KEY (the open book's edit menu item of\n"
            "that title key, carried out by the reading screen); return (the keyboard's return key);\n"
            "option N (row N of the open book's general reading options, opened as its settings do);\n"
-           "option-screen CLASS [N] (a format screen's option screen, caller number N).\n"
-           "--open FILE: handed in at launch.\n"
+           "option-screen CLASS [N] (a screen a format screen opens, caller or font slot N, opened\n"
+           "from that format screen's row); format-screen (the open book's format settings screen);\n"
+           "pick [NAME] (the image picker on show takes that picture of its folder, the first without NAME).\n"
+           "--open FILE: handed in at launch. --pictures DIR: the image picker's folder.\n"
+           "--services FILE: the stores' addresses in place of the bundle's.\n"
            "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"
            "cannot be written; 2 usage.\n";
 }

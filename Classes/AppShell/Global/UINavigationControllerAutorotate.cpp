@@ -18,20 +18,36 @@ using namespace pf;
 namespace {
 
 // Screens that stay upright on phones: the reading settings and their
-// option screens, search, the store login, the colour wheel, the passcode.
-constexpr std::array<std::string_view, 24> kPortraitOnPhone = {
-    "SettingViewController",         "PDFSettingsController",
-    "EPubSettingsController",        "VELMSettingsController",
-    "TXTSettingsController",         "PressPageLeftOptionController",
-    "ParaSpacingController",         "ParaHeadSpacingController",
-    "BlankLineStrategyController",   "LineSpacingController",
-    "ColumnModeOptionController",    "HyphenationOptionController",
-    "SettingLineSpacingController",  "TextAlignOptionController",
-    "PageLayoutOptionController",    "FontListController",
-    "VerticalGestureController",     "HorizontalGestureController",
-    "PageAnimationOptionController", "IdleTimeController",
-    "SearchViewController",          "BookStoreLoginViewController",
-    "ColorWheelViewController",      UINavigationControllerAutorotate::kPasscodeScreenClassName};
+// option screens, search, the store login (the base and each store's own
+// screen: names are matched exactly), the colour wheel, the passcode.
+constexpr std::array<std::string_view, 27> kPortraitOnPhone = {
+    "SettingViewController",
+    "PDFSettingsController",
+    "EPubSettingsController",
+    "VELMSettingsController",
+    "TXTSettingsController",
+    "PressPageLeftOptionController",
+    "ParaSpacingController",
+    "ParaHeadSpacingController",
+    "BlankLineStrategyController",
+    "LineSpacingController",
+    "ColumnModeOptionController",
+    "HyphenationOptionController",
+    "SettingLineSpacingController",
+    "TextAlignOptionController",
+    "PageLayoutOptionController",
+    "FontListController",
+    "VerticalGestureController",
+    "HorizontalGestureController",
+    "PageAnimationOptionController",
+    "IdleTimeController",
+    "SearchViewController",
+    "BookStoreLoginViewController",
+    "ColorWheelViewController",
+    UINavigationControllerAutorotate::kPasscodeScreenClassName,
+    "BookStoreOrviaLoginViewController",
+    "BookStoreCloudLoginViewController",
+    "BookStoreShucangLoginViewController"};
 
 // Screens besides those that never turn on phones.
 constexpr std::array<std::string_view, 5> kFixedOnPhone = {

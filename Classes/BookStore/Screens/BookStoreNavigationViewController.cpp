@@ -1,16 +1,25 @@
 #include "Classes/BookStore/Screens/BookStoreNavigationViewController.h"
 
-#include "Platform/Foundation/Bundle.h"
+#include "Classes/BookStore/Screens/BookstoreListViewController.h"
 #include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
 
 std::shared_ptr<BookStoreNavigationViewController> BookStoreNavigationViewController::init()
 {
     auto store = std::make_shared<BookStoreNavigationViewController>();
-    auto first = std::make_shared<pf::CViewController>();
-    first->SetTitle(pf::CBundle::Main().LocalizedString(u"STRING_BOOKSTORE"));
-    store->InitWithRoot(first);
+    auto list = BookstoreListViewController::init();
+    list->setDelegate(store.get());
+    list->setNavController(store.get());
+    store->InitWithRoot(list);
+    store->SetNavigationBarHidden(true);
     return store;
+}
+
+BookstoreListViewController* BookStoreNavigationViewController::storeList() const
+{
+    return ViewControllers().empty() ? nullptr : dynamic_cast<BookstoreListViewController*>(ViewControllers()[0].get());
 }
 
 void BookStoreNavigationViewController::reportDidFinish()
@@ -31,11 +40,31 @@ void BookStoreNavigationViewController::reportOpenBook(const std::u16string& pat
         delegate->openBookfromPath(path, *this);
 }
 
-void BookStoreNavigationViewController::DidRotateFromInterfaceOrientation(pf::EInterfaceOrientation from)
+bool BookStoreNavigationViewController::ShouldAutorotate() { return pf::CurrentDevice().IsTablet(); }
+
+unsigned BookStoreNavigationViewController::SupportedInterfaceOrientations()
 {
-    pf::CNavigationController::DidRotateFromInterfaceOrientation(from);
-    if (!pf::CurrentDevice().IsTablet())
-        return;
+    // Phones keep the store upright by refusing to turn at all.
+    return pf::kOrientationMaskAll;
+}
+
+void BookStoreNavigationViewController::WillRotateToInterfaceOrientation(pf::EInterfaceOrientation orientation,
+                                                                         double duration)
+{
+    pf::CNavigationController::WillRotateToInterfaceOrientation(orientation, duration);
+    const std::weak_ptr<pf::CViewController> weak = weak_from_this();
+    const auto send = [weak] {
+        if (const auto self = std::static_pointer_cast<BookStoreNavigationViewController>(weak.lock()))
+            self->sendNotification();
+    };
+    if (pf::CRunLoop* loop = pf::MainRunLoop())
+        loop->PerformAfter(kDirectionChangeDelay, this, "sendNotification", send, weak_from_this());
+    else
+        send();
+}
+
+void BookStoreNavigationViewController::sendNotification()
+{
     pf::CNotification note;
     note.name = kDirectionChangeNotification;
     pf::CNotificationCenter::Default().Post(note);

@@ -1,16 +1,18 @@
-// The store's navigation controller in its least form: the library screen
-// presents it from the navigation bar's store button and keeps it, so a
-// store left open comes back as it was left. The store's screens report to
-// the library screen through the delegate; until they exist the reports are
-// made by whoever drives the store (tests).
+// The store container: the library screen presents it from the navigation
+// bar's store button and keeps it, so a store left open comes back as it
+// was left. Its stack starts with the store list, its bar hidden; every
+// store screen reaches the library screen back through it (the back
+// delegate), and it reports to the library screen through its delegate.
 #pragma once
 
+#include "Classes/BookStore/Screens/BookStoreNavigationViewControllerBackDelegate.h"
 #include "Platform/Views/Navigation.h"
 
 #include <memory>
 #include <string>
 
 class BookStoreNavigationViewController;
+class BookstoreListViewController;
 
 class BookStoreNavigationViewControllerDelegate {
 public:
@@ -23,11 +25,14 @@ public:
     virtual void openBookfromPath(const std::u16string& path, BookStoreNavigationViewController& store) = 0;
 };
 
-class BookStoreNavigationViewController : public pf::CNavigationController {
+class BookStoreNavigationViewController : public pf::CNavigationController,
+                                          public BookStoreNavigationViewControllerBackDelegate {
 public:
     static constexpr const char16_t* kDirectionChangeNotification = u"directionChange";
+    // How long after a rotation starts the store screens hear of it.
+    static constexpr double kDirectionChangeDelay = 0.1;
 
-    // A store with its (empty) first screen on the stack.
+    // A store with the store list at the root of its stack.
     static std::shared_ptr<BookStoreNavigationViewController> init();
 
     // Not kept alive by the store.
@@ -35,14 +40,24 @@ public:
     {
         m_delegate = std::move(delegate);
     }
+    BookstoreListViewController* storeList() const;
 
     // The three reports; nothing happens without a delegate.
     void reportDidFinish();
     void reportStartLoading();
     void reportOpenBook(const std::u16string& path);
 
-    // Tablets: the library's views follow a store that turned.
-    void DidRotateFromInterfaceOrientation(pf::EInterfaceOrientation from) override;
+    // The back delegate of the store screens: the same reports.
+    void flipsideViewControllerDidFinish() override { reportDidFinish(); }
+    void flipsideViewControllerStartLoading() override { reportStartLoading(); }
+    void openBookfromPath(const std::u16string& path) override { reportOpenBook(path); }
+
+    // Tablets turn every way; phones stay upright.
+    bool ShouldAutorotate() override;
+    unsigned SupportedInterfaceOrientations() override;
+    void WillRotateToInterfaceOrientation(pf::EInterfaceOrientation orientation, double duration) override;
+    // Posts "directionChange" for the store screens to lay themselves out.
+    void sendNotification();
 
     const char* ClassName() const override { return "BookStoreNavigationViewController"; }
 

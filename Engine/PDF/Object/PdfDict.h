@@ -67,6 +67,13 @@ public:
     // returns 0, else 1. The function may set and remove entries.
     int ForEach(EntryFunction function, void* user);
 
+    // Set by the parser when the file's text of the dictionary ends without
+    // its ">>" (at "endobj", another object or the end of the data): what
+    // the dictionary holds is a guess, which a reader may use where
+    // guessing is harmless but not where a guess would lock a file.
+    bool IsUnclosed() const { return m_unclosed; }
+    void SetUnclosed() { m_unclosed = true; }
+
 private:
     using EntryMap = std::map<const char*, CDPKValue, std::less<const char*>>;
 
@@ -84,4 +91,5 @@ private:
     EntryMap m_entries;
     mutable EntryMap::const_iterator m_cursor;
     mutable int m_cursorIndex = -1;
+    bool m_unclosed = false;
 };

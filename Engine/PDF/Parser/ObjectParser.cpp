@@ -45,6 +45,14 @@ int Find(const uint8_t* data, int limit, const char* pattern)
 
 bool IsMarker(const CDPKValue& token, int code) { return token.GetMarker() == code; }
 
+// The tokens no dictionary holds: they end one whose ">>" is missing.
+bool EndsUnclosedDict(const CDPKValue& token)
+{
+    return token.GetTag() == kDPKTagEndOfInput || IsMarker(token, kDPKMarkerEndObj) || IsMarker(token, kDPKMarkerObj) ||
+           IsMarker(token, kDPKMarkerEndStream) || IsMarker(token, kDPKMarkerTrailer) ||
+           IsMarker(token, kDPKMarkerXref) || IsMarker(token, kDPKMarkerStartXref);
+}
+
 } // namespace
 
 CDPKObjectParser::CDPKObjectParser(CDPKParser* owner, CDPKLexer* lexer) : m_lexer(lexer), m_owner(owner)
@@ -268,8 +276,17 @@ void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number,
     CDPKDict* dict = out.GetDict();
     CDPKValue value;
     for (;;) {
-        if (IsMarker(m_current, kDPKMarkerDictClose) || m_current.GetTag() == kDPKTagEndOfInput)
+        if (IsMarker(m_current, kDPKMarkerDictClose))
             break;
+        // A dictionary that lost its ">>" ends where its object or the data
+        // end, never taking in the keys of the objects, table or trailer
+        // that follow; the token that ended it is left for the caller.
+        if (EndsUnclosedDict(m_current)) {
+            --m_open;
+            if (dict != nullptr)
+                dict->SetUnclosed();
+            return;
+        }
         if (!m_current.IsName()) {
             // Junk where a key belongs is skipped token by token.
             Advance();
@@ -277,7 +294,9 @@ void CDPKObjectParser::ParseDict(CDPKValue& out, const uint8_t* key, int number,
         }
         const char* name = m_current.GetName();
         Advance();
-        if (m_current.GetTag() == kDPKTagEndOfInput || m_current.GetTag() == kDPKTagError)
+        if (EndsUnclosedDict(m_current))
+            continue;
+        if (m_current.GetTag() == kDPKTagError)
             break;
         Parse(value, key, number, generation, depth);
         if (m_tooDeep)

@@ -52,10 +52,10 @@ bool CDPKSecurityHandler::ReadEncrypt(const CDPKValue& trailer, const CDPKValue&
     CDPKValue e;
     source.GetDict()->Get(e, DPKNames::Encrypt);
     // An Encrypt entry that is no dictionary (its object missing, or not
-    // parsing as one) encrypts nothing: the file is read as it stands, and
-    // each stream decodes or fails on its own.
-    m_encryptPresent = e.IsDict();
-    if (!e.IsDict())
+    // parsing as one, its ">>" lost among them) encrypts nothing: the file
+    // is read as it stands, and each stream decodes or fails on its own.
+    m_encryptPresent = e.IsDict() && !e.GetDict()->IsUnclosed();
+    if (!m_encryptPresent)
         return false;
     CDPKDict& encrypt = *e.GetDict();
 

@@ -19,9 +19,19 @@ void CSlider::SetRange(double minimum, double maximum)
 
 double CSlider::ThumbWidth() const { return m_thumb.IsValid() ? double(m_thumb.Size().width) : kThumbSize; }
 
+CRect CSlider::TrackBounds() const
+{
+    // The gap between a value picture and the track.
+    constexpr double kValueImageGap = 4;
+    CRect b = Bounds();
+    const double left = m_minValueImage.IsValid() ? m_minValueImage.Size().width + kValueImageGap : 0;
+    const double right = m_maxValueImage.IsValid() ? m_maxValueImage.Size().width + kValueImageGap : 0;
+    return MakeRect(b.origin.x + left, b.origin.y, std::max(0.0, double(b.size.width) - left - right), b.size.height);
+}
+
 CRect CSlider::ThumbRect() const
 {
-    const CRect b = Bounds();
+    const CRect b = TrackBounds();
     const double thumb = ThumbWidth();
     const double span = std::max(0.0, double(b.size.width) - thumb);
     const double range = double(m_max) - m_min;
@@ -32,7 +42,7 @@ CRect CSlider::ThumbRect() const
 
 double CSlider::ValueAt(const CPoint& point) const
 {
-    const CRect b = Bounds();
+    const CRect b = TrackBounds();
     const double thumb = ThumbWidth();
     const double span = double(b.size.width) - thumb;
     if (span <= 0) {
@@ -79,7 +89,18 @@ void CSlider::TouchEnded(const CPoint& point)
 
 void CSlider::Draw(CGraphicsContext& context, const CRect&)
 {
-    const CRect b = Bounds();
+    const CRect whole = Bounds();
+    if (m_minValueImage.IsValid()) {
+        const CSize s = m_minValueImage.Size();
+        context.DrawImageUpright(MakeRect(whole.origin.x, MidY(whole) - s.height / 2.0, s.width, s.height),
+                                 m_minValueImage);
+    }
+    if (m_maxValueImage.IsValid()) {
+        const CSize s = m_maxValueImage.Size();
+        context.DrawImageUpright(MakeRect(MaxX(whole) - s.width, MidY(whole) - s.height / 2.0, s.width, s.height),
+                                 m_maxValueImage);
+    }
+    const CRect b = TrackBounds();
     const CRect thumb = ThumbRect();
     const double mid = MidX(thumb);
     const CRect left = MakeRect(b.origin.x, MidY(b) - 1, mid - b.origin.x, 2);

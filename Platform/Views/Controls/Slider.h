@@ -52,6 +52,18 @@ public:
         m_maxTrack = image;
         SetNeedsDisplay();
     }
+    // Pictures at the minimum (left) and maximum (right) ends, outside the
+    // track, which shortens by their widths and a small gap.
+    void SetMinimumValueImage(const CImage& image)
+    {
+        m_minValueImage = image;
+        SetNeedsDisplay();
+    }
+    void SetMaximumValueImage(const CImage& image)
+    {
+        m_maxValueImage = image;
+        SetNeedsDisplay();
+    }
 
     // Where the thumb sits for the current value, in the bounds.
     CRect ThumbRect() const;
@@ -67,6 +79,8 @@ protected:
 
 private:
     double ThumbWidth() const;
+    // The bounds less the value pictures at the ends.
+    CRect TrackBounds() const;
     // The value under a point's x.
     double ValueAt(const CPoint& point) const;
     void Track(const CPoint& point, bool last);
@@ -75,7 +89,7 @@ private:
     float m_sent = 0;
     CColor m_minTint = MakeColor255(0, 122, 255);
     CColor m_maxTint = MakeColor255(183, 183, 183);
-    CImage m_thumb, m_minTrack, m_maxTrack;
+    CImage m_thumb, m_minTrack, m_maxTrack, m_minValueImage, m_maxValueImage;
 };
 
 } // namespace pf

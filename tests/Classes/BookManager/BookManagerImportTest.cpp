@@ -196,6 +196,7 @@ TEST_F(BookManagerImportTest, AnUploadedFontKeepsTheGroupAndABookGoesToTheLocalB
     font.object = pf::CValue::Text(u"font.ttf");
     center.Post(font);
     EXPECT_EQ(screen->getCurrentBookGroupID(), kDownloadGroupID);
+    EXPECT_FALSE(Recorded("font.ttf"));
 
     // The transfer screen opened on the recent books: a book shows the local ones.
     screen->setCurrentBookGroupByID(kRecentGroupID);
@@ -218,8 +219,8 @@ TEST_F(BookManagerImportTest, ADeletedFileLosesItsCoverAndRecord)
 {
     RecordBooks({"doomed.pdf", "kept.pdf"});
     const std::u16string path = Documents("doomed.pdf");
-    const std::string cover = ORGloble::containerHome() + "/Library/" +
-                              pf::ToUTF8(screen->bookSrcData()->getBookcoverPathByPath(path));
+    const std::string cover =
+        ORGloble::containerHome() + "/Library/" + pf::ToUTF8(screen->bookSrcData()->getBookcoverPathByPath(path));
     ASSERT_TRUE(pf::CFileManager::Exists(cover));
     pf::CFileManager::Remove(pf::ToUTF8(path));
     pf::CNotification deleted;
@@ -300,4 +301,4 @@ TEST_F(BookManagerImportTest, BookFormatsAreTheFourExtensionsInAnyCase)
               (std::vector<std::u16string>{u"a.EPUB", u"c/d.Pdf", u"e.txt", u"f.velm", u".pdf"}));
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -144,6 +144,11 @@ TEST_F(BookManagerViewControllerBarsTest, TheStoreLeftOpenComesBackAsItWasLeft)
 
 TEST_F(BookManagerViewControllerBarsTest, GetBooksIsPresentedOnPhonesAndNotOnTablets)
 {
+    // The transfer the menu opens listens on the loopback only, on any free port.
+    WifiTransferListening loopback;
+    loopback.address = "127.0.0.1";
+    loopback.port = 0;
+    WifiTransferViewController::setListening(loopback);
     const struct {
         EDeviceProfile profile;
         bool presented;
@@ -172,6 +177,7 @@ TEST_F(BookManagerViewControllerBarsTest, GetBooksIsPresentedOnPhonesAndNotOnTab
         loop.RunFor(1);
         EXPECT_EQ(library.PresentedViewController(), nullptr);
     }
+    WifiTransferViewController::setListening({});
 }
 
 TEST_F(BookManagerViewControllerBarsTest, SortMenuIsAPopoverOnTabletsAndASheetOnPhones)
@@ -292,7 +298,7 @@ TEST_F(BookManagerViewControllerBarsTest, TitleSearchFollowsTheTypedText)
     EXPECT_FALSE(library.isSearching());
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
 
 namespace ORVIA_UNITY_ID {
 
@@ -357,7 +363,7 @@ TEST_F(BookManagerViewControllerBarsTest, TheFieldDrawnAfterTheListButtonTakesTy
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
 
 namespace ORVIA_UNITY_ID {
 
@@ -429,4 +435,4 @@ TEST_F(BookManagerViewControllerBarsTest, ListAndBarsLookAsTheirSnapshotsEditing
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -76,7 +76,7 @@ TEST_F(BookManagerViewControllerPresentTest, DetailTexts)
     const struct {
         int64_t bytes;
         const char16_t* text;
-    } sizes[] = {{0, u"0 bytes"},        {1023, u"1023 bytes"},     {1024, u"1.00 KB"},
+    } sizes[] = {{0, u"0 bytes"},          {1023, u"1023 bytes"}, {1024, u"1.00 KB"},
                  {1048575, u"1024.00 KB"}, {1048576, u"1.00 MB"}, {5 * 1048576 + 524288, u"5.50 MB"}};
     for (const auto& c : sizes)
         EXPECT_EQ(BookManagerViewController::detailSizeText(c.bytes), c.text) << c.bytes;
@@ -119,7 +119,8 @@ TEST_F(BookManagerViewControllerPresentTest, ADetailScreenWithoutAPathIsNeverFil
     EXPECT_EQ(counting->fills, 0);
     ASSERT_NE(detail->readingBook(), nullptr);
     EXPECT_TRUE(detail->readingBook()->IsHidden());
-    EXPECT_EQ(detail->bookTotalNoTitle->Text(), pf::CBundle::Main().LocalizedString(u"STRING_BOOKMGR_DETAIL_TOTALNUMBER"));
+    EXPECT_EQ(detail->bookTotalNoTitle->Text(),
+              pf::CBundle::Main().LocalizedString(u"STRING_BOOKMGR_DETAIL_TOTALNUMBER"));
     EXPECT_EQ(detail->subLayer(), nullptr);
     // A second cover lies over the first in the one frame.
     const pf::CImage cover = pf::CImage::Named("DefaultCover.png");
@@ -178,7 +179,7 @@ TEST_F(BookManagerViewControllerPresentTest, TheDetailScreenCountsPagesOrChapter
         int64_t total;
         const char16_t* unit;
     } cases[] = {
-        {"a.txt", 7, u"STRING_BOOKMGR_PAGE_UNIT"},   {"a.txt", 1, u"STRING_BOOKMGR_PAGE_UNIT_ONE"},
+        {"a.txt", 7, u"STRING_BOOKMGR_PAGE_UNIT"},         {"a.txt", 1, u"STRING_BOOKMGR_PAGE_UNIT_ONE"},
         {"b.epub", 1, u"STRING_BOOKMGR_CHAPTER_UNIT_ONE"}, {"b.epub", 3, u"STRING_BOOKMGR_CHAPTER_UNIT"},
         {"c.pdf", 1, u"STRING_BOOKMGR_PAGE_UNIT_ONE"},
     };
@@ -219,7 +220,8 @@ TEST_F(BookManagerViewControllerPresentTest, AStoreBookStillDownloadingCannotBeR
     EXPECT_EQ(sheet.size, pf::MakeSize(540, 620));
     EXPECT_EQ(detail->bookSizeTitle->Frame().origin.y, 222 + 2 * 30 + 45);
     loop.RunFor(0.2);
-    EXPECT_EQ(detail->bookTotalNoTitle->Text(), pf::CBundle::Main().LocalizedString(u"STRING_BOOKMGR_DETAIL_TOTALCHAPTER"));
+    EXPECT_EQ(detail->bookTotalNoTitle->Text(),
+              pf::CBundle::Main().LocalizedString(u"STRING_BOOKMGR_DETAIL_TOTALCHAPTER"));
     EXPECT_EQ(detail->bookTotalNoContent->Text(),
               u"12 " + pf::CBundle::Main().LocalizedString(u"STRING_BOOKMGR_CHAPTER_UNIT"));
     EXPECT_FALSE(detail->readingBook()->IsHidden());
@@ -346,6 +348,11 @@ TEST_F(BookManagerViewControllerPresentTest, TheTabletHelpLiesOverTheLibraryAndT
 
 TEST_F(BookManagerViewControllerPresentTest, TheWifiTransferAndTheStoresReport)
 {
+    // The transfer's server listens on the loopback only, on any free port.
+    WifiTransferListening loopback;
+    loopback.address = "127.0.0.1";
+    loopback.port = 0;
+    WifiTransferViewController::setListening(loopback);
     for (const auto profile : {pf::EDeviceProfile::kPhone, pf::EDeviceProfile::kTablet}) {
         const bool tablet = profile == pf::EDeviceProfile::kTablet;
         SCOPED_TRACE(tablet ? "tablet" : "phone");
@@ -381,6 +388,7 @@ TEST_F(BookManagerViewControllerPresentTest, TheWifiTransferAndTheStoresReport)
         library.flipsideWifiAndCodeViewControllerDidFinish(false);
         EXPECT_EQ(library.PresentedViewController(), nullptr);
     }
+    WifiTransferViewController::setListening({});
 }
 
 TEST_F(BookManagerViewControllerPresentTest, TwoMessagesInASecondShowOnlyTheFirst)
@@ -413,4 +421,4 @@ TEST_F(BookManagerViewControllerPresentTest, TwoMessagesInASecondShowOnlyTheFirs
     EXPECT_NE(navigation->View()->ViewWithTag(BookManagerViewController::kMessageSheetTag), nullptr);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

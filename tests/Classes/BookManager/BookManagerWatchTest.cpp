@@ -70,10 +70,16 @@ TEST_F(BookManagerWatchTest, OneChangeReportStartsOnePassAtATime)
 
 TEST_F(BookManagerWatchTest, TheFontTransferIsPresentedByTheScreenThatAsksAndClosesOnDone)
 {
+    // The transfer's server listens on the loopback only, on any free port.
+    WifiTransferListening loopback;
+    loopback.address = "127.0.0.1";
+    loopback.port = 0;
+    WifiTransferViewController::setListening(loopback);
+    struct CFontList : pf::CViewController, WifiTransferFontsDelegate {};
     for (const auto profile : {pf::EDeviceProfile::kPhone, pf::EDeviceProfile::kTablet}) {
         pf::SetCurrentDevice(pf::DeviceProfile(profile));
         BookManagerViewController& library = Screen();
-        auto presenter = std::make_shared<pf::CViewController>();
+        auto presenter = std::make_shared<CFontList>();
         window->SetRootViewController(presenter);
         library.popWifiTransferView(*presenter);
         auto* navigation = dynamic_cast<pf::CNavigationController*>(presenter->PresentedViewController());
@@ -84,7 +90,7 @@ TEST_F(BookManagerWatchTest, TheFontTransferIsPresentedByTheScreenThatAsksAndClo
         auto* fonts = dynamic_cast<WifiTransferFontsViewController*>(navigation->TopViewController());
         ASSERT_NE(fonts, nullptr);
         EXPECT_EQ(fonts->nibName(), "WifiTransferFontsViewController");
-        EXPECT_EQ(fonts->delegate(), presenter);
+        EXPECT_EQ(fonts->delegate().get(), static_cast<WifiTransferFontsDelegate*>(presenter.get()));
         // The library screen remembers nothing of it.
         EXPECT_EQ(library.PresentedViewController(), nullptr);
         fonts->doingDone();
@@ -92,6 +98,7 @@ TEST_F(BookManagerWatchTest, TheFontTransferIsPresentedByTheScreenThatAsksAndClo
         EXPECT_EQ(presenter->PresentedViewController(), nullptr);
         Release();
     }
+    WifiTransferViewController::setListening({});
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

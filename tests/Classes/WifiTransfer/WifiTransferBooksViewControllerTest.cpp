@@ -14,7 +14,7 @@ namespace ORVIA_UNITY_ID {
 
 namespace {
 
-struct CLibrary : WifiTransferBooksViewControllerDelegate {
+struct CLibrary : WifiTransferBooksDoneDelegate {
     std::vector<std::string> calls;
     void recoverGroupIDWifiClosed() override { calls.push_back("recover"); }
     void setWifiOpening(bool on) override { calls.push_back(on ? "opening" : "closed"); }
@@ -22,8 +22,21 @@ struct CLibrary : WifiTransferBooksViewControllerDelegate {
 
 } // namespace
 
+// The screens' servers listen on the loopback only, on any free port.
+struct CLoopbackListening {
+    CLoopbackListening()
+    {
+        WifiTransferListening loopback;
+        loopback.address = "127.0.0.1";
+        loopback.port = 0;
+        WifiTransferViewController::setListening(loopback);
+    }
+    ~CLoopbackListening() { WifiTransferViewController::setListening({}); }
+};
+
 TEST(WifiTransferBooksViewController, DoneClosesTheStackAndTellsTheLibraryOnce)
 {
+    CLoopbackListening loopback;
     auto presenter = std::make_shared<pf::CViewController>();
     auto window = pf::CWindow::Create(pf::MakeRect(0, 0, 320, 480));
     window->SetRootViewController(presenter);
@@ -42,6 +55,7 @@ TEST(WifiTransferBooksViewController, DoneClosesTheStackAndTellsTheLibraryOnce)
 
 TEST(WifiTransferBooksViewController, WithoutALibraryItStillCloses)
 {
+    CLoopbackListening loopback;
     auto presenter = std::make_shared<pf::CViewController>();
     auto window = pf::CWindow::Create(pf::MakeRect(0, 0, 320, 480));
     window->SetRootViewController(presenter);
@@ -51,4 +65,4 @@ TEST(WifiTransferBooksViewController, WithoutALibraryItStillCloses)
     EXPECT_EQ(presenter->PresentedViewController(), nullptr);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -3,18 +3,21 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/NetResult.h"
 #include "support/common/ScratchFolder.h"
+#include "support/common/SocketExchange.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
@@ -25,40 +28,6 @@ namespace ORVIA_UNITY_ID {
 namespace {
 
 using namespace pf;
-
-// A raw exchange: sends the bytes, reads until the peer closes or nothing
-// comes for the wait.
-std::string RawExchange(uint16_t port, const std::string& bytes, double wait = 2)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return "<no connection>";
-    }
-    timeval tv{static_cast<time_t>(wait), static_cast<suseconds_t>((wait - static_cast<long>(wait)) * 1e6)};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += static_cast<size_t>(n);
-    }
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return out;
-}
 
 struct CurlAnswer {
     long status = 0;
@@ -160,16 +129,12 @@ protected:
     template <class F>
     auto OffLoop(F&& f)
     {
-        // The finished client wakes the loop, which otherwise sleeps to its next timer.
-        auto future = std::async(std::launch::async, [f = std::forward<F>(f)]() mutable {
-            auto result = f();
-            PostToMain([] {});
-            return result;
-        });
-        EXPECT_TRUE(loop.RunUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60));
-        return future.get();
+        return RunOffLoop(loop, std::forward<F>(f));
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server->Port()) + path; }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(server->Port()) + path;
+    }
 
     CSystemClock clock;
     CRunLoop loop;
@@ -215,10 +180,13 @@ TEST_F(HttpServerTest, StaticFilesAnswerWholeInRangesOrNotAtAll)
 
 TEST_F(HttpServerTest, PathsThatClimbOutOfTheRootAreRefused)
 {
-    for (const char* target : {"/../secret.txt", "/sub/../../secret.txt", "/%2e%2e/secret.txt", "/sub/%2E%2E/%2e%2e/secret.txt",
-                               "/..%2fsecret.txt", "/link.txt", "/sub/..\\..\\secret.txt"}) {
-        const std::string answer =
-            OffLoop([&] { return RawExchange(server->Port(), std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"); });
+    for (const char* target :
+         {"/../secret.txt", "/sub/../../secret.txt", "/%2e%2e/secret.txt", "/sub/%2E%2E/%2e%2e/secret.txt",
+          "/..%2fsecret.txt", "/link.txt", "/sub/..\\..\\secret.txt"}) {
+        const std::string answer = OffLoop([&] {
+            return RawExchange(server->Port(),
+                               std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        });
         EXPECT_TRUE(answer.rfind("HTTP/1.1 403 ", 0) == 0 || answer.rfind("HTTP/1.1 404 ", 0) == 0) << target << answer;
         EXPECT_EQ(answer.find("secret"), std::string::npos) << target;
     }
@@ -230,9 +198,8 @@ TEST_F(HttpServerTest, OnlyHttp11IsSpokenAndHeadsAreBounded)
     EXPECT_EQ(old.rfind("HTTP/1.1 505 ", 0), 0u) << old;
     const std::string junk = OffLoop([&] { return RawExchange(server->Port(), "NONSENSE\r\n\r\n"); });
     EXPECT_EQ(junk.rfind("HTTP/1.1 400 ", 0), 0u) << junk;
-    const std::string huge = OffLoop([&] {
-        return RawExchange(server->Port(), "GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n");
-    });
+    const std::string huge = OffLoop(
+        [&] { return RawExchange(server->Port(), "GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n"); });
     EXPECT_EQ(huge.rfind("HTTP/1.1 431 ", 0), 0u);
     const std::string big = OffLoop([&] {
         return RawExchange(server->Port(), "POST /files HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
@@ -257,16 +224,22 @@ TEST_F(HttpServerTest, AHandlerThatDoesNotAnswerLeavesTheConnectionWaitingUntilI
 
 TEST_F(HttpServerTest, HandlersAreAskedFirstAndAnswerWithExactHeaders)
 {
-    const std::string list = OffLoop([&] { return RawExchange(server->Port(), "GET /files HTTP/1.1\r\nHost: x\r\n\r\n"); });
+    const std::string list =
+        OffLoop([&] { return RawExchange(server->Port(), "GET /files HTTP/1.1\r\nHost: x\r\n\r\n"); });
     EXPECT_EQ(handler->asked.at(0), "GET /files");
     EXPECT_EQ(list.rfind("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n"
-                         "Cache-Control: private, max-age=0, must-revalidate\r\nDate: ", 0), 0u) << list;
+                         "Cache-Control: private, max-age=0, must-revalidate\r\nDate: ",
+                         0),
+              0u)
+        << list;
     EXPECT_NE(list.find("\r\nAccept-Ranges: bytes\r\nConnection: close\r\n\r\n[]"), std::string::npos) << list;
 
     const std::string body = "_method=DELETE&A=b=c&Key=v%20x&tmpfilename=/etc/passwd&solo";
     const std::string redirect = OffLoop([&] {
-        return RawExchange(server->Port(), "POST /files/x HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        return RawExchange(server->Port(),
+                           "POST /files/x HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                           "Content-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body);
     });
     EXPECT_EQ(redirect.rfind("HTTP/1.1 302 Found\r\nLocation: /\r\nContent-Type: text/html; charset=utf-8\r\n", 0), 0u);
     EXPECT_NE(redirect.find("\r\n\r\n<html><body>You are being <a href=\"/\">redirected</a>.</body></html>"),
@@ -365,15 +338,86 @@ TEST_F(HttpServerTest, ACurlUploadOf100MiBLandsWholeWithSmallReads)
 TEST_F(HttpServerTest, AnUploadNobodyTakesIsRemoved)
 {
     handler->keepUploadAs.clear();
-    const std::string body = "--B\r\nContent-Disposition: form-data; name=\"newfile\"; filename=\"a.txt\"\r\n\r\nhello\r\n--B--\r\n";
+    const std::string body =
+        "--B\r\nContent-Disposition: form-data; name=\"newfile\"; filename=\"a.txt\"\r\n\r\nhello\r\n--B--\r\n";
     const std::string answer = OffLoop([&] {
         return RawExchange(server->Port(), "POST /files HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=B\r\n"
-                                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+                                           "Content-Length: " +
+                                               std::to_string(body.size()) + "\r\n\r\n" + body);
     });
     EXPECT_EQ(answer.rfind("HTTP/1.1 302 ", 0), 0u);
     const std::string tmp = handler->parameters["tmpfilename"];
     ASSERT_FALSE(tmp.empty());
     EXPECT_EQ(ScratchFolder::ReadFile(tmp), "<missing>");
+}
+
+// Content-Length above the limit, or above what the disk can spare, is
+// refused before any body byte is read; a disk that fills on the way (the
+// file size limit here) and a body cut short are reported, nothing is left
+// behind and the process lives on.
+TEST_F(HttpServerTest, UploadsAreBoundedByTheLimitAndTheFreeSpace)
+{
+    std::vector<std::pair<std::string, int>> abandoned;
+    CHttpServerHooks hooks;
+    hooks.uploadAbandoned = [&](const std::string& name, int status) { abandoned.emplace_back(name, status); };
+    server->SetHooks(hooks);
+    const std::string part = "--B\r\nContent-Disposition: form-data; name=\"newfile\"; filename=\"a.txt\"\r\n\r\n";
+    auto post = [&](CHttpServer& to, uint64_t length, const std::string& body) {
+        return OffLoop([&] {
+            return RawExchange(to.Port(),
+                               "POST /files HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+                               "Content-Length: " +
+                                   std::to_string(length) + "\r\n\r\n" + body,
+                               1);
+        });
+    };
+    auto uploadsLeft = [&] {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Join("uploads")))
+            ++count;
+        return count;
+    };
+
+    CHttpServerConfig config = server->Config();
+    config.maxBody = 1000;
+    CHttpServer limited(loop, config);
+    limited.AddHandler(handler);
+    ASSERT_EQ(limited.Start(), 0);
+    EXPECT_EQ(post(limited, 1001, part).rfind("HTTP/1.1 413 ", 0), 0u);
+    EXPECT_TRUE(handler->parameters.empty());
+    const std::string small = part + "hello\r\n--B--\r\n";
+    EXPECT_EQ(post(limited, small.size(), small).rfind("HTTP/1.1 302 ", 0), 0u);
+    limited.Stop();
+
+    config.maxBody = 0;
+    config.minFreeBytes = uint64_t(1) << 62;
+    CHttpServer cramped(loop, config);
+    cramped.AddHandler(handler);
+    ASSERT_EQ(cramped.Start(), 0);
+    EXPECT_EQ(post(cramped, small.size(), small).rfind("HTTP/1.1 507 ", 0), 0u);
+    cramped.Stop();
+    EXPECT_TRUE(abandoned.empty());
+
+    // A body cut halfway: the client goes, the part it sent goes with it.
+    post(*server, 100000, part + std::string(5000, 'x'));
+    loop.RunFor(0.2);
+    ASSERT_EQ(abandoned.size(), 1u);
+    EXPECT_EQ(abandoned[0], (std::pair<std::string, int>("a.txt", 0)));
+    EXPECT_EQ(uploadsLeft(), 0u);
+
+    // The disk fills: the write fails, the answer says so.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const std::string big = part + std::string(20000, 'y') + "\r\n--B--\r\n";
+    const std::string full = post(*server, big.size(), big);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(full.rfind("HTTP/1.1 507 ", 0), 0u) << full;
+    ASSERT_EQ(abandoned.size(), 2u);
+    EXPECT_EQ(abandoned[1], (std::pair<std::string, int>("a.txt", 507)));
+    EXPECT_EQ(uploadsLeft(), 0u);
 }
 
 TEST_F(HttpServerTest, TheSecondServerOnAPortIsTold)
@@ -390,4 +434,4 @@ TEST_F(HttpServerTest, TheSecondServerOnAPortIsTold)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

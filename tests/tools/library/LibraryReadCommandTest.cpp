@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace ORVIA_UNITY_ID {
 
@@ -248,7 +253,103 @@ long PagesOf(const std::string& out)
     return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + 8, nullptr, 10);
 }
 
+// A library command run with its output and errors on one terminal, in the
+// order written: its lines, split at line ends and carriage returns.
+std::vector<std::string> RunOnATerminal(const std::string& command, int* status)
+{
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (child > 0 && (n = read(terminal, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    if (terminal >= 0)
+        close(terminal);
+    int waited = 0;
+    *status = child > 0 && waitpid(child, &waited, 0) == child && WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c != '\r' && c != '\n') {
+            line += c;
+        } else if (!line.empty()) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace
+
+// The first read of a big TXT book shows its first page while the
+// page-break pass runs on its thread, as the reading screen does: "Page: 1"
+// and the picture come first, the pass's progress follows on the terminal,
+// and "Pages:" comes once, when the pass has counted them all: the count
+// the next read takes from the cache. Off a terminal no progress is
+// written.
+TEST_F(LibraryReadCommandTest, BigBookShowsItsFirstPageWhileThePassRuns)
+{
+    std::string text;
+    for (int paragraph = 0; text.size() < (6u << 20); ++paragraph) {
+        text += paragraph % 200 == 0 ? "Chapter " + std::to_string(paragraph / 200 + 1) + "\n\n" : "";
+        for (int word = 0; word < 20 + paragraph % 90; ++word)
+            text += "word" + std::to_string((paragraph * 7 + word * 13) % 1000) + (word % 11 == 10 ? ", " : " ");
+        text += "end.\n\n";
+    }
+    folder.WriteFile("Documents/big.txt", text);
+    ASSERT_EQ(Run("scan").status, 0);
+    const std::string png = folder.Join("big.png");
+    int status = -1;
+    const std::vector<std::string> lines = RunOnATerminal(std::string(ORVIA_FRONT_END) + " library --home '" +
+                                                              folder.Path() + "' read big.txt -o '" + png + "'",
+                                                          &status);
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    ASSERT_EQ(status, 0) << all;
+    const auto at = [&](const std::string& start) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(start, 0) == 0; }) -
+               lines.begin();
+    };
+    const std::ptrdiff_t page = at("Page: "), pages = at("Pages: ");
+    ASSERT_LT(pages, std::ptrdiff_t(lines.size())) << all;
+    EXPECT_EQ(lines[size_t(page)], "Page: 1") << all;
+    EXPECT_LT(page, pages) << all;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("Pages: ", 0) == 0; }),
+              1)
+        << all;
+    // The pass still counting when the page was shown.
+    int running = 0;
+    for (std::ptrdiff_t n = page + 1; n < pages; ++n) {
+        int percent = 100;
+        if (std::sscanf(lines[size_t(n)].c_str(), "Paginating: %d%%", &percent) == 1 && percent < 100)
+            ++running;
+    }
+    EXPECT_GT(running, 0) << all;
+    EXPECT_NE(all.find("Pagination: made\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("Image: " + png + " 640x960\n"), std::string::npos) << all;
+    EXPECT_EQ(ScratchFolder::ReadFile(png).substr(1, 3), "PNG");
+    const long count = std::strtol(lines[size_t(pages)].c_str() + 7, nullptr, 10);
+    EXPECT_GT(count, 1000) << all;
+    const ReadRun again = Run("read big.txt");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Has(again, "Pagination: cached")) << again.out;
+    EXPECT_EQ(PagesOf(again.out), count) << again.out;
+    const ReadRun piped = Run("read sample.txt");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(Has(piped, "Pagination: made")) << piped.out;
+    EXPECT_EQ(piped.err.find("Paginating"), std::string::npos) << piped.err;
+}
 
 // A setting changed while the book is open goes the settings root's road:
 // stored, saved and forwarded, so the TXT book at line spacing 2.0 has

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Text.h"
 #include "support/common/ScratchFolder.h"
+#include "support/render/PageCompare.h"
 #include "tools/common/ReadScript.h"
 
 #include <gtest/gtest.h>
@@ -762,6 +763,152 @@ TEST(UiCommandTest, OptionScreensOverAnOpenBook)
         EXPECT_EQ(done.find("text=\"6 minutes\""), std::string::npos) << done;
         EXPECT_NE(done.find("CMKReadingFixedDocView"), std::string::npos) << "back on the book";
     }
+}
+
+} // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// The pixels that differ between two snapshots inside a rectangle.
+size_t DifferingPixels(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1)
+{
+    ColourPicture first, second;
+    if (!ReadPngPicture(a, first) || !ReadPngPicture(b, second) || first.width != second.width ||
+        first.height != second.height)
+        return 0;
+    size_t differing = 0;
+    for (int y = y0; y < std::min(y1, first.height); ++y)
+        for (int x = x0; x < std::min(x1, first.width); ++x)
+            differing += first.At(x, y) != second.At(x, y) ? 1 : 0;
+    return differing;
+}
+
+std::string SettingOf(const std::string& home, const std::string& name)
+{
+    const std::string shown = RunOrviaUi(home + " settings", "library").out;
+    const size_t at = shown.find(name + "\t");
+    if (at == std::string::npos)
+        return "(missing)";
+    const size_t start = at + name.size() + 1;
+    return shown.substr(start, shown.find('\n', start) - start);
+}
+
+// A plain-text book of many lines, in a container of its own.
+std::string LongTxtHome(ScratchFolder& folder)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "Line " + std::to_string(i) + " of a plain text book that fills the pages with words.\n";
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    folder.WriteFile("home/Documents/long.txt", text);
+    const std::string home = "--home '" + folder.Join("home") + "'";
+    // Recorded before the application starts, so that `open` finds it.
+    RunOrviaUi(home + " scan", "library");
+    return home;
+}
+
+} // namespace
+
+// In the tablet's settings popover a tap on a row of an option screen is
+// stored and, over the open book, applied to it: the animation row marks
+// "Slide" and stores 2; the TXT line spacing reached through the TXT
+// screen stores 2.0 and lays the book out again behind the popover.
+TEST(UiCommandTest, TabletPopoverTapsAreStoredAndApplied)
+{
+    ScratchFolder folder;
+    const std::string home = LongTxtHome(folder);
+    const std::string out = folder.Join("out");
+    // The popover's rows: x 593; the table's second row at y 641, the
+    // fourth at y 685 (the popover at 351,465, its table 56 lower).
+    const std::string steps = "wait 2\nopen long.txt\nwait 3\noption 0\nwait 1\ntap 593,641\nwait 1\ndump slide\n"
+                              "option-screen LineSpacingController\nwait 1\nsnapshot before\ntap 593,685\nwait 3\n"
+                              "dump spacing\nsnapshot after\nquit\n";
+    const UiRun run = RunOrviaUi("--device tablet " + home + " --snapshot '" + out + "' --script '" +
+                                 folder.WriteFile("popover.script", steps) + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string slide = ScratchFolder::ReadFile(out + "/slide.txt");
+    EXPECT_EQ(CountOf(slide, "picture=13x13"), 1u) << slide;
+    EXPECT_LT(slide.find("text=\"Slide\""), slide.rfind("picture=13x13")) << "the mark on the third row";
+    EXPECT_EQ(SettingOf(home, "general.PageAnimation"), "2");
+    const std::string spacing = ScratchFolder::ReadFile(out + "/spacing.txt");
+    EXPECT_LT(spacing.find("text=\"2.0\""), spacing.rfind("picture=13x13")) << spacing;
+    EXPECT_EQ(SettingOf(home, "TXT.LineSpacing"), "2");
+    // The page left of the popover shows the text laid out again.
+    EXPECT_GT(DifferingPixels(out + "/before.png", out + "/after.png", 0, 40, 340, 460), 1000u);
+}
+
+// The TXT screen and its font list driven by touch on a phone: the rows'
+// values; an installed family, a user font of Documents/Resources/Fonts
+// and the default font chosen, each stored and the book drawn in it; a
+// user font that another slot uses deleted by a swipe, which sends that
+// slot back to the default font.
+TEST(UiCommandTest, FormatScreenAndFontListByTouch)
+{
+    ScratchFolder folder;
+    const std::string home = LongTxtHome(folder);
+    std::filesystem::create_directories(folder.Join("home/Documents/Resources/Fonts"));
+    const std::string serif = folder.Join("home/Documents/Resources/Fonts/MySerif.ttf");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", serif);
+    const std::string out = folder.Join("out");
+    // The format screen's rows from y 97 in steps of 44 (the font row
+    // first); the font list's add row at 97, the default entry at 173, the
+    // user font at 217, the first installed family at 293; Back 36,43,
+    // Done 283,43.
+    const std::string open = "wait 2\nopen long.txt\nwait 3\nformat-screen\nwait 1\n";
+    const std::string fonts = RunOrviaUi(home + " fonts --slot 2", "library").out;
+    const size_t system = fonts.find("system\t");
+    ASSERT_NE(system, std::string::npos) << fonts;
+    const std::string family = fonts.substr(system + 7, fonts.find('\t', system + 7) - system - 7);
+    const struct {
+        const char* name;
+        std::string steps;
+        std::string fontName;
+    } scripts[] = {
+        {"system",
+         open + "dump format\ntap 160,97\nwait 1\ndump fonts\ntap 160,293\nwait 1\ntap 36,43\nwait 1\n"
+                "dump chosen\ntap 283,43\nwait 2\nsnapshot system\n",
+         family},
+        {"user", open + "tap 160,97\nwait 1\ntap 160,217\nwait 1\ntap 283,43\nwait 2\nsnapshot user\n", "MySerif"},
+        {"default", open + "tap 160,97\nwait 1\ntap 160,173\nwait 1\ntap 283,43\nwait 2\nsnapshot default\n", ""},
+    };
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.name);
+        const UiRun run =
+            RunOrviaUi(home + " --snapshot '" + out + "' --script '" +
+                       folder.WriteFile(std::string(script.name) + ".script", script.steps + "quit\n") + "'");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(SettingOf(home, "TXT.FontName_CN"), script.fontName);
+        const std::string path = SettingOf(home, "TXT.FontPath_CN");
+        if (script.fontName == "MySerif")
+            EXPECT_EQ(path, "/Documents/Resources/Fonts/MySerif.ttf") << "kept relative to the container";
+        else
+            EXPECT_EQ(path.empty(), script.fontName.empty()) << path;
+    }
+    const std::string format = ScratchFolder::ReadFile(out + "/format.txt");
+    for (const char* row : {"text=\"Font\"", "text=\"Default font\"", "text=\"Alignment\"", "text=\"Line spacing\"",
+                            "text=\"Blank lines\"", "text=\"First-line indent\"", "text=\"Hyphenation\""})
+        EXPECT_NE(format.find(row), std::string::npos) << row << "\n" << format;
+    const std::string list = ScratchFolder::ReadFile(out + "/fonts.txt");
+    for (const std::string row :
+         {"text=\"Add fonts\"", "text=\"My fonts\"", "text=\"MySerif\"", "text=\"System fonts\""})
+        EXPECT_NE(list.find(row), std::string::npos) << row;
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/chosen.txt").find("text=\"" + family + "\""), std::string::npos);
+    // The book in the user font is drawn otherwise than in the default one.
+    EXPECT_GT(DifferingPixels(out + "/user.png", out + "/default.png", 0, 40, 640, 900), 1000u);
+
+    // MySerif as the PDF font, then deleted from the TXT font list by a
+    // swipe and its Delete button.
+    ASSERT_EQ(RunOrviaUi(home + " settings set PDF.DefaultFontName_CN MySerif", "library").status, 0);
+    ASSERT_EQ(RunOrviaUi(home + " settings set PDF.DefaultFontPath_CN '" + serif + "'", "library").status, 0);
+    const std::string swipe = open + "tap 160,97\nwait 1\ndrag 280,217 150,217\nwait 1\ntap 264,217\nwait 1\n";
+    const UiRun run = RunOrviaUi(home + " --snapshot '" + out + "' --script '" +
+                                 folder.WriteFile("delete.script", swipe + "quit\n") + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(serif));
+    EXPECT_EQ(SettingOf(home, "PDF.DefaultFontName_CN"), "");
+    EXPECT_EQ(SettingOf(home, "PDF.DefaultFontPath_CN"), "");
 }
 
 } // namespace ORVIA_UNITY_ID

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -232,6 +233,18 @@ private:
     void StopPagesBreak();
     // The restore offset of a saved page start b (no page-break list).
     int32_t RestoreOffset(int64_t b);
+    // What the page breaks depend on: the page's box and the settings and
+    // fonts that lay text out.
+    struct CMKTxtBreakKey {
+        std::vector<double> numbers;
+        std::wstring fonts;
+        bool operator==(const CMKTxtBreakKey&) const = default;
+    };
+    CMKTxtBreakKey BreakKey(const CMKDocPageData* pageData) const;
+    // The start of the page that a turn forward made end at start; false
+    // when none is known under the key.
+    bool StartBefore(const CMKTxtBreakKey& key, int32_t start, int32_t* before) const;
+    void NoteStartBefore(const CMKTxtBreakKey& key, int32_t start, int32_t before);
 
     pf::CFileHandle _fileHandle;
     bool m_fileOpen = false;
@@ -253,4 +266,10 @@ private:
     // Page-break passes running, and a close under way (no new pass starts).
     std::atomic<int> m_pagesBreakRunning{0};
     std::atomic<bool> m_closingPagesBreak{false};
+    // The page starts the turns made, each with the start of the page
+    // before it, under the key they were made with: turning back lands where
+    // turning forward did.
+    mutable std::mutex m_startGuard;
+    CMKTxtBreakKey m_breakKey;
+    std::map<int32_t, int32_t> m_startBefore;
 };

@@ -458,10 +458,37 @@ std::shared_ptr<CMKDocPageData> CMKTXTEngine::getDocPageDatafrom(CMKDocPageData*
         return nullptr;
     const bool listed = TxtHasBreakList(CMKSettingData::sharedSetting()->pagesBreakInfo());
     switch (action) {
-    case 0:
-        return listed ? getDocPageFromPageBreak(pageData, 0) : getPageUpPageData(pageData);
-    case 1:
-        return listed ? getDocPageFromPageBreak(pageData, 1) : getPageDownPageData(pageData);
+    case 0: {
+        if (listed)
+            return getDocPageFromPageBreak(pageData, 0);
+        // Back to a page a turn made: that page again, laid out from its
+        // start; laying out backwards from here would break elsewhere.
+        const CMKTxtBreakKey key = BreakKey(pageData);
+        const int32_t here = txt->startOffset();
+        int32_t before = 0;
+        if (StartBefore(key, here, &before)) {
+            auto from = CMKTXTDocPageData::initWithPageData(pageData);
+            from->setStartOffset(before);
+            from->setCurrentOffset(before);
+            from->setNPageNumber(before);
+            std::shared_ptr<CMKTXTDocPageData> again = getPageDownPageData(from.get());
+            if (again != nullptr && again->currentOffset() == here)
+                return again;
+        }
+        std::shared_ptr<CMKTXTDocPageData> made = getPageUpPageData(pageData);
+        if (made != nullptr && made->currentOffset() == here)
+            NoteStartBefore(key, here, made->startOffset());
+        return made;
+    }
+    case 1: {
+        if (listed)
+            return getDocPageFromPageBreak(pageData, 1);
+        std::shared_ptr<CMKTXTDocPageData> made = getPageDownPageData(pageData);
+        // Only a page laid out from its start ends where the next begins.
+        if (made != nullptr && txt->currentOffset() > txt->startOffset() && made->startOffset() == txt->currentOffset())
+            NoteStartBefore(BreakKey(pageData), made->startOffset(), txt->startOffset());
+        return made;
+    }
     case 2:
         txt->setCurrentOffset(txt->startOffset());
         return listed ? getDocPageFromPageBreak(pageData, 2) : getPageDownPageData(pageData);
@@ -471,6 +498,48 @@ std::shared_ptr<CMKDocPageData> CMKTXTEngine::getDocPageDatafrom(CMKDocPageData*
     default:
         return nullptr;
     }
+}
+
+CMKTXTEngine::CMKTxtBreakKey CMKTXTEngine::BreakKey(const CMKDocPageData* pageData) const
+{
+    const __MP_BOX box = LayoutBox(pageData);
+    CMKTxtBreakKey key;
+    key.numbers = {box.X0,
+                   box.Y0,
+                   box.X1,
+                   box.Y1,
+                   m_dFontSize,
+                   lineSpace,
+                   paraSpace,
+                   firstLineIndent,
+                   static_cast<double>(textAlign),
+                   static_cast<double>(nHyphenationLanguage),
+                   static_cast<double>(blanklineStrategy),
+                   static_cast<double>(_pageBlockSize)};
+    key.fonts = slotFontName(0) + L'\n' + slotFontName(1);
+    return key;
+}
+
+bool CMKTXTEngine::StartBefore(const CMKTxtBreakKey& key, int32_t start, int32_t* before) const
+{
+    const std::lock_guard<std::mutex> hold(m_startGuard);
+    if (!(key == m_breakKey))
+        return false;
+    const auto it = m_startBefore.find(start);
+    if (it == m_startBefore.end())
+        return false;
+    *before = it->second;
+    return true;
+}
+
+void CMKTXTEngine::NoteStartBefore(const CMKTxtBreakKey& key, int32_t start, int32_t before)
+{
+    const std::lock_guard<std::mutex> hold(m_startGuard);
+    if (!(key == m_breakKey)) {
+        m_startBefore.clear();
+        m_breakKey = key;
+    }
+    m_startBefore[start] = before;
 }
 
 bool CMKTXTEngine::canPageNext(CMKDocPageData* pageData)

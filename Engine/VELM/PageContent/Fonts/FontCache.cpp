@@ -351,7 +351,7 @@ bool CXEKFontCache::IsTricky(bool freeTypeTricky, bool hasFamily, const wchar_t*
     if (hasFamily || requestName == nullptr)
         return false;
     static const wchar_t* const kNames[] = {
-        L"DFKaiSho-SB", L"DFKaiShu", L"DFKai-SB", L"HuaTianSongTi?", L"MingLiU",
+        L"DFKaiSho-SB", L"DFKaiShu", L"DFKai-SB",           L"HuaTianSongTi?",     L"MingLiU",
         L"PMingLiU",    L"MingLi43", L"\u7D30\u660E\u9AD4", L"\u707F\uE80B\u7830",
     };
     for (const wchar_t* name : kNames) {
@@ -487,8 +487,7 @@ const CWideString& CXEKFontCache::ResolvedName(XEKFaceEntry& entry)
     entry.nameUnresolved = false;
     CWideString registered;
     IFontRegistry* registry = GetRegistry();
-    if (registry != nullptr && registry->ResolveFamilyName(entry.name.GetString(), registered) &&
-        !registered.IsEmpty())
+    if (registry != nullptr && registry->ResolveFamilyName(entry.name.GetString(), registered) && !registered.IsEmpty())
         entry.name = registered;
     return entry.name;
 }
@@ -724,6 +723,8 @@ int CXEKFontCache::GetFacePath(const XEKFontRequest& request, CWideString& path,
     return EngineResult::kOk;
 }
 
+uint64_t XEKDefaultFontsGeneration() { return DefaultsGeneration(); }
+
 int XEKSetDefaultFont(CXEKFontCache* cache, const wchar_t* name, int charset)
 {
     if (cache == nullptr || name == nullptr || *name == 0)
@@ -789,8 +790,8 @@ int CXEKFont::Realize(CXEKFontCache* cache, XEKFontRequest* request)
     if (font != nullptr) {
         static constexpr FT_Encoding kCharmaps[] = {FT_ENCODING_MS_SYMBOL, FT_ENCODING_UNICODE, FT_ENCODING_SJIS,
                                                     FT_ENCODING_GB2312, FT_ENCODING_BIG5};
-        cache->m_charmapEncoding = request->encoding >= 0 && request->encoding <= 4 ? kCharmaps[request->encoding]
-                                                                                     : FT_ENCODING_NONE;
+        cache->m_charmapEncoding =
+            request->encoding >= 0 && request->encoding <= 4 ? kCharmaps[request->encoding] : FT_ENCODING_NONE;
         if (font->embeddedFont != nullptr) {
             XEKFontNameRecord* record = font->embeddedFont;
             int opened = EngineResult::kFailed;
@@ -811,8 +812,8 @@ int CXEKFont::Realize(CXEKFontCache* cache, XEKFontRequest* request)
             const int asked = (request->style & kXEKStyleNumeric) != 0 ? 0 : request->style;
             FontFileOfName found;
             int result = EngineResult::kOk;
-            if (FindFontFileOfName(registry, font->fontName.GetString(), kLookupSubstitution, asked, kByName,
-                                   &found) == kLookupNone)
+            if (FindFontFileOfName(registry, font->fontName.GetString(), kLookupSubstitution, asked, kByName, &found) ==
+                kLookupNone)
                 result = found.name.IsEmpty() ? kRealizeNoSubstitute : kRealizeNoSubstituteFile;
             const CWideString& path = found.path;
             const int style = found.style;

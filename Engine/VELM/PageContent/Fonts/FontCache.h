@@ -291,6 +291,9 @@ private:
     // simulates them.
     static GlyphSimulation SimulationOf(const XEKFontRequest& request);
     int LoadStyledGlyph(const GlyphSimulation& simulation, uint32_t glyph, FT_Glyph* out);
+    // The same glyph shaped in its face's slot, valid until the face's next
+    // load; the caller holds the FreeType lock.
+    int LoadStyledSlot(const GlyphSimulation& simulation, uint32_t glyph, FT_GlyphSlot* slot);
     int RenderBitmap(const XEKFontRequest& request, uint32_t glyph, const CFloatMatrix& transform, bool antialias,
                      int lcdMode, XEKGlyphBitmap* bitmap, int* left, int* top);
     // mustCopy: the source's pixels are not the caller's to keep.
@@ -406,6 +409,9 @@ private:
 int XEKSetDefaultFont(CXEKFontCache* cache, const wchar_t* name, int charset);
 // The default font name of a charset (a copy).
 CWideString XEKGetDefaultFontName(CXEKFontCache* cache, int charset);
+// Grows whenever a default record names another face: what was measured in
+// a default face before is no longer its measure.
+uint64_t XEKDefaultFontsGeneration();
 // The key and name of the default record of a key or charset.
 bool XEKGetDefaultRecord(int key, int* recordKey, CWideString& name);
 // Puts the records back to "Arial", "SimSun", "MingLiu".

@@ -379,6 +379,19 @@ int CXEKFontCache::LoadStyledGlyph(const GlyphSimulation& simulation, uint32_t g
     return EngineResult::kOk;
 }
 
+int CXEKFontCache::LoadStyledSlot(const GlyphSimulation& simulation, uint32_t glyph, FT_GlyphSlot* slot)
+{
+    *slot = nullptr;
+    // The caller holds the FreeType lock.
+    FT_Size size = nullptr;
+    if (FTC_Manager_LookupSize(m_manager, &m_scaler, &size) != 0 || size == nullptr)
+        return kOutlineSize;
+    if (LoadSimulatedOutline(size, glyph, m_loadFlags, simulation) != 0)
+        return kOutlineLoad;
+    *slot = size->face->glyph;
+    return EngineResult::kOk;
+}
+
 int CXEKFontCache::TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitmap* bitmap, bool mustCopy)
 {
     switch (source.pixel_mode) {
@@ -397,6 +410,15 @@ int CXEKFontCache::TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitm
     case FT_PIXEL_MODE_LCD:
     case FT_PIXEL_MODE_LCD_V:
         bitmap->lcdMode = lcdMode;
+        if (mustCopy) {
+            if (FT_Bitmap_Copy(m_library, &source, &m_conversion) != 0)
+                return EngineResult::kFailed;
+            bitmap->width = int(m_conversion.width);
+            bitmap->rows = int(m_conversion.rows);
+            bitmap->pitch = m_conversion.pitch;
+            bitmap->buffer = m_conversion.buffer;
+            return EngineResult::kOk;
+        }
         break;
     case FT_PIXEL_MODE_MONO:
     case FT_PIXEL_MODE_GRAY2:
@@ -463,12 +485,23 @@ int CXEKFontCache::RenderBitmap(const XEKFontRequest& request, uint32_t glyph, c
         const FT_Matrix matrix{ToFixed(p.pa), ToFixed(p.pc), ToFixed(-p.pb), ToFixed(-p.pd)};
         simulation.place = matrix.xx != 0x10000 || matrix.xy != 0 || matrix.yx != 0 || matrix.yy != 0x10000;
         simulation.matrix = matrix;
-        if (LoadStyledGlyph(simulation, glyph, &bitmap->outlineGlyph) != EngineResult::kOk)
+        // A styled glyph is asked for once and never cached: it is shaped
+        // and drawn in the face's own slot, and only the finished coverage
+        // is copied out, as the slot belongs to the next lookup of the face.
+        FT_GlyphSlot slot = nullptr;
+        if (LoadStyledSlot(simulation, glyph, &slot) != EngineResult::kOk)
             return EngineResult::kFailed;
-        if (RasteriseGlyph(bitmap->outlineGlyph, mode, &bitmap->bitmapGlyph) != 0) {
-            FreeGlyphBitmap(bitmap);
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            if (FT_Render_Glyph(slot, mode) != 0)
+                return EngineResult::kFailed;
+        } else if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
             return EngineResult::kFailed;
         }
+        if (left != nullptr)
+            *left = slot->bitmap_left;
+        if (top != nullptr)
+            *top = slot->bitmap_top;
+        return TakeBitmap(slot->bitmap, lcdMode, bitmap, true);
     }
     const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(bitmap->bitmapGlyph);
     if (left != nullptr)

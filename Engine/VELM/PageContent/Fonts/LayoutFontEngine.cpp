@@ -198,6 +198,18 @@ void CXEKLayoutFontEngine::Refresh()
 void CXEKLayoutFontEngine::SelectWidthEntry(int32_t fontId, double size)
 {
     XEKWidthCache& cache = m_sizeCache;
+    // A default font changed (the reader chose another font for an open
+    // book) opens its new face under the default record's key, which its
+    // name then selects: the widths kept for that key are the old face's,
+    // so none outlives the change.
+    const uint64_t generation = XEKDefaultFontsGeneration();
+    if (generation != cache.defaultsGeneration) {
+        for (XEKWidthCache::Entry& e : cache.entries) {
+            e.widths.Clear();
+            e.kerning.reset();
+        }
+        cache.defaultsGeneration = generation;
+    }
     const uint32_t now = ++cache.counter;
     auto matches = [&](const XEKWidthCache::Entry& e) {
         return e.fontId == fontId && std::fabs(e.size - size) < kSizeTolerance;
@@ -354,9 +366,9 @@ int CXEKLayoutFontEngine::FillMetrics(int code, bool byGlyph, GlyphMetrics* metr
     if (CanMeasure() && (!byGlyph || code >= 0)) {
         Realize();
         GlyphMetrics asked;
-        const int result =
-            byGlyph ? m_fontManager->GlyphMetricsByIndex(m_fontInfo, static_cast<uint32_t>(code), CFloatMatrix(), &asked)
-                    : m_fontManager->CharMetrics(m_fontInfo, code, CFloatMatrix(), false, &asked);
+        const int result = byGlyph ? m_fontManager->GlyphMetricsByIndex(m_fontInfo, static_cast<uint32_t>(code),
+                                                                        CFloatMatrix(), &asked)
+                                   : m_fontManager->CharMetrics(m_fontInfo, code, CFloatMatrix(), false, &asked);
         if (result == 0) {
             *metrics = asked;
             return 0;
@@ -369,7 +381,10 @@ int CXEKLayoutFontEngine::FillMetrics(int code, bool byGlyph, GlyphMetrics* metr
 
 int CXEKLayoutFontEngine::GetCharMetrics(int ch, GlyphMetrics* metrics) { return FillMetrics(ch, false, metrics); }
 
-int CXEKLayoutFontEngine::GetGlyphMetrics(int glyph, GlyphMetrics* metrics) { return FillMetrics(glyph, true, metrics); }
+int CXEKLayoutFontEngine::GetGlyphMetrics(int glyph, GlyphMetrics* metrics)
+{
+    return FillMetrics(glyph, true, metrics);
+}
 
 int CXEKLayoutFontEngine::GetVerticalGlyph(int ch, bool* found)
 {

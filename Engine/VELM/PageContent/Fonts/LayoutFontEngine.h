@@ -86,6 +86,8 @@ struct XEKWidthCache {
     Entry* current = nullptr;
     Entry entries[kEntries];
     uint32_t counter = 0;
+    // The default records' generation the widths were measured under.
+    uint64_t defaultsGeneration = 0;
 };
 
 class CXEKLayoutFontEngine : public IMPFontEngine {

@@ -35,8 +35,13 @@ TEST(BookListReadingProgressView, ShowsTheWholePercentageOrNewWithoutARecord)
     const struct {
         float fraction;
         const char16_t* caption;
-    } cases[] = {{0.5f, u"50%"},  {0.426f, u"42%"}, {0, u"0%"},          {1, u"100%"},
-                 {-3, u"0%"},     {7, u"100%"},     {std::numeric_limits<float>::quiet_NaN(), u"0%"}};
+    } cases[] = {{0.5f, u"50%"},
+                 {0.426f, u"42%"},
+                 {0, u"0%"},
+                 {1, u"100%"},
+                 {-3, u"0%"},
+                 {7, u"100%"},
+                 {std::numeric_limits<float>::quiet_NaN(), u"0%"}};
     for (const auto& c : cases) {
         badge->setProgressFloat(c.fraction);
         EXPECT_EQ(badge->Caption(), c.caption) << c.fraction;
@@ -47,7 +52,9 @@ TEST(BookListReadingProgressView, ShowsTheWholePercentageOrNewWithoutARecord)
     badge->SetFrame(MakeRect(0, 0, 2, 2));
     EXPECT_TRUE(SnapshotView(*badge));
     SetCurrentDevice(DeviceProfile(EDeviceProfile::kPhone));
-    EXPECT_EQ(BookListReadingProgressView::initWithFrame(MakeRect(0, 0, 70, 70))->percentLabel().Style().font.PointSize(), 10);
+    EXPECT_EQ(
+        BookListReadingProgressView::initWithFrame(MakeRect(0, 0, 70, 70))->percentLabel().Style().font.PointSize(),
+        10);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -1,5 +1,10 @@
 #include "Classes/BookStore/Screens/BookStoreNavigationViewController.h"
 
+#include "Classes/BookStore/Screens/BookstoreListViewController.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/RunLoop.h"
+
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -40,19 +45,52 @@ TEST(BookStoreNavigationViewController, ReportsReachTheLibraryWhileItLives)
     store->reportDidFinish();
 }
 
-TEST(BookStoreNavigationViewController, TabletsHearOfItsRotation)
+// A tenth of a second after a rotation starts, the store screens hear of
+// it; a store that has gone by then posts nothing.
+TEST(BookStoreNavigationViewController, RotationIsHeardATenthLater)
 {
+    CVirtualClock clock;
+    CRunLoop loop(clock);
+    SetMainRunLoop(&loop);
     int heard = 0;
     auto watch = CNotificationCenter::Default().Observe(BookStoreNavigationViewController::kDirectionChangeNotification,
                                                         nullptr, [&](const CNotification&) { ++heard; });
     auto store = BookStoreNavigationViewController::init();
-    SetCurrentDevice(DeviceProfile(EDeviceProfile::kPhone));
-    store->DidRotateFromInterfaceOrientation(EInterfaceOrientation::kPortrait);
+    store->WillRotateToInterfaceOrientation(EInterfaceOrientation::kLandscapeLeft, 0.3);
+    clock.Advance(0.09);
     EXPECT_EQ(heard, 0);
-    SetCurrentDevice(DeviceProfile(EDeviceProfile::kTablet));
-    store->DidRotateFromInterfaceOrientation(EInterfaceOrientation::kPortrait);
+    clock.Advance(0.02);
     EXPECT_EQ(heard, 1);
+    store->WillRotateToInterfaceOrientation(EInterfaceOrientation::kPortrait, 0.3);
+    store.reset();
+    clock.Advance(1);
+    EXPECT_EQ(heard, 1);
+    SetMainRunLoop(nullptr);
+}
+
+// The store list is the root, the bar hidden; the list reports through the
+// store. Phones keep the store upright by not turning.
+TEST(BookStoreNavigationViewController, ListAtTheRootAndRotationRules)
+{
+    auto store = BookStoreNavigationViewController::init();
+    ASSERT_NE(store->storeList(), nullptr);
+    EXPECT_TRUE(store->IsNavigationBarHidden());
+    EXPECT_EQ(store->storeList()->navController(), store.get());
+    EXPECT_EQ(store->storeList()->delegate(), static_cast<BookStoreNavigationViewControllerBackDelegate*>(store.get()));
+    auto library = std::make_shared<CLibrary>();
+    store->setDelegate(library);
+    store->storeList()->delegate()->openBookfromPath(u"/x.velm");
+    EXPECT_EQ(library->calls, std::vector<std::string>{"open /x.velm"});
+    const struct {
+        EDeviceProfile profile;
+        bool turns;
+    } cases[] = {{EDeviceProfile::kPhone, false}, {EDeviceProfile::kTablet, true}};
+    for (const auto& c : cases) {
+        SetCurrentDevice(DeviceProfile(c.profile));
+        EXPECT_EQ(store->ShouldAutorotate(), c.turns);
+        EXPECT_EQ(store->SupportedInterfaceOrientations(), kOrientationMaskAll);
+    }
     SetCurrentDevice(DeviceProfile(EDeviceProfile::kPhone));
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -173,13 +173,31 @@ TEST(ObjectParserTest, DictionariesKeepWhatTheyCan)
         const char* text;
         std::vector<std::pair<const char*, int>> entries;
         const char* after; // the keyword parsed next, or null for the end
+        bool unclosed = false;
+        int marker = 0; // the section keyword parsed next, when not 0
     } cases[] = {
         {"later duplicate wins", "<</A 1 /A 2>> x", {{"A", 2}}, "x"},
-        {"missing >> at the end", "<</A 1 /B 2", {{"A", 1}, {"B", 2}}, nullptr},
+        {"missing >> at the end", "<</A 1 /B 2", {{"A", 1}, {"B", 2}}, nullptr, true},
         {"junk where a key belongs", "<< 1 /A 2 (x) [3] /B 3 >> x", {{"A", 2}, {"B", 3}}, "x"},
         {"key before an error token", "<</A 1 /B ) /C 3>> x", {{"A", 1}}, "C"},
-        {"key at the end", "<</A 1 /B", {{"A", 1}}, nullptr},
+        {"key at the end", "<</A 1 /B", {{"A", 1}}, nullptr, true},
         {"empty", "<<>> x", {}, "x"},
+        // A lost ">>" ends the dictionary at its object's end, before the
+        // keys of the objects and the trailer that follow.
+        {"missing >> before endobj",
+         "<</A 1 /B 2\nendobj\n6 0 obj<</C 3>>",
+         {{"A", 1}, {"B", 2}},
+         nullptr,
+         true,
+         kDPKMarkerEndObj},
+        {"key before endobj", "<</A 1 /B endobj", {{"A", 1}}, nullptr, true, kDPKMarkerEndObj},
+        {"missing >> before the table",
+         "<</A 1\nxref\n0 1\ntrailer<</Size 1>>",
+         {{"A", 1}},
+         nullptr,
+         true,
+         kDPKMarkerXref},
+        {"missing >> before the next object", "<</A 1\n6 0 obj<</C 3>>", {{"A", 1}}, nullptr, true, kDPKMarkerObj},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +209,11 @@ TEST(ObjectParserTest, DictionariesKeepWhatTheyCan)
             CDPKValue v;
             dict.GetDict()->GetByName(v, key);
             EXPECT_EQ(v.GetInteger(), value) << key;
+        }
+        EXPECT_EQ(dict.GetDict()->IsUnclosed(), c.unclosed);
+        if (c.marker != 0) {
+            EXPECT_EQ(text.Next().GetMarker(), c.marker);
+            continue;
         }
         CDPKValue next = text.Next();
         if (c.after == nullptr)
@@ -594,4 +617,4 @@ TEST(ObjectParserTest, StreamLengthIsOnlyLengthened)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -170,8 +170,7 @@ TEST_F(EPubEngineTest, BookWidePagesFromAPageBreakList)
     // negative, empty total): the percent alone.
     const std::vector<int64_t> unusable[] = {{}, {-1}, {5, 12}, {5, 12, 20, 30}, {12, 5, 20}, {-5, 2, 3}, {0, 0, 0}};
     for (const auto& list : unusable) {
-        pf::CValue position =
-            Dictionary({{u"page", pf::CValue::Integer(4)}, {u"percent", pf::CValue::Real(0.5)}});
+        pf::CValue position = Dictionary({{u"page", pf::CValue::Integer(4)}, {u"percent", pf::CValue::Real(0.5)}});
         m_engine->getPosfromPagesInfo(List(list), position);
         EXPECT_EQ(position.Get(u"page").AsInteger(), 4);
         EXPECT_TRUE(position.Get(u"chapter").IsNull());
@@ -252,6 +251,39 @@ TEST_F(EPubEngineTest, PagingStepsAcrossChaptersAndBack)
     const auto outside = KitEpubEngineScope::Page(9, 1);
     EXPECT_EQ(m_engine->getDocPageDatafrom(outside.get(), 1), nullptr);
     EXPECT_FALSE(m_engine->canPageNext(outside.get()));
+}
+
+// Long paragraphs broken across pages in long chapters: turning back from
+// the book's last page lands on every start the forward turns made, inside
+// paragraphs too, and nowhere else.
+TEST_F(EPubEngineTest, BackwardTurnsLandOnTheForwardStarts)
+{
+    Open({24, 2, 31}, 47);
+    const std::vector<std::shared_ptr<CMKDocPageData>> forwards = WalkForwards();
+    ASSERT_GT(forwards.size(), 20u);
+    size_t insideParagraphs = 0;
+    for (const auto& page : forwards)
+        insideParagraphs += Epub(page).flowPos().lSubIndex > 0 ? 1 : 0;
+    ASSERT_GT(insideParagraphs, 5u);
+    std::vector<std::shared_ptr<CMKDocPageData>> back{forwards.back()};
+    while (m_engine->canPagePrevious(back.back().get()) && back.size() <= forwards.size()) {
+        std::shared_ptr<CMKDocPageData> before = m_engine->getDocPageDatafrom(back.back().get(), 0);
+        ASSERT_NE(before, nullptr) << back.size();
+        back.push_back(before);
+    }
+    std::reverse(back.begin(), back.end());
+    ASSERT_EQ(back.size(), forwards.size());
+    for (size_t i = 0; i < forwards.size(); ++i) {
+        const auto &got = Epub(back[i]), &want = Epub(forwards[i]);
+        EXPECT_EQ(got.nPageNumber(), want.nPageNumber()) << i;
+        EXPECT_EQ(got.nPageNumberOfChapter(), want.nPageNumberOfChapter()) << i;
+        // A chapter's first page starts at the chapter's start, whichever
+        // item names it; the pages after it start where the forward turns did.
+        if (want.nPageNumberOfChapter() > 1) {
+            EXPECT_EQ(got.flowPos().lMainIndex, want.flowPos().lMainIndex) << i;
+            EXPECT_EQ(got.flowPos().lSubIndex, want.flowPos().lSubIndex) << i;
+        }
+    }
 }
 
 TEST_F(EPubEngineTest, AtMostThreeChaptersStayLaidOut)
@@ -408,8 +440,8 @@ TEST_F(EPubEngineTest, BookmarkTitleIsThePagesOwnChapter)
     for (int32_t c = 1; c <= 3; ++c) {
         const auto page = KitEpubEngineScope::Page(c, 1);
         const auto title = m_engine->getBookMarkContentfromPage(page.get());
-        const auto expected = std::dynamic_pointer_cast<CMKEPubCatalog>(m_engine->getDocCatalog())
-                                  ->getCatalogTextByChapterIndex(c);
+        const auto expected =
+            std::dynamic_pointer_cast<CMKEPubCatalog>(m_engine->getDocCatalog())->getCatalogTextByChapterIndex(c);
         ASSERT_TRUE(expected.has_value()) << c;
         EXPECT_EQ(title, expected) << c;
     }
@@ -518,4 +550,4 @@ TEST_F(EPubEngineTest, ReaderSpacingDecidesThePassCount)
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -156,8 +157,8 @@ TEST(TXTEngineRulesTest, QueryIndex)
         int64_t v;
         int32_t index;
     } cases[] = {
-        {{}, 5, -1},      {list, -1, -1}, {list, 0, 0},   {list, 99, 0},   {list, 100, 1},
-        {list, 260, 3},   {list, 400, 4}, {list, 9999, 4}, {{10}, 5, -1}, {{10}, 10, 0},
+        {{}, 5, -1},    {list, -1, -1}, {list, 0, 0},    {list, 99, 0}, {list, 100, 1},
+        {list, 260, 3}, {list, 400, 4}, {list, 9999, 4}, {{10}, 5, -1}, {{10}, 10, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CMKTXTEngine::queryIndex(c.values, c.v), c.index) << c.v;
@@ -266,6 +267,34 @@ TEST_F(TXTPagingTest, SampleTextPagesForwardsAndBack)
     EXPECT_EQ(pages.back()->currentOffset(), engine->totalFileLength());
     EXPECT_EQ(Joined(pages), pf::Decode(bytes.data(), bytes.size(), engine->stringEncoding()).value());
     EXPECT_GT(Backwards(*engine, pages.back()), 2);
+}
+
+// Turning back through a book lands on the page starts the forward turns
+// made: a reader going back sees the same page breaks as going forward,
+// for the sample's paragraphs of Latin text and a novel's long CJK ones.
+TEST_F(TXTPagingTest, BackwardTurnsLandOnTheForwardStarts)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } books[] = {{"sample", SampleText()}, {"novel", KitTxtBytes(Novel(40000), kMKTxtGB18030)}};
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.name);
+        auto engine = Open(book.bytes);
+        const std::vector<std::shared_ptr<CMKTXTDocPageData>> pages = Forwards(*engine);
+        ASSERT_GT(pages.size(), 3u);
+        std::vector<int32_t> back{pages.back()->startOffset()};
+        std::shared_ptr<CMKTXTDocPageData> at = pages.back();
+        while (engine->canPagePrevious(at.get()) && back.size() <= pages.size()) {
+            at = std::dynamic_pointer_cast<CMKTXTDocPageData>(engine->getDocPageDatafrom(at.get(), 0));
+            ASSERT_NE(at, nullptr) << back.size();
+            back.push_back(at->startOffset());
+        }
+        std::reverse(back.begin(), back.end());
+        ASSERT_EQ(back.size(), pages.size());
+        for (size_t n = 0; n < pages.size(); ++n)
+            EXPECT_EQ(back[n], pages[n]->startOffset()) << "page " << n;
+    }
 }
 
 TEST_F(TXTPagingTest, GbNovelAndItsUTF16TwinsPageAlike)
@@ -380,9 +409,9 @@ TEST_F(TXTPagingTest, ActionsAndThePageBreakList)
 
     CMKSettingData::sharedSetting()->setPagesBreakInfo(list);
     const struct {
-        int32_t from;  // index of the listed page the descriptor starts at
+        int32_t from; // index of the listed page the descriptor starts at
         int32_t action;
-        int32_t to;    // index of the page answered
+        int32_t to; // index of the page answered
     } cases[] = {
         {1, 0, 0}, {0, 0, 0}, {2, 0, 1}, {1, 1, 2}, {2, 2, 2},
     };
@@ -407,7 +436,6 @@ TEST_F(TXTPagingTest, ActionsAndThePageBreakList)
     EXPECT_FALSE(CMKSettingData::sharedSetting()->pagesBreakInfo());
     EXPECT_FALSE(CMKSettingData::sharedSetting()->bEnablePagesBreak());
 }
-
 
 // What the kit relies on of the renderer's processor: its results and the
 // blank-line modes, also for blank lines that open the text laid out (a
@@ -465,4 +493,4 @@ TEST_F(TXTPagingTest, ProcessorResultsAndBlankLineModes)
     layout->Clear();
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

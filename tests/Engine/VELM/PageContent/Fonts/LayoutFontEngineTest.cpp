@@ -465,3 +465,25 @@ TEST_F(LayoutFontEngineTest, VerticalForms)
 }
 
 } // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+// The reader chooses another default font for an open book: the default
+// record opens the new face under its own key, which the new name then
+// selects as the old one did; the widths measured in the old face are not
+// answered for the new one.
+TEST_F(LayoutFontEngineTest, WidthsFollowAChangedDefaultFont)
+{
+    Lock();
+    ASSERT_EQ(XEKSetDefaultFont(cache, L"Latin", 0), 1);
+    CXEKLayoutFontEngine engine(cache);
+    ASSERT_EQ(engine.SelectFontByName(L"Latin", 10, 1, 1), 1);
+    const int key = engine.GetFontKey();
+    EXPECT_DOUBLE_EQ(engine.GetCharAdvance('A'), 5);
+    ASSERT_EQ(XEKSetDefaultFont(cache, L"Wide", 0), 1);
+    ASSERT_EQ(engine.SelectFontByName(L"Wide", 10, 1, 1), 1);
+    ASSERT_EQ(engine.GetFontKey(), key) << "the default record's key";
+    EXPECT_DOUBLE_EQ(engine.GetCharAdvance('A'), 9);
+}
+
+} // namespace ORVIA_UNITY_ID
