@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -122,75 +123,73 @@ void Finish(benchmark::State& state, bool failed, size_t bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBookSize));
 }
 
-void BM_BookDownload_ours(benchmark::State& state)
+// One side: the untimed preparation, the timed run, and the file it ends
+// with, which must be the whole book.
+void TimeDownloads(benchmark::State& state, const std::function<void()>& prepare, const std::function<int()>& run,
+                   const std::string& result)
 {
-    CBookDownloadFixture& f = BookFixture();
-    bool failed = !f.Ready();
+    bool failed = !BookFixture().Ready();
     size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Remove(f.Saved());
+        prepare();
         state.ResumeTiming();
-        failed |= f.Orvia({"download", "--kind", "opds", "--id", kBookId, "--type", "7", f.Url()}) != 0;
-        bytes = SizeOf(f.Saved());
+        failed |= run() != 0;
+        bytes = SizeOf(result);
         failed |= bytes != kBookSize;
     }
-    Remove(f.Saved());
+    Remove(result);
     Finish(state, failed, bytes);
+}
+
+void BM_BookDownload_ours(benchmark::State& state)
+{
+    CBookDownloadFixture& f = BookFixture();
+    TimeDownloads(
+        state, [&] { Remove(f.Saved()); },
+        [&] {
+            return f.Orvia({"download", "--kind", "opds", "--id", kBookId, "--type", "7", f.Url()});
+        },
+        f.Saved());
 }
 
 void BM_BookDownload_ref(benchmark::State& state)
 {
     CBookDownloadFixture& f = BookFixture();
-    bool failed = !f.Ready();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Remove(f.RefFile());
-        state.ResumeTiming();
-        failed |= RunProcess({"curl", "-s", "--noproxy", "*", "-o", f.RefFile(), f.Url()}) != 0;
-        bytes = SizeOf(f.RefFile());
-        failed |= bytes != kBookSize;
-    }
-    Remove(f.RefFile());
-    Finish(state, failed, bytes);
+    TimeDownloads(
+        state, [&] { Remove(f.RefFile()); },
+        [&] {
+            return RunProcess({"curl", "-s", "--noproxy", "*", "-o", f.RefFile(), f.Url()});
+        },
+        f.RefFile());
 }
 
 void BM_BookDownloadResume_ours(benchmark::State& state)
 {
     CBookDownloadFixture& f = BookFixture();
-    bool failed = !f.Ready();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Remove(f.Saved());
-        std::filesystem::create_directories(std::filesystem::path(f.Saved()).parent_path());
-        f.WritePart(f.Saved() + ".temp");
-        f.WriteQueue();
-        state.ResumeTiming();
-        failed |= f.Orvia({"downloads", "resume", kBookId}) != 0;
-        bytes = SizeOf(f.Saved());
-        failed |= bytes != kBookSize;
-    }
-    Remove(f.Saved());
-    Finish(state, failed, bytes);
+    TimeDownloads(
+        state,
+        [&] {
+            Remove(f.Saved());
+            std::filesystem::create_directories(std::filesystem::path(f.Saved()).parent_path());
+            f.WritePart(f.Saved() + ".temp");
+            f.WriteQueue();
+        },
+        [&] {
+            return f.Orvia({"downloads", "resume", kBookId});
+        },
+        f.Saved());
 }
 
 void BM_BookDownloadResume_ref(benchmark::State& state)
 {
     CBookDownloadFixture& f = BookFixture();
-    bool failed = !f.Ready();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.WritePart(f.RefFile());
-        state.ResumeTiming();
-        failed |= RunProcess({"wget", "-q", "--no-proxy", "-c", "-O", f.RefFile(), f.Url()}) != 0;
-        bytes = SizeOf(f.RefFile());
-        failed |= bytes != kBookSize;
-    }
-    Remove(f.RefFile());
-    Finish(state, failed, bytes);
+    TimeDownloads(
+        state, [&] { f.WritePart(f.RefFile()); },
+        [&] {
+            return RunProcess({"wget", "-q", "--no-proxy", "-c", "-O", f.RefFile(), f.Url()});
+        },
+        f.RefFile());
 }
 
 } // namespace
