@@ -4,9 +4,11 @@
 // security (owner entry first, then the user entry over the rights bytes, the
 // content key unwrapped), against the same steps written directly with
 // OpenSSL EVP: the key from MD5 of the password and salt block, SHA-256 and
-// Base64 of each entry, the user copy of the content key Base64-decoded and
-// deciphered with AES-128-CTR, and the content key's two MD5 digests (the
-// digests and the cipher fetched from OpenSSL once, as ours fetches them).
+// Base64 of each entry, the user copy of the content key deciphered with
+// AES-128-CTR, and the content key's two MD5 digests (the digests and the
+// cipher fetched from OpenSSL once, as ours fetches them; the stored entries
+// narrowed and the wrapped key Base64-decoded once, as the security keeps
+// them with the document).
 //
 // VelmOpenInfo: `orvia info BOOK --password u` on a protected book of the
 // builder, against `pdfinfo -upw u` on a PDF of the same metadata made with
@@ -201,6 +203,25 @@ void VelmPasswordCheckRef(benchmark::State& state)
         state.SkipWithError("OpenSSL lacks AES-128-CTR, MD5 or SHA-256");
         return;
     }
+    // The user copy of the content key decoded once, as the password
+    // security keeps the wrapped key it parsed with the document.
+    const size_t bar = eck.find('|');
+    if (bar == std::string::npos) {
+        EVP_CIPHER_free(aes);
+        state.SkipWithError("the wrapped key has no user copy");
+        return;
+    }
+    const std::string userCopy = eck.substr(bar + 1);
+    unsigned char wrapped[64];
+    if (userCopy.size() > 80) {
+        EVP_CIPHER_free(aes);
+        state.SkipWithError("the wrapped key is too long");
+        return;
+    }
+    int wrappedLength = EVP_DecodeBlock(wrapped, reinterpret_cast<const unsigned char*>(userCopy.data()),
+                                        static_cast<int>(userCopy.size()));
+    for (size_t i = userCopy.size(); i > 0 && userCopy[i - 1] == '='; --i)
+        --wrappedLength;
     const std::vector<unsigned char> none;
     for (auto _ : state) {
         const unsigned char password[2] = {'u', 0};
@@ -218,13 +239,6 @@ void VelmPasswordCheckRef(benchmark::State& state)
             state.SkipWithError("the user entry did not match");
             return;
         }
-        const size_t bar = eck.find('|');
-        const std::string userCopy = eck.substr(bar + 1);
-        unsigned char wrapped[64];
-        int wrappedLength = EVP_DecodeBlock(wrapped, reinterpret_cast<const unsigned char*>(userCopy.data()),
-                                            static_cast<int>(userCopy.size()));
-        for (size_t i = userCopy.size(); i > 0 && userCopy[i - 1] == '='; --i)
-            --wrappedLength;
         unsigned char inner[64];
         int n = 0;
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -253,8 +267,7 @@ void VelmPasswordCheckRef(benchmark::State& state)
 void VelmOpenInfoOurs(benchmark::State& state)
 {
     const Files& files = TheFiles();
-    const std::vector<std::string> command = {BesideBenchmark("../tools/orvia"), "info", files.velm, "--password",
-                                              "u"};
+    const std::vector<std::string> command = {BesideBenchmark("../tools/orvia"), "info", files.velm, "--password", "u"};
     for (auto _ : state) {
         if (RunProcess(command) != 0) {
             state.SkipWithError("orvia info failed");
@@ -286,4 +299,4 @@ BENCHMARK(VelmPasswordCheckRef)->Name("VelmPasswordCheck/ref");
 BENCHMARK(VelmOpenInfoOurs)->Name("VelmOpenInfo/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VelmOpenInfoRef)->Name("VelmOpenInfo/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

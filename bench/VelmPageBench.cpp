@@ -2,7 +2,9 @@
 // of page blocks nested three deep, 100 page objects with three clips each,
 // actions and a time line), each bound from memory through the page schema
 // of format 1.2 onto a fresh page that is then destroyed; against libxml2
-// building and freeing the DOM of the same parts (xmlReadMemory).
+// building and freeing the DOM of the same parts (xmlCtxtReadMemory). Each
+// side keeps its parser from part to part, as the document context keeps a
+// spare one for the parts it binds.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -53,11 +55,11 @@ void BindPageParts_ours(benchmark::State& state)
 {
     const CXEKElementDesc* root = CXEKSchemaSet::Get(0x102, 16)->GetPageSchema();
     CXEKDiagLog log;
+    CXEKExpatPartParser parser;
     for (auto _ : state) {
         for (const std::string& part : Parts()) {
             CXEKPage page;
             CXEKSaxHandler handler(root, &page, &log);
-            CXEKExpatPartParser parser;
             parser.SetHandler(&handler);
             if (parser.ParseBuffer(part.data(), int64_t(part.size())) != 0 || page.content == nullptr) {
                 state.SkipWithError("page not bound");
@@ -71,17 +73,25 @@ void BindPageParts_ours(benchmark::State& state)
 
 void BindPageParts_ref(benchmark::State& state)
 {
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr) {
+        state.SkipWithError("libxml2 failed");
+        return;
+    }
     for (auto _ : state) {
         for (const std::string& part : Parts()) {
-            xmlDocPtr doc = xmlReadMemory(part.data(), int(part.size()), "page.xml", nullptr, XML_PARSE_NONET);
+            xmlDocPtr doc =
+                xmlCtxtReadMemory(context, part.data(), int(part.size()), "page.xml", nullptr, XML_PARSE_NONET);
             if (doc == nullptr) {
                 state.SkipWithError("libxml2 failed");
+                xmlFreeParserCtxt(context);
                 return;
             }
             benchmark::DoNotOptimize(doc->children);
             xmlFreeDoc(doc);
         }
     }
+    xmlFreeParserCtxt(context);
     state.SetBytesProcessed(int64_t(state.iterations()) * TotalBytes());
 }
 
@@ -90,4 +100,4 @@ void BindPageParts_ref(benchmark::State& state)
 BENCHMARK(BindPageParts_ours)->Name("BindPageParts/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BindPageParts_ref)->Name("BindPageParts/ref")->Unit(benchmark::kMillisecond);
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

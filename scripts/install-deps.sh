@@ -57,6 +57,8 @@ PACKAGES=(
   libpoppler-glib-dev
   # the font list the front end registers with the PDF engine
   libfontconfig-dev
+  # fc-scan, the reference of the font list's system-section benchmark
+  fontconfig
   # reference lexer of the PDF syntax benchmark (the package names none of the
   # libraries its static library needs)
   libmupdf-dev libmujs-dev libgumbo-dev

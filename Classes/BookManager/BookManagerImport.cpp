@@ -80,15 +80,22 @@ int BookManagerViewController::openBookfromWebsite(const std::u16string& path, s
         const auto keep = [](const std::u16string& name) { return !checkBookFormat({name}).empty(); };
         if (!CArchiveBooks::Unpack(file, documents, keep, names, &refused))
             refused.push_back({{}, "unreadable archive"});
-        std::weak_ptr<pf::CViewController> weak = weak_from_this();
-        for (const std::string& name : names) {
-            const std::u16string target = pf::FromUTF8(documents + "/" + name);
-            // At launch the model is not made yet: the first rescan records
-            // the book then.
-            pf::PostToMain([weak, target] {
+        if (!names.empty()) {
+            std::vector<std::u16string> targets;
+            targets.reserve(names.size());
+            for (const std::string& name : names)
+                targets.push_back(pf::FromUTF8(documents + "/" + name));
+            // One call for the whole archive: a post per book woke the main
+            // thread once a book. At launch the model is not made yet: the
+            // first rescan records the books then.
+            std::weak_ptr<pf::CViewController> weak = weak_from_this();
+            pf::PostToMain([weak, targets = std::move(targets)] {
                 auto self = std::static_pointer_cast<BookManagerViewController>(weak.lock());
-                if (self && self->m_bookSrcData)
-                    self->m_bookSrcData->addLocalBook(target);
+                if (!self)
+                    return;
+                for (const std::u16string& target : targets)
+                    if (self->m_bookSrcData)
+                        self->m_bookSrcData->addLocalBook(target);
             });
         }
     } else if (checkBookFormat({path}).empty()) {

@@ -252,6 +252,13 @@ bool BookDisplayAreaViewController::HasUsablePage() const
     return IsUsableCropRect(m_rectPageOriginal) && IsUsableCropRect(m_rectBackground);
 }
 
+void BookDisplayAreaViewController::setRectPageCrops(const pf::CRect& rect)
+{
+    m_rectPageCrops = rect;
+    if (IsViewLoaded() && (m_imageOriginal || IsUsableCropRect(m_rectBackground)))
+        setCurrentPage(m_nPage, m_imageOriginal);
+}
+
 void BookDisplayAreaViewController::setCurrentPage(int32_t page, const pf::CImage& image)
 {
     m_nPage = page;
@@ -291,22 +298,20 @@ void BookDisplayAreaViewController::setCurrentPage(int32_t page, const pf::CImag
     m_viewDisplayArea->SetHidden(!usable);
     for (const auto& a : m_arrayAnchors)
         a->SetHidden(!usable);
+    m_unmovedArea.reset();
     if (!usable) {
         SetDisplayArea(pf::MakeRect(x, y, 0, 0));
         return;
     }
     const pf::CRect& O = m_rectPageOriginal;
     const double ax = O.size.width / width, ay = O.size.height / height;
-    pf::CRect area = m_rectBackground;
-    if (IsUsableCropRect(m_rectPageCrops)) {
-        const pf::CRect& c = m_rectPageCrops;
-        area = pf::MakeRect((c.origin.x - O.origin.x) / ax + x, (c.origin.y - O.origin.y) / ay + y, c.size.width / ax,
-                            c.size.height / ay);
-        // A stored area off the page starts as the part of it on the page.
-        const pf::CRect on = pf::Intersection(area, m_rectBackground);
-        area = IsUsableCropRect(on) ? on : m_rectBackground;
-    }
-    SetDisplayArea(area);
+    // A stored area off the page starts as the part of it on the page; an
+    // unusable one as the whole page.
+    const pf::CRect on = IsUsableCropRect(m_rectPageCrops) ? pf::Intersection(m_rectPageCrops, O) : pf::CRect{};
+    const pf::CRect c = IsUsableCropRect(on) ? on : O;
+    SetDisplayArea(pf::MakeRect((c.origin.x - O.origin.x) / ax + x, (c.origin.y - O.origin.y) / ay + y,
+                                c.size.width / ax, c.size.height / ay));
+    m_unmovedArea = c;
 }
 
 void BookDisplayAreaViewController::SetDisplayArea(const pf::CRect& frame)
@@ -412,6 +417,7 @@ void BookDisplayAreaViewController::touchesMoved(const pf::CView* touched, const
             nh = h + dy;
         }
         SetDisplayArea(KeptOnPage(nx, ny, nw, nh, false));
+        m_unmovedArea.reset();
         return;
     }
     if (touched != m_viewPageBox.get())
@@ -424,6 +430,7 @@ void BookDisplayAreaViewController::touchesMoved(const pf::CView* touched, const
     const double nx = std::max(x + L.x - P.x, double(B.origin.x));
     const double ny = std::max(y + L.y - P.y, double(B.origin.y));
     SetDisplayArea(KeptOnPage(nx, ny, w, h, true));
+    m_unmovedArea.reset();
 }
 
 void BookDisplayAreaViewController::reCalculateViewPosition()
@@ -431,7 +438,9 @@ void BookDisplayAreaViewController::reCalculateViewPosition()
     if (!IsViewLoaded())
         return;
     const pf::CRect B0 = m_rectBackground, D0 = m_rectDisplayArea;
+    const std::optional<pf::CRect> unmoved = m_unmovedArea;
     setCurrentPage(m_nPage, m_imageOriginal);
+    m_unmovedArea = unmoved;
     const pf::CRect B1 = m_rectBackground;
     if (!HasUsablePage() || !IsUsableCropRect(B0) || !IsUsableCropRect(D0))
         return;
@@ -495,9 +504,10 @@ void BookDisplayAreaViewController::actionConfirm()
     const pf::CRect D = m_viewDisplayArea->Frame();
     const pf::CRect& O = m_rectPageOriginal;
     const double ax = double(O.size.width) / B.size.width, ay = double(O.size.height) / B.size.height;
-    const pf::CRect A =
-        pf::MakeRect(ax * (D.origin.x - B.origin.x) + O.origin.x, ay * (D.origin.y - B.origin.y) + O.origin.y,
-                     ax * D.size.width, ay * D.size.height);
+    const pf::CRect A = m_unmovedArea ? *m_unmovedArea
+                                      : pf::MakeRect(ax * (D.origin.x - B.origin.x) + O.origin.x,
+                                                     ay * (D.origin.y - B.origin.y) + O.origin.y, ax * D.size.width,
+                                                     ay * D.size.height);
     const pf::CRect mirror = pf::MakeRect(2.0 * O.origin.x + O.size.width - A.origin.x - A.size.width, A.origin.y,
                                           A.size.width, A.size.height);
     const bool even = m_nPage % 2 != 1 && crops.isParityEnabled;

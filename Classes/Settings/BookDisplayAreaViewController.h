@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,15 +78,18 @@ public:
     void setDelegate(std::weak_ptr<SettingDisplayAreaDeleagte> delegate) { m_delegate = std::move(delegate); }
     const pf::CRect& rectPageOriginal() const { return m_rectPageOriginal; }
     void setRectPageOriginal(const pf::CRect& rect) { m_rectPageOriginal = rect; }
-    // Where the rectangle is placed when a page is shown.
+    // Where the rectangle is placed when a page is shown (at once when one
+    // is shown already).
     const pf::CRect& rectPageCrops() const { return m_rectPageCrops; }
-    void setRectPageCrops(const pf::CRect& rect) { m_rectPageCrops = rect; }
+    void setRectPageCrops(const pf::CRect& rect);
     pf::CSwitch* switchParityEnable();
     void setIsPDFFile(bool pdf) { m_isPDFFile = pdf; }
     bool isPDFFile() const { return m_isPDFFile; }
     // Fits the page's picture into the page box and places the rectangle.
     void setCurrentPage(int32_t page, const pf::CImage& image);
     int32_t currentPage() const { return m_nPage; }
+    // The page's picture as it was given.
+    const pf::CImage& imageOriginal() const { return m_imageOriginal; }
     pf::CButton* btnAuto();
     pf::CButton* btnConfirm();
     pf::CButton* btnOriginal();
@@ -141,6 +145,10 @@ private:
     pf::CRect m_rectBackground;
     pf::CRect m_rectDisplayArea;
     pf::CPoint m_pointOldTouched;
+    // The placed area in page units until the finger moves the rectangle:
+    // kept as it was given, it goes back without a round trip through
+    // points (an area confirmed again does not drift).
+    std::optional<pf::CRect> m_unmovedArea;
     bool m_isPDFFile = false;
     int32_t m_nPage = 0;
     pf::CImage m_imageOriginal;

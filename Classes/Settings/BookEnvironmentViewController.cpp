@@ -33,12 +33,6 @@ constexpr double kOldStatusBarPlatform = 675;
 
 bool PanelIsTablet() { return pf::CurrentDevice().IsTablet(); }
 
-std::string FirstLanguage()
-{
-    const std::vector<std::string>& languages = pf::CurrentDevice().languages;
-    return languages.empty() ? std::string() : languages.front();
-}
-
 // The wheel's colours as the reading screen applies them: each RGB with its
 // own brightness.
 CustomReadingColorData WheelColors(const ColorWheelView& wheel)
@@ -173,7 +167,7 @@ void BookEnvironmentViewController::initSliderView()
 void BookEnvironmentViewController::initBottomView()
 {
     const bool tablet = PanelIsTablet();
-    const std::string language = FirstLanguage();
+    const std::string language = SettingUtilities::firstLanguage();
     pf::CRect hint = tablet ? pf::MakeRect(8, 180, 250, 46) : pf::MakeRect(6, 110, 250, 46);
     pf::CRect picture = tablet ? pf::MakeRect(8, 0, 59, 45) : pf::MakeRect(8, 9, 51, 28);
     pf::CRect label;

@@ -42,8 +42,6 @@ constexpr double kCursorTravel = 0.89;
 constexpr double kCursorLeft = 8;
 constexpr double kCursorRise = 18;
 
-bool IsTallPhone() { return std::fabs(pf::CurrentDevice().screenHeight - 568) < 0.000001; }
-
 float UsableBrightness(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 1.0f; }
 
 pf::CColor StoredColor(const CustomColor& c)
@@ -76,7 +74,7 @@ void ColorWheelViewController::initViewForiPad()
 
 void ColorWheelViewController::initViewForiPhone()
 {
-    auto view = pf::CView::Create(pf::MakeRect(0, 0, 320, IsTallPhone() ? 568 : 480));
+    auto view = pf::CView::Create(pf::MakeRect(0, 0, 320, pf::CurrentDevice().IsTallPhone() ? 568 : 480));
     SetView(view);
 }
 
@@ -113,7 +111,7 @@ void ColorWheelViewController::Build(double W, double H, bool tablet)
     const double side = std::max(0.0, double(shadowSize.width) - 2),
                  sideH = std::max(0.0, double(shadowSize.height) - 2);
     const double wheelX = tablet ? std::trunc(W / 3 - side / 3) : std::trunc(W / 6 - side / 6);
-    const double wheelY = std::trunc((tablet || IsTallPhone() ? 0.33 : 0.3) * H);
+    const double wheelY = std::trunc((tablet || pf::CurrentDevice().IsTallPhone() ? 0.33 : 0.3) * H);
     m_colorWheel = std::make_shared<ColorWheelView>(pf::MakeRect(wheelX, wheelY, side, sideH));
     m_colorWheel->setDelegate(this);
     m_colorWheel->continuous = true;
@@ -125,7 +123,7 @@ void ColorWheelViewController::Build(double W, double H, bool tablet)
 
     // The preview in its frame, the triangle under the frame.
     const double previewW = tablet ? 326 : 300;
-    const double previewY = tablet ? 72 : IsTallPhone() ? 82 : 57;
+    const double previewY = tablet ? 72 : pf::CurrentDevice().IsTallPhone() ? 82 : 57;
     const pf::CRect preview = pf::MakeRect(W / 2 - previewW / 2, previewY, previewW, kPreviewHeight);
     auto previewFrame = std::make_shared<pf::CImageView>(
         pf::MakeRect(preview.origin.x - 2, preview.origin.y - 2, preview.size.width + 4, preview.size.height + 4));
@@ -183,7 +181,7 @@ void ColorWheelViewController::Build(double W, double H, bool tablet)
         pf::CSegmentedControl::Create({SettingUtilities::localized(u"STRING_CUSTOM_READINGBACKGROUNDCOLOR"),
                                        SettingUtilities::localized(u"STRING_CUSTOM_READINGBACKGROUNDPIC")});
     m_segmentedControl->SetFrame(tablet ? pf::MakeRect(previewFrame->Frame().origin.x, 450, previewW, 40)
-                                        : pf::MakeRect(10, IsTallPhone() ? 480 : 410, 300, 40));
+                                        : pf::MakeRect(10, pf::CurrentDevice().IsTallPhone() ? 480 : 410, 300, 40));
     m_segmentedControl->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth);
     m_segmentedControl->AddTarget(owner, pf::kControlEventValueChanged,
                                   [this](pf::CControl&) { switchBettweenBgColorAndBgPic(); });

@@ -187,7 +187,7 @@ std::shared_ptr<pf::CTableViewCell> FontListController::CellForAddButton(pf::CTa
 namespace {
 
 // A row's place in its group: alone, first, last or between.
-int32_t GroupPositionOf(int row, size_t count)
+int32_t FontRowGroupPosition(int row, size_t count)
 {
     if (count == 1)
         return UACellBackgroundView::kPositionSingle;
@@ -209,7 +209,7 @@ std::shared_ptr<PublicSettingsCell> FontRowCell(pf::CTableView& table, const cha
 std::shared_ptr<pf::CTableViewCell> FontListController::CellForFontName(pf::CTableView& table, int row)
 {
     auto cell = FontRowCell(table, kUserFontCell);
-    const int32_t position = GroupPositionOf(row, m_fontsArray.size());
+    const int32_t position = FontRowGroupPosition(row, m_fontsArray.size());
     cell->backgroundView().setPosition(position);
     cell->selectedBackgroundView().setIsSelectBackgroundView(true);
     cell->selectedBackgroundView().setPosition(position);
@@ -230,7 +230,7 @@ std::shared_ptr<pf::CTableViewCell> FontListController::CellForFontName(pf::CTab
 std::shared_ptr<pf::CTableViewCell> FontListController::CellForSystemFontName(pf::CTableView& table, int row)
 {
     auto cell = FontRowCell(table, kSystemFontCell);
-    const int32_t position = GroupPositionOf(row, m_systemFontsArray.size());
+    const int32_t position = FontRowGroupPosition(row, m_systemFontsArray.size());
     cell->backgroundView().setPosition(position);
     if (position != UACellBackgroundView::kPositionSingle) {
         cell->selectedBackgroundView().setIsSelectBackgroundView(true);

@@ -22,13 +22,6 @@ constexpr double kTallPhoneHeight = 568;
 constexpr double kPhoneHeight = 480;
 constexpr double kScreenHeightTolerance = 0.000001;
 
-// The first of the user's preferred languages.
-std::string FirstLanguage()
-{
-    const pf::CDeviceFacts device = pf::CurrentDevice();
-    return device.languages.empty() ? std::string() : device.languages.front();
-}
-
 // The key of a value among a list of exact values, in order.
 template <class Value, size_t N>
 std::optional<std::u16string> KeyOfValue(Value value, const std::pair<Value, const char16_t*> (&keys)[N])
@@ -194,7 +187,7 @@ std::shared_ptr<pf::CTableViewCell> CFormatSettingsController::CellForRow(pf::CT
     const CRow& row = sections[size_t(path.section)][size_t(path.row)];
     auto cell = std::dynamic_pointer_cast<PublicSettingsCell>(table.DequeueReusableCell(row.identifier));
     if (!cell) {
-        const std::string language = FirstLanguage();
+        const std::string language = SettingUtilities::firstLanguage();
         const bool under = (row.subtitle == ESubtitle::kEnglish && language == "en") ||
                            (row.subtitle == ESubtitle::kEnglishOrJapanese && (language == "en" || language == "ja"));
         cell = PublicSettingsCell::initWithStyle(

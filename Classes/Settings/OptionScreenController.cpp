@@ -1,5 +1,6 @@
 #include "Classes/Settings/OptionScreenController.h"
 
+#include "Classes/Settings/SettingScreenChrome.h"
 #include "Classes/Settings/SettingUtilities.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
@@ -27,33 +28,14 @@ void COptionScreenController::ViewDidLoad()
     BuildList();
     const pf::ViewPtr& view = View();
     MakeTable(view->Frame(), false);
-    SettingUtilities& artwork = SettingUtilities::sharedInstance();
-    m_titleLabel = artwork.getSettingTitleLabel();
-    m_titleLabel->SetText(SettingUtilities::localized(TitleKey()));
-    view->AddSubview(m_titleLabel);
-    m_backButton = artwork.getSettingButton();
-    m_backButton->AddTarget(weak_from_this(), pf::kControlEventTouchUpInside,
-                            [this](pf::CControl&) { backToPrevious(); });
-    view->AddSubview(m_backButton);
-    const pf::CDeviceFacts device = pf::CurrentDevice();
-    if (device.IsTablet()) {
-        m_popoverSize = pf::MakeSize(kPopoverWidth, kPopoverHeight);
-        m_background = artwork.getBackgroundImageView();
-        m_tableView->SetFrame(pf::MakeRect(0, kHeaderHeight, kPopoverWidth, kPopoverHeight - 10));
-    } else {
-        m_doneButton = artwork.getSettingDoneButton();
-        m_doneButton->AddTarget(weak_from_this(), pf::kControlEventTouchUpInside,
-                                [this](pf::CControl&) { doneButtonClicked(); });
-        view->AddSubview(m_doneButton);
-        m_background = artwork.getBackgroundImageViewForiPhone(float(view->Bounds().size.height));
-        const double top = device.coreFoundationVersion > 793.0 ? kModernPhoneHeaderHeight : kHeaderHeight;
-        m_tableView->SetFrame(pf::MakeRect(0, top, 320, double(view->Frame().size.height) - top));
-        m_tableView->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
-    }
-    view->AddSubview(m_background);
-    view->SendSubviewToBack(m_background.get());
-    view->AddSubview(m_tableView);
-    view->SetBackgroundColor(pf::ClearColor());
+    CSettingScreenChrome chrome = BuildSettingScreenChrome(
+        *this, m_tableView, TitleKey(), [this] { backToPrevious(); }, [this] { doneButtonClicked(); },
+        double(view->Bounds().size.height));
+    m_titleLabel = std::move(chrome.titleLabel);
+    m_backButton = std::move(chrome.backButton);
+    m_doneButton = std::move(chrome.doneButton);
+    m_background = std::move(chrome.background);
+    m_popoverSize = chrome.popoverSize;
 }
 
 void COptionScreenController::backToPrevious()

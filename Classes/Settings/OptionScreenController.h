@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Classes/Settings/PublicSettingsCell.h"
+#include "Classes/Settings/SettingScreenChrome.h"
 #include "Platform/Views/Controls/Button.h"
 #include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/TableView.h"
@@ -26,11 +27,11 @@ class COptionScreenController : public pf::CViewController,
                                 public pf::ITableViewDelegate {
 public:
     // The tablet popover's size, and the table's place in it.
-    static constexpr double kPopoverWidth = 290;
-    static constexpr double kPopoverHeight = 344;
-    static constexpr double kHeaderHeight = 45;
+    static constexpr double kPopoverWidth = CSettingScreenChrome::kPopoverWidth;
+    static constexpr double kPopoverHeight = CSettingScreenChrome::kPopoverHeight;
+    static constexpr double kHeaderHeight = CSettingScreenChrome::kHeaderHeight;
     // How far a phone's table starts below the top from platform 7 on.
-    static constexpr double kModernPhoneHeaderHeight = 65;
+    static constexpr double kModernPhoneHeaderHeight = CSettingScreenChrome::kModernPhoneHeaderHeight;
 
     const std::shared_ptr<pf::CTableView>& tableView() const { return m_tableView; }
     // The localised label of each row; built when the view loads.

@@ -6,6 +6,8 @@
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Controls/ImageView.h"
 
+#include <vector>
+
 namespace {
 
 // The tall status bar overlays the screen from platform 7 on.
@@ -55,6 +57,12 @@ std::shared_ptr<pf::CView> CatalogBox(const pf::CSize& size, double middleHeight
 } // namespace
 
 std::u16string SettingUtilities::localized(std::u16string_view key) { return Localized(key); }
+
+std::string SettingUtilities::firstLanguage()
+{
+    const std::vector<std::string>& languages = pf::CurrentDevice().languages;
+    return languages.empty() ? std::string() : languages.front();
+}
 
 SettingUtilities& SettingUtilities::sharedInstance()
 {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class SettingUtilities {
@@ -21,6 +22,8 @@ public:
     // application's string table in the user's language.
     static pf::CColor settingBrown() { return pf::MakeColor(122 / 255.0, 83 / 255.0, 45 / 255.0, 1); }
     static std::u16string localized(std::u16string_view key);
+    // The first of the user's preferred languages; empty when none is set.
+    static std::string firstLanguage();
 
     // Phone background of an option screen of the given height: the body
     // picture below a top strip (tag 200) that is taller from platform 7 on.

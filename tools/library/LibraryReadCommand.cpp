@@ -553,8 +553,7 @@ int ReadAndLeave(const LibraryReadArgs& o, std::FILE* out, std::FILE* err, std::
         // lays the book out anew and a script's turns wait for the pass; a
         // plain read shows its page while the pass runs on, as the reading
         // screen does.
-        const bool needsPages =
-            o.page > 0 || o.percent >= 0 || !o.settings.empty() || !o.fonts.empty() || turns;
+        const bool needsPages = o.page > 0 || o.percent >= 0 || !o.settings.empty() || !o.fonts.empty() || turns;
         if (paginates && !cached && needsPages)
             WaitForPagination(*screen, run.m_loop, progress);
         if (!o.settings.empty() || !o.fonts.empty()) {

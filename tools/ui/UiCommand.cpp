@@ -26,6 +26,7 @@
 #include "Platform/Net/HttpClient.h"
 #include "Platform/System/ImagePicker.h"
 #include "Platform/System/UsageStatistics.h"
+#include "Platform/Views/Alert.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Controls/Button.h"
 #include "Platform/Views/Controls/ImageView.h"
@@ -254,7 +255,8 @@ public:
         m_loop.RunFor(kSettleSeconds);
         // The network runs in real time: a store's answer is in before the
         // next step looks (at most the store time-out).
-        for (int i = 0; pf::CNetworkActivity::IsVisible() && i < 5000; ++i) {
+        for (int i = 0; (pf::CNetworkActivity::IsVisible() || pf::CHttpClient::Shared().RunningCount() > 0) && i < 5000;
+             ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             m_loop.RunOnce();
         }
@@ -634,6 +636,10 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
             window->LayoutIfNeeded();
             DumpView(*window, 0, text);
         }
+        // Alerts stand over the window, not in it.
+        for (const auto& alert : pf::CAlertView::VisibleAlerts())
+            text +=
+                "alert title=\"" + pf::ToUTF8(alert->Title()) + "\" message=\"" + pf::ToUTF8(alert->Message()) + "\"\n";
         if (!Write(step.text + ".txt", text)) {
             why = "the dump " + step.text + ".txt cannot be written";
             return false;
@@ -840,7 +846,8 @@ std::string UiUsage()
            "double-tap X,Y; long-press X,Y; drag X1,Y1 X2,Y2 [fling]; pinch X,Y S; wait S) and\n"
            "tap-tag TAG; type TEXT; alert N; sheet N; rotate 1-4 (the device turned: a screen that\n"
            "refuses stays, and the log says so); background; foreground;\n"
-           "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line); quit;\n"
+           "snapshot NAME (DIR/NAME.png); dump NAME (DIR/NAME.txt, a view a line, then the alerts up);\n"
+           "quit;\n"
            "open BOOK (a library book, by path or relative to Documents); handin FILE (handed in\n"
            "by another application while running); menu KEY (the open book's edit menu item of\n"
            "that title key, carried out by the reading screen); return (the keyboard's return key);\n"

@@ -38,8 +38,7 @@ public:
         void didParseSiteList(XMLParseElement&, const std::shared_ptr<SiteInformation>& site) override
         {
             m_screen.m_arraySites.push_back(site);
-            if (m_screen.m_storeView)
-                m_screen.m_storeView->ReloadData();
+            m_screen.placeAddButton();
         }
 
     private:
@@ -147,7 +146,7 @@ void BookStoreAddOnlineShopController::DidSelectRow(pf::CTableView& table, const
             m_typeSelected = true;
             buttonAddShop()->SetHidden(false);
         }
-        table.ReloadData();
+        placeAddButton();
         if (type() == kStoreKindCloud && m_arraySites.empty())
             requestSites();
         if (m_inputUrl) {
@@ -201,8 +200,7 @@ void BookStoreAddOnlineShopController::siteListFailed(const std::u16string& desc
 {
     pf::CAlertView::Create(Localized(u"STRING_BOOKSTORE_NETERROR"), description, {}, Localized(u"BUTTON_OK"), {})
         ->Show();
-    if (m_storeView)
-        m_storeView->ReloadData();
+    placeAddButton();
 }
 
 bool BookStoreAddOnlineShopController::ShouldBeginEditing(pf::CTextField&)

@@ -91,6 +91,27 @@ void BookStoreAddShopViewController::LoadView()
     });
     // The table has no footer view: the button rides under the rows.
     m_storeView->AddSubview(m_buttonAddShop);
+    placeAddButton();
+}
+
+void BookStoreAddShopViewController::placeAddButton()
+{
+    if (!m_storeView || !m_buttonAddShop)
+        return;
+    m_storeView->ReloadData();
+    m_storeView->LayoutIfNeeded();
+    double bottom = 0;
+    for (int section = 0; section < m_storeView->NumberOfSections(); ++section) {
+        const int rows = m_storeView->NumberOfRows(section);
+        if (rows > 0)
+            bottom = std::max(bottom, double(pf::MaxY(m_storeView->RectForRow(pf::CIndexPath{section, rows - 1}))));
+        const pf::CRect footer = m_storeView->RectForFooter(section);
+        if (!pf::IsNull(footer))
+            bottom = std::max(bottom, double(pf::MaxY(footer)));
+    }
+    pf::CRect frame = m_buttonAddShop->Frame();
+    frame.origin.y = float(bottom + 10);
+    m_buttonAddShop->SetFrame(frame);
 }
 
 std::u16string BookStoreAddShopViewController::TitleForHeader(pf::CTableView&, int)

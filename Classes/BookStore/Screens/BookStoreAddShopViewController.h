@@ -69,6 +69,8 @@ protected:
     // Checks the address and hands it on; the alerts otherwise.
     void handOver(const std::u16string& text, bool toRoot);
     void setType(int type) { m_type = type; }
+    // Reloads the form and puts the add button under its last row.
+    void placeAddButton();
     const std::weak_ptr<addSiteDelegate>& addDelegate() const { return m_addDelegate; }
     static std::u16string Localized(std::u16string_view key);
     static void addAlert(std::u16string_view messageKey);

@@ -101,59 +101,40 @@ public:
         return client && client->netSession() && client->netSession()->request().get() == request;
     }
 
-    class COrvia final : public OrviaXMLParseDelegate {
+    // A parser's shop entry and its failure, whatever the store; the
+    // library store's parser adds the sign-in's answers.
+    template <typename Delegate>
+    class CShopEntry : public Delegate {
     public:
-        explicit COrvia(CAnswers& a) : m_a(a) {}
+        explicit CShopEntry(CAnswers& a) : m_a(a) {}
         uint32_t answeredCallbacks() const override
         {
-            return kDidLogin | kLonginFailed | kDidParseShopEntry | kParseShopEntryFailed;
+            return Delegate::kDidParseShopEntry | Delegate::kParseShopEntryFailed;
+        }
+        void didParseShopEntry(XMLParseElement&, const std::shared_ptr<ShopInformation>& shop) override
+        {
+            m_a.m_list.shopEntryParsed(*shop);
+        }
+        void parseShopEntryFailed(XMLParseElement&, const StoreText& message) override
+        {
+            m_a.m_list.shopEntryFailed(message);
+        }
+
+    protected:
+        CAnswers& m_a;
+    };
+    class COrvia final : public CShopEntry<OrviaXMLParseDelegate> {
+    public:
+        using CShopEntry::CShopEntry;
+        uint32_t answeredCallbacks() const override
+        {
+            return CShopEntry::answeredCallbacks() | kDidLogin | kLonginFailed;
         }
         void didLogin(XMLParseElement&, const StoreText& token) override { m_a.m_list.LogingView(token); }
         void longinFailed(XMLParseElement&, const StoreText&) override { m_a.m_list.loginFailed(); }
-        void didParseShopEntry(XMLParseElement&, const std::shared_ptr<ShopInformation>& shop) override
-        {
-            m_a.m_list.shopEntryParsed(*shop);
-        }
-        void parseShopEntryFailed(XMLParseElement&, const StoreText& message) override
-        {
-            m_a.m_list.shopEntryFailed(message);
-        }
-
-    private:
-        CAnswers& m_a;
     };
-    class CCloud final : public CloudXMLParseDelegate {
-    public:
-        explicit CCloud(CAnswers& a) : m_a(a) {}
-        uint32_t answeredCallbacks() const override { return kDidParseShopEntry | kParseShopEntryFailed; }
-        void didParseShopEntry(XMLParseElement&, const std::shared_ptr<ShopInformation>& shop) override
-        {
-            m_a.m_list.shopEntryParsed(*shop);
-        }
-        void parseShopEntryFailed(XMLParseElement&, const StoreText& message) override
-        {
-            m_a.m_list.shopEntryFailed(message);
-        }
-
-    private:
-        CAnswers& m_a;
-    };
-    class COPDS final : public OPDSXMLParseDelegate {
-    public:
-        explicit COPDS(CAnswers& a) : m_a(a) {}
-        uint32_t answeredCallbacks() const override { return kDidParseShopEntry | kParseShopEntryFailed; }
-        void didParseShopEntry(XMLParseElement&, const std::shared_ptr<ShopInformation>& shop) override
-        {
-            m_a.m_list.shopEntryParsed(*shop);
-        }
-        void parseShopEntryFailed(XMLParseElement&, const StoreText& message) override
-        {
-            m_a.m_list.shopEntryFailed(message);
-        }
-
-    private:
-        CAnswers& m_a;
-    };
+    using CCloud = CShopEntry<CloudXMLParseDelegate>;
+    using COPDS = CShopEntry<OPDSXMLParseDelegate>;
 
     // Makes this the receiver of the client and of its parser.
     void Attach(BookStoreBaseProtocol& client)
@@ -676,8 +657,9 @@ void BookstoreListViewController::shopEntryParsed(const ShopInformation& shop)
     pf::CNetworkActivity::Show();
     pf::DispatchBackground([weak, shop, image] {
         pf::CHttpResponse response = pf::FetchBlocking(image);
-        std::string logo =
-            !response.error && response.body.size() <= kLargestShopLogo ? std::move(response.body) : std::string();
+        std::string logo = !response.error && response.status / 100 == 2 && response.body.size() <= kLargestShopLogo
+                               ? std::move(response.body)
+                               : std::string();
         pf::PostToMain([weak, shop, logo = std::move(logo)] {
             pf::CNetworkActivity::Hide();
             if (const auto self = weak.lock())
@@ -710,6 +692,7 @@ void BookstoreListViewController::storeShop(const ShopInformation& shop, std::st
     }
     SettingCustomOnlineShop::addShop(SettingCustomOnlineShop::makeShop(
         type, url, shop.serverid, u"", u"", title, pf::CData(logo.begin(), logo.end()), description));
+    m_lastStoredUrl = url;
     loadShop();
     if (m_bookstoresTableview) {
         m_bookstoresTableview->ReloadData();

@@ -61,6 +61,16 @@ bool CAesCtrCipher::SetKey(const unsigned char* key, int keyLength)
     return m_keySet;
 }
 
+bool CAesCtrCipher::SetKeyAndStart(const unsigned char* key, int keyLength, const unsigned char* counter)
+{
+    m_keySet = false;
+    const EVP_CIPHER* cipher = CCtrCiphers::Get().For(keyLength);
+    if (!m_ctx || !cipher || !key || !counter)
+        return false;
+    m_keySet = EVP_CipherInit_ex2(m_ctx, cipher, key, counter, 1, nullptr) == 1;
+    return m_keySet;
+}
+
 bool CAesCtrCipher::Start(const unsigned char* counter)
 {
     // Setting the counter restarts the key stream at its first byte.

@@ -19,6 +19,10 @@ public:
     // A key of 16, 24 or 32 bytes; false for any other length or when the
     // library refuses it.
     bool SetKey(const unsigned char* key, int keyLength);
+    // The key and the counter block set at once, as Process would go on
+    // after SetKey and Start: a one-time use sets up the library's context
+    // once instead of twice.
+    bool SetKeyAndStart(const unsigned char* key, int keyLength, const unsigned char* counter);
     // Encrypts or decrypts (the same operation) length bytes from in to out,
     // which may be the same buffer, the first block under the counter block.
     bool Process(const unsigned char* counter, const unsigned char* in, unsigned char* out, int64_t length);

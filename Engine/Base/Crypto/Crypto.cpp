@@ -179,12 +179,12 @@ int RunAesCtr(const unsigned char* data, int dataLength, const unsigned char* ke
               const unsigned char* iv, unsigned char** out, int* outLength)
 {
     CAesCtrCipher cipher;
-    if (!cipher.SetKey(key, keyLength))
+    if (!cipher.SetKeyAndStart(key, keyLength, iv))
         return kPrimitiveFailed;
     auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(dataLength)));
     if (!buffer)
         return kOutOfMemory;
-    if (!cipher.Process(iv, data, buffer, dataLength)) {
+    if (!cipher.Continue(data, buffer, dataLength)) {
         std::free(buffer);
         return kPrimitiveFailed;
     }
@@ -377,9 +377,11 @@ int CryptoDecrypt(const unsigned char* data, int dataLength, const unsigned char
     return RunSymmetric(data, dataLength, key, keyLength, iv, ivLength, out, outLength, algorithm, false);
 }
 
-int CryptoDigest(const unsigned char* data, int length, unsigned char** out, int* outLength, int digestId)
+int CryptoDigestInto(const unsigned char* data, int length, unsigned char* out, int capacity, int* outLength,
+                     int digestId)
 {
-    ClearOutput(out, outLength);
+    if (outLength)
+        *outLength = 0;
     if (!out || !outLength || length < 0 || (!data && length > 0))
         return kMissingArgument;
     if (digestId != CryptoDigestId::kSha1 && digestId != CryptoDigestId::kMd5 && digestId != CryptoDigestId::kSha256 &&
@@ -388,18 +390,33 @@ int CryptoDigest(const unsigned char* data, int length, unsigned char** out, int
     const EVP_MD* md = CAlgorithms::Get().Digest(digestId);
     if (!md)
         return kPrimitiveFailed; // MD4 without the legacy provider
-    const int size = EVP_MD_get_size(md);
-    auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
-    if (!buffer)
-        return kOutOfMemory;
+    if (EVP_MD_get_size(md) > capacity)
+        return kMissingArgument;
     unsigned int produced = 0;
     static const unsigned char empty = 0;
-    if (EVP_Digest(data ? data : &empty, static_cast<size_t>(length), buffer, &produced, md, nullptr) != 1) {
-        std::free(buffer);
+    if (EVP_Digest(data ? data : &empty, static_cast<size_t>(length), out, &produced, md, nullptr) != 1)
         return kPrimitiveFailed;
-    }
-    *out = buffer;
     *outLength = static_cast<int>(produced);
+    return kOk;
+}
+
+int CryptoDigest(const unsigned char* data, int length, unsigned char** out, int* outLength, int digestId)
+{
+    ClearOutput(out, outLength);
+    if (!out || !outLength)
+        return kMissingArgument;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    int produced = 0;
+    const int result = CryptoDigestInto(data, length, digest, sizeof digest, &produced, digestId);
+    if (result != kOk)
+        return result;
+    auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(produced)));
+    if (!buffer)
+        return kOutOfMemory;
+    std::memcpy(buffer, digest, static_cast<size_t>(produced));
+    OPENSSL_cleanse(digest, sizeof digest);
+    *out = buffer;
+    *outLength = produced;
     return kOk;
 }
 
@@ -659,6 +676,18 @@ int Base64Encode(const unsigned char* data, int length, int lineMode, char** out
     *out = buffer;
     *outLength = static_cast<int>(written);
     return kOk;
+}
+
+int Base64EncodeInto(const unsigned char* data, int length, char* out, int capacity)
+{
+    if (!out || length < 0 || (!data && length > 0))
+        return -1;
+    const int64_t needed = 4 * ((int64_t(length) + 2) / 3) + 1;
+    if (needed > capacity)
+        return -1;
+    const int written = length > 0 ? EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out), data, length) : 0;
+    out[written] = '\0';
+    return written;
 }
 
 int Base64Decode(const char* text, int length, int /*unused*/, unsigned char** out, int* outLength)

@@ -51,6 +51,11 @@ int CryptoDecrypt(const unsigned char* data, int dataLength, const unsigned char
                   const unsigned char* iv, int ivLength, unsigned char** out, int* outLength, unsigned int algorithm);
 
 int CryptoDigest(const unsigned char* data, int length, unsigned char** out, int* outLength, int digestId);
+// The same digest written into the caller's buffer, which must hold the
+// whole digest (64 bytes hold any of them): the short digests of a password
+// check need no buffer of their own. kMissingArgument when it is too small.
+int CryptoDigestInto(const unsigned char* data, int length, unsigned char* out, int capacity, int* outLength,
+                     int digestId);
 // The path is in the platform's narrow encoding.
 int CryptoDigestFile(const char* path, unsigned char** out, int* outLength, int digestId);
 
@@ -81,4 +86,7 @@ int CryptoRandomBytes(unsigned char** out, int size, const unsigned char* seed, 
 // Line mode 0: one line; any other: lines of 64 characters, each ended by a
 // line feed. The text is NUL-terminated; the length excludes the NUL.
 int Base64Encode(const unsigned char* data, int length, int lineMode, char** out, int* outLength);
+// One line into the caller's buffer, which must hold 4 * ((length + 2) / 3)
+// characters and the NUL; the text's length, or -1 when it does not fit.
+int Base64EncodeInto(const unsigned char* data, int length, char* out, int capacity);
 int Base64Decode(const char* text, int length, int unused, unsigned char** out, int* outLength);

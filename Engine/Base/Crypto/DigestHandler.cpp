@@ -25,10 +25,11 @@ int CDigestHandler::Digest(const unsigned char* data, int length, unsigned char*
         return m_length;
     if (!data || length < 1 || capacity < m_length)
         return -1;
-    unsigned char* digest = nullptr;
+    // Written where the caller wants it: a key check digests a few short
+    // texts, and a buffer of their own for each cost as much as the digest.
     int digestLength = 0;
-    const int result = CryptoDigest(data, length, &digest, &digestLength, m_digestId);
-    return CopyOut(result, digest, digestLength, out);
+    const int result = CryptoDigestInto(data, length, out, capacity, &digestLength, m_digestId);
+    return result == CryptoResult::kOk && digestLength == m_length ? m_length : -1;
 }
 
 int CDigestHandler::DigestFile(const CWideString& path, unsigned char* out, int capacity)

@@ -1,5 +1,6 @@
 #include "Engine/Base/Crypto/StdCipherHandler.h"
 
+#include "Engine/Base/Crypto/AesCtrCipher.h"
 #include "Engine/Base/Crypto/Base64Codec.h"
 #include "Engine/Base/Crypto/Crypto.h"
 #include "Engine/Base/Crypto/DigestHandler.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 using namespace SecurityResult;
@@ -19,6 +21,7 @@ namespace {
 constexpr unsigned char kZeroIv[16] = {};
 constexpr int kSha1Length = 20;
 constexpr int kDigestWithBase64Buffer = 32;
+constexpr int kBindingOnStack = 1024;
 
 // A new[] copy of the bytes with a NUL after them.
 unsigned char* CopyWithNul(const unsigned char* bytes, int length)
@@ -124,14 +127,21 @@ int CStdCipherHandler::ComputeBinding(const unsigned char* u, int uLength, const
         const int64_t total = int64_t(uLength) + vLength + wLength;
         if (total > INT32_MAX)
             return kStepFailed;
-        auto* joined = new (std::nothrow) unsigned char[static_cast<size_t>(total)];
-        if (!joined)
-            return kDigestOutOfMemory;
+        // The two entries and the rights bytes are short: joined on the
+        // stack, as every password check binds them.
+        unsigned char local[kBindingOnStack];
+        std::unique_ptr<unsigned char[]> owned;
+        unsigned char* joined = local;
+        if (total > kBindingOnStack) {
+            owned.reset(new (std::nothrow) unsigned char[static_cast<size_t>(total)]);
+            if (!owned)
+                return kDigestOutOfMemory;
+            joined = owned.get();
+        }
         std::memcpy(joined, u, static_cast<size_t>(uLength));
         std::memcpy(joined + uLength, v, static_cast<size_t>(vLength));
         std::memcpy(joined + uLength + vLength, w, static_cast<size_t>(wLength));
         length = Digest(joined, static_cast<int>(total), digest);
-        delete[] joined;
     } else {
         length = Digest(w, wLength, digest);
     }
@@ -170,18 +180,17 @@ int CStdCipherHandler::UnwrapContentKey(const unsigned char* key, int keyLength,
     }
     if (!part || partLength < 1 || !key || keyLength < 1)
         return kStepFailed;
-    unsigned char* plain = nullptr;
-    int plainLength = 0;
-    const int result = CryptoDecrypt(part, partLength, key, keyLength, kZeroIv, sizeof kZeroIv, &plain, &plainLength,
-                                     CryptoAlgorithm::kAesCtr);
-    if (result != CryptoResult::kOk || plainLength > kKeySize) {
-        std::free(plain);
+    // The wrapped key is never longer than its slot (ParseEck refuses
+    // longer parts): deciphered straight into it, as every password check
+    // unwraps it.
+    if (partLength > kKeySize || keyLength % 8 != 0)
+        return kCodecFailed;
+    CAesCtrCipher cipher;
+    if (!cipher.SetKeyAndStart(key, keyLength, kZeroIv) || !cipher.Continue(part, m_contentKey, partLength)) {
+        OPENSSL_cleanse(m_contentKey, sizeof m_contentKey);
         return kCodecFailed;
     }
-    std::memcpy(m_contentKey, plain, static_cast<size_t>(plainLength));
-    m_contentKeyLength = plainLength;
-    OPENSSL_cleanse(plain, static_cast<size_t>(plainLength));
-    std::free(plain);
+    m_contentKeyLength = partLength;
     return kOk;
 }
 

@@ -10,7 +10,18 @@
 #include <memory>
 #include <new>
 
+#include <openssl/crypto.h>
+
 using namespace SecurityResult;
+
+namespace {
+
+// Room for any digest the derivation makes (SHA-256's 32 bytes and more).
+constexpr int kLargestDigest = 64;
+// A key and its extra bytes up to this size are joined without an allocation.
+constexpr int kJoinedOnStack = 1024;
+
+} // namespace
 
 int CStdKeyDerivation::SetSalt(const unsigned char* salt, int length)
 {
@@ -40,16 +51,15 @@ int CStdKeyDerivation::DeriveKey(const unsigned char* password, int length, unsi
             std::memcpy(block + pos, m_salt, static_cast<size_t>(piece));
         }
     }
-    unsigned char* digest = nullptr;
+    unsigned char digest[kLargestDigest];
     int digestLength = 0;
-    if (CryptoDigest(block, kBlock, &digest, &digestLength, CryptoDigestId::kMd5) != CryptoResult::kOk) {
-        std::free(digest);
+    if (CryptoDigestInto(block, kBlock, digest, kLargestDigest, &digestLength, CryptoDigestId::kMd5) !=
+        CryptoResult::kOk)
         return kDigestFailed;
-    }
     auto* copy = new (std::nothrow) unsigned char[static_cast<size_t>(digestLength)];
     if (copy)
         std::memcpy(copy, digest, static_cast<size_t>(digestLength));
-    std::free(digest);
+    OPENSSL_cleanse(digest, sizeof digest);
     if (!copy)
         return kOutOfMemory;
     *key = copy;
@@ -59,17 +69,25 @@ int CStdKeyDerivation::DeriveKey(const unsigned char* password, int length, unsi
 
 int CStdKeyDerivation::EncodeDigest(const unsigned char* bytes, int length, char** text, int* textLength)
 {
-    unsigned char* digest = nullptr;
+    // The digest on the stack and its text straight into the buffer handed
+    // out: an entry is made twice a password check.
+    unsigned char digest[kLargestDigest];
     int digestLength = 0;
-    if (CryptoDigest(bytes, length, &digest, &digestLength, CryptoDigestId::kSha256) != CryptoResult::kOk) {
-        std::free(digest);
+    if (CryptoDigestInto(bytes, length, digest, kLargestDigest, &digestLength, CryptoDigestId::kSha256) !=
+        CryptoResult::kOk)
         return kDigestFailed;
+    const int capacity = 4 * ((digestLength + 2) / 3) + 1;
+    auto* buffer = new (std::nothrow) char[static_cast<size_t>(capacity)];
+    if (!buffer)
+        return kOutOfMemory;
+    const int written = Base64EncodeInto(digest, digestLength, buffer, capacity);
+    if (written < 0) {
+        delete[] buffer;
+        return kCodecFailed;
     }
-    const int result = CBase64Codec().EncodeToBuffer(digest, digestLength, text, textLength);
-    std::free(digest);
-    if (result == kOutOfMemory)
-        return result;
-    return result == kOk ? kOk : kCodecFailed;
+    *text = buffer;
+    *textLength = written;
+    return kOk;
 }
 
 int CStdKeyDerivation::EncodeKey(const unsigned char* key, int length, char** text, int* textLength)
@@ -91,12 +109,21 @@ int CStdKeyDerivation::EncodeKeyWith(const unsigned char* key, int length, const
     const int64_t total = int64_t(length) + extraLength;
     if (length < 0 || extraLength < 0 || total < 1 || total > INT32_MAX)
         return kDigestFailed;
-    std::unique_ptr<unsigned char[]> joined(new (std::nothrow) unsigned char[static_cast<size_t>(total)]);
-    if (!joined)
-        return kOutOfMemory;
-    std::memcpy(joined.get(), key, static_cast<size_t>(length));
-    std::memcpy(joined.get() + length, extra, static_cast<size_t>(extraLength));
-    return EncodeDigest(joined.get(), static_cast<int>(total), text, textLength);
+    // The rights bytes of a book are short: they are joined on the stack.
+    unsigned char local[kJoinedOnStack];
+    std::unique_ptr<unsigned char[]> owned;
+    unsigned char* joined = local;
+    if (total > kJoinedOnStack) {
+        owned.reset(new (std::nothrow) unsigned char[static_cast<size_t>(total)]);
+        if (!owned)
+            return kOutOfMemory;
+        joined = owned.get();
+    }
+    std::memcpy(joined, key, static_cast<size_t>(length));
+    std::memcpy(joined + length, extra, static_cast<size_t>(extraLength));
+    const int result = EncodeDigest(joined, static_cast<int>(total), text, textLength);
+    OPENSSL_cleanse(joined, static_cast<size_t>(length));
+    return result;
 }
 
 int CStdKeyDerivation::Compare(const char* text, int textLength, const char* expected, int expectedLength)

@@ -9,6 +9,7 @@
 #include "Engine/PDF/Core/CIDToUnicode.h"
 #include "Engine/PDF/Font/CMap.h"
 #include "Engine/PDF/Font/FontTables.h"
+#include "Engine/PDF/Font/SimpleFont.h"
 #include "Engine/PDF/Font/UnicodeTable.h"
 #include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
@@ -79,7 +80,8 @@ const Entry* FindRange(const std::vector<Entry>& entries, uint32_t cid)
 
 // Calls read with the program opened as a face, from the document's font
 // cache or from a cache made for this one read when it has none.
-template <typename Read> void ReadProgramFace(CFontCache* cache, const uint8_t* data, size_t size, Read read)
+template <typename Read>
+void ReadProgramFace(CFontCache* cache, const uint8_t* data, size_t size, Read read)
 {
     if (data == nullptr || size == 0)
         return;
@@ -158,9 +160,8 @@ uint32_t CDPKCIDFont::VerticalPunctuation(uint32_t code)
     return code;
 }
 
-CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFontProgramMap* programs,
-                         int metricsOnly, const CDPKValue& fontValue, const char* baseFont, int fontId,
-                         const CDPKValue& fontDict)
+CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFontProgramMap* programs, int metricsOnly,
+                         const CDPKValue& fontValue, const char* baseFont, int fontId, const CDPKValue& fontDict)
     : CDPKFont(document, resourceName, fontValue, baseFont, fontId)
 {
     m_ascent = 0.95;
@@ -188,6 +189,14 @@ CDPKCIDFont::CDPKCIDFont(CDPKParser* document, const char* resourceName, CDPKFon
                 }
                 if (m_charset < 0) {
                     m_knownCollection = 0;
+                    // A Latin font of a common name outside the ideographic
+                    // collections (a non-embedded Arial,Bold) is drawn in the
+                    // standard face the name stands for, as a simple font of
+                    // that name is, its style word included.
+                    if (!IsEmbedded()) {
+                        if (const DPKFontAlias* alias = DPKFindFontAlias(m_lookupName))
+                            m_lookupName = alias->standardName;
+                    }
                     m_charset = RegistryCharset(true, 134);
                 }
                 complete = LoadEncoding(fontDict, descendant);
@@ -502,10 +511,9 @@ int CDPKCIDFont::MapCode(const uint8_t* bytes, int count, uint32_t* code, uint32
         if (m_kind == kDPKFontCIDType0C)
             glyph = mapped ? m_cidToGid[cid] : cid;
         else if (m_kind == kDPKFontCIDType2)
-            glyph = mapped                                                              ? m_cidToGid[cid]
-                    : m_identityGlyphs != 0 ||
-                            strncasecmp(m_cmap->GetName().c_str(), "Identity", 8) == 0 ? cid
-                                                                                       : 0;
+            glyph = mapped ? m_cidToGid[cid]
+                    : m_identityGlyphs != 0 || strncasecmp(m_cmap->GetName().c_str(), "Identity", 8) == 0 ? cid
+                                                                                                          : 0;
     }
 
     // 4. Unicode.

@@ -20,9 +20,9 @@ struct ReleaseOnExit {
 using Holder = std::unique_ptr<CDPKCMap, ReleaseOnExit>;
 
 const char* const kUnicodePrefixes[] = {
-    "UniGB-UCS2-H",     "UniGB-UCS2-V",     "UniGB-UTF16-H",  "UniGB-UTF16-V",  "UniCNS-UCS2-H",  "UniCNS-UCS2-V",
-    "UniCNS-UTF16-H",   "UniCNS-UTF16-V",   "UniJIS-UCS2-H",  "UniJIS-UCS2-V",  "UniJIS-UCS2-HW-H", "UniJIS-UCS2-HW-V",
-    "UniJIS-UTF16-H",   "UniJIS-UTF16-V",   "UniKS-UCS2-H",   "UniKS-UCS2-V",   "UniKS-UTF16-H",  "UniKS-UTF16-V",
+    "UniGB-UCS2-H",   "UniGB-UCS2-V",   "UniGB-UTF16-H", "UniGB-UTF16-V", "UniCNS-UCS2-H",    "UniCNS-UCS2-V",
+    "UniCNS-UTF16-H", "UniCNS-UTF16-V", "UniJIS-UCS2-H", "UniJIS-UCS2-V", "UniJIS-UCS2-HW-H", "UniJIS-UCS2-HW-V",
+    "UniJIS-UTF16-H", "UniJIS-UTF16-V", "UniKS-UCS2-H",  "UniKS-UCS2-V",  "UniKS-UTF16-H",    "UniKS-UTF16-V",
 };
 
 // How deep the current thread is in usecmap chains: a predefined CMap that

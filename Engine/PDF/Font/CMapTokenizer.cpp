@@ -8,7 +8,9 @@ bool DPKIsCMapWhitespace(int c) { return c == 0 || c == 9 || c == 10 || c == 12 
 
 bool DPKIsCMapDelimiter(int c) { return DPKIsDelimiter(c); }
 
-CDPKCMapTokenizer::CDPKCMapTokenizer(const char* text, size_t size) : m_text(text), m_size(text != nullptr ? size : 0) {}
+CDPKCMapTokenizer::CDPKCMapTokenizer(const char* text, size_t size) : m_text(text), m_size(text != nullptr ? size : 0)
+{
+}
 
 CDPKCMapTokenizer::CDPKCMapTokenizer(CDPKStdFile* file) : m_file(file) {}
 

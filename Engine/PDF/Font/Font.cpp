@@ -359,8 +359,7 @@ std::string CDPKFont::StandardSubstitute() const
         return bold ? (italic ? "Courier-BoldOblique" : "Courier-Bold") : (italic ? "Courier-Oblique" : "Courier");
     if ((m_descriptorFlags & kSerif) != 0)
         return bold ? (italic ? "Times-BoldItalic" : "Times-Bold") : (italic ? "Times-Italic" : "Times-Roman");
-    return bold ? (italic ? "Helvetica-BoldOblique" : "Helvetica-Bold")
-                : (italic ? "Helvetica-Oblique" : "Helvetica");
+    return bold ? (italic ? "Helvetica-BoldOblique" : "Helvetica-Bold") : (italic ? "Helvetica-Oblique" : "Helvetica");
 }
 
 DPKStreamBuffer CDPKFont::ReadFontProgram()

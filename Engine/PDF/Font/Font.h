@@ -31,9 +31,9 @@ class CFontCache;
 
 // The font kind, reported outside as the font's type code.
 enum DPKFontKind : int32_t {
-    kDPKFontOther = 0,    // any other subtype, handled as a simple font
-    kDPKFontType1 = 1,    // also MMType1
-    kDPKFontType1C = 2,   // Type 1 with a compact (FontFile3 Type1C) program
+    kDPKFontOther = 0,  // any other subtype, handled as a simple font
+    kDPKFontType1 = 1,  // also MMType1
+    kDPKFontType1C = 2, // Type 1 with a compact (FontFile3 Type1C) program
     kDPKFontType3 = 3,
     kDPKFontTrueType = 4,
     kDPKFontCIDType0 = 5,
@@ -42,7 +42,12 @@ enum DPKFontKind : int32_t {
 };
 
 // Program formats handed to the font cache.
-enum DPKFontProgramFormat : int { kDPKProgramType1 = 0, kDPKProgramTrueType = 1, kDPKProgramCID = 2, kDPKProgramCompact = 3 };
+enum DPKFontProgramFormat : int {
+    kDPKProgramType1 = 0,
+    kDPKProgramTrueType = 1,
+    kDPKProgramCID = 2,
+    kDPKProgramCompact = 3
+};
 
 // The font programs a document's fonts have read, by the object number of
 // the program stream, so that fonts sharing one stream share one buffer. An
@@ -65,7 +70,8 @@ public:
     Shared Insert(int number, DPKStreamBuffer&& data);
     void Clear() { m_programs.clear(); }
     // Drops every entry but those of the numbers.
-    template <class Numbers> void KeepOnly(const Numbers& numbers)
+    template <class Numbers>
+    void KeepOnly(const Numbers& numbers)
     {
         for (auto it = m_programs.begin(); it != m_programs.end();)
             it = numbers.count(it->first) != 0 ? std::next(it) : m_programs.erase(it);
@@ -93,8 +99,8 @@ public:
     // A new font (count 0) for the font dictionary fontDict (resolved);
     // fontValue is the unresolved value (a reference or the dictionary).
     // metricsOnly: nothing is registered with the font cache.
-    static CDPKFont* Load(CDPKParser* document, const char* resourceName, CDPKFontProgramMap* programs,
-                          int metricsOnly, const CDPKValue& fontValue, const CDPKValue& fontDict);
+    static CDPKFont* Load(CDPKParser* document, const char* resourceName, CDPKFontProgramMap* programs, int metricsOnly,
+                          const CDPKValue& fontValue, const CDPKValue& fontDict);
 
     int AddRef() { return ++m_refCount; }
     // Deletes the font at 0 and returns 0, else the new count.
@@ -109,8 +115,8 @@ public:
     // glyph index (may be null). Returns the bytes consumed: at least 1 and
     // never more than count (0 only when count is below 1).
     virtual int MapCode(const uint8_t* bytes, int count, uint32_t* code, uint32_t* unicode, int capacity,
-                        int* unicodeCount, double* advance, double* w1y, double* vx, double* vy,
-                        std::string* glyphName, uint32_t* glyphIndex) = 0;
+                        int* unicodeCount, double* advance, double* w1y, double* vx, double* vy, std::string* glyphName,
+                        uint32_t* glyphIndex) = 0;
     // The default vertical metrics (DW, w1y, vy) of a composite font; null for
     // simple fonts.
     virtual const double* GetCIDMetrics() const = 0;
@@ -121,6 +127,13 @@ public:
     {
         (void)code;
         return shown;
+    }
+    // True when the file itself gives the code's width (not a table of the
+    // standard metrics or a default).
+    virtual bool HasFileWidth(uint32_t code) const
+    {
+        (void)code;
+        return false;
     }
 
     // Shared construction steps.
@@ -199,6 +212,28 @@ public:
             m_glyphBoxes.emplace(code, std::array<double, 4>{box[0], box[1], box[2], box[3]});
     }
 
+    // How much a substitute face's glyph of a one-byte code is narrowed to
+    // fit the width the file gives it, kept once asked; false when not kept.
+    bool FindGlyphFit(uint32_t code, double* fit) const
+    {
+        if (code >= kByteCodes || !m_byteFits || (*m_byteFits)[code] < 0)
+            return false;
+        *fit = (*m_byteFits)[code];
+        return true;
+    }
+    void KeepGlyphFit(uint32_t code, double fit)
+    {
+        if (code >= kByteCodes)
+            return;
+        if (!m_byteFits) {
+            m_byteFits.reset(new (std::nothrow) std::array<float, kByteCodes>());
+            if (m_byteFits)
+                m_byteFits->fill(-1);
+        }
+        if (m_byteFits)
+            (*m_byteFits)[code] = static_cast<float>(fit);
+    }
+
 protected:
     CDPKFont(CDPKParser* document, const char* resourceName, const CDPKValue& fontValue, const char* baseFont,
              int fontId);
@@ -263,6 +298,8 @@ private:
         bool kept;
     };
     std::unique_ptr<std::array<KeptBox, kByteCodes>> m_byteBoxes;
+    // Below zero: not asked yet.
+    std::unique_ptr<std::array<float, kByteCodes>> m_byteFits;
 };
 
 // Reads a dictionary entry: out = the value under key (a built-in name

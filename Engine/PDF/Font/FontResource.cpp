@@ -181,6 +181,7 @@ int CDPKFontResource::NextGlyph(const CDPKGState* state, const uint8_t* bytes, i
             std::memcpy(record->glyphName, glyphName.c_str(), glyphName.size() + 1);
         record->x = x;
         record->y = y;
+        record->advance = vertical == 0 ? w : 0;
     }
     positionX += m.a * tx + m.c * ty;
     positionY += m.b * tx + m.d * ty;

@@ -182,6 +182,10 @@ private:
     // Culls one placed glyph (origin in user space) and draws it the way its
     // render mode and colour ask for.
     void DrawPlacedGlyph(GlyphPass& pass, const DPKGlyphRecord& record);
+    // How much the glyph is narrowed across: a face standing in for a font
+    // that is not embedded draws each glyph no wider than the width the
+    // file gives it, so that a narrow face's text keeps its places.
+    double GlyphFit(GlyphPass& pass, const DPKGlyphRecord& record);
     // (x, y): the origin in device space.
     void DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& record, double x, double y);
     // (userX, userY): the origin in user space.

@@ -38,6 +38,9 @@ constexpr double kUprightEpsilon = 0.0001;
 // so an outline asked for at the drawn size is exact to 1/64 device pixel.
 constexpr int kMinOutlinePixels = 8;
 constexpr int kMaxOutlinePixels = 2048;
+// A substitute glyph this much wider than its width, or less, is drawn as
+// it is.
+constexpr double kFitSlack = 0.02;
 // BITMAPINFOHEADER offsets.
 constexpr size_t kDibHeaderSize = 40;
 constexpr size_t kDibHeightOffset = 8;
@@ -83,6 +86,8 @@ struct CDPKFontResource::GlyphPass {
     // Culling: the object matrix's scales and the glyph's extent.
     double cullScaleX = 1, cullScaleY = 1;
     double cullWidth = 0, cullHeight = 0;
+    // The glyph being drawn: its narrowing across (GlyphFit).
+    double fit = 1;
 };
 
 CDPKFontResource::~CDPKFontResource() = default;
@@ -301,6 +306,7 @@ void CDPKFontResource::DrawPlacedGlyph(GlyphPass& pass, const DPKGlyphRecord& re
             return;
     }
 
+    pass.fit = GlyphFit(pass, record);
     bool outline = renderMode != 0;
     if (!outline) {
         const CDPKColorSpace* space = pass.state->fillColorSpace;
@@ -316,6 +322,35 @@ void CDPKFontResource::DrawPlacedGlyph(GlyphPass& pass, const DPKGlyphRecord& re
         DrawGlyphOutline(pass, record, record.x, record.y);
     else
         DrawGlyphImage(pass, record, x, y);
+}
+
+double CDPKFontResource::GlyphFit(GlyphPass& pass, const DPKGlyphRecord& record)
+{
+    // Simple fonts only, and the codes their Widths give: a composite
+    // font's substitute face (an ideographic one, as a rule) has advances
+    // of its own that its W entries are not measured against, and widths
+    // from a table of standard metrics say nothing of the file's font.
+    if (pass.cache == nullptr || font->IsEmbedded() || font->IsCID() != 0 || type3 != 0 || record.advance <= 0 ||
+        !font->HasFileWidth(record.code))
+        return 1;
+    double fit = 1;
+    if (font->FindGlyphFit(record.code, &fit))
+        return fit;
+    GlyphRequest glyph;
+    glyph.code = static_cast<int>(record.code);
+    glyph.unicode = static_cast<int>(font->DrawnCharacter(record.code, record.unicode[0]));
+    glyph.fallbackGlyph = static_cast<int>(record.glyphIndex);
+    glyph.glyphName = record.glyphName;
+    double advance = 0;
+    fit = 1;
+    // A face whose advance is about the width (the metric twins of the
+    // standard faces) is left as drawn; a wider glyph is narrowed, a
+    // narrower one never widened.
+    if (pass.cache->GetGlyphEmAdvance(pass.bitmapFont, glyph, &advance) != 0 &&
+        record.advance < advance * (1 - kFitSlack))
+        fit = record.advance / advance;
+    font->KeepGlyphFit(record.code, fit);
+    return fit;
 }
 
 void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& record, double x, double y)
@@ -340,7 +375,9 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
                 return;
             GlyphBitmapView view;
             double left = 0, top = 0;
-            pass.cache->GetGlyphBitmapLocked(pass.bitmapFont, glyph, pass.antiAlias, &view, &left, &top, 1);
+            GlyphFontRequest fitted = pass.bitmapFont;
+            fitted.a = static_cast<float>(fitted.a * pass.fit);
+            pass.cache->GetGlyphBitmapLocked(fitted, glyph, pass.antiAlias, &view, &left, &top, 1);
             if (view.pixels != nullptr && view.width > 0 && view.rows > 0) {
                 const GlyphCoverageImage image{0, view.width, view.rows, view.pitch, view.pixels};
                 DPKSetDeviceBlendMode(pass.state->blendMode, device);
@@ -348,8 +385,7 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
                 // nearest edge to the origin (halves away from zero), so a
                 // baseline part-way into a pixel moves the glyph by less
                 // than half a pixel either way.
-                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), DPKRoundHalfAway(top),
-                                        pass.argb);
+                device->DrawGlyphBitmap(pass.context, &image, DPKRoundHalfAway(left), DPKRoundHalfAway(top), pass.argb);
                 DPKResetDeviceBlendMode(device);
             }
             CFontCache::FreeGlyphHandles(&view);
@@ -393,8 +429,8 @@ void CDPKFontResource::DrawGlyphImage(GlyphPass& pass, const DPKGlyphRecord& rec
         // The glyph's rows come top first.
         NegateDibHeight(header);
         DPKSetDeviceBlendMode(pass.state->blendMode, device);
-        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), DPKRoundHalfAway(top), header, pixels,
-                              bgr, CPDFDrawDevice::kImageMaskMode);
+        device->DrawMaskDIBAt(pass.context, DPKRoundHalfAway(left), DPKRoundHalfAway(top), header, pixels, bgr,
+                              CPDFDrawDevice::kImageMaskMode);
         DPKResetDeviceBlendMode(device);
     }
     CFontCache::FreeGlyphBuffers(&header, &pixels);
@@ -418,7 +454,7 @@ void CDPKFontResource::DrawGlyphOutline(GlyphPass& pass, const DPKGlyphRecord& r
     // clip take it as they take any path.
     const double unit = fontSize / pass.outlinePixels;
     const DPKMatrix& t = textMatrix;
-    const double sx = unit * horizontalScaling;
+    const double sx = unit * horizontalScaling * pass.fit;
     const float transform[6] = {static_cast<float>(sx * t.a),   static_cast<float>(sx * t.b),
                                 static_cast<float>(unit * t.c), static_cast<float>(unit * t.d),
                                 static_cast<float>(userX),      static_cast<float>(userY)};

@@ -16,6 +16,8 @@ struct DPKGlyphRecord {
     char* glyphName = nullptr; // new[] copy, freed by the caller
     double x = 0;
     double y = 0;
+    // The horizontal advance the font gives the code, per unit of font size.
+    double advance = 0;
     // What glyph requests add: draw by code alone, allow the
     // fallback glyph, the glyph name (a single glyph) or the text of a run,
     // and the glyph list GetTextGlyphs fills and FreeGlyphList frees.

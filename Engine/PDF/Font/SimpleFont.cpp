@@ -163,20 +163,6 @@ int StandardIndex(const char* name)
     return -1;
 }
 
-const DPKFontAlias* FindAlias(const std::string& name)
-{
-    int lo = 0;
-    int hi = kAliasCount;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (std::strcmp(name.c_str(), kAliases[mid].alias) < 0)
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return name == kAliases[lo].alias ? &kAliases[lo] : nullptr;
-}
-
 bool IsEncodingHex(char c) { return IsHexDigit(c); }
 bool IsEncodingDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -209,6 +195,20 @@ const DPKFontAlias* DPKGetFontAliases(int* count)
     return kAliases;
 }
 
+const DPKFontAlias* DPKFindFontAlias(const std::string& name)
+{
+    int lo = 0;
+    int hi = kAliasCount;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (std::strcmp(name.c_str(), kAliases[mid].alias) < 0)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return name == kAliases[lo].alias ? &kAliases[lo] : nullptr;
+}
+
 const DPKStandardFont* DPKGetStandardFonts() { return kStandardFonts; }
 
 CDPKSimpleFont::CDPKSimpleFont(CDPKParser* document, const char* resourceName, CDPKFontProgramMap* programs,
@@ -222,7 +222,7 @@ CDPKSimpleFont::CDPKSimpleFont(CDPKParser* document, const char* resourceName, C
     // font cache under its Windows name but keeps the Times metrics.
     const char* metricsName = m_lookupName.c_str();
     if (!m_lookupName.empty()) {
-        if (const DPKFontAlias* alias = FindAlias(m_lookupName)) {
+        if (const DPKFontAlias* alias = DPKFindFontAlias(m_lookupName)) {
             m_lookupName = alias->standardName;
             metricsName = alias->metricsName;
         }
@@ -539,6 +539,7 @@ void CDPKSimpleFont::FillWidths(const CDPKValue& fontDict, const DPKStandardFont
                 continue;
             const double width = element.GetNumber() / 1000;
             m_widths[size_t(code)] = width;
+            m_fileWidths.set(size_t(code));
             if (!haveFirst) {
                 firstWidth = first >= 0 ? m_widths[size_t(first)] : width;
                 haveFirst = true;
@@ -609,8 +610,11 @@ int CDPKSimpleFont::MapCode(const uint8_t* bytes, int count, uint32_t* code, uin
         *vx = 0;
     if (vy != nullptr)
         *vy = 0;
-    if (glyphName != nullptr && (m_kind == kDPKFontType1C || (m_kind == kDPKFontType1 && m_hasEncoding != 0)) &&
-        m_glyphNames[b0] != nullptr)
+    // An embedded TrueType program is asked by name only where its
+    // character map fails the character and the code.
+    const bool names = m_kind == kDPKFontType1C || (m_kind == kDPKFontType1 && m_hasEncoding != 0) ||
+                       (m_kind == kDPKFontTrueType && IsEmbedded());
+    if (glyphName != nullptr && names && m_glyphNames[b0] != nullptr)
         *glyphName = m_glyphNames[b0];
     if (glyphIndex != nullptr)
         *glyphIndex = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <string>
 
 #include "Engine/PDF/Font/Font.h"
@@ -30,6 +31,8 @@ struct DPKFontAlias {
 
 // The 51 aliases, sorted by alias in byte order.
 const DPKFontAlias* DPKGetFontAliases(int* count);
+// The alias of exactly this name, null when none.
+const DPKFontAlias* DPKFindFontAlias(const std::string& name);
 
 // One of the fourteen standard fonts: metrics in thousandths of text space.
 struct DPKStandardFont {
@@ -57,6 +60,7 @@ public:
     // A simple font draws what its encoding names: a ToUnicode of the file
     // changes the text, never the glyphs.
     uint32_t DrawnCharacter(uint32_t code, uint32_t shown) const override;
+    bool HasFileWidth(uint32_t code) const override { return code < 256 && m_fileWidths.test(code); }
 
     // The glyph name of a code, null for none.
     const char* GetGlyphName(int code) const { return code >= 0 && code < 256 ? m_glyphNames[size_t(code)] : nullptr; }
@@ -93,6 +97,8 @@ private:
     uint8_t m_hasEncoding = 0;
     int32_t m_encodingTag = 0;
     std::array<double, 256> m_widths{};
+    // The codes whose widths the file's Widths give.
+    std::bitset<256> m_fileWidths;
     bool m_dingbatNames = false;
     int m_standardIndex = -1; // index of the standard font whose metrics apply
 };

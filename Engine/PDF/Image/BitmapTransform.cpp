@@ -436,6 +436,9 @@ bool PlanWindow(const DPKBitmapWindow& window, const DPKBitmapRect& destination,
     return true;
 }
 
+// Enlargements of at least this much on both axes replicate samples.
+constexpr double kBlockScale = 2.0;
+
 bool Scale24(const View& v, CBitmap& out, double scaleX, double scaleY, const WindowPlan& plan)
 {
     const int64_t sw = v.width;
@@ -443,9 +446,16 @@ bool Scale24(const View& v, CBitmap& out, double scaleX, double scaleY, const Wi
     if (!MakeBitmap(out, v.header, plan.columns, v.height > 0 ? plan.rows : -plan.rows, 24, 0, nullptr, false))
         return false;
 
-    if (scaleX > 1 && scaleY > 1) {
+    // A slight enlargement is smoothed; from twice the size on, each sample
+    // becomes a block of pixels (the replication below), as an image that
+    // does not ask for interpolation is drawn by other readers, instead of
+    // a blur across a tiny image.
+    if (scaleX > 1 && scaleY > 1 && (scaleX < kBlockScale || scaleY < kBlockScale)) {
+        // Between sample centres: the centre of destination pixel d lies at
+        // (d + 0.5) / scale in the source, where sample k's centre is k + 0.5.
+        const auto at = [](int64_t d, double scale) { return std::max(0.0, (double(d) + 0.5) / scale - 0.5); };
         for (int64_t r = 0; r < plan.rows; ++r) {
-            const double fy = static_cast<double>(plan.firstRow + r) / scaleY;
+            const double fy = at(plan.firstRow + r, scaleY);
             const int64_t y0 = std::min<int64_t>(DPKTruncateSaturated(fy), srows - 1);
             const double ty = fy - static_cast<double>(DPKTruncateSaturated(fy));
             const int64_t y1 = std::min<int64_t>(y0 + 1, srows - 1);
@@ -453,7 +463,7 @@ bool Scale24(const View& v, CBitmap& out, double scaleX, double scaleY, const Wi
             const uint8_t* row1 = v.Row(y1);
             uint8_t* dst = out.Row(r);
             for (int64_t c = 0; c < plan.columns; ++c) {
-                const double fx = static_cast<double>(plan.firstColumn + c) / scaleX;
+                const double fx = at(plan.firstColumn + c, scaleX);
                 const int64_t x0 = std::min<int64_t>(DPKTruncateSaturated(fx), sw - 1);
                 const double tx = fx - static_cast<double>(DPKTruncateSaturated(fx));
                 const int64_t x1 = std::min<int64_t>(x0 + 1, sw - 1);

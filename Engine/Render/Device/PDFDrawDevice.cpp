@@ -27,6 +27,8 @@
 namespace {
 
 constexpr double kFlipTolerance = 0.0001;
+// Enlargements of at least this much on both axes draw samples as blocks.
+constexpr double kBlockEnlargement = 2.0;
 constexpr int kAntiAliasMode = 4;
 
 class CLockGuard {
@@ -588,8 +590,8 @@ void CPDFDrawDevice::DrawDIBPart(CDrawCanvas* canvas, const uint8_t* low, const 
         return;
     if (low && high)
         ApplyColorKey(image->Raster(), low, high);
-    CDoubleRect source(DeviceRoundHalfAway(sourceLeft), DeviceRoundHalfAway(sourceTop), DeviceRoundHalfAway(sourceRight),
-                       DeviceRoundHalfAway(sourceBottom));
+    CDoubleRect source(DeviceRoundHalfAway(sourceLeft), DeviceRoundHalfAway(sourceTop),
+                       DeviceRoundHalfAway(sourceRight), DeviceRoundHalfAway(sourceBottom));
     CDoubleRect dest(static_cast<float>(destination.left), static_cast<float>(destination.top),
                      static_cast<float>(destination.right), static_cast<float>(destination.bottom));
     c->DrawImageRect(image->Raster(), &source, dest, BlendedImagePaint());
@@ -654,6 +656,12 @@ void CPDFDrawDevice::DrawDIB(CDrawCanvas* canvas, const CFloatMatrix* matrix, co
     double width = std::abs(static_cast<double>(h->width)), height = std::abs(static_cast<double>(h->height));
     CDrawPaint paint = BlendedImagePaint();
     CRasterBitmap& raster = image->Raster();
+    // An image enlarged twice or more draws each sample as a block of
+    // pixels, as an image that asks for no interpolation is drawn by other
+    // readers; a slighter enlargement or a reduction stays filtered.
+    if (matrix && std::hypot(matrix->a, matrix->b) >= kBlockEnlargement &&
+        std::hypot(matrix->c, matrix->d) >= kBlockEnlargement)
+        paint.filterBitmap = false;
     if (!matrix) {
         CDoubleRect r(0, 0, width, height);
         c->DrawImageRect(raster, nullptr, RoundRectOutToPixels(r), paint);

@@ -180,6 +180,9 @@ public:
     static void FreeGlyphHandles(GlyphBitmapView* view);
     static void FreeGlyphBuffers(uint8_t** header, uint8_t** pixels);
     int GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphBox* box);
+    // *advance = the glyph's horizontal advance in ems of the face that
+    // draws it (unhinted, unscaled); 0 when no glyph is found.
+    int GetGlyphEmAdvance(const GlyphFontRequest& font, const GlyphRequest& glyph, double* advance);
     int GetGlyphSegments(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphSegmentList* list);
     int GetGlyphPath(const GlyphFontRequest& font, const GlyphRequest& glyph, IDrawPath* path,
                      const float transform[6]);
@@ -252,6 +255,10 @@ private:
     void MakeCurrent(FontFaceEntry* entry);
 
     // Glyph steps, mutex held.
+    // Reads what it needs of the glyph the request finds, in the face that
+    // has it, under the lock; 0 when no glyph is found or read says false.
+    using GlyphReader = bool (*)(FT_Face face, FT_UInt index, void* data);
+    int ReadFoundGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphReader read, void* data);
     bool SelectRequest(const GlyphFontRequest& font);
     bool SelectSize(const GlyphFontRequest& font);
     void SetBitmapLoadFlags(int antialias);

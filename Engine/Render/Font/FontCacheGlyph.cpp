@@ -402,6 +402,12 @@ FT_UInt CFontCache::LookupInFace(const GlyphRequest& glyph)
                 found = FT_Get_Char_Index(face, code);
             }
         }
+        // A character map that maps neither the character nor the code
+        // (garbage, or made for other codes): the glyph the encoding names,
+        // where the program names its glyphs.
+        if (found == 0) {
+            found = byName();
+        }
     } else if (code < static_cast<FT_ULong>(face->num_glyphs)) {
         // A program whose character map is missing or unreadable: its codes
         // are taken as glyph indices, as its subsetter most likely wrote
@@ -1219,6 +1225,43 @@ int CFontCache::GetGlyphPath(const GlyphFontRequest& font, const GlyphRequest& g
     return WalkOutline(font, glyph, true, transform != nullptr ? transform : m_identity, sink);
 }
 
+int CFontCache::ReadFoundGlyph(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphReader read, void* data)
+{
+    CCacheLockGuard guard(m_lock);
+    FreeTypeSection section(this);
+    m_euroSign = 0;
+    if (!SelectRequest(font) || !SelectSize(font)) {
+        return 0;
+    }
+    FT_UInt index = 0;
+    bool fellBack = false;
+    const int result =
+        FindGlyph(font, glyph, false, &index, &fellBack) && m_face != nullptr && read(m_face, index, data) ? 1 : 0;
+    if (fellBack) {
+        RestoreRequestedFont(font);
+    }
+    return result;
+}
+
+int CFontCache::GetGlyphEmAdvance(const GlyphFontRequest& font, const GlyphRequest& glyph, double* advance)
+{
+    if (advance == nullptr) {
+        return 0;
+    }
+    *advance = 0;
+    return ReadFoundGlyph(
+        font, glyph,
+        [](FT_Face face, FT_UInt index, void* data) {
+            FT_Fixed units = 0;
+            if (FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &units) != 0) {
+                return false;
+            }
+            *static_cast<double*>(data) = static_cast<double>(units) / FaceEmUnits(face);
+            return true;
+        },
+        advance);
+}
+
 int CFontCache::GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& glyph, GlyphBox* box)
 {
     if (box == nullptr) {
@@ -1228,20 +1271,10 @@ int CFontCache::GetGlyphBox(const GlyphFontRequest& font, const GlyphRequest& gl
     box->bottom = -0.3;
     box->right = 1.0;
     box->top = 0.95;
-    CCacheLockGuard guard(m_lock);
-    FreeTypeSection section(this);
-    m_euroSign = 0;
-    if (!SelectRequest(font) || !SelectSize(font)) {
-        return 0;
-    }
-    FT_UInt index = 0;
-    bool fellBack = false;
-    int result = 0;
-    if (FindGlyph(font, glyph, false, &index, &fellBack) && LoadGlyphEmBox(m_face, index, box)) {
-        result = 1;
-    }
-    if (fellBack) {
-        RestoreRequestedFont(font);
-    }
-    return result;
+    return ReadFoundGlyph(
+        font, glyph,
+        [](FT_Face face, FT_UInt index, void* data) {
+            return LoadGlyphEmBox(face, index, static_cast<GlyphBox*>(data));
+        },
+        box);
 }

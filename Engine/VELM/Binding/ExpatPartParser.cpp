@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kExpatPartParserFile = EngineResult::LocationFile::kXEKExpatParser;
 constexpr int kStreamReadFailed = Location(kExpatPartParserFile, 10);
-constexpr int kBufferCreateFailed = Location(kExpatPartParserFile, 20);
-constexpr int kBufferOpenFailed = Location(kExpatPartParserFile, 21);
 constexpr int kBufferParseFailed = Location(kExpatPartParserFile, 22);
 
 } // namespace
@@ -175,7 +173,33 @@ int CXEKExpatPartParser::ParseText(const wchar_t* text)
     std::unique_ptr<char[]> owned(utf8);
     if (length < 0)
         return EngineResult::kFailed;
-    XmlReadStatus status = Feed(owned ? owned.get() : "", static_cast<size_t>(length), true);
+    return FeedWhole(owned ? owned.get() : "", static_cast<size_t>(length));
+}
+
+int CXEKExpatPartParser::ParseWrappedStream(ISXCStream*) { return EngineResult::kNotSupported; }
+
+int CXEKExpatPartParser::ParseBuffer(const void* data, int64_t size)
+{
+    if (data == nullptr || size <= 0)
+        return EngineResult::kInvalidArgument;
+    // Bytes already in memory go to Expat as they are: no stream around
+    // them and no chunk buffer of its own to fill.
+    return Propagate(ParseBytes(data, static_cast<size_t>(size)), kBufferParseFailed);
+}
+
+int CXEKExpatPartParser::ParseBytes(const void* data, size_t size)
+{
+    if (!BeginPart())
+        return EngineResult::kOutOfMemory;
+    if (!StartDocument())
+        return EngineResult::kFailed;
+    return FeedWhole(data, size);
+}
+
+int CXEKExpatPartParser::FeedWhole(const void* data, size_t size)
+{
+    XmlReadStatus status = Feed(data, size, true);
+    // A stop the handler asked for leaves the rest of the bytes unread.
     if (m_stopped && status == XmlReadStatus::kSuspended)
         status = XmlReadStatus::kOk;
     if (status == XmlReadStatus::kOutOfMemory)
@@ -185,11 +209,4 @@ int CXEKExpatPartParser::ParseText(const wchar_t* text)
     if (!EndDocument())
         return EngineResult::kFailed;
     return status == XmlReadStatus::kOk ? EngineResult::kOk : EngineResult::kFailed;
-}
-
-int CXEKExpatPartParser::ParseWrappedStream(ISXCStream*) { return EngineResult::kNotSupported; }
-
-int CXEKExpatPartParser::ParseBuffer(const void* data, int64_t size)
-{
-    return ParseBufferAsStream(*this, data, size, {kBufferCreateFailed, kBufferOpenFailed, kBufferParseFailed});
 }

@@ -1,5 +1,6 @@
 // The part parser of XML text: an adapter over the engine's XML event reader
-// that reads a part in 64 KiB chunks straight into Expat's buffer and
+// that reads a part in 64 KiB chunks straight into Expat's buffer (a part
+// already in memory goes to Expat at once) and
 // reports it to a binding handler, a text run between two tags as one whole
 // event. An element whose start the handler refuses is skipped with its
 // content and its end tag.
@@ -52,6 +53,10 @@ private:
     // The handler's start of the document; false when it threw.
     bool StartDocument();
     bool EndDocument();
+    // A whole part in memory: begun, fed at once and ended.
+    int ParseBytes(const void* data, size_t size);
+    // Feeds the whole text of a begun part and ends the document.
+    int FeedWhole(const void* data, size_t size);
     // Reports the text collected since the last tag, when there is any.
     void FlushText();
 

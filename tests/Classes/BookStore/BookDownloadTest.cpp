@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace ORVIA_UNITY_ID {
 
@@ -288,6 +291,56 @@ TEST_F(BookDownloadTest, RefusedTransfersNeverBecomeBooks)
         }
     }
     EXPECT_TRUE(posted.empty());
+}
+
+// A server that answers a resume's Range with the whole book (200) starts
+// the file again and the book lands whole; one that answers the resume with
+// a 404 leaves the temporary file for a later try; a disk that takes no
+// more bytes (the file size limit) fails the transfer without a book.
+TEST_F(BookDownloadTest, HostileServersAndAFullDisk)
+{
+    const std::string book = BookBytes(80000);
+    auto start = [&](const std::string& id, const CScriptedAnswer& answer, const std::string& partial) {
+        server.SetAnswer("/" + id + ".epub", answer);
+        auto client = std::make_shared<BookStoreOPDSProtocol>(FromUTF8(server.Url("/catalog")));
+        auto shown = std::make_shared<Shown>();
+        queue.addDownloadSession(FromUTF8(id), 3, 2, client, shown);
+        client->drmParse()->setFiletype(5);
+        const std::string path = ToUTF8(client->drmParse()->ContentFileName().value_or(u""));
+        if (!partial.empty())
+            folder.WriteFile("Library/Caches/OnlineShop/OPDS/Books/EPUB/" + id + ".epub.temp", partial);
+        EXPECT_TRUE(client->drmParse()->HandleTriggerAgentFromString(FromUTF8(server.Url("/" + id + ".epub"))));
+        EXPECT_TRUE(RunUntilEnded(*shown)) << id;
+        return std::make_pair(path, shown->events);
+    };
+    CScriptedAnswer ignoresRange;
+    ignoresRange.body = book;
+    ignoresRange.honourRange = false;
+    const auto [restarted, restartEvents] = start("whole", ignoresRange, "stale bytes");
+    EXPECT_EQ(restartEvents, std::vector<std::string>{"done " + restarted});
+    EXPECT_TRUE(ScratchFolder::ReadFile(restarted) == book);
+
+    CScriptedAnswer gone;
+    gone.status = 404;
+    const auto [missing, missingEvents] = start("gone", gone, book.substr(0, 32000));
+    EXPECT_EQ(missingEvents, std::vector<std::string>{"error"});
+    EXPECT_EQ(ScratchFolder::ReadFile(missing), "<missing>");
+    EXPECT_EQ(ScratchFolder::ReadFile(missing + ".temp"), book.substr(0, 32000));
+
+    CScriptedAnswer large;
+    large.body = book;
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto [full, fullEvents] = start("full", large, "");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(fullEvents, std::vector<std::string>{"error"});
+    EXPECT_EQ(ScratchFolder::ReadFile(full), "<missing>");
+    EXPECT_EQ(posted, std::vector<std::string>{"whole"});
 }
 
 } // namespace ORVIA_UNITY_ID

@@ -155,8 +155,8 @@ TEST_F(ReadingDisplayTest, CropScreenProposals)
         EXPECT_EQ(display->View()->Superview(), screen->View().get()) << c.name;
         EXPECT_EQ(display->View()->Frame(), screen->View()->Bounds()) << c.name;
         // The picture at the window's size.
-        ASSERT_TRUE(display->pageImageView()->Image()) << c.name;
-        EXPECT_EQ(display->pageImageView()->Image().Size(), window->Frame().size) << c.name;
+        ASSERT_TRUE(display->imageOriginal()) << c.name;
+        EXPECT_EQ(display->imageOriginal().Size(), window->Frame().size) << c.name;
         screen.reset();
     }
 }

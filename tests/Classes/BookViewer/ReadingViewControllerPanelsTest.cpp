@@ -112,8 +112,10 @@ TEST_F(ReadingPanelsTest, TabletPopoversOneAtATime)
     screen->setBackground();
     ASSERT_NE(screen->bookEnvironmentController(), nullptr);
     EXPECT_FLOAT_EQ(screen->bookEnvironmentController()->slider()->Value(), 0.4f);
-    EXPECT_TRUE(screen->bookEnvironmentController()->themeButton(3)->IsSelected());
-    EXPECT_FALSE(screen->bookEnvironmentController()->themeButton(0)->IsSelected());
+    // The check mark over the night button.
+    const pf::CImageView* mark = screen->bookEnvironmentController()->checkImageView();
+    EXPECT_FALSE(mark->IsHidden());
+    EXPECT_EQ(mark->Frame(), screen->bookEnvironmentController()->themeButton(3)->Frame());
 }
 
 // On a phone the contents box, search and settings take the whole screen

@@ -589,7 +589,7 @@ std::vector<uint8_t> TrueTypeFontBuilder::MaxpTable() const
 std::vector<uint8_t> TrueTypeFontBuilder::PostTable() const
 {
     BE post = Big();
-    post.U32(0x00030000)
+    post.U32(glyphNames.empty() ? 0x00030000 : 0x00020000)
         .U32(static_cast<uint32_t>(italicAngle))
         .I16(-75)
         .I16(50)
@@ -598,6 +598,15 @@ std::vector<uint8_t> TrueTypeFontBuilder::PostTable() const
         .U32(22)
         .U32(33)
         .U32(44);
+    if (!glyphNames.empty()) {
+        // Every glyph's name is a Pascal string after the index array, the
+        // first at index 258 (past the Macintosh standard order).
+        post.U16(static_cast<uint32_t>(glyphNames.size()));
+        for (size_t i = 0; i < glyphNames.size(); ++i)
+            post.U16(static_cast<uint32_t>(258 + i));
+        for (const std::string& name : glyphNames)
+            post.U8(static_cast<uint32_t>(std::min<size_t>(name.size(), 255))).Text(name.substr(0, 255));
+    }
     return post.Bytes();
 }
 

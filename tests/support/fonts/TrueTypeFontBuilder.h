@@ -113,11 +113,14 @@ public:
     int16_t ascender = 800;
     int16_t descender = -200;
     int16_t lineGap = 90;
-    int32_t italicAngle = 0; // 16.16 fixed
+    int32_t italicAngle = 0;    // 16.16 fixed
     uint16_t weightClass = 400; // OS/2 usWeightClass
     std::string familyName = "Test Font";
     std::string styleName; // name 2, written only when set
     std::string postscriptName = "TestFont-Regular";
+    // When not empty, a version 2 'post' naming glyph i glyphNames[i] (none
+    // of the Macintosh standard names used); else a version 3 'post'.
+    std::vector<std::string> glyphNames;
     std::vector<TtfKernPair> kernPairs; // a format-0 'kern' table when not empty
     std::map<std::string, std::vector<uint8_t>> extraTables;
     std::vector<std::string> omitTables;

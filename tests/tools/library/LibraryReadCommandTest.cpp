@@ -382,3 +382,69 @@ TEST_F(LibraryReadCommandTest, SettingsChangedOverTheOpenBook)
 }
 
 } // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+// `library fonts` lists a slot's font list as its screen builds it, and
+// `read --set-font` chooses from it through the settings root over the open
+// book. A TXT and an EPUB book are drawn in the chosen font at once, as
+// when they are opened next; a PDF that names the font draws with it from
+// the next opening on; the slot set back to the default font draws them
+// as before. A font file that is no font is listed and chosen like any,
+// and the book keeps its default font.
+TEST_F(LibraryReadCommandTest, FontsChosenOverTheOpenBook)
+{
+    const std::string fonts = folder.Join("Documents/Resources/Fonts");
+    ASSERT_EQ(pf::CFileManager::MakeFolder(fonts, true), 0);
+    // Nine letters, the length of the Helvetica the test PDF names, so the
+    // PDF keeps its offsets when it names this font instead.
+    const std::string serif = fonts + "/SerifBook.ttf";
+    ASSERT_EQ(pf::CFileManager::Copy("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", serif), 0);
+    folder.WriteFile("Documents/Resources/Fonts/Broken.TTF", "this is a text file, not a font\n");
+    std::string pdf = KitPdfBook({PdfTestPage("BT /F1 24 Tf 10 40 Td (Hello Fonts) Tj ET")});
+    pdf.replace(pdf.find("/BaseFont/Helvetica"), 19, "/BaseFont/SerifBook");
+    folder.WriteFile("Documents/named.pdf", pdf);
+    ASSERT_EQ(Run("scan").status, 0);
+
+    const ReadRun listed = Run("fonts --slot 2");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.substr(0, listed.out.find("system\t")),
+              "user\tDefault font\t\t*\nuser\tBroken\t" + fonts + "/Broken.TTF\nuser\tSerifBook\t" + serif + "\n");
+    EXPECT_TRUE(Has(Run("fonts --slot 2 --current SerifBook"), "user\tSerifBook\t" + serif + "\t*"));
+    EXPECT_EQ(Run("fonts --slot 6").status, 2);
+
+    const struct {
+        const char* book;
+        int slot;
+        bool atOnce;
+    } cases[] = {{"sample.txt", 2, true}, {"sample.epub", 5, true}, {"named.pdf", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.book);
+        const std::string read = std::string("read ") + c.book + " -o '" + folder.Join("page.png") + "'";
+        const std::string slot = " --set-font " + std::to_string(c.slot) + " ";
+        auto picture = [&](const std::string& extra) {
+            const ReadRun run = Run(read + extra);
+            EXPECT_EQ(run.status, 0) << run.err;
+            return ScratchFolder::ReadFile(folder.Join("page.png"));
+        };
+        const std::string plain = picture(slot + "default");
+        const std::string chosen = picture(slot + "SerifBook");
+        const std::string next = picture("");
+        EXPECT_TRUE(next != plain) << "drawn in the chosen font";
+        EXPECT_EQ(chosen == next, c.atOnce);
+        picture(slot + "default");
+        EXPECT_TRUE(picture("") == plain) << "the default font again";
+        // The file that is no font: chosen and stored, drawn in the default.
+        const ReadRun broken = Run(read + slot + "'" + fonts + "/Broken.TTF'");
+        ASSERT_EQ(broken.status, 0) << broken.err;
+        EXPECT_TRUE(Has(broken, "Font: " + std::to_string(c.slot) + " " + fonts + "/Broken.TTF"));
+        EXPECT_TRUE(ScratchFolder::ReadFile(folder.Join("page.png")) == plain) << "still the default font";
+        EXPECT_TRUE(picture("") == plain) << "opened with it";
+        picture(slot + "default");
+    }
+    EXPECT_NE(Run("settings").out.find("TXT.FontName_CN\t\n"), std::string::npos);
+    EXPECT_EQ(Run("read sample.txt --set-font 2 'No Such Family'").status, 2);
+    EXPECT_EQ(Run("read sample.txt --set-font 9 default").status, 2);
+}
+
+} // namespace ORVIA_UNITY_ID

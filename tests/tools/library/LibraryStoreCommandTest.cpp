@@ -1,14 +1,18 @@
 #include "Classes/AppShell/Global/ORGloble.h"
 #include "Classes/Settings/SettingCustomOnlineShop.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Text.h"
 #include "tests/support/common/ScratchFolder.h"
 #include "tests/support/store/StoreSite.h"
 #include "tests/tools/common/FrontEndFixture.h"
+#include "tests/tools/common/PythonHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,54 +23,6 @@
 namespace ORVIA_UNITY_ID {
 
 namespace {
-
-// python3's http.server serving a folder on 127.0.0.1 and a free port, as
-// a plain static catalogue host would.
-class PythonHttpServer {
-public:
-    explicit PythonHttpServer(const std::string& folder)
-    {
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(out[1], 1);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::close(out[0]);
-            ::execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                     folder.c_str(), "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."
-        std::string line;
-        char c = 0;
-        while (m_pid > 0 && line.find("port ") == std::string::npos && ::read(out[0], &c, 1) == 1)
-            line += c;
-        while (m_pid > 0 && ::read(out[0], &c, 1) == 1 && c >= '0' && c <= '9')
-            m_port = m_port * 10 + (c - '0');
-        // The rest of the line too: a server whose line cannot be written
-        // stops.
-        while (m_pid > 0 && c != '\n' && ::read(out[0], &c, 1) == 1) {
-        }
-        ::close(out[0]);
-    }
-    ~PythonHttpServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int Port() const { return m_port; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
 
 std::string Feed(const std::string& body)
 {
@@ -242,6 +198,56 @@ TEST_F(LibraryStoreCommandTest, ListsAndDeletesShops)
     EXPECT_EQ(deleted.out, "Deleted: 0\thttp://a.test/opds\n");
     EXPECT_EQ(Run("shops").out, "0\t0\thttp://lib.test\tLibrary\treader\n");
     EXPECT_EQ(Run("shops delete 1").status, 1);
+}
+
+// The store list's probe through the front end: a catalogue and a Cloud
+// shop stored under their roots (the Cloud logo fetched); refusals and
+// failed probes print the alert's text and store nothing.
+TEST_F(LibraryStoreCommandTest, AddsShopsAsTheStoreListDoes)
+{
+    ScratchFolder site;
+    WriteCatalogue(site);
+    ASSERT_EQ(::mkdir(site.Join("c").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(site.Join("c/bookstore").c_str(), 0700), 0);
+    site.WriteFile("c/bookstore/api.do", "<E><ShopId>7</ShopId><Language Name=\"US\"><Title>Cloudy</Title>"
+                                         "<ImgUrl>/logo.png</ImgUrl></Language></E>");
+    site.WriteFile("c/logo.png", std::string(3000, 'L'));
+    site.WriteFile("page.html", "<html><body>Welcome</body></html>");
+    PythonHttpServer server(site.Path());
+    ASSERT_GT(server.Port(), 0);
+
+    const CapturedRun opds = Run("shops add '" + server.Url("/opds/root.xml") + "'");
+    ASSERT_EQ(opds.status, 0) << opds.err;
+    EXPECT_EQ(opds.out.rfind("Added: 0\t2\t" + server.Url("/opds/root.xml") + "\tOrvia Test Shelf\tFree books\t", 0),
+              0u)
+        << opds.out;
+    const std::string cloudHost = server.Url("/c").substr(std::string("http://").size());
+    const CapturedRun cloud = Run("shops add '" + cloudHost + "' --kind 1");
+    ASSERT_EQ(cloud.status, 0) << cloud.err;
+    EXPECT_EQ(cloud.out, "Added: 1\t1\t" + server.Url("/c/") + "\tCloudy\t\t3000\n");
+
+    const struct {
+        std::string arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"shops add '" + server.Url("/C/") + "' --kind 1", 1, "STRING_BOOKSTORE_EXIST"},
+        {"shops add ''", 1, "STRING_BOOKSTORE_ADD_PLACEHOLDER"},
+        {"shops add '" + server.Url("/page.html") + "' --kind 2", 1, "STRING_BOOKSTORE_NOTOPDSSITE"},
+        {"shops add '" + server.Url("/missing.xml") + "'", 1, "STRING_BOOKSTORE_NETERROR"},
+        {"shops add x --kind 5", 2, "--kind"},
+        {"shops --kind 1", 2, "--kind goes with"},
+    };
+    for (const auto& c : cases) {
+        const CapturedRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.err;
+        const std::string text = c.message.rfind("STRING_", 0) == 0
+                                     ? pf::ToUTF8(pf::CBundle::Main().LocalizedString(pf::FromUTF8(c.message)))
+                                     : c.message;
+        EXPECT_NE(run.err.find(text), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+    const CapturedRun listed = Run("shops");
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2) << listed.out;
 }
 
 // The Shucang site through the front end: the public page without an

@@ -1,6 +1,7 @@
 // `orvia ui`: the application's words of the script language, and the
 // application run headless by the front end on a phone and a tablet.
 #include "tests/tools/common/FrontEndFixture.h"
+#include "tests/tools/common/PythonHttpServer.h"
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Text.h"
@@ -763,6 +764,103 @@ TEST(UiCommandTest, OptionScreensOverAnOpenBook)
         EXPECT_EQ(done.find("text=\"6 minutes\""), std::string::npos) << done;
         EXPECT_NE(done.find("CMKReadingFixedDocView"), std::string::npos) << "back on the book";
     }
+}
+
+// The store from the library on a phone, against a static store site:
+// the rows read, an OPDS catalogue added through the add-shop screens and
+// the same address refused, a wrong sign-in to the built-in library store
+// (the alert, the saved password cleared), the guest's sign-in; a second
+// run signs in with an organisation code, the password remembered. A
+// tablet shows the same list.
+TEST(UiCommandTest, TheStoreListAddsShopsAndSignsIn)
+{
+    ScratchFolder folder;
+    ScratchFolder site;
+    std::filesystem::create_directories(site.Join("opds"));
+    std::filesystem::create_directories(site.Join("lib/bad"));
+    std::filesystem::create_directories(site.Join("lib/abc"));
+    std::filesystem::create_directories(site.Join("guest"));
+    site.WriteFile("opds/root.xml", "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><id>urn:s</id>"
+                                    "<title>Static Shelf</title><content>Free</content></feed>");
+    site.WriteFile("lib/bad/mobile.mvc", "<Return Code=\"5\" Message=\"wrong password\"/>");
+    site.WriteFile("lib/abc/mobile.mvc", "<token>T-abc</token>");
+    site.WriteFile("guest/mobile.mvc", "<token>T-guest</token>");
+    PythonHttpServer server(site.Path());
+    ASSERT_GT(server.Port(), 0) << "python3 -m http.server did not start";
+    const std::string services = folder.WriteFile(
+        "Services.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                          "<key>LibraryStoreHost</key><string>" +
+                              server.Url("/lib") + "</string><key>GuestHost</key><string>" + server.Url("/guest") +
+                              "</string><key>GuestUser</key><string>reader</string><key>GuestPassword</key>"
+                              "<string>reader</string></dict></plist>\n");
+    const std::string address = server.Url("/opds/root.xml").substr(std::string("http://").size());
+    // Phone places: the store button, the header's right and left
+    // buttons, the OPDS kind row, the address field, the add button, the
+    // library-store row (third row once a shop is listed), the login
+    // form's fields, its box and buttons.
+    const std::string addShop = "tap 288,43\ntap 160,192\ntap 160,268\ntype " + address + "\nreturn\ntap 245,320\n";
+    const std::string phone = folder.WriteFile(
+        "store.script", "tap 36,42\ndump store\nsnapshot store\n" + addShop + "dump added\nsnapshot added\n" + addShop +
+                            "dump refused\nalert 0\ntap 32,43\n"
+                            "tap 160,248\ntap 195,135\ntype bad\ntap 195,179\ntype ann\ntap 195,223\ntype pw\n"
+                            "snapshot login\ntap 225,342\ndump failed\nalert 0\n"
+                            "tap 160,248\ndump again\ntap 95,342\ndump guest\nquit\n");
+    const std::string home = folder.Join("home");
+    const std::string out = folder.Join("out");
+    const std::string first = folder.WriteFile("first.script", "quit\n");
+    const std::string common = " --services '" + services + "' --home '" + home + "' --device phone";
+    ASSERT_EQ(RunOrviaUi(common + " --script '" + first + "'").status, 0);
+    const UiRun run = RunOrviaUi(common + " --script '" + phone + "' --snapshot '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto dump = [&](const std::string& name) { return ScratchFolder::ReadFile(out + "/" + name + ".txt"); };
+    const std::string store = dump("store");
+    EXPECT_NE(store.find("BookStoreHeaderView tag=0 frame=0,21,320,44"), std::string::npos) << store;
+    const size_t shucang = store.find("text=\"Shucang\""), orvia = store.find("text=\"Orvia Library\"");
+    ASSERT_NE(shucang, std::string::npos) << store;
+    ASSERT_NE(orvia, std::string::npos) << store;
+    EXPECT_NE(dump("added").find("text=\"Static Shelf\""), std::string::npos) << dump("added");
+    EXPECT_NE(dump("refused").find("alert title=\"Add a shop\" message=\"This shop is in the list already.\""),
+              std::string::npos)
+        << dump("refused");
+    EXPECT_NE(dump("failed").find("message=\"wrong password\""), std::string::npos) << dump("failed");
+    // The failed sign-in kept the code and the user, not the password.
+    const std::string again = dump("again");
+    EXPECT_NE(again.find("CTextField tag=0 frame=80,10,170,30 shown=yes alpha=1 text=\"bad\""), std::string::npos)
+        << again;
+    EXPECT_NE(again.find("text=\"ann\""), std::string::npos) << again;
+    // Signed in, the store's tab bar is pushed over the list.
+    const auto pushed = [](const std::string& tree) {
+        // The tab bar's own empty screen on top of the store's stack.
+        return tree.find("\n2 CView tag=0 frame=0,0,320,480 shown=yes alpha=1\n2 CNavigationBar tag=0") !=
+               std::string::npos;
+    };
+    EXPECT_FALSE(pushed(dump("added")));
+    EXPECT_TRUE(pushed(dump("guest"))) << dump("guest");
+    EXPECT_EQ(dump("guest").find("alert title"), std::string::npos) << dump("guest");
+    for (const char* shot : {"store", "added", "login"})
+        EXPECT_EQ(ScratchFolder::ReadFile(out + "/" + shot + ".png").substr(0, 4), "\x89PNG") << shot;
+    const std::string shops = ScratchFolder::ReadFile(home + "/Library/UserData/Setting/CustomOnlineShop.plist");
+    EXPECT_NE(shops.find(server.Url("/opds/root.xml")), std::string::npos);
+
+    // The organisation's sign-in, the box ticked: the password is kept.
+    const std::string signIn = folder.WriteFile(
+        "signin.script", "tap 36,42\ntap 160,248\ntap 195,135\ntype abc\ntap 195,179\ntype ann\ntap 195,223\ntype pw\n"
+                         "tap 70,273\ntap 225,342\ndump signed\nquit\n");
+    ::unlink((home + "/Library/UserData/Setting/orviaSetting.plist").c_str());
+    const UiRun second = RunOrviaUi(common + " --script '" + signIn + "' --snapshot '" + out + "'");
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_TRUE(pushed(dump("signed"))) << dump("signed");
+    const std::string account = ScratchFolder::ReadFile(home + "/Library/UserData/Setting/orviaSetting.plist");
+    EXPECT_NE(account.find("<string>abc</string>"), std::string::npos) << account;
+    EXPECT_NE(account.find("cHc="), std::string::npos) << account;
+
+    const std::string tabletHome = folder.Join("tablet");
+    const std::string tablet = folder.WriteFile("tablet.script", "tap 55,50\ndump tablet\nquit\n");
+    const std::string tabletCommon = " --services '" + services + "' --home '" + tabletHome + "' --device tablet";
+    ASSERT_EQ(RunOrviaUi(tabletCommon + " --script '" + first + "'").status, 0);
+    const UiRun onTablet = RunOrviaUi(tabletCommon + " --script '" + tablet + "' --snapshot '" + out + "'");
+    ASSERT_EQ(onTablet.status, 0) << onTablet.out;
+    EXPECT_NE(dump("tablet").find("BookStoreHeaderView tag=0 frame=0,21,768,58"), std::string::npos) << dump("tablet");
 }
 
 } // namespace ORVIA_UNITY_ID

@@ -9,6 +9,7 @@
 #include "Engine/VELM/VELMEngine.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Graphics/FontCatalog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,9 @@ void CMKEPubPage::layoutPreamble(pf::CSize pageSize, int* width, int* height)
 
 namespace {
 
-// Registers the font of a setting when it changed; the name in force.
+// Registers the font of a setting when it changed; the name in force. A
+// file that holds no face (a user's file named like a font) leaves the
+// default font in force, as the other formats keep theirs.
 std::u16string RegisteredFont(const std::u16string& setting, const std::u16string& path, const std::u16string& held,
                               const char16_t* fallback)
 {
@@ -88,6 +91,8 @@ std::u16string RegisteredFont(const std::u16string& setting, const std::u16strin
         return fallback;
     if (setting == held)
         return held;
+    if (!pf::CFontFace::Open(pf::ToUTF8(path)))
+        return fallback;
     const std::wstring name = pf::ToWide(setting);
     const std::wstring file = pf::ToWide(path);
     XEKRegisterFont(name.c_str(), file.c_str());

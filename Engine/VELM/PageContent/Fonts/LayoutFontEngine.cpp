@@ -11,9 +11,6 @@ namespace {
 
 // Sizes and cached widths closer than this are the same.
 constexpr double kSizeTolerance = 0.0001;
-// A cached width below this has not been asked yet (or the font said 0).
-constexpr double kUnknownWidth = 0.000001;
-
 // The font manager's style bits asked for a slant and weight.
 int StyleFlagsOf(int slant, int weight)
 {
@@ -48,7 +45,7 @@ void CXEKLayoutFontTable::Clear()
     m_handles.clear();
 }
 
-double* XEKWidthCache::CWidthMap::Slot(int code)
+double* XEKWidthCache::CWidthMap::MakeSlot(int code)
 {
     const int page = code >> kPageBits;
     std::unique_ptr<double[]>* slot = nullptr;
@@ -268,24 +265,18 @@ int CXEKLayoutFontEngine::SetFontSize(double size)
     return 1;
 }
 
-double CXEKLayoutFontEngine::GetCharAdvance(int ch)
+void CXEKLayoutFontEngine::MeasureCharAdvance(int ch, double* width)
 {
-    XEKWidthCache::Entry& entry = *m_sizeCache.current;
-    double* width = entry.widths.Slot(ch);
-    if (*width < kUnknownWidth) {
-        double asked = 0;
-        if (CanMeasure()) {
-            Realize();
-            if (m_fontManager->CharAdvance(m_fontInfo, ch, &asked) == 0)
-                *width = asked;
-            else
-                *width = m_fontInfo.size;
-        } else {
+    double asked = 0;
+    if (CanMeasure()) {
+        Realize();
+        if (m_fontManager->CharAdvance(m_fontInfo, ch, &asked) == 0)
+            *width = asked;
+        else
             *width = m_fontInfo.size;
-        }
+    } else {
+        *width = m_fontInfo.size;
     }
-    ++entry.useCount;
-    return *width;
 }
 
 double CXEKLayoutFontEngine::GetCharTop(int ch)

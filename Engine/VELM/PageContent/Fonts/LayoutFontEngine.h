@@ -51,10 +51,22 @@ struct XEKWidthCache {
     // again on every call.
     class CWidthMap {
     public:
-        double* Slot(int code);
+        // Inline for the common case, a page of the basic plane made
+        // already: the layout asks for every character of every line.
+        double* Slot(int code)
+        {
+            const auto page = static_cast<unsigned>(code) >> kPageBits;
+            if (page < m_direct.size())
+                if (double* held = m_direct[page].get())
+                    return held + (code & (kPageSize - 1));
+            return MakeSlot(code);
+        }
         void Clear();
 
     private:
+        // The slot of a page not made yet, or beyond the basic plane.
+        double* MakeSlot(int code);
+
         static constexpr int kPageBits = 8;
         static constexpr int kPageSize = 1 << kPageBits;
         // Pages up to the end of the basic plane by index; codes beyond it
@@ -125,7 +137,16 @@ public:
     double GetDescent() override { return m_descent; }
     double GetLineHeight() override { return m_lineHeight; }
     double GetMaxAdvance() override { return m_maxAdvance; }
-    double GetCharAdvance(int ch) override;
+    // A width the cache holds is answered inline; the font is asked once.
+    double GetCharAdvance(int ch) override
+    {
+        XEKWidthCache::Entry& entry = *m_sizeCache.current;
+        double* width = entry.widths.Slot(ch);
+        if (*width < kUnknownWidth)
+            MeasureCharAdvance(ch, width);
+        ++entry.useCount;
+        return *width;
+    }
     int HasKerning() override;
     int GetKerning(int first, int second, double* x, double* y) override;
     int HasVerticalMetrics() override;
@@ -156,6 +177,10 @@ public:
     size_t GetNamedFontCount() const { return m_fontMap.size(); }
 
 private:
+    // A cached width below this has not been asked yet (or the font said 0).
+    static constexpr double kUnknownWidth = 0.000001;
+    // Asks the font for a width the cache does not hold yet.
+    void MeasureCharAdvance(int ch, double* width);
     using FontKey = std::tuple<CWideString, int, int>;
     struct FontKeyLess {
         bool operator()(const FontKey& a, const FontKey& b) const;

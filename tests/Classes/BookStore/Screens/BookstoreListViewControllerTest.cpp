@@ -368,7 +368,8 @@ TEST_F(BookstoreListTest, ProbesStoreAndReplaceShops)
 }
 
 // Hostile answers: each ends the wait with an alert and stores nothing; a
-// logo too big, or not on the web, is stored as no logo.
+// logo too big, not on the web, or answered with an error page is stored
+// as no logo.
 TEST_F(BookstoreListTest, HostileProbes)
 {
     site.SetPage("/html", "<html><body>Welcome</body></html>");
@@ -402,13 +403,15 @@ TEST_F(BookstoreListTest, HostileProbes)
     site.SetPage("/big.png", std::string(1024 * 1024 + 1, 'B'));
     const struct {
         std::string path, image;
-    } logos[] = {{"/bigshop", site.Url("/big.png")}, {"/fileshop", "file:///etc/passwd"}};
+    } logos[] = {{"/bigshop", site.Url("/big.png")},
+                 {"/fileshop", "file:///etc/passwd"},
+                 {"/goneshop", site.Url("/no-such-logo.png")}};
     for (const auto& l : logos) {
         site.SetApiAnswer(l.path + "/mobile.mvc", "getlogo", ShopXml("Shop" + l.path, l.image));
         ASSERT_TRUE(Probe(list, site.Url(l.path), 0));
     }
-    ASSERT_EQ(SettingCustomOnlineShop::getShopCount(), 2);
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(SettingCustomOnlineShop::getShopCount(), 3);
+    for (int i = 0; i < 3; ++i) {
         const ShopInfo info = SettingCustomOnlineShop::getShopInfo(i);
         EXPECT_TRUE(!info.image || info.image->empty()) << i;
     }

@@ -150,6 +150,20 @@ TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
 {
     const std::string program = BoxFont();
     const std::string noCmap = BoxFont(TrueTypeFontBuilder::CmapKind::kNone);
+    // The box font's three glyphs mapped from other codes, named as given.
+    const auto boxesOf = [](const uint32_t(&codes)[3], const std::vector<std::string>& names) {
+        TrueTypeFontBuilder font;
+        font.AddBox(codes[0], 600, 50, 0, 450, kTallA);
+        font.AddBox(codes[1], 600, 50, 0, 450, kLowX);
+        font.AddBox(codes[2], 600, 50, 0, 450, kMidY);
+        font.glyphNames = names;
+        return Text(font.Build());
+    };
+    const std::string otherCodes = boxesOf({'a', 'b', 'c'}, {".notdef", "A", "X", "Y"});
+    const std::string rawCodes = boxesOf({0x8E, 0x8F, 0x90}, {});
+    std::string sixHundreds; // widths of codes 65 to 89
+    for (int code = 65; code <= 89; ++code)
+        sixHundreds += "600 ";
     const std::string resourceHeader = "%!PS-Adobe-3.0 Resource-CMap\n%%DocumentNeededResources: ProcSet (CIDInit)\n"
                                        "%%IncludeResource: ProcSet (CIDInit)\n%%BeginResource: CMap (Custom)\n";
     const struct {
@@ -164,7 +178,8 @@ TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
                    "/Encoding<</Type/Encoding/Differences[65/uni0058/uni0059]>>/FontDescriptor 6 0 R>>",
                    std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
                   program),
-         {15, 25}, "XY"},
+         {15, 25},
+         "XY"},
         // No character map in the program: codes are glyph indices.
         {"truetype-without-cmap",
          FontPage("<010203> Tj",
@@ -172,29 +187,55 @@ TEST_F(FontEncodingDrawTest, CodesReachTheGlyphsTheFileNames)
                    "/FontDescriptor 6 0 R>>",
                    std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
                   noCmap),
-         {45, 15, 25}, nullptr},
+         {45, 15, 25},
+         nullptr},
+        // A character map for other codes: the glyphs the encoding's names
+        // name in the program's 'post' table.
+        {"truetype-cmap-of-other-codes-by-names",
+         FontPage("(AXY) Tj",
+                  {"<</Type/Font/Subtype/TrueType/BaseFont/BoxFont/FirstChar 65/LastChar 89/Widths[" + sixHundreds +
+                       "]/Encoding/WinAnsiEncoding/FontDescriptor 6 0 R>>",
+                   std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
+                  otherCodes),
+         {45, 15, 25},
+         "AXY"},
+        // A subset shown through MacRomanEncoding whose (3,1) map holds the
+        // raw codes, not the characters they stand for.
+        {"truetype-mac-roman-raw-codes",
+         FontPage("<8E8F90> Tj",
+                  {"<</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+BoxFont/FirstChar 142/LastChar 144"
+                   "/Widths[600 600 600]/Encoding/MacRomanEncoding/FontDescriptor 6 0 R>>",
+                   std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
+                  rawCodes),
+         {45, 15, 25},
+         nullptr},
         {"cmap-two-byte-cidrange",
-         FontPage("<00100011> Tj",
-                  CMapFont(CMapText("<0000> <FFFF>", "1 begincidrange <0010> <0011> 2 endcidrange")), program),
-         {15, 25}, "XY"},
+         FontPage("<00100011> Tj", CMapFont(CMapText("<0000> <FFFF>", "1 begincidrange <0010> <0011> 2 endcidrange")),
+                  program),
+         {15, 25},
+         "XY"},
         {"cmap-one-byte-cidrange",
          FontPage("(ab) Tj", CMapFont(CMapText("<00> <FF>", "1 begincidrange <61> <62> 2 endcidrange")), program),
-         {15, 25}, "XY"},
+         {15, 25},
+         "XY"},
         {"cmap-resource-header",
          FontPage("(ab) Tj",
                   CMapFont(CMapText("<00> <FF>", "1 begincidrange <61> <62> 2 endcidrange", resourceHeader) +
                            "%%EndResource\n%%EOF\n"),
                   program),
-         {15, 25}, "XY"},
+         {15, 25},
+         "XY"},
         {"cmap-cidchar",
          FontPage("(abc) Tj", CMapFont(CMapText("<00> <FF>", "3 begincidchar <61> 3 <62> 2 <63> 1 endcidchar")),
                   program),
-         {25, 15, 45}, "YXA"},
+         {25, 15, 45},
+         "YXA"},
         {"cmap-bfchar-for-cidchar",
          FontPage("(abc) Tj",
                   CMapFont(CMapText("<00> <FF>", "3 beginbfchar <61> <0003> <62> <0002> <63> <0001> endbfchar")),
                   program),
-         {25, 15, 45}, "YXA"},
+         {25, 15, 45},
+         "YXA"},
     };
     for (const auto& c : cases) {
         const PdfDrawnPage page = DrawPdfPage(c.file, std::string("font-") + c.name);
@@ -241,12 +282,16 @@ TEST_F(FontEncodingDrawTest, EmbeddedProgramsReachTheirGlyphs)
                        "/FontDescriptor 6 0 R>>",
                    std::string(kDescriptor) + "/FontFile2 7 0 R>>"},
                   namedOpenType),
-         {25, 15, 25}, "YXY"},
-        {"cid-keyed-bare", FontPage("<000A0014001E> Tj", cidFont("/Identity-H"), bareCid, fontFile3("CIDFontType0C")),
-         {45, 15, 25}, nullptr},
+         {25, 15, 25},
+         "YXY"},
+        {"cid-keyed-bare",
+         FontPage("<000A0014001E> Tj", cidFont("/Identity-H"), bareCid, fontFile3("CIDFontType0C")),
+         {45, 15, 25},
+         nullptr},
         {"cid-keyed-opentype",
          FontPage("<001E000A0014> Tj", cidFont("/Identity-H"), cidOpenType, fontFile3("OpenType")),
-         {25, 45, 15}, nullptr},
+         {25, 45, 15},
+         nullptr},
         {"cid-truetype-opentype",
          FontPage("<000300010002> Tj",
                   {"<</Type/Font/Subtype/Type0/BaseFont/BoxFont/Encoding/Identity-H/DescendantFonts[6 0 R]>>",
@@ -254,7 +299,8 @@ TEST_F(FontEncodingDrawTest, EmbeddedProgramsReachTheirGlyphs)
                    "/Ordering(Identity)/Supplement 0>>/FontDescriptor 7 0 R/DW 600/CIDToGIDMap/Identity>>",
                    std::string(kDescriptor) + "/FontFile3 8 0 R>>"},
                   BoxFont(), fontFile3("OpenType")),
-         {25, 45, 15}, "YAX"},
+         {25, 45, 15},
+         "YAX"},
     };
     for (const auto& c : cases) {
         const PdfDrawnPage page = DrawPdfPage(c.file, std::string("font-cff-") + c.name);
@@ -365,7 +411,9 @@ TEST_F(FontEncodingDrawTest, SimpleFontsReadOpenTypePrograms)
         {"truetype-compact-differences", file("TrueType", yForA, compact), {25, 15, 25}, "YXY"},
         {"truetype-outlines", file("TrueType", "/Encoding/WinAnsiEncoding", trueType), {45, 15, 25}, "AXY"},
         {"truetype-outlines-uni-names",
-         file("TrueType", "/Encoding<</Type/Encoding/Differences[65/uni0059]>>", trueType), {25, 15, 25}, "YXY"},
+         file("TrueType", "/Encoding<</Type/Encoding/Differences[65/uni0059]>>", trueType),
+         {25, 15, 25},
+         "YXY"},
         {"type1-truetype-outlines", file("Type1", "/Encoding/WinAnsiEncoding", trueType), {45, 15, 25}, "AXY"},
     };
     for (const auto& c : cases) {
@@ -451,4 +499,4 @@ TEST_F(FontEncodingDrawTest, NonEmbeddedIdentityTrueTypeCidFontIsDrawnVisibly)
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

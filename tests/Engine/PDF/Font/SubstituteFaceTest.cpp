@@ -7,6 +7,7 @@
 // text object so that widths play no part, and the two bands must match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -77,6 +78,36 @@ void ExpectBandsMatch(const PdfDrawnPage& page, const char* name)
     EXPECT_EQ(differing, 0) << name;
 }
 
+// Font object 5 (tested) shows kGlyphs in the upper band, object 6 in the
+// lower, one glyph per text object; the tested font's codes are two bytes
+// each when twoBytes. Object 7 is a stream holding extra (a CMap).
+std::string FontAgainstStandardPage(const std::string& tested, const std::string& standard, bool twoBytes,
+                                    const std::string& extra)
+{
+    std::string content;
+    for (int i = 0; kGlyphs[i] != 0; ++i) {
+        const std::string x = std::to_string(10 + 55 * i);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "<00%02X>", static_cast<unsigned char>(kGlyphs[i]));
+        const std::string shown = twoBytes ? std::string(hex) : "(" + std::string(1, kGlyphs[i]) + ")";
+        content += "BT /T 40 Tf " + x + " " + std::to_string(kBand + 15) + " Td " + shown + " Tj ET\n";
+        content += "BT /S 40 Tf " + x + " 15 Td (" + std::string(1, kGlyphs[i]) + ") Tj ET\n";
+    }
+    PdfFileBuilder b("%PDF-1.7\n");
+    b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+    b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(kPageWidth) + " " +
+                    std::to_string(2 * kBand) + "]/Contents 4 0 R/Resources<</Font<</T 5 0 R/S 6 0 R>>>>>>");
+    b.Stream(4, "", content);
+    b.Object(5, tested);
+    b.Object(6, standard);
+    b.Stream(7, "", extra);
+    const int64_t xref = b.XrefTable(8);
+    b.Trailer("/Size 8/Root 1 0 R");
+    b.StartXref(xref);
+    return b.Text();
+}
+
 class SubstituteFaceTest : public testing::Test {
 protected:
     void SetUp() override { engine = std::make_unique<PdfEngineScope>(ORVIA_PDF_RESOURCE_ROOT); }
@@ -144,31 +175,87 @@ TEST_F(SubstituteFaceTest, ToUnicodeNeverPicksTheDrawnGlyphs)
          "<</Type/Font/Subtype/TrueType/BaseFont/Helvetica>>", true},
     };
     for (const auto& c : cases) {
-        std::string content;
-        for (int i = 0; kGlyphs[i] != 0; ++i) {
-            const std::string x = std::to_string(10 + 55 * i);
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<00%02X>", static_cast<unsigned char>(kGlyphs[i]));
-            const std::string tested = c.twoBytes ? std::string(hex) : "(" + std::string(1, kGlyphs[i]) + ")";
-            content += "BT /T 40 Tf " + x + " " + std::to_string(kBand + 15) + " Td " + tested + " Tj ET\n";
-            content += "BT /S 40 Tf " + x + " 15 Td (" + std::string(1, kGlyphs[i]) + ") Tj ET\n";
-        }
-        PdfFileBuilder b("%PDF-1.7\n");
-        b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-        b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
-        b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(kPageWidth) + " " +
-                        std::to_string(2 * kBand) + "]/Contents 4 0 R/Resources<</Font<</T 5 0 R/S 6 0 R>>>>>>");
-        b.Stream(4, "", content);
-        b.Object(5, c.font);
-        b.Object(6, c.standard);
-        b.Stream(7, "", lower);
-        const int64_t xref = b.XrefTable(8);
-        b.Trailer("/Size 8/Root 1 0 R");
-        b.StartXref(xref);
-        const PdfDrawnPage page = DrawPdfPage(b.Text(), std::string("to-unicode-") + c.name);
+        const std::string file = FontAgainstStandardPage(c.font, c.standard, c.twoBytes, lower);
+        const PdfDrawnPage page = DrawPdfPage(file, std::string("to-unicode-") + c.name);
         ASSERT_TRUE(page.drawn) << c.name;
         ExpectBandsMatch(page, c.name);
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+// A face standing in for a font that is not embedded draws each glyph no
+// wider than the width the file gives it: an H given half its width is
+// narrowed to it (the Widths of a narrow cut drawn in the regular face),
+// one given more is not widened. Filled glyphs come as bitmaps, filled and
+// stroked ones as outlines; both ways fit. The H stands at x = 10, 40 pt.
+TEST_F(SubstituteFaceTest, NarrowWidthsNarrowTheSubstituteGlyphs)
+{
+    const struct {
+        const char* name;
+        int width;      // the H's width in the file
+        int mode;       // text render mode
+        int rightMost;  // where its ink may end at most
+        int rightLeast; // where its ink must reach
+    } cases[] = {
+        {"half-width-filled", 361, 0, 25, 20},
+        {"half-width-outlined", 361, 2, 26, 20},
+        {"its-own-width", 722, 0, 37, 33},
+        {"double-width", 1444, 0, 37, 33},
+    };
+    for (const auto& c : cases) {
+        PdfFileBuilder b("%PDF-1.7\n");
+        b.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        b.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+        b.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 60 50]/Contents 4 0 R/Resources<</Font<</T 5 0 R>>>>>>");
+        b.Stream(4, "", "BT /T 40 Tf " + std::to_string(c.mode) + " Tr 10 10 Td (H) Tj ET");
+        b.Object(5, "<</Type/Font/Subtype/TrueType/BaseFont/Arial/FirstChar 72/LastChar 72/Widths[" +
+                        std::to_string(c.width) + "]/Encoding/WinAnsiEncoding" + Descriptor("Arial", 32) + ">>");
+        const int64_t xref = b.XrefTable(6);
+        b.Trailer("/Size 6/Root 1 0 R");
+        b.StartXref(xref);
+        const PdfDrawnPage page = DrawPdfPage(b.Text(), std::string("substitute-fit-") + c.name);
+        ASSERT_TRUE(page.drawn) << c.name;
+        int right = -1;
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                if (page.Grey(x, y) < 128)
+                    right = std::max(right, x);
+            }
+        }
+        EXPECT_LE(right, c.rightMost) << c.name;
+        EXPECT_GE(right, c.rightLeast) << c.name;
+    }
+}
+
+// A composite font without its program, of a Latin name with a style word
+// and an Identity collection, is drawn in the standard face of that style:
+// the name of a common alias (Arial,Bold) as a simple font of that name
+// is, another name (Tahoma,Bold) by its word.
+TEST_F(SubstituteFaceTest, CompositeFontsKeepTheStyleOfTheirName)
+{
+    const auto composite = [](const std::string& name) {
+        return "<</Type/Font/Subtype/Type0/BaseFont/" + name +
+               "/Encoding/Identity-H/ToUnicode/Identity-H/DescendantFonts[<</Type/Font/Subtype/CIDFontType2"
+               "/BaseFont/" +
+               name + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>" + Descriptor(name, 32) +
+               "/DW 1000>>]>>";
+    };
+    const struct {
+        const char* name;
+        std::string font;
+        const char* standard;
+    } cases[] = {
+        {"alias-bold", composite("Arial,Bold"), "Helvetica-Bold"},
+        {"alias-bold-italic", composite("Arial,BoldItalic"), "Helvetica-BoldOblique"},
+        {"unknown-bold", composite("Tahoma,Bold"), "Helvetica-Bold"},
+        {"alias-regular", composite("Arial"), "Helvetica"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = FontAgainstStandardPage(
+            c.font, "<</Type/Font/Subtype/Type1/BaseFont/" + std::string(c.standard) + ">>", true, "");
+        const PdfDrawnPage page = DrawPdfPage(file, std::string("composite-style-") + c.name);
+        ASSERT_TRUE(page.drawn) << c.name;
+        ExpectBandsMatch(page, c.name);
+    }
+}
+
+} // namespace ORVIA_UNITY_ID

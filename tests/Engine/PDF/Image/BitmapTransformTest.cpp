@@ -191,21 +191,36 @@ TEST(BitmapTransform, PathChoice)
     }
 }
 
-TEST(BitmapTransform, EnlargementInterpolatesAndReductionAverages)
+// A slight enlargement interpolates between sample centres, the same on
+// both sides (no half-sample shift towards the first sample); from twice
+// the size on each sample becomes a block, as a tiny image is drawn
+// enlarged by other readers.
+TEST(BitmapTransform, EnlargementSmoothsOrReplicatesAndReductionAverages)
 {
     const TestBitmap image = Make24(2, 2, [](int x, int y) {
         const uint8_t v = static_cast<uint8_t>(x * 100 + y * 40);
         return Pixel{v, v, v};
     });
-    Result up;
-    ASSERT_EQ(DPKScaleBitmap(image.Header(), image.pixels.data(), &up.header, &up.pixels, 2, 2, {0, 0, 4, 4},
+    Result slight;
+    ASSERT_EQ(DPKScaleBitmap(image.Header(), image.pixels.data(), &slight.header, &slight.pixels, 1.5, 1.5,
+                             {0, 0, 3, 3}, {0, 0, 2, 2}, 0),
+              1);
+    ASSERT_EQ(slight.Width(), 3);
+    EXPECT_EQ(slight.At24(0, 0), (Pixel{0, 0, 0}));
+    EXPECT_EQ(slight.At24(1, 0), (Pixel{50, 50, 50}));    // halfway between the centres
+    EXPECT_EQ(slight.At24(2, 0), (Pixel{100, 100, 100})); // on the last sample, as the first is
+    EXPECT_EQ(slight.At24(1, 1), (Pixel{70, 70, 70}));    // the mean of all four
+
+    Result twice;
+    ASSERT_EQ(DPKScaleBitmap(image.Header(), image.pixels.data(), &twice.header, &twice.pixels, 2, 2, {0, 0, 4, 4},
                              {0, 0, 3, 3}, 0),
               1);
-    ASSERT_EQ(up.Width(), 4);
-    // Column 1 lies halfway between the source columns, not on a copy.
-    EXPECT_EQ(up.At24(0, 0), (Pixel{0, 0, 0}));
-    EXPECT_EQ(up.At24(1, 0), (Pixel{50, 50, 50}));
-    EXPECT_EQ(up.At24(1, 1), (Pixel{70, 70, 70})); // the mean of all four
+    ASSERT_EQ(twice.Width(), 4);
+    const uint8_t blocks[4][4] = {{0, 0, 100, 100}, {0, 0, 100, 100}, {40, 40, 140, 140}, {40, 40, 140, 140}};
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(twice.At24(x, y)[0], blocks[y][x]) << x << "," << y;
+    }
 
     Result down;
     ASSERT_EQ(DPKScaleBitmap(image.Header(), image.pixels.data(), &down.header, &down.pixels, 0.5, 0.5, {0, 0, 1, 1},
@@ -421,4 +436,4 @@ TEST(BitmapTransform, GeneralMappingProducesOnlyItsWindow)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

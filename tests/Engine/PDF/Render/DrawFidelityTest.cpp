@@ -184,14 +184,55 @@ TEST_F(DrawFidelityTest, SingleChannelImagesLandOnTheirPixels)
     }
 }
 
+// A 2 x 2 image enlarged to 160 x 160 pixels draws each sample as an 80 x
+// 80 block, flat up to the middle on either side, with or without a soft
+// mask (opaque, half and quarter covered, opaque): no blur across the tiny
+// image, and no half-sample shift towards its first sample.
+TEST_F(DrawFidelityTest, TinyImagesEnlargedDrawBlocks)
+{
+    const std::string rgb("\xFF\0\0\0\xFF\0\0\0\xFF\xFF\xFF\0", 12); // red green / blue yellow
+    const std::string alpha("\xFF\x80\x40\xFF", 4);
+    const std::string image = "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8";
+    const std::string mask = "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8";
+    const struct {
+        const char* name;
+        std::string entries;
+        uint32_t colors[4]; // top left, top right, bottom left, bottom right
+    } cases[] = {
+        {"plain", "", {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00}},
+        {"soft-masked", "/SMask 6 0 R", {0xFFFF0000, 0xFF7FFF7F, 0xFFBFBFFF, 0xFFFFFF00}},
+    };
+    for (const auto& c : cases) {
+        PdfTestPage page{"q 160 0 0 160 20 20 cm /Im Do Q"};
+        page.mediaBox = "0 0 200 200";
+        page.resources = "<</XObject<</Im 5 0 R>>>>";
+        const auto target =
+            Draw(PdfPagesFile({page}, "", {{5, StreamBody(image + c.entries, rgb)}, {6, StreamBody(mask, alpha)}}));
+        ASSERT_NE(target, nullptr) << c.name;
+        std::vector<Probe> probes;
+        // Each block's corner pixels and the pixels beside the middle.
+        const int lefts[2] = {20, 100}, tops[2] = {20, 100};
+        for (int by = 0; by < 2; ++by) {
+            for (int bx = 0; bx < 2; ++bx) {
+                const uint32_t color = c.colors[by * 2 + bx];
+                for (int dy : {0, 79}) {
+                    for (int dx : {0, 79})
+                        probes.push_back({lefts[bx] + dx, tops[by] + dy, color, 8});
+                }
+            }
+        }
+        ExpectProbes(*target, probes, std::string("tiny-image-") + c.name);
+    }
+}
+
 // A Type 3 glyph made of an 8 x 8 inline stencil with a one-sample border,
 // 800 units wide at size 20: each sample is 2 x 2 pixels, so each border is
 // two pixels thick on every side and the inside is clear.
 TEST_F(DrawFidelityTest, Type3BitmapGlyphKeepsItsEdges)
 {
     const std::string rows = std::string(1, '\0') + std::string(6, '\x7E') + std::string(1, '\0');
-    const std::string proc = "1000 0 0 0 0 0 800 800 d1 800 0 0 800 0 0 cm BI /W 8 /H 8 /IM true /BPC 1 ID " + rows +
-                             " EI";
+    const std::string proc =
+        "1000 0 0 0 0 0 800 800 d1 800 0 0 800 0 0 cm BI /W 8 /H 8 /IM true /BPC 1 ID " + rows + " EI";
     PdfTestPage page{"BT /F 20 Tf 10 10 Td (A) Tj ET"};
     page.mediaBox = "0 0 40 40";
     page.resources = "<</Font<</F 5 0 R>>>>";
@@ -242,11 +283,12 @@ TEST_F(DrawFidelityTest, AppearanceWithItsOwnResourcesDrawsItsColoursImagesAndFo
          {{20, 35, 0xFFFF0000}, {50, 35, 0xFF0000FF}, {5, 35, kWhite}}},
         {"image",
          {{6, StreamBody(form + "/Resources<</XObject<</I 7 0 R>>>>", "q 50 0 0 50 0 0 cm /I Do Q")},
-          {7, StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 8",
-                         green)}},
+          {7,
+           StreamBody("/Type/XObject/Subtype/Image/Width 4/Height 4/ColorSpace/DeviceRGB/BitsPerComponent 8", green)}},
          {{20, 20, 0xFF00FF00}, {50, 50, 0xFF00FF00}, {5, 35, kWhite}}},
         {"font",
-         {{6, StreamBody(form + "/Resources<</Font<</H 7 0 R>>>>", "0 0 50 50 re W n BT /H 100 Tf -10 -10 Td (I) Tj ET")},
+         {{6,
+           StreamBody(form + "/Resources<</Font<</H 7 0 R>>>>", "0 0 50 50 re W n BT /H 100 Tf -10 -10 Td (I) Tj ET")},
           {7, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}},
          // The stem of an I 100 units high, from x 0.09 to 0.18 em.
          {{12, 40, kBlack}, {35, 40, kWhite}}},
@@ -349,8 +391,8 @@ TEST_F(DrawFidelityTest, MeshShadingsOfEveryKindAreDrawn)
         lattice += Coordinate(x) + Coordinate(y) + Rgb(color);
     // A patch whose right edge bows inwards, its boundary from p00 round to
     // p10, the inner points of the tensor patch after it.
-    const int boundary[12][2] = {{20, 20},   {20, 100},  {20, 180},  {20, 240},  {100, 220}, {160, 240},
-                                 {240, 240}, {220, 160}, {240, 80},  {240, 20},  {160, 40},  {80, 20}};
+    const int boundary[12][2] = {{20, 20},   {20, 100},  {20, 180}, {20, 240}, {100, 220}, {160, 240},
+                                 {240, 240}, {220, 160}, {240, 80}, {240, 20}, {160, 40},  {80, 20}};
     std::string coons(1, '\0');
     for (const auto& point : boundary)
         coons += Coordinate(point[0]) + Coordinate(point[1]);
@@ -362,7 +404,7 @@ TEST_F(DrawFidelityTest, MeshShadingsOfEveryKindAreDrawn)
         tensor += Rgb(color);
     }
 
-    const std::vector<Probe> patchCorners = {{10, 53, kRed, 40},   {10, 6, kGreen, 40}, {92, 6, kBlue, 40},
+    const std::vector<Probe> patchCorners = {{10, 53, kRed, 40},    {10, 6, kGreen, 40}, {92, 6, kBlue, 40},
                                              {92, 53, kYellow, 40}, {93, 30, kWhite, 0}, {50, 58, kWhite, 0}};
     const struct {
         const char* name;
@@ -390,10 +432,9 @@ TEST_F(DrawFidelityTest, MeshShadingsOfEveryKindAreDrawn)
         PdfTestPage page{c.pattern ? "/Pattern cs /P scn 0 0 100 60 re f" : "/S sh"};
         page.mediaBox = "0 0 100 60";
         page.resources = c.pattern ? "<</Pattern<</P 6 0 R>>>>" : "<</Shading<</S 5 0 R>>>>";
-        const auto target = Draw(PdfPagesFile(
-            {page}, "",
-            {{5, StreamBody(c.entries + common, c.data)},
-             {6, "<</PatternType 2/Shading 5 0 R/Matrix[0.5 0 0 0.5 40 20]>>"}}));
+        const auto target = Draw(PdfPagesFile({page}, "",
+                                              {{5, StreamBody(c.entries + common, c.data)},
+                                               {6, "<</PatternType 2/Shading 5 0 R/Matrix[0.5 0 0 0.5 40 20]>>"}}));
         ASSERT_NE(target, nullptr) << c.name;
         ExpectProbes(*target, c.probes, std::string("mesh-") + c.name);
     }
@@ -415,8 +456,12 @@ TEST_F(DrawFidelityTest, ShadingPatternTakesItsMatrix)
                  "0]/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[0.6]/N 1>>>>>>"}}));
         ASSERT_NE(target, nullptr);
         ExpectProbes(*target,
-                     {{29, 30, kWhite, 0}, {30, 30, kBlack, 16}, {49, 30, 0xFF929292, 16}, {50, 30, kWhite, 0},
-                      {15, 30, kWhite, 0}, {70, 30, kWhite, 0}},
+                     {{29, 30, kWhite, 0},
+                      {30, 30, kBlack, 16},
+                      {49, 30, 0xFF929292, 16},
+                      {50, 30, kWhite, 0},
+                      {15, 30, kWhite, 0},
+                      {70, 30, kWhite, 0}},
                      std::string("pattern-matrix") + (*before ? "-moved" : ""));
     }
 }
@@ -431,8 +476,12 @@ TEST_F(DrawFidelityTest, ExtendedRadialShadingOverApartCircles)
         const char* coords;
         std::vector<Probe> probes;
     } cases[] = {
-        {"tube", "25 30 10 75 30 10", {{2, 30, kBlack, 8}, {97, 30, 0xFFB3B3B3, 8}, {2, 15, kWhite, 0}, {50, 30, 0xFF7E7E7E, 16}}},
-        {"cone", "25 30 8 75 30 15", {{2, 30, kBlack, 8}, {97, 30, 0xFFB3B3B3, 8}, {2, 15, kWhite, 0}, {97, 2, kWhite, 0}}},
+        {"tube",
+         "25 30 10 75 30 10",
+         {{2, 30, kBlack, 8}, {97, 30, 0xFFB3B3B3, 8}, {2, 15, kWhite, 0}, {50, 30, 0xFF7E7E7E, 16}}},
+        {"cone",
+         "25 30 8 75 30 15",
+         {{2, 30, kBlack, 8}, {97, 30, 0xFFB3B3B3, 8}, {2, 15, kWhite, 0}, {97, 2, kWhite, 0}}},
     };
     for (const auto& c : cases) {
         PdfTestPage page{"/S sh"};
@@ -467,8 +516,13 @@ TEST_F(DrawFidelityTest, ImagesAndShadingsTakeTheFillAlpha)
              "/C1[0 0 1]/N 1>>/Extend[true true]>>"}}));
     ASSERT_NE(target, nullptr);
     ExpectProbes(*target,
-                 {{20, 40, 0xFF7F4D00}, {20, 25, 0xFFFF8080}, {60, 40, 0xFF004D00}, {60, 25, 0xFF808080},
-                  {100, 40, 0xFF00CC00}, {100, 25, 0xFF80FF80}, {60, 5, 0xFF8080FF}},
+                 {{20, 40, 0xFF7F4D00},
+                  {20, 25, 0xFFFF8080},
+                  {60, 40, 0xFF004D00},
+                  {60, 25, 0xFF808080},
+                  {100, 40, 0xFF00CC00},
+                  {100, 25, 0xFF80FF80},
+                  {60, 5, 0xFF8080FF}},
                  "fill-alpha");
 }
 
@@ -685,14 +739,10 @@ TEST_F(DrawFidelityTest, UprightImagesCoverTheWholePixelsTheyTouch)
         int left, right; // device columns covered, right exclusive
         int top, bottom; // device rows covered on the 40-high page, bottom exclusive
     } cases[] = {
-        {"5.4 0 0 5.4 10.6 20.6 cm", &grey, 10, 16, 14, 20},
-        {"5.4 0 0 5.4 10.3 10.3 cm", &grey, 10, 16, 24, 30},
-        {"-5.4 0 0 5.4 16 20.6 cm", &grey, 10, 16, 14, 20},
-        {"5.4 0 0 -5.4 10.6 26 cm", &grey, 10, 16, 14, 20},
-        {"5.4 0 0 5.4 10.6 20.6 cm", &mask, 10, 16, 14, 20},
-        {"5 0 0 5 10 20 cm", &grey, 10, 15, 15, 20},
-        {"5 0 0 5 10.005 20 cm", &grey, 10, 15, 15, 20},
-        {"0.3 0 0 5 10.2 20 cm", &grey, 10, 11, 15, 20},
+        {"5.4 0 0 5.4 10.6 20.6 cm", &grey, 10, 16, 14, 20}, {"5.4 0 0 5.4 10.3 10.3 cm", &grey, 10, 16, 24, 30},
+        {"-5.4 0 0 5.4 16 20.6 cm", &grey, 10, 16, 14, 20},  {"5.4 0 0 -5.4 10.6 26 cm", &grey, 10, 16, 14, 20},
+        {"5.4 0 0 5.4 10.6 20.6 cm", &mask, 10, 16, 14, 20}, {"5 0 0 5 10 20 cm", &grey, 10, 15, 15, 20},
+        {"5 0 0 5 10.005 20 cm", &grey, 10, 15, 15, 20},     {"0.3 0 0 5 10.2 20 cm", &grey, 10, 11, 15, 20},
     };
     for (const auto& c : cases) {
         PdfTestPage page{std::string("q ") + c.placement + " " + *c.image + " Q"};
@@ -716,4 +766,4 @@ TEST_F(DrawFidelityTest, UprightImagesCoverTheWholePixelsTheyTouch)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
