@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <regex>
 #include <string>
@@ -377,6 +378,19 @@ TEST_F(WifiTransferScreenTest, HostileRequestsTouchNothingOutside)
         close(fd);
     loop.RunFor(0.3);
     EXPECT_EQ(Status(Ask(*screen, "GET /files HTTP/1.1\r\n\r\n")), "HTTP/1.1 200 OK");
+
+    // Two uploads at once both land whole.
+    const std::string first = Upload("first.txt", std::string(300000, '1'));
+    const std::string second = Upload("second.txt", std::string(300000, '2'));
+    const auto answers = RunOffLoop(loop, [&] {
+        auto a = std::async(std::launch::async, [&] { return RawExchange(port, first, 2); });
+        auto b = std::async(std::launch::async, [&] { return RawExchange(port, second, 2); });
+        return std::make_pair(a.get(), b.get());
+    });
+    EXPECT_EQ(Status(answers.first), "HTTP/1.1 302 Found");
+    EXPECT_EQ(Status(answers.second), "HTTP/1.1 302 Found");
+    EXPECT_EQ(ScratchFolder::ReadFile(home.Join("Documents/first.txt")), std::string(300000, '1'));
+    EXPECT_EQ(ScratchFolder::ReadFile(home.Join("Documents/second.txt")), std::string(300000, '2'));
 
     EXPECT_EQ(ScratchFolder::ReadFile(home.Join("canary.txt")), "canary");
     EXPECT_EQ(ScratchFolder::ReadFile(home.Join("Documents/canary.txt")), "<missing>");
