@@ -109,6 +109,14 @@ public:
         uploading = false;
         std::vector<std::string> again;
         pf::CFileManager::Enumerate(documents, again);
+        // A file that went away before it was taken in (deleted over wifi
+        // right after its upload) no longer counts as arriving: kept, it
+        // would make every later pass find a count it can never match and
+        // ask for another pass without end.
+        std::erase_if(m_arriving, [&](const std::string& path) {
+            return std::none_of(again.begin(), again.end(),
+                                [&](const std::string& entry) { return documents + "/" + entry == path; });
+        });
         if (recorded + m_arriving.size() + skipped == again.size() && again.size() == entries.size()) {
             m_arriving.clear();
             Ask(true);

@@ -155,6 +155,25 @@ TEST_F(BookSrcDataSyncTest, ACopyDuringTheCheckStartsAnotherPass)
     EXPECT_EQ(rescans, 1);
 }
 
+TEST_F(BookSrcDataSyncTest, AnUploadDeletedBeforeItIsTakenInEndsTheRetries)
+{
+    // Deleted while its copy is waited for (an upload removed over wifi at
+    // once): the pass that follows must settle, not ask for another pass for
+    // ever because it still counts the file as arriving.
+    Put("Documents/kept.pdf", "k");
+    Put("Documents/brief.pdf", "b");
+    ASSERT_TRUE(model->startSharingPass());
+    ASSERT_TRUE(PassSleeps());
+    pf::CFileManager::Remove(folder.Join("Documents/brief.pdf"));
+    EXPECT_GE(RunPass(), 0.0);
+    for (int pass = 0; pass < 3 && rescans == 0; ++pass) {
+        ASSERT_TRUE(model->startSharingPass());
+        ASSERT_GE(RunPass(), 0.0);
+    }
+    EXPECT_EQ(rescans, 1);
+    EXPECT_EQ(model->iTunesUploadFilesCount(), 0);
+}
+
 TEST_F(BookSrcDataSyncTest, PassesOutliveTheModel)
 {
     Put("Documents/late.pdf", "l");
@@ -171,4 +190,4 @@ TEST_F(BookSrcDataSyncTest, PassesOutliveTheModel)
     EXPECT_EQ(rescans, 1);
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
