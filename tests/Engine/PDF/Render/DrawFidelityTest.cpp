@@ -494,6 +494,42 @@ TEST_F(DrawFidelityTest, ExtendedRadialShadingOverApartCircles)
     }
 }
 
+// A stitching function of red, green and blue constants keeps its edges
+// sharp in axial and radial shadings: the colour jumps at the bound, not
+// over a band mixing both sides, and a subdomain of no width (equal bounds,
+// or a bound at the domain's end) shows nothing of its own colour.
+TEST_F(DrawFidelityTest, StitchedShadingsKeepTheirEdges)
+{
+    const std::string steps = "/Function<</FunctionType 3/Domain[0 1]/Functions["
+                              "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>"
+                              "<</FunctionType 2/Domain[0 1]/C0[0 1 0]/C1[0 1 0]/N 1>>"
+                              "<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1[0 0 1]/N 1>>]/Encode[0 1 0 1 0 1]/Bounds[";
+    const struct {
+        const char* name;
+        const char* shading;
+        const char* bounds;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"axial-end",
+         "/ShadingType 2/Coords[0 0 100 0]",
+         "0.5 1",
+         {{1, 10, kRed, 0}, {48, 10, kRed, 0}, {50, 10, kGreen, 0}, {98, 10, kGreen, 0}}},
+        {"axial-equal",
+         "/ShadingType 2/Coords[0 0 100 0]",
+         "0.5 0.5",
+         {{1, 10, kRed, 0}, {48, 10, kRed, 0}, {50, 10, kBlue, 0}, {98, 10, kBlue, 0}}},
+        {"radial-end",
+         "/ShadingType 3/Coords[50 10 0 50 10 40]",
+         "0.5 1",
+         {{50, 10, kRed, 0}, {68, 10, kRed, 0}, {72, 10, kGreen, 0}, {88, 10, kGreen, 0}}},
+    };
+    for (const auto& c : cases)
+        DrawAndProbe("/S sh", "0 0 100 20",
+                     std::string("<</Shading<</S<<") + c.shading + "/ColorSpace/DeviceRGB/Extend[true true]" + steps +
+                         c.bounds + "]>>>>>>>>",
+                     c.probes, std::string("stitched-") + c.name);
+}
+
 // At a fill alpha of 0.5 an image, a grey image, an image mask and a
 // shading are drawn half over the green band and the white page, as a path
 // is.
