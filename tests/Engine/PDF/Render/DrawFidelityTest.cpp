@@ -715,6 +715,55 @@ TEST_F(DrawFidelityTest, BlendModesMixWithTheBackdropAndNotWithTheEmptyPage)
                      {{10, 20, 0xFFE6E633}, {30, 20, c.color}, {50, 20, source}}, std::string("blend-") + c.mode);
 }
 
+// Groups whose objects blend: on the page's left half a yellow backdrop
+// (0.9 0.9 0.2), the right half bare; a form group holds two squares, the
+// second (x 70..130) over the first (x 40..100). In a knockout group the
+// second replaces the first where they overlap: a non-isolated one mixes it
+// with the group's backdrop (Multiply with yellow), an isolated one with
+// nothing. Blending meets the bare page as an empty backdrop (Screen keeps
+// the colour), and an isolated group's blend modes never reach the page.
+TEST_F(DrawFidelityTest, GroupsBlendWithTheirOwnBackdrop)
+{
+    const std::string squares = "0.5 0.5 1 rg 40 20 60 60 re f 0 1 1 rg 70 30 60 60 re f";
+    const struct {
+        const char* name;
+        const char* group;
+        std::string content;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"knockout-multiply",
+         "/K true",
+         "/Multiply gs " + squares,
+         {{50, 40, 0xFF727233}, {85, 40, 0xFF00E533}, {120, 40, 0xFF00FFFF}}},
+        {"knockout-isolated-multiply",
+         "/K true/I true",
+         "/Multiply gs " + squares,
+         {{50, 40, 0xFF7F7FFF}, {85, 40, 0xFF00FFFF}, {120, 40, 0xFF00FFFF}}},
+        {"knockout-screen",
+         "/K true",
+         "/Screen gs 0.5 0 0 rg 40 20 60 60 re f 0 0 0.5 rg 70 30 60 60 re f",
+         {{50, 40, 0xFFF2E533}, {85, 40, 0xFFE5E599}, {120, 40, 0xFF00007F}}},
+        {"isolated-softlight",
+         "/I true",
+         "/SoftLight gs 0.1 0.1 0.6 rg 40 20 120 60 re f",
+         {{60, 40, 0xFF191999}, {140, 40, 0xFF191999}}},
+        {"softlight",
+         "",
+         "/SoftLight gs 0.1 0.1 0.6 rg 40 20 120 60 re f",
+         {{60, 40, 0xFFD3D33F}, {140, 40, 0xFF191999}}},
+    };
+    const int form = PdfPagesFirstFree(1);
+    for (const auto& c : cases)
+        DrawAndProbe("0.9 0.9 0.2 rg 0 0 100 100 re f /F0 Do", "0 0 200 100",
+                     "<</XObject<</F0 " + std::to_string(form) + " 0 R>>>>", c.probes, std::string("group-") + c.name,
+                     {{form, StreamBody(std::string("/Type/XObject/Subtype/Form/BBox[0 0 200 100]/Group<</S/"
+                                                    "Transparency") +
+                                            c.group +
+                                            ">>/Resources<</ExtGState<</Multiply<</BM/Multiply>>/Screen<</BM/"
+                                            "Screen>>/SoftLight<</BM/SoftLight>>>>>>",
+                                        c.content)}});
+}
+
 // A line thinner than a pixel keeps its weight: the darkness summed across
 // the columns a vertical black line crosses grows with its width in device
 // pixels, from a faint floor that keeps zero-width and the narrowest lines
