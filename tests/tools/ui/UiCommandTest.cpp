@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Text.h"
 #include "support/common/ScratchFolder.h"
+#include "support/common/ScriptedHttpServer.h"
 #include "support/render/PageCompare.h"
 #include "tools/common/ReadScript.h"
 
@@ -1007,6 +1008,115 @@ TEST(UiCommandTest, FormatScreenAndFontListByTouch)
     EXPECT_FALSE(std::filesystem::exists(serif));
     EXPECT_EQ(SettingOf(home, "PDF.DefaultFontName_CN"), "");
     EXPECT_EQ(SettingOf(home, "PDF.DefaultFontPath_CN"), "");
+}
+
+} // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// The first book cell of a dump, with everything inside it.
+std::string FirstBookCell(const std::string& dump)
+{
+    const size_t at = dump.find(" BookShelfBookBody ");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = dump.rfind('\n', at) + 1;
+    const int depth = std::atoi(dump.c_str() + start);
+    size_t end = dump.find('\n', at);
+    while (end != std::string::npos && end + 1 < dump.size() && std::atoi(dump.c_str() + end + 1) > depth)
+        end = dump.find('\n', end + 1);
+    return dump.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+} // namespace
+
+// A store download cut at 40% waits in the queue; at the next start its
+// cell on the downloads shelf shows it paused. A tap resumes it, a tap
+// while the server holds the transfer pauses it, the next tap resumes it
+// to its end, and then the cell opens the book.
+TEST(UiCommandTest, TheShelfCellPausesAndResumesADownload)
+{
+    ScratchFolder folder;
+    std::string book;
+    for (int i = 0; book.size() < 1000000; ++i)
+        book += "Line " + std::to_string(i) + " of the downloaded book.\n";
+    book.resize(1000000);
+    CScriptedHttpServer server;
+    CScriptedAnswer cut;
+    cut.body = book;
+    cut.dropAfter = 400000;
+    server.SetAnswer("/book.txt", cut);
+    const std::string home = " --home '" + folder.Join("home") + "'";
+    ASSERT_EQ(RunOrviaUi(home + " --device phone --script '" + folder.WriteFile("first.script", "quit\n") + "'").status,
+              0);
+    const UiRun started = RunOrviaUi(home + " download --kind opds --id shelf-book --type 7 --title 'Shelf Book' " +
+                                         server.Url("/book.txt"),
+                                     "library");
+    ASSERT_EQ(started.status, 1) << started.out;
+    const std::string temporary = folder.Join("home/Library/Caches/OnlineShop/OPDS/Books/TXT/shelf-book.txt.temp");
+    ASSERT_EQ(ScratchFolder::ReadFile(temporary).size(), 400000u);
+
+    // The first resume gets 300,000 bytes, then a byte a second (longer
+    // than a step waits for the network, never quiet long enough to time
+    // out); the second gets the rest.
+    CScriptedAnswer held = cut;
+    held.dropAfter = 300000;
+    held.trickleAfterDrop = 60;
+    server.SetAnswer("/book.txt", held);
+    // Phone places: the group title, the downloads row, the first cover.
+    const std::string cover = "tap 63,136\n";
+    const std::string script =
+        folder.WriteFile("shelf.script", "tap 160,42\ntap 100,198\ndump restored\n" + cover + "dump running\n" + cover +
+                                             "dump paused\nsnapshot paused\n" + cover + "dump finished\n" + cover +
+                                             "wait 1\ndump opened\n");
+    const std::string out = folder.Join("out");
+    const UiRun run = RunOrviaUi(home + " --device phone --script '" + script + "' --snapshot '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto cell = [&](const std::string& name) {
+        return FirstBookCell(ScratchFolder::ReadFile(out + "/" + name + ".txt"));
+    };
+    // The pause sign in the cover's highlight, a quarter of its size, and
+    // the progress bar under the cover.
+    const std::string pauseShown = "frame=24.5,32.5,17,23 shown=yes";
+    const std::string bar = "CProgressView tag=0 frame=9,70,48,11 shown=yes";
+    const struct {
+        const char* dump;
+        bool paused;
+        bool downloading;
+    } states[] = {
+        {"restored", true, true},
+        {"running", false, true},
+        {"paused", true, true},
+        {"finished", false, false},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.dump);
+        const std::string shown = cell(s.dump);
+        ASSERT_FALSE(shown.empty()) << ScratchFolder::ReadFile(out + "/" + s.dump + ".txt");
+        EXPECT_EQ(shown.find(pauseShown) != std::string::npos, s.paused) << shown;
+        EXPECT_EQ(shown.find(bar) != std::string::npos, s.downloading) << shown;
+    }
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/opened.txt").find("CMKReadingReflowDocView"), std::string::npos);
+    // Each resume continued where the file ended.
+    const std::vector<std::string> heads = server.Heads();
+    ASSERT_EQ(heads.size(), 3u);
+    EXPECT_EQ(heads[0].find("Range:"), std::string::npos);
+    EXPECT_NE(heads[1].find("Range: bytes=400000-"), std::string::npos) << heads[1];
+    // The pause kept what arrived: the 300,000 bytes and the trickle's few.
+    const size_t range = heads[2].find("Range: bytes=");
+    ASSERT_NE(range, std::string::npos) << heads[2];
+    const long long resumedAt = std::atoll(heads[2].c_str() + range + 13);
+    EXPECT_GE(resumedAt, 700000);
+    EXPECT_LT(resumedAt, 700060);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder.Join("home/Library/Caches/OnlineShop/OPDS/Books/TXT/shelf-book.txt")),
+              book);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    // The queue is empty; the book stands in the downloads group with its
+    // store title.
+    EXPECT_EQ(RunOrviaUi(home + " downloads", "library").out, "");
+    EXPECT_NE(RunOrviaUi(home + " list --group 2", "library").out.find("\tShelf Book\t"), std::string::npos);
 }
 
 } // namespace ORVIA_UNITY_ID
