@@ -392,29 +392,46 @@ int CryptoDecrypt(const unsigned char* data, int dataLength, const unsigned char
 
 namespace {
 
-// A one-shot digest through the library's plain functions, which run the
-// same code as its EVP digests: the first EVP fetch of a process builds the
+// A one-shot digest through the library's plain digest steps, which run
+// the same code as its EVP digests: the first EVP fetch of a process builds the
 // name map of every algorithm and the method of every digest, which costs
 // more than the checks of opening a protected book. 0 for an id without
-// one, else the digest's size (written when capacity holds it).
+// them, -1 when a step fails, else the digest's size (written when capacity
+// holds it).
+template <typename Context, int Size>
+int PlainDigestRun(int (*init)(Context*), int (*update)(Context*, const void*, size_t),
+                   int (*final)(unsigned char*, Context*), const unsigned char* data, size_t length, unsigned char* out,
+                   int capacity)
+{
+    if (capacity < Size)
+        return Size;
+    Context context;
+    const bool done = init(&context) == 1 && update(&context, data, length) == 1 && final(out, &context) == 1;
+    OPENSSL_cleanse(&context, sizeof context);
+    return done ? Size : -1;
+}
+
 int PlainDigest(int digestId, const unsigned char* data, size_t length, unsigned char* out, int capacity)
 {
+    // The one-shot functions (SHA256 and the like) fetch through EVP; the
+    // steps do not.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     switch (digestId) {
     case CryptoDigestId::kSha1:
-        return capacity < SHA_DIGEST_LENGTH ? SHA_DIGEST_LENGTH : (SHA1(data, length, out), SHA_DIGEST_LENGTH);
+        return PlainDigestRun<SHA_CTX, SHA_DIGEST_LENGTH>(SHA1_Init, SHA1_Update, SHA1_Final, data, length, out,
+                                                          capacity);
     case CryptoDigestId::kMd5:
-        return capacity < MD5_DIGEST_LENGTH ? MD5_DIGEST_LENGTH : (MD5(data, length, out), MD5_DIGEST_LENGTH);
+        return PlainDigestRun<MD5_CTX, MD5_DIGEST_LENGTH>(MD5_Init, MD5_Update, MD5_Final, data, length, out, capacity);
     case CryptoDigestId::kSha256:
-        return capacity < SHA256_DIGEST_LENGTH ? SHA256_DIGEST_LENGTH
-                                               : (SHA256(data, length, out), SHA256_DIGEST_LENGTH);
+        return PlainDigestRun<SHA256_CTX, SHA256_DIGEST_LENGTH>(SHA256_Init, SHA256_Update, SHA256_Final, data, length,
+                                                                out, capacity);
     case CryptoDigestId::kSha384:
-        return capacity < SHA384_DIGEST_LENGTH ? SHA384_DIGEST_LENGTH
-                                               : (SHA384(data, length, out), SHA384_DIGEST_LENGTH);
+        return PlainDigestRun<SHA512_CTX, SHA384_DIGEST_LENGTH>(SHA384_Init, SHA384_Update, SHA384_Final, data, length,
+                                                                out, capacity);
     case CryptoDigestId::kSha512:
-        return capacity < SHA512_DIGEST_LENGTH ? SHA512_DIGEST_LENGTH
-                                               : (SHA512(data, length, out), SHA512_DIGEST_LENGTH);
+        return PlainDigestRun<SHA512_CTX, SHA512_DIGEST_LENGTH>(SHA512_Init, SHA512_Update, SHA512_Final, data, length,
+                                                                out, capacity);
     default:
         return 0;
     }
@@ -437,6 +454,8 @@ int CryptoDigestInto(const unsigned char* data, int length, unsigned char* out, 
     const int plain = PlainDigest(digestId, data ? data : &empty, static_cast<size_t>(length), out, capacity);
     if (plain > capacity)
         return kMissingArgument;
+    if (plain < 0)
+        return kPrimitiveFailed;
     if (plain > 0) {
         *outLength = plain;
         return kOk;
