@@ -975,6 +975,8 @@ void StoreErrorBorder(cairo_t* cr, double w, double h)
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
 }
+// The store book rows' action button: a light face.
+void StoreCellButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.98, 0.96, 0.93, 1); }
 
 struct Picture {
     const char* name; // without ".png"
@@ -1127,6 +1129,10 @@ constexpr Picture kPictures[] = {
     {"BookStore_CheckboxSelected", 20, 22, StoreCheckboxOn},
     {"BookStore_CheckboxUnselected", 20, 22, StoreCheckboxOff},
     {"BookStoreErrorViewBorder", 300, 160, StoreErrorBorder},
+    // The store book rows: the cover of a book without one and the action
+    // button (the cover's frame is the shelf's).
+    {"bookstore_defaultcover", 75, 100, Cover},
+    {"BookStoreBookListButton", 63, 30, StoreCellButton},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)
