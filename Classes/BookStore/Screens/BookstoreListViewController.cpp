@@ -398,7 +398,7 @@ void BookstoreListViewController::pushVisit(int type, const std::u16string& titl
 {
     if (!m_lastVisit)
         m_lastVisit = BookStoreVisitViewController::init();
-    m_lastVisit->setType(type);
+    m_lastVisit->setShoptype(type);
     m_lastVisit->setNavDelegate(m_delegate);
     m_lastVisit->setNavController(m_navController);
     if (!title.empty())
