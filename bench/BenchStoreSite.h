@@ -5,7 +5,11 @@
 #pragma once
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Net/HttpClient.h"
 #include "support/store/StoreSite.h"
 
 #include <atomic>
@@ -53,4 +57,36 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<pf::CRunLoop*> m_loop{nullptr};
     std::string m_origin;
+};
+
+// Our side of the store pairs, for its lifetime: a tablet, no log lines, a
+// main run loop on the system clock, and the platform's HTTP client
+// confined to loopback, as the application's store screens run.
+class CBenchStoreMain {
+public:
+    CBenchStoreMain() : m_device(pf::CurrentDevice()), loop(m_clock)
+    {
+        pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kTablet));
+        m_log = pf::SetLogSink([](pf::ELogLevel, std::string_view) {});
+        pf::SetMainRunLoop(&loop);
+        pf::CHttpClientConfig config;
+        config.loopbackOnly = true;
+        pf::CHttpClient::SetSharedConfig(config);
+    }
+    ~CBenchStoreMain()
+    {
+        pf::SetMainRunLoop(nullptr);
+        pf::SetLogSink(m_log);
+        pf::SetCurrentDevice(m_device);
+    }
+    CBenchStoreMain(const CBenchStoreMain&) = delete;
+    CBenchStoreMain& operator=(const CBenchStoreMain&) = delete;
+
+private:
+    pf::CDeviceFacts m_device;
+    pf::LogSink m_log;
+    pf::CSystemClock m_clock;
+
+public:
+    pf::CRunLoop loop;
 };

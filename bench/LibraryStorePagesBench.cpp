@@ -132,15 +132,8 @@ private:
 void BM_LibraryStorePages_ours(benchmark::State& state)
 {
     const std::string& origin = Site().Origin();
-    const CDeviceFacts saved = CurrentDevice();
-    SetCurrentDevice(DeviceProfile(EDeviceProfile::kTablet));
-    const LogSink previous = SetLogSink([](ELogLevel, std::string_view) {});
-    CSystemClock clock;
-    CRunLoop loop(clock);
-    SetMainRunLoop(&loop);
-    CHttpClientConfig config;
-    config.loopbackOnly = true;
-    CHttpClient::SetSharedConfig(config);
+    CBenchStoreMain main;
+    CRunLoop& loop = main.loop;
     size_t pages = 0, records = 0, fields = 0, bytes = 0;
     bool failed = origin.empty();
     for (auto _ : state) {
@@ -161,9 +154,6 @@ void BM_LibraryStorePages_ours(benchmark::State& state)
         bytes += screen.bytes;
         failed |= screen.failed || screen.keeper.failed;
     }
-    SetMainRunLoop(nullptr);
-    SetLogSink(previous);
-    SetCurrentDevice(saved);
     Report(state, pages, records, fields, bytes, failed);
 }
 

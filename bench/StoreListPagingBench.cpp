@@ -172,15 +172,8 @@ void PagingReport(benchmark::State& state, size_t pages, size_t records, size_t 
 void BM_StoreListPaging_ours(benchmark::State& state)
 {
     const std::string& origin = PagingSite().Origin();
-    const CDeviceFacts saved = CurrentDevice();
-    SetCurrentDevice(DeviceProfile(EDeviceProfile::kTablet));
-    const LogSink previous = SetLogSink([](ELogLevel, std::string_view) {});
-    CSystemClock clock;
-    CRunLoop loop(clock);
-    SetMainRunLoop(&loop);
-    CHttpClientConfig config;
-    config.loopbackOnly = true;
-    CHttpClient::SetSharedConfig(config);
+    CBenchStoreMain main;
+    CRunLoop& loop = main.loop;
     auto window = CWindow::Create(MakeRect(0, 0, kPagingWidth, kPagingHeight));
     benchmark::DoNotOptimize(&CFontCatalog::Shared());
     BeginImageContext(MakeSize(kPagingWidth, kPagingHeight), true, 1);
@@ -245,9 +238,6 @@ void BM_StoreListPaging_ours(benchmark::State& state)
         screen->View()->RemoveFromSuperview();
     }
     EndImageContext();
-    SetMainRunLoop(nullptr);
-    SetLogSink(previous);
-    SetCurrentDevice(saved);
     PagingReport(state, pages, records, covers, screens, drawn, failed);
 }
 
@@ -422,6 +412,21 @@ void PagingDrawBook(cairo_t* cr, PangoLayout* layout, const PagingPictures& pict
     cairo_stroke(cr);
 }
 
+// Runs the multi handle until its transfers end; a failed one fails the run.
+void PagingRunMulti(CURLM* multi, bool& failed)
+{
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running > 0)
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        failed |= message->msg == CURLMSG_DONE && message->data.result != CURLE_OK;
+}
+
 // Fetches the covers of the books in view that have none yet, all at once,
 // and decodes each.
 void PagingFetchCovers(CURLM* multi, std::vector<PagingBook>& books, int first, int last, size_t& covers, bool& failed)
@@ -443,16 +448,8 @@ void PagingFetchCovers(CURLM* multi, std::vector<PagingBook>& books, int first, 
         curl_multi_add_handle(multi, fetch->easy);
         fetches.push_back(std::move(fetch));
     }
-    int running = int(fetches.size());
-    while (running > 0) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
-            break;
-        if (running > 0)
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
-        failed |= message->msg == CURLMSG_DONE && message->data.result != CURLE_OK;
+    if (!fetches.empty())
+        PagingRunMulti(multi, failed);
     for (const auto& fetch : fetches) {
         curl_multi_remove_handle(multi, fetch->easy);
         curl_easy_cleanup(fetch->easy);
@@ -494,16 +491,7 @@ void BM_StoreListPaging_ref(benchmark::State& state)
             body.clear();
             curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
             curl_multi_add_handle(multi, easy);
-            int running = 1;
-            while (running > 0) {
-                if (curl_multi_perform(multi, &running) != CURLM_OK)
-                    break;
-                if (running > 0)
-                    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-            }
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &queued))
-                failed |= message->msg == CURLMSG_DONE && message->data.result != CURLE_OK;
+            PagingRunMulti(multi, failed);
             curl_multi_remove_handle(multi, easy);
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
