@@ -976,6 +976,8 @@ void StoreErrorBorder(cairo_t* cr, double w, double h)
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
 }
+// The store book rows' action button: a light face.
+void StoreCellButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.98, 0.96, 0.93, 1); }
 
 // ---- the store's tab pictures ----
 
@@ -1233,6 +1235,10 @@ constexpr Picture kPictures[] = {
     {"BookStore_CheckboxSelected", 20, 22, StoreCheckboxOn},
     {"BookStore_CheckboxUnselected", 20, 22, StoreCheckboxOff},
     {"BookStoreErrorViewBorder", 300, 160, StoreErrorBorder},
+    // The store book rows: the cover of a book without one and the action
+    // button (the cover's frame is the shelf's).
+    {"bookstore_defaultcover", 75, 100, Cover},
+    {"BookStoreBookListButton", 63, 30, StoreCellButton},
     // The store's tab pictures, each with the lit one of its selected tab
     // ("BookSoreTopic" is the name the screens ask for).
     {"BookStoreRemond", 30, 30, TabRecommend},

@@ -7,7 +7,7 @@
 #include "Classes/AppShell/OrviaReaderMain.h"
 #include "Classes/BookManager/BookManagerViewController.h"
 #include "Classes/BookStore/Screens/BookStoreNavigationViewController.h"
-#include "Classes/BookStore/Screens/StoreTitleListViewController.h"
+#include "Classes/BookStore/Screens/StoreBookRowsViewController.h"
 #include "Classes/BookViewer/ReadingViewController.h"
 #include "Classes/BookViewer/SearchViewController.h"
 #include "Classes/Kit/Controller/SelectionController.h"
@@ -346,7 +346,7 @@ public:
             why = "no store open";
             return false;
         }
-        auto list = StoreTitleListViewController::init(pf::FromUTF8(step.text));
+        auto list = StoreBookRowsViewController::init(pf::FromUTF8(step.text));
         list->setNavController(store.get());
         list->setNavDelegate(store.get());
         store->Push(list, false);

@@ -212,10 +212,13 @@ void BookStoreBookMangerViewController::didFailWithError(NetConnection&, const p
 void BookStoreBookMangerViewController::queueStopWaiting()
 {
     std::weak_ptr<pf::CViewController> weak = weak_from_this();
-    pf::PostToMain([weak] {
+    const bool queued = pf::PostToMain([weak] {
         if (const auto self = weak.lock())
             static_cast<BookStoreBookMangerViewController&>(*self).stopWaiting();
     });
+    // Without a main loop to queue on, the overlay still goes.
+    if (!queued)
+        stopWaiting();
 }
 
 // ---- overlay and prompt ----

@@ -9,6 +9,7 @@
 #include "Classes/BookStore/Net/RequestSessionDelegate.h"
 #include "Classes/BookStore/Records/BookStoreLoadedUserInfo.h"
 #include "Classes/BookStore/Screens/BookStoreAddOnlineShopController.h"
+#include "Classes/BookStore/Screens/BookStoreHtmlsViewController.h"
 #include "Classes/BookStore/Screens/BookStoreListViewCell.h"
 #include "Classes/BookStore/Screens/BookStoreOrviaLoginViewController.h"
 #include "Classes/BookStore/Screens/StoreWaitingOverlay.h"
@@ -34,20 +35,6 @@ namespace {
 constexpr size_t kLargestShopLogo = 1024 * 1024;
 
 std::u16string ListLocalized(std::u16string_view key) { return pf::CBundle::Main().LocalizedString(key); }
-
-bool HasWebScheme(std::string_view url)
-{
-    const auto starts = [&](std::string_view scheme) {
-        if (url.size() < scheme.size())
-            return false;
-        for (size_t i = 0; i < scheme.size(); ++i) {
-            if (char(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i])
-                return false;
-        }
-        return true;
-    };
-    return starts("http://") || starts("https://");
-}
 
 } // namespace
 
@@ -625,7 +612,7 @@ void BookstoreListViewController::shopEntryParsed(const ShopInformation& shop)
 {
     m_probeReported = true;
     const std::string image = pf::ToUTF8(shop.image.value_or(u""));
-    if (image.empty() || !HasWebScheme(image)) {
+    if (image.empty() || !BookStoreHtmlsViewController::isLoadableAddress(image)) {
         storeShop(shop, std::string());
         return;
     }

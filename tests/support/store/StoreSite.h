@@ -77,6 +77,11 @@ public:
     {
         m_apiPages[path][api] = Page{200, std::move(xml), "text/xml;charset=utf-8"};
     }
+    // A file of any type (a cover picture) at the path.
+    void SetFile(const std::string& path, std::string body, std::string type)
+    {
+        m_pages[path] = Page{200, std::move(body), std::move(type)};
+    }
     // A store script's answer made for each request from its query (a paged
     // list answering by its "page" value), in place of a fixed one.
     using Answerer = std::function<Page(const std::string& query)>;

@@ -1,7 +1,7 @@
 // `orvia ui` over a store list of the library store on a phone: the list
-// fills page by page as it is pulled, a page that fails shows its prompt
-// and is asked again when the list next appears, and the get-more bar
-// hides at the end of the list.
+// fills page by page with its covers as it is pulled, a page that fails
+// shows its prompt and is asked again when the list next appears, and the
+// get-more bar hides at the end of the list.
 #include "tests/tools/common/FrontEndFixture.h"
 #include "tests/tools/common/PythonHttpServer.h"
 
@@ -57,19 +57,23 @@ TEST(UiStoreListTest, PagesFailsRetriesAndEnds)
     const std::string out = folder.Join("out");
     const std::string common = " --home '" + home + "' --device phone";
     ASSERT_EQ(RunUi(folder, common + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
-    // Phone places: the store button, the list's back button; a pull moves
-    // the content 340 points up (twice where the end lies further).
+    // Phone places: the store button, the list's back button; a pull is
+    // four drags of 340 points, past the end of ten rows of 128.
     const std::string list = "store-list " + server.Url("/lib") + "\n";
-    const std::string pull = "drag 160,420 160,80\n";
+    std::string pull;
+    for (int i = 0; i < 4; ++i)
+        pull += "drag 160,420 160,80\n";
     const std::string script = folder.WriteFile(
         "list.script", "tap 36,42\n" + list + "dump first\nsnapshot first\n" + pull + "dump failed\n" + list +
-                           "tap 32,43\ndump retried\n" + pull + pull + pull + pull + pull + "dump end\nquit\n");
+                           "tap 32,43\ndump retried\n" + pull + pull + pull + "dump end\nquit\n");
     const CapturedRun run = RunUi(folder, common + " --script '" + script + "' --snapshot '" + out + "'");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const auto dump = [&](const std::string& name) { return ScratchFolder::ReadFile(out + "/" + name + ".txt"); };
 
     const std::string first = dump("first");
     EXPECT_NE(first.find("text=\"Book 0\""), std::string::npos) << first;
+    // The rows' covers, as the site drew them.
+    EXPECT_NE(first.find("picture=60x80"), std::string::npos) << first;
     EXPECT_NE(ViewLine(first, "ErrorView").find("shown=no"), std::string::npos) << first;
     EXPECT_EQ(ScratchFolder::ReadFile(out + "/first.png").substr(0, 4), "\x89PNG");
 
@@ -84,6 +88,7 @@ TEST(UiStoreListTest, PagesFailsRetriesAndEnds)
     // again when the list came back, page 3; then nothing more is asked.
     EXPECT_EQ(ScratchFolder::ReadFile(site.Join("requests.log")), "1\n2\n1\n2\n3\n");
     EXPECT_NE(dump("end").find("text=\"Book 24\""), std::string::npos) << dump("end");
+    EXPECT_NE(dump("end").find("picture=60x80"), std::string::npos) << dump("end");
     EXPECT_NE(ViewLine(dump("end"), "RefreshBar").find("shown=no"), std::string::npos) << dump("end");
 }
 

@@ -2,7 +2,8 @@
 
 #include "Classes/BookStore/BookStoreDownloadingSessions.h"
 #include "Classes/BookStore/Clients/BookStoreBaseProtocol.h"
-#include "Classes/BookStore/Screens/StoreTitleListViewController.h"
+#include "Classes/BookStore/Screens/OrviaBookListBody.h"
+#include "Classes/BookStore/Screens/StoreBookRowsViewController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Controls/Label.h"
@@ -50,9 +51,9 @@ struct CFixedLibrary : IBookStoreLibrary {
 };
 
 // The hooks a subclass gets, recorded.
-class CHookedList : public StoreTitleListViewController {
+class CHookedList : public StoreBookRowsViewController {
 public:
-    using StoreTitleListViewController::StoreTitleListViewController;
+    using StoreBookRowsViewController::StoreBookRowsViewController;
     std::vector<std::string> heard;
     void finishDownloadFile(const CNotification& n) override
     {
@@ -253,7 +254,9 @@ TEST_F(StoreListBaseTest, PagesToTheTotalThenHidesTheBar)
         EXPECT_FALSE(screen->hasMoreData());
         EXPECT_TRUE(list.refreshBar()->IsHidden());
         EXPECT_EQ(Prompt(*screen), "");
-        const auto cell = screen->CellForRow(*list.tableView(), CIndexPath{0, total - 1});
+        // The base's own rows: the record's title.
+        const auto cell =
+            screen->BookStoreBookMangerViewController::CellForRow(*list.tableView(), CIndexPath{0, total - 1});
         EXPECT_EQ(ToUTF8(cell->TextLabel().Text()), "Book " + std::to_string(total - 1));
     }
 }
@@ -422,6 +425,49 @@ TEST_F(StoreListBaseTest, NotificationsReachTheHooks)
     center.Post(u"directionChange");
     EXPECT_EQ(screen->currentOrientation(), BookStoreBookMangerViewController::kPortrait);
     CApplication::Shared().SetKeyWindow(nullptr);
+}
+
+// The concrete list's rows: two books a row on tablets, one on phones; a
+// book the library has (its file there) reads, the others are browsed.
+TEST_F(StoreListBaseTest, BookRowsByDevice)
+{
+    const std::string onDisk = folder.WriteFile("b3.epub", "book");
+    const auto library = std::make_shared<CFixedLibrary>();
+    library->paths[u"b3"] = FromUTF8(onDisk);
+    library->paths[u"b4"] = u"/gone/b4.epub";
+    BookStoreDownloadingSessions::getCurrentDownloadSessions().setLibrary(library);
+    site.SetApiAnswerer(kScript, "commendlist", [](const std::string& query) {
+        return StoreSite::Page{200, ListPage(5, PageOf(query), 10), "text/xml"};
+    });
+    const struct {
+        EDeviceProfile device;
+        int rows;
+        double height;
+    } cases[] = {{EDeviceProfile::kPhone, 5, 128}, {EDeviceProfile::kTablet, 3, 150}};
+    for (const auto& c : cases) {
+        UseDevice(c.device);
+        const bool tablet = c.device == EDeviceProfile::kTablet;
+        const auto screen = Open();
+        ASSERT_TRUE(Appear(*screen));
+        CTableView& table = *screen->tableViewController()->tableView();
+        ASSERT_EQ(screen->NumberOfRows(table, 0), c.rows);
+        EXPECT_EQ(screen->HeightForRow(table, CIndexPath{0, 0}), c.height);
+        std::vector<std::string> shown;
+        std::vector<int> states;
+        for (int r = 0; r < c.rows; ++r) {
+            const auto cell = screen->CellForRow(table, CIndexPath{0, r});
+            for (int tag : {StoreBookRowsViewController::kFirstBodyTag, StoreBookRowsViewController::kSecondBodyTag}) {
+                auto* body = static_cast<OrviaBookListBody*>(cell->ViewWithTag(tag));
+                if (!body || body->IsHidden())
+                    continue;
+                shown.push_back(ToUTF8(body->bookTitle()->Text()));
+                states.push_back(body->buttonReadShowStatus);
+            }
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"Book 0", "Book 1", "Book 2", "Book 3", "Book 4"})) << tablet;
+        EXPECT_EQ(states, (std::vector<int>{0, 0, 0, BookListBody::kStateRead, 0})) << tablet;
+    }
+    BookStoreDownloadingSessions::getCurrentDownloadSessions().setLibrary(nullptr);
 }
 
 // A list answer of 100,000 records and a total past an int: every record
