@@ -6,7 +6,9 @@
 // cover view drawn. Ref: libcurl's multi interface fetching the same 500
 // addresses, libjpeg decoding each answer and Cairo scaling it into a
 // 75 x 100 surface. Both count the covers decoded and the bytes received,
-// and fail when a cover is missing.
+// and fail when a cover is missing. Rows are filled 25 at a time on both
+// sides, as a list fills the rows that scroll into view (the loopback
+// server takes 32 connections at once).
 #include <benchmark/benchmark.h>
 
 #include "Classes/BookStore/Screens/BookStoreOPDSBookListBody.h"
@@ -42,6 +44,7 @@ namespace {
 constexpr int kCovers = 500;
 constexpr int kCoverWidth = 150, kCoverHeight = 200;
 constexpr int kDrawWidth = 75, kDrawHeight = 100;
+constexpr int kBatch = 25;
 
 // A cover: a gradient with noise, so that it does not compress to nothing.
 std::string CoverJpeg(uint32_t seed)
@@ -85,7 +88,9 @@ class CCoverSite {
 public:
     CCoverSite()
     {
-        m_folder = std::filesystem::temp_directory_path() / ("orvia-cover-bench-" + std::to_string(getpid()));
+        static int made = 0;
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("orvia-cover-bench-" + std::to_string(getpid()) + "-" + std::to_string(made++));
         std::filesystem::create_directories(m_folder / "c");
         for (int i = 0; i < kCovers; ++i) {
             const std::string jpeg = CoverJpeg(uint32_t(i) * 2654435761u + 7);
@@ -109,15 +114,17 @@ private:
     size_t m_bytes = 0;
 };
 
-CCoverSite& Covers()
+// One site per side: the connections one side keeps open must not count
+// against the other's at the server.
+CCoverSite& Covers(int side)
 {
-    static CCoverSite site;
-    return site;
+    static CCoverSite sites[2];
+    return sites[side];
 }
 
 void BM_CoverFetch_ours(benchmark::State& state)
 {
-    CCoverSite& site = Covers();
+    CCoverSite& site = Covers(0);
     pf::SetCurrentDevice(pf::DeviceProfile(pf::EDeviceProfile::kPhone));
     pf::CSystemClock clock;
     pf::CRunLoop loop(clock);
@@ -130,33 +137,34 @@ void BM_CoverFetch_ours(benchmark::State& state)
         urls.push_back(pf::FromUTF8(site.Url(i)));
     int decoded = 0;
     for (auto _ : state) {
-        std::vector<std::shared_ptr<BookStoreOPDSBookListBody>> rows;
-        rows.reserve(kCovers);
-        for (int i = 0; i < kCovers; ++i) {
-            auto item = std::make_shared<CustomStoreItemInformation>();
-            item->strIdentifier = u"b" + pf::FromUTF8(std::to_string(i));
-            item->strTitle = u"Book";
-            item->strImageUrl = urls[size_t(i)];
-            item->itemtype = 5;
-            auto row = BookStoreOPDSBookListBody::Create(pf::MakeRect(0, 0, 320, 128));
-            row->iphoneBody = true;
-            row->setBookInfo(item);
-            row->initLayout();
-            rows.push_back(std::move(row));
-        }
-        size_t next = 0;
-        loop.RunUntil(
-            [&] {
-                while (next < rows.size() && rows[next]->waittingView()->IsHidden())
-                    ++next;
-                return next == rows.size();
-            },
-            60);
         decoded = 0;
-        for (const auto& row : rows) {
-            const pf::CImage drawn = pf::SnapshotView(*row->bookCover(), 1);
-            benchmark::DoNotOptimize(drawn.PixelWidth());
-            decoded += row->bookInfo()->imageCover != nullptr;
+        for (int first = 0; first < kCovers; first += kBatch) {
+            std::vector<std::shared_ptr<BookStoreOPDSBookListBody>> rows;
+            for (int i = first; i < first + kBatch && i < kCovers; ++i) {
+                auto item = std::make_shared<CustomStoreItemInformation>();
+                item->strIdentifier = u"b" + pf::FromUTF8(std::to_string(i));
+                item->strTitle = u"Book";
+                item->strImageUrl = urls[size_t(i)];
+                item->itemtype = 5;
+                auto row = BookStoreOPDSBookListBody::Create(pf::MakeRect(0, 0, 320, 128));
+                row->iphoneBody = true;
+                row->setBookInfo(item);
+                row->initLayout();
+                rows.push_back(std::move(row));
+            }
+            size_t next = 0;
+            loop.RunUntil(
+                [&] {
+                    while (next < rows.size() && rows[next]->waittingView()->IsHidden())
+                        ++next;
+                    return next == rows.size();
+                },
+                60);
+            for (const auto& row : rows) {
+                const pf::CImage drawn = pf::SnapshotView(*row->bookCover(), 1);
+                benchmark::DoNotOptimize(drawn.PixelWidth());
+                decoded += row->bookInfo()->imageCover != nullptr;
+            }
         }
     }
     pf::SetMainRunLoop(nullptr);
@@ -218,62 +226,64 @@ cairo_surface_t* CoverDecode(const std::string& bytes)
 
 void BM_CoverFetch_ref(benchmark::State& state)
 {
-    CCoverSite& site = Covers();
+    CCoverSite& site = Covers(1);
     std::vector<std::string> urls;
     for (int i = 0; i < kCovers; ++i)
         urls.push_back(site.Url(i));
     int decoded = 0;
     size_t bytes = 0;
     for (auto _ : state) {
-        CURLM* multi = curl_multi_init();
-        std::vector<std::string> bodies(kCovers);
-        std::vector<CURL*> handles;
-        for (int i = 0; i < kCovers; ++i) {
-            CURL* easy = curl_easy_init();
-            curl_easy_setopt(easy, CURLOPT_URL, urls[size_t(i)].c_str());
-            curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, CoverFetchAppend);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[size_t(i)]);
-            curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(intptr_t(i)));
-            curl_multi_add_handle(multi, easy);
-            handles.push_back(easy);
-        }
         decoded = 0;
         bytes = 0;
+        CURLM* multi = curl_multi_init();
+        std::vector<std::string> bodies(kCovers);
         cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDrawWidth, kDrawHeight);
-        int running = 0;
-        do {
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-                if (message->msg != CURLMSG_DONE || message->data.result != CURLE_OK)
-                    continue;
-                char* which = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &which);
-                const std::string& body = bodies[size_t(reinterpret_cast<intptr_t>(which))];
-                bytes += body.size();
-                cairo_surface_t* cover = CoverDecode(body);
-                if (!cover)
-                    continue;
-                // Drawn into its place as the row draws it.
-                cairo_t* cr = cairo_create(target);
-                cairo_scale(cr, double(kDrawWidth) / cairo_image_surface_get_width(cover),
-                            double(kDrawHeight) / cairo_image_surface_get_height(cover));
-                cairo_set_source_surface(cr, cover, 0, 0);
-                cairo_paint(cr);
-                cairo_destroy(cr);
-                cairo_surface_destroy(cover);
-                ++decoded;
+        for (int first = 0; first < kCovers; first += kBatch) {
+            std::vector<CURL*> handles;
+            for (int i = first; i < first + kBatch && i < kCovers; ++i) {
+                CURL* easy = curl_easy_init();
+                curl_easy_setopt(easy, CURLOPT_URL, urls[size_t(i)].c_str());
+                curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+                curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, CoverFetchAppend);
+                curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[size_t(i)]);
+                curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(intptr_t(i)));
+                curl_multi_add_handle(multi, easy);
+                handles.push_back(easy);
             }
-            if (running)
-                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        } while (running);
+            int running = 0;
+            do {
+                curl_multi_perform(multi, &running);
+                int left = 0;
+                while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                    if (message->msg != CURLMSG_DONE || message->data.result != CURLE_OK)
+                        continue;
+                    char* which = nullptr;
+                    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &which);
+                    const std::string& body = bodies[size_t(reinterpret_cast<intptr_t>(which))];
+                    bytes += body.size();
+                    cairo_surface_t* cover = CoverDecode(body);
+                    if (!cover)
+                        continue;
+                    // Drawn into its place as the row draws it.
+                    cairo_t* cr = cairo_create(target);
+                    cairo_scale(cr, double(kDrawWidth) / cairo_image_surface_get_width(cover),
+                                double(kDrawHeight) / cairo_image_surface_get_height(cover));
+                    cairo_set_source_surface(cr, cover, 0, 0);
+                    cairo_paint(cr);
+                    cairo_destroy(cr);
+                    cairo_surface_destroy(cover);
+                    ++decoded;
+                }
+                if (running)
+                    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            } while (running);
+            for (CURL* easy : handles) {
+                curl_multi_remove_handle(multi, easy);
+                curl_easy_cleanup(easy);
+            }
+        }
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
         cairo_surface_destroy(target);
-        for (CURL* easy : handles) {
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
-        }
         curl_multi_cleanup(multi);
     }
     state.counters["covers"] = decoded;
