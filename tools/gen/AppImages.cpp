@@ -976,6 +976,8 @@ void StoreErrorBorder(cairo_t* cr, double w, double h)
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
 }
+// The store book rows' action button: a light face.
+void StoreCellButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.98, 0.96, 0.93, 1); }
 
 // ---- the store's tab pictures ----
 
@@ -1251,6 +1253,10 @@ constexpr Picture kPictures[] = {
     {"BookStoreShucangMainClicked", 30, 30, TabPublicLit},
     {"BookStoreShucangMay", 30, 30, TabMine},
     {"BookStoreShucangMayClicked", 30, 30, TabMineLit},
+    // The store book rows: the cover of a book without one and the action
+    // button (the cover's frame is the shelf's).
+    {"bookstore_defaultcover", 75, 100, Cover},
+    {"BookStoreBookListButton", 63, 30, StoreCellButton},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

@@ -124,10 +124,11 @@ public:
     // (an answer of many records reloads once, not once a record).
     void reloadListData();
     // Whether the library has a downloaded file recorded for the store
-    // identifier ("/" read as "_"); its path goes to *path when it has.
-    bool isBookExist(const StoreText& identifier, std::u16string* path);
+    // identifier ("/" read as "_"); its path goes to *path when it has. The
+    // store rows ask it too.
+    static bool isBookExist(const StoreText& identifier, std::u16string* path);
     // The path, or "".
-    std::u16string getPathByIdentifier(const StoreText& identifier);
+    static std::u16string getPathByIdentifier(const StoreText& identifier);
 
     // ---- the get-more bar ----
     void beginDataSourceLoading(RefreshBar& bar) override;
