@@ -1,6 +1,13 @@
 #include "Classes/BookStore/Screens/BookStoreTabSet.h"
 
 #include "Classes/BookStore/Clients/BookStoreBaseProtocol.h"
+#include "Classes/BookStore/Screens/BookStoreCloudBookDetailViewController.h"
+#include "Classes/BookStore/Screens/BookStoreOPDSBookDetailViewController.h"
+#include "Classes/BookStore/Screens/BookStoreOPDSNavgationViewController.h"
+#include "Classes/BookStore/Screens/BookStoreOrviaBookDetailViewController.h"
+#include "Classes/BookStore/Screens/BookStoreShuCangPrivateNavgationViewController.h"
+#include "Classes/BookStore/Screens/BookStoreShucangBookDetailViewController.h"
+#include "Classes/BookStore/Screens/BookStoreShucangNavgationViewController.h"
 #include "Platform/Foundation/Log.h"
 
 #include <map>
@@ -53,9 +60,43 @@ struct TabSetRegistry {
     std::map<std::string, BookStoreTabScreenMaker, std::less<>> makers;
 };
 
+// The tab screens of the stores whose screens are built here; the others
+// register theirs when they are built.
+template <class Tab>
+BookStoreTabScreenMaker TabSetNavigationMaker(bool titled)
+{
+    return [titled](const BookStoreTabLinks& links) -> std::shared_ptr<pf::CViewController> {
+        auto tab = Tab::init();
+        tab->setNavDelegate(links.navDelegate);
+        tab->setNavController(links.navController);
+        if (titled)
+            tab->SetTitle(links.title);
+        return tab;
+    };
+}
+
 TabSetRegistry& TabSetMakers()
 {
     static TabSetRegistry registry;
+    static const bool builtIn = [] {
+        // The books of these stores open their detail screens from their cells.
+        BookListBody::setDetailScreenMaker(BookListBody::EDetailKind::kOPDS,
+                                           &BookStoreOPDSBookDetailViewController::makeForCell);
+        BookListBody::setDetailScreenMaker(BookListBody::EDetailKind::kShucang,
+                                           &BookStoreShucangBookDetailViewController::makeForCell);
+        BookListBody::setDetailScreenMaker(BookListBody::EDetailKind::kOrvia,
+                                           &BookStoreOrviaBookDetailViewController::makeForCell);
+        BookListBody::setDetailScreenMaker(BookListBody::EDetailKind::kCloud,
+                                           &BookStoreCloudBookDetailViewController::makeForCell);
+        registry.makers.emplace("BookStoreOPDSNavgationViewController",
+                                TabSetNavigationMaker<BookStoreOPDSNavgationViewController>(true));
+        registry.makers.emplace("BookStoreShucangNavgationViewController",
+                                TabSetNavigationMaker<BookStoreShucangNavgationViewController>(false));
+        registry.makers.emplace("BookStoreShuCangPrivateNavgationViewController",
+                                TabSetNavigationMaker<BookStoreShuCangPrivateNavgationViewController>(false));
+        return true;
+    }();
+    (void)builtIn;
     return registry;
 }
 

@@ -169,6 +169,7 @@ TEST_F(BookstoreListTest, EachSelection)
     ASSERT_NE(visit, nullptr);
     EXPECT_EQ(visit->shoptype(), 2);
     EXPECT_EQ(ToUTF8(visit->Title()), "Opds");
+    EXPECT_EQ(visit->arrayViewControllers().size(), 1u) << "the catalogue's tab";
     EXPECT_EQ(visit->navController(), store.get());
     EXPECT_EQ(visit->navDelegate(), static_cast<BookStoreNavigationViewControllerBackDelegate*>(store.get()));
     EXPECT_EQ(login.host(), u"http://opds.test/");
