@@ -979,6 +979,66 @@ void StoreErrorBorder(cairo_t* cr, double w, double h)
 // The store book rows' action button: a light face.
 void StoreCellButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.98, 0.96, 0.93, 1); }
 
+// ---- the help pages ----
+// Each help picture is a dark page with a few plain panels standing for its
+// hints, and a close mark where the help's close area lies: a round cross on
+// the first two pictures, a wide "start" bar on the third.
+
+void HelpPage(cairo_t* cr, double w, double h, int page, double cx, double cy, double cw, double ch)
+{
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(shade, 0, 0.16, 0.12, 0.09);
+    cairo_pattern_add_color_stop_rgb(shade, 1, 0.06, 0.05, 0.04);
+    cairo_set_source(cr, shade);
+    cairo_paint(cr);
+    cairo_pattern_destroy(shade);
+    // The hint panels: one more on each page.
+    for (int i = 0; i <= page; ++i) {
+        const double y = h * (0.12 + 0.16 * i);
+        RoundedBox(cr, w * 0.1, y, w * 0.8, h * 0.1, 10);
+        cairo_set_source_rgba(cr, 0.96, 0.9, 0.8, 0.85);
+        cairo_fill(cr);
+    }
+    if (page < 2) {
+        const double r = std::min(cw, ch) / 2 - 4;
+        const double x = cx + cw / 2, y = cy + ch / 2;
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 0.83, 0.47, 0.19);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, std::max(2.0, r / 5));
+        cairo_move_to(cr, x - r / 2, y - r / 2);
+        cairo_line_to(cr, x + r / 2, y + r / 2);
+        cairo_move_to(cr, x + r / 2, y - r / 2);
+        cairo_line_to(cr, x - r / 2, y + r / 2);
+        cairo_stroke(cr);
+        return;
+    }
+    RoundedBox(cr, cx + 4, cy + 4, cw - 8, ch - 8, 12);
+    cairo_set_source_rgb(cr, 0.83, 0.47, 0.19);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, cx + cw / 2 - ch / 6, cy + ch / 3);
+    cairo_line_to(cr, cx + cw / 2 + ch / 5, cy + ch / 2);
+    cairo_line_to(cr, cx + cw / 2 - ch / 6, cy + 2 * ch / 3);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// The close areas the help places over these pictures.
+void HelpPhone0(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 0, 240, 410, 50, 50); }
+void HelpPhone1(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 1, 240, 410, 50, 50); }
+void HelpPhone2(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 2, 20, 280, 280, 80); }
+void HelpTallPhone0(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 0, 240, 498, 50, 50); }
+void HelpTallPhone1(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 1, 240, 498, 50, 50); }
+void HelpTallPhone2(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 2, 20, 320, 280, 80); }
+void HelpTabletV0(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 0, 678, 944, 60, 60); }
+void HelpTabletV1(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 1, 678, 944, 60, 60); }
+void HelpTabletV2(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 2, 160, 590, 450, 120); }
+void HelpTabletH0(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 0, 814, 688, 60, 60); }
+void HelpTabletH1(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 1, 814, 688, 60, 60); }
+void HelpTabletH2(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 2, 280, 460, 450, 120); }
+
 // ---- the store's tab pictures ----
 
 // A tab's glyph in the bar's grey, or lit in the store's orange while its
@@ -1239,6 +1299,19 @@ constexpr Picture kPictures[] = {
     // button (the cover's frame is the shelf's).
     {"bookstore_defaultcover", 75, 100, Cover},
     {"BookStoreBookListButton", 63, 30, StoreCellButton},
+    // The help: three pictures for each screen, with their close marks.
+    {"iPhoneHelpPic0", 320, 460, HelpPhone0},
+    {"iPhoneHelpPic1", 320, 460, HelpPhone1},
+    {"iPhoneHelpPic2", 320, 460, HelpPhone2},
+    {"iPhone5HelpPic0", 320, 548, HelpTallPhone0},
+    {"iPhone5HelpPic1", 320, 548, HelpTallPhone1},
+    {"iPhone5HelpPic2", 320, 548, HelpTallPhone2},
+    {"iPadHelpPic_V0", 768, 1024, HelpTabletV0},
+    {"iPadHelpPic_V1", 768, 1024, HelpTabletV1},
+    {"iPadHelpPic_V2", 768, 1024, HelpTabletV2},
+    {"iPadHelpPic_H0", 1024, 768, HelpTabletH0},
+    {"iPadHelpPic_H1", 1024, 768, HelpTabletH1},
+    {"iPadHelpPic_H2", 1024, 768, HelpTabletH2},
     // The store's tab pictures, each with the lit one of its selected tab
     // ("BookSoreTopic" is the name the screens ask for).
     {"BookStoreRemond", 30, 30, TabRecommend},
