@@ -67,6 +67,19 @@ namespace {
 template <typename Keep>
 void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth)
 {
+    if (const CDPKResourceUseList* glyphs = CDPKFontResource::GlyphItemsOf(item.object); glyphs != nullptr) {
+        // Type 3 text shown by the procedure: its glyphs' items were placed
+        // in this glyph's space. They are kept as this glyph's own items,
+        // placed from its state like the rest; the text object around them
+        // would draw them again from its own, unplaced list.
+        for (int i = 0; depth < CDPKContentInterpreter::kMaxNestedRuns && i < glyphs->Count(); ++i) {
+            DPKPaintedItem nested;
+            glyphs->GetAt(i, nested);
+            if (nested.object != nullptr)
+                KeepGlyphItem(nested, keep, depth + 1);
+        }
+        return;
+    }
     keep(item);
     if (item.object == nullptr || item.object->GetKind() != kDPKResourceForm ||
         depth >= CDPKContentInterpreter::kMaxNestedRuns)
@@ -90,11 +103,17 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
     auto* t3 = static_cast<CDPKType3Font*>(font);
     const double* fm = t3->GetFontMatrix();
     const DPKMatrix fontMatrix{fm[0], fm[1], fm[2], fm[3], fm[4], fm[5]};
+    // Horizontal scaling stretches glyph space along the line before the
+    // text matrix places it, as it does for every other font; a negative
+    // scaling mirrors the glyphs and runs them the other way.
+    const DPKMatrix scaling{horizontalScaling, 0, 0, 1, 0, 0};
+    DPKMatrix scaled;
+    DPKMultiplyMatrix(fontMatrix, scaling, scaled);
     DPKMatrix m;
-    DPKMultiplyMatrix(fontMatrix, textMatrix, m);
+    DPKMultiplyMatrix(scaled, textMatrix, m);
     const double size = state != nullptr ? state->fontSize : fontSize;
     const int vertical = font->IsVertical();
-    const double lead = size * (string.adjustment * -0.001);
+    const double lead = size * (string.adjustment * -0.001) * (vertical ? 1 : horizontalScaling);
     const double leadX = vertical ? textMatrix.c * lead : textMatrix.a * lead;
     const double leadY = vertical ? textMatrix.d * lead : textMatrix.b * lead;
 

@@ -6,6 +6,7 @@
 // pictures are kept under device-scenes/pdf-fidelity-*.png in the build tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -609,6 +610,58 @@ TEST_F(DrawFidelityTest, InvisibleType3TextDrawsNothing)
                  {{5, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
                       "/LastChar 97/Widths[1000]/Encoding<</Differences[97/a]>>/CharProcs<</a 6 0 R>>/Resources<<>>>>"},
                   {6, StreamBody("", "1000 0 d0 0 0 1000 1000 re f")}});
+}
+
+// Type 3 glyphs placed under horizontal scaling and inside other Type 3
+// glyphs. Font 5 (1000 units wide, FontMatrix 0.001): "a" fills the left
+// half of its em, "b" the bottom half, and "c" shows font 7's square glyph
+// at size 500 twice, the second 500 units up and right.
+TEST_F(DrawFidelityTest, Type3GlyphsFollowScalingAndNesting)
+{
+    const auto font = [](const std::string& procs, const std::string& names, const std::string& widths,
+                         const std::string& resources) {
+        const int last = 96 + static_cast<int>(std::count(names.begin(), names.end(), '/'));
+        return "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
+               "/LastChar " +
+               std::to_string(last) + "/Widths[" + widths + "]/Encoding<</Differences[97" + names + "]>>/CharProcs<<" +
+               procs + ">>/Resources" + resources + ">>";
+    };
+    const std::vector<std::pair<int, std::string>> objects = {
+        {5, font("/a 6 0 R/b 8 0 R/c 9 0 R", "/a/b/c", "1000 1000 1000", "<</Font<</S 7 0 R>>>>")},
+        {6, StreamBody("", "1000 0 0 0 1000 1000 d1 0 0 500 1000 re f")},
+        {7, font("/a 10 0 R", "/a", "1000", "<<>>")},
+        {8, StreamBody("", "1000 0 0 0 1000 1000 d1 0 0 1000 500 re f")},
+        {9, StreamBody("", "1000 0 0 0 1000 1000 d1 BT /S 500 Tf (a) Tj 500 500 Td (a) Tj ET")},
+        {10, StreamBody("", "1000 0 d0 0 0 1000 1000 re f")},
+    };
+    const struct {
+        const char* name;
+        const char* content;
+        std::vector<Probe> probes;
+    } cases[] = {
+        // Size -30 and scaling -100: x unmirrored, y mirrored; "a" on x
+        // 100..115 below the baseline (y 50), "b" on x 130..160 above it.
+        {"negative-scaling-and-size",
+         "BT /F -30 Tf -100 Tz 100 50 Td (ab) Tj ET",
+         {{107, 65, kBlack}, {92, 65, kWhite}, {145, 57, kBlack}, {145, 45, kWhite}, {145, 70, kWhite}}},
+        // Scaling -100 alone mirrors: "a" on x 85..100, "b" on x 40..70.
+        {"negative-scaling",
+         "BT /F 30 Tf -100 Tz 100 50 Td (ab) Tj ET",
+         {{92, 35, kBlack}, {107, 35, kWhite}, {55, 42, kBlack}, {55, 30, kWhite}, {130, 42, kWhite}}},
+        // Scaling 50 narrows the glyph, its advance and the TJ shift: "a" on
+        // x 20..27.5, "b" on x 50..65.
+        {"half-scaling",
+         "BT /F 30 Tf 50 Tz 20 50 Td [(a) -1000 (b)] TJ ET",
+         {{24, 30, kBlack}, {30, 30, kWhite}, {40, 42, kWhite}, {57, 42, kBlack}, {67, 42, kWhite}}},
+        // Size 60: the inner squares are 30 units, on (20..50, 20..50) and
+        // (50..80, 50..80).
+        {"nested",
+         "BT /F 60 Tf 20 20 Td (c) Tj ET",
+         {{35, 65, kBlack}, {65, 35, kBlack}, {65, 65, kWhite}, {35, 35, kWhite}, {150, 50, kWhite}}},
+    };
+    for (const auto& c : cases)
+        DrawAndProbe(c.content, "0 0 200 100", "<</Font<</F 5 0 R>>>>", c.probes, std::string("type3-") + c.name,
+                     objects);
 }
 
 // The line parameters of an ExtGState (LW, LC, LJ, ML, D) stroke as their
