@@ -64,22 +64,29 @@ private:
 // form's items are kept with the glyph between the form's two brackets.
 namespace {
 
+// How many items one glyph keeps at most: Type 3 fonts whose glyphs each
+// show the next font's glyph twice would double them at every level.
+constexpr int kType3GlyphItems = 4096;
+
 template <typename Keep>
-void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth)
+void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth, int& budget)
 {
     if (const CDPKResourceUseList* glyphs = CDPKFontResource::GlyphItemsOf(item.object); glyphs != nullptr) {
         // Type 3 text shown by the procedure: its glyphs' items were placed
         // in this glyph's space. They are kept as this glyph's own items,
         // placed from its state like the rest; the text object around them
         // would draw them again from its own, unplaced list.
-        for (int i = 0; depth < CDPKContentInterpreter::kMaxNestedRuns && i < glyphs->Count(); ++i) {
+        for (int i = 0; depth < CDPKContentInterpreter::kMaxNestedRuns && i < glyphs->Count() && budget > 0; ++i) {
             DPKPaintedItem nested;
             glyphs->GetAt(i, nested);
             if (nested.object != nullptr)
-                KeepGlyphItem(nested, keep, depth + 1);
+                KeepGlyphItem(nested, keep, depth + 1, budget);
         }
         return;
     }
+    if (budget <= 0)
+        return;
+    --budget;
     keep(item);
     if (item.object == nullptr || item.object->GetKind() != kDPKResourceForm ||
         depth >= CDPKContentInterpreter::kMaxNestedRuns)
@@ -89,7 +96,7 @@ void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth)
         DPKPaintedItem nested;
         inner->GetAt(i, nested);
         if (nested.object != nullptr)
-            KeepGlyphItem(nested, keep, depth + 1);
+            KeepGlyphItem(nested, keep, depth + 1, budget);
     }
     keep(item);
 }
@@ -215,8 +222,9 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
             if (uses == nullptr || uses->Add(entry) == 0)
                 delete entry.state;
         };
+        int budget = kType3GlyphItems;
         for (const DPKPaintedItem& item : interpreter.GetPaintedItems()) {
-            KeepGlyphItem(item, keep, 0);
+            KeepGlyphItem(item, keep, 0, budget);
             delete item.state;
         }
         delete start;
