@@ -69,7 +69,7 @@ namespace {
 constexpr int kType3GlyphItems = 4096;
 
 template <typename Keep>
-void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth, int& budget)
+void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth, int& budget, bool inMask = false)
 {
     if (const CDPKResourceUseList* glyphs = CDPKFontResource::GlyphItemsOf(item.object); glyphs != nullptr) {
         // Type 3 text shown by the procedure: its glyphs' items were placed
@@ -80,25 +80,28 @@ void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth, int& budge
             DPKPaintedItem nested;
             glyphs->GetAt(i, nested);
             if (nested.object != nullptr)
-                KeepGlyphItem(nested, keep, depth + 1, budget);
+                KeepGlyphItem(nested, keep, depth + 1, budget, inMask);
         }
         return;
     }
     if (budget <= 0)
         return;
     --budget;
-    keep(item);
+    keep(item, inMask);
     if (item.object == nullptr || item.object->GetKind() != kDPKResourceForm ||
         depth >= CDPKContentInterpreter::kMaxNestedRuns)
         return;
-    const CDPKResourceUseList* inner = static_cast<CDPKForm*>(item.object)->FindUseList(item.state);
+    auto* form = static_cast<CDPKForm*>(item.object);
+    // A soft mask's group draws the mask, not the glyph.
+    const bool maskGroup = inMask || form->GetSharedGroup() != nullptr;
+    const CDPKResourceUseList* inner = form->FindUseList(item.state);
     for (int i = 0; inner != nullptr && i < inner->Count(); ++i) {
         DPKPaintedItem nested;
         inner->GetAt(i, nested);
         if (nested.object != nullptr)
-            KeepGlyphItem(nested, keep, depth + 1, budget);
+            KeepGlyphItem(nested, keep, depth + 1, budget, maskGroup);
     }
-    keep(item);
+    keep(item, inMask);
 }
 
 } // namespace
@@ -206,11 +209,14 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
         }
         // Known from now on, also when it drew nothing: a glyph is run once.
         cache->RecordType3Glyph(key, record.code, nullptr, nullptr);
-        auto keep = [&](const DPKPaintedItem& item) {
+        auto keep = [&](const DPKPaintedItem& item, bool inMask) {
             // A d1 glyph has no colour of its own: colours its procedure
-            // sets are ignored.
+            // sets are ignored, except in a soft mask's group, whose colours
+            // make the mask.
             uint8_t own = 0;
-            if (interpreter.IsType3Uncoloured())
+            if (inMask)
+                own = kDPKType3OwnFill | kDPKType3OwnStroke;
+            else if (interpreter.IsType3Uncoloured())
                 own = kDPKType3Uncoloured;
             else if (item.state != nullptr && start != nullptr)
                 own = CDPKResourceCache::Type3OwnColors(*item.state, *start);

@@ -664,6 +664,34 @@ TEST_F(DrawFidelityTest, Type3GlyphsFollowScalingAndNesting)
                      objects);
 }
 
+// A soft mask a glyph procedure sets with gs masks what the glyph paints
+// after it, in a d1 glyph (the showing's blue) and a d0 one (its own red):
+// the mask group is white over the left half of the em and black over the
+// right, so each of the two glyphs (60 units at size 60, the second drawn
+// again from the glyph cache) shows its left half only.
+TEST_F(DrawFidelityTest, Type3GlyphsTakeTheSoftMaskTheySet)
+{
+    const std::vector<std::pair<int, std::string>> objects = {
+        {5, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
+            "/LastChar 98/Widths[1000 1000]/Encoding<</Differences[97/a/b]>>/CharProcs<</a 6 0 R/b 7 0 R>>"
+            "/Resources<</ExtGState<</M<</SMask<</S/Luminosity/G 8 0 R>>>>>>>>>>"},
+        {6, StreamBody("", "1000 0 0 0 1000 1000 d1 /M gs 0 0 1000 1000 re f")},
+        {7, StreamBody("", "1000 0 d0 /M gs 0.8 0 0 rg 0 0 1000 1000 re f")},
+        {8, StreamBody("/Type/XObject/Subtype/Form/BBox[0 0 1000 1000]/Group<</S/Transparency/CS/DeviceGray>>",
+                       "1 g 0 0 500 1000 re f 0 g 500 0 500 1000 re f")},
+    };
+    const struct {
+        const char* name;
+        const char* text;
+        uint32_t color;
+    } cases[] = {{"d1", "(aa)", kBlue}, {"d0", "(bb)", 0xFFCC0000}};
+    for (const auto& c : cases)
+        DrawAndProbe(std::string("0 0 1 rg BT /F 60 Tf 20 20 Td ") + c.text + " Tj ET", "0 0 200 100",
+                     "<</Font<</F 5 0 R>>>>",
+                     {{35, 50, c.color}, {65, 50, kWhite}, {95, 50, c.color}, {125, 50, kWhite}},
+                     std::string("type3-mask-") + c.name, objects);
+}
+
 // The line parameters of an ExtGState (LW, LC, LJ, ML, D) stroke as their
 // operators would: a horizontal line from x 20 to 80 at y 20, 1 wide by
 // default, set through gs.
