@@ -692,6 +692,38 @@ TEST_F(DrawFidelityTest, Type3GlyphsTakeTheSoftMaskTheySet)
                      std::string("type3-mask-") + c.name, objects);
 }
 
+// A 64 x 32 image drawn at a quarter of its size (16 x 8 on device columns
+// 10..25 and rows 12..19): its left half, black and white columns in turn,
+// averages to grey, its right half stays red, and it covers exactly its
+// pixels, upright and mirrored.
+TEST_F(DrawFidelityTest, LargeImagesDrawnSmallAverageOntoTheirPixels)
+{
+    std::string samples;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            samples += x >= 32 ? std::string("\xFF\x00\x00", 3) : std::string(3, x % 2 == 0 ? '\0' : '\xFF');
+    const std::string image = StreamBody("/Type/XObject/Subtype/Image/Width 64/Height 32/ColorSpace/DeviceRGB"
+                                         "/BitsPerComponent 8",
+                                         samples);
+    const uint32_t grey = 0xFF7F7F7F;
+    const struct {
+        const char* name;
+        const char* matrix;
+        uint32_t left, right;
+    } cases[] = {{"upright", "16 0 0 8 10 10", grey, kRed}, {"mirrored", "-16 0 0 8 26 10", kRed, grey}};
+    for (const auto& c : cases)
+        DrawAndProbe(std::string("q ") + c.matrix + " cm /I Do Q", "0 0 40 30", "<</XObject<</I 5 0 R>>>>",
+                     {{11, 16, c.left, 16},
+                      {17, 13, c.left, 16},
+                      {18, 18, c.right, 8},
+                      {25, 16, c.right, 8},
+                      {9, 16, kWhite, 0},
+                      {26, 16, kWhite, 0},
+                      {18, 11, kWhite, 0},
+                      {18, 20, kWhite, 0}},
+                     std::string("reduced-") + c.name, {{5, image}});
+}
+
 // The line parameters of an ExtGState (LW, LC, LJ, ML, D) stroke as their
 // operators would: a horizontal line from x 20 to 80 at y 20, 1 wide by
 // default, set through gs.
