@@ -1,11 +1,14 @@
 // ColorWheelDrag: 1,000 drag frames of the background knob round the colour
-// wheel on a tablet, the custom colour screen (434 x 520) rendered each
-// frame in the middle of a 768 x 1024 screen: ours through the screen's
-// wheel, preview box and brightness strip as they follow the knob; the
-// reference through Cairo drawing the same disc (its pixels made once, as
-// the wheel keeps them), the two knob pictures, the preview box in the
-// knob's colour and the strip's gradient for each frame. Both count frames
-// and knob moves.
+// wheel on a tablet, the custom colour screen (434 x 520) in the middle of a
+// 768 x 1024 screen drawn whole once, then, each frame, the three places a
+// knob's drag changes drawn again: the wheel, the preview box and the
+// brightness strip. Ours through the screen's views as they follow the
+// knob, each place redrawn from the screen's view tree; the reference
+// through Cairo drawing in the same three places the same disc (its pixels
+// made once, as the wheel keeps them), the two knob pictures, the preview
+// box in the knob's colour and the strip's gradient. The text knob stands
+// in the wheel's middle on both sides, out of the dragged knob's way. Both
+// count frames and knob moves, and the pixels each frame draws.
 //
 // CustomBackgroundJpeg: a 4000 x 3000 JPEG picked, drawn stretched to the
 // tablet's 768 x 1024 and written at quality 1.0 by the colour screen's
@@ -77,9 +80,19 @@ void ColorWheelDragOurs(benchmark::State& state)
     root->AddSubview(screen->View());
     root->LayoutIfNeeded();
     ColorWheelView& wheel = *screen->colorWheel();
+    wheel.setTextKnobCenter(wheel.wheelCenter());
     const std::vector<pf::CPoint> path = DragPath(wheel.wheelCenter());
+    // The places the drag changes, on the screen.
+    const pf::CView* places[] = {&wheel, screen->backgroundColorView(), screen->sliderView()};
+    std::vector<pf::CRect> areas;
+    double area = 0;
+    for (const pf::CView* place : places) {
+        areas.push_back(place->ConvertRectTo(place->Bounds(), root.get()));
+        area += double(areas.back().size.width) * areas.back().size.height;
+    }
     pf::BeginImageContext(pf::MakeSize(kScreenWidth, kScreenHeight), true, 1);
     pf::CGraphicsContext& context = *pf::CurrentContext();
+    root->RenderInContext(context);
     int frames = 0, moves = 0;
     for (auto _ : state) {
         frames = moves = 0;
@@ -87,7 +100,8 @@ void ColorWheelDragOurs(benchmark::State& state)
             const pf::CPoint before = wheel.backgroundKnobCenter();
             wheel.TouchMoved(p);
             moves += wheel.backgroundKnobCenter() == before ? 0 : 1;
-            root->RenderInContext(context);
+            for (const pf::CRect& a : areas)
+                root->RenderInContext(context, a);
             ++frames;
         }
         benchmark::DoNotOptimize(context.Data());
@@ -95,6 +109,7 @@ void ColorWheelDragOurs(benchmark::State& state)
     pf::EndImageContext();
     BenchAgree(state, "frames", frames, kFrames);
     state.counters["moves"] = moves;
+    state.counters["pixels"] = area;
 }
 BENCHMARK(ColorWheelDragOurs)->Name("ColorWheelDrag/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -139,6 +154,21 @@ void ColorWheelDragRef(benchmark::State& state)
     const std::vector<pf::CPoint> path = DragPath(pf::MakePoint(side / 2, side / 2));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kScreenWidth, kScreenHeight);
     cairo_t* cr = cairo_create(surface);
+    // The preview box and the upright strip, where the screen has them.
+    const double bx = kSheetX + 54, by = kSheetY + 72, bw = 326, bh = 72, br = 6;
+    const double sx = kSheetX + 339.5, sy = kSheetY + 188.5, sw = 25, sh = 230;
+    const double area = side * side + bw * bh + sw * sh;
+    // Each place cleared and drawn inside its own bounds.
+    const auto place = [cr](double x, double y, double w, double h) {
+        cairo_restore(cr);
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    };
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
     int frames = 0, moves = 0;
     for (auto _ : state) {
         frames = moves = 0;
@@ -160,37 +190,38 @@ void ColorWheelDragRef(benchmark::State& state)
             h -= std::floor(h);
             const double s = std::min(1.0, std::hypot(dx, dy) / radius);
             const pf::CColor colour = pf::MakeColorHSB(h, s, 0.6);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_paint(cr);
             cairo_save(cr);
+            place(wx, wy, side, side);
             cairo_arc(cr, centre.x, centre.y, radius, 0, kTurn);
             cairo_clip(cr);
             cairo_set_source_surface(cr, disc, centre.x - radius, centre.y - radius);
             cairo_paint(cr);
-            cairo_restore(cr);
+            cairo_reset_clip(cr);
+            cairo_rectangle(cr, wx, wy, side, side);
+            cairo_clip(cr);
             cairo_set_source_surface(cr, textKnob, wx + 106, wy + 106);
             cairo_paint_with_alpha(cr, 0.5);
             cairo_set_source_surface(cr, bgKnob, wx + kx, wy + ky);
             cairo_paint(cr);
-            // The preview box and the upright strip.
+            place(bx, by, bw, bh);
             cairo_new_path(cr);
-            const double bx = kSheetX + 54, by = kSheetY + 72, bw = 326, bh = 72, r = 6;
-            cairo_arc(cr, bx + bw - r, by + r, r, -kTurn / 4, 0);
-            cairo_arc(cr, bx + bw - r, by + bh - r, r, 0, kTurn / 4);
-            cairo_arc(cr, bx + r, by + bh - r, r, kTurn / 4, kTurn / 2);
-            cairo_arc(cr, bx + r, by + r, r, kTurn / 2, 3 * kTurn / 4);
+            cairo_arc(cr, bx + bw - br, by + br, br, -kTurn / 4, 0);
+            cairo_arc(cr, bx + bw - br, by + bh - br, br, 0, kTurn / 4);
+            cairo_arc(cr, bx + br, by + bh - br, br, kTurn / 4, kTurn / 2);
+            cairo_arc(cr, bx + br, by + br, br, kTurn / 2, 3 * kTurn / 4);
             cairo_close_path(cr);
             cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
             cairo_fill(cr);
+            place(sx, sy, sw, sh);
             const pf::CColor full = pf::MakeColorHSB(h, s, 1);
-            const double sx = kSheetX + 339.5, sy = kSheetY + 188.5;
-            cairo_pattern_t* strip = cairo_pattern_create_linear(0, sy + 230, 0, sy);
+            cairo_pattern_t* strip = cairo_pattern_create_linear(0, sy + sh, 0, sy);
             cairo_pattern_add_color_stop_rgb(strip, 0, 0, 0, 0);
             cairo_pattern_add_color_stop_rgb(strip, 1, full.red, full.green, full.blue);
-            cairo_rectangle(cr, sx, sy, 25, 230);
+            cairo_rectangle(cr, sx, sy, sw, sh);
             cairo_set_source(cr, strip);
             cairo_fill(cr);
             cairo_pattern_destroy(strip);
+            cairo_restore(cr);
             ++frames;
         }
         cairo_surface_flush(surface);
@@ -203,6 +234,7 @@ void ColorWheelDragRef(benchmark::State& state)
     cairo_surface_destroy(bgKnob);
     BenchAgree(state, "frames", frames, kFrames);
     state.counters["moves"] = moves;
+    state.counters["pixels"] = area;
 }
 BENCHMARK(ColorWheelDragRef)->Name("ColorWheelDrag/ref")->Unit(benchmark::kMillisecond)->Iterations(2);
 

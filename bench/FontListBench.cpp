@@ -163,13 +163,17 @@ void FontRowsDrawOurs(benchmark::State& state)
     }
     pf::BeginImageContext(pf::MakeSize(kCanvasWidth, kCanvasHeight), true, 1);
     pf::CGraphicsContext& context = *pf::CurrentContext();
+    size_t drawn = 0;
     for (auto _ : state) {
-        for (const auto& screen : screens)
+        drawn = 0;
+        for (const auto& screen : screens) {
             screen->RenderInContext(context);
+            drawn += screen->Subviews().size();
+        }
         benchmark::DoNotOptimize(context.Data());
     }
     pf::EndImageContext();
-    BenchAgree(state, "rows", double(cells.size()), double(rows.size()));
+    BenchAgree(state, "rows", double(drawn), double(rows.size()));
     state.counters["characters"] = double(CharactersOf(rows));
 }
 BENCHMARK(FontRowsDrawOurs)->Name("FontRowsDraw/ours")->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -150,8 +150,13 @@ void CPopoverController::PresentFromRect(const CRect& rect, CView& view, unsigne
         m_content->ViewWillAppear(false);
     }
     m_panel->SetFrame(MakeRect(x, y, w, h));
+    // The sheet spans the content's width: a side margin moves the content
+    // (and its sheet) away from the anchor, never leaves a bare strip of
+    // sheet beside a content that draws its own background.
+    const double sheetLeft = double(bm.left) + std::max(0.0, double(cm.left));
+    const double sheetRight = double(bm.right) + std::max(0.0, double(cm.right));
     m_background->SetFrame(
-        MakeRect(bm.left, bm.top, std::max(0.0, w - bm.left - bm.right), std::max(0.0, h - bm.top - bm.bottom)));
+        MakeRect(sheetLeft, bm.top, std::max(0.0, w - sheetLeft - sheetRight), std::max(0.0, h - bm.top - bm.bottom)));
     content->SetFrame(MakeRect(insetLeft, insetTop, size.width, size.height));
     if (content->Superview() != m_panel.get()) {
         m_panel->AddSubview(content);
@@ -203,6 +208,11 @@ void CPopoverController::PresentFromBarButtonItem(const CBarButtonItem& item, un
     if (CView* view = item.View()) {
         PresentFromRect(view->Bounds(), *view, arrows, animated);
     }
+}
+
+CRect CPopoverController::SheetFrame() const
+{
+    return m_panel && m_background ? m_panel->ConvertRectTo(m_background->Frame(), nullptr) : CRect{};
 }
 
 CRect CPopoverController::PanelFrame() const { return m_panel ? m_panel->Frame() : CRect{}; }

@@ -89,6 +89,9 @@ public:
     CRect ContentFrame() const;
     // The arrow picture's view while one is drawn, else null.
     CView* ArrowView() const { return m_arrowView.get(); }
+    // The sheet drawn behind the content, in the window (empty when it is
+    // not up).
+    CRect SheetFrame() const;
 
 private:
     class CCatcher;

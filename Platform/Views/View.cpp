@@ -17,6 +17,10 @@ thread_local std::vector<const CView*> t_drawing;
 
 bool IsDrawing(const CView* view) { return std::find(t_drawing.begin(), t_drawing.end(), view) != t_drawing.end(); }
 
+// The area an area-limited render draws in, in the context's device space;
+// null while a whole render runs.
+thread_local CRect t_renderArea = NullRect();
+
 // One axis of autoresizing: the superview's extent grew by delta; the
 // flexible parts of (near margin, size, far margin) share the change in
 // proportion to their current lengths, or equally when those are all zero.
@@ -483,6 +487,20 @@ void CView::RenderInContext(CGraphicsContext& context)
     context.RestoreGState();
 }
 
+void CView::RenderInContext(CGraphicsContext& context, const CRect& area)
+{
+    if (IsNull(area) || IsEmpty(area))
+        return;
+    context.SaveGState();
+    context.TranslateCTM(-double(m_bounds.origin.x), -double(m_bounds.origin.y));
+    context.ClipToRect(area);
+    const CRect outer = t_renderArea;
+    t_renderArea = Apply(context.GetCTM(), area);
+    DrawLayer(context);
+    t_renderArea = outer;
+    context.RestoreGState();
+}
+
 void CView::Render(CGraphicsContext& context)
 {
     if (m_hidden || m_alpha <= 0 || IsDrawing(this)) {
@@ -498,9 +516,20 @@ void CView::Render(CGraphicsContext& context)
 // subviews (clipped when asked), then the border.
 void CView::DrawLayer(CGraphicsContext& context)
 {
+    const CRect bounds = m_bounds;
+    // Under an area-limited render a view wholly outside the area skips its
+    // own drawing (its shadow counted), and a clipping one its subviews too.
+    bool outside = false;
+    if (!IsNull(t_renderArea)) {
+        CRect reach = bounds;
+        if (m_shadowOpacity > 0)
+            reach = Union(reach, Offset(bounds, m_shadowOffset.width, m_shadowOffset.height));
+        outside = !Intersects(Apply(context.GetCTM(), reach), t_renderArea);
+        if (outside && m_clips)
+            return;
+    }
     context.SaveGState();
     context.SetAlpha(context.Alpha() * m_alpha);
-    const CRect bounds = m_bounds;
     auto addShape = [&](const CRect& r) {
         context.BeginPath();
         if (m_cornerRadius > 0) {
@@ -509,19 +538,19 @@ void CView::DrawLayer(CGraphicsContext& context)
             context.AddRect(r);
         }
     };
-    if (m_shadowOpacity > 0 && m_background && m_background->alpha > 0) {
+    if (!outside && m_shadowOpacity > 0 && m_background && m_background->alpha > 0) {
         CColor shadow = m_shadowColor;
         shadow.alpha *= m_shadowOpacity;
         context.SetFillColor(shadow);
         addShape(Offset(bounds, m_shadowOffset.width, m_shadowOffset.height));
         context.FillPath();
     }
-    if (m_background && m_background->alpha > 0) {
+    if (!outside && m_background && m_background->alpha > 0) {
         context.SetFillColor(*m_background);
         addShape(bounds);
         context.FillPath();
     }
-    if (m_backgroundPattern) {
+    if (!outside && m_backgroundPattern) {
         const CSize tile = m_backgroundPattern.Size();
         if (tile.width > 0 && tile.height > 0) {
             context.SaveGState();
@@ -540,18 +569,20 @@ void CView::DrawLayer(CGraphicsContext& context)
         addShape(bounds);
         context.Clip();
     }
-    t_drawing.push_back(this);
-    context.SaveGState();
-    Draw(context, bounds);
-    context.RestoreGState();
-    t_drawing.pop_back();
-    m_needsDisplay = false;
+    if (!outside) {
+        t_drawing.push_back(this);
+        context.SaveGState();
+        Draw(context, bounds);
+        context.RestoreGState();
+        t_drawing.pop_back();
+        m_needsDisplay = false;
+    }
     const std::vector<ViewPtr> subviews = m_subviews;
     for (const ViewPtr& view : subviews) {
         view->Render(context);
     }
     context.RestoreGState();
-    if (m_borderWidth > 0) {
+    if (!outside && m_borderWidth > 0) {
         context.SetStrokeColor(m_borderColor);
         context.SetLineWidth(m_borderWidth);
         // The border lies inside the bounds.

@@ -227,6 +227,12 @@ public:
     // one of its ancestors is left out of that picture rather than drawn
     // into itself again.
     void RenderInContext(CGraphicsContext& context);
+    // The same picture, drawn only inside area (in the bounds): what lies
+    // outside it in the context is left as it was, and views whose bounds
+    // (and shadow) lie wholly outside it are passed over, drawing beyond
+    // their bounds or not. For a screen whose change is known to lie in a
+    // few places, redrawn there alone.
+    void RenderInContext(CGraphicsContext& context, const CRect& area);
 
 protected:
     // The view's own content, over its background and under its subviews,

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include "Engine/Base/Charset.h"
 #include "Engine/Base/WideString.h"
@@ -43,10 +43,7 @@ int LeadingNumber(const char* text, size_t length)
     return value;
 }
 
-bool IsHeaderSpace(uint8_t c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0;
-}
+bool IsHeaderSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0; }
 
 // The pdf: keys of an XMP packet and the fields they fill.
 struct XmpKey {
@@ -54,10 +51,14 @@ struct XmpKey {
     DPKDocInfo::Slot field;
 };
 constexpr XmpKey kXmpKeys[] = {
-    {"pdf:Title", DPKDocInfo::kTitle},         {"pdf:Creator", DPKDocInfo::kAuthor},
-    {"pdf:Description", DPKDocInfo::kSubject}, {"pdf:Keywords", DPKDocInfo::kKeywords},
-    {"pdf:CreatorTool", DPKDocInfo::kCreator}, {"pdf:Producer", DPKDocInfo::kProducer},
-    {"pdf:CreateDate", DPKDocInfo::kCreationDate}, {"pdf:ModifyDate", DPKDocInfo::kModDate},
+    {"pdf:Title", DPKDocInfo::kTitle},
+    {"pdf:Creator", DPKDocInfo::kAuthor},
+    {"pdf:Description", DPKDocInfo::kSubject},
+    {"pdf:Keywords", DPKDocInfo::kKeywords},
+    {"pdf:CreatorTool", DPKDocInfo::kCreator},
+    {"pdf:Producer", DPKDocInfo::kProducer},
+    {"pdf:CreateDate", DPKDocInfo::kCreationDate},
+    {"pdf:ModifyDate", DPKDocInfo::kModDate},
 };
 
 // Metadata has no business nesting deeper; a packet that does is read no
@@ -201,10 +202,7 @@ void CDPKDoc::ReleaseFile()
     m_ownsFileOp = false;
 }
 
-void CDPKDoc::Delete()
-{
-    delete this;
-}
+void CDPKDoc::Delete() { delete this; }
 
 void* CDPKDoc::GetInterface(int id)
 {
@@ -227,7 +225,8 @@ bool CDPKDoc::CheckHeader(const uint8_t* bytes, int32_t size, int* major, int* m
         return false;
     const char* text = reinterpret_cast<const char*>(bytes + at + kHeaderMarkLength);
     size_t length = 0;
-    while (at + kHeaderMarkLength + static_cast<int32_t>(length) < window && !IsHeaderSpace(static_cast<uint8_t>(text[length])))
+    while (at + kHeaderMarkLength + static_cast<int32_t>(length) < window &&
+           !IsHeaderSpace(static_cast<uint8_t>(text[length])))
         ++length;
     const char* dot = static_cast<const char*>(std::memchr(text, '.', length));
     const size_t majorLength = dot != nullptr ? static_cast<size_t>(dot - text) : length;
@@ -419,10 +418,7 @@ int CDPKDoc::GetVersion(int* major, int* minor)
     return m_minor;
 }
 
-int CDPKDoc::GetPageCount()
-{
-    return m_catalog->PageCount();
-}
+int CDPKDoc::GetPageCount() { return m_catalog->PageCount(); }
 
 int CDPKDoc::SetOptions(const int* pairs, int count)
 {
@@ -466,10 +462,7 @@ void CDPKDoc::ReleasePage(IDPKPage* page, int flag)
         object->ReleaseCaches();
 }
 
-IDPKOutline* CDPKDoc::GetOutlineRoot()
-{
-    return m_catalog->GetOutlineRoot();
-}
+IDPKOutline* CDPKDoc::GetOutlineRoot() { return m_catalog->GetOutlineRoot(); }
 
 int CDPKDoc::GetUsedFonts(int number, DPKUsedFontEntry** entries, int* count)
 {
@@ -509,7 +502,8 @@ void CDPKDoc::FreeUsedFonts(DPKUsedFontEntry* entries, int count)
 
 void CDPKDoc::MarkPageUsed(CDPKPage* page)
 {
-    auto it = std::find_if(m_pageUse.begin(), m_pageUse.end(), [&](const DPKPageUseEntry& e) { return e.page == page; });
+    auto it =
+        std::find_if(m_pageUse.begin(), m_pageUse.end(), [&](const DPKPageUseEntry& e) { return e.page == page; });
     if (it != m_pageUse.end()) {
         it->pending = DPKPageUseEntry::kKeep;
         m_pageUse.splice(m_pageUse.begin(), m_pageUse, it);
@@ -540,7 +534,24 @@ int CDPKDoc::SetDefaultFont(const wchar_t* name, int charset)
 {
     if (m_fontCache == nullptr || name == nullptr)
         return 0;
-    return m_fontCache->SetDefaultFontForCharset(name, charset);
+    const int changes = m_fontCache->DefaultFontChanges();
+    const int set = m_fontCache->SetDefaultFontForCharset(name, charset);
+    if (m_fontCache->DefaultFontChanges() != changes)
+        ReloadSystemFonts();
+    return set;
+}
+
+void CDPKDoc::ReloadSystemFonts()
+{
+    // A font chosen while the document is open stands in for its fonts
+    // without a program of their own at once, as at the next opening: the
+    // pages drop what they drew with the old faces, and those fonts are
+    // loaded and looked up again. Embedded fonts are not touched.
+    for (const DPKPageUseEntry& entry : m_pageUse)
+        entry.page->ReleaseCaches();
+    if (m_resourceCache != nullptr)
+        m_resourceCache->ReleaseSystemFonts();
+    m_fontCache->ForgetSystemFaces();
 }
 
 int CDPKDoc::GetDocInfo(const DPKDocInfo** info)

@@ -48,8 +48,8 @@ struct DPKPageUseEntry {
 // What the file parser found that the document keeps: the facts of the
 // trailer and of the Encrypt dictionary.
 struct DPKParsedFile {
-    CDPKValue root;        // the trailer's Root, loaded
-    int objectCount = 0;   // Size: the objects the cross-reference declares
+    CDPKValue root;      // the trailer's Root, loaded
+    int objectCount = 0; // Size: the objects the cross-reference declares
     DPKLinearizationHints hints;
     bool encrypted = false;
     bool hasUserEntry = false;
@@ -185,6 +185,9 @@ public:
     uint64_t PageFetches() const { return m_pageFetches.load(std::memory_order_relaxed); }
 
 private:
+    // The fonts drawn with system faces looked up again, and the pages'
+    // drawings of them dropped.
+    void ReloadSystemFonts();
     int RunRender(const DPKRenderRequest* request, IDPKPage* page, bool pixelScales, DPKRenderProgress* progress);
     // The queue written after the file's end: objects, then the
     // cross-reference section. 1 written, 0 when a write failed.

@@ -193,6 +193,29 @@ void CDPKResourceCache::ClearFonts()
     m_type3Glyphs.clear();
 }
 
+void CDPKResourceCache::ReleaseSystemFonts()
+{
+    const auto drawnWithSystemFace = [](const CDPKFont* font) {
+        return !font->IsEmbedded() && font->GetKind() != kDPKFontType3;
+    };
+    for (auto it = m_fontsByRef.begin(); it != m_fontsByRef.end();) {
+        if (!drawnWithSystemFace(it->second.font)) {
+            ++it;
+            continue;
+        }
+        it->second.font->Release();
+        it = m_fontsByRef.erase(it);
+    }
+    for (auto it = m_fontsByDict.begin(); it != m_fontsByDict.end();) {
+        if (!drawnWithSystemFace(it->second.font)) {
+            ++it;
+            continue;
+        }
+        it->second.font->Release();
+        it = m_fontsByDict.erase(it);
+    }
+}
+
 void CDPKResourceCache::ReleaseFontsNotUsed()
 {
     std::set<int> keptPrograms;

@@ -88,6 +88,10 @@ public:
     // font still held elsewhere lives on with its program; the next lookup
     // loads a fresh one.
     void ClearFonts();
+    // Releases the fonts drawn with a system face (no program of their own,
+    // no glyph procedures): the next lookup loads each again and finds its
+    // face anew. Embedded fonts, their programs and Type 3 glyphs stay.
+    void ReleaseSystemFonts();
     // From here on every font looked up counts as used, until the next call.
     void BeginFontUse() { ++m_useMark; }
     // ClearFonts for the fonts no lookup asked for since BeginFontUse: their

@@ -470,6 +470,23 @@ int CFontCache::SetDefaultFontForCharset(const wchar_t* name, int charset)
         return 0;
     }
     const int reservedId = ReservedIdOfCharset(charset);
+    // The choice is the name with the file the registry has for it now: a
+    // name registered again with another file is another font.
+    CWideString choice(name != nullptr ? name : L"");
+    if (!m_pRegistry->IsSourcePending()) {
+        const wchar_t* file = m_pRegistry->GetDefaultFontFile(charset);
+        choice += L"\n";
+        if (file != nullptr) {
+            choice += file;
+        }
+    }
+    auto before = m_defaultChoices.find(reservedId);
+    if (before == m_defaultChoices.end()) {
+        m_defaultChoices.emplace(reservedId, choice);
+    } else if (!(before->second == choice)) {
+        before->second = choice;
+        ++m_defaultChanges;
+    }
     if (m_pRegistry->IsSourcePending()) {
         // The default's file is known once the system's fonts are listed,
         // which waits for the first glyph that falls back to it
@@ -485,6 +502,26 @@ int CFontCache::SetDefaultFontForCharset(const wchar_t* name, int charset)
     }
     ResetSelection();
     return 1;
+}
+
+void CFontCache::ForgetSystemFaces()
+{
+    CCacheLockGuard guard(m_lock);
+    m_failedNames.clear();
+    for (auto it = m_faces.begin(); it != m_faces.end();) {
+        const int id = it->first;
+        const bool reserved = id == kDefaultIdAnsi || id == kDefaultIdGb2312 || id == kDefaultIdBig5 ||
+                              id == kDefaultIdHangul || id == kDefaultIdShiftJis;
+        if (reserved || !it->second->IsFile()) {
+            ++it;
+            continue;
+        }
+        FontFaceEntry* entry = it->second;
+        it = m_faces.erase(it);
+        ReleaseFaceEntry(entry);
+    }
+    ResetSelection();
+    ++m_selectionStamp;
 }
 
 void CFontCache::AttachDefaultFace(const wchar_t* name, const wchar_t* file, int reservedId)

@@ -107,6 +107,15 @@ public:
     int AddMemoryFont(const wchar_t* name, const uint8_t* data, size_t size, int programType, const char* tag,
                       int fontId, int callerWord);
     int SetDefaultFontForCharset(const wchar_t* name, int charset);
+    // Counts the default fonts set for a charset that already had another
+    // (name or file): a caller that keeps fonts resolved under the old
+    // defaults knows by it when to resolve them again.
+    int DefaultFontChanges() const { return m_defaultChanges; }
+    // Forgets what system fonts were found for the font ids resolved so far
+    // and the names that found none, so the next lookup of each asks the
+    // registry again (a font chosen since may answer it); the charsets'
+    // default faces and the faces of font programs stay.
+    void ForgetSystemFaces();
     // Mutex held by the caller.
     int SelectFont(const wchar_t* name, int systemFont, int fontId);
     int SelectDefaultFace(int charset);
@@ -347,6 +356,9 @@ private:
     std::map<int, FontFaceEntry*> m_faces;
     std::map<CWideString, int, CWideStringLess> m_nameCharsets;
     std::list<CWideString> m_failedNames;
+    // The name and file last set as each charset's default.
+    std::map<int, CWideString> m_defaultChoices;
+    int m_defaultChanges = 0;
 
     // Current request.
     CWideString m_requestName;

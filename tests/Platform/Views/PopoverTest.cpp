@@ -128,6 +128,9 @@ TEST_F(PopoverTest, AppearanceFramesTheContentAndDrawsTheArrowPicture)
     EXPECT_EQ(panel.size, MakeSize(352, 411));
     EXPECT_EQ(MaxX(panel), 768);
     EXPECT_EQ(popover->ContentFrame(), MakeRect(MinX(panel) + 26, MinY(panel) + 5.5, 320, 400));
+    // The sheet lies under the content from its left edge: no bare strip of
+    // sheet in the left margin.
+    EXPECT_EQ(popover->SheetFrame(), MakeRect(MinX(panel) + 26, MinY(panel) + 6, 320, 399));
     ASSERT_NE(popover->ArrowView(), nullptr);
     // Over the button's middle (x 720), its base on the sheet's top edge.
     const CRect arrow = popover->ArrowView()->Frame();
@@ -145,4 +148,4 @@ TEST_F(PopoverTest, AppearanceFramesTheContentAndDrawsTheArrowPicture)
 }
 
 } // namespace
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

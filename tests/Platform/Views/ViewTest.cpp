@@ -1,5 +1,5 @@
-#include "Platform/Views/Snapshot.h"
 #include "Platform/Views/View.h"
+#include "Platform/Views/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -218,9 +218,9 @@ TEST(ViewTest, ConversionsAndHitTests)
         CView* hit;
     };
     const Case cases[] = {
-        {MakePoint(65, 65), item.get()},      {MakePoint(55, 55), scroller.get()},
-        {MakePoint(5, 5), root.get()},        {MakePoint(215, 225), turned.get()},
-        {MakePoint(235, 210), root.get()},    {MakePoint(300, 10), nullptr}, // far edge is outside
+        {MakePoint(65, 65), item.get()},   {MakePoint(55, 55), scroller.get()},
+        {MakePoint(5, 5), root.get()},     {MakePoint(215, 225), turned.get()},
+        {MakePoint(235, 210), root.get()}, {MakePoint(300, 10), nullptr}, // far edge is outside
     };
     for (const Case& c : cases) {
         EXPECT_EQ(root->HitTest(c.at), c.hit) << c.at.x << "," << c.at.y;
@@ -294,10 +294,10 @@ TEST(ViewTest, SnapshotDrawsBackgroundsSubviewsAndClips)
         const CImage image = SnapshotView(*root, scale);
         ASSERT_TRUE(image.IsValid());
         EXPECT_EQ(image.PixelWidth(), int(40 * scale));
-        EXPECT_EQ(Probe(image, 2, 2, scale), kRed255);     // hidden view left out
-        EXPECT_EQ(Probe(image, 12, 7, scale), kBlue255);   // box, under spill's corner
+        EXPECT_EQ(Probe(image, 2, 2, scale), kRed255);   // hidden view left out
+        EXPECT_EQ(Probe(image, 12, 7, scale), kBlue255); // box, under spill's corner
         EXPECT_EQ(Probe(image, 17, 12, scale), (CColor255{0, 255, 0, 255}));
-        EXPECT_EQ(Probe(image, 22, 12, scale), kRed255);   // spill clipped away
+        EXPECT_EQ(Probe(image, 22, 12, scale), kRed255); // spill clipped away
         EXPECT_EQ(Probe(image, 39.5, 29.5, scale), kRed255);
     }
     // Scrolling the root moves what it shows; nothing is painted outside.
@@ -314,8 +314,8 @@ TEST(ViewTest, PatternBackgroundRepeatsFromTheViewsOrigin)
 {
     // 2 x 2 pixels: red at the top left, blue elsewhere.
     auto* pixels = new uint32_t[4]{0xffff0000u, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu};
-    const CImage tile = CImage::Adopt(reinterpret_cast<uint8_t*>(pixels), 2, 2, 8, EPixelFormat::kPremultipliedARGB,
-                                      1, [](uint8_t* p) { delete[] reinterpret_cast<uint32_t*>(p); });
+    const CImage tile = CImage::Adopt(reinterpret_cast<uint8_t*>(pixels), 2, 2, 8, EPixelFormat::kPremultipliedARGB, 1,
+                                      [](uint8_t* p) { delete[] reinterpret_cast<uint32_t*>(p); });
     ASSERT_TRUE(tile.IsValid());
     ViewPtr root = CView::Create(MakeRect(0, 0, 12, 12));
     ViewPtr patterned = CView::Create(MakeRect(3, 3, 7, 7));
@@ -327,8 +327,8 @@ TEST(ViewTest, PatternBackgroundRepeatsFromTheViewsOrigin)
         double x, y;
         CColor255 expected;
     } probes[] = {
-        {3.5, 3.5, kRed255},  {4.5, 3.5, kBlue255}, {3.5, 4.5, kBlue255}, {5.5, 5.5, kRed255},
-        {9.5, 9.5, kRed255},  {2.5, 3.5, kClear255}, {10.5, 5.5, kClear255},
+        {3.5, 3.5, kRed255}, {4.5, 3.5, kBlue255},  {3.5, 4.5, kBlue255},   {5.5, 5.5, kRed255},
+        {9.5, 9.5, kRed255}, {2.5, 3.5, kClear255}, {10.5, 5.5, kClear255},
     };
     for (const auto& probe : probes) {
         SCOPED_TRACE(std::to_string(probe.x) + "," + std::to_string(probe.y));
@@ -402,6 +402,67 @@ TEST(ViewTest, RenderingAnAncestorLeavesTheRendererOut)
     EXPECT_EQ(Probe(lens->seen, 5, 5), kRed255); // the ancestor without the lens
 }
 
+// Counts its drawings.
+class CCountedView : public CView {
+public:
+    using CView::CView;
+    int draws = 0;
+
+protected:
+    void Draw(CGraphicsContext&, const CRect&) override { ++draws; }
+};
+
+// A render limited to an area changes the pixels inside it as a whole
+// render would, leaves those outside as they were, and does not draw the
+// views that lie wholly outside it (a turned view and a shadow count by the
+// room they take on the screen).
+TEST(ViewTest, RenderInAnAreaRedrawsOnlyThere)
+{
+    ViewPtr root = CView::Create(MakeRect(0, 0, 60, 40));
+    root->SetBackgroundColor(MakeColor(1, 1, 1));
+    auto far = std::make_shared<CCountedView>(MakeRect(40, 20, 10, 10));
+    far->SetBackgroundColor(MakeColor(0, 0, 1));
+    root->AddSubview(far);
+    auto near = std::make_shared<CCountedView>(MakeRect(5, 5, 10, 10));
+    near->SetBackgroundColor(MakeColor(0, 0, 1));
+    root->AddSubview(near);
+    // Its frame turned into the area, its bounds alone not.
+    auto turned = std::make_shared<CCountedView>(MakeRect(22, 2, 4, 30));
+    turned->SetTransform(MakeRotation(3.14159265358979 / 2));
+    turned->SetBackgroundColor(MakeColor(0, 1, 0));
+    root->AddSubview(turned);
+    // Its shadow falls into the area, the view itself not.
+    auto shaded = std::make_shared<CCountedView>(MakeRect(5, 26, 10, 10));
+    shaded->SetBackgroundColor(MakeColor(0, 0, 1));
+    shaded->SetShadowOpacity(1);
+    shaded->SetShadowOffset(MakeSize(0, -8));
+    root->AddSubview(shaded);
+
+    const CRect area = MakeRect(0, 0, 20, 20);
+    ASSERT_TRUE(BeginImageContext(root->Bounds().size, true, 1));
+    CGraphicsContext& context = *CurrentContext();
+    root->RenderInContext(context);
+    EXPECT_EQ(far->draws, 1);
+    // Everything changes colour; only the area is drawn again.
+    for (CView* view : std::vector<CView*>{far.get(), near.get(), turned.get(), shaded.get()})
+        view->SetBackgroundColor(MakeColor(1, 0, 0));
+    root->RenderInContext(context, area);
+    const CImage limited = EndImageContextWithImage();
+    ASSERT_TRUE(limited.IsValid());
+    EXPECT_EQ(far->draws, 1) << "a view outside the area is not drawn";
+    EXPECT_EQ(near->draws, 2);
+    EXPECT_EQ(turned->draws, 2);
+    EXPECT_EQ(shaded->draws, 2);
+    EXPECT_EQ(Probe(limited, 45, 25), kBlue255) << "left as it was";
+    const CImage whole = SnapshotView(*root);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(Probe(limited, x, y), Probe(whole, x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(Probe(limited, 10, 10), kRed255);
+    EXPECT_EQ(Probe(limited, 30, 17), (CColor255{0, 255, 0, 255})) << "the turned view is drawn up to the area only";
+}
+
 TEST(ViewTest, SnapshotOfNothingIsEmpty)
 {
     ViewPtr none = CView::Create();
@@ -415,4 +476,4 @@ TEST(ViewTest, SnapshotOfNothingIsEmpty)
 }
 
 } // namespace
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

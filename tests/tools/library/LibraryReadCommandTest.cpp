@@ -387,11 +387,13 @@ namespace ORVIA_UNITY_ID {
 
 // `library fonts` lists a slot's font list as its screen builds it, and
 // `read --set-font` chooses from it through the settings root over the open
-// book. A TXT and an EPUB book are drawn in the chosen font at once, as
-// when they are opened next; a PDF that names the font draws with it from
-// the next opening on; the slot set back to the default font draws them
-// as before. A font file that is no font is listed and chosen like any,
-// and the book keeps its default font.
+// book. A TXT, an EPUB and a PDF book (whose text names the font and
+// carries no program of it) are drawn in the chosen font at once, as when
+// they are opened next; the slot set back to the default font draws them
+// as before, the TXT and EPUB books at once. The PDF names the very font,
+// which stays known by that name for the life of the process once chosen,
+// as an installed font would: the next opening draws it as before. A font file that is no font is listed and chosen
+// like any, and the book keeps its default font.
 TEST_F(LibraryReadCommandTest, FontsChosenOverTheOpenBook)
 {
     const std::string fonts = folder.Join("Documents/Resources/Fonts");
@@ -416,7 +418,7 @@ TEST_F(LibraryReadCommandTest, FontsChosenOverTheOpenBook)
     const struct {
         const char* book;
         int slot;
-        bool atOnce;
+        bool resetAtOnce;
     } cases[] = {{"sample.txt", 2, true}, {"sample.epub", 5, true}, {"named.pdf", 3, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.book);
@@ -431,8 +433,8 @@ TEST_F(LibraryReadCommandTest, FontsChosenOverTheOpenBook)
         const std::string chosen = picture(slot + "SerifBook");
         const std::string next = picture("");
         EXPECT_TRUE(next != plain) << "drawn in the chosen font";
-        EXPECT_EQ(chosen == next, c.atOnce);
-        picture(slot + "default");
+        EXPECT_TRUE(chosen == next) << "drawn in the chosen font at once";
+        EXPECT_EQ(picture(slot + "default") == plain, c.resetAtOnce);
         EXPECT_TRUE(picture("") == plain) << "the default font again";
         // The file that is no font: chosen and stored, drawn in the default.
         const ReadRun broken = Run(read + slot + "'" + fonts + "/Broken.TTF'");
