@@ -40,7 +40,7 @@
 #include <vector>
 
 #if ORVIA_HAVE_LIBPLIST
-#include <plist/plist.h>
+#include "bench/BenchShopList.h"
 #endif
 
 namespace ORVIA_UNITY_ID {
@@ -226,40 +226,6 @@ bool ReadProbeFeed(const std::string& body, ProbedShop& shop)
     return ret == 0 && sawFeed;
 }
 
-plist_t ProbeShopEntry(const ProbedShop& shop, const std::string& picture)
-{
-    plist_t dict = plist_new_dict();
-    plist_dict_set_item(dict, "Type", plist_new_uint(2));
-    plist_dict_set_item(dict, "Url", plist_new_string(shop.url.c_str()));
-    plist_dict_set_item(dict, "Server", plist_new_string(shop.id.c_str()));
-    plist_dict_set_item(dict, "User", plist_new_string(""));
-    plist_dict_set_item(dict, "Password", plist_new_string(""));
-    plist_dict_set_item(dict, "title", plist_new_string(shop.title.c_str()));
-    plist_dict_set_item(dict, "image", plist_new_data(picture.data(), picture.size()));
-    plist_dict_set_item(dict, "description", plist_new_string(shop.description.c_str()));
-    return dict;
-}
-
-// The whole list after an add, put in place by write-aside-and-rename.
-bool SaveProbedShops(const std::vector<plist_t>& kept, const std::string& path)
-{
-    plist_t root = plist_new_array();
-    plist_t version = plist_new_dict();
-    plist_dict_set_item(version, "Version", plist_new_uint(1));
-    plist_array_append_item(root, version);
-    for (plist_t entry : kept)
-        plist_array_append_item(root, plist_copy(entry));
-    char* xml = nullptr;
-    uint32_t size = 0;
-    plist_to_xml(root, &xml, &size);
-    plist_free(root);
-    if (!xml)
-        return false;
-    const bool ok = pf::WriteFileAtomically(path, std::string_view(xml, size)) == 0;
-    plist_to_xml_free(xml);
-    return ok;
-}
-
 void BM_ShopProbe_ref(benchmark::State& state)
 {
     ProbeSite& site = Probes();
@@ -293,8 +259,15 @@ void BM_ShopProbe_ref(benchmark::State& state)
             failed |= !fetch(shop.thumbnail) || body.size() != kProbeLogoBytes;
             std::string picture;
             failed |= pf::ReadWholeFile(picturePath, 1 << 20, picture) != 0;
-            kept.push_back(ProbeShopEntry(shop, picture));
-            failed |= !SaveProbedShops(kept, path);
+            RefShopFields fields;
+            fields.type = kStoreKindOPDS;
+            fields.url = shop.url.c_str();
+            fields.server = shop.id.c_str();
+            fields.title = shop.title.c_str();
+            fields.description = shop.description.c_str();
+            fields.image = picture;
+            kept.push_back(RefShopEntry(fields));
+            failed |= WriteRefShopList(kept, path) != 0;
         }
         shops = int(kept.size());
         for (plist_t entry : kept)

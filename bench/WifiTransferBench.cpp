@@ -236,18 +236,8 @@ private:
             << "  }\n}\n";
         const std::vector<std::string> args = {"nginx", "-p", config, "-e",         config + "/logs/error.log",
                                                "-c",    file, "-g",   "daemon off;"};
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-        const int rc = posix_spawnp(&m_nginx, "nginx", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            m_nginx = -1;
+        m_nginx = SpawnProcess(args);
+        if (m_nginx < 0) {
             m_failure = "nginx is not installed (scripts/install-deps.sh)";
             return false;
         }
