@@ -11,6 +11,7 @@
 #include "Classes/BookStore/Screens/BookStoreAddOnlineShopController.h"
 #include "Classes/BookStore/Screens/BookStoreListViewCell.h"
 #include "Classes/BookStore/Screens/BookStoreOrviaLoginViewController.h"
+#include "Classes/BookStore/Screens/StoreWaitingOverlay.h"
 #include "Classes/Settings/RoundedView.h"
 #include "Classes/Settings/SettingCustomOnlineShop.h"
 #include "Classes/Settings/SettingOptionsDataOperation.h"
@@ -46,28 +47,6 @@ bool HasWebScheme(std::string_view url)
         return true;
     };
     return starts("http://") || starts("https://");
-}
-
-// The waiting overlay: a dark rounded square with a spinner and the text.
-pf::ViewPtr MakeWaitingOverlay(const pf::CView& over)
-{
-    auto overlay = std::make_shared<RoundedView>(pf::MakeRect(0, 0, 200, 200), pf::MakeColor(0, 0, 0, 0.7),
-                                                 pf::MakeColor(0, 0, 0, 0.7));
-    overlay->setCornerRadius(10);
-    overlay->SetCenter(pf::MakePoint(pf::MidX(over.Bounds()), pf::MidY(over.Bounds())));
-    overlay->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin |
-                                 pf::kAutoresizingFlexibleTopMargin | pf::kAutoresizingFlexibleBottomMargin);
-    auto spinner = pf::CActivityIndicatorView::Create(pf::EActivityIndicatorStyle::kWhiteLarge);
-    spinner->SetCenter(pf::MakePoint(100, 85));
-    spinner->StartAnimating();
-    overlay->AddSubview(spinner);
-    auto label = pf::CLabel::Create(pf::MakeRect(10, 130, 180, 30));
-    label->SetText(ListLocalized(u"STRING_LOADING"));
-    label->SetTextAlignment(pf::ETextAlignment::kCenter);
-    label->SetTextColor(pf::WhiteColor());
-    label->SetBackgroundColor(pf::ClearColor());
-    overlay->AddSubview(label);
-    return overlay;
 }
 
 } // namespace
@@ -419,7 +398,7 @@ void BookstoreListViewController::pushVisit(int type, const std::u16string& titl
 {
     if (!m_lastVisit)
         m_lastVisit = BookStoreVisitViewController::init();
-    m_lastVisit->setType(type);
+    m_lastVisit->setShoptype(type);
     m_lastVisit->setNavDelegate(m_delegate);
     m_lastVisit->setNavController(m_navController);
     if (!title.empty())
@@ -714,7 +693,7 @@ void BookstoreListViewController::startWaiting()
 {
     if (m_baseAlert || !IsViewLoaded())
         return;
-    m_baseAlert = MakeWaitingOverlay(*View());
+    m_baseAlert = MakeStoreWaitingOverlay(*View());
     View()->AddSubview(m_baseAlert);
 }
 

@@ -831,9 +831,9 @@ TEST(UiCommandTest, TheStoreListAddsShopsAndSignsIn)
     EXPECT_NE(again.find("text=\"ann\""), std::string::npos) << again;
     // Signed in, the store's tab bar is pushed over the list.
     const auto pushed = [](const std::string& tree) {
-        // The tab bar's own empty screen on top of the store's stack.
-        return tree.find("\n2 CView tag=0 frame=0,0,320,480 shown=yes alpha=1\n2 CNavigationBar tag=0") !=
-               std::string::npos;
+        // The store's tab bar on top of the store's stack (its tabs are
+        // the library store's screens, which register when they are built).
+        return tree.find("\n3 CTabBar tag=0") != std::string::npos;
     };
     EXPECT_FALSE(pushed(dump("added")));
     EXPECT_TRUE(pushed(dump("guest"))) << dump("guest");

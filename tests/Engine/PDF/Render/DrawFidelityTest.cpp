@@ -494,6 +494,42 @@ TEST_F(DrawFidelityTest, ExtendedRadialShadingOverApartCircles)
     }
 }
 
+// A stitching function of red, green and blue constants keeps its edges
+// sharp in axial and radial shadings: the colour jumps at the bound, not
+// over a band mixing both sides, and a subdomain of no width (equal bounds,
+// or a bound at the domain's end) shows nothing of its own colour.
+TEST_F(DrawFidelityTest, StitchedShadingsKeepTheirEdges)
+{
+    const std::string steps = "/Function<</FunctionType 3/Domain[0 1]/Functions["
+                              "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>"
+                              "<</FunctionType 2/Domain[0 1]/C0[0 1 0]/C1[0 1 0]/N 1>>"
+                              "<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1[0 0 1]/N 1>>]/Encode[0 1 0 1 0 1]/Bounds[";
+    const struct {
+        const char* name;
+        const char* shading;
+        const char* bounds;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"axial-end",
+         "/ShadingType 2/Coords[0 0 100 0]",
+         "0.5 1",
+         {{1, 10, kRed, 0}, {48, 10, kRed, 0}, {50, 10, kGreen, 0}, {98, 10, kGreen, 0}}},
+        {"axial-equal",
+         "/ShadingType 2/Coords[0 0 100 0]",
+         "0.5 0.5",
+         {{1, 10, kRed, 0}, {48, 10, kRed, 0}, {50, 10, kBlue, 0}, {98, 10, kBlue, 0}}},
+        {"radial-end",
+         "/ShadingType 3/Coords[50 10 0 50 10 40]",
+         "0.5 1",
+         {{50, 10, kRed, 0}, {68, 10, kRed, 0}, {72, 10, kGreen, 0}, {88, 10, kGreen, 0}}},
+    };
+    for (const auto& c : cases)
+        DrawAndProbe("/S sh", "0 0 100 20",
+                     std::string("<</Shading<</S<<") + c.shading + "/ColorSpace/DeviceRGB/Extend[true true]" + steps +
+                         c.bounds + "]>>>>>>>>",
+                     c.probes, std::string("stitched-") + c.name);
+}
+
 // At a fill alpha of 0.5 an image, a grey image, an image mask and a
 // shading are drawn half over the green band and the white page, as a path
 // is.
@@ -677,6 +713,55 @@ TEST_F(DrawFidelityTest, BlendModesMixWithTheBackdropAndNotWithTheEmptyPage)
         DrawAndProbe("0.9 0.9 0.2 rg 0 0 40 40 re f /B gs 0.1 0.1 0.6 rg 20 0 40 40 re f", "0 0 60 40",
                      std::string("<</ExtGState<</B<</BM/") + c.mode + ">>>>>>",
                      {{10, 20, 0xFFE6E633}, {30, 20, c.color}, {50, 20, source}}, std::string("blend-") + c.mode);
+}
+
+// Groups whose objects blend: on the page's left half a yellow backdrop
+// (0.9 0.9 0.2), the right half bare; a form group holds two squares, the
+// second (x 70..130) over the first (x 40..100). In a knockout group the
+// second replaces the first where they overlap: a non-isolated one mixes it
+// with the group's backdrop (Multiply with yellow), an isolated one with
+// nothing. Blending meets the bare page as an empty backdrop (Screen keeps
+// the colour), and an isolated group's blend modes never reach the page.
+TEST_F(DrawFidelityTest, GroupsBlendWithTheirOwnBackdrop)
+{
+    const std::string squares = "0.5 0.5 1 rg 40 20 60 60 re f 0 1 1 rg 70 30 60 60 re f";
+    const struct {
+        const char* name;
+        const char* group;
+        std::string content;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"knockout-multiply",
+         "/K true",
+         "/Multiply gs " + squares,
+         {{50, 40, 0xFF727233}, {85, 40, 0xFF00E533}, {120, 40, 0xFF00FFFF}}},
+        {"knockout-isolated-multiply",
+         "/K true/I true",
+         "/Multiply gs " + squares,
+         {{50, 40, 0xFF7F7FFF}, {85, 40, 0xFF00FFFF}, {120, 40, 0xFF00FFFF}}},
+        {"knockout-screen",
+         "/K true",
+         "/Screen gs 0.5 0 0 rg 40 20 60 60 re f 0 0 0.5 rg 70 30 60 60 re f",
+         {{50, 40, 0xFFF2E533}, {85, 40, 0xFFE5E599}, {120, 40, 0xFF00007F}}},
+        {"isolated-softlight",
+         "/I true",
+         "/SoftLight gs 0.1 0.1 0.6 rg 40 20 120 60 re f",
+         {{60, 40, 0xFF191999}, {140, 40, 0xFF191999}}},
+        {"softlight",
+         "",
+         "/SoftLight gs 0.1 0.1 0.6 rg 40 20 120 60 re f",
+         {{60, 40, 0xFFD3D33F}, {140, 40, 0xFF191999}}},
+    };
+    const int form = PdfPagesFirstFree(1);
+    for (const auto& c : cases)
+        DrawAndProbe("0.9 0.9 0.2 rg 0 0 100 100 re f /F0 Do", "0 0 200 100",
+                     "<</XObject<</F0 " + std::to_string(form) + " 0 R>>>>", c.probes, std::string("group-") + c.name,
+                     {{form, StreamBody(std::string("/Type/XObject/Subtype/Form/BBox[0 0 200 100]/Group<</S/"
+                                                    "Transparency") +
+                                            c.group +
+                                            ">>/Resources<</ExtGState<</Multiply<</BM/Multiply>>/Screen<</BM/"
+                                            "Screen>>/SoftLight<</BM/SoftLight>>>>>>",
+                                        c.content)}});
 }
 
 // A line thinner than a pixel keeps its weight: the darkness summed across
