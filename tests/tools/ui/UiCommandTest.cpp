@@ -1275,9 +1275,9 @@ TEST(UiCommandTest, TabletAddsAShopAndSignsInThroughTheFormSheet)
         << login;
     const std::string signedIn = ScratchFolder::ReadFile(out + "/signed.txt");
     EXPECT_EQ(signedIn.find("alert title"), std::string::npos) << signedIn;
-    EXPECT_NE(signedIn.find("\n2 CView tag=0 frame=0,0,768,1024 shown=yes alpha=1\n2 CNavigationBar tag=0"),
-              std::string::npos)
-        << signedIn;
+    // The store's tab bar on top of the store's stack.
+    EXPECT_NE(signedIn.find("\n3 CTabBar tag=0 frame=0,975,768,49"), std::string::npos) << signedIn;
+    EXPECT_EQ(ScratchFolder::ReadFile(out + "/added.txt").find("\n3 CTabBar tag=0"), std::string::npos);
     const std::string account = ScratchFolder::ReadFile(home + "/Library/UserData/Setting/orviaSetting.plist");
     EXPECT_NE(account.find("<string>abc</string>"), std::string::npos) << account;
     EXPECT_NE(account.find("<string>ann</string>"), std::string::npos) << account;
