@@ -1148,12 +1148,17 @@ std::vector<std::string> StoreRows(const std::string& dump)
     return titles;
 }
 
+// The stores on 127.0.0.1 and a container on the device given, its first
+// launch (with its help) behind it.
 struct StoreShopsSite {
     ScratchFolder site;
     std::unique_ptr<PythonHttpServer> server;
     std::string services;
+    std::string home;
+    std::string common;
+    bool ready = false;
 
-    explicit StoreShopsSite(ScratchFolder& folder)
+    StoreShopsSite(ScratchFolder& folder, const std::string& device)
     {
         for (const char* sub : {"opds", "cloud/bookstore", "lib/abc", "guest"})
             std::filesystem::create_directories(site.Join(sub));
@@ -1178,6 +1183,10 @@ struct StoreShopsSite {
                                         "</string><key>GuestUser</key><string>reader</string><key>GuestPassword</key>"
                                         "<string>reader</string><key>CloudSiteList</key><string>" +
                                         Url("/sites.xml") + "</string></dict></plist>\n");
+        home = folder.Join("home");
+        common = " --services '" + services + "' --home '" + home + "' --device " + device;
+        ready = server->Port() > 0 &&
+                RunOrviaUi(common + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status == 0;
     }
     std::string Url(const std::string& path) const { return server->Url(path); }
     // The address as typed: without its scheme.
@@ -1192,11 +1201,10 @@ struct StoreShopsSite {
 TEST(UiCommandTest, StoreListShopsAreAddedAndDeletedByTheirRows)
 {
     ScratchFolder folder;
-    StoreShopsSite site(folder);
-    ASSERT_GT(site.server->Port(), 0) << "python3 -m http.server did not start";
-    const std::string home = folder.Join("home");
-    const std::string common = " --services '" + site.services + "' --home '" + home + "' --device phone";
-    ASSERT_EQ(RunOrviaUi(common + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    const StoreShopsSite site(folder, "phone");
+    ASSERT_TRUE(site.ready) << "python3 -m http.server or the first launch failed";
+    const std::string& home = site.home;
+    const std::string& common = site.common;
     // Phone places: the store button, the header's add button, the kind
     // rows (Cloud, OPDS), the first site, the address field, the two add
     // buttons; the second row's swipe and its delete button.
@@ -1238,11 +1246,10 @@ TEST(UiCommandTest, StoreListShopsAreAddedAndDeletedByTheirRows)
 TEST(UiCommandTest, TabletAddsAShopAndSignsInThroughTheFormSheet)
 {
     ScratchFolder folder;
-    StoreShopsSite site(folder);
-    ASSERT_GT(site.server->Port(), 0) << "python3 -m http.server did not start";
-    const std::string home = folder.Join("home");
-    const std::string common = " --services '" + site.services + "' --home '" + home + "' --device tablet";
-    ASSERT_EQ(RunOrviaUi(common + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    const StoreShopsSite site(folder, "tablet");
+    ASSERT_TRUE(site.ready) << "python3 -m http.server or the first launch failed";
+    const std::string& home = site.home;
+    const std::string& common = site.common;
     // Tablet places: the store button, the header's add button, the OPDS
     // kind row, the address field, the add button; the library store row
     // (third row); in the sheet the three fields, the box and sign-in.
@@ -1268,8 +1275,9 @@ TEST(UiCommandTest, TabletAddsAShopAndSignsInThroughTheFormSheet)
         << login;
     const std::string signedIn = ScratchFolder::ReadFile(out + "/signed.txt");
     EXPECT_EQ(signedIn.find("alert title"), std::string::npos) << signedIn;
-    // The store's tab bar is pushed over the store list.
-    EXPECT_NE(signedIn.find("\n3 CTabBar tag=0 frame=0,975,768,49 shown=yes"), std::string::npos) << signedIn;
+    // The store's tab bar on top of the store's stack.
+    EXPECT_NE(signedIn.find("\n3 CTabBar tag=0 frame=0,975,768,49"), std::string::npos) << signedIn;
+    EXPECT_EQ(ScratchFolder::ReadFile(out + "/added.txt").find("\n3 CTabBar tag=0"), std::string::npos);
     const std::string account = ScratchFolder::ReadFile(home + "/Library/UserData/Setting/orviaSetting.plist");
     EXPECT_NE(account.find("<string>abc</string>"), std::string::npos) << account;
     EXPECT_NE(account.find("<string>ann</string>"), std::string::npos) << account;
