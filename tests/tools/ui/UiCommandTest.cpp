@@ -757,8 +757,11 @@ TEST(UiCommandTest, OptionScreensOverAnOpenBook)
         EXPECT_LT(slide.find("text=\"Slide\""), slide.rfind(check)) << "the mark on the third row";
         const std::string shown = RunOrviaUi(home + " settings", "library").out;
         EXPECT_NE(shown.find("general.PageAnimation\t2\n"), std::string::npos) << shown;
+        // Back on the settings root: no option screen's mark, and the
+        // animation row shows the choice just saved.
         const std::string back = ScratchFolder::ReadFile(out + "/back.txt");
-        EXPECT_EQ(back.find("text=\"Slide\""), std::string::npos) << back;
+        EXPECT_EQ(CountOf(back, check), 0u) << back;
+        EXPECT_NE(back.find("text=\"Slide\""), std::string::npos) << back;
         const std::string idle = ScratchFolder::ReadFile(out + "/idle.txt");
         EXPECT_NE(idle.find("text=\"6 minutes\""), std::string::npos) << idle;
         const std::string done = ScratchFolder::ReadFile(out + "/done.txt");
