@@ -322,6 +322,20 @@ bool ButtonLine(const Words& w, CReadStep& step, std::string& why)
     return true;
 }
 
+// mail sent|cancelled|failed: the composer's result.
+bool MailLine(const Words& w, CReadStep& step, std::string& why)
+{
+    const std::pair<const char*, int> kResults[] = {{"sent", 2}, {"cancelled", 0}, {"failed", 3}};
+    if (w.size() == 2)
+        for (const auto& [word, result] : kResults)
+            if (w[1] == word) {
+                step.value = result;
+                return true;
+            }
+    why = "expected mail sent|cancelled|failed";
+    return false;
+}
+
 bool RotateLine(const Words& w, CReadStep& step, std::string& why)
 {
     if (w.size() != 2 || !IntegerWord(w[1], 1, 4, step.value)) {
@@ -433,6 +447,7 @@ constexpr CLineKind kLines[] = {
     {"format-screen", CReadStep::EKind::kFormatScreen, Bare},
     {"pick", CReadStep::EKind::kPick, PickLine},
     {"store-list", CReadStep::EKind::kStoreList, StoreListLine},
+    {"mail", CReadStep::EKind::kMail, MailLine},
 };
 
 } // namespace
@@ -589,6 +604,7 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kFormatScreen:
         case CReadStep::EKind::kPick:
         case CReadStep::EKind::kStoreList:
+        case CReadStep::EKind::kMail:
         case CReadStep::EKind::kQuit: {
             std::string why;
             if (!host.AppStep(s, why)) {

@@ -113,7 +113,10 @@ struct CReadStep {
         kPick,
         // A store list of the library store at an address, over the open
         // store (orvia ui).
-        kStoreList
+        kStoreList,
+        // The mail composer in front finished by the user (orvia ui):
+        // value 2 sent, 0 cancelled, 3 failed.
+        kMail
     };
     EKind kind = EKind::kWait;
     size_t line = 0;

@@ -13,6 +13,7 @@
 #include "Classes/Kit/Controller/SelectionController.h"
 #include "Classes/Kit/Scene/Director.h"
 #include "Classes/Kit/Scene/Scene.h"
+#include "Classes/Settings/BookMgrSettingsContentViewController.h"
 #include "Classes/Settings/FormatSettingsController.h"
 #include "Classes/Settings/SettingViewController.h"
 #include "Platform/Foundation/AppContainer.h"
@@ -27,6 +28,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/System/ImagePicker.h"
+#include "Platform/System/MailComposer.h"
 #include "Platform/System/UsageStatistics.h"
 #include "Platform/Views/Alert.h"
 #include "Platform/Views/Application.h"
@@ -355,7 +357,25 @@ public:
     bool OptionStep(const CReadStep& step, std::string& why);
     bool ChooseMenu(const std::string& key, std::string& why) override;
 
-    void AfterStep(size_t, const CReadStep&) override { Settle(); }
+    void AfterStep(size_t, const CReadStep&) override
+    {
+        Settle();
+        PrintMailAndURLs();
+    }
+    // The mail composer in front, unfinished: presented by a screen of the
+    // window's, of the library's popover, or by the settings root its
+    // container holds.
+    pf::CMailComposeViewController* FrontComposer() const
+    {
+        pf::CWindow* window = Window();
+        if (auto* mail = ComposerUnder(window ? window->RootViewController() : nullptr, 0))
+            return mail;
+        const auto library = BookManagerViewController::currentBookManager();
+        const auto& popover = library ? library->wPopoverController() : nullptr;
+        if (popover && popover->IsPopoverVisible())
+            return ComposerUnder(popover->ContentViewController(), 0);
+        return nullptr;
+    }
 
 private:
     static pf::CPoint Point(CReadPoint p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
@@ -374,6 +394,38 @@ private:
         writeFailed = writeFailed || !ok;
         return ok;
     }
+    static pf::CMailComposeViewController* ComposerUnder(pf::CViewController* screen, int depth)
+    {
+        if (!screen || depth > 12)
+            return nullptr;
+        if (auto* mail = dynamic_cast<pf::CMailComposeViewController*>(screen))
+            return mail->IsFinished() ? nullptr : mail;
+        if (auto* mail = ComposerUnder(screen->PresentedViewController(), depth + 1))
+            return mail;
+        if (auto* navigation = dynamic_cast<pf::CNavigationController*>(screen))
+            for (const auto& child : navigation->ViewControllers())
+                if (auto* mail = ComposerUnder(child.get(), depth + 1))
+                    return mail;
+        if (auto* box = dynamic_cast<BookMgrSettingsContentViewController*>(screen))
+            return ComposerUnder(box->SettingContentNavigationController().get(), depth + 1);
+        return nullptr;
+    }
+    // Each mail composed and each URL handed to the platform, once.
+    void PrintMailAndURLs()
+    {
+        const std::vector<std::string>& urls = pf::CApplication::Shared().OpenedURLs();
+        for (size_t i = m_urlsPrinted; i < urls.size(); ++i)
+            std::fprintf(m_out, "Open URL: %s\n", urls[i].c_str());
+        m_urlsPrinted = urls.size();
+        pf::CMailComposeViewController* mail = FrontComposer();
+        if (!mail || m_mailPrinted.lock().get() == mail)
+            return;
+        m_mailPrinted = mail->weak_from_this();
+        std::string to;
+        for (const std::string& recipient : mail->ToRecipients())
+            to += (to.empty() ? "" : ",") + recipient;
+        std::fprintf(m_out, "Mail: %s subject=\"%s\"\n", to.c_str(), mail->Subject().c_str());
+    }
     void PrintEvents()
     {
         const std::vector<std::string> events = pf::CUsageStatistics::Events();
@@ -388,6 +440,8 @@ private:
     std::string m_folder;
     float m_scale;
     size_t m_eventsPrinted = 0;
+    size_t m_urlsPrinted = 0;
+    std::weak_ptr<pf::CViewController> m_mailPrinted;
 };
 
 // The reading screen of the open book: the kit's responder.
@@ -720,6 +774,15 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
     }
     case CReadStep::EKind::kStoreList:
         return StoreListStep(step, why);
+    case CReadStep::EKind::kMail: {
+        pf::CMailComposeViewController* mail = FrontComposer();
+        if (!mail) {
+            why = "no mail composer is up";
+            return false;
+        }
+        mail->Finish(static_cast<pf::EMailComposeResult>(static_cast<int>(step.value)));
+        return true;
+    }
     default:
         why = "not a step of orvia ui";
         return false;
@@ -874,7 +937,9 @@ std::string UiUsage()
            "option N (row N of the open book's general reading options, opened as its settings do);\n"
            "option-screen CLASS [N] (a screen a format screen opens, caller or font slot N, opened\n"
            "from that format screen's row); format-screen (the open book's format settings screen);\n"
-           "pick [NAME] (the image picker on show takes that picture of its folder, the first without NAME).\n"
+           "pick [NAME] (the image picker on show takes that picture of its folder, the first without NAME);\n"
+           "mail sent|cancelled|failed (the mail composer in front finished so). Each composed mail is\n"
+           "printed as \"Mail: TO subject=...\", each URL handed to the platform as \"Open URL: URL\".\n"
            "--open FILE: handed in at launch. --pictures DIR: the image picker's folder.\n"
            "--services FILE: the stores' addresses in place of the bundle's.\n"
            "Exit status: 0 the script ran; 1 a line found nothing to act on (named) or a file\n"

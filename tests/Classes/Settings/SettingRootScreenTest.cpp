@@ -4,6 +4,7 @@
 #include "Classes/Settings/EPubSettingsController.h"
 #include "Classes/Settings/PDFSettingsController.h"
 #include "Classes/Settings/PublicSwitchSettingCell.h"
+#include "Classes/Settings/SettingHelpController.h"
 #include "Classes/Settings/SettingOthersAboutDetailController.h"
 #include "Classes/Settings/SettingUtilities.h"
 #include "Classes/Settings/SettingViewController.h"
@@ -523,6 +524,67 @@ TEST_F(SettingRootScreenTest, TheLibraryContainerHoldsTheRoot)
         pf::CNotificationCenter::Default().Post(SettingViewController::kPresentMailNotification, stranger.get());
         EXPECT_EQ(container->PresentedViewController(), nullptr);
     }
+}
+
+} // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+// The about screen: the version beside its label, the copyright text of the
+// string table, rows of 44 and 99 points, the product name over section 0.
+TEST_F(SettingRootScreenTest, TheAboutScreenShowsTheVersionAndCopyright)
+{
+    for (const auto profile : {pf::EDeviceProfile::kPhone, pf::EDeviceProfile::kTablet}) {
+        UseDevice(profile, 847.2);
+        auto about = std::make_shared<SettingOthersAboutDetailController>();
+        about->View();
+        pf::CTableView& table = *about->tableView();
+        EXPECT_EQ(about->NumberOfSections(table), 2);
+        EXPECT_EQ(about->NumberOfRows(table, 0), 1);
+        EXPECT_EQ(about->NumberOfRows(table, 1), 1);
+        EXPECT_EQ(about->TitleForHeader(table, 0), L(u"STRING_PRODUCT_NAME"));
+        EXPECT_EQ(about->TitleForHeader(table, 1), u"");
+        EXPECT_EQ(about->HeightForRow(table, {0, 0}), 44);
+        EXPECT_EQ(about->HeightForRow(table, {1, 0}), 99);
+        auto version = std::dynamic_pointer_cast<SettingOthersAboutVersionCell>(about->CellForRow(table, {0, 0}));
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->labelTitle->Text(), L(u"STRING_SETTING_OTHERS_ABOUT_VERSIONLABEL"));
+        EXPECT_EQ(version->labelVersion->Text(), pf::CBundle::Main().Version());
+        EXPECT_FALSE(version->labelVersion->Text().empty());
+        auto copyright = std::dynamic_pointer_cast<SettingOthersAboutCopyrightCell>(about->CellForRow(table, {1, 0}));
+        ASSERT_NE(copyright, nullptr);
+        EXPECT_EQ(copyright->labelCopyrightInfo->Text(), L(u"STRING_SETTING_OTHERS_ABOUT_COPYRIGHT"));
+        EXPECT_EQ(about->titleLabel()->Text(), L(u"STRING_SETTING_OTHERS_ABOUT"));
+        const bool tablet = profile == pf::EDeviceProfile::kTablet;
+        EXPECT_EQ(table.Frame(), pf::MakeRect(0, tablet ? 46 : 45, 320, 460));
+        EXPECT_EQ(about->contentSizeForViewInPopover(), tablet ? pf::MakeSize(320, 344) : pf::CSize{});
+        // Each row is made anew when asked for.
+        EXPECT_NE(about->CellForRow(table, {0, 0}), version);
+    }
+}
+
+// The help settings: the start-help switch shows the flag and stores its
+// change through the root; the shortcut row has a disclosure indicator.
+TEST_F(SettingRootScreenTest, TheHelpSettingsSwitchStoresTheStartHelpFlag)
+{
+    Open(0);
+    auto help = std::make_shared<SettingHelpController>();
+    help->setSettingViewController(root);
+    help->View();
+    pf::CTableView& table = *help->tableView();
+    EXPECT_EQ(help->NumberOfRows(table, 0), 2);
+    root->settingData()->startHelpBar = true;
+    auto start = std::dynamic_pointer_cast<SettingStartHelpCell>(help->CellForRow(table, {0, 0}));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->labeloption->Text(), L(u"STRING_START_HELP"));
+    EXPECT_TRUE(start->switchcontroll->IsOn());
+    start->switchcontroll->SetOn(false);
+    start->switchcontroll->SendActionsForControlEvents(pf::kControlEventValueChanged);
+    EXPECT_FALSE(Loaded()->startHelpBar);
+    const auto shortcut = help->CellForRow(table, {0, 1});
+    EXPECT_EQ(shortcut->TextLabel().Text(), L(u"STRING_SHORTCUT_HELP"));
+    EXPECT_EQ(shortcut->accessory, pf::ETableViewCellAccessory::kDisclosureIndicator);
+    EXPECT_EQ(help->titleLabel()->Text(), L(u"STRING_HELP"));
 }
 
 } // namespace ORVIA_UNITY_ID

@@ -757,8 +757,11 @@ TEST(UiCommandTest, OptionScreensOverAnOpenBook)
         EXPECT_LT(slide.find("text=\"Slide\""), slide.rfind(check)) << "the mark on the third row";
         const std::string shown = RunOrviaUi(home + " settings", "library").out;
         EXPECT_NE(shown.find("general.PageAnimation\t2\n"), std::string::npos) << shown;
+        // Back on the settings root: no option screen's mark, and the
+        // animation row shows the choice just saved.
         const std::string back = ScratchFolder::ReadFile(out + "/back.txt");
-        EXPECT_EQ(back.find("text=\"Slide\""), std::string::npos) << back;
+        EXPECT_EQ(CountOf(back, check), 0u) << back;
+        EXPECT_NE(back.find("text=\"Slide\""), std::string::npos) << back;
         const std::string idle = ScratchFolder::ReadFile(out + "/idle.txt");
         EXPECT_NE(idle.find("text=\"6 minutes\""), std::string::npos) << idle;
         const std::string done = ScratchFolder::ReadFile(out + "/done.txt");
@@ -1282,6 +1285,42 @@ TEST(UiCommandTest, TabletAddsAShopAndSignsInThroughTheFormSheet)
     EXPECT_NE(account.find("<string>abc</string>"), std::string::npos) << account;
     EXPECT_NE(account.find("<string>ann</string>"), std::string::npos) << account;
     EXPECT_NE(account.find("cHc="), std::string::npos) << "the ticked box keeps the password";
+}
+
+} // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+// The library's settings on a tablet: the feedback row composes the mail to
+// the support address, which orvia ui prints and the script sends; the
+// about row shows the bundle's version beside its label.
+TEST(UiCommandTest, TheLibrarySettingsSendFeedbackAndShowTheVersion)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.Join("home/Documents"));
+    folder.WriteFile("home/Documents/a.txt", "A book.\n");
+    const std::string home = " --home '" + folder.Join("home") + "' --device tablet";
+    // The first launch's help is behind us.
+    ASSERT_EQ(RunOrviaUi(home + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status, 0);
+    // The settings button of the tablet's bar, then the rows of the popover.
+    const std::string open = "tap 658,50\nwait 1\n";
+    const UiRun mail = RunOrviaUi(
+        home + " --script '" + folder.WriteFile("mail.script", open + "tap 602,278\nwait 1\nmail sent\nquit\n") + "'");
+    ASSERT_EQ(mail.status, 0) << mail.out;
+    EXPECT_NE(mail.out.find("Mail: support@orvia.invalid subject=\"Orvia Reader for iOS "), std::string::npos)
+        << mail.out;
+    // No composer is left to finish.
+    const UiRun twice = RunOrviaUi(home + " --script '" + folder.WriteFile("twice.script", "mail sent\nquit\n") + "'");
+    EXPECT_EQ(twice.status, 1) << twice.out;
+    EXPECT_NE(twice.out.find("no mail composer is up"), std::string::npos) << twice.out;
+    const std::string out = folder.Join("out");
+    const UiRun about = RunOrviaUi(home + " --script '" +
+                                   folder.WriteFile("about.script", open + "tap 602,322\nwait 1\ndump about\nquit\n") +
+                                   "' --snapshot '" + out + "'");
+    ASSERT_EQ(about.status, 0) << about.out;
+    const std::string dump = ScratchFolder::ReadFile(out + "/about.txt");
+    EXPECT_NE(dump.find("text=\"Version\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("frame=160,11,130,22 shown=yes alpha=1 text=\"0.1.0\""), std::string::npos) << dump;
 }
 
 } // namespace ORVIA_UNITY_ID
