@@ -11,10 +11,10 @@
 
 extern char** environ;
 
-// Runs args[0] (searched on PATH) with the arguments and the environment
-// given (NAME=value entries, null for this process's own); its exit status,
-// -1 when it could not run or did not exit.
-inline int RunProcessWithEnvironment(const std::vector<std::string>& args, char* const* environment)
+// Starts args[0] (searched on PATH) with the arguments and the environment
+// given (NAME=value entries, null for this process's own), its output thrown
+// away; its process id, -1 when it could not start.
+inline pid_t SpawnProcess(const std::vector<std::string>& args, char* const* environment = nullptr)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -27,7 +27,15 @@ inline int RunProcessWithEnvironment(const std::vector<std::string>& args, char*
     pid_t pid;
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment ? environment : environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    return rc == 0 ? pid : -1;
+}
+
+// Runs the program to its end: its exit status, -1 when it could not run or
+// did not exit.
+inline int RunProcessWithEnvironment(const std::vector<std::string>& args, char* const* environment)
+{
+    const pid_t pid = SpawnProcess(args, environment);
+    if (pid < 0)
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))

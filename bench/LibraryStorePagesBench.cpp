@@ -16,18 +16,16 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Text.h"
+#include "bench/BenchStoreSite.h"
 #include "support/store/StoreSite.h"
 
 #include <curl/curl.h>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
-#include <atomic>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ORVIA_UNITY_ID {
@@ -62,48 +60,11 @@ std::string LibraryPage()
     return xml + "</List>";
 }
 
-// The store site on a run loop of its own thread, so that a blocking client
-// can fetch from it too; every page asked for gets the same answer.
-class CSiteThread {
-public:
-    CSiteThread()
-    {
-        std::promise<std::string> origin;
-        auto ready = origin.get_future();
-        m_thread = std::thread([this, &origin] {
-            CSystemClock clock;
-            CRunLoop loop(clock);
-            StoreSite site(loop);
-            site.SetApiAnswer("/store/mobile.mvc", "commendlist", LibraryPage());
-            m_loop = &loop;
-            origin.set_value(site.Started() ? site.Origin() : std::string());
-            while (!m_stop) {
-                loop.RunUntil([this] { return m_stop.load(); }, 1);
-                site.ClearRequests();
-            }
-            m_loop = nullptr;
-        });
-        m_origin = ready.get();
-    }
-    ~CSiteThread()
-    {
-        m_stop = true;
-        if (CRunLoop* loop = m_loop)
-            loop->Post([] {});
-        m_thread.join();
-    }
-    const std::string& Origin() const { return m_origin; }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<CRunLoop*> m_loop{nullptr};
-    std::string m_origin;
-};
-
-CSiteThread& Site()
+// Every page asked for gets the same answer.
+CBenchStoreSite& Site()
 {
-    static CSiteThread site;
+    static CBenchStoreSite site(
+        [](StoreSite& site) { site.SetApiAnswer("/store/mobile.mvc", "commendlist", LibraryPage()); });
     return site;
 }
 
@@ -171,15 +132,8 @@ private:
 void BM_LibraryStorePages_ours(benchmark::State& state)
 {
     const std::string& origin = Site().Origin();
-    const CDeviceFacts saved = CurrentDevice();
-    SetCurrentDevice(DeviceProfile(EDeviceProfile::kTablet));
-    const LogSink previous = SetLogSink([](ELogLevel, std::string_view) {});
-    CSystemClock clock;
-    CRunLoop loop(clock);
-    SetMainRunLoop(&loop);
-    CHttpClientConfig config;
-    config.loopbackOnly = true;
-    CHttpClient::SetSharedConfig(config);
+    CBenchStoreMain main;
+    CRunLoop& loop = main.loop;
     size_t pages = 0, records = 0, fields = 0, bytes = 0;
     bool failed = origin.empty();
     for (auto _ : state) {
@@ -200,9 +154,6 @@ void BM_LibraryStorePages_ours(benchmark::State& state)
         bytes += screen.bytes;
         failed |= screen.failed || screen.keeper.failed;
     }
-    SetMainRunLoop(nullptr);
-    SetLogSink(previous);
-    SetCurrentDevice(saved);
     Report(state, pages, records, fields, bytes, failed);
 }
 

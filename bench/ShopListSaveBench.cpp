@@ -21,7 +21,7 @@
 #include <vector>
 
 #if ORVIA_HAVE_LIBPLIST
-#include <plist/plist.h>
+#include "bench/BenchShopList.h"
 #endif
 
 namespace ORVIA_UNITY_ID {
@@ -108,42 +108,22 @@ void BM_ShopListSave_ours(benchmark::State& state)
 
 #if ORVIA_HAVE_LIBPLIST
 
-plist_t RefShop(const Shop& shop)
-{
-    plist_t dict = plist_new_dict();
-    plist_dict_set_item(dict, "Type", plist_new_uint(uint64_t(shop.type)));
-    plist_dict_set_item(dict, "Url", plist_new_string(shop.url.c_str()));
-    plist_dict_set_item(dict, "Server", plist_new_string(shop.server.c_str()));
-    plist_dict_set_item(dict, "User", plist_new_string(shop.user.c_str()));
-    plist_dict_set_item(dict, "Password", plist_new_string(shop.password.c_str()));
-    plist_dict_set_item(dict, "title", plist_new_string(shop.title.c_str()));
-    plist_dict_set_item(dict, "image",
-                        plist_new_data(reinterpret_cast<const char*>(shop.image.data()), shop.image.size()));
-    plist_dict_set_item(dict, "description", plist_new_string(shop.description.c_str()));
-    return dict;
-}
-
 // Every add: the whole array of the shops so far built and written.
 int SaveAllRef(const std::vector<Shop>& shops, const std::string& path)
 {
     std::vector<plist_t> kept;
     for (const Shop& shop : shops) {
-        kept.push_back(RefShop(shop));
-        plist_t root = plist_new_array();
-        plist_t version = plist_new_dict();
-        plist_dict_set_item(version, "Version", plist_new_uint(1));
-        plist_array_append_item(root, version);
-        for (plist_t entry : kept)
-            plist_array_append_item(root, plist_copy(entry));
-        char* xml = nullptr;
-        uint32_t size = 0;
-        plist_to_xml(root, &xml, &size);
-        plist_free(root);
-        if (!xml)
-            return pf::kIOError;
-        const int result = pf::WriteFileAtomically(path, std::string_view(xml, size));
-        plist_to_xml_free(xml);
-        if (result != 0)
+        RefShopFields fields;
+        fields.type = uint64_t(shop.type);
+        fields.url = shop.url.c_str();
+        fields.server = shop.server.c_str();
+        fields.user = shop.user.c_str();
+        fields.password = shop.password.c_str();
+        fields.title = shop.title.c_str();
+        fields.description = shop.description.c_str();
+        fields.image = std::string_view(reinterpret_cast<const char*>(shop.image.data()), shop.image.size());
+        kept.push_back(RefShopEntry(fields));
+        if (const int result = WriteRefShopList(kept, path); result != 0)
             return result;
     }
     for (plist_t entry : kept)

@@ -42,17 +42,21 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A 128 x 64 logo of noise over a gradient: about 32 KiB as PNG.
+// A 128 x 85 logo of noise in every channel: PNG cannot pack it, so it is
+// about 32 KiB, the size of the logos shops send.
 std::string NoisyLogo(uint32_t seed)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 128, 64);
+    constexpr int kWidth = 128, kHeight = 85;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     unsigned char* pixels = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 128; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t high = seed >> 16;
             seed = seed * 1103515245u + 12345u;
             uint32_t* p = reinterpret_cast<uint32_t*>(pixels + y * stride) + x;
-            *p = (uint32_t(x * 2) << 16) | (uint32_t(y * 4) << 8) | ((seed >> 16) & 0xFF);
+            *p = ((high << 8) | (seed >> 24)) & 0xFFFFFF;
         }
     }
     cairo_surface_mark_dirty(surface);

@@ -76,6 +76,8 @@ PACKAGES=(
   libcurl4-openssl-dev curl openssl
   # the reference of the resumed book download benchmark
   wget
+  # the reference server of the wifi transfer benchmarks (upload and download)
+  nginx-light
   # scripts/long-functions.sh finds functions by their ends
   universal-ctags
   # the pixel comparison of rendered PDF pages against pdftoppm

@@ -9,7 +9,6 @@
 #include "Classes/Kit/Scene/OrviaKit.h"
 #include "Classes/Settings/SettingDataUpgrade.h"
 #include "Classes/Settings/SettingOptionsDataOperation.h"
-#include "Classes/Settings/SystemSettingsController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -49,7 +48,6 @@ OrviaReaderAppDelegate::OrviaReaderAppDelegate() : m_kitInitializer([] { return 
 
 OrviaReaderAppDelegate::~OrviaReaderAppDelegate()
 {
-    SystemSettingsController::setOpenRecentBookSink({});
     m_navBarController.reset();
     m_window.reset();
 }
@@ -128,7 +126,6 @@ bool OrviaReaderAppDelegate::DidFinishLaunching(pf::CApplication& app, const std
     m_window->changeIdleTime(pf::CValue::Integer(SettingOptionsDataOperation().loadSettings()->screenRemainsLit));
     ORStatistics::appLaunched();
 
-    SystemSettingsController::setOpenRecentBookSink([](bool on) { ORAppState::setOpenRecentBook(on); });
     m_defaultsObserver = pf::CNotificationCenter::Default().Observe(
         std::u16string(pf::kUserDefaultsDidChangeNotification), nullptr, [this](const pf::CNotification&) {
             // The defaults may change on another thread (the rescan's); the

@@ -78,6 +78,11 @@ public:
         group->setGroupName(groupName);
         screen->didSelectGroupTableViewController(group);
     }
+    std::u16string getDownloadBook(const std::u16string& identifier) override
+    {
+        const auto screen = m_screen.lock();
+        return screen && screen->bookSrcData() ? screen->bookSrcData()->getDownloadBook(identifier) : std::u16string();
+    }
 
 private:
     std::weak_ptr<BookManagerViewController> m_screen;

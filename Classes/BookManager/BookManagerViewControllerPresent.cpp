@@ -68,6 +68,7 @@ std::shared_ptr<pf::CImageView> BarPicture(const char* name, double x, double wi
 // screen's; it reaches the screen only while that is alive.
 class BookManagerViewController::CScreenAnswers : public BookMgrInfoDetailViewControllerDelegate,
                                                   public SettingViewControllerForBookMgrDelegate,
+                                                  public SettingViewControllerForReadingDelegate,
                                                   public HelpViewControllerHost,
                                                   public WifiTransferBooksDoneDelegate {
 public:
@@ -80,6 +81,15 @@ public:
     bool getHasBookHistoryRecord() override { return m_screen.getHasBookHistoryRecord(); }
     void displayFileName(bool on) override { m_screen.displayFileName(on); }
     void popWifiTransferView(pf::CViewController& presenter) override { m_screen.popWifiTransferView(presenter); }
+    std::shared_ptr<pf::CViewController> launchHelpViewController() override
+    {
+        m_screen.launchHelpViewController();
+        return m_screen.m_helpViewcontroller;
+    }
+    // The settings opened from the library have the library screen as
+    // their reading-side delegate too: of the reading setters it answers
+    // only the history's clearing.
+    uint64_t answeredSetters() const override { return uint64_t(EReadingSetter::kClearAllHistory); }
     void setIsShowingHelpview(bool on) override { m_screen.setIsShowingHelpview(on); }
     void clearHelpViewcontroller() override { m_screen.m_helpViewcontroller.reset(); }
     void opentheOppointedBook() override { m_screen.opentheOppointedBook(); }
@@ -305,7 +315,8 @@ void BookManagerViewController::toggleToSetting()
         return;
     }
     auto settings = BookMgrSettingsContentViewController::init();
-    settings->setDelegate(std::weak_ptr<SettingViewControllerForBookMgrDelegate>(ScreenAnswers()));
+    settings->setDelegates(std::weak_ptr<SettingViewControllerForBookMgrDelegate>(ScreenAnswers()),
+                           std::weak_ptr<SettingViewControllerForReadingDelegate>(ScreenAnswers()));
     tablet ? settings->initViewForiPad() : settings->initViewForiPhone();
     std::shared_ptr<pf::CNavigationController> navigation;
     if (device.coreFoundationVersion >= 675 && device.coreFoundationVersion < 793) {
@@ -320,8 +331,7 @@ void BookManagerViewController::toggleToSetting()
     if (tablet) {
         if (!m_wPopoverController)
             initPopoverView();
-        m_wPopoverController->SetPopoverContentSize(pf::MakeSize(BookMgrSettingsContentViewController::kTabletWidth,
-                                                                 BookMgrSettingsContentViewController::kTabletHeight));
+        m_wPopoverController->SetPopoverContentSize(settings->contentSizeForViewInPopover());
         PresentInPopover(navigation, m_naviBar ? m_naviBar->buttonSetting.get() : nullptr);
         return;
     }

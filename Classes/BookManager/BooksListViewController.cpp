@@ -463,7 +463,8 @@ std::shared_ptr<CTableViewCell> BooksListViewController::BookRow(CTableView& tab
     // "NEW" (a book without one) and its fraction: the history table has
     // no index on the book, so each read is a walk over it.
     const std::shared_ptr<BookHistoryInfo> history = BookHistory(book->path());
-    const bool read = history != nullptr;
+    // A record without a date was never read: the badge shows "NEW".
+    const bool read = history != nullptr && history->date && !history->date->empty();
     cell->_progressView->setHistoryQuery([read](const std::u16string&) { return read; });
     cell->AddSubview(cell->_progressView);
     cell->_progressView->setProgressFloat(ReadingProcess(*book, history.get()));

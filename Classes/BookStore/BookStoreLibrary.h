@@ -16,4 +16,8 @@ public:
     // The library screen's group switch requested by code (no screen is
     // dismissed for it).
     virtual void didSelectGroupTableViewController(int32_t groupID, const std::u16string& groupName) = 0;
+    // The library model's getDownloadBook: the path recorded for the store
+    // identifier (in normalizeFileName form), or "". A library that keeps
+    // no store books knows none.
+    virtual std::u16string getDownloadBook(const std::u16string& /*identifier*/) { return {}; }
 };

@@ -263,7 +263,7 @@ public:
     bool ShouldDismissPopover(pf::CPopoverController&) override { return true; }
     void DidDismissPopover(pf::CPopoverController&) override { m_currentPopView = kPopNone; }
     void dismissSettingViewController() override;
-    void resetSettingViewController(pf::CViewController*) {}
+    void resetSettingViewController(pf::CViewController*) override {}
     // The font upload asked for by the settings screen, presented by it.
     void popWifiTransferView(pf::CViewController& presenter) override;
     // The scene's annotation list chose or opened an annotation.
@@ -299,7 +299,8 @@ public:
     void MailComposeDidFinish(pf::CMailComposeViewController& controller, pf::EMailComposeResult result) override;
     // The feedback mail's subject for a bundle version, and its recipient.
     static std::string FeedbackSubject(const std::u16string& version);
-    static constexpr const char* kFeedbackRecipient = "feedback@orvia-reader.example";
+    // The support address of the application's services list.
+    static std::string FeedbackRecipient();
     const std::shared_ptr<WBShareHandler>& sharedHandler() const { return m_sharedHandler; }
     const std::u16string& searchString() const { return m_searchString; }
     pf::CMailComposeViewController* mailComposer() const { return m_mailComposer.get(); }

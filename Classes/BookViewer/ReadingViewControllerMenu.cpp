@@ -80,12 +80,14 @@ std::string ReadingViewController::FeedbackSubject(const std::u16string& version
     return kFeedbackSubject + pf::ToUTF8(version);
 }
 
+std::string ReadingViewController::FeedbackRecipient() { return SettingViewController::feedbackRecipient(); }
+
 void ReadingViewController::popMailComposerSheet(pf::CViewController& presenter)
 {
     m_mailComposer = std::make_shared<pf::CMailComposeViewController>();
     m_mailComposer->SetMailComposeDelegate(this);
     m_mailComposer->SetSubject(FeedbackSubject(pf::CBundle::Main().Version()));
-    m_mailComposer->SetToRecipients({kFeedbackRecipient});
+    m_mailComposer->SetToRecipients({FeedbackRecipient()});
     m_mailComposer->SetMessageBody("", false);
     presenter.PresentViewController(m_mailComposer, true);
 }

@@ -1,46 +1,66 @@
-// The container of the settings screens the library opens: a phone's modal
-// screen or a tablet's popover holding the settings look (the general
-// background, the title strip with its title and the done button that closes
-// it through the library screen). The settings pages themselves join it
-// later. Main thread only.
+// The container of the settings the library opens: a tablet's popover or a
+// phone's full screen, holding the general settings background and a
+// navigation stack without a visible bar whose root is a settings root in
+// the library context. On a phone from platform 7 on it also presents and
+// takes away the feedback mail's composer for the root.
+//
+// Main thread only.
 #pragma once
 
+#include "Classes/Settings/SettingViewController.h"
 #include "Classes/Settings/SettingViewControllerForBookMgrDelegate.h"
-#include "Platform/Views/Controls/Button.h"
-#include "Platform/Views/Controls/Label.h"
+#include "Classes/Settings/SettingViewControllerForReadingDelegate.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Views/Navigation.h"
 #include "Platform/Views/ViewController.h"
 
 #include <memory>
 
 class BookMgrSettingsContentViewController : public pf::CViewController {
 public:
-    // The popover's content size on tablets.
+    // The popover's size on a tablet, and from platform 7 on.
     static constexpr double kTabletWidth = 320;
     static constexpr double kTabletHeight = 392;
+    static constexpr double kModernTabletHeight = 340;
 
     static std::shared_ptr<BookMgrSettingsContentViewController> init();
 
-    // Build the content for the device; the one not called leaves it empty.
+    // The library screen, as both delegates of the settings root; set
+    // before the panel is built.
+    void setDelegates(std::weak_ptr<SettingViewControllerForBookMgrDelegate> library,
+                      std::weak_ptr<SettingViewControllerForReadingDelegate> reading)
+    {
+        m_library = std::move(library);
+        m_reading = std::move(reading);
+    }
+
+    // Build the panel for the device; the one not called leaves it empty.
     void initViewForiPad();
     void initViewForiPhone();
 
-    void setDelegate(std::weak_ptr<SettingViewControllerForBookMgrDelegate> delegate)
+    const std::shared_ptr<pf::CNavigationController>& SettingContentNavigationController() const
     {
-        m_delegate = std::move(delegate);
+        return m_navigation;
     }
-    std::shared_ptr<SettingViewControllerForBookMgrDelegate> delegate() const { return m_delegate.lock(); }
+    // The settings root at the bottom of the stack; null before building.
+    std::shared_ptr<SettingViewController> settingViewController() const;
+    pf::CSize contentSizeForViewInPopover() const { return m_popoverSize; }
 
-    const std::shared_ptr<pf::CLabel>& titleLabel() const { return m_titleLabel; }
-    const std::shared_ptr<pf::CButton>& doneButton() const { return m_doneButton; }
-    // The done button's action: the library screen closes the settings.
-    void doneClicked();
+    // The root's mail composer presented over the container, and taken away.
+    void presentMailView(const pf::CNotification& notification);
+    void dismissMailView();
 
     const char* ClassName() const override { return "BookMgrSettingsContentViewController"; }
 
 private:
-    void Build(double width, double height);
+    void TakeBackground();
+    std::shared_ptr<SettingViewController> MakeRoot();
+    void HoldRoot(const std::shared_ptr<SettingViewController>& root);
 
-    std::weak_ptr<SettingViewControllerForBookMgrDelegate> m_delegate;
-    std::shared_ptr<pf::CLabel> m_titleLabel;
-    std::shared_ptr<pf::CButton> m_doneButton;
+    std::weak_ptr<SettingViewControllerForBookMgrDelegate> m_library;
+    std::weak_ptr<SettingViewControllerForReadingDelegate> m_reading;
+    std::shared_ptr<pf::CNavigationController> m_navigation;
+    pf::CSize m_popoverSize;
+    pf::CObserverToken m_presentMail;
+    pf::CObserverToken m_dismissMail;
 };

@@ -1,8 +1,10 @@
 #include "Classes/Settings/SettingViewController.h"
 
+#include "Classes/Settings/SystemSettingsController.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Dispatch.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Views/Application.h"
 #include "Platform/Views/Navigation.h"
@@ -15,12 +17,26 @@ SettingViewController::SettingViewController() : m_operation(std::make_unique<Se
 
 void SettingViewController::saveSettings() { m_operation->saveSettings(); }
 
-void SettingViewController::resetSettings()
+int SettingViewController::resetSettings()
 {
-    m_operation->resetSettings();
+    const pf::CValue before = m_operation->settingsArray();
+    const int status = m_operation->resetSettings();
+    if (status != 0) {
+        pf::Log(pf::ELogLevel::kError, "the reading settings could not be reset: the settings file was not written (" +
+                                           std::to_string(status) + ")");
+        // The model goes back to what it held, in the same object the other
+        // screens hold.
+        m_operation->readSettingsArray(before);
+    }
     if (auto library = delegateForBookMgr())
         library->displayFileName(settingData()->velmData->displayFileName);
-    reloadSettingsList();
+    if (const auto navigation = settingContentNavigationController())
+        for (const auto& child : navigation->ViewControllers())
+            if (auto* system = dynamic_cast<SystemSettingsController*>(child.get())) {
+                system->reloadRows();
+                break;
+            }
+    return status;
 }
 
 void SettingViewController::reloadSettingsList()

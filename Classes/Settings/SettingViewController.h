@@ -11,6 +11,11 @@
 // to the reading screen, if that screen answers the setter. Every Done of
 // an option, format or font screen closes the whole settings.
 //
+// Shown, it is a two-section list whose rows follow who opened it: from the
+// library the system settings, the help, the feedback mail and the about
+// screen; over a book the general reading options (by device and the book's
+// strategy) and the entry to the open format's settings.
+//
 // Main thread only.
 #pragma once
 
@@ -36,12 +41,19 @@
 #include "Classes/Settings/TextAlignOptionController.h"
 #include "Classes/Settings/VELMSettingsController.h"
 #include "Classes/Settings/VerticalGestureController.h"
+#include "Platform/System/MailComposer.h"
+#include "Platform/Views/Controls/Button.h"
+#include "Platform/Views/Controls/Label.h"
 #include "Platform/Views/Controls/Switch.h"
 #include "Platform/Views/TableView.h"
 #include "Platform/Views/ViewController.h"
 
 #include <memory>
 #include <string>
+
+namespace pf {
+class CNavigationController;
+}
 
 class SettingViewController : public pf::CViewController,
                               public PageAnimationOptionDelegate,
@@ -72,12 +84,27 @@ class SettingViewController : public pf::CViewController,
                               public VELMSettingsDelegate,
                               public EPUBSettingsDelegate,
                               public TXTSettingsDelegate,
-                              public PDFSettingsDelegate {
+                              public PDFSettingsDelegate,
+                              public pf::ITableViewDataSource,
+                              public pf::ITableViewDelegate,
+                              public pf::IMailComposeDelegate {
 public:
     // What closing the settings from a book posts 0.5 s later, for the
     // reading screen to lay itself out again.
     static constexpr const char16_t* kReadingViewOrientationNotification = u"READINGVIEWORIENTATIONCHANGNOTIFICATION";
     static constexpr double kBackDelay = 0.5;
+    // The feedback mail on a phone from platform 7 on: the composer handed
+    // to the library's settings container (the post's sender) and taken
+    // away again when it finishes.
+    static constexpr const char16_t* kPresentMailNotification = u"PresentMailViewToFeedBack";
+    static constexpr const char16_t* kDismissMailNotification = u"DismissMailView";
+    static constexpr const char* kFeedbackSubject = "Orvia Reader for iOS ";
+    static constexpr const char* kMailtoSubject = "Orvia Reader for iOS";
+    static constexpr const char* kMailtoBody = "It is raining in sunny Beijing!";
+    static constexpr double kRowHeight = 44;
+    static constexpr double kHelpFadeIn = 0.4;
+    // The phone's background picture behind the list over a book.
+    static constexpr int kPhoneBackgroundTag = 120;
 
     SettingViewController();
 
@@ -88,8 +115,11 @@ public:
     // it is and is not reported.
     void saveSettings();
     // The defaults written to the file; the library screen told the VELM
-    // display-file-name flag; the list shown again.
-    void resetSettings();
+    // display-file-name flag; the system settings' list shown again. When
+    // the file cannot be written the failure is logged and the model goes
+    // back to what the file holds, so no row shows a reset that did not
+    // happen: 0, or the failure code.
+    int resetSettings();
 
     // The reading screen's settings screen: the screen told of each change
     // (kept unretained), who opened it (0 the library, 1 the reading
@@ -121,6 +151,69 @@ public:
     void setTableView(std::shared_ptr<pf::CTableView> table) { m_tableView = std::move(table); }
     const std::shared_ptr<pf::CTableView>& tableView() const { return m_tableView; }
     void reloadSettingsList();
+
+    // The library settings container's navigation stack, on which the
+    // library rows push their screens. Not owned: the stack owns this root.
+    void setSettingContentNavigationController(const std::shared_ptr<pf::CNavigationController>& navigation)
+    {
+        m_settingContentNavigationController = navigation;
+    }
+    std::shared_ptr<pf::CNavigationController> settingContentNavigationController() const
+    {
+        return m_settingContentNavigationController.lock();
+    }
+
+    // ---- the list (2 sections, rows of 44 points) ----
+    int NumberOfSections(pf::CTableView&) override { return 2; }
+    int NumberOfRows(pf::CTableView&, int section) override;
+    double HeightForRow(pf::CTableView&, const pf::CIndexPath&) override { return kRowHeight; }
+    std::shared_ptr<pf::CTableViewCell> CellForRow(pf::CTableView& table, const pf::CIndexPath& path) override;
+    void DidSelectRow(pf::CTableView& table, const pf::CIndexPath& path) override;
+    // A tap over a book: section 1 opens the open format's settings,
+    // section 0 the general option of the row.
+    void selectCustomReadingFromTableView(pf::CTableView& table, const pf::CIndexPath& path);
+    // The general option a section-0 row over a book stands for, in the
+    // tablet's order (0 animation, 1 columns or layout, 2 vertical gesture,
+    // 3 left tap, 4 status bar, 5 idle time); -1 for no row. A phone's
+    // reflowed book has no layout row.
+    int generalOptionOfRow(int row) const;
+    // The localised text a general option's row shows for its stored value;
+    // empty for a value no text stands for.
+    std::u16string generalOptionDetailText(int option) const;
+    // The format entry's label key for a document type; null for none.
+    static const char16_t* formatEntryKey(int32_t docType);
+
+    // ---- what the screen shows ----
+    pf::CLabel* titleLabel() const { return m_titleLabel.get(); }
+    // The close button: the settings button over a book, the back button
+    // from the library.
+    pf::CButton* closeButton() const { return m_closeButton.get(); }
+    pf::CView* backgroundImageView() const { return m_background.get(); }
+    pf::CSize contentSizeForViewInPopover() const { return m_popoverSize; }
+
+    // ---- the library rows' screens ----
+    // The close button: `back` 0.5 s later, and the reading-side delegate
+    // (the library screen from the library) closes the settings.
+    void backToPrevious();
+    // The help over the library, faded in.
+    void showHelp();
+    // The feedback mail: the composer where the device can send mail, else
+    // a "mailto:" URL handed to the platform.
+    void sendFeedback();
+    void displayComposerSheet() { popMailComposerSheet(); }
+    void popMailComposerSheet();
+    void launchMailAppOnDevice();
+    void MailComposeDidFinish(pf::CMailComposeViewController& controller, pf::EMailComposeResult result) override;
+    // The composer of the mail being written; null when none.
+    const std::shared_ptr<pf::CMailComposeViewController>& mailComposer() const { return m_mailComposer; }
+    // The feedback's "mailto:" URL to the address, its header fields
+    // escaped as UTF-8 percent escapes.
+    static std::string feedbackMailtoURL(const std::string& recipient);
+    // The support address; empty when the services list lacks it.
+    static std::string feedbackRecipient();
+
+    // Over a book the screen keeps still while the reading screen is locked.
+    bool ShouldAutorotate() override;
 
     // ---- opening the option screens ----
     // A tap on a general reading option (section 0) over an open book: a
@@ -231,6 +324,14 @@ public:
 
     const char* ClassName() const override { return "SettingViewController"; }
 
+    // Appearing records the screen as the one in front; a tablet's
+    // settings over a book tell the reading screen as they leave.
+    void ViewWillAppear(bool animated) override;
+    void ViewWillDisappear(bool animated) override;
+
+protected:
+    void ViewDidLoad() override;
+
 private:
     // The six default fonts, in the order a deletion walks them.
     enum class EFontSlot { kVELMCn, kVELMEn, kEPUBEn, kEPUBCn, kTXT, kPDF };
@@ -247,11 +348,23 @@ private:
     template <class Screen>
     void OpenOption(const char16_t* titleKey, int32_t current);
     void PopFontUpload(FontListController& list);
+    void LayOutForLibrary();
+    void LayOutForReading();
+    std::shared_ptr<pf::CTableViewCell> LibraryCell(pf::CTableView& table, const pf::CIndexPath& path);
+    std::shared_ptr<pf::CTableViewCell> ReadingCell(pf::CTableView& table, const pf::CIndexPath& path);
+    void DidSelectLibraryRow(const pf::CIndexPath& path);
+    void PushOnContentStack(const std::shared_ptr<pf::CViewController>& screen);
 
     std::unique_ptr<SettingOptionsDataOperation> m_operation;
     std::weak_ptr<SettingViewControllerForReadingDelegate> m_delegate;
     std::weak_ptr<SettingViewControllerForBookMgrDelegate> m_delegateForBookMgr;
     std::shared_ptr<pf::CTableView> m_tableView;
+    std::weak_ptr<pf::CNavigationController> m_settingContentNavigationController;
+    std::shared_ptr<pf::CLabel> m_titleLabel;
+    std::shared_ptr<pf::CButton> m_closeButton;
+    pf::ViewPtr m_background;
+    pf::CSize m_popoverSize;
+    std::shared_ptr<pf::CMailComposeViewController> m_mailComposer;
     int32_t m_nCallerId = 0;
     bool m_isCreated = false;
     int32_t m_nActiveDocType = -1;

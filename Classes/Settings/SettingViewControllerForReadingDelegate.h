@@ -95,6 +95,8 @@ public:
     // presented by the given screen, the settings on show); its font
     // buttons (the upload presented by the given screen).
     virtual void dismissSettingViewController() {}
+    // A tablet's settings leave the screen (the popover closed).
+    virtual void resetSettingViewController(pf::CViewController* /*settings*/) {}
     virtual void popMailComposerSheet(pf::CViewController& /*presenter*/) {}
     virtual void popWifiTransferView(pf::CViewController& /*presenter*/) {}
 };

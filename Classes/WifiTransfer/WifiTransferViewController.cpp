@@ -262,8 +262,14 @@ EWebUploadResult WifiTransferViewController::newFileDidUpload(const std::string&
         result = EWebUploadResult::kNotMoved;
         UploadRefused(name, "it could not be stored: " + why);
     } else {
-        pf::CNotificationCenter::Default().Post(
-            {kUploadingFinishedNotification, this, pf::CValue::TextUTF8(name), pf::CValue()});
+        // Told on the next turn of the main loop, once the browser has its
+        // answer: the library taking the book in (its record and cover)
+        // does not hold up the answer, as with a server of its own thread.
+        const auto self = std::static_pointer_cast<WifiTransferViewController>(shared_from_this());
+        pf::PostToMain([self, name] {
+            pf::CNotificationCenter::Default().Post(
+                {kUploadingFinishedNotification, self.get(), pf::CValue::TextUTF8(name), pf::CValue()});
+        });
     }
     loadFileList();
     return result;

@@ -343,7 +343,10 @@ bool CHttpTransfer::Configure()
     CurlLibrary().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     CurlLibrary().curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, OpenSocketCallback);
     CurlLibrary().curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-    CurlLibrary().curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+    // Large reads for a book file; a store answer of a few KiB needs no
+    // 256 KiB buffer.
+    if (!destination.empty())
+        CurlLibrary().curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
     for (const std::string& entry : config->connectTo)
         connectTo = CurlLibrary().curl_slist_append(connectTo, entry.c_str());
     if (connectTo)

@@ -34,7 +34,7 @@ public:
 };
 
 enum class EApplicationState { kNotRunning, kActive, kInactive, kBackground };
-enum class EStatusBarStyle { kDefault = 0, kLightContent = 1 };
+enum class EStatusBarStyle { kDefault = 0, kLightContent = 1, kBlackOpaque = 2 };
 
 class CApplication {
 public:

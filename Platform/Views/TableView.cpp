@@ -199,7 +199,7 @@ void CTableView::Measure()
     }
     const auto source = m_dataSource.lock();
     if (!source) {
-        SetContentSize(MakeSize(Bounds().size.width, y));
+        PlaceFooter(y);
         return;
     }
     const auto delegate = m_tableDelegate.lock();
@@ -226,6 +226,16 @@ void CTableView::Measure()
         section.footerHeight = source->TitleForFooter(*this, s).empty() ? 0 : sectionFooterHeight;
         y += section.footerHeight;
         m_sections.push_back(std::move(section));
+    }
+    PlaceFooter(y);
+}
+
+void CTableView::PlaceFooter(double y)
+{
+    if (m_tableFooter) {
+        const double height = m_tableFooter->Frame().size.height;
+        m_tableFooter->SetFrame(MakeRect(0, y, Bounds().size.width, height));
+        y += height;
     }
     SetContentSize(MakeSize(Bounds().size.width, y));
 }
@@ -329,6 +339,22 @@ void CTableView::SetTableHeaderView(const ViewPtr& view)
         m_tableHeader->RemoveFromSuperview();
     }
     m_tableHeader = view;
+    if (view) {
+        AddSubview(view);
+    }
+    Measure();
+    Tile();
+}
+
+void CTableView::SetTableFooterView(const ViewPtr& view)
+{
+    if (m_tableFooter == view) {
+        return;
+    }
+    if (m_tableFooter) {
+        m_tableFooter->RemoveFromSuperview();
+    }
+    m_tableFooter = view;
     if (view) {
         AddSubview(view);
     }

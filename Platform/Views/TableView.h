@@ -189,6 +189,10 @@ public:
     // its height and takes the table's width; null removes it.
     void SetTableHeaderView(const ViewPtr& view);
     const ViewPtr& TableHeaderView() const { return m_tableHeader; }
+    // A view below the last section that scrolls with the rows: it keeps its
+    // height (hidden or not) and takes the table's width; null removes it.
+    void SetTableFooterView(const ViewPtr& view);
+    const ViewPtr& TableFooterView() const { return m_tableFooter; }
 
     // A spare cell of the identifier, or null.
     std::shared_ptr<CTableViewCell> DequeueReusableCell(const std::string& identifier);
@@ -273,6 +277,8 @@ private:
         double footerHeight = 0;     // below the rows
     };
     void Measure();
+    // Lays the footer view below y and sets the content's height.
+    void PlaceFooter(double y);
     void Tile();
     void Recycle(const std::shared_ptr<CTableViewCell>& cell);
     void TileHeaders(ITableViewDataSource* source);
@@ -288,6 +294,7 @@ private:
     void TileFooters(ITableViewDataSource* source);
     std::shared_ptr<CTapGestureRecognizer> m_tap;
     ViewPtr m_tableHeader;
+    ViewPtr m_tableFooter;
     bool m_editing = false;
     bool m_tiling = false;
     ETableViewStyle m_style = ETableViewStyle::kPlain;

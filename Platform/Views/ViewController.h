@@ -58,6 +58,9 @@ public:
     const NavigationItemPtr& NavigationItem();
     // What a tab bar shows for this controller (made on first use).
     const TabBarItemPtr& TabBarItem();
+    // A controller's own kind of item; a tab bar already showing the old one
+    // keeps it until its controllers are set again.
+    void SetTabBarItem(TabBarItemPtr item) { m_tabBarItem = std::move(item); }
 
     virtual void ViewWillAppear(bool /*animated*/) {}
     virtual void ViewDidAppear(bool /*animated*/) {}

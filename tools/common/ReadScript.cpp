@@ -282,6 +282,17 @@ bool PathLine(const Words& w, CReadStep& step, std::string& why)
     return true;
 }
 
+// store-list URL: one address.
+bool StoreListLine(const Words& w, CReadStep& step, std::string& why)
+{
+    if (w.size() != 2) {
+        why = "expected store-list URL";
+        return false;
+    }
+    step.text = w[1];
+    return true;
+}
+
 bool OptionLine(const Words& w, CReadStep& step, std::string& why)
 {
     if (w.size() != 2 || !IntegerWord(w[1], 0, 99, step.value)) {
@@ -421,6 +432,7 @@ constexpr CLineKind kLines[] = {
     {"option-screen", CReadStep::EKind::kOptionScreen, OptionScreenLine},
     {"format-screen", CReadStep::EKind::kFormatScreen, Bare},
     {"pick", CReadStep::EKind::kPick, PickLine},
+    {"store-list", CReadStep::EKind::kStoreList, StoreListLine},
 };
 
 } // namespace
@@ -576,6 +588,7 @@ bool RunReadScript(const std::vector<CReadStep>& steps, IReadScriptHost& host, s
         case CReadStep::EKind::kOptionScreen:
         case CReadStep::EKind::kFormatScreen:
         case CReadStep::EKind::kPick:
+        case CReadStep::EKind::kStoreList:
         case CReadStep::EKind::kQuit: {
             std::string why;
             if (!host.AppStep(s, why)) {

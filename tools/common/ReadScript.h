@@ -36,7 +36,8 @@
 // that format screen), format-screen (the open book's format settings
 // screen, as the settings root opens it), pick [NAME]
 // (the image picker on show takes the picture of that name in its folder,
-// the first one without a name).
+// the first one without a name), store-list URL (the library store's
+// recommended books at URL, listed by title over the open store).
 //
 // The parser and the runner know nothing of the kit: a host carries the
 // steps out. New kinds of lines are added to the table in ReadScript.cpp.
@@ -109,7 +110,10 @@ struct CReadStep {
         kFormatScreen,
         // The image picker on show (orvia ui): the picture of that name in
         // the picker's folder, or the first one.
-        kPick
+        kPick,
+        // A store list of the library store at an address, over the open
+        // store (orvia ui).
+        kStoreList
     };
     EKind kind = EKind::kWait;
     size_t line = 0;

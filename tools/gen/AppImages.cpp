@@ -14,6 +14,7 @@
 //   splash                  the start picture
 //   BookGroup*              the group table's locks, check mark and add button
 //   TableView*              the platform table's delete control (turned and not) and Delete button
+//   BookStore*, BookSore*, bookstore_order*  the store's tab pictures, plain and lit ("Clicked")
 // The library tints the covers per format and writes title and format over
 // them, so they are mid-grey with light and shade only.
 //   orvia_app_images OUTDIR
@@ -975,6 +976,173 @@ void StoreErrorBorder(cairo_t* cr, double w, double h)
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
 }
+// The store book rows' action button: a light face.
+void StoreCellButton(cairo_t* cr, double w, double h) { ButtonFace(cr, w, h, 0.98, 0.96, 0.93, 1); }
+
+// ---- the help pages ----
+// Each help picture is a dark page with a few plain panels standing for its
+// hints, and a close mark where the help's close area lies: a round cross on
+// the first two pictures, a wide "start" bar on the third.
+
+void HelpPage(cairo_t* cr, double w, double h, int page, double cx, double cy, double cw, double ch)
+{
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(shade, 0, 0.16, 0.12, 0.09);
+    cairo_pattern_add_color_stop_rgb(shade, 1, 0.06, 0.05, 0.04);
+    cairo_set_source(cr, shade);
+    cairo_paint(cr);
+    cairo_pattern_destroy(shade);
+    // The hint panels: one more on each page.
+    for (int i = 0; i <= page; ++i) {
+        const double y = h * (0.12 + 0.16 * i);
+        RoundedBox(cr, w * 0.1, y, w * 0.8, h * 0.1, 10);
+        cairo_set_source_rgba(cr, 0.96, 0.9, 0.8, 0.85);
+        cairo_fill(cr);
+    }
+    if (page < 2) {
+        const double r = std::min(cw, ch) / 2 - 4;
+        const double x = cx + cw / 2, y = cy + ch / 2;
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 0.83, 0.47, 0.19);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, std::max(2.0, r / 5));
+        cairo_move_to(cr, x - r / 2, y - r / 2);
+        cairo_line_to(cr, x + r / 2, y + r / 2);
+        cairo_move_to(cr, x + r / 2, y - r / 2);
+        cairo_line_to(cr, x - r / 2, y + r / 2);
+        cairo_stroke(cr);
+        return;
+    }
+    RoundedBox(cr, cx + 4, cy + 4, cw - 8, ch - 8, 12);
+    cairo_set_source_rgb(cr, 0.83, 0.47, 0.19);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, cx + cw / 2 - ch / 6, cy + ch / 3);
+    cairo_line_to(cr, cx + cw / 2 + ch / 5, cy + ch / 2);
+    cairo_line_to(cr, cx + cw / 2 - ch / 6, cy + 2 * ch / 3);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// The close areas the help places over these pictures.
+void HelpPhone0(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 0, 240, 410, 50, 50); }
+void HelpPhone1(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 1, 240, 410, 50, 50); }
+void HelpPhone2(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 2, 20, 280, 280, 80); }
+void HelpTallPhone0(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 0, 240, 498, 50, 50); }
+void HelpTallPhone1(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 1, 240, 498, 50, 50); }
+void HelpTallPhone2(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 2, 20, 320, 280, 80); }
+void HelpTabletV0(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 0, 678, 944, 60, 60); }
+void HelpTabletV1(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 1, 678, 944, 60, 60); }
+void HelpTabletV2(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 2, 160, 590, 450, 120); }
+void HelpTabletH0(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 0, 814, 688, 60, 60); }
+void HelpTabletH1(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 1, 814, 688, 60, 60); }
+void HelpTabletH2(cairo_t* cr, double w, double h) { HelpPage(cr, w, h, 2, 280, 460, 450, 120); }
+
+// ---- the store's tab pictures ----
+
+// A tab's glyph in the bar's grey, or lit in the store's orange while its
+// tab is selected.
+enum class TabGlyphKind { kRecommend, kTop, kResource, kTopic, kSearch, kOrder, kPublic, kMine };
+
+void TabGlyph(cairo_t* cr, double w, double h, TabGlyphKind kind, bool lit)
+{
+    if (lit)
+        cairo_set_source_rgb(cr, 0.85, 0.43, 0.11);
+    else
+        cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+    cairo_set_line_width(cr, 2);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    const double cx = w / 2, cy = h / 2, r = std::min(w, h) * 0.42;
+    switch (kind) {
+    case TabGlyphKind::kRecommend: // a five-pointed star
+        for (int i = 0; i < 10; ++i) {
+            const double a = -kPi / 2 + i * kPi / 5, d = i % 2 ? r * 0.45 : r;
+            if (i == 0)
+                cairo_move_to(cr, cx + d * std::cos(a), cy + d * std::sin(a));
+            else
+                cairo_line_to(cr, cx + d * std::cos(a), cy + d * std::sin(a));
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case TabGlyphKind::kTop: // three bars of a ranking, the first highest
+        cairo_rectangle(cr, w * 0.15, h * 0.45, w * 0.2, h * 0.4);
+        cairo_rectangle(cr, w * 0.4, h * 0.15, w * 0.2, h * 0.7);
+        cairo_rectangle(cr, w * 0.65, h * 0.6, w * 0.2, h * 0.25);
+        cairo_fill(cr);
+        break;
+    case TabGlyphKind::kResource: // a pile of three books
+        for (int i = 0; i < 3; ++i)
+            cairo_rectangle(cr, w * (0.18 + 0.04 * (i % 2)), h * (0.2 + 0.22 * i), w * 0.6, h * 0.16);
+        cairo_fill(cr);
+        break;
+    case TabGlyphKind::kTopic: // a card with a headline and text lines
+        RoundedBox(cr, w * 0.15, h * 0.15, w * 0.7, h * 0.7, 3);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, w * 0.25, h * 0.25, w * 0.5, h * 0.12);
+        cairo_fill(cr);
+        for (int i = 0; i < 3; ++i) {
+            cairo_move_to(cr, w * 0.27, h * (0.5 + 0.1 * i));
+            cairo_line_to(cr, w * 0.73, h * (0.5 + 0.1 * i));
+        }
+        cairo_stroke(cr);
+        break;
+    case TabGlyphKind::kSearch: // a magnifier
+        cairo_arc(cr, w * 0.43, h * 0.43, r * 0.55, 0, 2 * kPi);
+        cairo_move_to(cr, w * 0.43 + r * 0.4, h * 0.43 + r * 0.4);
+        cairo_line_to(cr, w * 0.85, h * 0.85);
+        cairo_stroke(cr);
+        break;
+    case TabGlyphKind::kOrder: // a receipt
+        cairo_move_to(cr, w * 0.22, h * 0.12);
+        cairo_line_to(cr, w * 0.78, h * 0.12);
+        cairo_line_to(cr, w * 0.78, h * 0.88);
+        cairo_line_to(cr, w * 0.5, h * 0.78);
+        cairo_line_to(cr, w * 0.22, h * 0.88);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        for (int i = 0; i < 3; ++i) {
+            cairo_move_to(cr, w * 0.32, h * (0.3 + 0.14 * i));
+            cairo_line_to(cr, w * 0.68, h * (0.3 + 0.14 * i));
+        }
+        cairo_stroke(cr);
+        break;
+    case TabGlyphKind::kPublic: // a house with a door
+        cairo_move_to(cr, w * 0.12, h * 0.5);
+        cairo_line_to(cr, cx, h * 0.14);
+        cairo_line_to(cr, w * 0.88, h * 0.5);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, w * 0.24, h * 0.48, w * 0.52, h * 0.38);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, w * 0.44, h * 0.62, w * 0.12, h * 0.24);
+        cairo_fill(cr);
+        break;
+    case TabGlyphKind::kMine: // a person: head and shoulders
+        cairo_arc(cr, cx, h * 0.32, r * 0.38, 0, 2 * kPi);
+        cairo_fill(cr);
+        cairo_arc(cr, cx, h * 0.95, r * 0.85, kPi, 2 * kPi);
+        cairo_fill(cr);
+        break;
+    }
+}
+void TabRecommend(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kRecommend, false); }
+void TabRecommendLit(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kRecommend, true); }
+void TabTop(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kTop, false); }
+void TabTopLit(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kTop, true); }
+void TabResource(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kResource, false); }
+void TabResourceLit(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kResource, true); }
+void TabTopic(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kTopic, false); }
+void TabTopicLit(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kTopic, true); }
+void TabSearch(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kSearch, false); }
+void TabSearchLit(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kSearch, true); }
+void TabOrder(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kOrder, false); }
+void TabOrderLit(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kOrder, true); }
+void TabPublic(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kPublic, false); }
+void TabPublicLit(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kPublic, true); }
+void TabMine(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kMine, false); }
+void TabMineLit(cairo_t* cr, double w, double h) { TabGlyph(cr, w, h, TabGlyphKind::kMine, true); }
 
 struct Picture {
     const char* name; // without ".png"
@@ -1127,6 +1295,41 @@ constexpr Picture kPictures[] = {
     {"BookStore_CheckboxSelected", 20, 22, StoreCheckboxOn},
     {"BookStore_CheckboxUnselected", 20, 22, StoreCheckboxOff},
     {"BookStoreErrorViewBorder", 300, 160, StoreErrorBorder},
+    // The store book rows: the cover of a book without one and the action
+    // button (the cover's frame is the shelf's).
+    {"bookstore_defaultcover", 75, 100, Cover},
+    {"BookStoreBookListButton", 63, 30, StoreCellButton},
+    // The help: three pictures for each screen, with their close marks.
+    {"iPhoneHelpPic0", 320, 460, HelpPhone0},
+    {"iPhoneHelpPic1", 320, 460, HelpPhone1},
+    {"iPhoneHelpPic2", 320, 460, HelpPhone2},
+    {"iPhone5HelpPic0", 320, 548, HelpTallPhone0},
+    {"iPhone5HelpPic1", 320, 548, HelpTallPhone1},
+    {"iPhone5HelpPic2", 320, 548, HelpTallPhone2},
+    {"iPadHelpPic_V0", 768, 1024, HelpTabletV0},
+    {"iPadHelpPic_V1", 768, 1024, HelpTabletV1},
+    {"iPadHelpPic_V2", 768, 1024, HelpTabletV2},
+    {"iPadHelpPic_H0", 1024, 768, HelpTabletH0},
+    {"iPadHelpPic_H1", 1024, 768, HelpTabletH1},
+    {"iPadHelpPic_H2", 1024, 768, HelpTabletH2},
+    // The store's tab pictures, each with the lit one of its selected tab
+    // ("BookSoreTopic" is the name the screens ask for).
+    {"BookStoreRemond", 30, 30, TabRecommend},
+    {"BookStoreRemondClicked", 30, 30, TabRecommendLit},
+    {"BookStoreTop", 30, 30, TabTop},
+    {"BookStoreTopClicked", 30, 30, TabTopLit},
+    {"BookStoreResource", 30, 30, TabResource},
+    {"BookStoreResourceClicked", 30, 30, TabResourceLit},
+    {"BookSoreTopic", 30, 30, TabTopic},
+    {"BookSoreTopicClicked", 30, 30, TabTopicLit},
+    {"BookStoreSearch", 30, 30, TabSearch},
+    {"BookStoreSearchClicked", 30, 30, TabSearchLit},
+    {"bookstore_order", 30, 30, TabOrder},
+    {"bookstore_orderClicked", 30, 30, TabOrderLit},
+    {"BookStoreShucangMain", 30, 30, TabPublic},
+    {"BookStoreShucangMainClicked", 30, 30, TabPublicLit},
+    {"BookStoreShucangMay", 30, 30, TabMine},
+    {"BookStoreShucangMayClicked", 30, 30, TabMineLit},
 };
 
 bool Write(const std::string& folder, const Picture& picture, int scale)

@@ -6,6 +6,8 @@
 #include "Classes/AppShell/OrviaReaderAppDelegate.h"
 #include "Classes/AppShell/OrviaReaderMain.h"
 #include "Classes/BookManager/BookManagerViewController.h"
+#include "Classes/BookStore/Screens/BookStoreNavigationViewController.h"
+#include "Classes/BookStore/Screens/StoreBookRowsViewController.h"
 #include "Classes/BookViewer/ReadingViewController.h"
 #include "Classes/BookViewer/SearchViewController.h"
 #include "Classes/Kit/Controller/SelectionController.h"
@@ -334,6 +336,22 @@ public:
 
     bool AppStep(const CReadStep& step, std::string& why) override;
     // option N, option-screen CLASS [N] and format-screen.
+    // A store list over the open store: pushed on the store's navigation
+    // as a store screen pushes one, reporting to the store.
+    bool StoreListStep(const CReadStep& step, std::string& why)
+    {
+        const auto library = BookManagerViewController::currentBookManager();
+        const auto& store = library ? library->currentNavgationViewController() : nullptr;
+        if (!store || !store->PresentingViewController()) {
+            why = "no store open";
+            return false;
+        }
+        auto list = StoreBookRowsViewController::init(pf::FromUTF8(step.text));
+        list->setNavController(store.get());
+        list->setNavDelegate(store.get());
+        store->Push(list, false);
+        return true;
+    }
     bool OptionStep(const CReadStep& step, std::string& why);
     bool ChooseMenu(const std::string& key, std::string& why) override;
 
@@ -700,6 +718,8 @@ bool CUiHost::AppStep(const CReadStep& step, std::string& why)
             std::fprintf(m_out, "Log: the picker takes no picture %s\n", step.text.c_str());
         return true;
     }
+    case CReadStep::EKind::kStoreList:
+        return StoreListStep(step, why);
     default:
         why = "not a step of orvia ui";
         return false;

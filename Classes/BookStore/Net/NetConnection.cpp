@@ -100,6 +100,8 @@ void NetConnection::start(const std::shared_ptr<pf::CHttpRequest>& request, doub
     request->SetDelegate(this);
     m_loading = true;
     request->SetTimeout(m_timeoutOverride > 0 ? m_timeoutOverride : timeout);
+    if (m_maxAnswer > 0)
+        request->SetMaxBodySize(m_maxAnswer);
     // The request shows the activity indicator while it runs and hides it
     // once, however it ends: the connection adds no show or hide of its own.
     if (!escaped) {

@@ -14,6 +14,7 @@
 #include "Classes/BookStore/Net/RequestSessionDelegate.h"
 #include "Platform/Net/HttpClient.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,9 @@ public:
     void setClient(pf::CHttpClient* client) { m_client = client; }
     // A time-out in place of the send's own (0: the send's), for tests.
     void setTimeoutOverride(double seconds) { m_timeoutOverride = seconds; }
+    // The largest answer a GET takes into memory (0: the platform's cap);
+    // a larger one fails without being held.
+    void setMaxAnswerSize(uint64_t bytes) { m_maxAnswer = bytes; }
 
 private:
     // Replaces the current request, keeping a running one reachable so that
@@ -93,6 +97,7 @@ private:
     bool m_loading = false;
     pf::CHttpClient* m_client = nullptr;
     double m_timeoutOverride = 0;
+    uint64_t m_maxAnswer = 0;
     // A failure posted for the next loop turn holds a weak reference: a
     // cancel, a new send or the connection's end drops it.
     std::shared_ptr<int> m_pendingFailure;

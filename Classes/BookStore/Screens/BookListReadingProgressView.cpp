@@ -8,20 +8,43 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRingWidth = 4;
+constexpr double kBadgePi = 3.14159265358979323846;
+// Below and above these the arc is none and the whole circle: the ends of
+// an arc a float's rounding leaves a hair apart would draw nothing or a dot.
+constexpr double kBadgeNoArc = 1e-6;
+constexpr double kBadgeFullArc = 0.999999;
+
+pf::CColor BadgeColour() { return pf::MakeColor255(215, 200, 193); }
+
+// Ring and arc of one device: the ring inscribed in its square, the arc
+// around the centre.
+struct BadgeShape {
+    pf::CRect ring;
+    double ringWidth;
+    double cx, cy, radius;
+    double arcWidth;
+};
+
+BadgeShape BadgeShapeOfDevice(bool tablet)
+{
+    if (tablet)
+        return {pf::MakeRect(10, 10, 50, 50), 3, 35, 35, 30, 8};
+    return {pf::MakeRect(10, 10, 30, 30), 2, 25, 25, 18, 5};
+}
 
 } // namespace
 
 BookListReadingProgressView::BookListReadingProgressView(const pf::CRect& frame) : pf::CView(frame)
 {
+    const bool tablet = pf::CurrentDevice().IsTablet();
     SetBackgroundColor(std::nullopt);
     SetUserInteractionEnabled(false);
-    m_label = pf::CLabel::Create(pf::MakeRect(0, 0, frame.size.width, frame.size.height));
+    const double w = frame.size.width, h = frame.size.height;
+    m_label = pf::CLabel::Create(tablet ? pf::MakeRect(0, 0, w, h) : pf::MakeRect(0, 0, w - 20, h - 20));
     m_label->SetBackgroundColor(std::nullopt);
     m_label->SetTextAlignment(pf::ETextAlignment::kCenter);
-    m_label->SetFont(pf::CFont::BoldSystemFont(pf::CurrentDevice().IsTablet() ? 17 : 10));
-    m_label->SetTextColor(pf::MakeColor255(90, 90, 90));
+    m_label->SetFont(pf::CFont::BoldSystemFont(tablet ? 17 : 10));
+    m_label->SetTextColor(BadgeColour());
     AddSubview(m_label);
     m_label->SetText(Caption());
 }
@@ -34,12 +57,19 @@ void BookListReadingProgressView::setBookPath(const std::u16string& path)
     SetNeedsDisplay();
 }
 
-void BookListReadingProgressView::setProgressFloat(float fraction)
+void BookListReadingProgressView::StoreFraction(float fraction)
 {
     m_fraction = std::isfinite(fraction) ? std::fmin(1.0f, std::fmax(0.0f, fraction)) : 0.0f;
     m_label->SetText(Caption());
+}
+
+void BookListReadingProgressView::setProgress(float fraction)
+{
+    StoreFraction(fraction);
     SetNeedsDisplay();
 }
+
+void BookListReadingProgressView::setProgressFloat(float fraction) { StoreFraction(fraction); }
 
 void BookListReadingProgressView::setHistoryQuery(HistoryQuery query)
 {
@@ -63,29 +93,24 @@ std::u16string BookListReadingProgressView::Caption() const
     return pf::Format(u"%d%%", {static_cast<int>(m_fraction * 100)});
 }
 
-void BookListReadingProgressView::LayoutSubviews()
-{
-    m_label->SetFrame(Bounds());
-    m_label->SetText(Caption());
-}
+void BookListReadingProgressView::LayoutSubviews() { m_label->SetText(Caption()); }
 
 void BookListReadingProgressView::Draw(pf::CGraphicsContext& context, const pf::CRect&)
 {
-    const pf::CRect b = Bounds();
-    // The phone's badge is a small ring inside its 75-point row.
-    const double side = std::fmin(b.size.width, b.size.height);
-    const double radius = pf::CurrentDevice().IsTablet() ? side / 2 - kRingWidth : side * 0.3;
-    if (radius <= 0)
+    m_label->SetText(Caption());
+    const BadgeShape shape = BadgeShapeOfDevice(pf::CurrentDevice().IsTablet());
+    context.SetStrokeColor(BadgeColour());
+    context.SetLineWidth(shape.ringWidth);
+    context.StrokeEllipseInRect(shape.ring);
+    const double p = m_fraction;
+    if (p < kBadgeNoArc)
         return;
-    const double cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
-    context.SetLineWidth(kRingWidth);
-    context.SetStrokeColor(pf::MakeColor255(220, 220, 220));
-    context.StrokeEllipseInRect(pf::MakeRect(cx - radius, cy - radius, 2 * radius, 2 * radius));
-    if (m_fraction <= 0 || !HasHistory())
-        return;
-    // The read part from twelve o'clock, clockwise.
-    context.SetStrokeColor(pf::MakeColor255(232, 120, 30));
+    // From the top (3/2 pi) with growing angles, which on the top-down
+    // screen runs clockwise, over p of a turn: the end (4p - 1) pi / 2 one
+    // turn on, so that the arc never wraps backwards.
+    const double sweep = p > kBadgeFullArc ? 1 : p;
+    context.SetLineWidth(shape.arcWidth);
     context.BeginPath();
-    context.AddArc(cx, cy, radius, -kPi / 2, -kPi / 2 + 2 * kPi * m_fraction, false);
+    context.AddArc(shape.cx, shape.cy, shape.radius, 3 * kBadgePi / 2, 3 * kBadgePi / 2 + 2 * kBadgePi * sweep, false);
     context.StrokePath();
 }

@@ -41,6 +41,8 @@ void BookStoreLoginViewController::LoadView()
     const bool tablet = device.IsTablet();
     auto view = pf::CView::Create(pf::MakeRect(0, 0, device.screenWidth, device.screenHeight));
     view->SetBackgroundColor(pf::MakeColor(246 / 255.0, 242 / 255.0, 239 / 255.0, 1));
+    // Sized by whatever shows it: the form sheet on tablets.
+    view->SetAutoresizingMask(pf::kAutoresizingFlexibleWidth | pf::kAutoresizingFlexibleHeight);
     SetView(view);
     initHeaderView();
 
@@ -116,7 +118,8 @@ void BookStoreLoginViewController::initHeaderView()
     auto bar = std::make_shared<pf::CImageView>(tablet ? pf::MakeRect(0, 0, 1024, 58) : pf::MakeRect(0, y, 568, 44));
     bar->SetImage(pf::CImage::Named(kBarPicture).Stretchable(1, 10));
     bar->SetUserInteractionEnabled(true);
-    auto title = pf::CLabel::Create(pf::MakeRect(0, 0, pf::CurrentDevice().screenWidth, bar->Frame().size.height));
+    auto title = pf::CLabel::Create(pf::MakeRect(0, 0, View()->Bounds().size.width, bar->Frame().size.height));
+    m_headerTitle = title;
     title->SetText(Localized(u"STRING_BOOKSTORE_LOGIN"));
     title->SetTextAlignment(pf::ETextAlignment::kCenter);
     title->SetTextColor(pf::WhiteColor());
@@ -163,10 +166,13 @@ void BookStoreLoginViewController::ViewWillAppear(bool)
 {
     if (!pf::CurrentDevice().IsTablet() || !IsViewLoaded())
         return;
-    // The form sheet's width: title and form centred in it again.
-    const double middle = double(View()->Bounds().size.width) / 2;
+    // The form sheet's width: title and form centred in it again, and the
+    // header's title over the sheet's middle.
+    const double width = View()->Bounds().size.width;
     for (const pf::ViewPtr& piece : {pf::ViewPtr(m_bookStoreName), pf::ViewPtr(m_formTableView)})
-        piece->SetCenter(pf::MakePoint(middle, piece->Center().y));
+        piece->SetCenter(pf::MakePoint(width / 2, piece->Center().y));
+    if (m_headerTitle)
+        m_headerTitle->SetFrame(pf::MakeRect(0, 0, width, m_headerTitle->Frame().size.height));
 }
 
 int BookStoreLoginViewController::NumberOfRows(pf::CTableView&, int) { return m_builtInStore ? 3 : 2; }

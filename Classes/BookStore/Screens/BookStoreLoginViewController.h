@@ -110,5 +110,6 @@ private:
     std::shared_ptr<pf::CLabel> m_bookStoreName;
     std::shared_ptr<pf::CImageView> m_footView;
     std::shared_ptr<pf::CButton> m_headerButton;
+    std::shared_ptr<pf::CLabel> m_headerTitle;
     std::shared_ptr<pf::CTableViewCell> m_rows[3];
 };

@@ -9,8 +9,10 @@
 #include "Classes/BookStore/Net/RequestSessionDelegate.h"
 #include "Classes/BookStore/Records/BookStoreLoadedUserInfo.h"
 #include "Classes/BookStore/Screens/BookStoreAddOnlineShopController.h"
+#include "Classes/BookStore/Screens/BookStoreHtmlsViewController.h"
 #include "Classes/BookStore/Screens/BookStoreListViewCell.h"
 #include "Classes/BookStore/Screens/BookStoreOrviaLoginViewController.h"
+#include "Classes/BookStore/Screens/StoreWaitingOverlay.h"
 #include "Classes/Settings/RoundedView.h"
 #include "Classes/Settings/SettingCustomOnlineShop.h"
 #include "Classes/Settings/SettingOptionsDataOperation.h"
@@ -33,42 +35,6 @@ namespace {
 constexpr size_t kLargestShopLogo = 1024 * 1024;
 
 std::u16string ListLocalized(std::u16string_view key) { return pf::CBundle::Main().LocalizedString(key); }
-
-bool HasWebScheme(std::string_view url)
-{
-    const auto starts = [&](std::string_view scheme) {
-        if (url.size() < scheme.size())
-            return false;
-        for (size_t i = 0; i < scheme.size(); ++i) {
-            if (char(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i])
-                return false;
-        }
-        return true;
-    };
-    return starts("http://") || starts("https://");
-}
-
-// The waiting overlay: a dark rounded square with a spinner and the text.
-pf::ViewPtr MakeWaitingOverlay(const pf::CView& over)
-{
-    auto overlay = std::make_shared<RoundedView>(pf::MakeRect(0, 0, 200, 200), pf::MakeColor(0, 0, 0, 0.7),
-                                                 pf::MakeColor(0, 0, 0, 0.7));
-    overlay->setCornerRadius(10);
-    overlay->SetCenter(pf::MakePoint(pf::MidX(over.Bounds()), pf::MidY(over.Bounds())));
-    overlay->SetAutoresizingMask(pf::kAutoresizingFlexibleLeftMargin | pf::kAutoresizingFlexibleRightMargin |
-                                 pf::kAutoresizingFlexibleTopMargin | pf::kAutoresizingFlexibleBottomMargin);
-    auto spinner = pf::CActivityIndicatorView::Create(pf::EActivityIndicatorStyle::kWhiteLarge);
-    spinner->SetCenter(pf::MakePoint(100, 85));
-    spinner->StartAnimating();
-    overlay->AddSubview(spinner);
-    auto label = pf::CLabel::Create(pf::MakeRect(10, 130, 180, 30));
-    label->SetText(ListLocalized(u"STRING_LOADING"));
-    label->SetTextAlignment(pf::ETextAlignment::kCenter);
-    label->SetTextColor(pf::WhiteColor());
-    label->SetBackgroundColor(pf::ClearColor());
-    overlay->AddSubview(label);
-    return overlay;
-}
 
 } // namespace
 
@@ -419,7 +385,7 @@ void BookstoreListViewController::pushVisit(int type, const std::u16string& titl
 {
     if (!m_lastVisit)
         m_lastVisit = BookStoreVisitViewController::init();
-    m_lastVisit->setType(type);
+    m_lastVisit->setShoptype(type);
     m_lastVisit->setNavDelegate(m_delegate);
     m_lastVisit->setNavController(m_navController);
     if (!title.empty())
@@ -646,7 +612,7 @@ void BookstoreListViewController::shopEntryParsed(const ShopInformation& shop)
 {
     m_probeReported = true;
     const std::string image = pf::ToUTF8(shop.image.value_or(u""));
-    if (image.empty() || !HasWebScheme(image)) {
+    if (image.empty() || !BookStoreHtmlsViewController::isLoadableAddress(image)) {
         storeShop(shop, std::string());
         return;
     }
@@ -714,7 +680,7 @@ void BookstoreListViewController::startWaiting()
 {
     if (m_baseAlert || !IsViewLoaded())
         return;
-    m_baseAlert = MakeWaitingOverlay(*View());
+    m_baseAlert = MakeStoreWaitingOverlay(*View());
     View()->AddSubview(m_baseAlert);
 }
 

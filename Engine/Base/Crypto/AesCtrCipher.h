@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+struct aes_key_st;
 struct evp_cipher_ctx_st;
 
 class CAesCtrCipher {
@@ -31,7 +33,27 @@ public:
     bool Start(const unsigned char* counter);
     bool Continue(const unsigned char* in, unsigned char* out, int64_t length);
 
+    // Lets the next ciphers start on the small path again, as at the start
+    // of a process (for the tests of the hand-over).
+    static void RestoreSmallBudget();
+
 private:
+    bool StartLibrary(const unsigned char* counter);
+    bool ContinueSmall(const unsigned char* in, unsigned char* out, int64_t length);
+
     evp_cipher_ctx_st* m_ctx = nullptr;
     bool m_keySet = false;
+    // Until a process has run more than a few kilobytes through the cipher,
+    // the key stream comes from the plain block function (a protected
+    // book's key check, small parts): OpenSSL's first cipher fetch builds
+    // every cipher of its provider, which costs more than that much data.
+    // Past that, the cipher goes on through the library's context where
+    // the small path stopped.
+    bool m_library = false;
+    std::unique_ptr<aes_key_st> m_smallKey;
+    unsigned char m_key[32] = {};
+    int m_keyLength = 0;
+    unsigned char m_counter[kCounterSize] = {};
+    unsigned char m_stream[kCounterSize] = {};
+    unsigned int m_streamUsed = 0;
 };

@@ -11,15 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 #include <openssl/obj_mac.h>
 #include <openssl/param_build.h>
 #include <openssl/provider.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
+#include <openssl/sha.h>
 
 using namespace CryptoResult;
 
@@ -99,7 +102,19 @@ public:
         return instance;
     }
 
-    const EVP_CIPHER* AesCbc(int keyLength) const { return Pick(m_cbc, keyLength); }
+    // The CBC ciphers are fetched at their first use: OpenSSL builds every
+    // cipher of its provider at the first cipher fetch of a process, which
+    // costs more than opening a protected book whose checks need only
+    // digests.
+    const EVP_CIPHER* AesCbc(int keyLength) const
+    {
+        std::call_once(m_cbcOnce, [this] {
+            static const char* const cbc[3] = {"AES-128-CBC", "AES-192-CBC", "AES-256-CBC"};
+            for (int i = 0; i < 3; ++i)
+                m_cbc[i] = EVP_CIPHER_fetch(nullptr, cbc[i], nullptr);
+        });
+        return Pick(m_cbc, keyLength);
+    }
 
     const EVP_MD* Digest(int digestId) const
     {
@@ -124,9 +139,6 @@ public:
 private:
     CAlgorithms()
     {
-        static const char* const cbc[3] = {"AES-128-CBC", "AES-192-CBC", "AES-256-CBC"};
-        for (int i = 0; i < 3; ++i)
-            m_cbc[i] = EVP_CIPHER_fetch(nullptr, cbc[i], nullptr);
         m_sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
         m_md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
         m_sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
@@ -159,7 +171,8 @@ private:
         }
     }
 
-    EVP_CIPHER* m_cbc[3] = {};
+    mutable std::once_flag m_cbcOnce;
+    mutable EVP_CIPHER* m_cbc[3] = {};
     EVP_MD* m_sha1 = nullptr;
     EVP_MD* m_md5 = nullptr;
     EVP_MD* m_sha256 = nullptr;
@@ -377,6 +390,56 @@ int CryptoDecrypt(const unsigned char* data, int dataLength, const unsigned char
     return RunSymmetric(data, dataLength, key, keyLength, iv, ivLength, out, outLength, algorithm, false);
 }
 
+namespace {
+
+// A one-shot digest through the library's plain digest steps, which run
+// the same code as its EVP digests: the first EVP fetch of a process builds the
+// name map of every algorithm and the method of every digest, which costs
+// more than the checks of opening a protected book. 0 for an id without
+// them, -1 when a step fails, else the digest's size (written when capacity
+// holds it).
+template <typename Context, int Size>
+int PlainDigestRun(int (*init)(Context*), int (*update)(Context*, const void*, size_t),
+                   int (*final)(unsigned char*, Context*), const unsigned char* data, size_t length, unsigned char* out,
+                   int capacity)
+{
+    if (capacity < Size)
+        return Size;
+    Context context;
+    const bool done = init(&context) == 1 && update(&context, data, length) == 1 && final(out, &context) == 1;
+    OPENSSL_cleanse(&context, sizeof context);
+    return done ? Size : -1;
+}
+
+int PlainDigest(int digestId, const unsigned char* data, size_t length, unsigned char* out, int capacity)
+{
+    // The one-shot functions (SHA256 and the like) fetch through EVP; the
+    // steps do not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    switch (digestId) {
+    case CryptoDigestId::kSha1:
+        return PlainDigestRun<SHA_CTX, SHA_DIGEST_LENGTH>(SHA1_Init, SHA1_Update, SHA1_Final, data, length, out,
+                                                          capacity);
+    case CryptoDigestId::kMd5:
+        return PlainDigestRun<MD5_CTX, MD5_DIGEST_LENGTH>(MD5_Init, MD5_Update, MD5_Final, data, length, out, capacity);
+    case CryptoDigestId::kSha256:
+        return PlainDigestRun<SHA256_CTX, SHA256_DIGEST_LENGTH>(SHA256_Init, SHA256_Update, SHA256_Final, data, length,
+                                                                out, capacity);
+    case CryptoDigestId::kSha384:
+        return PlainDigestRun<SHA512_CTX, SHA384_DIGEST_LENGTH>(SHA384_Init, SHA384_Update, SHA384_Final, data, length,
+                                                                out, capacity);
+    case CryptoDigestId::kSha512:
+        return PlainDigestRun<SHA512_CTX, SHA512_DIGEST_LENGTH>(SHA512_Init, SHA512_Update, SHA512_Final, data, length,
+                                                                out, capacity);
+    default:
+        return 0;
+    }
+#pragma GCC diagnostic pop
+}
+
+} // namespace
+
 int CryptoDigestInto(const unsigned char* data, int length, unsigned char* out, int capacity, int* outLength,
                      int digestId)
 {
@@ -387,13 +450,22 @@ int CryptoDigestInto(const unsigned char* data, int length, unsigned char* out, 
     if (digestId != CryptoDigestId::kSha1 && digestId != CryptoDigestId::kMd5 && digestId != CryptoDigestId::kSha256 &&
         digestId != CryptoDigestId::kMd4 && digestId != CryptoDigestId::kSha384 && digestId != CryptoDigestId::kSha512)
         return kUnsupported;
+    static const unsigned char empty = 0;
+    const int plain = PlainDigest(digestId, data ? data : &empty, static_cast<size_t>(length), out, capacity);
+    if (plain > capacity)
+        return kMissingArgument;
+    if (plain < 0)
+        return kPrimitiveFailed;
+    if (plain > 0) {
+        *outLength = plain;
+        return kOk;
+    }
     const EVP_MD* md = CAlgorithms::Get().Digest(digestId);
     if (!md)
         return kPrimitiveFailed; // MD4 without the legacy provider
     if (EVP_MD_get_size(md) > capacity)
         return kMissingArgument;
     unsigned int produced = 0;
-    static const unsigned char empty = 0;
     if (EVP_Digest(data ? data : &empty, static_cast<size_t>(length), out, &produced, md, nullptr) != 1)
         return kPrimitiveFailed;
     *outLength = static_cast<int>(produced);

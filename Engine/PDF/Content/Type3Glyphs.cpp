@@ -64,21 +64,44 @@ private:
 // form's items are kept with the glyph between the form's two brackets.
 namespace {
 
+// How many items one glyph keeps at most: Type 3 fonts whose glyphs each
+// show the next font's glyph twice would double them at every level.
+constexpr int kType3GlyphItems = 4096;
+
 template <typename Keep>
-void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth)
+void KeepGlyphItem(const DPKPaintedItem& item, Keep& keep, int depth, int& budget, bool inMask = false)
 {
-    keep(item);
+    if (const CDPKResourceUseList* glyphs = CDPKFontResource::GlyphItemsOf(item.object); glyphs != nullptr) {
+        // Type 3 text shown by the procedure: its glyphs' items were placed
+        // in this glyph's space. They are kept as this glyph's own items,
+        // placed from its state like the rest; the text object around them
+        // would draw them again from its own, unplaced list.
+        for (int i = 0; depth < CDPKContentInterpreter::kMaxNestedRuns && i < glyphs->Count() && budget > 0; ++i) {
+            DPKPaintedItem nested;
+            glyphs->GetAt(i, nested);
+            if (nested.object != nullptr)
+                KeepGlyphItem(nested, keep, depth + 1, budget, inMask);
+        }
+        return;
+    }
+    if (budget <= 0)
+        return;
+    --budget;
+    keep(item, inMask);
     if (item.object == nullptr || item.object->GetKind() != kDPKResourceForm ||
         depth >= CDPKContentInterpreter::kMaxNestedRuns)
         return;
-    const CDPKResourceUseList* inner = static_cast<CDPKForm*>(item.object)->FindUseList(item.state);
+    auto* form = static_cast<CDPKForm*>(item.object);
+    // A soft mask's group draws the mask, not the glyph.
+    const bool maskGroup = inMask || form->GetSharedGroup() != nullptr;
+    const CDPKResourceUseList* inner = form->FindUseList(item.state);
     for (int i = 0; inner != nullptr && i < inner->Count(); ++i) {
         DPKPaintedItem nested;
         inner->GetAt(i, nested);
         if (nested.object != nullptr)
-            KeepGlyphItem(nested, keep, depth + 1);
+            KeepGlyphItem(nested, keep, depth + 1, budget, maskGroup);
     }
-    keep(item);
+    keep(item, inMask);
 }
 
 } // namespace
@@ -90,11 +113,17 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
     auto* t3 = static_cast<CDPKType3Font*>(font);
     const double* fm = t3->GetFontMatrix();
     const DPKMatrix fontMatrix{fm[0], fm[1], fm[2], fm[3], fm[4], fm[5]};
+    // Horizontal scaling stretches glyph space along the line before the
+    // text matrix places it, as it does for every other font; a negative
+    // scaling mirrors the glyphs and runs them the other way.
+    const DPKMatrix scaling{horizontalScaling, 0, 0, 1, 0, 0};
+    DPKMatrix scaled;
+    DPKMultiplyMatrix(fontMatrix, scaling, scaled);
     DPKMatrix m;
-    DPKMultiplyMatrix(fontMatrix, textMatrix, m);
+    DPKMultiplyMatrix(scaled, textMatrix, m);
     const double size = state != nullptr ? state->fontSize : fontSize;
     const int vertical = font->IsVertical();
-    const double lead = size * (string.adjustment * -0.001);
+    const double lead = size * (string.adjustment * -0.001) * (vertical ? 1 : horizontalScaling);
     const double leadX = vertical ? textMatrix.c * lead : textMatrix.a * lead;
     const double leadY = vertical ? textMatrix.d * lead : textMatrix.b * lead;
 
@@ -180,11 +209,14 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
         }
         // Known from now on, also when it drew nothing: a glyph is run once.
         cache->RecordType3Glyph(key, record.code, nullptr, nullptr);
-        auto keep = [&](const DPKPaintedItem& item) {
+        auto keep = [&](const DPKPaintedItem& item, bool inMask) {
             // A d1 glyph has no colour of its own: colours its procedure
-            // sets are ignored.
+            // sets are ignored, except in a soft mask's group, whose colours
+            // make the mask.
             uint8_t own = 0;
-            if (interpreter.IsType3Uncoloured())
+            if (inMask)
+                own = kDPKType3OwnFill | kDPKType3OwnStroke;
+            else if (interpreter.IsType3Uncoloured())
                 own = kDPKType3Uncoloured;
             else if (item.state != nullptr && start != nullptr)
                 own = CDPKResourceCache::Type3OwnColors(*item.state, *start);
@@ -196,8 +228,9 @@ int CDPKFontResource::Show(CDPKGState* state, const DPKShownString& string, CDPK
             if (uses == nullptr || uses->Add(entry) == 0)
                 delete entry.state;
         };
+        int budget = kType3GlyphItems;
         for (const DPKPaintedItem& item : interpreter.GetPaintedItems()) {
-            KeepGlyphItem(item, keep, 0);
+            KeepGlyphItem(item, keep, 0, budget);
             delete item.state;
         }
         delete start;

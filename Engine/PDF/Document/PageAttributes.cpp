@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/PDF/Graphics/Form.h"
+#include "Engine/PDF/Graphics/StreamAccess.h"
 #include "Engine/PDF/Object/BuiltinNames.h"
 #include "Engine/PDF/Object/PdfArray.h"
 #include "Engine/PDF/Object/PdfDict.h"
@@ -76,28 +78,52 @@ bool CDPKPageAttributes::ReadBox(CDPKDict* dictionary, const char* key, DPKRect&
     return true;
 }
 
-bool CDPKPageAttributes::UsesBlendModes(const CDPKValue& resources)
+bool CDPKPageAttributes::UsesBlendModes(const CDPKValue& resources) { return DPKResourcesUseBlendModes(resources); }
+
+namespace {
+
+// How deep forms inside forms are looked into, and how many XObjects one
+// page's look may visit: a file's nesting, even a cycle, costs no more.
+constexpr int kPageBlendFormDepth = 8;
+constexpr int kPageBlendFormBudget = 256;
+
+bool PageFormsUseBlendModes(const CDPKValue& resources, int depth, int& budget)
 {
     const CDPKDict* dict = resources.GetDict();
     if (dict == nullptr)
         return false;
-    CDPKValue states;
-    dict->Get(states, DPKNames::ExtGState);
-    const CDPKDict* stateDict = states.GetDict();
-    if (stateDict == nullptr)
+    CDPKValue objects;
+    dict->Get(objects, DPKNames::XObject);
+    const CDPKDict* list = objects.GetDict();
+    if (list == nullptr)
         return false;
-    for (int i = 0; i < stateDict->GetCount(); ++i) {
-        CDPKValue state;
-        stateDict->GetAt(state, i);
-        const CDPKDict* gs = state.GetDict();
-        if (gs == nullptr)
+    for (int i = 0; i < list->GetCount() && budget > 0; ++i, --budget) {
+        CDPKValue object;
+        list->GetAt(object, i);
+        CDPKValue formValue;
+        DPKStreamDict(formValue, object);
+        const CDPKDict* form = formValue.GetDict();
+        if (form == nullptr)
             continue;
-        CDPKValue mode;
-        gs->Get(mode, DPKNames::BM);
-        if (mode.IsName() && mode.GetName() != DPKNames::Normal && std::strcmp(mode.GetName(), "Normal") != 0)
+        CDPKValue subtype;
+        form->Get(subtype, DPKNames::Subtype);
+        if (!subtype.IsName() || std::strcmp(subtype.GetName(), "Form") != 0)
+            continue;
+        CDPKValue inner;
+        form->Get(inner, DPKNames::Resources);
+        if (CDPKPageAttributes::UsesBlendModes(inner) ||
+            (depth > 1 && PageFormsUseBlendModes(inner, depth - 1, budget)))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool CDPKPageAttributes::FormsUseBlendModes(const CDPKValue& resources)
+{
+    int budget = kPageBlendFormBudget;
+    return PageFormsUseBlendModes(resources, kPageBlendFormDepth, budget);
 }
 
 void CDPKPageAttributes::Load(const CDPKValue& dictionary)
@@ -147,7 +173,9 @@ void CDPKPageAttributes::Load(const CDPKValue& dictionary)
         dict->Get(resources, DPKNames::Resources);
         if (resources.IsDict()) {
             m_resources = resources;
-            m_usesBlendModes = UsesBlendModes(resources) ? 1 : 0;
+            // A blend mode inside a form meets the page as one on the page
+            // itself does.
+            m_usesBlendModes = UsesBlendModes(resources) || FormsUseBlendModes(resources) ? 1 : 0;
         }
 
         // The unit conversions and the render scale divide by it: only a

@@ -26,6 +26,9 @@ public:
     static bool ReadBox(CDPKDict* dictionary, const char* key, DPKRect& rectangle);
     // Some ExtGState of the resources sets a blend mode other than Normal.
     static bool UsesBlendModes(const CDPKValue& resources);
+    // Some form XObject of the resources, or a form inside one, has
+    // resources whose ExtGState sets a blend mode other than Normal.
+    static bool FormsUseBlendModes(const CDPKValue& resources);
 
     // The Resources value when it is a dictionary, else the null value.
     CDPKValue GetResources() const;

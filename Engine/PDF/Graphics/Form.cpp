@@ -107,25 +107,73 @@ void KnockOutPixels(CRasterBitmap& group, CRasterBitmap& layer, double alpha)
     group.EndDirectAccess();
 }
 
-} // namespace
-
-void CDPKForm::KnockOutInto(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKForm& group,
-                            const DPKSoftMask* mask, double alpha, const std::function<void()>& paint)
+// Knocks out paint that was blended with the group's backdrop: mixed holds
+// the paint drawn over a copy of backdrop, layer the same paint drawn alone,
+// whose alpha gives the shape as KnockOutPixels takes it. Where the shape
+// is whole the group takes the mixed pixel; at a partly covered edge it
+// keeps its own pixel for the uncovered part: group + mixed - backdrop when
+// nothing of the group lay there before.
+void KnockOutMixedPixels(CRasterBitmap& group, CRasterBitmap& layer, CRasterBitmap& mixed, CRasterBitmap& backdrop,
+                         double alpha)
 {
-    CDrawBitmap* target = group.OpenLayer();
-    if (device == nullptr || target == nullptr)
-        return;
-    const int left = group.LayerLeft();
-    const int top = group.LayerTop();
-    const int width = target->GetWidth();
-    const int height = target->GetHeight();
+    const int width = std::min({group.Width(), layer.Width(), mixed.Width(), backdrop.Width()});
+    const int height = std::min({group.Height(), layer.Height(), mixed.Height(), backdrop.Height()});
     if (width <= 0 || height <= 0)
         return;
+    group.BeginDirectAccess();
+    layer.BeginDirectAccess();
+    mixed.BeginDirectAccess();
+    backdrop.BeginDirectAccess();
+    const unsigned full = static_cast<unsigned>(std::clamp(alpha, 1.0 / 255, 1.0) * 255 + 0.5);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* dst = group.Row32(y);
+        const uint32_t* shapes = layer.Row32(y);
+        const uint32_t* over = mixed.Row32(y);
+        const uint32_t* under = backdrop.Row32(y);
+        for (int x = 0; x < width; ++x) {
+            if (shapes[x] == 0)
+                continue;
+            const int keep = 255 - static_cast<int>(std::min(255u, ((shapes[x] >> 24) * 255 + full / 2) / full));
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int own = static_cast<int>(dst[x] >> shift & 0xFF) - static_cast<int>(under[x] >> shift & 0xFF);
+                const int channel =
+                    static_cast<int>(over[x] >> shift & 0xFF) + (own * keep + (own < 0 ? -127 : 127)) / 255;
+                out |= static_cast<uint32_t>(std::clamp(channel, 0, 255)) << shift;
+            }
+            dst[x] = out;
+        }
+    }
+    backdrop.EndDirectAccess();
+    mixed.EndDirectAccess();
+    layer.EndDirectAccess();
+    group.EndDirectAccess();
+}
+
+// Paints into a new layer of the group layer's size and place, clipped as
+// the canvas drawing into the group layer is; the layer starts as a copy of
+// start when given, transparent otherwise. Null when no layer can be made.
+std::unique_ptr<CPDFDrawBitmap> FormPaintLayer(IPDFDrawDevice* device, CDrawCanvas* context, CDrawBitmap* target,
+                                               int left, int top, CDrawBitmap* start,
+                                               const std::function<void()>& paint)
+{
+    const int width = target->GetWidth();
+    const int height = target->GetHeight();
     device->SaveCanvas(context);
     std::unique_ptr<CPDFDrawBitmap> layer(device->BeginLayer(width, height));
     if (layer == nullptr) {
         device->RestoreCanvas(context);
-        return;
+        return nullptr;
+    }
+    if (start != nullptr) {
+        CRasterBitmap& from = start->Raster();
+        CRasterBitmap& to = layer->Raster();
+        from.BeginDirectAccess();
+        to.BeginDirectAccess();
+        for (int y = 0; y < std::min(from.Height(), to.Height()); ++y)
+            std::copy_n(from.Row32(y), std::min(from.Width(), to.Width()), to.Row32(y));
+        to.EndDirectAccess();
+        from.EndDirectAccess();
     }
     const CDoubleRect whole(0, 0, width, height);
     device->ClipRect(context, &whole, 1);
@@ -136,8 +184,61 @@ void CDPKForm::KnockOutInto(IPDFDrawDevice* device, CDrawCanvas* context, const 
     paint();
     device->EndLayer();
     device->RestoreCanvas(context);
+    return layer;
+}
+
+} // namespace
+
+bool DPKResourcesUseBlendModes(const CDPKValue& resources)
+{
+    const CDPKDict* dict = resources.GetDict();
+    if (dict == nullptr)
+        return false;
+    CDPKValue states;
+    dict->Get(states, DPKNames::ExtGState);
+    const CDPKDict* stateDict = states.GetDict();
+    if (stateDict == nullptr)
+        return false;
+    for (int i = 0; i < stateDict->GetCount(); ++i) {
+        CDPKValue state;
+        stateDict->GetAt(state, i);
+        const CDPKDict* gs = state.GetDict();
+        if (gs == nullptr)
+            continue;
+        CDPKValue mode;
+        gs->Get(mode, DPKNames::BM);
+        if (mode.IsName() && mode.GetName() != DPKNames::Normal && std::strcmp(mode.GetName(), "Normal") != 0)
+            return true;
+    }
+    return false;
+}
+
+void CDPKForm::KnockOutInto(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKForm& group,
+                            const DPKSoftMask* mask, double alpha, const std::function<void()>& paint, bool blended)
+{
+    CDrawBitmap* target = group.OpenLayer();
+    if (device == nullptr || target == nullptr)
+        return;
+    const int left = group.LayerLeft();
+    const int top = group.LayerTop();
+    if (target->GetWidth() <= 0 || target->GetHeight() <= 0)
+        return;
+    std::unique_ptr<CPDFDrawBitmap> layer = FormPaintLayer(device, context, target, left, top, nullptr, paint);
+    if (layer == nullptr)
+        return;
     if (mask != nullptr)
         DPKApplySoftMask(*mask, layer->Raster(), left, top);
+    // A blend mode mixes each object of a non-isolated knockout group with
+    // the group's backdrop: the paint is drawn again over a copy of it.
+    CDrawBitmap* backdrop = blended && mask == nullptr ? group.m_backdrop.get() : nullptr;
+    if (backdrop != nullptr) {
+        if (std::unique_ptr<CPDFDrawBitmap> mixed =
+                FormPaintLayer(device, context, target, left, top, backdrop, paint)) {
+            KnockOutMixedPixels(target->Raster(), layer->Raster(), mixed->Raster(), backdrop->Raster(),
+                                alpha > 0 ? alpha : 1.0 / 255);
+            return;
+        }
+    }
     KnockOutPixels(target->Raster(), layer->Raster(), alpha);
 }
 
@@ -202,12 +303,17 @@ bool CDPKForm::Load()
     // A knockout transparency group: each object inside replaces what the
     // ones before it painted where it paints.
     m_knockout = false;
+    m_isolated = false;
+    m_isolatedBlends = false;
     m_transparencyGroup = false;
     dict->Get(value, DPKNames::Group);
     if (const CDPKDict* group = value.GetDict(); group != nullptr) {
         CDPKValue knockout;
         group->Get(knockout, DPKNames::K);
         m_knockout = knockout.IsBool() && knockout.GetBool();
+        CDPKValue isolated;
+        group->Get(isolated, DPKNames::I);
+        m_isolated = isolated.IsBool() && isolated.GetBool();
         CDPKValue kind;
         group->Get(kind, DPKNames::S);
         m_transparencyGroup = kind.IsName() && std::string_view(kind.GetName()) == "Transparency";
@@ -217,6 +323,9 @@ bool CDPKForm::Load()
         m_resourcesValue = value;
     else
         m_resourcesValue.SetNone();
+    // An isolated group's blend modes meet the group's empty backdrop, not
+    // the page: it is drawn in a layer of its own whenever it uses them.
+    m_isolatedBlends = m_transparencyGroup && m_isolated && DPKResourcesUseBlendModes(value);
     return true;
 }
 
@@ -309,9 +418,18 @@ void CDPKForm::OpenGroup(IPDFDrawDevice* device, CDrawCanvas* context)
 {
     const int width = std::max(1, static_cast<int>(std::ceil(m_deviceBox.right)) - m_originX);
     const int height = std::max(1, static_cast<int>(std::ceil(m_deviceBox.bottom)) - m_originY);
+    m_backdrop.reset();
+    if (m_knockout && !m_isolated && m_group == nullptr) {
+        // Taken before the layer opens: the pixels under the group's box.
+        m_backdrop.reset(device->CreateBitmap(width, height));
+        if (m_backdrop != nullptr && !device->CopyBackdrop(context, m_originX, m_originY, m_backdrop.get()))
+            m_backdrop.reset();
+    }
     m_groupBitmap.reset(device->BeginLayer(width, height));
-    if (m_groupBitmap == nullptr)
+    if (m_groupBitmap == nullptr) {
+        m_backdrop.reset();
         return;
+    }
     m_layerOpen = true;
     if (m_group != nullptr && !m_group->alpha) {
         // A luminosity group is drawn over its backdrop colour.
@@ -332,6 +450,7 @@ void CDPKForm::CloseGroup(IPDFDrawDevice* device, CDrawCanvas* context, const CD
     device->EndLayer();
     device->RestoreCanvas(context);
     m_layerOpen = false;
+    m_backdrop.reset();
     if (m_group != nullptr) {
         // The mask group is not painted: its pixels become the mask.
         if (m_groupBitmap != nullptr)
@@ -406,7 +525,7 @@ int CDPKForm::Draw(IPDFDrawDevice* device, CDrawCanvas* context, const DPKMatrix
         m_deviceToken = device->SaveCanvas(context);
         m_layerOpen = false;
         if (DrawsAsGroup(*state, m_group != nullptr, passThrough1 != nullptr, m_knockout) ||
-            (m_knockoutParent != nullptr && m_transparencyGroup)) {
+            (m_knockoutParent != nullptr && m_transparencyGroup) || m_isolatedBlends) {
             m_groupBitmap.reset();
             if (GroupBox(device, context, objectMatrix, clip, *state)) {
                 OpenGroup(device, context);

@@ -21,6 +21,10 @@ class CDrawBitmap;
 class IDPKRenderTarget;
 struct DPKSoftMask;
 
+// Some ExtGState of the resources sets a blend mode other than Normal (an
+// array of modes does not count).
+bool DPKResourcesUseBlendModes(const CDPKValue& resources);
+
 class CDPKForm final : public CDPKResourceObject {
 public:
     // Draw states.
@@ -91,9 +95,13 @@ public:
     // as the canvas drawing into that layer is, scales it by mask (when
     // given) and knocks it out into the group's pixels. alpha: the alpha the
     // paint was made with, a pixel below it being partly shape; 0 takes the
-    // layer's most opaque pixel for it.
+    // layer's most opaque pixel for it. blended: the paint mixes with what
+    // lies under it (a blend mode other than Normal); in a non-isolated group
+    // it then mixes with the group's backdrop, not with the objects of the
+    // group it knocks out.
     static void KnockOutInto(IPDFDrawDevice* device, CDrawCanvas* context, const CDPKForm& group,
-                             const DPKSoftMask* mask, double alpha, const std::function<void()>& paint);
+                             const DPKSoftMask* mask, double alpha, const std::function<void()>& paint,
+                             bool blended = false);
     // While the bracket is open as a group layer: the layer's bitmap and
     // its device corner; null otherwise.
     CDrawBitmap* OpenLayer() const { return m_layerOpen ? m_groupBitmap.get() : nullptr; }
@@ -133,10 +141,17 @@ private:
     DPKRect m_deviceBox;
     bool m_watermark = false;
     bool m_knockout = false;
+    // Group /I true.
+    bool m_isolated = false;
+    // An isolated transparency group whose resources set blend modes.
+    bool m_isolatedBlends = false;
     bool m_transparencyGroup = false;
     CDPKForm* m_knockoutParent = nullptr;
     int m_drawState = kIdle;
     std::unique_ptr<CDrawBitmap> m_groupBitmap;
+    // A non-isolated knockout group's backdrop: what lay under its layer
+    // when the layer opened; null for other groups.
+    std::unique_ptr<CDrawBitmap> m_backdrop;
     DPKSoftMask* m_group = nullptr;
     int m_deviceToken = 0;
     int m_originX = 0;

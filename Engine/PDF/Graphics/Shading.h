@@ -86,8 +86,9 @@ protected:
     uint32_t PackColor(const double* components) const;
     // The bands over [start, end]: kMaxBands steps, a band growing while
     // every component stays within tolerance of its first colour and painted
-    // in the mean of its two end colours. colorAt(s, out) writes the function
-    // outputs at s into out (zeroed, kMaxFunctions + 8 doubles).
+    // in the mean of its two end colours; a step that leaves the tolerance is
+    // a band of its own, split where its colour jumps. colorAt(s, out) writes
+    // the function outputs at s into out (zeroed, kMaxFunctions + 8 doubles).
     DPKShadingBands MakeBands(double start, double end, double tolerance,
                               const std::function<void(double, double*)>& colorAt) const;
     // Clips the device to BBox under m when the shading has one; true when

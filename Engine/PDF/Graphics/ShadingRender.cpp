@@ -23,6 +23,10 @@ constexpr int kShadingRuleNonzero = 1;
 constexpr int kGrid = 256;
 constexpr double kAxialTolerance = 1.0 / 256;
 constexpr double kRadialTolerance = 1.0 / 2560;
+// A step whose colour changes by this many tolerances is looked into for an
+// edge, which is placed to within 2^-kShadingEdgeHalvings of the step.
+constexpr double kShadingEdgeFactor = 16;
+constexpr int kShadingEdgeHalvings = 16;
 // How many times the distance between its centres a tube of circles of one
 // radius may extend.
 constexpr double kMaxTube = 1e6;
@@ -262,20 +266,80 @@ DPKShadingBands CDPKShading::MakeBands(double start, double end, double toleranc
     };
     DPKShadingBands bands;
     bands.start = start;
-    double startColor[kOutputs];
+    // Ends the current band at s, painted in the mean of its end colours.
+    const auto close = [&](double s, const double* from, const double* to) {
+        double average[kOutputs];
+        for (int i = 0; i < kOutputs; ++i)
+            average[i] = (from[i] + to[i]) / 2;
+        bands.ends.push_back(s);
+        bands.colors.push_back(PackColor(average));
+    };
+    // One step from a (colour ca) to b (colour cb) whose colour changes by
+    // more than the tolerance. A step that changes a lot is halved while one
+    // half keeps its end's colour: a function with an edge inside the step
+    // (a stitching function's bound) then keeps that edge sharp where it
+    // lies instead of painting the mean across the step; a steep but smooth
+    // step stops halving at once and takes its mean.
+    const auto step = [&](double a, const double* ca, double b, const double* cb) {
+        double lo = a, hi = b;
+        double low[kOutputs], high[kOutputs], middle[kOutputs];
+        std::copy_n(ca, kOutputs, low);
+        std::copy_n(cb, kOutputs, high);
+        if (!Near(ca, cb, components, tolerance * kShadingEdgeFactor)) {
+            for (int i = 0; i < kShadingEdgeHalvings; ++i) {
+                const double m = (lo + hi) / 2;
+                evaluate(m, middle);
+                if (Near(middle, low, components, tolerance)) {
+                    lo = m;
+                    std::copy_n(middle, kOutputs, low);
+                } else if (Near(middle, high, components, tolerance)) {
+                    hi = m;
+                    std::copy_n(middle, kOutputs, high);
+                } else {
+                    break;
+                }
+            }
+        }
+        if (lo != a)
+            close(lo, ca, low);
+        if (hi != b) {
+            close(hi, low, high);
+            close(b, high, cb);
+        } else {
+            close(b, low, cb);
+        }
+    };
+    double bandColor[kOutputs];
+    double last[kOutputs];
     double color[kOutputs];
-    evaluate(start, startColor);
+    evaluate(start, bandColor);
+    std::copy_n(bandColor, kOutputs, last);
+    double lastS = start;
+    bool grown = false;
     for (int k = 1; k <= kMaxBands; ++k) {
         const double s = k == kMaxBands ? end : start + k / double(kMaxBands) * (end - start);
         evaluate(s, color);
-        if (k < kMaxBands && Near(color, startColor, components, tolerance))
+        if (Near(color, bandColor, components, tolerance)) {
+            if (k == kMaxBands) {
+                close(s, bandColor, color);
+                break;
+            }
+            lastS = s;
+            std::copy_n(color, kOutputs, last);
+            grown = true;
             continue;
-        double average[kOutputs];
-        for (int i = 0; i < kOutputs; ++i)
-            average[i] = (startColor[i] + color[i]) / 2;
-        bands.ends.push_back(s);
-        bands.colors.push_back(PackColor(average));
-        std::copy_n(color, kOutputs, startColor);
+        }
+        // The colour left the tolerance within this step: the band ends at
+        // the last step still inside it, and the step is a band of its own.
+        if (grown) {
+            close(lastS, bandColor, last);
+            std::copy_n(last, kOutputs, bandColor);
+        }
+        step(lastS, bandColor, s, color);
+        std::copy_n(color, kOutputs, bandColor);
+        std::copy_n(color, kOutputs, last);
+        lastS = s;
+        grown = false;
     }
     return bands;
 }

@@ -1355,6 +1355,34 @@ void CDPKImage::DrawPlain(IPDFDrawDevice* device, CDrawCanvas* context, const DP
         DPKComposeMatrix(DPKRoundHalfAway(scaleX) / width, rotation, skew, DPKRoundHalfAway(scaleY) / height, e, f,
                          placed);
     }
+    // A bitmap drawn at half its size or less is reduced here to the whole
+    // device pixels it covers, averaging its samples, and handed over at
+    // that size: the device then neither copies nor scales the full bitmap.
+    DPKBitmapHeader* reducedHeader = nullptr;
+    uint8_t* reducedBits = nullptr;
+    const uint8_t* bits = m_bits;
+    const double columns = std::hypot(placed.a, placed.b) * width;
+    const double rows = std::hypot(placed.c, placed.d) * height;
+    if (!m_dctData && header->bitCount == 24 && !maskMode && columns >= 1 && rows >= 1 && columns * 2 <= width &&
+        rows * 2 <= height) {
+        const int32_t targetWidth = DPKRoundHalfAway(columns);
+        const int32_t targetHeight = DPKRoundHalfAway(rows);
+        const DPKBitmapWindow window{0, 0, targetWidth, targetHeight};
+        const DPKBitmapRect destination{0, 0, targetWidth - 1, targetHeight - 1};
+        if (DPKScaleBitmap(header, m_bits, &reducedHeader, &reducedBits, targetWidth / width, targetHeight / height,
+                           window, destination, 0) == 1) {
+            // The matrix takes the reduced bitmap's pixels where it took
+            // the full one's.
+            const double sx = width / reducedHeader->width;
+            const double sy = height / std::abs(reducedHeader->height);
+            placed.a *= sx;
+            placed.b *= sx;
+            placed.c *= sy;
+            placed.d *= sy;
+            header = reducedHeader;
+            bits = reducedBits;
+        }
+    }
     CFloatMatrix single;
     single.a = float(placed.a);
     single.b = float(placed.b);
@@ -1362,5 +1390,7 @@ void CDPKImage::DrawPlain(IPDFDrawDevice* device, CDrawCanvas* context, const DP
     single.d = float(placed.d);
     single.e = float(placed.e);
     single.f = float(placed.f);
-    device->DrawDIB(context, &single, header, m_bits, m_fillColor, maskMode, 0, 0, m_dctData);
+    device->DrawDIB(context, &single, header, bits, m_fillColor, maskMode, 0, 0, m_dctData);
+    std::free(reducedHeader);
+    std::free(reducedBits);
 }

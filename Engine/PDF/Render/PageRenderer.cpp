@@ -175,7 +175,8 @@ void CDPKPageRenderer::PaintInLayer(const DPKPaintedItem& item, const DPKSoftMas
         const bool strokesOnly =
             path != nullptr && (path->paintOp == kDPKPaintStroke || path->paintOp == kDPKPaintCloseStroke);
         const double alpha = strokesOnly ? item.state->strokeAlpha : item.state->fillAlpha;
-        CDPKForm::KnockOutInto(m_device, context, *knockout, mask, alpha > 0 ? alpha : 1.0 / 255, paint);
+        CDPKForm::KnockOutInto(m_device, context, *knockout, mask, alpha > 0 ? alpha : 1.0 / 255, paint,
+                               item.state->blendMode >= kDPKBlendMultiply);
         return;
     }
     CDoubleRect bounds;

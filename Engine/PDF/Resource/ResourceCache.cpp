@@ -322,6 +322,13 @@ CDPKGState* CDPKResourceCache::Type3EntryState(const CDPKGState* glyphState, con
     state->miterLimit = drawn.miterLimit;
     state->flatness = drawn.flatness;
     state->SetDash(drawn.dashArray, drawn.dashCount, drawn.dashPhase);
+    // A soft mask the procedure set with gs masks what it paints after it,
+    // in place of the showing's.
+    if (drawn.softMask != nullptr && drawn.softMask != state->softMask) {
+        ++drawn.softMask->refCount;
+        DPKReleaseSoftMask(state->softMask);
+        state->softMask = drawn.softMask;
+    }
     if ((ownColors & kDPKType3OwnFill) != 0)
         TakeColor(state->fillColorSpace, state->fillColor, state->fillPattern, drawn.fillColorSpace, drawn.fillColor,
                   drawn.fillPattern);

@@ -52,6 +52,11 @@ public:
     // The newest layer takes the clip of the open layer that draws into
     // target, a bitmap of its size (nothing when none does).
     virtual void ClipLayerLike(CDrawBitmap* target) = 0;
+    // Copies the pixels the current canvas holds from device pixel (left,
+    // top) on, a rectangle of into's size, into into (pixels beyond the
+    // canvas become transparent); false when the canvas maps device pixels
+    // other than by a whole-pixel shift.
+    virtual bool CopyBackdrop(CDrawCanvas* canvas, int left, int top, CDrawBitmap* into) = 0;
     virtual void StrokeRect(CDrawCanvas* canvas, CDrawPen* pen, const CDoubleRect* rect, int antiAlias, int, int) = 0;
     virtual void StrokePath(CDrawCanvas* canvas, CDrawPen* pen, CDrawPath* path, int antiAlias) = 0;
     virtual void FillRect(CDrawCanvas* canvas, CDrawBrush* brush, const CDoubleRect* rect, int fillRule, int antiAlias,

@@ -467,6 +467,40 @@ void CPDFDrawDevice::ClipLayerLike(CDrawBitmap* target)
     }
 }
 
+bool CPDFDrawDevice::CopyBackdrop(CDrawCanvas* canvas, int left, int top, CDrawBitmap* into)
+{
+    CDrawCanvas* c = Current(canvas);
+    if (c == nullptr || c->Target() == nullptr || into == nullptr)
+        return false;
+    // Layers only ever shift the device's pixels; anything else has no
+    // pixel-for-pixel backdrop.
+    const cairo_matrix_t& m = c->Matrix();
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::round(m.x0) || m.y0 != std::round(m.y0) ||
+        std::fabs(m.x0) > INT32_MAX / 2 || std::fabs(m.y0) > INT32_MAX / 2)
+        return false;
+    CRasterBitmap& from = *c->Target();
+    CRasterBitmap& to = into->Raster();
+    const int64_t x0 = int64_t(left) + int64_t(m.x0);
+    const int64_t y0 = int64_t(top) + int64_t(m.y0);
+    from.BeginDirectAccess();
+    to.BeginDirectAccess();
+    for (int y = 0; y < to.Height(); ++y) {
+        uint32_t* out = to.Row32(y);
+        std::fill_n(out, to.Width(), 0u);
+        const int64_t row = y0 + y;
+        if (row < 0 || row >= from.Height())
+            continue;
+        const uint32_t* in = from.Row32(int(row));
+        const int64_t first = std::max<int64_t>(0, -x0);
+        const int64_t last = std::min<int64_t>(to.Width(), int64_t(from.Width()) - x0);
+        for (int64_t x = first; x < last; ++x)
+            out[x] = in[x0 + x];
+    }
+    to.EndDirectAccess();
+    from.EndDirectAccess();
+    return true;
+}
+
 bool CPDFDrawDevice::GetClipBounds(CDrawCanvas* canvas, CDoubleRect* bounds)
 {
     CDrawCanvas* c = Current(canvas);

@@ -51,6 +51,7 @@ public:
                       int fillRule) override;
     bool GetClipBounds(CDrawCanvas* canvas, CDoubleRect* bounds) override;
     void ClipLayerLike(CDrawBitmap* target) override;
+    bool CopyBackdrop(CDrawCanvas* canvas, int left, int top, CDrawBitmap* into) override;
     void StrokeRect(CDrawCanvas* canvas, CDrawPen* pen, const CDoubleRect* rect, int antiAlias, int, int) override;
     void StrokePath(CDrawCanvas* canvas, CDrawPen* pen, CDrawPath* path, int antiAlias) override;
     void FillRect(CDrawCanvas* canvas, CDrawBrush* brush, const CDoubleRect* rect, int fillRule, int antiAlias, int,

@@ -36,6 +36,9 @@ void CTabBar::Rebuild()
         if (item->image.IsValid()) {
             button->SetImage(item->image, kControlStateNormal);
         }
+        if (const CImage selected = item->SelectedImage(); selected.IsValid()) {
+            button->SetImage(selected, kControlStateSelected);
+        }
         button->SetTag(item->tag);
         button->SetEnabled(item->enabled);
         button->SetSelected(item == m_selected);

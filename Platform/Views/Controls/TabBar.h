@@ -14,6 +14,11 @@ namespace pf {
 class CTabBar;
 
 struct CTabBarItem {
+    virtual ~CTabBarItem() = default;
+    // The picture while the item is selected: its own image unless a kind of
+    // item keeps another.
+    virtual CImage SelectedImage() const { return image; }
+
     std::u16string title;
     CImage image;
     int tag = 0;

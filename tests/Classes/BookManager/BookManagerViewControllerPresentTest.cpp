@@ -282,13 +282,18 @@ TEST_F(BookManagerViewControllerPresentTest, ThePopoverLookAndTheSettingsOpenedA
         library.toggleToSetting();
         EXPECT_FALSE(popover->IsPopoverVisible()) << round;
     }
-    // The settings' done button closes them through the library screen.
+    // The settings root's back button closes them through the library
+    // screen; the popover takes the container's size.
     library.toggleToSetting();
     auto* navigation = dynamic_cast<pf::CNavigationController*>(popover->ContentViewController());
     ASSERT_NE(navigation, nullptr);
     auto* settings = dynamic_cast<BookMgrSettingsContentViewController*>(navigation->ViewControllers().front().get());
     ASSERT_NE(settings, nullptr);
-    settings->doneButton()->SendActionsForControlEvents(pf::kControlEventTouchUpInside);
+    EXPECT_EQ(popover->PopoverContentSize(), settings->contentSizeForViewInPopover());
+    const auto root = settings->settingViewController();
+    ASSERT_NE(root, nullptr);
+    root->View();
+    root->closeButton()->SendActionsForControlEvents(pf::kControlEventTouchUpInside);
     EXPECT_FALSE(popover->IsPopoverVisible());
     EXPECT_EQ(ORAppState::activeScreenKind(), ORAppState::kScreenLibrary);
 }
@@ -318,9 +323,7 @@ TEST_F(BookManagerViewControllerPresentTest, TheHelpIsClosedByATapAndTheLastBook
     // Over the whole navigation stack, in front.
     EXPECT_EQ(help->View()->Superview(), navigation->View().get());
     EXPECT_EQ(navigation->View()->Subviews().back(), help->View());
-    EXPECT_EQ(help->View()->Frame(), pf::MakeRect(0, 0, 320, 480));
-    help->resizeViewFrame(pf::EInterfaceOrientation::kLandscapeLeft);
-    EXPECT_EQ(help->View()->Frame(), pf::MakeRect(0, 0, 480, 320));
+    EXPECT_EQ(help->View()->Frame(), pf::MakeRect(0, 20, 320, 460));
     help->closeHelp();
     EXPECT_FALSE(library.isShowingHelpview());
     EXPECT_EQ(library.helpViewcontroller(), nullptr);
@@ -340,7 +343,7 @@ TEST_F(BookManagerViewControllerPresentTest, TheTabletHelpLiesOverTheLibraryAndT
     EXPECT_TRUE(host.hasHelpViewController());
     EXPECT_TRUE(host.isShowingHelpview());
     host.resizeHelpViewFrame(pf::EInterfaceOrientation::kLandscapeLeft);
-    EXPECT_EQ(library.helpViewcontroller()->View()->Frame(), pf::MakeRect(0, 0, 1024, 768));
+    EXPECT_EQ(library.helpViewcontroller()->helpScrollerview()->Frame(), pf::MakeRect(0, 0, 1024, 768));
     library.helpViewcontroller()->closeHelp();
     EXPECT_FALSE(host.hasHelpViewController());
     EXPECT_FALSE(host.isShowingHelpview());

@@ -25,9 +25,9 @@ class ReadingMenuTest : public ReadingScreenFixture {};
 TEST_F(ReadingMenuTest, KitItemsForwardedToTheScene)
 {
     Open(Book("a.pdf"));
-    const char* forwarded[] = {"copyTextMenuItem:",  "selectAllTextItem:", "noteMenuItem:",
-                               "backMainMenuItem:",  "highlightMenuItem:", "crosslineMenuItem:",
-                               "underlineMenuItem:", "annMenuItem:",       "drawMenuItem:"};
+    const char* forwarded[] = {
+        "copyTextMenuItem:",  "selectAllTextItem:", "noteMenuItem:", "backMainMenuItem:", "highlightMenuItem:",
+        "crosslineMenuItem:", "underlineMenuItem:", "annMenuItem:",  "drawMenuItem:"};
     for (const char* action : forwarded) {
         EXPECT_TRUE(screen->performMenuAction(action)) << action;
         EXPECT_EQ(CountOf(Scene()->Calls(), std::string("performMenuAction ") + action), 1) << action;
@@ -135,7 +135,7 @@ TEST_F(ReadingMenuTest, FeedbackMail)
     ASSERT_NE(mail, nullptr);
     EXPECT_EQ(settings->PresentedViewController(), mail);
     EXPECT_EQ(mail->Subject(), ReadingViewController::FeedbackSubject(pf::CBundle::Main().Version()));
-    EXPECT_EQ(mail->ToRecipients(), std::vector<std::string>{ReadingViewController::kFeedbackRecipient});
+    EXPECT_EQ(mail->ToRecipients(), std::vector<std::string>{"support@orvia.invalid"}) << "the services list's";
     EXPECT_TRUE(mail->MessageBody().empty());
     EXPECT_FALSE(mail->IsBodyHTML());
     EXPECT_TRUE(mail->Attachments().empty());
@@ -146,4 +146,4 @@ TEST_F(ReadingMenuTest, FeedbackMail)
     EXPECT_EQ(screen->PresentedViewController(), settings.get());
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

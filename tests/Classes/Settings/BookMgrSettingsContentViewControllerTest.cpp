@@ -1,8 +1,8 @@
-// The settings container the library opens: the settings look by device and
-// its done button closing it through the library screen.
+// The settings container the library opens: the general background behind
+// the navigation stack of a library-context settings root, whose close
+// reaches the library screen while it lives.
 #include "Classes/Settings/BookMgrSettingsContentViewController.h"
 
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Device.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace ORVIA_UNITY_ID {
 
 namespace {
 
-struct CLibrary : SettingViewControllerForBookMgrDelegate {
+struct CLibrary : SettingViewControllerForBookMgrDelegate, SettingViewControllerForReadingDelegate {
     int closed = 0;
     void dismissSettingViewController() override { ++closed; }
     void clearAllHistory() override {}
@@ -29,35 +29,28 @@ protected:
 
 } // namespace
 
-TEST_F(BookMgrSettingsContentViewControllerTest, BuiltForTheDeviceAndClosedByItsDoneButton)
+TEST_F(BookMgrSettingsContentViewControllerTest, BackgroundBehindTheStackAndTheRootClosesIt)
 {
-    const struct {
-        pf::EDeviceProfile profile;
-        bool tablet;
-        pf::CSize size;
-    } cases[] = {
-        {pf::EDeviceProfile::kPhone, false, pf::MakeSize(320, 480)},
-        {pf::EDeviceProfile::kPhoneTall, false, pf::MakeSize(320, 568)},
-        {pf::EDeviceProfile::kTablet, true, pf::MakeSize(320, 392)},
-    };
-    for (const auto& c : cases) {
-        pf::SetCurrentDevice(pf::DeviceProfile(c.profile));
+    for (const auto profile :
+         {pf::EDeviceProfile::kPhone, pf::EDeviceProfile::kPhoneTall, pf::EDeviceProfile::kTablet}) {
+        pf::SetCurrentDevice(pf::DeviceProfile(profile));
         auto settings = BookMgrSettingsContentViewController::init();
         auto library = std::make_shared<CLibrary>();
-        settings->setDelegate(library);
-        c.tablet ? settings->initViewForiPad() : settings->initViewForiPhone();
-        EXPECT_EQ(settings->View()->Frame().size, c.size);
-        // The general background lies behind everything else.
-        ASSERT_FALSE(settings->View()->Subviews().empty());
-        EXPECT_GE(settings->View()->Subviews().front()->Subviews().size(), 2u);
-        ASSERT_NE(settings->titleLabel(), nullptr);
-        EXPECT_EQ(settings->titleLabel()->Text(), pf::CBundle::Main().LocalizedString(u"STRING_SETTINGS"));
-        settings->doneButton()->SendActionsForControlEvents(pf::kControlEventTouchUpInside);
+        settings->setDelegates(library, library);
+        profile == pf::EDeviceProfile::kTablet ? settings->initViewForiPad() : settings->initViewForiPhone();
+        const auto& subviews = settings->View()->Subviews();
+        ASSERT_EQ(subviews.size(), 2u);
+        EXPECT_GE(subviews.front()->Subviews().size(), 2u) << "the background's bar and body";
+        EXPECT_EQ(subviews.back(), settings->SettingContentNavigationController()->View());
+        const auto root = settings->settingViewController();
+        ASSERT_NE(root, nullptr);
+        root->View();
+        root->closeButton()->SendActionsForControlEvents(pf::kControlEventTouchUpInside);
         EXPECT_EQ(library->closed, 1);
         // A container whose library is gone closes nothing and does not crash.
         library.reset();
-        settings->doneClicked();
+        root->backToPrevious();
     }
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -1,3 +1,4 @@
+#include "Classes/AppShell/Global/ORAppState.h"
 #include "Classes/Settings/IdlingWindow.h"
 #include "Classes/Settings/SwitchElement.h"
 #include "Classes/Settings/SystemSettingsController.h"
@@ -290,23 +291,22 @@ TEST(SystemSettingsControllerTest, OpenRecentBookSwitchSetsTheFlagAndStoresIt)
 {
     ScratchFolder folder;
     const std::string path = folder.Join("defaults.plist");
-    std::optional<bool> flag;
-    SystemSettingsController::setOpenRecentBookSink([&](bool on) { flag = on; });
+    ORAppState::reset();
     {
         pf::CUserDefaults defaults(path);
         SystemSettingsController controller(defaults);
         controller.setOpenRecentBook(false);
-        EXPECT_EQ(flag, false);
+        EXPECT_FALSE(ORAppState::openRecentBook());
     }
     // Stored and synchronised: a fresh read of the file sees it.
     EXPECT_EQ(pf::CUserDefaults(path).Object(u"openRecentBook"), pf::CValue::Boolean(false));
     {
         pf::CUserDefaults defaults(path);
-        SystemSettingsController(defaults).resetSettings();
-        EXPECT_EQ(flag, true);
+        SystemSettingsController(defaults).setOpenRecentBook(true);
+        EXPECT_TRUE(ORAppState::openRecentBook());
     }
     EXPECT_EQ(pf::CUserDefaults(path).Object(u"openRecentBook"), pf::CValue::Boolean(true));
-    SystemSettingsController::setOpenRecentBookSink({});
+    ORAppState::reset();
 }
 
 } // namespace ORVIA_UNITY_ID

@@ -85,10 +85,14 @@ protected:
         screen->View();
         return screen;
     }
+    // The answer, then what the exchange posted to the main loop: the
+    // screen hears of an upload after the browser has its answer.
     std::string Ask(const WifiTransferViewController& screen, const std::string& request)
     {
         const uint16_t port = screen.httpServer()->Port();
-        return RunOffLoop(loop, [&] { return RawExchange(port, request, 1); });
+        std::string answer = RunOffLoop(loop, [&] { return RawExchange(port, request, 1); });
+        loop.RunOnce();
+        return answer;
     }
     static std::string Upload(const std::string& name, const std::string& bytes, const std::string& extra = {})
     {

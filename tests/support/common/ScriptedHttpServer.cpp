@@ -184,8 +184,20 @@ void CScriptedHttpServer::Serve(int fd)
     out += extra;
     out += "Content-Length: " + std::to_string(content.size()) + "\r\nConnection: close\r\n\r\n";
     SendAll(fd, out.data(), out.size());
-    const size_t sent = std::min(content.size(), answer.dropAfter);
+    size_t sent = std::min(content.size(), answer.dropAfter);
     SendAll(fd, content.data(), sent);
-    if (sent < content.size() && answer.stallAfterDrop > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(answer.stallAfterDrop));
+    // A slow server that never goes quiet long enough to time out.
+    const auto trickleEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(answer.trickleAfterDrop);
+    while (sent < content.size() && std::chrono::steady_clock::now() < trickleEnd) {
+        pollfd hold[2] = {{fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        if (poll(hold, 2, 1000) != 0 || !SendAll(fd, content.data() + sent, 1))
+            return;
+        ++sent;
+    }
+    if (sent < content.size() && answer.stallAfterDrop > 0) {
+        // Held until the time is up or the client hangs up (a paused
+        // download), whichever comes first.
+        pollfd hold[2] = {{fd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        poll(hold, 2, static_cast<int>(answer.stallAfterDrop * 1000));
+    }
 }

@@ -19,7 +19,8 @@ struct CScriptedAnswer {
     std::string body;
     double delay = 0;              // seconds before the answer
     size_t dropAfter = SIZE_MAX;   // body bytes sent before the connection is cut
-    double stallAfterDrop = 0;     // hold the cut connection open this long
+    double stallAfterDrop = 0;     // hold the cut connection open this long, or until the client hangs up
+    double trickleAfterDrop = 0;   // then the rest a byte a second for this long, or until the client hangs up
     bool honourRange = true;       // answer "Range: bytes=N-" with a 206
     long long rangeStartShift = 0; // a 206 claiming this many bytes off
     bool endless = false;          // the body sent again and again, without a length, until the client hangs up

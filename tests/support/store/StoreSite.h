@@ -14,6 +14,7 @@
 #include "Platform/Net/Url.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +77,19 @@ public:
     {
         m_apiPages[path][api] = Page{200, std::move(xml), "text/xml;charset=utf-8"};
     }
+    // A file of any type (a cover picture) at the path.
+    void SetFile(const std::string& path, std::string body, std::string type)
+    {
+        m_pages[path] = Page{200, std::move(body), std::move(type)};
+    }
+    // A store script's answer made for each request from its query (a paged
+    // list answering by its "page" value), in place of a fixed one.
+    using Answerer = std::function<Page(const std::string& query)>;
+    void SetApiAnswerer(const std::string& path, const std::string& api, Answerer answer)
+    {
+        m_apiAnswerers[path][api] = std::move(answer);
+    }
+
     // The Shucang account whose Basic value opens the private page, and the
     // feeds of the public and the private page.
     void SetShucang(const std::string& user, const std::string& password, std::string publicFeed,
@@ -164,6 +178,13 @@ private:
             Send(connection, Page{200, m_privateFeed});
             return;
         }
+        if (const auto script = m_apiAnswerers.find(path); script != m_apiAnswerers.end()) {
+            const auto answer = script->second.find(pf::QueryValueAfter(head.query, "api="));
+            if (answer != script->second.end()) {
+                Send(connection, answer->second(head.query));
+                return;
+            }
+        }
         if (const auto script = m_apiPages.find(path); script != m_apiPages.end()) {
             const auto answer = script->second.find(pf::QueryValueAfter(head.query, "api="));
             if (answer == script->second.end())
@@ -194,6 +215,7 @@ private:
     bool m_started = false;
     std::map<std::string, Page> m_pages;
     std::map<std::string, std::map<std::string, Page>> m_apiPages;
+    std::map<std::string, std::map<std::string, Answerer>> m_apiAnswerers;
     std::string m_authorization;
     std::string m_privateFeed;
     std::vector<Request> m_requests;

@@ -11,7 +11,9 @@
 
 class PythonHttpServer {
 public:
-    explicit PythonHttpServer(const std::string& folder)
+    // script: a Python program run in place of the module's server, with
+    // the folder as its argument; it prints the module's first line.
+    explicit PythonHttpServer(const std::string& folder, const std::string& script = "")
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -22,6 +24,8 @@ public:
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 2);
             ::close(out[0]);
+            if (!script.empty())
+                ::execlp("python3", "python3", "-u", script.c_str(), folder.c_str(), static_cast<char*>(nullptr));
             ::execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
                      folder.c_str(), "0", static_cast<char*>(nullptr));
             ::_exit(127);

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Text.h"
 #include "support/common/ScratchFolder.h"
+#include "support/common/ScriptedHttpServer.h"
 #include "support/render/PageCompare.h"
 #include "tools/common/ReadScript.h"
 
@@ -830,9 +831,9 @@ TEST(UiCommandTest, TheStoreListAddsShopsAndSignsIn)
     EXPECT_NE(again.find("text=\"ann\""), std::string::npos) << again;
     // Signed in, the store's tab bar is pushed over the list.
     const auto pushed = [](const std::string& tree) {
-        // The tab bar's own empty screen on top of the store's stack.
-        return tree.find("\n2 CView tag=0 frame=0,0,320,480 shown=yes alpha=1\n2 CNavigationBar tag=0") !=
-               std::string::npos;
+        // The store's tab bar on top of the store's stack (its tabs are
+        // the library store's screens, which register when they are built).
+        return tree.find("\n3 CTabBar tag=0") != std::string::npos;
     };
     EXPECT_FALSE(pushed(dump("added")));
     EXPECT_TRUE(pushed(dump("guest"))) << dump("guest");
@@ -1007,6 +1008,280 @@ TEST(UiCommandTest, FormatScreenAndFontListByTouch)
     EXPECT_FALSE(std::filesystem::exists(serif));
     EXPECT_EQ(SettingOf(home, "PDF.DefaultFontName_CN"), "");
     EXPECT_EQ(SettingOf(home, "PDF.DefaultFontPath_CN"), "");
+}
+
+} // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// The first book cell of a dump, with everything inside it.
+std::string FirstBookCell(const std::string& dump)
+{
+    const size_t at = dump.find(" BookShelfBookBody ");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = dump.rfind('\n', at) + 1;
+    const int depth = std::atoi(dump.c_str() + start);
+    size_t end = dump.find('\n', at);
+    while (end != std::string::npos && end + 1 < dump.size() && std::atoi(dump.c_str() + end + 1) > depth)
+        end = dump.find('\n', end + 1);
+    return dump.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+} // namespace
+
+// A store download cut at 40% waits in the queue; at the next start its
+// cell on the downloads shelf shows it paused. A tap resumes it, a tap
+// while the server holds the transfer pauses it, the next tap resumes it
+// to its end, and then the cell opens the book.
+TEST(UiCommandTest, TheShelfCellPausesAndResumesADownload)
+{
+    ScratchFolder folder;
+    std::string book;
+    for (int i = 0; book.size() < 1000000; ++i)
+        book += "Line " + std::to_string(i) + " of the downloaded book.\n";
+    book.resize(1000000);
+    CScriptedHttpServer server;
+    CScriptedAnswer cut;
+    cut.body = book;
+    cut.dropAfter = 400000;
+    server.SetAnswer("/book.txt", cut);
+    const std::string home = " --home '" + folder.Join("home") + "'";
+    ASSERT_EQ(RunOrviaUi(home + " --device phone --script '" + folder.WriteFile("first.script", "quit\n") + "'").status,
+              0);
+    const UiRun started = RunOrviaUi(home + " download --kind opds --id shelf-book --type 7 --title 'Shelf Book' " +
+                                         server.Url("/book.txt"),
+                                     "library");
+    ASSERT_EQ(started.status, 1) << started.out;
+    const std::string temporary = folder.Join("home/Library/Caches/OnlineShop/OPDS/Books/TXT/shelf-book.txt.temp");
+    ASSERT_EQ(ScratchFolder::ReadFile(temporary).size(), 400000u);
+
+    // The first resume gets 300,000 bytes, then a byte a second (longer
+    // than a step waits for the network, never quiet long enough to time
+    // out); the second gets the rest.
+    CScriptedAnswer held = cut;
+    held.dropAfter = 300000;
+    held.trickleAfterDrop = 60;
+    server.SetAnswer("/book.txt", held);
+    // Phone places: the group title, the downloads row, the first cover.
+    const std::string cover = "tap 63,136\n";
+    const std::string script =
+        folder.WriteFile("shelf.script", "tap 160,42\ntap 100,198\ndump restored\n" + cover + "dump running\n" + cover +
+                                             "dump paused\nsnapshot paused\n" + cover + "dump finished\n" + cover +
+                                             "wait 1\ndump opened\n");
+    const std::string out = folder.Join("out");
+    const UiRun run = RunOrviaUi(home + " --device phone --script '" + script + "' --snapshot '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto cell = [&](const std::string& name) {
+        return FirstBookCell(ScratchFolder::ReadFile(out + "/" + name + ".txt"));
+    };
+    // The pause sign in the cover's highlight, a quarter of its size, and
+    // the progress bar under the cover.
+    const std::string pauseShown = "frame=24.5,32.5,17,23 shown=yes";
+    const std::string bar = "CProgressView tag=0 frame=9,70,48,11 shown=yes";
+    const struct {
+        const char* dump;
+        bool paused;
+        bool downloading;
+    } states[] = {
+        {"restored", true, true},
+        {"running", false, true},
+        {"paused", true, true},
+        {"finished", false, false},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.dump);
+        const std::string shown = cell(s.dump);
+        ASSERT_FALSE(shown.empty()) << ScratchFolder::ReadFile(out + "/" + s.dump + ".txt");
+        EXPECT_EQ(shown.find(pauseShown) != std::string::npos, s.paused) << shown;
+        EXPECT_EQ(shown.find(bar) != std::string::npos, s.downloading) << shown;
+    }
+    EXPECT_NE(ScratchFolder::ReadFile(out + "/opened.txt").find("CMKReadingReflowDocView"), std::string::npos);
+    // Each resume continued where the file ended.
+    const std::vector<std::string> heads = server.Heads();
+    ASSERT_EQ(heads.size(), 3u);
+    EXPECT_EQ(heads[0].find("Range:"), std::string::npos);
+    EXPECT_NE(heads[1].find("Range: bytes=400000-"), std::string::npos) << heads[1];
+    // The pause kept what arrived: the 300,000 bytes and the trickle's few.
+    const size_t range = heads[2].find("Range: bytes=");
+    ASSERT_NE(range, std::string::npos) << heads[2];
+    const long long resumedAt = std::atoll(heads[2].c_str() + range + 13);
+    EXPECT_GE(resumedAt, 700000);
+    EXPECT_LT(resumedAt, 700060);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder.Join("home/Library/Caches/OnlineShop/OPDS/Books/TXT/shelf-book.txt")),
+              book);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    // The queue is empty; the book stands in the downloads group with its
+    // store title.
+    EXPECT_EQ(RunOrviaUi(home + " downloads", "library").out, "");
+    EXPECT_NE(RunOrviaUi(home + " list --group 2", "library").out.find("\tShelf Book\t"), std::string::npos);
+}
+
+} // namespace ORVIA_UNITY_ID
+
+namespace ORVIA_UNITY_ID {
+
+namespace {
+
+// The store list's row titles of a dump, top row first.
+std::vector<std::string> StoreRows(const std::string& dump)
+{
+    std::vector<std::pair<double, std::string>> rows;
+    size_t at = 0;
+    while ((at = dump.find(" BookStoreListViewCell ", at)) != std::string::npos) {
+        const size_t frame = dump.find("frame=", at) + 6;
+        const double y = std::atof(dump.c_str() + dump.find(',', frame) + 1);
+        const size_t next = dump.find(" BookStoreListViewCell ", at + 1);
+        const size_t text = dump.find("text=\"", at);
+        std::string title;
+        if (text != std::string::npos && text < next)
+            title = dump.substr(text + 6, dump.find('"', text + 6) - text - 6);
+        rows.emplace_back(y, title);
+        at = next == std::string::npos ? dump.size() : next;
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> titles;
+    for (const auto& row : rows)
+        titles.push_back(row.second);
+    return titles;
+}
+
+// The stores on 127.0.0.1 and a container on the device given, its first
+// launch (with its help) behind it.
+struct StoreShopsSite {
+    ScratchFolder site;
+    std::unique_ptr<PythonHttpServer> server;
+    std::string services;
+    std::string home;
+    std::string common;
+    bool ready = false;
+
+    StoreShopsSite(ScratchFolder& folder, const std::string& device)
+    {
+        for (const char* sub : {"opds", "cloud/bookstore", "lib/abc", "guest"})
+            std::filesystem::create_directories(site.Join(sub));
+        const auto feed = [](const char* id, const char* title) {
+            return std::string("<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><id>") + id +
+                   "</id><title>" + title + "</title><content>Free</content></feed>";
+        };
+        site.WriteFile("opds/root.xml", feed("urn:s", "Static Shelf"));
+        site.WriteFile("opds/two.xml", feed("urn:t", "Second Shelf"));
+        site.WriteFile("cloud/bookstore/api.do", "<E><ShopId>7</ShopId><Language Name=\"US\"><Title>Cloud Shelf</Title>"
+                                                 "<ImgUrl>/logo.png</ImgUrl></Language></E>");
+        site.WriteFile("cloud/logo.png", "\x89PNG not really");
+        site.WriteFile("lib/abc/mobile.mvc", "<token>T-abc</token>");
+        site.WriteFile("guest/mobile.mvc", "<token>T-guest</token>");
+        server = std::make_unique<PythonHttpServer>(site.Path());
+        site.WriteFile("sites.xml", "<S><Record><ID>1</ID><Title>Alpha Cloud</Title><WebAPIURI>" + Url("/cloud/") +
+                                        "</WebAPIURI></Record></S>");
+        services = folder.WriteFile("Services.plist",
+                                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                    "<key>LibraryStoreHost</key><string>" +
+                                        Url("/lib") + "</string><key>GuestHost</key><string>" + Url("/guest") +
+                                        "</string><key>GuestUser</key><string>reader</string><key>GuestPassword</key>"
+                                        "<string>reader</string><key>CloudSiteList</key><string>" +
+                                        Url("/sites.xml") + "</string></dict></plist>\n");
+        home = folder.Join("home");
+        common = " --services '" + services + "' --home '" + home + "' --device " + device;
+        ready = server->Port() > 0 &&
+                RunOrviaUi(common + " --script '" + folder.WriteFile("first.script", "quit\n") + "'").status == 0;
+    }
+    std::string Url(const std::string& path) const { return server->Url(path); }
+    // The address as typed: without its scheme.
+    std::string Typed(const std::string& path) const { return Url(path).substr(std::string("http://").size()); }
+};
+
+} // namespace
+
+// On a phone: a Cloud shop picked from the site list, an OPDS catalogue
+// typed in, the rows newest first; the Cloud shop's row deleted (the right
+// stored shop goes), then the Shucang row, which a later add brings back.
+TEST(UiCommandTest, StoreListShopsAreAddedAndDeletedByTheirRows)
+{
+    ScratchFolder folder;
+    const StoreShopsSite site(folder, "phone");
+    ASSERT_TRUE(site.ready) << "python3 -m http.server or the first launch failed";
+    const std::string& home = site.home;
+    const std::string& common = site.common;
+    // Phone places: the store button, the header's add button, the kind
+    // rows (Cloud, OPDS), the first site, the address field, the two add
+    // buttons; the second row's swipe and its delete button.
+    const auto addOpds = [&](const std::string& path) {
+        return "tap 288,43\ntap 160,192\ntap 160,268\ntype " + site.Typed(path) + "\nreturn\ntap 245,320\n";
+    };
+    const std::string deleteSecondRow = "drag 280,188 150,188\nwait 1\ntap 254,188\n";
+    const std::string script = folder.WriteFile(
+        "shops.script", "tap 36,42\ntap 288,43\ntap 160,104\ntap 160,268\ntap 245,364\ndump cloud\n" +
+                            addOpds("/opds/root.xml") + "dump both\n" + deleteSecondRow + "dump deleted\n" +
+                            deleteSecondRow + "dump noshucang\nsnapshot noshucang\n" + addOpds("/opds/two.xml") +
+                            "dump back\nquit\n");
+    const std::string out = folder.Join("out");
+    const UiRun run = RunOrviaUi(common + " --script '" + script + "' --snapshot '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto rows = [&](const std::string& name) {
+        return StoreRows(ScratchFolder::ReadFile(out + "/" + name + ".txt"));
+    };
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(rows("cloud"), (Rows{"Cloud Shelf", "Shucang", "Orvia Library"}));
+    EXPECT_EQ(rows("both"), (Rows{"Static Shelf", "Cloud Shelf", "Shucang", "Orvia Library"}));
+    EXPECT_EQ(rows("deleted"), (Rows{"Static Shelf", "Shucang", "Orvia Library"}));
+    EXPECT_EQ(rows("noshucang"), (Rows{"Static Shelf", "Orvia Library"}));
+    EXPECT_EQ(rows("back"), (Rows{"Second Shelf", "Static Shelf", "Shucang", "Orvia Library"}));
+    EXPECT_EQ(ScratchFolder::ReadFile(out + "/noshucang.png").substr(0, 4), "\x89PNG");
+    EXPECT_NE(ScratchFolder::ReadFile(home + "/Library/Preferences/UserDefaults.plist")
+                  .find("<key>showShuCang</key>\n\t<false/>"),
+              std::string::npos);
+    // The Cloud shop was stored at its site's root, then deleted by its row.
+    EXPECT_EQ(RunOrviaUi(" --home '" + home + "' shops", "library").out,
+              "0\t2\t" + site.Url("/opds/root.xml") + "\tStatic Shelf\t\n1\t2\t" + site.Url("/opds/two.xml") +
+                  "\tSecond Shelf\t\n");
+}
+
+// On a tablet: a catalogue added through the add-shop screens, then the
+// built-in library store's sign-in in its form sheet, the form and title
+// centred in the sheet, the box ticked: the account is saved and the
+// store's tab bar pushed.
+TEST(UiCommandTest, TabletAddsAShopAndSignsInThroughTheFormSheet)
+{
+    ScratchFolder folder;
+    const StoreShopsSite site(folder, "tablet");
+    ASSERT_TRUE(site.ready) << "python3 -m http.server or the first launch failed";
+    const std::string& home = site.home;
+    const std::string& common = site.common;
+    // Tablet places: the store button, the header's add button, the OPDS
+    // kind row, the address field, the add button; the library store row
+    // (third row); in the sheet the three fields, the box and sign-in.
+    const std::string script = folder.WriteFile(
+        "tablet.script", "tap 55,50\ntap 729,50\ntap 384,232\ntap 384,308\ntype " + site.Typed("/opds/root.xml") +
+                             "\nreturn\ntap 373,360\ndump added\ntap 384,300\ndump login\nsnapshot login\n"
+                             "tap 339,357\ntype abc\ntap 339,401\ntype ann\ntap 339,445\ntype pw\ntap 254,495\n"
+                             "tap 484,564\ndump signed\nquit\n");
+    const std::string out = folder.Join("out");
+    const UiRun run = RunOrviaUi(common + " --script '" + script + "' --snapshot '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(StoreRows(ScratchFolder::ReadFile(out + "/added.txt")),
+              (std::vector<std::string>{"Static Shelf", "Shucang", "Orvia Library"}));
+    const std::string login = ScratchFolder::ReadFile(out + "/login.txt");
+    // The sheet, and in it the login screen at its size with the form and
+    // the title line centred.
+    EXPECT_NE(login.find("1 CView tag=0 frame=114,202,540,620"), std::string::npos) << login;
+    EXPECT_NE(login.find("2 CView tag=0 frame=0,0,540,620"), std::string::npos) << login;
+    EXPECT_NE(login.find("CTableView tag=0 frame=50,120,440,320"), std::string::npos) << login;
+    EXPECT_NE(login.find("CLabel tag=0 frame=70,85,400,40 shown=yes alpha=1 text=\"Orvia Library\""), std::string::npos)
+        << login;
+    EXPECT_NE(login.find("CLabel tag=0 frame=0,0,540,58 shown=yes alpha=1 text=\"Sign in\""), std::string::npos)
+        << login;
+    const std::string signedIn = ScratchFolder::ReadFile(out + "/signed.txt");
+    EXPECT_EQ(signedIn.find("alert title"), std::string::npos) << signedIn;
+    // The store's tab bar on top of the store's stack.
+    EXPECT_NE(signedIn.find("\n3 CTabBar tag=0 frame=0,975,768,49"), std::string::npos) << signedIn;
+    EXPECT_EQ(ScratchFolder::ReadFile(out + "/added.txt").find("\n3 CTabBar tag=0"), std::string::npos);
+    const std::string account = ScratchFolder::ReadFile(home + "/Library/UserData/Setting/orviaSetting.plist");
+    EXPECT_NE(account.find("<string>abc</string>"), std::string::npos) << account;
+    EXPECT_NE(account.find("<string>ann</string>"), std::string::npos) << account;
+    EXPECT_NE(account.find("cHc="), std::string::npos) << "the ticked box keeps the password";
 }
 
 } // namespace ORVIA_UNITY_ID

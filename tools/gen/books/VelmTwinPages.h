@@ -148,6 +148,10 @@ public:
     // adjustments (they do unless told); without it every glyph stands at
     // its font's advance, as a book written for reading is set.
     void SetVaried(bool varied) { m_varied = varied; }
+    // A word always set at its font's advances, varied or not: the word the
+    // search benchmarks look for. Kerned apart, a PDF reader that finds words
+    // by the gaps between glyphs reads it as two and the sides' hits differ.
+    void SetPlainWord(const std::wstring& word) { m_plainWord = word; }
     // The resource ID of the embedded English (DejaVu Sans) or Chinese font
     // for units written by hand; 0 before Embed.
     int FontId(bool chinese) const;
@@ -161,6 +165,7 @@ private:
     void* m_library = nullptr;
     bool m_outsideSubset = false;
     bool m_varied = true;
+    std::wstring m_plainWord;
 };
 
 // Texts of our own for the text pages and the sample book.

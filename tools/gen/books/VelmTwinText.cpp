@@ -203,6 +203,12 @@ void CVelmTwinText::AddLine(std::mt19937& random, Font& font, const std::vector<
             adjustAt = dice(random) % static_cast<int>(word.size());
             adjustAmount = 40 + 10 * dice(random);
         }
+        // The dice are thrown all the same, so every other word of the book
+        // stays as it was.
+        if (!m_plainWord.empty() && word == m_plainWord) {
+            kerningAt = 0;
+            adjustAt = -1;
+        }
         std::string runText;
         for (size_t i = 0; i < word.size(); ++i) {
             const wchar_t c = word[i];
@@ -353,6 +359,7 @@ int WriteVelmTextBook(const std::string& velmPath, const std::string& pdfPath, i
     std::mt19937 random(seed);
     CVelmTwinPages pages(pdfPath, shape.width, shape.height);
     CVelmTwinText text(pages);
+    text.SetPlainWord(shape.planted);
     if (text.Embed({VelmEnglishText(), VelmChineseText(), shape.planted}) != 0)
         return 1;
     const std::vector<std::wstring> english = Words(VelmEnglishText());
@@ -399,6 +406,7 @@ int WriteVelmMixedBook(const std::string& velmPath, const std::string& pdfPath, 
     std::mt19937 random(seed);
     CVelmTwinPages pages(pdfPath, 148, 210);
     CVelmTwinText text(pages);
+    text.SetPlainWord(planted);
     if (text.Embed({VelmEnglishText(), VelmChineseText(), planted}) != 0)
         return 1;
     const int templateId = AddVelmShapeTemplate(pages);

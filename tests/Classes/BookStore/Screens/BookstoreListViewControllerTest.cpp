@@ -167,9 +167,9 @@ TEST_F(BookstoreListTest, EachSelection)
     ASSERT_EQ(store->ViewControllers().size(), 2u);
     auto* visit = dynamic_cast<BookStoreVisitViewController*>(store->TopViewController());
     ASSERT_NE(visit, nullptr);
-    EXPECT_EQ(visit->type(), 2);
+    EXPECT_EQ(visit->shoptype(), 2);
     EXPECT_EQ(ToUTF8(visit->Title()), "Opds");
-    EXPECT_TRUE(visit->tabsBuilt());
+    EXPECT_EQ(visit->arrayViewControllers().size(), 1u) << "the catalogue's tab";
     EXPECT_EQ(visit->navController(), store.get());
     EXPECT_EQ(visit->navDelegate(), static_cast<BookStoreNavigationViewControllerBackDelegate*>(store.get()));
     EXPECT_EQ(login.host(), u"http://opds.test/");
@@ -180,7 +180,7 @@ TEST_F(BookstoreListTest, EachSelection)
     Select(list, 1);
     visit = dynamic_cast<BookStoreVisitViewController*>(store->TopViewController());
     ASSERT_NE(visit, nullptr);
-    EXPECT_EQ(visit->type(), 1);
+    EXPECT_EQ(visit->shoptype(), 1);
     EXPECT_EQ(list.selecttype(), 1);
     EXPECT_EQ(login.userName(), u"bob");
     EXPECT_EQ(login.userPwd(), u"p2");
@@ -200,7 +200,7 @@ TEST_F(BookstoreListTest, EachSelection)
     Select(list, 3);
     visit = dynamic_cast<BookStoreVisitViewController*>(store->TopViewController());
     ASSERT_NE(visit, nullptr);
-    EXPECT_EQ(visit->type(), 3);
+    EXPECT_EQ(visit->shoptype(), 3);
     EXPECT_EQ(login.host(), u"");
     store->PopToRoot(false);
 
@@ -246,7 +246,7 @@ TEST_F(BookstoreListTest, BuiltInLoginAnswers)
             EXPECT_EQ(SettingCustomOnlineShop::getToken(), FromUTF8(c.answer.substr(7, 3)));
             auto* visit = dynamic_cast<BookStoreVisitViewController*>(store->TopViewController());
             ASSERT_NE(visit, nullptr);
-            EXPECT_EQ(visit->type(), 0);
+            EXPECT_EQ(visit->shoptype(), 0);
             EXPECT_EQ(CUsageStatistics::Events().size(), 1u);
             EXPECT_EQ(login.host(), FromUTF8(site.Url("/lib/abc")));
             EXPECT_EQ(Bytes(AccountFile()).find(c.remember ? "c2VjcmV0" : "@@") != std::string::npos, c.remember);
@@ -288,7 +288,7 @@ TEST_F(BookstoreListTest, GuestAndShopLogins)
         EXPECT_EQ(SettingCustomOnlineShop::getShopPwd(0), remember ? u"cHc=" : u"") << remember;
         auto* visit = dynamic_cast<BookStoreVisitViewController*>(store->TopViewController());
         ASSERT_NE(visit, nullptr);
-        EXPECT_EQ(visit->type(), 0);
+        EXPECT_EQ(visit->shoptype(), 0);
     }
 }
 
@@ -307,7 +307,7 @@ TEST_F(BookstoreListTest, DamagedShopFilesOpenAsNoShops)
         BookstoreListViewController& list = Open();
         EXPECT_EQ(Rows(list).size(), 2u) << bytes.substr(0, 40);
         Select(list, 0);
-        EXPECT_EQ(dynamic_cast<BookStoreVisitViewController*>(store->TopViewController())->type(), 3);
+        EXPECT_EQ(dynamic_cast<BookStoreVisitViewController*>(store->TopViewController())->shoptype(), 3);
     }
 }
 

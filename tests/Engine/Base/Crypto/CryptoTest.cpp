@@ -186,6 +186,31 @@ TEST(Crypto, DigestVectors)
     EXPECT_EQ(Digest("abc", 1024).code, 7);
 }
 
+// A digest written into the caller's buffer needs room for all of it; a
+// short buffer is refused untouched, whichever digest it was meant for.
+TEST(Crypto, DigestIntoNeedsRoomForTheWholeDigest)
+{
+    const struct {
+        int id;
+        int size;
+    } cases[] = {{0, 20}, {256, 16}, {512, 32}, {1280, 48}, {1536, 64}};
+    const std::string text = "room for the digest";
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    for (const auto& c : cases) {
+        Bytes buffer(static_cast<size_t>(c.size) + 1, 0xAB);
+        int written = -1;
+        EXPECT_EQ(CryptoDigestInto(data, static_cast<int>(text.size()), buffer.data(), c.size - 1, &written, c.id), 1)
+            << c.id;
+        EXPECT_EQ(written, 0) << c.id;
+        EXPECT_EQ(buffer, Bytes(buffer.size(), 0xAB)) << c.id;
+        ASSERT_EQ(CryptoDigestInto(data, static_cast<int>(text.size()), buffer.data(), c.size, &written, c.id), 0)
+            << c.id;
+        ASSERT_EQ(written, c.size) << c.id;
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.size), Digest(text, c.id).bytes) << c.id;
+        EXPECT_EQ(buffer.back(), 0xAB) << c.id;
+    }
+}
+
 TEST(Crypto, DigestFile)
 {
     const std::string path = ::testing::TempDir() + "crypto_digest_file.bin";
@@ -440,4 +465,4 @@ TEST_F(RsaSignature, SignMatchesTheLibraryAndVerifies)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -6,6 +6,7 @@
 // pictures are kept under device-scenes/pdf-fidelity-*.png in the build tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -494,6 +495,42 @@ TEST_F(DrawFidelityTest, ExtendedRadialShadingOverApartCircles)
     }
 }
 
+// A stitching function of red, green and blue constants keeps its edges
+// sharp in axial and radial shadings: the colour jumps at the bound, not
+// over a band mixing both sides, and a subdomain of no width (equal bounds,
+// or a bound at the domain's end) shows nothing of its own colour.
+TEST_F(DrawFidelityTest, StitchedShadingsKeepTheirEdges)
+{
+    const std::string steps = "/Function<</FunctionType 3/Domain[0 1]/Functions["
+                              "<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[1 0 0]/N 1>>"
+                              "<</FunctionType 2/Domain[0 1]/C0[0 1 0]/C1[0 1 0]/N 1>>"
+                              "<</FunctionType 2/Domain[0 1]/C0[0 0 1]/C1[0 0 1]/N 1>>]/Encode[0 1 0 1 0 1]/Bounds[";
+    const struct {
+        const char* name;
+        const char* shading;
+        const char* bounds;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"axial-end",
+         "/ShadingType 2/Coords[0 0 100 0]",
+         "0.5 1",
+         {{1, 10, kRed, 0}, {48, 10, kRed, 0}, {50, 10, kGreen, 0}, {98, 10, kGreen, 0}}},
+        {"axial-equal",
+         "/ShadingType 2/Coords[0 0 100 0]",
+         "0.5 0.5",
+         {{1, 10, kRed, 0}, {48, 10, kRed, 0}, {50, 10, kBlue, 0}, {98, 10, kBlue, 0}}},
+        {"radial-end",
+         "/ShadingType 3/Coords[50 10 0 50 10 40]",
+         "0.5 1",
+         {{50, 10, kRed, 0}, {68, 10, kRed, 0}, {72, 10, kGreen, 0}, {88, 10, kGreen, 0}}},
+    };
+    for (const auto& c : cases)
+        DrawAndProbe("/S sh", "0 0 100 20",
+                     std::string("<</Shading<</S<<") + c.shading + "/ColorSpace/DeviceRGB/Extend[true true]" + steps +
+                         c.bounds + "]>>>>>>>>",
+                     c.probes, std::string("stitched-") + c.name);
+}
+
 // At a fill alpha of 0.5 an image, a grey image, an image mask and a
 // shading are drawn half over the green band and the white page, as a path
 // is.
@@ -573,6 +610,118 @@ TEST_F(DrawFidelityTest, InvisibleType3TextDrawsNothing)
                  {{5, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
                       "/LastChar 97/Widths[1000]/Encoding<</Differences[97/a]>>/CharProcs<</a 6 0 R>>/Resources<<>>>>"},
                   {6, StreamBody("", "1000 0 d0 0 0 1000 1000 re f")}});
+}
+
+// Type 3 glyphs placed under horizontal scaling and inside other Type 3
+// glyphs. Font 5 (1000 units wide, FontMatrix 0.001): "a" fills the left
+// half of its em, "b" the bottom half, and "c" shows font 7's square glyph
+// at size 500 twice, the second 500 units up and right.
+TEST_F(DrawFidelityTest, Type3GlyphsFollowScalingAndNesting)
+{
+    const auto font = [](const std::string& procs, const std::string& names, const std::string& widths,
+                         const std::string& resources) {
+        const int last = 96 + static_cast<int>(std::count(names.begin(), names.end(), '/'));
+        return "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
+               "/LastChar " +
+               std::to_string(last) + "/Widths[" + widths + "]/Encoding<</Differences[97" + names + "]>>/CharProcs<<" +
+               procs + ">>/Resources" + resources + ">>";
+    };
+    const std::vector<std::pair<int, std::string>> objects = {
+        {5, font("/a 6 0 R/b 8 0 R/c 9 0 R", "/a/b/c", "1000 1000 1000", "<</Font<</S 7 0 R>>>>")},
+        {6, StreamBody("", "1000 0 0 0 1000 1000 d1 0 0 500 1000 re f")},
+        {7, font("/a 10 0 R", "/a", "1000", "<<>>")},
+        {8, StreamBody("", "1000 0 0 0 1000 1000 d1 0 0 1000 500 re f")},
+        {9, StreamBody("", "1000 0 0 0 1000 1000 d1 BT /S 500 Tf (a) Tj 500 500 Td (a) Tj ET")},
+        {10, StreamBody("", "1000 0 d0 0 0 1000 1000 re f")},
+    };
+    const struct {
+        const char* name;
+        const char* content;
+        std::vector<Probe> probes;
+    } cases[] = {
+        // Size -30 and scaling -100: x unmirrored, y mirrored; "a" on x
+        // 100..115 below the baseline (y 50), "b" on x 130..160 above it.
+        {"negative-scaling-and-size",
+         "BT /F -30 Tf -100 Tz 100 50 Td (ab) Tj ET",
+         {{107, 65, kBlack}, {92, 65, kWhite}, {145, 57, kBlack}, {145, 45, kWhite}, {145, 70, kWhite}}},
+        // Scaling -100 alone mirrors: "a" on x 85..100, "b" on x 40..70.
+        {"negative-scaling",
+         "BT /F 30 Tf -100 Tz 100 50 Td (ab) Tj ET",
+         {{92, 35, kBlack}, {107, 35, kWhite}, {55, 42, kBlack}, {55, 30, kWhite}, {130, 42, kWhite}}},
+        // Scaling 50 narrows the glyph, its advance and the TJ shift: "a" on
+        // x 20..27.5, "b" on x 50..65.
+        {"half-scaling",
+         "BT /F 30 Tf 50 Tz 20 50 Td [(a) -1000 (b)] TJ ET",
+         {{24, 30, kBlack}, {30, 30, kWhite}, {40, 42, kWhite}, {57, 42, kBlack}, {67, 42, kWhite}}},
+        // Size 60: the inner squares are 30 units, on (20..50, 20..50) and
+        // (50..80, 50..80).
+        {"nested",
+         "BT /F 60 Tf 20 20 Td (c) Tj ET",
+         {{35, 65, kBlack}, {65, 35, kBlack}, {65, 65, kWhite}, {35, 35, kWhite}, {150, 50, kWhite}}},
+    };
+    for (const auto& c : cases)
+        DrawAndProbe(c.content, "0 0 200 100", "<</Font<</F 5 0 R>>>>", c.probes, std::string("type3-") + c.name,
+                     objects);
+}
+
+// A soft mask a glyph procedure sets with gs masks what the glyph paints
+// after it, in a d1 glyph (the showing's blue) and a d0 one (its own red):
+// the mask group is white over the left half of the em and black over the
+// right, so each of the two glyphs (60 units at size 60, the second drawn
+// again from the glyph cache) shows its left half only.
+TEST_F(DrawFidelityTest, Type3GlyphsTakeTheSoftMaskTheySet)
+{
+    const std::vector<std::pair<int, std::string>> objects = {
+        {5, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]/FirstChar 97"
+            "/LastChar 98/Widths[1000 1000]/Encoding<</Differences[97/a/b]>>/CharProcs<</a 6 0 R/b 7 0 R>>"
+            "/Resources<</ExtGState<</M<</SMask<</S/Luminosity/G 8 0 R>>>>>>>>>>"},
+        {6, StreamBody("", "1000 0 0 0 1000 1000 d1 /M gs 0 0 1000 1000 re f")},
+        {7, StreamBody("", "1000 0 d0 /M gs 0.8 0 0 rg 0 0 1000 1000 re f")},
+        {8, StreamBody("/Type/XObject/Subtype/Form/BBox[0 0 1000 1000]/Group<</S/Transparency/CS/DeviceGray>>",
+                       "1 g 0 0 500 1000 re f 0 g 500 0 500 1000 re f")},
+    };
+    const struct {
+        const char* name;
+        const char* text;
+        uint32_t color;
+    } cases[] = {{"d1", "(aa)", kBlue}, {"d0", "(bb)", 0xFFCC0000}};
+    for (const auto& c : cases)
+        DrawAndProbe(std::string("0 0 1 rg BT /F 60 Tf 20 20 Td ") + c.text + " Tj ET", "0 0 200 100",
+                     "<</Font<</F 5 0 R>>>>",
+                     {{35, 50, c.color}, {65, 50, kWhite}, {95, 50, c.color}, {125, 50, kWhite}},
+                     std::string("type3-mask-") + c.name, objects);
+}
+
+// A 64 x 32 image drawn at a quarter of its size (16 x 8 on device columns
+// 10..25 and rows 12..19): its left half, black and white columns in turn,
+// averages to grey, its right half stays red, and it covers exactly its
+// pixels, upright and mirrored.
+TEST_F(DrawFidelityTest, LargeImagesDrawnSmallAverageOntoTheirPixels)
+{
+    std::string samples;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            samples += x >= 32 ? std::string("\xFF\x00\x00", 3) : std::string(3, x % 2 == 0 ? '\0' : '\xFF');
+    const std::string image = StreamBody("/Type/XObject/Subtype/Image/Width 64/Height 32/ColorSpace/DeviceRGB"
+                                         "/BitsPerComponent 8",
+                                         samples);
+    const uint32_t grey = 0xFF7F7F7F;
+    const struct {
+        const char* name;
+        const char* matrix;
+        uint32_t left, right;
+    } cases[] = {{"upright", "16 0 0 8 10 10", grey, kRed}, {"mirrored", "-16 0 0 8 26 10", kRed, grey}};
+    for (const auto& c : cases)
+        DrawAndProbe(std::string("q ") + c.matrix + " cm /I Do Q", "0 0 40 30", "<</XObject<</I 5 0 R>>>>",
+                     {{11, 16, c.left, 16},
+                      {17, 13, c.left, 16},
+                      {18, 18, c.right, 8},
+                      {25, 16, c.right, 8},
+                      {9, 16, kWhite, 0},
+                      {26, 16, kWhite, 0},
+                      {18, 11, kWhite, 0},
+                      {18, 20, kWhite, 0}},
+                     std::string("reduced-") + c.name, {{5, image}});
 }
 
 // The line parameters of an ExtGState (LW, LC, LJ, ML, D) stroke as their
@@ -677,6 +826,55 @@ TEST_F(DrawFidelityTest, BlendModesMixWithTheBackdropAndNotWithTheEmptyPage)
         DrawAndProbe("0.9 0.9 0.2 rg 0 0 40 40 re f /B gs 0.1 0.1 0.6 rg 20 0 40 40 re f", "0 0 60 40",
                      std::string("<</ExtGState<</B<</BM/") + c.mode + ">>>>>>",
                      {{10, 20, 0xFFE6E633}, {30, 20, c.color}, {50, 20, source}}, std::string("blend-") + c.mode);
+}
+
+// Groups whose objects blend: on the page's left half a yellow backdrop
+// (0.9 0.9 0.2), the right half bare; a form group holds two squares, the
+// second (x 70..130) over the first (x 40..100). In a knockout group the
+// second replaces the first where they overlap: a non-isolated one mixes it
+// with the group's backdrop (Multiply with yellow), an isolated one with
+// nothing. Blending meets the bare page as an empty backdrop (Screen keeps
+// the colour), and an isolated group's blend modes never reach the page.
+TEST_F(DrawFidelityTest, GroupsBlendWithTheirOwnBackdrop)
+{
+    const std::string squares = "0.5 0.5 1 rg 40 20 60 60 re f 0 1 1 rg 70 30 60 60 re f";
+    const struct {
+        const char* name;
+        const char* group;
+        std::string content;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"knockout-multiply",
+         "/K true",
+         "/Multiply gs " + squares,
+         {{50, 40, 0xFF727233}, {85, 40, 0xFF00E533}, {120, 40, 0xFF00FFFF}}},
+        {"knockout-isolated-multiply",
+         "/K true/I true",
+         "/Multiply gs " + squares,
+         {{50, 40, 0xFF7F7FFF}, {85, 40, 0xFF00FFFF}, {120, 40, 0xFF00FFFF}}},
+        {"knockout-screen",
+         "/K true",
+         "/Screen gs 0.5 0 0 rg 40 20 60 60 re f 0 0 0.5 rg 70 30 60 60 re f",
+         {{50, 40, 0xFFF2E533}, {85, 40, 0xFFE5E599}, {120, 40, 0xFF00007F}}},
+        {"isolated-softlight",
+         "/I true",
+         "/SoftLight gs 0.1 0.1 0.6 rg 40 20 120 60 re f",
+         {{60, 40, 0xFF191999}, {140, 40, 0xFF191999}}},
+        {"softlight",
+         "",
+         "/SoftLight gs 0.1 0.1 0.6 rg 40 20 120 60 re f",
+         {{60, 40, 0xFFD3D33F}, {140, 40, 0xFF191999}}},
+    };
+    const int form = PdfPagesFirstFree(1);
+    for (const auto& c : cases)
+        DrawAndProbe("0.9 0.9 0.2 rg 0 0 100 100 re f /F0 Do", "0 0 200 100",
+                     "<</XObject<</F0 " + std::to_string(form) + " 0 R>>>>", c.probes, std::string("group-") + c.name,
+                     {{form, StreamBody(std::string("/Type/XObject/Subtype/Form/BBox[0 0 200 100]/Group<</S/"
+                                                    "Transparency") +
+                                            c.group +
+                                            ">>/Resources<</ExtGState<</Multiply<</BM/Multiply>>/Screen<</BM/"
+                                            "Screen>>/SoftLight<</BM/SoftLight>>>>>>",
+                                        c.content)}});
 }
 
 // A line thinner than a pixel keeps its weight: the darkness summed across

@@ -462,4 +462,35 @@ TEST(PDFDrawDeviceTest, LayersClipsAndGlyphs)
     EXPECT_EQ(text.device.Unlock(), 1);
 }
 
-}  // namespace ORVIA_UNITY_ID
+// The backdrop of a layer about to open is read from the canvas drawn into
+// now: the page, or a layer shifted to its own device corner; what lies
+// beyond that canvas reads as transparent.
+TEST(PDFDrawDeviceTest, CopyBackdropReadsTheCurrentCanvasAtItsDevicePlace)
+{
+    Page page(20, 20);
+    page.Fill(4, 4, 8, 8, 0xFFFF0000, 0);
+    std::unique_ptr<CPDFDrawBitmap> into(page.device.CreateBitmap(4, 4));
+    ASSERT_NE(into, nullptr);
+    uint8_t px[4];
+    ASSERT_TRUE(page.device.CopyBackdrop(page.canvas, 6, 6, into.get()));
+    EXPECT_EQ(into->Raster().Row32(0)[0], 0xFFFF0000u); // page (6, 6)
+    EXPECT_EQ(into->Raster().Row32(2)[2], kWhite);      // page (8, 8)
+    ASSERT_TRUE(page.device.CopyBackdrop(page.canvas, 18, -1, into.get()));
+    EXPECT_EQ(into->Raster().Row32(0)[0], 0u); // above the page
+    EXPECT_EQ(into->Raster().Row32(1)[1], kWhite);
+    EXPECT_EQ(into->Raster().Row32(1)[2], 0u); // right of the page
+
+    // Inside a layer whose corner is device (10, 10), device (12, 13) is
+    // the layer's pixel (2, 3).
+    std::unique_ptr<CPDFDrawBitmap> layer(page.device.BeginLayer(8, 8));
+    ASSERT_NE(layer, nullptr);
+    page.device.TranslateLayer(page.canvas, -10, -10);
+    page.Fill(12, 13, 13, 14, 0xFF0000FF, 0);
+    ASSERT_TRUE(page.device.CopyBackdrop(page.canvas, 11, 12, into.get()));
+    EXPECT_EQ(into->Raster().Row32(1)[1], 0xFF0000FFu);
+    EXPECT_EQ(into->Raster().Row32(0)[0], 0u);
+    EXPECT_EQ(layer->GetPixel(2, 3, px), 255);
+    page.device.EndLayer();
+}
+
+} // namespace ORVIA_UNITY_ID

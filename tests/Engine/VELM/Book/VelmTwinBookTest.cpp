@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ protected:
         }
         for (int i = before; i < log.GetCount(); ++i) {
             const CXEKDiagEntry* entry = log.EntryAt(i);
-            ADD_FAILURE() << entry->level << ":" << entry->code << " " << std::wstring(entry->text.GetString())
-                          << " @ " << std::wstring(entry->elementPath.GetString());
+            ADD_FAILURE() << entry->level << ":" << entry->code << " " << std::wstring(entry->text.GetString()) << " @ "
+                          << std::wstring(entry->elementPath.GetString());
         }
         file->CloseDocument(opened);
     }
@@ -105,4 +106,49 @@ TEST_F(VelmTwinBookTest, TextPagesBindWithoutErrors)
     ExpectCleanBook(velm, 2);
 }
 
-}  // namespace ORVIA_UNITY_ID
+// The page search benchmark's book: its PDF twin's reader finds the planted
+// word whole on every page, as our search does. A PDF reader finds words by
+// the gaps between glyphs, so a planted word kerned apart would read as two
+// there and the two sides of the pair would count different hits.
+TEST_F(VelmTwinBookTest, PlantedWordReadsWholeOnEveryPageOfTheTwin)
+{
+    const std::string velm = m_scratch.Join("dense.velm");
+    const std::string pdf = m_scratch.Join("dense.pdf");
+    const VelmTextBookShape shape = VelmDenseTextShape();
+    const int written = WriteVelmTextBook(velm, pdf, kVelmTextBookPages, kVelmTextSeed, shape);
+    if (written == 1)
+        GTEST_SKIP() << "DejaVu Sans or WenQuanYi Zen Hei is not installed";
+    ASSERT_EQ(written, 0);
+    // Every word poppler finds, with its box, a page element before each
+    // page's words.
+    std::FILE* pipe = popen(("pdftotext -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        text.append(chunk, got);
+    if (pclose(pipe) != 0 || text.empty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string word = ">" + std::string(shape.planted.begin(), shape.planted.end()) + "</word>";
+    std::vector<int> hits;
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        if (text.compare(at, 6, "<page ") == 0)
+            hits.push_back(0);
+        else if (!hits.empty() && text.compare(at, 6, "<word ") == 0) {
+            const size_t end = text.find("</word>", at);
+            const size_t open = end == std::string::npos ? end : text.rfind('>', end);
+            if (open != std::string::npos && text.compare(open, word.size(), word) == 0)
+                ++hits.back();
+        }
+    }
+    std::vector<int> missed;
+    for (size_t page = 0; page < hits.size(); ++page) {
+        if (hits[page] != 1)
+            missed.push_back(static_cast<int>(page) + 1);
+    }
+    EXPECT_EQ(hits.size(), static_cast<size_t>(kVelmTextBookPages));
+    EXPECT_TRUE(missed.empty()) << missed.size() << " pages without the word once, the first "
+                                << (missed.empty() ? 0 : missed.front());
+}
+
+} // namespace ORVIA_UNITY_ID
