@@ -61,6 +61,14 @@ inline constexpr wchar_t kContent[] = L"content";
 inline constexpr wchar_t kCover[] = L"cover";
 inline constexpr wchar_t kRole[] = L"role";
 inline constexpr wchar_t kAuthorRole[] = L"aut";
+// Fixed layout: the package's layout property and its value, and the
+// spine item's properties that set it for one item.
+inline constexpr wchar_t kProperty[] = L"property";
+inline constexpr wchar_t kProperties[] = L"properties";
+inline constexpr wchar_t kRenditionLayout[] = L"rendition:layout";
+inline constexpr wchar_t kPrePaginated[] = L"pre-paginated";
+inline constexpr wchar_t kItemPrePaginated[] = L"rendition:layout-pre-paginated";
+inline constexpr wchar_t kItemReflowable[] = L"rendition:layout-reflowable";
 // Local names of the Dublin Core elements in the order of the metadata
 // indexes 1 to 20; the empty names stand for the two reserved indexes 8 and 9,
 // and "creator" (4) counts as the author (5) when its role is kAuthorRole.

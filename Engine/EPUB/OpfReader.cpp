@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "Engine/Base/EngineResult.h"
 #include "Engine/EPUB/EPKResult.h"
@@ -127,6 +129,8 @@ void CEPKOpfReader::Reset()
     m_uniqueIdRef.Clear();
     m_identifierId.Clear();
     m_metadataIndex = 0;
+    m_layoutElement = false;
+    m_prePaginated = false;
     m_text.Clear();
     m_package = nullptr;
 }
@@ -253,7 +257,8 @@ void CEPKOpfReader::OnEndElementUtf8()
 
 bool CEPKOpfReader::CharactersWanted() const
 {
-    return TopState() == kMetadataElement && m_metadataIndex >= 1 && m_metadataIndex <= kMaxMetadataIndex;
+    return TopState() == kMetadataElement &&
+           ((m_metadataIndex >= 1 && m_metadataIndex <= kMaxMetadataIndex) || m_layoutElement);
 }
 
 void CEPKOpfReader::OnCharactersUtf8(const char* text, size_t length)
@@ -265,6 +270,7 @@ void CEPKOpfReader::OnCharactersUtf8(const char* text, size_t length)
 void CEPKOpfReader::StartMetadataElement(const char* name, const char* local, const char** attributes)
 {
     m_metadataIndex = 0;
+    m_layoutElement = false;
     m_text.Clear();
     // Only elements in the Dublin Core namespace, by its declared prefix,
     // are recorded.
@@ -299,11 +305,24 @@ void CEPKOpfReader::StartMetadataElement(const char* name, const char* local, co
         const char* content = Attribute(attributes, EPKKeywords::kContent);
         if (metaName != nullptr && content != nullptr && Utf8Is(metaName, EPKKeywords::kCover))
             AssignUtf8(m_coverId, content);
+        const char* property = Attribute(attributes, EPKKeywords::kProperty);
+        m_layoutElement = property != nullptr && Utf8Is(property, EPKKeywords::kRenditionLayout);
     }
 }
 
 void CEPKOpfReader::EndMetadataElement()
 {
+    if (m_layoutElement) {
+        // The value without the white space around it.
+        std::wstring_view value(m_text.GetString() != nullptr ? m_text.GetString() : L"",
+                                static_cast<size_t>(m_text.GetLength()));
+        while (!value.empty() && value.front() <= 32)
+            value.remove_prefix(1);
+        while (!value.empty() && value.back() <= 32)
+            value.remove_suffix(1);
+        m_prePaginated = value == EPKKeywords::kPrePaginated;
+        m_layoutElement = false;
+    }
     // Repeated elements of one index (two creators) keep every value,
     // separated, instead of running the names together.
     if (m_metadataIndex >= 1 && m_metadataIndex <= kMaxMetadataIndex && HasVisibleText(m_text)) {
@@ -416,9 +435,32 @@ void CEPKOpfReader::AddSpineItem(const char** attributes)
         return;
     // A picture named in the spine is read through its XHTML fallback (the
     // page that shows it); the picture itself stays a picture.
+    bool picturePage = m_prePaginated;
     if (item->mediaKind == EPKMediaKind::kImage) {
-        if (EPKManifestItem* page = XhtmlFallbackOf(item))
+        if (EPKManifestItem* page = XhtmlFallbackOf(item)) {
             item = page;
+            picturePage = true;
+        }
+    }
+    // The item's own layout overrides the package's.
+    if (const char* properties = Attribute(attributes, EPKKeywords::kProperties)) {
+        const std::string_view words(properties);
+        const auto has = [&words](const wchar_t* keyword) {
+            size_t start = 0;
+            while (start < words.size()) {
+                size_t end = words.find_first_of(" \t\r\n", start);
+                if (end == std::string_view::npos)
+                    end = words.size();
+                if (end > start && Utf8Is(std::string(words.substr(start, end - start)).c_str(), keyword))
+                    return true;
+                start = end + 1;
+            }
+            return false;
+        };
+        if (has(EPKKeywords::kItemPrePaginated))
+            picturePage = true;
+        else if (has(EPKKeywords::kItemReflowable))
+            picturePage = false;
     }
     item->mediaKind = EPKMediaKind::kSpineDocument;
     item->spineIndex = static_cast<int>(m_package->m_spine.size()) + 1;
@@ -427,6 +469,7 @@ void CEPKOpfReader::AddSpineItem(const char** attributes)
         entry = std::make_unique<EPKSpineEntry>();
         entry->item = item;
     }
+    entry->picturePage = entry->picturePage || picturePage;
     m_package->m_spine.push_back(entry.get());
 }
 

@@ -66,6 +66,10 @@ private:
     CWideString m_identifierId;
     CEPKPackage* m_package = nullptr;
     int m_metadataIndex = 0;
+    // The open metadata element is the package's layout property, and the
+    // layout it gave: pages of a fixed size.
+    bool m_layoutElement = false;
+    bool m_prePaginated = false;
     std::string m_prefixes[kPrefixSlots]; // UTF-8
     // The text of the current metadata element.
     CWideString m_text;

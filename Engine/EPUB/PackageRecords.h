@@ -70,6 +70,9 @@ struct EPKSpineEntry {
     EPKSpineEntry& operator=(const EPKSpineEntry&) = delete;
 
     EPKManifestItem* item = nullptr;
+    // A page of a picture book: a fixed-layout page, or the page standing in
+    // for a picture the spine names.
+    bool picturePage = false;
     std::unique_ptr<EPKChapterContent> content; // the parsed chapter, or null
     // kNeverParsed, kReleased, kParsed, or the code of a failed parse.
     int status = EPKChapterStatus::kNeverParsed;

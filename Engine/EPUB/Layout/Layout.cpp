@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Engine/EPUB/Layout/TextRuns.h"
+#include "Engine/EPUB/Package.h"
 
 namespace {
 
@@ -18,6 +19,48 @@ const __EKLAYOUTPARAM& ParamOf(const CEPKLayoutSettings* settings)
 {
     static const __EKLAYOUTPARAM defaults;
     return settings != nullptr ? settings->LayoutParam() : defaults;
+}
+
+// The one picture of a chapter that shows nothing else: no visible text,
+// no other picture, no rule, list, table or frame around it. -1 otherwise.
+int LonePictureOf(const EPKChapterContent& content)
+{
+    constexpr int kRuleTag = 43;
+    int picture = -1;
+    for (size_t i = 0; i < content.items.size(); ++i) {
+        const EPKContentItem* item = content.items[i].get();
+        if (item == nullptr)
+            continue;
+        switch (item->type) {
+        case EPKItemType::kBody:
+        case EPKItemType::kBlockStart:
+        case EPKItemType::kBlockEnd:
+            break;
+        case EPKItemType::kBreak:
+            if (item->tagId == kRuleTag)
+                return -1;
+            break;
+        case EPKItemType::kTextRun: {
+            const auto* data = dynamic_cast<const EPKTextData*>(item->data.get());
+            if (data == nullptr)
+                break;
+            const wchar_t* text = data->text.GetString();
+            for (int n = 0; text != nullptr && n < data->text.GetLength(); ++n)
+                if (text[n] > 32 && text[n] != 0xA0 && text[n] != 0xAD)
+                    return -1;
+            break;
+        }
+        case EPKItemType::kPicture:
+        case EPKItemType::kSvgPicture:
+            if (picture >= 0)
+                return -1;
+            picture = static_cast<int>(i);
+            break;
+        default:
+            return -1;
+        }
+    }
+    return picture;
 }
 
 } // namespace
@@ -198,6 +241,10 @@ int CEPKLayout::LayoutChapter(const EPKChapterContent* content, int chapter, int
         ctx->contentHeight = std::fabs(ctx->pageBottom - ctx->pageTop) - ctx->marginTop - ctx->marginBottom;
         ctx->collapsed = std::fabs(ctx->pageBottom - ctx->pageTop) * 0.25;
         ctx->bodyBackground.Alpha = 255;
+        // Only a picture book's page is its picture: a chapter of a
+        // reflowed book showing one picture keeps the size the book gives it.
+        const EPKSpineEntry* entry = m_book.package != nullptr ? m_book.package->SpineEntry(chapter) : nullptr;
+        ctx->lonePicture = entry != nullptr && entry->picturePage ? LonePictureOf(*content) : -1;
         ComputeWeights(record, *content);
     }
     m_context = ctx;

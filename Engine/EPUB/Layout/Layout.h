@@ -122,6 +122,9 @@ struct EPKPageContext {
     // A float context: the floated element's own box spans the whole float
     // (its far margin is already part of the room the float takes).
     bool spanFloat = false;
+    // The item of the one picture a page of a picture book shows with
+    // nothing else, or -1.
+    int lonePicture = -1;
 };
 
 class CEPKLayout {
@@ -194,6 +197,10 @@ private:
     void GrowGlyphLine(EPKPageContext& ctx, double top, double bottom, bool showsNothing);
     void RecordGlyphPlace(EPKChapterLayout& chapter, EPKPageContext& ctx, const EPKRunRecord& run,
                           const StreamOutputItem& r, double pageY, double top, int& lastItem);
+    // The picture of a page of a picture book drawn as large as the page's
+    // room allows, its proportions kept, in the middle of that room.
+    EPKPlaceRect FittedLonePicture(const EPKPageContext& ctx, const EPKContentItem& item,
+                                   const EPKPlaceRect& laid) const;
     bool PlacePictureGlyph(const EPKPageContext& ctx, const EPKContentItem& item, const EPKRunRecord& run,
                            const StreamOutputItem& r, double pageY);
     void PlaceTextGlyph(const EPKPageContext& ctx, const EPKRunRecord& run, const StreamOutputItem& r, double pageY);

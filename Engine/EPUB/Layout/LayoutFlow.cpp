@@ -965,16 +965,52 @@ void CEPKLayout::RecordGlyphPlace(EPKChapterLayout& chapter, EPKPageContext& ctx
     }
 }
 
+EPKPlaceRect CEPKLayout::FittedLonePicture(const EPKPageContext& ctx, const EPKContentItem& item,
+                                           const EPKPlaceRect& laid) const
+{
+    // The picture's own proportions: its stated size, else its pixels (an
+    // SVG's size or view box); the laid-out box's when it has none.
+    constexpr double kUnbounded = 1 << 20;
+    int w = 0, h = 0;
+    if (item.type == EPKItemType::kPicture) {
+        const auto* data = dynamic_cast<const EPKTextData*>(item.data.get());
+        bool keep = false;
+        if (data != nullptr && data->picture)
+            m_lengths.ImageIntrinsicSize(data->picture.get(), item.style, w, h, keep, kUnbounded, kUnbounded);
+    } else if (const auto* svg = dynamic_cast<const EPKSvgPicture*>(item.data.get())) {
+        m_lengths.SvgBoxSize(*svg, w, h, kUnbounded, kUnbounded, item.style);
+    }
+    double pw = w, ph = h;
+    if (!(pw >= 1 && ph >= 1)) {
+        pw = laid.right - laid.left;
+        ph = laid.bottom - laid.top;
+    }
+    const double roomW = ctx.x1 - ctx.x0, roomH = ctx.contentHeight;
+    if (!(pw >= 1 && ph >= 1 && roomW >= 1 && roomH >= 1))
+        return laid;
+    const double scale = std::min(roomW / pw, roomH / ph);
+    const double fw = pw * scale, fh = ph * scale;
+    const double left = ctx.x0 + (roomW - fw) / 2, top = ctx.marginTop + (roomH - fh) / 2;
+    return {left, top, left + fw, top + fh};
+}
+
 bool CEPKLayout::PlacePictureGlyph(const EPKPageContext& ctx, const EPKContentItem& item, const EPKRunRecord& run,
                                    const StreamOutputItem& r, double pageY)
 {
+    EPKPlaceRect rect{ctx.x0 + r.box.X0, pageY + (r.box.Y0 - ctx.lineTop), ctx.x0 + r.box.X1,
+                      pageY + (r.box.Y1 - ctx.lineTop)};
+    // A page of a picture book shows its picture fitted to the page, a
+    // small one enlarged as a large one is shrunk, not at its pixel size in
+    // the corner.
+    if (run.item == ctx.lonePicture && ctx.own)
+        rect = FittedLonePicture(ctx, item, rect);
     if (item.type == EPKItemType::kPicture) {
         auto object = std::make_unique<EPKImageObject>();
         object->objectId = m_book.package->NextSequenceId();
-        object->x = PxToMm(ctx.x0 + r.box.X0);
-        object->y = PxToMm(pageY + (r.box.Y0 - ctx.lineTop));
-        object->width = PxToMm(r.box.X1 - r.box.X0);
-        object->height = PxToMm(r.box.Y1 - r.box.Y0);
+        object->x = PxToMm(rect.left);
+        object->y = PxToMm(rect.top);
+        object->width = PxToMm(rect.right - rect.left);
+        object->height = PxToMm(rect.bottom - rect.top);
         object->image = run.image;
         object->item = run.item;
         m_book.host->AddPageObject(ctx.page, m_currentChapter, std::move(object));
@@ -982,8 +1018,6 @@ bool CEPKLayout::PlacePictureGlyph(const EPKPageContext& ctx, const EPKContentIt
         return true;
     }
     if (item.type == EPKItemType::kSvgPicture) {
-        const EPKPlaceRect rect{ctx.x0 + r.box.X0, pageY + (r.box.Y0 - ctx.lineTop), ctx.x0 + r.box.X1,
-                                pageY + (r.box.Y1 - ctx.lineTop)};
         m_book.host->PlaceImage(ctx.page, m_currentChapter, dynamic_cast<const EPKSvgPicture*>(item.data.get()), rect);
         m_textObject = nullptr;
         return true;

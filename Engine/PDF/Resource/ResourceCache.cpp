@@ -195,25 +195,20 @@ void CDPKResourceCache::ClearFonts()
 
 void CDPKResourceCache::ReleaseSystemFonts()
 {
-    const auto drawnWithSystemFace = [](const CDPKFont* font) {
-        return !font->IsEmbedded() && font->GetKind() != kDPKFontType3;
+    // Both tables alike: by reference and by direct dictionary.
+    const auto release = [](auto& fonts) {
+        for (auto it = fonts.begin(); it != fonts.end();) {
+            const CDPKFont* font = it->second.font;
+            if (font->IsEmbedded() || font->GetKind() == kDPKFontType3) {
+                ++it;
+                continue;
+            }
+            it->second.font->Release();
+            it = fonts.erase(it);
+        }
     };
-    for (auto it = m_fontsByRef.begin(); it != m_fontsByRef.end();) {
-        if (!drawnWithSystemFace(it->second.font)) {
-            ++it;
-            continue;
-        }
-        it->second.font->Release();
-        it = m_fontsByRef.erase(it);
-    }
-    for (auto it = m_fontsByDict.begin(); it != m_fontsByDict.end();) {
-        if (!drawnWithSystemFace(it->second.font)) {
-            ++it;
-            continue;
-        }
-        it->second.font->Release();
-        it = m_fontsByDict.erase(it);
-    }
+    release(m_fontsByRef);
+    release(m_fontsByDict);
 }
 
 void CDPKResourceCache::ReleaseFontsNotUsed()

@@ -215,6 +215,52 @@ TEST_F(OpfReader, SpinePicturesReadTheirFallbackPages)
     EXPECT_EQ(package->FindItemById(L"p1")->mediaKind, EPKMediaKind::kImage);
     EXPECT_EQ(package->FindItemById(L"p1")->spineIndex, 0);
     EXPECT_EQ(package->FindItemById(L"page1")->mediaKind, EPKMediaKind::kSpineDocument);
+    // The pages standing in for pictures are pages of a picture book.
+    EXPECT_TRUE(package->SpineEntry(1)->picturePage);
+    EXPECT_TRUE(package->SpineEntry(2)->picturePage);
+    EXPECT_FALSE(package->SpineEntry(3)->picturePage);
+}
+
+// Pages of a picture book: every page of a package laid out in fixed pages,
+// unless its spine item says it is reflowed; one item laid out so in a
+// reflowed package; none in a plain one. A layout property of another
+// value, or a meta of another property, makes no picture book.
+TEST_F(OpfReader, FixedLayoutMarksPicturePages)
+{
+    const std::string layout = "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>T</dc:title>"
+                               "<meta property=\"LAYOUT\">\n VALUE \n</meta></metadata>";
+    const auto metadata = [&layout](const std::string& property, const std::string& value) {
+        std::string m = layout;
+        m.replace(m.find("LAYOUT"), 6, property);
+        m.replace(m.find("VALUE"), 5, value);
+        return m;
+    };
+    const std::string spine = "<spine><itemref idref=\"ch1\"/><itemref idref=\"ch2\" "
+                              "properties=\"page-spread-left rendition:layout-reflowable\"/>"
+                              "<itemref idref=\"ch3\" properties=\"rendition:layout-pre-paginated\"/></spine>";
+    const struct {
+        const char* name;
+        std::string metadata;
+        bool pages[3];
+    } cases[] = {
+        {"fixed", metadata("rendition:layout", "pre-paginated"), {true, false, true}},
+        {"reflowed", metadata("rendition:layout", "reflowable"), {false, false, true}},
+        {"other property", metadata("rendition:spread", "pre-paginated"), {false, false, true}},
+        {"plain", OpfText().metadata, {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpfText opf;
+        opf.packageAttributes = "xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"";
+        opf.metadata = c.metadata;
+        opf.spine = spine;
+        int status = -1;
+        auto package = OpenWithOpf(opf.Text(), &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(package->SpineCount(), 3);
+        for (int chapter = 1; chapter <= 3; ++chapter)
+            EXPECT_EQ(package->SpineEntry(chapter)->picturePage, c.pages[chapter - 1]) << chapter;
+    }
 }
 
 TEST_F(OpfReader, ManifestVariants)
@@ -405,7 +451,7 @@ TEST_F(OpfReader, NamesAndValuesBeyondAscii)
 {
     // A prefix, an id, paths, a title and an anchor of several-byte
     // characters reach the records as the same characters.
-    const std::string e = "\xC3\xA9";                     // U+00E9
+    const std::string e = "\xC3\xA9";                  // U+00E9
     const std::string zh = "\xE4\xB8\xAD\xE6\x96\x87"; // U+4E2D U+6587
     const std::string opf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + e + ":package xmlns:" + e +
                             "=\"http://www.idpf.org/2007/opf\"><" + e + ":manifest><" + e + ":item " + e + ":id=\"c" +
@@ -440,4 +486,4 @@ TEST_F(OpfReader, NeedsAPackage)
 
 } // namespace
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID

@@ -5,9 +5,9 @@
 #include "support/kit/KitPdfBooks.h"
 #include "support/pdf/QpdfFixture.h"
 #include "support/render/PageCompare.h"
+#include "tools/common/ReadScript.h"
 #include "tools/gen/books/EpubBookBuilder.h"
 #include "tools/gen/books/VelmBook.h"
-#include "tools/common/ReadScript.h"
 #include "tools/gen/books/VelmTwinPages.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ TEST(ReadCommandTest, ExitCodes)
     const std::string text = folder.WriteFile("book.txt", "Line one\nLine two\n");
     const std::string script = folder.WriteFile("bad.script", "tap 1,2\nswipe 3,4\n");
     // The head of an EPUB package: a ZIP entry named mimetype first.
-    const std::string epub =
-        folder.WriteFile("book.epub", std::string("PK\3\4", 4) + std::string(26, '\0') + "mimetypeapplication/epub+zip");
+    const std::string epub = folder.WriteFile("book.epub", std::string("PK\3\4", 4) + std::string(26, '\0') +
+                                                               "mimetypeapplication/epub+zip");
     const struct {
         std::string arguments;
         int status;
@@ -65,7 +65,8 @@ TEST(ReadCommandTest, ExitCodes)
         {"", 2, "no book given"},
         {Quoted(text) + " --page 0", 2, "--page takes a page number from 1"},
         {Quoted(text) + " --layout 4", 2, "--layout takes 0 to 3"},
-        {Quoted(text) + " --device tablet-2x", 2, "--device takes phone, phone-tall, tablet, tablet-retina or tablet-1x"},
+        {Quoted(text) + " --device tablet-2x", 2,
+         "--device takes phone, phone-tall, tablet, tablet-retina or tablet-1x"},
         {Quoted(text) + " --page 2 --position page=3", 2, "exclude each other"},
         {Quoted(folder.Join("missing.velm")), 1, "cannot be opened"},
         {Quoted(text) + " --script " + Quoted(script), 2, "line 2: unknown step 'swipe'"},
@@ -184,8 +185,7 @@ TEST(ReadCommandTest, EpubBookPagedAndPaginated)
         << run.out;
     EXPECT_GT(first, 1);
     EXPECT_EQ(total, first + second + third);
-    EXPECT_NE(run.out.find("Current page number: 1\nTotal number: " + std::to_string(total) + "\n"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("Current page number: 1\nTotal number: " + std::to_string(total) + "\n"), std::string::npos)
         << run.out;
 
     // --page counts the pages of the whole book, as the pass lays them out;
@@ -196,10 +196,11 @@ TEST(ReadCommandTest, EpubBookPagedAndPaginated)
     for (const auto& p : pages) {
         const ReadRun paged = RunOrviaRead(Quoted(book) + " --page " + std::to_string(p.asked));
         ASSERT_EQ(paged.status, 0) << p.asked << "\n" << paged.out;
-        EXPECT_NE(paged.out.find("Current page number: " + std::to_string(p.shown) + "\nTotal number: " +
-                                 std::to_string(total) + "\n"),
+        EXPECT_NE(paged.out.find("Current page number: " + std::to_string(p.shown) +
+                                 "\nTotal number: " + std::to_string(total) + "\n"),
                   std::string::npos)
-            << p.asked << "\n" << paged.out;
+            << p.asked << "\n"
+            << paged.out;
     }
 }
 
@@ -221,9 +222,8 @@ TEST(ReadCommandTest, FontSizeIsPixelsOfReflowedText)
         const char* pixels;
         double scale, within;
     } cases[] = {
-        {epub, "45.27778", 1.0, 1e-4}, {epub, "68", 1.5, 1e-4}, {epub, "60", 1.35, 1e-4},
-        {epub, "20", 0.5, 1e-4},       {epub, "500", 3.0, 1e-4}, {txt, "38.4", 1.0, 1e-4},
-        {txt, "57.6", 1.5, 0.05},
+        {epub, "45.27778", 1.0, 1e-4}, {epub, "68", 1.5, 1e-4},  {epub, "60", 1.35, 1e-4}, {epub, "20", 0.5, 1e-4},
+        {epub, "500", 3.0, 1e-4},      {txt, "38.4", 1.0, 1e-4}, {txt, "57.6", 1.5, 0.05},
     };
     for (const auto& c : cases) {
         const ReadRun run = RunOrviaRead(Quoted(c.book) + " --font-size " + c.pixels);
@@ -286,10 +286,10 @@ TEST(ReadCommandTest, ScriptOfTurnsDragPinchAndABookmark)
     ASSERT_TRUE(ReadPngPicture(shots + "/004.png", zoomed));
     for (const auto& t : turns) {
         const std::string jump = folder.Join("page" + std::to_string(t.page) + ".png");
-        ASSERT_EQ(RunOrviaRead(Quoted(book) + " --strategy fixed --page " + std::to_string(t.page) + " -o " +
-                               Quoted(jump))
-                      .status,
-                  0);
+        ASSERT_EQ(
+            RunOrviaRead(Quoted(book) + " --strategy fixed --page " + std::to_string(t.page) + " -o " + Quoted(jump))
+                .status,
+            0);
         ColourPicture turned, shown;
         ASSERT_TRUE(ReadPngPicture(shots + "/" + t.shot, turned)) << t.shot;
         ASSERT_TRUE(ReadPngPicture(jump, shown));
@@ -329,48 +329,95 @@ std::string ThreePdfPages()
     return KitPdfBook(pages);
 }
 
-// A book of pictures whose spine names the picture files, each with the
-// XHTML page that shows it as its fallback: a page a picture, counted by the
-// pass and drawn.
-TEST(ReadCommandTest, EpubWhoseSpineNamesPictures)
+// A book of pictures, a page a picture: the spine names the picture files,
+// each with the XHTML page that shows it as its fallback, or the package is
+// laid out in fixed pages holding one picture each (an img, or an image
+// inside an svg).
+// Each page is counted by the pass and shows its picture fitted to the page
+// and centred, the small pictures enlarged as the large ones are shrunk.
+TEST(ReadCommandTest, EpubOfPicturesFitsThemToThePage)
 {
-    ScratchFolder folder;
-    CEpubBookBuilder builder = CEpubBookBuilder::SmallBook();
-    std::string manifest, spine;
-    for (int n = 1; n <= 2; ++n) {
-        const std::string page = "page" + std::to_string(n), picture = "pic" + std::to_string(n);
-        manifest += "<item id=\"" + picture + "\" href=\"" + picture + ".png\" media-type=\"image/png\" fallback=\"" +
-                    page + "\"/><item id=\"" + page + "\" href=\"" + page +
-                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"" + picture + "\"/>";
-        builder.Set("OEBPS/" + page + ".xhtml",
-                    "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>P</title></head>"
-                    "<body style=\"margin:0\"><img src=\"" +
-                        picture + ".png\" alt=\"\" style=\"width:600px;height:800px\"/></body></html>");
-        const testimage::Bytes png =
-            testimage::EncodePNG(testimage::Checker(60, 80, 0xFFFF0000u, 0xFFFF0000u), testimage::PngKind::kRGB);
-        builder.Set("OEBPS/" + picture + ".png", std::string(png.begin(), png.end()), false);
+    const struct {
+        const char* name;
+        bool spineNamesPictures;
+        const char* body;  // PIC stands for the picture's file name
+        int width, height; // the picture's pixels
+    } cases[] = {
+        {"fallback, sized larger", true, "<img src=\"PIC\" alt=\"\" style=\"width:600px;height:800px\"/>", 60, 80},
+        {"fallback, small", true, "<img src=\"PIC\" alt=\"\"/>", 60, 80},
+        {"fixed pages, small img", false, "<div><img src=\"PIC\" alt=\"\"/></div>", 30, 20},
+        {"fixed pages, svg image", false,
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "version=\"1.1\" width=\"40\" height=\"80\" viewBox=\"0 0 40 80\"><image width=\"40\" height=\"80\" "
+         "xlink:href=\"PIC\"/></svg>",
+         40, 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        CEpubBookBuilder builder = CEpubBookBuilder::SmallBook();
+        std::string manifest, spine;
+        for (int n = 1; n <= 2; ++n) {
+            const std::string page = "page" + std::to_string(n), picture = "pic" + std::to_string(n);
+            manifest += "<item id=\"" + picture + "\" href=\"" + picture + ".png\" media-type=\"image/png\"" +
+                        (c.spineNamesPictures ? " fallback=\"" + page + "\"" : std::string()) + "/><item id=\"" + page +
+                        "\" href=\"" + page + ".xhtml\" media-type=\"application/xhtml+xml\"" +
+                        (c.spineNamesPictures ? "" : " properties=\"svg\"") + "/>";
+            spine += "<itemref idref=\"" + (c.spineNamesPictures ? picture : page) + "\"/>";
+            std::string body = c.body;
+            body.replace(body.find("PIC"), 3, picture + ".png");
+            builder.Set("OEBPS/" + page + ".xhtml",
+                        "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>P</title>"
+                        "<meta name=\"viewport\" content=\"width=600, height=800\"/></head><body style=\"margin:0\">" +
+                            body + "</body></html>");
+            const testimage::Bytes png = testimage::EncodePNG(
+                testimage::Checker(c.width, c.height, 0xFFFF0000u, 0xFFFF0000u), testimage::PngKind::kRGB);
+            builder.Set("OEBPS/" + picture + ".png", std::string(png.begin(), png.end()), false);
+        }
+        builder.Set(
+            CEpubBookBuilder::kOpfPath,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+            "version=\"3.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+            "<dc:title>Pictures</dc:title><dc:identifier id=\"id\">pictures</dc:identifier><dc:language>en"
+            "</dc:language>" +
+                std::string(c.spineNamesPictures ? "" : "<meta property=\"rendition:layout\">pre-paginated</meta>") +
+                "</metadata><manifest>"
+                "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>" +
+                manifest + "</manifest><spine toc=\"ncx\">" + spine + "</spine></package>");
+        const std::string book = folder.Join("pictures.epub");
+        ASSERT_TRUE(builder.WriteTo(book));
+        const std::string script = folder.WriteFile("paginate.script", "paginate\n");
+        for (const char* device : {"phone", "tablet"}) {
+            SCOPED_TRACE(device);
+            const std::string png = folder.Join(std::string("page-") + device + ".png");
+            const ReadRun run = RunOrviaRead(Quoted(book) + " --device " + device + " --script " + Quoted(script) +
+                                             " -o " + Quoted(png));
+            ASSERT_EQ(run.status, 0) << run.out;
+            EXPECT_NE(run.out.find("Pages: 2\n"), std::string::npos) << run.out;
+            ColourPicture shown;
+            ASSERT_TRUE(ReadPngPicture(png, shown));
+            // The red picture's box on the page.
+            int left = shown.width, right = -1, top = shown.height, bottom = -1;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x) {
+                    const uint32_t p = shown.At(x, y);
+                    if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            ASSERT_GE(right, left) << "no picture on the page";
+            const int w = right - left + 1, h = bottom - top + 1;
+            // Fitted: it fills the page's width or its height (within its
+            // margins), keeping its proportions, and stands in the middle.
+            EXPECT_TRUE(w > shown.width * 8 / 10 || h > shown.height * 8 / 10) << w << "x" << h;
+            EXPECT_NEAR(double(w) / h, double(c.width) / c.height, 0.03) << w << "x" << h;
+            EXPECT_NEAR(left + right, shown.width, shown.width / 20) << left << ".." << right;
+            EXPECT_NEAR(top + bottom, shown.height, shown.height / 20) << top << ".." << bottom;
+        }
     }
-    builder.Set(CEpubBookBuilder::kOpfPath,
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
-                "version=\"3.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                "<dc:title>Pictures</dc:title><dc:identifier id=\"id\">pictures</dc:identifier><dc:language>en"
-                "</dc:language></metadata><manifest><item id=\"ncx\" href=\"toc.ncx\" "
-                "media-type=\"application/x-dtbncx+xml\"/>" +
-                    manifest + "</manifest><spine toc=\"ncx\">" + spine + "</spine></package>");
-    const std::string book = folder.Join("pictures.epub");
-    ASSERT_TRUE(builder.WriteTo(book));
-    const std::string script = folder.WriteFile("paginate.script", "paginate\n");
-    const std::string png = folder.Join("page.png");
-    const ReadRun run = RunOrviaRead(Quoted(book) + " --script " + Quoted(script) + " -o " + Quoted(png));
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("Pages: 2\n"), std::string::npos) << run.out;
-    ColourPicture shown;
-    ASSERT_TRUE(ReadPngPicture(png, shown));
-    const size_t red = CountPixels(shown, [](uint32_t p) {
-        return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60;
-    });
-    EXPECT_GT(red, shown.pixels.size() / 2) << "the picture fills most of the page";
 }
 
 // A page that cannot be drawn is not a page read: the run names it and
@@ -382,8 +429,7 @@ TEST(ReadCommandTest, APageThatCannotBeDrawnIsReported)
     for (const char* device : {"phone", "tablet"}) {
         SCOPED_TRACE(device);
         const std::string picture = folder.Join(std::string("broken-") + device + ".png");
-        const ReadRun broken =
-            RunOrviaRead(Quoted(book) + " --device " + device + " --page 2 -o " + Quoted(picture));
+        const ReadRun broken = RunOrviaRead(Quoted(book) + " --device " + device + " --page 2 -o " + Quoted(picture));
         EXPECT_EQ(broken.status, 1) << broken.out;
         EXPECT_NE(broken.out.find("broken.pdf: page 2 cannot be read"), std::string::npos) << broken.out;
         ColourPicture shown;
@@ -403,8 +449,10 @@ TEST(ReadCommandTest, PdfBookSearchPageImageAndCrops)
     const std::string book = folder.WriteFile("book.pdf", ThreePdfPages());
     const std::string image = folder.Join("whole.png");
     const std::string script = folder.WriteFile("pdf.script", "search harbour\n"
-                                                              "page-image 3 100x150 " + image + "\n"
-                                                              "crops 2 0,-150,100,150\n");
+                                                              "page-image 3 100x150 " +
+                                                                  image +
+                                                                  "\n"
+                                                                  "crops 2 0,-150,100,150\n");
     const std::string shots = folder.Join("shots");
     const ReadRun run =
         RunOrviaRead(Quoted(book) + " --page 2 --script " + Quoted(script) + " --snapshot " + Quoted(shots));
@@ -497,4 +545,4 @@ TEST(ReadCommandTest, TxtBookPagesAndSearch)
     EXPECT_EQ(hits, 40u) << run.out;
 }
 
-}  // namespace ORVIA_UNITY_ID
+} // namespace ORVIA_UNITY_ID
