@@ -10,15 +10,7 @@
 
 std::shared_ptr<pf::CViewController> BookStoreCloudBookDetailViewController::makeForCell(BookListBody& cell)
 {
-    auto* body = dynamic_cast<BookListBodyOf<BookInformation>*>(&cell);
-    if (!body || !body->bookInfo())
-        return nullptr;
-    auto detail = init();
-    detail->setBookBody(std::static_pointer_cast<BookListBody>(cell.shared_from_this()));
-    detail->setStrIdentifier(body->bookInfo()->strIdentifier.value_or(u""));
-    detail->setButtonReadShowStatus(cell.buttonReadShowStatus);
-    detail->setNavDelegate(cell.navDelegate());
-    return detail;
+    return makeForRecordCell<BookStoreCloudBookDetailViewController>(cell);
 }
 
 void BookStoreCloudBookDetailViewController::ViewDidLoad()

@@ -120,6 +120,24 @@ protected:
     void dropLoginClient();
     // Whether a reply or failure is the login exchange's.
     bool isLoginReply(const NetConnection* connection, const pf::CHttpRequest* request) const;
+    // A navigation entry opens a feed screen of the same store one level
+    // down on the screen's own navigation controller; false for another
+    // entry (nothing done).
+    template <class Feed>
+    bool pushFeedOf(const CustomStoreItemInformation* item)
+    {
+        if (!item || item->itemtype != 2)
+            return false;
+        pf::CNavigationController* nav = NavigationController();
+        if (!nav || !entryOpens(*item))
+            return true;
+        auto feed = Feed::initWithTitle(item->strTitle.value_or(u""));
+        feed->setStrUrl(item->strUrl.value_or(u""));
+        feed->setNavController(navController());
+        feed->setNavDelegate(navDelegate());
+        nav->Push(feed, true);
+        return true;
+    }
     // A reply of the list, or a page count: the login exchange takes
     // replies first.
     virtual void listAnswered(pf::CHttpRequest& request);

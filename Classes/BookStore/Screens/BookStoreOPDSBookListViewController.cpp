@@ -114,18 +114,8 @@ void BookStoreOPDSBookListViewController::DidSelectRow(pf::CTableView& table, co
 {
     if (isBookList() && pf::CurrentDevice().IsTablet())
         return;
-    const auto item = itemAt(size_t(path.row));
-    if (item && item->itemtype == 2) {
-        pf::CNavigationController* nav = NavigationController();
-        if (!nav || !entryOpens(*item))
-            return;
-        auto feed = initWithTitle(item->strTitle.value_or(u""));
-        feed->setStrUrl(item->strUrl.value_or(u""));
-        feed->setNavController(navController());
-        feed->setNavDelegate(navDelegate());
-        nav->Push(feed, true);
+    if (pushFeedOf<BookStoreOPDSBookListViewController>(itemAt(size_t(path.row)).get()))
         return;
-    }
     BookStoreCustomBookMangerViewController::DidSelectRow(table, path);
 }
 

@@ -22,6 +22,20 @@ public:
     const char* ClassName() const override { return "BookStoreOrviaCloudCommonedDetailViewController"; }
 
 protected:
+    // The detail of the book a library-store or Cloud cell shows.
+    template <class Detail>
+    static std::shared_ptr<pf::CViewController> makeForRecordCell(BookListBody& cell)
+    {
+        auto* body = dynamic_cast<BookListBodyOf<BookInformation>*>(&cell);
+        if (!body || !body->bookInfo())
+            return nullptr;
+        auto detail = Detail::init();
+        detail->setBookBody(std::static_pointer_cast<BookListBody>(cell.shared_from_this()));
+        detail->setStrIdentifier(body->bookInfo()->strIdentifier.value_or(u""));
+        detail->setButtonReadShowStatus(cell.buttonReadShowStatus);
+        detail->setNavDelegate(cell.navDelegate());
+        return detail;
+    }
     void ViewDidLoad() override;
     // The fields from the record, the button as the cell shows it, and the
     // running download followed.
