@@ -25,13 +25,7 @@ void SettingHelpController::ViewDidLoad()
     m_backButton->AddTarget(weak_from_this(), pf::kControlEventTouchUpInside,
                             [this](pf::CControl&) { backToPrevious(); });
     view->AddSubview(m_backButton);
-    m_titleLabel = std::make_shared<pf::CLabel>(pf::MakeRect(80, 0, 160, 44));
-    m_titleLabel->SetBackgroundColor(pf::ClearColor());
-    m_titleLabel->SetFont(pf::CFont::BoldSystemFont(18));
-    m_titleLabel->SetTextColor(pf::WhiteColor());
-    m_titleLabel->SetShadow(pf::BlackColor(), pf::MakeSize(0, -1));
-    m_titleLabel->SetTextAlignment(pf::ETextAlignment::kCenter);
-    m_titleLabel->SetText(SettingUtilities::localized(u"STRING_HELP"));
+    m_titleLabel = SettingUtilities::getWhiteTitleLabel(SettingUtilities::localized(u"STRING_HELP"));
     view->AddSubview(m_titleLabel);
 }
 

@@ -84,13 +84,7 @@ void SettingOthersAboutDetailController::ViewDidLoad()
     m_backButton->AddTarget(weak_from_this(), pf::kControlEventTouchUpInside,
                             [this](pf::CControl&) { backToPrevious(); });
     view->AddSubview(m_backButton);
-    m_titleLabel = std::make_shared<pf::CLabel>(pf::MakeRect(80, 0, 160, 44));
-    m_titleLabel->SetBackgroundColor(pf::ClearColor());
-    m_titleLabel->SetFont(pf::CFont::BoldSystemFont(18));
-    m_titleLabel->SetTextColor(pf::WhiteColor());
-    m_titleLabel->SetShadow(pf::BlackColor(), pf::MakeSize(0, -1));
-    m_titleLabel->SetTextAlignment(pf::ETextAlignment::kCenter);
-    m_titleLabel->SetText(SettingUtilities::localized(u"STRING_SETTING_OTHERS_ABOUT"));
+    m_titleLabel = SettingUtilities::getWhiteTitleLabel(SettingUtilities::localized(u"STRING_SETTING_OTHERS_ABOUT"));
     view->AddSubview(m_titleLabel);
 }
 

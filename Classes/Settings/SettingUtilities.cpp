@@ -151,6 +151,18 @@ std::shared_ptr<pf::CButton> SettingUtilities::getButtonWithTitle(std::u16string
     return button;
 }
 
+std::shared_ptr<pf::CLabel> SettingUtilities::getWhiteTitleLabel(const std::u16string& text)
+{
+    auto label = std::make_shared<pf::CLabel>(pf::MakeRect(80, 0, 160, 44));
+    label->SetBackgroundColor(pf::ClearColor());
+    label->SetFont(pf::CFont::BoldSystemFont(18));
+    label->SetTextColor(pf::WhiteColor());
+    label->SetShadow(pf::BlackColor(), pf::MakeSize(0, -1));
+    label->SetTextAlignment(pf::ETextAlignment::kCenter);
+    label->SetText(text);
+    return label;
+}
+
 std::shared_ptr<pf::CLabel> SettingUtilities::getSettingTitleLabel() const
 {
     auto label = std::make_shared<pf::CLabel>(pf::MakeRect(80, 0, 130, 44));

@@ -45,6 +45,9 @@ public:
     // As the done button without a frame, with the given title.
     std::shared_ptr<pf::CButton> getButtonWithTitle(std::u16string_view title) const;
     std::shared_ptr<pf::CLabel> getSettingTitleLabel() const;
+    // The white, shadowed title of the library-side settings screens, centred
+    // in the bar at (80, 0, 160, 44).
+    static std::shared_ptr<pf::CLabel> getWhiteTitleLabel(const std::u16string& text);
     // The settings root's background: "BigNavigationBar.png" as the title
     // strip behind the stretched "BookshelfTableViewBackground.png".
     std::shared_ptr<pf::CView> getGeneralSettingBackgroundImageView() const;

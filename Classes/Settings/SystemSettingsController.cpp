@@ -16,18 +16,6 @@ namespace {
 bool SystemModernPlatform() { return pf::CurrentDevice().coreFoundationVersion > 793.0; }
 bool SystemPlatform5OrLater() { return pf::CurrentDevice().coreFoundationVersion >= 675.0; }
 
-std::shared_ptr<pf::CLabel> SystemWhiteTitle(const std::u16string& text)
-{
-    auto label = std::make_shared<pf::CLabel>(pf::MakeRect(80, 0, 160, 44));
-    label->SetBackgroundColor(pf::ClearColor());
-    label->SetFont(pf::CFont::BoldSystemFont(18));
-    label->SetTextColor(pf::WhiteColor());
-    label->SetShadow(pf::BlackColor(), pf::MakeSize(0, -1));
-    label->SetTextAlignment(pf::ETextAlignment::kCenter);
-    label->SetText(text);
-    return label;
-}
-
 } // namespace
 
 SystemSettingsController::SystemSettingsController() : m_defaults(&ORGloble::userDefaults()) {}
@@ -69,7 +57,7 @@ void SystemSettingsController::ViewDidLoad()
     m_backButton->SetTitle(SettingUtilities::localized(u"STRING_BACK"), pf::kControlStateNormal);
     m_backButton->AddTarget(weak, pf::kControlEventTouchUpInside, [this](pf::CControl&) { backToPrevious(); });
     view->AddSubview(m_backButton);
-    m_titleLabel = SystemWhiteTitle(SettingUtilities::localized(u"STRING_SETTING_SYSTEM"));
+    m_titleLabel = SettingUtilities::getWhiteTitleLabel(SettingUtilities::localized(u"STRING_SETTING_SYSTEM"));
     view->AddSubview(m_titleLabel);
     if (!modern)
         return;
