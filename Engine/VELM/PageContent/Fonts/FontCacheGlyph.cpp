@@ -394,6 +394,18 @@ int CXEKFontCache::LoadStyledSlot(const GlyphSimulation& simulation, uint32_t gl
 
 int CXEKFontCache::TakeBitmap(const FT_Bitmap& source, int lcdMode, XEKGlyphBitmap* bitmap, bool mustCopy)
 {
+    // An empty glyph (a space) has no pixels to copy, and copying it would
+    // overwrite the conversion bitmap's buffer without freeing it.
+    if (mustCopy && source.buffer == nullptr &&
+        (source.pixel_mode == FT_PIXEL_MODE_GRAY || source.pixel_mode == FT_PIXEL_MODE_LCD ||
+         source.pixel_mode == FT_PIXEL_MODE_LCD_V)) {
+        bitmap->lcdMode = source.pixel_mode == FT_PIXEL_MODE_GRAY ? 0 : lcdMode;
+        bitmap->width = int(source.width);
+        bitmap->rows = int(source.rows);
+        bitmap->pitch = source.pitch;
+        bitmap->buffer = nullptr;
+        return EngineResult::kOk;
+    }
     switch (source.pixel_mode) {
     case FT_PIXEL_MODE_GRAY:
         bitmap->lcdMode = 0;
