@@ -44,7 +44,9 @@ public:
     void actionDetail() override;
     void changeToRead() override { TakeLibraryPath(); }
 
-    // The order's answer: the pay page's address, shown in a sheet.
+    // The order's answer: the pay page's address, shown in a sheet. The
+    // parser's form of the callback stays reachable beside it.
+    using CloudXMLParseDelegate::didParseOrderBook;
     void didParseOrderBook(const StoreText& payUrl);
     // The pay page shown last (null when none was or it is gone).
     std::shared_ptr<BookStoreCloudPayHtmlViewController> payPage() const { return m_payPage.lock(); }
