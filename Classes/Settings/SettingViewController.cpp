@@ -131,17 +131,7 @@ void SettingViewController::didSelectedForiPhone(int row)
 void SettingViewController::backToRead()
 {
     if (m_nCallerId != 0) {
-        const std::weak_ptr<pf::CViewController> self = weak_from_this();
-        auto later = [self] {
-            if (auto root = self.lock())
-                static_cast<SettingViewController&>(*root).back();
-        };
-        if (pf::CRunLoop* loop = pf::MainRunLoop())
-            loop->After(kBackDelay, later);
-        else
-            later();
-        if (auto reading = delegate())
-            reading->dismissSettingViewController();
+        backToPrevious();
         return;
     }
     if (auto library = delegateForBookMgr())
